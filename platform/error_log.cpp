@@ -1,0 +1,153 @@
+#include "platform/error_log.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <typeinfo>
+
+namespace quenza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ErrorLog {
+    std::mutex mutex;
+    fs::path file;
+    std::ofstream out;
+    std::uint64_t size = 0;
+    std::uint64_t max_bytes = ERROR_LOG_MAX_BYTES;
+    int backups = ERROR_LOG_BACKUPS;
+    bool open = false;
+};
+
+ErrorLog& the_log() {
+    static ErrorLog log;
+    return log;
+}
+
+std::string timestamp_now() {
+    auto now = std::chrono::system_clock::now();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    std::time_t t = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms % 1000));
+    return buf;
+}
+
+const char* level_name(LogLevel l) {
+    switch (l) {
+        case LogLevel::Debug:
+            return "DEBUG";
+        case LogLevel::Info:
+            return "INFO";
+        case LogLevel::Warning:
+            return "WARNING";
+        case LogLevel::Error:
+            return "ERROR";
+        case LogLevel::Critical:
+            return "CRITICAL";
+    }
+    return "ERROR";
+}
+
+bool open_locked(ErrorLog& log) {
+    log.out.close();
+    log.out.clear();
+    log.out.open(log.file, std::ios::binary | std::ios::app);
+    log.open = static_cast<bool>(log.out);
+    std::error_code ec;
+    auto s = fs::file_size(log.file, ec);
+    log.size = ec ? 0 : s;
+    return log.open;
+}
+
+// file -> file.1 -> ... -> file.N; the oldest is dropped.
+void rotate_locked(ErrorLog& log) {
+    log.out.close();
+    std::error_code ec;
+    if (log.backups > 0) {
+        auto name = [&](int i) { return fs::path(log.file.string() + "." + std::to_string(i)); };
+        fs::remove(name(log.backups), ec);
+        for (int i = log.backups - 1; i >= 1; --i) {
+            if (fs::exists(name(i), ec)) {
+                fs::rename(name(i), name(i + 1), ec);
+            }
+        }
+        fs::rename(log.file, name(1), ec);
+    } else {
+        fs::remove(log.file, ec);
+    }
+    open_locked(log);
+}
+
+}  // namespace
+
+bool init_error_log(const fs::path& file, std::uint64_t max_bytes, int backups) {
+    ErrorLog& log = the_log();
+    std::lock_guard lock(log.mutex);
+    log.file = file;
+    log.max_bytes = max_bytes;
+    log.backups = backups;
+    return open_locked(log);
+}
+
+void close_error_log() {
+    ErrorLog& log = the_log();
+    std::lock_guard lock(log.mutex);
+    log.out.close();
+    log.open = false;
+}
+
+fs::path error_log_path() {
+    ErrorLog& log = the_log();
+    std::lock_guard lock(log.mutex);
+    return log.file;
+}
+
+void log_message(LogLevel level, const std::string& message) {
+    if (level < LogLevel::Error) {
+        return;
+    }
+    ErrorLog& log = the_log();
+    std::string record = timestamp_now() + " | " + level_name(level) + " | " + message + "\n";
+    std::lock_guard lock(log.mutex);
+    if (!log.open) {
+        return;
+    }
+    if (log.max_bytes > 0 && log.size + record.size() >= log.max_bytes) {
+        rotate_locked(log);
+        if (!log.open) {
+            return;
+        }
+    }
+    log.out.write(record.data(), static_cast<std::streamsize>(record.size()));
+    log.out.flush();
+    if (log.out) {
+        log.size += record.size();
+    } else {
+        log.out.clear();
+    }
+}
+
+void log_exception(const std::string& message) {
+    std::string detail;
+    if (auto e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            detail = std::string("\nTraceback: ") + typeid(ex).name() + ": " + ex.what();
+        } catch (...) {
+            detail = "\nTraceback: unknown exception";
+        }
+    }
+    log_message(LogLevel::Error, message + detail);
+}
+
+}  // namespace quenza

@@ -1,0 +1,33 @@
+#pragma once
+
+// The error log: "erreurs.log" in the logs folder, records of level ERROR and
+// above, "YYYY-MM-DD HH:MM:SS,mmm | LEVEL | message", UTF-8, rotated when a
+// record would bring the file to the size limit, with three backups. Safe to
+// call from any thread; a log that cannot be opened drops its records.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace quenza {
+
+constexpr std::uint64_t ERROR_LOG_MAX_BYTES = 2'097'152;
+constexpr int ERROR_LOG_BACKUPS = 3;
+
+enum class LogLevel { Debug, Info, Warning, Error, Critical };
+
+// Opens (or re-opens) the log at a file; false when it cannot be opened, in
+// which case records are dropped.
+bool init_error_log(const std::filesystem::path& file, std::uint64_t max_bytes = ERROR_LOG_MAX_BYTES,
+                    int backups = ERROR_LOG_BACKUPS);
+// Closes the log; later records are dropped.
+void close_error_log();
+std::filesystem::path error_log_path();
+
+// Records below ERROR are ignored, as the log's level says.
+void log_message(LogLevel level, const std::string& message);
+inline void log_error(const std::string& message) { log_message(LogLevel::Error, message); }
+// An error record followed by the text of the exception being handled.
+void log_exception(const std::string& message);
+
+}  // namespace quenza

@@ -1,0 +1,309 @@
+#include "platform/os.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace quenza::platform {
+
+namespace {
+
+std::atomic<const OsFake*> g_fake{nullptr};
+
+const OsFake* fake() { return g_fake.load(std::memory_order_acquire); }
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::mutex g_box_mutex;
+ErrorBoxHandler g_box_handler;
+
+}  // namespace
+
+fs::path home_dir() {
+    std::string h = env("HOME");
+    if (!h.empty()) {
+        return fs::path(h);
+    }
+    return fs::path("/");
+}
+
+fs::path app_data_dir() {
+    std::string local = env("LOCALAPPDATA");
+    if (!local.empty()) {
+        return fs::path(local) / "QUENZA";
+    }
+    std::string xdg = env("XDG_DATA_HOME");
+    if (!xdg.empty() && fs::path(xdg).is_absolute()) {
+        return fs::path(xdg) / "QUENZA";
+    }
+    return home_dir() / ".local" / "share" / "QUENZA";
+}
+
+fs::path log_dir() { return app_data_dir() / "logs"; }
+
+bool ensure_app_dirs() {
+    std::error_code ec;
+    fs::create_directories(log_dir(), ec);
+    return fs::is_directory(log_dir(), ec);
+}
+
+std::string user_name() {
+    std::string u = env("USERNAME");
+    if (u.empty()) {
+        u = env("USER");
+    }
+    return u;
+}
+
+std::uint32_t file_attributes(const fs::path& p) {
+    if (const OsFake* f = fake(); f && f->attributes) {
+        if (auto v = f->attributes(p)) {
+            return *v;
+        }
+    }
+    std::string name = p.filename().string();
+    return (!name.empty() && name[0] == '.' && name != "." && name != "..") ? 0x2u : 0u;
+}
+
+std::uint32_t reparse_tag(const fs::path& p) {
+    if (const OsFake* f = fake(); f && f->reparse_tag) {
+        if (auto v = f->reparse_tag(p)) {
+            return *v;
+        }
+    }
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return REPARSE_TAG_SYMLINK;
+    }
+    return 0;
+}
+
+std::optional<std::int64_t> creation_time_ns(const fs::path& p) {
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+        if (sx.stx_mask & STATX_BTIME) {
+            return static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000LL + sx.stx_btime.tv_nsec;
+        }
+        return static_cast<std::int64_t>(sx.stx_mtime.tv_sec) * 1'000'000'000LL + sx.stx_mtime.tv_nsec;
+    }
+    return std::nullopt;
+#else
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+#endif
+}
+
+Status set_creation_time_ns(const fs::path&, std::int64_t) { return Status::success(); }
+
+std::optional<std::uint64_t> volume_id(const fs::path& p) {
+    if (const OsFake* f = fake(); f && f->volume) {
+        if (auto v = f->volume(p)) {
+            return *v;
+        }
+    }
+    fs::path cur = p;
+    for (int guard = 0; guard < 4096; ++guard) {
+        struct stat st {};
+        if (::stat(cur.c_str(), &st) == 0) {
+            return static_cast<std::uint64_t>(st.st_dev);
+        }
+        if (!cur.has_parent_path() || cur.parent_path() == cur) {
+            break;
+        }
+        cur = cur.parent_path();
+    }
+    return std::nullopt;
+}
+
+bool same_volume(const fs::path& a, const fs::path& b) {
+    auto va = volume_id(a);
+    auto vb = volume_id(b);
+    return va && vb && *va == *vb;
+}
+
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
+    long r = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (r == 0) {
+        return {};
+    }
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) {
+        return std::error_code(err, std::generic_category());
+    }
+    // The file system has no atomic no-replace rename. A hard link fails
+    // when the target exists, so the target is never replaced.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) != 0) {
+                int e = errno;
+                ::unlink(to.c_str());
+                return std::error_code(e, std::generic_category());
+            }
+            return {};
+        }
+        int e = errno;
+        if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP) {
+            return std::error_code(e, std::generic_category());
+        }
+    }
+    // Last resort for folders and link-less file systems: refuse an existing
+    // target; a race in this narrow window is the file system's limit.
+    if (::lstat(to.c_str(), &st) == 0) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return {};
+}
+
+DriveType drive_type(const fs::path& p) {
+    if (const OsFake* f = fake(); f && f->drive_type) {
+        if (auto v = f->drive_type(p)) {
+            return *v;
+        }
+    }
+    std::error_code ec;
+    fs::path abs = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    std::string best_type;
+    std::size_t best_len = 0;
+    const std::string target = abs.string();
+    while (std::getline(mounts, line)) {
+        std::istringstream ls(line);
+        std::string dev, mnt, type;
+        ls >> dev >> mnt >> type;
+        // Spaces in mount points are written as \040.
+        std::string decoded;
+        for (std::size_t i = 0; i < mnt.size(); ++i) {
+            if (mnt[i] == '\\' && i + 3 < mnt.size()) {
+                decoded += static_cast<char>(std::stoi(mnt.substr(i + 1, 3), nullptr, 8));
+                i += 3;
+            } else {
+                decoded += mnt[i];
+            }
+        }
+        bool under = target == decoded ||
+                     (target.compare(0, decoded.size(), decoded) == 0 &&
+                      (decoded == "/" || (target.size() > decoded.size() && target[decoded.size()] == '/')));
+        if (under && decoded.size() >= best_len) {
+            best_len = decoded.size();
+            best_type = type;
+        }
+    }
+    if (best_type.empty()) {
+        return DriveType::Unknown;
+    }
+    static const char* kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "afs", "9p",
+                                     "fuse.rclone", "davfs", "fuse.davfs2", "ncpfs", "glusterfs", "ceph"};
+    for (const char* t : kNetwork) {
+        if (best_type == t) {
+            return DriveType::Network;
+        }
+    }
+    if (best_type == "tmpfs" || best_type == "ramfs") {
+        return DriveType::RamDisk;
+    }
+    if (best_type == "iso9660" || best_type == "udf") {
+        return DriveType::CdRom;
+    }
+    return DriveType::Fixed;
+}
+
+std::optional<MemoryStatus> memory_status() {
+    std::ifstream in("/proc/meminfo");
+    if (!in) {
+        return std::nullopt;
+    }
+    MemoryStatus m;
+    std::string key;
+    std::uint64_t value;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemTotal:") {
+            m.total_bytes = value * 1024;
+        } else if (key == "MemAvailable:") {
+            m.available_bytes = value * 1024;
+        }
+    }
+    if (m.total_bytes == 0) {
+        return std::nullopt;
+    }
+    m.load_percent = static_cast<int>(100 - (m.available_bytes * 100) / m.total_bytes);
+    return m;
+}
+
+std::optional<std::uint64_t> uptime_ms() {
+    std::ifstream in("/proc/uptime");
+    double secs = 0;
+    if (!(in >> secs)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(secs * 1000.0);
+}
+
+void set_error_box_handler(ErrorBoxHandler handler) {
+    std::lock_guard lock(g_box_mutex);
+    g_box_handler = std::move(handler);
+}
+
+void show_error_box(const std::string& title, const std::string& text) {
+    ErrorBoxHandler h;
+    {
+        std::lock_guard lock(g_box_mutex);
+        h = g_box_handler;
+    }
+    if (h) {
+        h(title, text);
+        return;
+    }
+    std::cerr << title << "\n\n" << text << std::endl;
+}
+
+std::vector<fs::path> protected_system_locations() {
+    std::vector<fs::path> out;
+    for (const char* p : {"/", "/bin", "/boot", "/dev", "/etc", "/lib", "/lib32", "/lib64", "/libx32", "/proc", "/run",
+                          "/sbin", "/sys", "/usr", "/var"}) {
+        out.emplace_back(p);
+    }
+    fs::path home = home_dir();
+    if (home != fs::path("/")) {
+        out.push_back(home / ".config");
+        out.push_back(home / ".local");
+        out.push_back(home / ".cache");
+    }
+    out.push_back(app_data_dir());
+    return out;
+}
+
+ScopedOsFake::ScopedOsFake(OsFake fake) : fake_(std::move(fake)) { g_fake.store(&fake_, std::memory_order_release); }
+
+ScopedOsFake::~ScopedOsFake() { g_fake.store(nullptr, std::memory_order_release); }
+
+}  // namespace quenza::platform

@@ -1,0 +1,102 @@
+#pragma once
+
+// The small layer over the operating system. The program was designed for
+// Windows; here each call has its Linux meaning, and a fake lets tests drive
+// the Windows-only cases (hidden, system and online-only files, junctions,
+// other volumes, network drives).
+
+#include "platform/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quenza::platform {
+
+namespace fs = std::filesystem;
+
+// Data folder: LOCALAPPDATA/QUENZA when LOCALAPPDATA is set, else the XDG
+// data home (XDG_DATA_HOME, else ~/.local/share) joined with QUENZA.
+fs::path app_data_dir();
+fs::path log_dir();
+// Creates both folders; false when either cannot be made.
+bool ensure_app_dirs();
+fs::path home_dir();
+
+// USERNAME, else USER, else "".
+std::string user_name();
+
+// Windows file-attribute word of an entry: on Linux only the hidden bit, for
+// a name starting with ".". System and placeholder bits are never set.
+std::uint32_t file_attributes(const fs::path& p);
+// Reparse tag of an entry: the symbolic-link tag for a symbolic link, 0
+// otherwise (Linux has no junctions).
+std::uint32_t reparse_tag(const fs::path& p);
+constexpr std::uint32_t REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
+constexpr std::uint32_t REPARSE_TAG_SYMLINK = 0xA000000Cu;
+
+// Creation time in nanoseconds: the birth time where the file system keeps
+// one, else the modification time; nullopt when the file cannot be read.
+std::optional<std::int64_t> creation_time_ns(const fs::path& p);
+// Linux cannot set a birth time: a no-op that reports success.
+Status set_creation_time_ns(const fs::path& p, std::int64_t ns);
+
+// Device number of the nearest existing ancestor of a path.
+std::optional<std::uint64_t> volume_id(const fs::path& p);
+// True when both paths lie on one volume (unknown counts as different).
+bool same_volume(const fs::path& a, const fs::path& b);
+
+// Renames, never replacing an existing target: errc::file_exists when the
+// target is there, even when it appears between a check and the call.
+std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
+
+enum class DriveType { Unknown, Removable, Fixed, Network, CdRom, RamDisk };
+DriveType drive_type(const fs::path& p);
+
+struct MemoryStatus {
+    std::uint64_t total_bytes = 0;
+    std::uint64_t available_bytes = 0;
+    int load_percent = 0;
+};
+std::optional<MemoryStatus> memory_status();
+// Milliseconds since the machine started.
+std::optional<std::uint64_t> uptime_ms();
+
+// Shows a native error box: the installed handler (a Qt message box once the
+// application exists), else standard error.
+using ErrorBoxHandler = std::function<void(const std::string& title, const std::string& text)>;
+void set_error_box_handler(ErrorBoxHandler handler);
+void show_error_box(const std::string& title, const std::string& text);
+
+// Folders the program never sorts from or into: the Windows set (empty here)
+// plus the Linux system folders, the user's configuration folders and the
+// program's own data folder.
+std::vector<fs::path> protected_system_locations();
+
+// Overrides used by tests; an empty function or nullopt result keeps the
+// real answer.
+struct OsFake {
+    std::function<std::optional<std::uint32_t>(const fs::path&)> attributes;
+    std::function<std::optional<std::uint32_t>(const fs::path&)> reparse_tag;
+    std::function<std::optional<std::uint64_t>(const fs::path&)> volume;
+    std::function<std::optional<DriveType>(const fs::path&)> drive_type;
+};
+
+// Installs a fake for its lifetime. Not nested; install before starting
+// threads that use it.
+class ScopedOsFake {
+public:
+    explicit ScopedOsFake(OsFake fake);
+    ~ScopedOsFake();
+    ScopedOsFake(const ScopedOsFake&) = delete;
+    ScopedOsFake& operator=(const ScopedOsFake&) = delete;
+
+private:
+    OsFake fake_;
+};
+
+}  // namespace quenza::platform
