@@ -1,0 +1,113 @@
+#include "platform/error_log.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quenza::test::read_file;
+using quenza::test::TempDir;
+
+namespace {
+
+int count_lines(const std::string& s) {
+    int n = 0;
+    for (char c : s) {
+        n += c == '\n' ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(ErrorLog, RecordFormatAndLevel) {
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    ASSERT_TRUE(quenza::init_error_log(file));
+    quenza::log_message(quenza::LogLevel::Warning, "ignored");
+    quenza::log_error("Échec de la copie");
+    quenza::close_error_log();
+    std::string text = read_file(file);
+    std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} \| ERROR \| Échec de la copie\n$)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST(ErrorLog, RotatesBeforeReachingTheLimitWithThreeBackups) {
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    // Each record is 34 bytes of prefix + 65 of message + newline = 100 bytes.
+    const std::string msg(65, 'x');
+    ASSERT_TRUE(quenza::init_error_log(file, 1000, 3));
+    for (int i = 0; i < 50; ++i) {
+        quenza::log_error(msg);
+    }
+    quenza::close_error_log();
+    for (const char* suffix : {"", ".1", ".2", ".3"}) {
+        fs::path p = file.string() + suffix;
+        ASSERT_TRUE(fs::exists(p)) << p;
+        EXPECT_LT(fs::file_size(p), 1000u) << p;
+    }
+    EXPECT_FALSE(fs::exists(file.string() + ".4"));
+    // A full backup holds 9 records: the 10th would reach 1000 >= 1000.
+    EXPECT_EQ(fs::file_size(file.string() + ".1"), 900u);
+}
+
+TEST(ErrorLog, DefaultLimitIsTwoMebibytes) {
+    EXPECT_EQ(quenza::ERROR_LOG_MAX_BYTES, 2097152u);
+    EXPECT_EQ(quenza::ERROR_LOG_BACKUPS, 3);
+}
+
+TEST(ErrorLog, ConcurrentWritersKeepWholeLines) {
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    ASSERT_TRUE(quenza::init_error_log(file));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                quenza::log_error("thread " + std::to_string(t) + " record " + std::to_string(i));
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    quenza::close_error_log();
+    std::string text = read_file(file);
+    EXPECT_EQ(count_lines(text), 1600);
+    std::istringstream in(text);
+    std::string l;
+    std::regex line(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} \| ERROR \| thread \d record \d+$)");
+    while (std::getline(in, l)) {
+        ASSERT_TRUE(std::regex_match(l, line)) << l;
+    }
+}
+
+TEST(ErrorLog, UnopenableLogDropsRecords) {
+    TempDir dir;
+    fs::create_directory(dir / "erreurs.log");  // a folder where the file should be
+    EXPECT_FALSE(quenza::init_error_log(dir / "erreurs.log"));
+    EXPECT_NO_THROW(quenza::log_error("dropped"));
+    quenza::close_error_log();
+}
+
+TEST(ErrorLog, ExceptionTextIsAppended) {
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    ASSERT_TRUE(quenza::init_error_log(file));
+    try {
+        throw std::runtime_error("disk full");
+    } catch (...) {
+        quenza::log_exception("Erreur callback");
+    }
+    quenza::close_error_log();
+    std::string text = read_file(file);
+    EXPECT_NE(text.find("| ERROR | Erreur callback"), std::string::npos);
+    EXPECT_NE(text.find("disk full"), std::string::npos);
+}

@@ -1,0 +1,38 @@
+#include "platform/numeric.h"
+
+#include <gtest/gtest.h>
+
+TEST(Rounding, HalfToEven) {
+    const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {12.5, 12}, {13.5, 14},
+                                               {-0.5, -0}, {-1.5, -2}, {2.4999, 2}, {2.5001, 3}};
+    for (auto [in, out] : cases) {
+        EXPECT_EQ(quenza::round_half_even(in), out) << in;
+    }
+}
+
+TEST(FloorDivision, RoundsTowardMinusInfinity) {
+    struct Case {
+        std::int64_t a, b, q, r;
+    };
+    const Case cases[] = {{7, 2, 3, 1}, {-7, 2, -4, 1}, {7, -2, -4, -1}, {-7, -2, 3, -1}, {6, 3, 2, 0}, {-6, 3, -2, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(quenza::floor_div(c.a, c.b), c.q) << c.a << "/" << c.b;
+        EXPECT_EQ(quenza::floor_mod(c.a, c.b), c.r) << c.a << "%" << c.b;
+    }
+}
+
+TEST(Utf8, LengthCountsCodePoints) {
+    EXPECT_EQ(quenza::utf8_length("abc"), 3u);
+    EXPECT_EQ(quenza::utf8_length("Vidéos"), 6u);
+    EXPECT_EQ(quenza::utf8_length("\xF0\x9F\x93\x81 x"), 3u);  // emoji, space, x
+}
+
+TEST(Utf8, Validity) {
+    EXPECT_TRUE(quenza::is_valid_utf8("plain"));
+    EXPECT_TRUE(quenza::is_valid_utf8("Août \xF0\x9F\x93\x81"));
+    EXPECT_FALSE(quenza::is_valid_utf8("\xff"));
+    EXPECT_FALSE(quenza::is_valid_utf8("caf\xe9"));       // Latin-1 é
+    EXPECT_FALSE(quenza::is_valid_utf8("\xC0\xAF"));      // overlong "/"
+    EXPECT_FALSE(quenza::is_valid_utf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(quenza::is_valid_utf8("\xE2\x82"));      // truncated
+}

@@ -1,0 +1,211 @@
+#include "platform/os.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quenza::test::read_file;
+using quenza::test::ScopedEnv;
+using quenza::test::TempDir;
+namespace platform = quenza::platform;
+
+TEST(RenameNoReplace, MovesWhenTargetIsFree) {
+    TempDir dir;
+    auto src = dir.write("a.txt", "alpha");
+    auto dst = dir / "b.txt";
+    EXPECT_FALSE(platform::rename_no_replace(src, dst));
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_EQ(read_file(dst), "alpha");
+}
+
+TEST(RenameNoReplace, RefusesExistingTargetAndKeepsBothFiles) {
+    TempDir dir;
+    auto src = dir.write("a.txt", "new content");
+    auto dst = dir.write("b.txt", "user file");
+    auto ec = platform::rename_no_replace(src, dst);
+    EXPECT_EQ(ec, std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(read_file(dst), "user file");
+    EXPECT_EQ(read_file(src), "new content");
+}
+
+TEST(RenameNoReplace, RefusesExistingFolderTarget) {
+    TempDir dir;
+    auto src = dir.write("a.txt", "x");
+    fs::create_directory(dir / "target");
+    EXPECT_TRUE(platform::rename_no_replace(src, dir / "target"));
+    EXPECT_TRUE(fs::exists(src));
+    EXPECT_TRUE(fs::is_directory(dir / "target"));
+}
+
+// Many writers race for one free name: exactly one wins and every other file
+// stays where it was, so no content is ever lost to the race.
+TEST(RenameNoReplace, RaceForOneNameLosesNothing) {
+    TempDir dir;
+    constexpr int kWriters = 16;
+    std::vector<fs::path> sources;
+    for (int i = 0; i < kWriters; ++i) {
+        sources.push_back(dir.write("src" + std::to_string(i), "content " + std::to_string(i)));
+    }
+    auto target = dir / "target.txt";
+    std::atomic<int> winners{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) {
+            }
+            if (!platform::rename_no_replace(sources[static_cast<std::size_t>(i)], target)) {
+                ++winners;
+            }
+        });
+    }
+    go = true;
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(winners.load(), 1);
+    int remaining = 0;
+    for (const auto& s : sources) {
+        remaining += fs::exists(s) ? 1 : 0;
+    }
+    EXPECT_EQ(remaining, kWriters - 1);
+    std::string won = read_file(target);
+    EXPECT_EQ(won.rfind("content ", 0), 0u);
+}
+
+TEST(DataFolder, FollowsLocalAppData) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    EXPECT_EQ(platform::app_data_dir(), dir.path() / "QUENZA");
+    EXPECT_EQ(platform::log_dir(), dir.path() / "QUENZA" / "logs");
+    EXPECT_TRUE(platform::ensure_app_dirs());
+    EXPECT_TRUE(fs::is_directory(dir.path() / "QUENZA" / "logs"));
+}
+
+TEST(DataFolder, FallsBackToXdgDataHome) {
+    TempDir dir;
+    ScopedEnv local("LOCALAPPDATA", "");
+    ScopedEnv xdg("XDG_DATA_HOME", dir.path().string());
+    EXPECT_EQ(platform::app_data_dir(), dir.path() / "QUENZA");
+}
+
+TEST(UserName, PrefersUsernameOverUser) {
+    {
+        ScopedEnv a("USERNAME", "alice");
+        ScopedEnv b("USER", "bob");
+        EXPECT_EQ(platform::user_name(), "alice");
+    }
+    ScopedEnv a("USERNAME", "");
+    ScopedEnv b("USER", "bob");
+    EXPECT_EQ(platform::user_name(), "bob");
+}
+
+TEST(Attributes, HiddenBitOnlyForDotNames) {
+    TempDir dir;
+    EXPECT_EQ(platform::file_attributes(dir.write(".hidden", "")), 0x2u);
+    EXPECT_EQ(platform::file_attributes(dir.write("visible.txt", "")), 0u);
+}
+
+TEST(ReparseTag, SymlinkHasTheSymlinkTag) {
+    TempDir dir;
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink(dir / "real", dir / "link");
+    EXPECT_EQ(platform::reparse_tag(dir / "link"), platform::REPARSE_TAG_SYMLINK);
+    EXPECT_EQ(platform::reparse_tag(dir / "real"), 0u);
+}
+
+TEST(OsFake, OverridesAndRestores) {
+    TempDir dir;
+    auto f = dir.write("file.txt", "");
+    {
+        platform::OsFake fake;
+        fake.attributes = [&](const fs::path& p) -> std::optional<std::uint32_t> {
+            if (p == f) {
+                return 0x1000u;
+            }
+            return std::nullopt;
+        };
+        fake.reparse_tag = [&](const fs::path& p) -> std::optional<std::uint32_t> {
+            if (p == dir.path()) {
+                return platform::REPARSE_TAG_MOUNT_POINT;
+            }
+            return std::nullopt;
+        };
+        fake.volume = [&](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.filename() == "other" ? std::optional<std::uint64_t>(999999) : std::nullopt;
+        };
+        fake.drive_type = [](const fs::path&) { return std::optional(platform::DriveType::Network); };
+        platform::ScopedOsFake scoped(fake);
+        EXPECT_EQ(platform::file_attributes(f), 0x1000u);
+        EXPECT_EQ(platform::reparse_tag(dir.path()), platform::REPARSE_TAG_MOUNT_POINT);
+        EXPECT_FALSE(platform::same_volume(f, dir / "other"));
+        EXPECT_EQ(platform::drive_type(f), platform::DriveType::Network);
+    }
+    EXPECT_EQ(platform::file_attributes(f), 0u);
+    EXPECT_TRUE(platform::same_volume(f, dir / "other"));
+}
+
+TEST(Volume, NotYetExistingPathUsesItsNearestAncestor) {
+    TempDir dir;
+    auto f = dir.write("a.txt", "");
+    EXPECT_TRUE(platform::same_volume(f, dir / "not" / "yet" / "there.txt"));
+}
+
+TEST(Volume, SharedMemoryIsAnotherVolume) {
+    if (!fs::is_directory("/dev/shm")) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    TempDir dir;
+    auto a = platform::volume_id(dir.path());
+    auto b = platform::volume_id("/dev/shm");
+    ASSERT_TRUE(a && b);
+    if (*a == *b) {
+        GTEST_SKIP() << "/dev/shm shares the temporary folder's device";
+    }
+    EXPECT_FALSE(platform::same_volume(dir.path(), "/dev/shm"));
+    EXPECT_EQ(platform::drive_type("/dev/shm"), platform::DriveType::RamDisk);
+}
+
+TEST(CreationTime, ReadableForAFileAndAbsentForAMissingOne) {
+    TempDir dir;
+    auto f = dir.write("a.txt", "x");
+    auto t = platform::creation_time_ns(f);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_GT(*t, 0);
+    EXPECT_FALSE(platform::creation_time_ns(dir / "missing").has_value());
+    EXPECT_TRUE(platform::set_creation_time_ns(f, 0).ok);
+}
+
+TEST(ProtectedLocations, IncludeSystemAndOwnDataFolder) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    ScopedEnv home("HOME", "/home/someone");
+    auto list = platform::protected_system_locations();
+    auto has = [&](const fs::path& p) { return std::find(list.begin(), list.end(), p) != list.end(); };
+    for (const char* p : {"/", "/etc", "/usr", "/proc", "/var", "/home/someone/.config", "/home/someone/.cache"}) {
+        EXPECT_TRUE(has(p)) << p;
+    }
+    EXPECT_TRUE(has(dir.path() / "QUENZA"));
+}
+
+TEST(ErrorBox, GoesToTheInstalledHandler) {
+    std::string seen;
+    platform::set_error_box_handler([&](const std::string& t, const std::string& m) { seen = t + "|" + m; });
+    platform::show_error_box("Title", "Text");
+    platform::set_error_box_handler(nullptr);
+    EXPECT_EQ(seen, "Title|Text");
+}
+
+TEST(SystemFacts, MemoryAndUptimeAreRead) {
+    auto m = platform::memory_status();
+    ASSERT_TRUE(m.has_value());
+    EXPECT_GT(m->total_bytes, 0u);
+    EXPECT_LE(m->available_bytes, m->total_bytes);
+    EXPECT_TRUE(platform::uptime_ms().has_value());
+}
