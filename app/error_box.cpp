@@ -1,0 +1,25 @@
+#include "app/error_box.h"
+
+#include "platform/os.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <iostream>
+
+namespace quenza::app {
+
+void install_qt_error_box() {
+    platform::set_error_box_handler([](const std::string& title, const std::string& text) {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        // A box can only be shown from the UI thread of a widget application.
+        if (app && QThread::currentThread() == app->thread()) {
+            QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+            return;
+        }
+        std::cerr << title << "\n\n" << text << std::endl;
+    });
+}
+
+}  // namespace quenza::app
