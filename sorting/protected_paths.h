@@ -1,0 +1,85 @@
+#pragma once
+
+// System folders a sort never reads or changes, whether a path lies inside
+// a root folder, and the Windows attributes of a listed entry.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenza::sorting {
+
+namespace fs = std::filesystem;
+
+// One protected folder, in normal form. A folder whose subtree is protected
+// also protects everything below it, except the listed sub-folders (where
+// the desktop mounts the user's own drives, for instance). "/" protects only
+// itself, or nothing at all could ever be sorted.
+struct EmplacementProtege {
+    std::string chemin;
+    bool sous_arbre = true;
+    std::vector<std::string> sauf;
+};
+
+// The protected set, rebuilt at each call from the environment.
+class CheminsProteges {
+public:
+    // Adds a folder already in normal form; an equal member merges.
+    void ajouter(EmplacementProtege emplacement);
+
+    // Exactly a member (the source walk's test: it never enters a member).
+    bool est_membre(const std::string& forme_normale) const;
+    // A member, or below a member that protects its subtree.
+    bool protege(const std::string& forme_normale) const;
+
+    const std::vector<EmplacementProtege>& emplacements() const { return emplacements_; }
+    std::size_t size() const { return emplacements_.size(); }
+
+private:
+    std::vector<EmplacementProtege> emplacements_;
+};
+
+// Normal form: absolute, links resolved as far as the path exists, "." and
+// ".." collapsed, no doubled or trailing separator (the root excepted), and
+// case-folded where the platform ignores letter case. nullopt when the path
+// cannot be brought to that form (an embedded NUL, a resolution failure).
+std::optional<std::string> _norm(const fs::path& chemin);
+// The same without resolving links: how the source walk compares a folder.
+std::optional<std::string> _norm_sans_liens(const fs::path& chemin);
+
+// The protected set: the Windows system folders on Windows, the Linux
+// system and configuration folders here, and always the program's own data
+// folder. Never fails: a candidate that cannot be normalised is left out.
+CheminsProteges _chemins_systeme_proteges();
+
+// Whether a folder is protected (a member, or below a member that protects
+// its subtree). With `resoudre_liens` false the folder is normalised
+// without resolving links, as the source walk does.
+bool _emplacement_systeme_protege(const fs::path& dossier, const CheminsProteges& proteges,
+                                  bool resoudre_liens = true);
+
+// The 13 Windows candidates as texts, before normalisation, in their fixed
+// order; unset or empty ones are skipped. `env` answers an environment
+// variable ("" when unset), `profil_defaut` is the home folder used when
+// USERPROFILE is unset.
+std::vector<std::string> _candidats_systeme_windows(const std::function<std::string(const char*)>& env,
+                                                    const std::string& profil_defaut);
+
+// True when `chemin` is `racine` itself or lies anywhere below it, both
+// with links resolved (paths that do not exist yet are judged as far as
+// they exist). Components are whole: "/a/bc" is not inside "/a/b". Any error
+// gives false, so an undecidable path counts as outside.
+bool _chemin_sous_racine(const fs::path& chemin, const fs::path& racine);
+
+// Windows attribute word and reparse tag of a listed entry, taken without
+// following a link. (0, 0) when the entry cannot be read any more.
+struct AttributsEntree {
+    std::uint32_t attributs = 0;
+    std::uint32_t tag_reparse = 0;
+};
+AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry);
+
+}  // namespace quenza::sorting
