@@ -1,0 +1,173 @@
+#include "sorting/date_order.h"
+
+#include "sorting/category.h"
+#include "sorting/sort_date_rules.h"
+#include "sorting/source_filter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+namespace quenza::sorting {
+
+namespace {
+
+// Threads date chunks of the list; the calling thread takes the results in
+// list order. Threads are joined before the call returns, after a stop
+// only the file each one is on is finished.
+class DatingPool {
+public:
+    DatingPool(const std::vector<std::filesystem::path>& paths, std::vector<char> needed,
+               const OperationConfig* config, const OperationContext& ctx, std::size_t threads)
+        : paths_(paths),
+          needed_(std::move(needed)),
+          config_(config),
+          ctx_(ctx),
+          results_(paths.size()),
+          chunk_done_((paths.size() + DATING_CHUNK - 1) / DATING_CHUNK, 0) {
+        threads_.reserve(threads);
+        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    }
+    ~DatingPool() { shutdown(); }
+    DatingPool(const DatingPool&) = delete;
+    DatingPool& operator=(const DatingPool&) = delete;
+
+    // The date of entry i, waiting for its chunk; nullopt when the task
+    // failed or was not asked for.
+    std::optional<SortDate> take(std::size_t i) {
+        const std::size_t chunk = i / DATING_CHUNK;
+        std::unique_lock lock(mutex_);
+        done_cv_.wait(lock, [&] { return chunk_done_[chunk] != 0; });
+        return results_[i];
+    }
+
+    // Unstarted files are dropped; threads finish their current file.
+    void shutdown() {
+        cancelled_.store(true);
+        for (auto& t : threads_) {
+            if (t.joinable()) t.join();
+        }
+    }
+
+private:
+    void run() {
+        const std::size_t chunks = chunk_done_.size();
+        while (!cancelled_.load()) {
+            const std::size_t chunk = next_chunk_.fetch_add(1);
+            if (chunk >= chunks) return;
+            const std::size_t first = chunk * DATING_CHUNK;
+            const std::size_t last = std::min(first + DATING_CHUNK, paths_.size());
+            for (std::size_t i = first; i < last; ++i) {
+                if (cancelled_.load()) return;
+                if (!needed_[i]) continue;
+                try {
+                    results_[i] = _calculer_date_tri(paths_[i], config_, ctx_);
+                } catch (...) {
+                    // A file the pool cannot date is dated again by the
+                    // calling thread, which reports its error.
+                    results_[i].reset();
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                chunk_done_[chunk] = 1;
+            }
+            done_cv_.notify_all();
+        }
+    }
+
+    const std::vector<std::filesystem::path>& paths_;
+    const std::vector<char> needed_;
+    const OperationConfig* config_;
+    const OperationContext& ctx_;
+    std::vector<std::optional<SortDate>> results_;
+    std::vector<char> chunk_done_;
+    std::atomic<std::size_t> next_chunk_{0};
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    std::vector<std::thread> threads_;
+};
+
+bool at_check(std::size_t n, std::size_t total) { return n % DATING_CHECK_EVERY == 0 || n == total; }
+
+}  // namespace
+
+std::size_t dating_pool_size() {
+    const unsigned n = std::thread::hardware_concurrency();
+    const std::size_t cpus = n == 0 ? 4 : n;
+    return std::min<std::size_t>(8, std::max<std::size_t>(2, cpus));
+}
+
+std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
+    const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+    const DatingProgress& progress_callback, const OperationConfig* config, std::size_t pool_threads) {
+    const std::size_t total = liste_fichiers.size();
+    const auto cfg = resolve_rule_config(config, ctx);
+    const int period_idx = cfg->period_idx;
+
+    // Fixed once, so every file of the list is judged against the same now.
+    const SortDate now = SortDate::now();
+    const PeriodBounds bounds = period_idx == 4 ? period_bounds(now, cfg->date_debut, cfg->date_fin, false)
+                                                : PeriodBounds{now, std::nullopt, std::nullopt};
+
+    const bool running = ctx.operation_en_cours();
+    const auto op_cache = running ? ctx.operation_date_cache() : nullptr;
+    const Checkpoint checkpoint = running ? ctx.checkpoint() : Checkpoint{};
+
+    std::unordered_map<std::string, SortDate> precomputed;
+
+    if (total >= DATING_POOL_MIN_FILES) {
+        // A file the operation has already dated (by the period filter of
+        // the scan) keeps that date: the pool only dates the others.
+        std::vector<char> needed(total, 1);
+        if (op_cache) {
+            for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
+        }
+        DatingPool pool(liste_fichiers, needed, cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string& key = liste_fichiers[i].native();
+            std::optional<SortDate> date = needed[i] ? pool.take(i) : op_cache->find(key);
+            if (date) precomputed.insert_or_assign(key, *date);
+            const std::size_t n_lu = i + 1;
+            if (at_check(n_lu, total)) {
+                if (running && !continue_at(checkpoint)) return std::nullopt;  // the pool is joined on the way out
+                ctx.noter_fichier_en_cours(key);
+                if (progress_callback) progress_callback(n_lu, total);
+            }
+        }
+    }
+
+    const auto cache_target = (!precomputed.empty() && running) ? op_cache : nullptr;
+
+    std::vector<std::pair<SortDate, std::size_t>> kept;
+    kept.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::size_t idx = i + 1;
+        if (running && idx % DATING_CHECK_EVERY == 0 && !continue_at(checkpoint)) return std::nullopt;
+        const std::string& key = liste_fichiers[i].native();
+        SortDate date_tri;
+        auto pre = precomputed.find(key);
+        if (pre == precomputed.end()) {
+            date_tri = _obtenir_date_operation(liste_fichiers[i], cfg.get(), ctx);
+        } else {
+            date_tri = pre->second;
+            // Never replaces a date the operation already used.
+            if (cache_target) date_tri = cache_target->insert_if_absent(key, date_tri);
+        }
+        if (date_dans_periode(period_idx, date_tri, bounds)) kept.emplace_back(date_tri, i);
+        if (progress_callback && precomputed.empty() && at_check(idx, total)) progress_callback(idx, total);
+    }
+
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::filesystem::path> out;
+    out.reserve(kept.size());
+    for (const auto& [date, i] : kept) out.push_back(liste_fichiers[i]);
+    return out;
+}
+
+}  // namespace quenza::sorting

@@ -1,0 +1,40 @@
+#pragma once
+
+// Dating every candidate file of an operation once, keeping those of the
+// chosen period, oldest first.
+
+#include "sorting/operation_config.h"
+#include "sorting/operation_context.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quenza::sorting {
+
+// Called on the calling thread with (files handled so far, list length).
+using DatingProgress = std::function<void(std::size_t, std::size_t)>;
+
+// From this many files the list is dated by a pool of threads first.
+constexpr std::size_t DATING_POOL_MIN_FILES = 200;
+// Files handed to a pool thread at a time.
+constexpr std::size_t DATING_CHUNK = 32;
+// Checkpoint, note and progress come every this many files.
+constexpr std::size_t DATING_CHECK_EVERY = 250;
+
+// min(8, max(2, processor count, or 4 when unknown)).
+std::size_t dating_pool_size();
+
+// The files of `liste_fichiers` inside the period, oldest first (stable for
+// equal dates); nullopt when the running operation was stopped. `config`
+// null: the running operation's snapshot, else the live configuration
+// (which has no period). `pool_threads` 0 gives the standard pool size; a
+// benchmark may pass another count.
+std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
+    const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+    const DatingProgress& progress_callback = {}, const OperationConfig* config = nullptr,
+    std::size_t pool_threads = 0);
+
+}  // namespace quenza::sorting

@@ -1,0 +1,87 @@
+#include "sorting/sort_date_rules.h"
+
+#include "sorting/category.h"
+#include "sorting/tables.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+namespace quenza::sorting {
+
+namespace {
+
+bool status_readable(const std::filesystem::path& filepath) {
+    struct stat st {};
+    return ::stat(filepath.c_str(), &st) == 0;
+}
+
+// The content reader proper; until it is part of the library the file's own
+// modification time stands in.
+SortDate read_content_date(const std::filesystem::path& filepath) { return lecture_modification(filepath); }
+
+}  // namespace
+
+SortDate lecture_modification(const std::filesystem::path& filepath) {
+    struct stat st {};
+    if (::stat(filepath.c_str(), &st) != 0) return SortDate::min();
+    const std::int64_t ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    return SortDate::from_timestamp_ns(ns).value_or(SortDate::min());
+}
+
+SortDate lecture_creation(const std::filesystem::path& filepath, const OperationContext& ctx) {
+    // A time the local conversion refuses falls back like the modification
+    // reading, instead of ending the whole operation over one file.
+    const auto ns = ctx.date_creation_fichier(filepath);
+    if (!ns) return SortDate::min();
+    return SortDate::from_timestamp_ns(*ns).value_or(SortDate::min());
+}
+
+SortDate date_reelle(const std::filesystem::path& filepath) {
+    if (!status_readable(filepath)) return SortDate::min();
+    return read_content_date(filepath);
+}
+
+SortDate _obtenir_date_tri_business(const std::filesystem::path& filepath, const OperationConfig* config,
+                                    const OperationContext& ctx) {
+    const auto cfg = resolve_rule_config(config, ctx);
+    const std::string categorie = _detecter_categorie_fichier(filepath);
+    const CategoryOptions* regles = cfg->categories.find(categorie);
+    const CategoryFlags& date_categories = cfg->date_personnalisee_categories;
+
+    std::string mode;
+    const bool* coche = date_categories.find(categorie);
+    if (cfg->date_personnalisee_active && !date_categories.empty() && !(coche && *coche)) {
+        mode = "modification";
+    } else {
+        mode = (regles && regles->date_mode) ? *regles->date_mode : std::string("modification");
+    }
+
+    if (mode == "creation") {
+        if (!status_readable(filepath)) return SortDate::min();
+        return lecture_creation(filepath, ctx);
+    }
+    if (mode == "metadata") return date_reelle(filepath);
+    return lecture_modification(filepath);
+}
+
+SortDate _calculer_date_tri(const std::filesystem::path& filepath, const OperationConfig* config,
+                            const OperationContext& ctx) {
+    if (config && config->date_personnalisee_active) return _obtenir_date_tri_business(filepath, config, ctx);
+    if (_detecter_categorie_fichier(filepath) == CAT_DOCUMENTS) return lecture_modification(filepath);
+    return date_reelle(filepath);
+}
+
+SortDate _obtenir_date_operation(const std::filesystem::path& filepath, const OperationConfig* config,
+                                 OperationContext& ctx) {
+    // Noted first, also on a cache hit, so that an operation failing here
+    // names this file.
+    ctx.noter_fichier_en_cours(filepath.native());
+    if (!ctx.operation_en_cours()) return _calculer_date_tri(filepath, config, ctx);
+    const auto cache = ctx.operation_date_cache();
+    if (!cache) return _calculer_date_tri(filepath, config, ctx);
+    if (auto known = cache->find(filepath.native())) return *known;
+    return cache->insert_if_absent(filepath.native(), _calculer_date_tri(filepath, config, ctx));
+}
+
+}  // namespace quenza::sorting
