@@ -1,0 +1,31 @@
+#pragma once
+
+// Whole-file saves of the JSON data files: a reader, or the next start after
+// a crash, finds either the complete old content or the complete new one.
+
+#include "platform/json.h"
+
+#include <filesystem>
+
+namespace quenza::operations {
+
+// Writes `data` to `path`: 2-space indent, members in their stored order,
+// non-ASCII kept as UTF-8, no line break after the last bracket. The text
+// goes to "<path>.<pid>.tmp" beside the target, is forced to the disk and
+// renamed over the target in one step; the folder is then synced so the
+// rename survives a power cut.
+//
+// True when the target now holds `data`. False when the write failed (the
+// target is untouched and the temporary removed): a file-system error, a
+// target that cannot be replaced, or text that is not valid UTF-8.
+// Creating the target's folder chain is not guarded: its failure (a plain
+// file standing where a folder should be) throws std::filesystem::filesystem_error.
+//
+// Writes to one target are serialised within the process, so two threads
+// never share the temporary; different targets are written in parallel.
+bool _ecrire_json_atomique_generique(const std::filesystem::path& path, const Json& data);
+
+// The temporary name used for `path` by this process.
+std::filesystem::path atomic_temporary_path(const std::filesystem::path& path);
+
+}  // namespace quenza::operations

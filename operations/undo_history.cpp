@@ -1,0 +1,219 @@
+#include "operations/undo_store.h"
+
+#include "sorting/protected_paths.h"
+#include "sorting/settings.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& migration_guard() {
+    static std::mutex m;
+    return m;
+}
+
+HistoryMigration& migration_slot() {
+    static HistoryMigration m;
+    return m;
+}
+
+// The comparison form of a source path. On Windows separators are unified
+// and letter case folded; elsewhere case is significant, or "a.jpg" and
+// "A.jpg" would count as one file and a complete sort would read "partial".
+std::string source_key(const std::string& source) {
+#ifdef _WIN32
+    std::string s = source;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    const std::string n = fs::path(s).lexically_normal().string();
+    return QString::fromStdString(n).toLower().toStdString();
+#else
+    return fs::path(source).lexically_normal().string();
+#endif
+}
+
+std::string first_non_empty(const Json& entry, const char* primary, const char* fallback) {
+    for (const char* key : {primary, fallback}) {
+        const Json* v = member(entry, key);
+        if (!is_empty_value(v)) {
+            return v->is_string() ? v->get<std::string>() : value_text(v);
+        }
+    }
+    return {};
+}
+
+std::string status_of(const Json& entry) {
+    const Json* s = member(entry, "status");
+    if (s == nullptr) {
+        return "committed";
+    }
+    return s->is_string() ? s->get<std::string>() : value_text(s);
+}
+
+}  // namespace
+
+void set_history_migration(HistoryMigration migration) {
+    std::lock_guard lock(migration_guard());
+    migration_slot() = std::move(migration);
+}
+
+std::vector<Json> _charger_historique_resume() {
+    HistoryMigration migration;
+    {
+        std::lock_guard lock(migration_guard());
+        migration = migration_slot();
+    }
+    if (migration) {
+        migration();
+    }
+    std::vector<Json> list;
+    const fs::path file = HISTORIQUE_FILE();
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        if (auto value = read_json_file(file); value && value->is_array()) {
+            for (auto& item : *value) {
+                if (item.is_object()) {
+                    list.push_back(std::move(item));
+                }
+            }
+        }
+    }
+    const auto max = static_cast<std::size_t>(HISTORIQUE_MAX_OPERATIONS);
+    if (list.size() > max) {
+        list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(max));
+    }
+    return list;
+}
+
+OperationStatus derive_operation_status(const std::vector<std::string>& statuses, std::int64_t input_count,
+                                        std::int64_t distinct_sources) {
+    const bool all_undone =
+        !statuses.empty() && std::all_of(statuses.begin(), statuses.end(), [](const auto& s) { return s == "undone"; });
+    if (all_undone) {
+        return OperationStatus::Undone;
+    }
+    if (std::find(statuses.begin(), statuses.end(), "pending") != statuses.end()) {
+        return OperationStatus::Pending;
+    }
+    if (input_count > 0 && distinct_sources < input_count) {
+        return OperationStatus::Partial;
+    }
+    return OperationStatus::Committed;
+}
+
+bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<OperationStatus> status) {
+    std::vector<const Json*> kept;
+    for (const auto& e : entries) {
+        if (e.is_object()) {
+            kept.push_back(&e);
+        }
+    }
+    if (kept.empty()) {
+        return false;
+    }
+    const Json& first = *kept.front();
+    const std::string operation_id = normalize_operation_id(first);
+    if (operation_id.empty()) {
+        return false;
+    }
+    const std::string source_root = first_non_empty(first, "operation_source_root", "source");
+    const std::string destination_root = first_non_empty(first, "operation_destination_root", "destination");
+
+    std::set<std::string> distinct;
+    std::vector<std::string> statuses;
+    std::int64_t max_input = 0;
+    std::int64_t max_duplicates = 0;
+    for (const Json* e : kept) {
+        const Json* src = member(*e, "source");
+        if (!is_empty_value(src) && src->is_string() && !source_root.empty()) {
+            const auto& text = src->get_ref<const std::string&>();
+            // Files of the destination moved aside into the duplicates
+            // folder lie outside the source root and are not counted.
+            if (sorting::_chemin_sous_racine(fs::path(text), fs::path(source_root))) {
+                distinct.insert(source_key(text));
+            }
+        }
+        statuses.push_back(status_of(*e));
+        max_input = std::max(max_input, read_count(*e, "operation_input_count"));
+        max_duplicates = std::max(max_duplicates, read_count(*e, "operation_duplicate_count"));
+    }
+    const auto n_distinct = static_cast<std::int64_t>(distinct.size());
+    const std::int64_t first_input = read_count(first, "operation_input_count");
+
+    OperationSummary summary;
+    summary.operation_id = operation_id;
+    summary.timestamp = json_string(first, "timestamp");
+    summary.source = source_root;
+    summary.destination = destination_root;
+    summary.count = n_distinct != 0 ? n_distinct : first_input;
+    summary.input_count = first_input;
+    summary.duplicates = max_duplicates;
+    summary.status = std::string(operation_status_text(status ? *status
+                                                              : derive_operation_status(statuses, max_input, n_distinct)));
+
+    const std::vector<Json> stored = _charger_historique_resume();
+
+    std::optional<std::int64_t> kept_number;
+    for (const auto& s : stored) {
+        if (normalize_operation_id(s) == operation_id) {
+            if (const Json* t = member(s, "tri_number"); t != nullptr) {
+                kept_number = to_integer(*t);
+            }
+            break;
+        }
+    }
+    std::optional<std::int64_t> max_positive;
+    for (const auto& s : stored) {
+        if (const Json* t = member(s, "tri_number"); t != nullptr) {
+            if (auto n = to_integer(*t); n && *n > 0) {
+                max_positive = std::max(max_positive.value_or(0), *n);
+            }
+        }
+    }
+    if (kept_number) {
+        summary.tri_number = *kept_number;
+    } else if (max_positive) {
+        summary.tri_number = *max_positive + 1;
+    } else {
+        summary.tri_number = static_cast<std::int64_t>(stored.size()) + 1;
+    }
+
+    std::vector<Json> updated;
+    for (const auto& s : stored) {
+        if (normalize_operation_id(s) != operation_id) {
+            updated.push_back(s);
+        }
+    }
+    Json fresh = summary.to_json();
+    updated.push_back(fresh);
+
+    if (!max_positive) {
+        // A history without numbers (as the old-format conversion leaves it)
+        // is numbered by position once.
+        for (std::size_t i = 0; i < updated.size(); ++i) {
+            if (is_empty_value(member(updated[i], "tri_number"))) {
+                updated[i]["tri_number"] = static_cast<std::int64_t>(i + 1);
+            }
+        }
+        updated.back()["tri_number"] = static_cast<std::int64_t>(updated.size());
+    }
+
+    const auto max = static_cast<std::size_t>(HISTORIQUE_MAX_OPERATIONS);
+    if (updated.size() > max) {
+        updated.erase(updated.begin(), updated.end() - static_cast<std::ptrdiff_t>(max));
+    }
+    Json out = Json::array();
+    for (auto& s : updated) {
+        out.push_back(std::move(s));
+    }
+    return _ecrire_json_atomique_generique(HISTORIQUE_FILE(), out);
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,251 @@
+#include "operations/undo_store.h"
+
+#include "platform/error_log.h"
+#include "sorting/settings.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path folder_of(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A journal whose last line was cut by a crash: the next event must start on
+// a line of its own, or it would be glued to the torn text and lost with it.
+bool ends_torn(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size == 0) {
+        return false;
+    }
+    char last = '\n';
+    return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
+}
+
+void sync_folder(const fs::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool has_file_entry(const std::vector<Json>& items) {
+    for (const auto& item : items) {
+        if (is_file_entry(item)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool _append_undo_journal(const Json& entry, std::string_view status, bool durable) {
+    const fs::path journal = UNDO_JOURNAL_FILE();
+    std::error_code ec;
+    fs::create_directories(folder_of(journal), ec);
+    if (ec) {
+        return false;
+    }
+    JournalEvent event;
+    event.id = entry_id_text(entry);
+    event.status = std::string(status);
+    event.entry = entry;
+    auto text = event.line();
+    if (!text) {
+        return false;
+    }
+    *text += '\n';
+
+    const bool existed = fs::exists(journal, ec);
+    int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    if (ends_torn(fd)) {
+        text->insert(text->begin(), '\n');
+    }
+    bool ok = write_all(fd, *text);
+    if (ok && durable) {
+        ok = ::fsync(fd) == 0;
+    }
+    if (::close(fd) != 0) {
+        ok = false;
+    }
+    if (ok && durable && !existed) {
+        // The journal's name must survive a power cut as well as its bytes.
+        sync_folder(folder_of(journal));
+    }
+    return ok;
+}
+
+bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
+    return _append_undo_journal(entry.to_json(), undo_entry_status_text(status), durable);
+}
+
+std::vector<Json> _charger_details_undo() {
+    const fs::path details = UNDO_DETAILS_FILE();
+    std::error_code ec;
+    if (!fs::exists(details, ec)) {
+        return {};
+    }
+    auto value = read_json_file(details);
+    if (!value || !value->is_array()) {
+        return {};
+    }
+    return std::vector<Json>(value->begin(), value->end());
+}
+
+std::vector<Json> _charger_historique_brut() {
+    std::vector<Json> list;
+    for (auto& item : _charger_details_undo()) {
+        if (item.is_object()) {
+            list.push_back(std::move(item));
+        }
+    }
+    const fs::path journal = UNDO_JOURNAL_FILE();
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) {
+        return list;
+    }
+
+    // Positions rather than pointers: the list grows during the replay.
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json* id = member(list[i], "id");
+        if (!is_empty_value(id)) {
+            std::string key = value_text(id);
+            if (!key.empty()) {
+                index[key] = i;
+            }
+        }
+    }
+
+    std::ifstream in(journal, std::ios::binary);
+    if (!in) {
+        return list;
+    }
+    std::string raw;
+    while (std::getline(in, raw)) {
+        auto event = parse_json(raw);
+        // A blank, torn or foreign line (or one that is not valid UTF-8) is
+        // skipped; the lines around it still apply.
+        if (!event || !event->is_object()) {
+            continue;
+        }
+        const std::string event_id = value_text(member(*event, "id"));
+        const Json* entry = member(*event, "entry");
+        if (event_id.empty() || entry == nullptr || !entry->is_object()) {
+            continue;
+        }
+        auto found = index.find(event_id);
+        std::size_t pos;
+        if (found == index.end()) {
+            Json copy = *entry;
+            copy["id"] = event_id;
+            list.push_back(std::move(copy));
+            pos = list.size() - 1;
+            index.emplace(event_id, pos);
+        } else {
+            pos = found->second;
+        }
+        const Json* status = member(*event, "status");
+        if (status == nullptr || !status->is_string()) {
+            continue;
+        }
+        const auto& s = status->get_ref<const std::string&>();
+        if (s != "pending" && s != "committed") {
+            continue;
+        }
+        // A file the undo already put back stays "undone": a journal left
+        // behind by a failed compaction must not make it look sorted again.
+        if (json_string(list[pos], "status") == undo_entry_status_text(UndoEntryStatus::Undone)) {
+            continue;
+        }
+        list[pos]["status"] = s;
+    }
+    return list;
+}
+
+bool _compact_undo_journal(const std::vector<Json>& historique) {
+    std::vector<Json> kept;
+    for (const auto& item : historique) {
+        if (is_file_entry(item)) {
+            kept.push_back(item);
+        }
+    }
+    const fs::path details = UNDO_DETAILS_FILE();
+    const fs::path journal = UNDO_JOURNAL_FILE();
+    std::error_code ec;
+
+    if (!kept.empty()) {
+        const std::string last_op = normalize_operation_id(kept.back());
+        Json out = Json::array();
+        for (auto& item : kept) {
+            if (normalize_operation_id(item) == last_op) {
+                out.push_back(std::move(item));
+            }
+        }
+        if (!_ecrire_json_atomique_generique(details, out)) {
+            log_error("Compactage du journal d'annulation impossible : écriture de " + details.string() +
+                      " refusée, le journal est conservé.");
+            return false;
+        }
+    } else {
+        // Nothing to keep in the list. Wiping records that still hold file
+        // entries would make a sort impossible to undo, so that is refused.
+        if (has_file_entry(_charger_historique_brut())) {
+            log_error("Compactage du journal d'annulation refusé : la liste est vide alors que les "
+                      "enregistrements contiennent encore des fichiers ; rien n'est effacé.");
+            return false;
+        }
+        if (fs::exists(details, ec) || ec) {
+            if (!fs::remove(details, ec) && ec) {
+                log_error("Compactage du journal d'annulation : suppression de " + details.string() +
+                          " impossible (" + ec.message() + "), le journal est conservé.");
+                return false;
+            }
+        }
+    }
+
+    ec.clear();
+    if (fs::exists(journal, ec) || ec) {
+        if (!fs::remove(journal, ec) && ec) {
+            log_error("Compactage du journal d'annulation : suppression de " + journal.string() + " impossible (" +
+                      ec.message() + ").");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,362 @@
+#include "operations/undo_store.h"
+
+#include "platform/error_log.h"
+
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <set>
+
+namespace quenza::operations {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string trim(std::string_view s) {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && is_blank(s[b])) {
+        ++b;
+    }
+    while (e > b && is_blank(s[e - 1])) {
+        --e;
+    }
+    return std::string(s.substr(b, e - b));
+}
+
+std::optional<std::int64_t> parse_decimal(std::string_view raw) {
+    const std::string s = trim(raw);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    if (i == s.size()) {
+        return std::nullopt;
+    }
+    // Accumulated as a negative number so that INT64_MIN is reachable.
+    std::int64_t value = 0;
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min();
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') {
+            return std::nullopt;
+        }
+        const int d = s[i] - '0';
+        if (value < (lo + d) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 - d;
+    }
+    if (!negative) {
+        if (value == lo) {
+            return std::nullopt;
+        }
+        value = -value;
+    }
+    return value;
+}
+
+// Each distinct bad value is logged once, so a damaged record read again at
+// every refresh does not fill the log.
+void log_bad_count(std::string_view key, const Json& value) {
+    static std::mutex guard;
+    static std::set<std::string> seen;
+    std::string text = std::string(key) + " = " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    {
+        std::lock_guard lock(guard);
+        if (seen.size() >= 256 || !seen.insert(text).second) {
+            return;
+        }
+    }
+    log_error("Compteur non entier dans un enregistrement, lu comme 0 : " + text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string_view undo_entry_status_text(UndoEntryStatus status) {
+    switch (status) {
+        case UndoEntryStatus::Pending:
+            return "pending";
+        case UndoEntryStatus::Committed:
+            return "committed";
+        case UndoEntryStatus::Undone:
+            return "undone";
+    }
+    return "pending";
+}
+
+std::optional<UndoEntryStatus> undo_entry_status_from_text(std::string_view text) {
+    for (auto s : {UndoEntryStatus::Pending, UndoEntryStatus::Committed, UndoEntryStatus::Undone}) {
+        if (undo_entry_status_text(s) == text) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view operation_status_text(OperationStatus status) {
+    switch (status) {
+        case OperationStatus::Committed:
+            return "committed";
+        case OperationStatus::Partial:
+            return "partial";
+        case OperationStatus::Pending:
+            return "pending";
+        case OperationStatus::Undone:
+            return "undone";
+        case OperationStatus::Stopped:
+            return "stopped";
+    }
+    return "committed";
+}
+
+std::optional<OperationStatus> operation_status_from_text(std::string_view text) {
+    for (auto s : {OperationStatus::Committed, OperationStatus::Partial, OperationStatus::Pending,
+                   OperationStatus::Undone, OperationStatus::Stopped}) {
+        if (operation_status_text(s) == text) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+bool is_empty_value(const Json* value) { return value == nullptr || !json_truthy(*value); }
+
+const Json* member(const Json& obj, std::string_view key) {
+    if (!obj.is_object()) {
+        return nullptr;
+    }
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<std::int64_t> to_integer(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::boolean:
+            return value.get<bool>() ? 1 : 0;
+        case Json::value_t::number_integer:
+            return value.get<std::int64_t>();
+        case Json::value_t::number_unsigned: {
+            const auto u = value.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return std::nullopt;
+            }
+            return static_cast<std::int64_t>(u);
+        }
+        case Json::value_t::number_float: {
+            const double d = std::trunc(value.get<double>());
+            // 2^63 is the first double beyond int64.
+            if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) {
+                return std::nullopt;
+            }
+            return static_cast<std::int64_t>(d);
+        }
+        case Json::value_t::string:
+            return parse_decimal(value.get_ref<const std::string&>());
+        default:
+            return std::nullopt;
+    }
+}
+
+std::int64_t read_count(const Json& obj, std::string_view key) {
+    const Json* v = member(obj, key);
+    if (is_empty_value(v)) {
+        return 0;
+    }
+    if (auto n = to_integer(*v)) {
+        return *n;
+    }
+    log_bad_count(key, *v);
+    return 0;
+}
+
+std::string value_text(const Json* value) {
+    if (value == nullptr || value->is_null()) {
+        return {};
+    }
+    if (value->is_string()) {
+        return trim(value->get_ref<const std::string&>());
+    }
+    return trim(value->dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string normalize_operation_id(const Json& record) { return value_text(member(record, "operation_id")); }
+
+std::string entry_id_text(const Json& entry) { return value_text(member(entry, "id")); }
+
+bool is_file_entry(const Json& item) {
+    if (!item.is_object()) {
+        return false;
+    }
+    for (const char* key : {"operation_id", "source", "destination"}) {
+        if (is_empty_value(member(item, key))) {
+            return false;
+        }
+    }
+    const Json* hash = member(item, "hash");
+    const Json* size = member(item, "size");
+    return (hash != nullptr && !hash->is_null()) || (size != nullptr && !size->is_null());
+}
+
+std::string new_uuid_hex() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
+
+std::string utc_timestamp_now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto us = duration_cast<microseconds>(now.time_since_epoch()).count();
+    std::time_t secs = static_cast<std::time_t>(us / 1'000'000);
+    long micros = static_cast<long>(us % 1'000'000);
+    if (micros < 0) {
+        micros += 1'000'000;
+        --secs;
+    }
+    std::tm tm{};
+    ::gmtime_r(&secs, &tm);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string out = buf;
+    if (micros != 0) {
+        std::snprintf(buf, sizeof buf, ".%06ld", micros);
+        out += buf;
+    }
+    return out + "+00:00";
+}
+
+// ---------------------------------------------------------------------------
+
+Json UndoEntry::to_json() const {
+    Json j = Json::object();
+    j["id"] = id;
+    if (copie) {
+        j["type"] = UNDO_TYPE_COPIE;
+    }
+    j["operation_id"] = operation_id;
+    j["operation_input_count"] = operation_input_count;
+    j["operation_source_root"] = operation_source_root;
+    j["operation_destination_root"] = operation_destination_root;
+    j["source"] = source;
+    j["destination"] = destination;
+    j["hash"] = hash ? Json(*hash) : Json(nullptr);
+    j["size"] = size;
+    if (mtime_ns) {
+        j["mtime_ns"] = *mtime_ns;
+    }
+    j["timestamp"] = timestamp;
+    j["status"] = undo_entry_status_text(status);
+    if (operation_duplicate_count) {
+        j["operation_duplicate_count"] = *operation_duplicate_count;
+    }
+    return j;
+}
+
+std::optional<UndoEntry> UndoEntry::from_json(const Json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    UndoEntry e;
+    const Json* status = member(value, "status");
+    if (status == nullptr) {
+        e.status = UndoEntryStatus::Committed;
+    } else if (auto s = status->is_string() ? undo_entry_status_from_text(status->get_ref<const std::string&>())
+                                            : std::nullopt) {
+        e.status = *s;
+    } else {
+        return std::nullopt;
+    }
+    e.id = json_string(value, "id");
+    e.copie = json_string(value, "type") == UNDO_TYPE_COPIE;
+    e.operation_id = json_string(value, "operation_id");
+    e.operation_input_count = read_count(value, "operation_input_count");
+    e.operation_source_root = json_string(value, "operation_source_root");
+    e.operation_destination_root = json_string(value, "operation_destination_root");
+    e.source = json_string(value, "source");
+    e.destination = json_string(value, "destination");
+    if (const Json* h = member(value, "hash"); h != nullptr && h->is_string()) {
+        e.hash = h->get<std::string>();
+    }
+    e.size = json_int(value, "size");
+    if (const Json* m = member(value, "mtime_ns"); m != nullptr && m->is_number_integer()) {
+        e.mtime_ns = m->get<std::int64_t>();
+    }
+    e.timestamp = json_string(value, "timestamp");
+    if (member(value, "operation_duplicate_count") != nullptr) {
+        e.operation_duplicate_count = read_count(value, "operation_duplicate_count");
+    }
+    return e;
+}
+
+std::vector<Json> to_json_list(const std::vector<UndoEntry>& entries) {
+    std::vector<Json> out;
+    out.reserve(entries.size());
+    for (const auto& e : entries) {
+        out.push_back(e.to_json());
+    }
+    return out;
+}
+
+Json JournalEvent::to_json() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["status"] = status;
+    j["entry"] = entry;
+    return j;
+}
+
+std::optional<std::string> JournalEvent::line() const {
+    try {
+        return to_json().dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
+Json OperationSummary::to_json() const {
+    Json j = Json::object();
+    j["_quenza_summary"] = quenza_summary;
+    j["operation_id"] = operation_id;
+    j["timestamp"] = timestamp;
+    j["source"] = source;
+    j["destination"] = destination;
+    j["count"] = count;
+    j["input_count"] = input_count;
+    j["duplicates"] = duplicates;
+    j["status"] = status;
+    if (tri_number) {
+        j["tri_number"] = *tri_number;
+    }
+    return j;
+}
+
+std::optional<OperationSummary> OperationSummary::from_json(const Json& value) {
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    OperationSummary s;
+    s.quenza_summary = json_bool(value, "_quenza_summary", false);
+    s.operation_id = normalize_operation_id(value);
+    s.timestamp = json_string(value, "timestamp");
+    s.source = json_string(value, "source");
+    s.destination = json_string(value, "destination");
+    s.count = read_count(value, "count");
+    s.input_count = read_count(value, "input_count");
+    s.duplicates = read_count(value, "duplicates");
+    s.status = json_string(value, "status", "committed");
+    if (const Json* t = member(value, "tri_number"); t != nullptr) {
+        s.tri_number = to_integer(*t);
+    }
+    return s;
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,205 @@
+#pragma once
+
+// The durable record of the last sort and the history of operations.
+//
+// - undo_journal.jsonl: append-only, one event per line ("pending" before a
+//   transfer, "committed" after it); exists from a sort's first event until
+//   its compaction or the start-up recovery.
+// - undo_details.json: the file entries of the last operation only.
+// - undo_history.json: one short summary per operation, never per-file data
+//   (a summary holds root folders under `source` and `destination`, and
+//   read as a file entry it would send an undo after a whole folder).
+//
+// The current file entries are always the details with the journal replayed
+// over them. No lock: only one operation runs at a time, and every whole-file
+// write is atomic, so a reader sees an old or a new file, and at most a torn
+// last journal line, which it skips.
+
+#include "operations/atomic_json.h"
+#include "platform/json.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenza::operations {
+
+// ---------------------------------------------------------------------------
+// Statuses
+
+enum class UndoEntryStatus { Pending, Committed, Undone };
+
+// "pending", "committed", "undone".
+std::string_view undo_entry_status_text(UndoEntryStatus status);
+std::optional<UndoEntryStatus> undo_entry_status_from_text(std::string_view text);
+
+enum class OperationStatus { Committed, Partial, Pending, Undone, Stopped };
+
+// "committed", "partial", "pending", "undone", "stopped".
+std::string_view operation_status_text(OperationStatus status);
+std::optional<OperationStatus> operation_status_from_text(std::string_view text);
+
+// `type` of an entry whose file was copied (the source stays in place).
+inline constexpr std::string_view UNDO_TYPE_COPIE = "copie";
+
+// ---------------------------------------------------------------------------
+// Value rules shared by every reader of stored records
+
+// Empty: absent (nullptr), null, false, 0, 0.0, "", [] or {}.
+bool is_empty_value(const Json* value);
+// The member `key` of `obj` (nullptr when `obj` is not an object or lacks it).
+const Json* member(const Json& obj, std::string_view key);
+
+// Integer reading of a stored value: an integer as is, a fraction cut
+// toward zero, true as 1, false as 0, a text spelling a decimal integer
+// (blanks around it allowed). nullopt for anything else (null included).
+std::optional<std::int64_t> to_integer(const Json& value);
+
+// A count of a stored record (`operation_input_count`,
+// `operation_duplicate_count`): 0 when empty, else its integer reading.
+// A value with no integer reading also gives 0 and is written once to the
+// error log, so one damaged record never blocks a start or the history.
+std::int64_t read_count(const Json& obj, std::string_view key);
+
+// A stored value as text: a string as is, a number or boolean in JSON form,
+// "" for null or a missing member; blanks at both ends removed.
+std::string value_text(const Json* value);
+// The operation id of a record, normalised: its `operation_id` as text,
+// trimmed. Every comparison of operation ids goes through it.
+std::string normalize_operation_id(const Json& record);
+// The `id` of an entry as text, trimmed.
+std::string entry_id_text(const Json& entry);
+
+// A file entry worth keeping: an object with `operation_id`, `source` and
+// `destination` not empty, and `hash` or `size` present and not null.
+bool is_file_entry(const Json& item);
+
+// A random version-4 UUID as 32 lower-case hexadecimal digits.
+std::string new_uuid_hex();
+// Now in UTC, ISO 8601 with "+00:00" and microseconds when not zero:
+// "2025-03-04T10:15:30.123456+00:00".
+std::string utc_timestamp_now();
+
+// ---------------------------------------------------------------------------
+// Records
+
+// One file moved or copied by a sort. Keys are written in this order;
+// `type` only for copies, `mtime_ns` absent when a file of the destination
+// tree is moved aside into the duplicates folder, `operation_duplicate_count`
+// only once the sort has ended normally.
+struct UndoEntry {
+    std::string id;
+    bool copie = false;
+    std::string operation_id;
+    std::int64_t operation_input_count = 0;
+    std::string operation_source_root;
+    std::string operation_destination_root;
+    std::string source;
+    std::string destination;
+    std::optional<std::string> hash;
+    std::int64_t size = 0;
+    std::optional<std::int64_t> mtime_ns;
+    std::string timestamp;
+    UndoEntryStatus status = UndoEntryStatus::Pending;
+    std::optional<std::int64_t> operation_duplicate_count;
+
+    Json to_json() const;
+    // nullopt when `value` is not an object or its status is not one of the
+    // three (a missing status reads as "committed"); other members read
+    // leniently, counts through read_count.
+    static std::optional<UndoEntry> from_json(const Json& value);
+};
+
+std::vector<Json> to_json_list(const std::vector<UndoEntry>& entries);
+
+// One line of the journal: {"id":..,"status":..,"entry":{..}}.
+struct JournalEvent {
+    std::string id;
+    std::string status;
+    Json entry = Json::object();
+
+    Json to_json() const;
+    // The line's compact text (no spaces, non-ASCII kept), without the line
+    // break; nullopt when some text is not valid UTF-8.
+    std::optional<std::string> line() const;
+};
+
+// One operation of the history, keys in this order; `tri_number` is absent
+// on summaries converted from the old history format.
+struct OperationSummary {
+    bool quenza_summary = true;
+    std::string operation_id;
+    std::string timestamp;
+    std::string source;
+    std::string destination;
+    std::int64_t count = 0;
+    std::int64_t input_count = 0;
+    std::int64_t duplicates = 0;
+    // The stored text; normally one of operation_status_text's.
+    std::string status = "committed";
+    std::optional<std::int64_t> tri_number;
+
+    Json to_json() const;
+    // Lenient: missing or mistyped members read as their defaults; nullopt
+    // only when `value` is not an object.
+    static std::optional<OperationSummary> from_json(const Json& value);
+};
+
+// ---------------------------------------------------------------------------
+// Journal and details
+
+// Appends one event for `entry` to the journal, in a single write, creating
+// the data folder when needed; forced to the disk only when `durable`.
+// False when it was not written (the sort then does not transfer the file).
+bool _append_undo_journal(const Json& entry, std::string_view status, bool durable = true);
+bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
+
+// The array held by undo_details.json (items unchecked); [] when the file is
+// missing, unreadable or holds anything else.
+std::vector<Json> _charger_details_undo();
+
+// The details' objects with the journal replayed over them: a known id only
+// changes status ("pending"/"committed"), except that an entry already
+// "undone" keeps that status; an event with a new id appends a copy of its
+// entry. Unreadable, blank or torn lines are skipped.
+std::vector<Json> _charger_historique_brut();
+
+// Writes the entries of the last operation of `historique` (that of its
+// last file entry) to undo_details.json, then deletes the journal. With no
+// file entry in `historique`, removes the details instead, but only when the
+// stored records hold no file entry either: records are never wiped by an
+// empty or damaged list. True when all of it succeeded; on failure the
+// journal stays and the failure is written to the error log. A failure to
+// create the data folder throws std::filesystem::filesystem_error.
+bool _compact_undo_journal(const std::vector<Json>& historique);
+
+// ---------------------------------------------------------------------------
+// History summaries
+
+// The conversion of an older history file, run before every read of the
+// history. Installed by the application; none by default.
+using HistoryMigration = std::function<void()>;
+void set_history_migration(HistoryMigration migration);
+
+// The newest 30 summaries (objects only), oldest first; [] when the file is
+// missing or damaged.
+std::vector<Json> _charger_historique_resume();
+
+// Builds the summary of one operation from its file entries (the first gives
+// its identity and roots) and adds it at the end of the history, replacing
+// an earlier summary of the same operation and keeping its number; keeps the
+// 30 newest. `status` is written as given, or derived from the entries.
+// False when there is nothing to summarise (no object, no operation id) or
+// the write failed.
+bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<OperationStatus> status = std::nullopt);
+
+// The status an operation's entries give: all "undone" -> undone; any
+// "pending" -> pending; fewer distinct source files than the input count
+// -> partial; else committed. A missing status counts as "committed".
+OperationStatus derive_operation_status(const std::vector<std::string>& statuses, std::int64_t input_count,
+                                        std::int64_t distinct_sources);
+
+}  // namespace quenza::operations
