@@ -1,0 +1,144 @@
+#include "operations/progress.h"
+
+#include "platform/numeric.h"
+#include "platform/text_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenza::operations {
+
+namespace {
+
+std::string lookup(const TableTextes& textes, std::string_view cle, std::string_view defaut) {
+    return textes ? textes(cle, defaut) : std::string(defaut);
+}
+
+// count / total, or `si_zero` when nothing is expected.
+double ratio_of(std::int64_t count, std::int64_t total, double si_zero) {
+    return total == 0 ? si_zero : static_cast<double>(count) / static_cast<double>(total);
+}
+
+constexpr std::string_view DEFAUT_COMPTAGE_SOURCE = "🔎 Comptage des fichiers : {count} / {total}...";
+constexpr std::string_view DEFAUT_ANALYSE = "🔍 Analyse du dossier source : {count} / {total}...";
+constexpr std::string_view DEFAUT_DESTINATION = "🔍 Analyse du dossier de destination : {count} fichiers...";
+
+ProgressCallback count_total_phase(UiPoster poster, TableTextes textes, std::string_view cle,
+                                   std::string_view defaut) {
+    return [poster = std::move(poster), textes = std::move(textes), cle, defaut](std::int64_t count,
+                                                                                 std::int64_t total) {
+        const std::string message = format_text(
+            lookup(textes, cle, defaut), {{"count", _nombre_espace(count)}, {"total", _nombre_espace(total)}});
+        poster._poster_progression(ratio_of(count, total, 1.0), message);
+    };
+}
+
+ProgressCallback destination_phase(UiPoster poster, TableTextes textes) {
+    return [poster = std::move(poster), textes = std::move(textes)](std::int64_t scanned, std::int64_t total) {
+        const std::string_view cle = total == 0 ? "status_counting_destination" : "status_indexing_destination";
+        const std::string message = format_text(
+            lookup(textes, cle, DEFAUT_DESTINATION), {{"count", _nombre_espace(scanned)}, {"total", _nombre_espace(total)}});
+        poster._poster_progression(ratio_of(scanned, total, 0.0), message);
+    };
+}
+
+}  // namespace
+
+std::string _nombre_espace(std::int64_t n) {
+    const bool negatif = n < 0;
+    // Through unsigned so the most negative value has a magnitude too.
+    std::uint64_t magnitude = negatif ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    std::string digits = std::to_string(magnitude);
+    std::string out;
+    const std::size_t first = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+    out.append(digits, 0, first);
+    for (std::size_t i = first; i < digits.size(); i += 3) {
+        out.push_back(' ');
+        out.append(digits, i, 3);
+    }
+    return negatif ? "-" + out : out;
+}
+
+std::string _texte_pourcentage(double ratio) {
+    return std::to_string(round_half_even_int(ratio * 100.0)) + " %";
+}
+
+std::string _prefixe_utf8(const std::string& texte, std::size_t n) {
+    std::size_t points = 0;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const auto c = static_cast<unsigned char>(texte[i]);
+        if ((c & 0xC0) != 0x80) {
+            if (points == n) {
+                return texte.substr(0, i);
+            }
+            ++points;
+        }
+    }
+    return texte;
+}
+
+void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, const std::string& texte) {
+    // A NaN would pass any clamp; it reads as no progress.
+    double r = std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 1.0);
+    std::string affiche = en_pause ? ui.texte("status_paused", "⏸ Opération en pause…") : texte;
+    ui.boite_noire_phase(_prefixe_utf8(affiche, 140));
+    ui.progression(r);
+    ui.texte_pourcentage(_texte_pourcentage(r));
+    ui.texte_statut(affiche);
+    try {
+        ui.maj_eta(r);
+    } catch (...) {
+        // The bar, percentage and status are set; a failing estimate is not
+        // worth an error.
+    }
+}
+
+ProgressCallback _progress_source(UiPoster poster, TableTextes textes) {
+    return count_total_phase(std::move(poster), std::move(textes), "status_counting_source", DEFAUT_COMPTAGE_SOURCE);
+}
+
+ProgressCallback _progress_dates(UiPoster poster, TableTextes textes) {
+    return count_total_phase(std::move(poster), std::move(textes), "status_analyzing_files", DEFAUT_ANALYSE);
+}
+
+ProgressCallback _progress_destination(UiPoster poster, TableTextes textes) {
+    return destination_phase(std::move(poster), std::move(textes));
+}
+
+ProgressCallback _progress_count(UiPoster poster, TableTextes textes) {
+    return count_total_phase(std::move(poster), std::move(textes), "status_counting_files",
+                             "🔎 {count} fichiers analysés...");
+}
+
+ProgressCallback _progress_index(UiPoster poster, TableTextes textes) {
+    return destination_phase(std::move(poster), std::move(textes));
+}
+
+void _poster_debut_simulation(const UiPoster& poster, const TableTextes& textes) {
+    poster._poster_progression(0.0, format_text(lookup(textes, "status_counting_source", "🔎 Comptage des fichiers : 0 / 0..."),
+                                                {{"count", "0"}, {"total", "0"}}));
+}
+
+void _poster_debut_dates(const UiPoster& poster, const TableTextes& textes, std::int64_t total) {
+    poster._poster_progression(0.0, format_text(lookup(textes, "status_analyzing_files", DEFAUT_ANALYSE),
+                                                {{"count", "0"}, {"total", _nombre_espace(total)}}));
+}
+
+bool _poster_fichier(std::int64_t index, std::int64_t nombre) { return index % 100 == 0 || index == nombre; }
+
+double _ratio_poids(double poids_fait, double poids_total) {
+    const double total = poids_total == 0.0 ? 1.0 : poids_total;
+    return std::min(1.0, poids_fait / total);
+}
+
+std::string _message_simulation(const TableTextes& textes, std::int64_t index, std::int64_t total) {
+    return format_text(lookup(textes, "status_simulating", "🔍 Simulation : {index}/{total}..."),
+                       {{"index", std::to_string(index)}, {"total", std::to_string(total)}});
+}
+
+std::string _message_tri(const TableTextes& textes, std::int64_t index, std::int64_t total) {
+    return format_text(lookup(textes, "status_scanning_duplicates", "🔄 Tri en cours : {count} / {total} fichiers..."),
+                       {{"count", _nombre_espace(index)}, {"total", _nombre_espace(total)}});
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,102 @@
+#pragma once
+
+// A window double for the operation engine: records what the engine shows
+// and lets a test script the validators and make a widget step fail.
+
+#include "operations/operation_ui.h"
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quenza::test {
+
+class FakeOperationUi : public operations::OperationUi {
+public:
+    std::string texte(std::string_view cle, std::string_view /*defaut*/) const override {
+        return "[" + std::string(cle) + "]";
+    }
+
+    bool valider_dossiers_operation() override {
+        ++validations_dossiers;
+        return dossiers_ok;
+    }
+    bool valider_filtres_operation() override {
+        ++validations_filtres;
+        return filtres_ok;
+    }
+    sorting::OperationConfig capturer_configuration_operation() override { return config; }
+    bool garde_tri_precedent() override {
+        ++gardes;
+        return garde_ok;
+    }
+
+    void desactiver_boutons() override {
+        ++verrouillages;
+        verrouille = true;
+    }
+    void activer_boutons() override {
+        ++deverrouillages;
+        if (activer_echoue) {
+            throw std::runtime_error("bad window path name");
+        }
+        verrouille = false;
+    }
+
+    void couleur_progression(std::string_view cle) override { couleur = std::string(cle); }
+    void texte_statut(const std::string& t) override { statuts.push_back(t); }
+    void bouton_pause(const std::string& t, bool blanches) override {
+        pause_label = t;
+        pause_blanc = blanches;
+    }
+    void desactiver_pause_stop() override { pause_stop_actifs = false; }
+    void progression(double r) override { barre = r; }
+    void texte_pourcentage(const std::string& t) override { pourcentage = t; }
+    void maj_eta(double r) override {
+        eta = r;
+        if (eta_echoue) {
+            throw std::runtime_error("eta");
+        }
+    }
+    void erreur_demarrage(const std::string& message) override { erreurs.push_back(message); }
+
+    void boite_noire_nouvelle_operation() override { ++nouvelles_operations; }
+    void boite_noire_fichier(const std::filesystem::path& chemin) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        fichiers_notes.push_back(chemin.string());
+    }
+    void boite_noire_phase(const std::string& phase) override { phases.push_back(phase); }
+
+    // Scripted answers.
+    bool dossiers_ok = true;
+    bool filtres_ok = true;
+    bool garde_ok = true;
+    bool activer_echoue = false;
+    bool eta_echoue = false;
+    sorting::OperationConfig config;
+
+    // What was shown.
+    int validations_dossiers = 0;
+    int validations_filtres = 0;
+    int gardes = 0;
+    int verrouillages = 0;
+    int deverrouillages = 0;
+    bool verrouille = false;
+    std::string couleur;
+    std::vector<std::string> statuts;
+    std::string pause_label;
+    bool pause_blanc = false;
+    bool pause_stop_actifs = true;
+    double barre = -1.0;
+    std::string pourcentage;
+    double eta = -1.0;
+    std::vector<std::string> erreurs;
+    std::atomic<int> nouvelles_operations{0};
+    std::mutex mutex;
+    std::vector<std::string> fichiers_notes;
+    std::vector<std::string> phases;
+};
+
+}  // namespace quenza::test
