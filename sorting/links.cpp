@@ -1,0 +1,111 @@
+#include "sorting/links.h"
+
+#include "platform/os.h"
+#include "sorting/tables.h"
+
+#include <sys/stat.h>
+
+namespace quenza::sorting {
+
+namespace {
+
+// The identity of an existing folder, reached through links as a write would
+// be; nothing for a missing entry or one that is not a folder.
+std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return DossiersSansLien::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool level_is_link(const fs::path& p) {
+    std::error_code ec;
+    if (fs::is_symlink(p, ec)) {
+        return true;
+    }
+    std::uint32_t tag = platform::reparse_tag(p);
+    return tag != 0 && TAGS_REPARSE_NON_SUIVIS().count(tag) != 0;
+}
+
+}  // namespace
+
+fs::path chemin_absolu(const fs::path& p) {
+    std::error_code ec;
+    if (p.empty()) {
+        return {};
+    }
+    fs::path abs = fs::absolute(p, ec);
+    if (ec) {
+        return {};
+    }
+    abs = abs.lexically_normal();
+    // "/a/b/" normalises to "/a/b/" with an empty last element.
+    if (!abs.has_filename() && abs.has_relative_path()) {
+        abs = abs.parent_path();
+    }
+    return abs;
+}
+
+bool DossiersSansLien::contains(const std::string& key, Identity id) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    return it != entries_.end() && it->second == id;
+}
+
+void DossiersSansLien::insert(const std::string& key, Identity id) {
+    std::lock_guard lock(mutex_);
+    if (entries_.size() > LIMIT && entries_.find(key) == entries_.end()) {
+        entries_.clear();
+    }
+    entries_[key] = id;
+}
+
+std::size_t DossiersSansLien::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+void DossiersSansLien::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+DossiersSansLien& V42_DOSSIERS_SANS_LIEN() {
+    static DossiersSansLien table;
+    return table;
+}
+
+bool _dossier_contient_lien(const fs::path& dossier) {
+    fs::path chemin = chemin_absolu(dossier);
+    if (chemin.empty()) {
+        return true;
+    }
+    // Linux names are case-sensitive, so the exact absolute path is the key.
+    const std::string cle = chemin.native();
+    const auto identity = folder_identity(chemin);
+    if (identity && V42_DOSSIERS_SANS_LIEN().contains(cle, *identity)) {
+        return false;
+    }
+
+    fs::path courant = chemin;
+    for (;;) {
+        if (level_is_link(courant)) {
+            return true;
+        }
+        fs::path parent = courant.parent_path();
+        if (parent.empty() || parent == courant) {
+            break;
+        }
+        courant = parent;
+    }
+
+    // Re-read after the walk: a folder created or swapped meanwhile is not
+    // trusted on the identity seen before.
+    if (identity && folder_identity(chemin) == identity) {
+        V42_DOSSIERS_SANS_LIEN().insert(cle, *identity);
+    }
+    return false;
+}
+
+}  // namespace quenza::sorting

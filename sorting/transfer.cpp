@@ -1,0 +1,443 @@
+#include "sorting/transfer.h"
+
+#include "platform/os.h"
+#include "sorting/durable_write.h"
+#include "sorting/hash_cache.h"
+#include "sorting/links.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quenza::sorting {
+
+namespace {
+
+std::atomic<const TransferFaults*> g_faults{nullptr};
+
+const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire); }
+
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+struct Fd {
+    int fd = -1;
+    ~Fd() { reset(); }
+    int reset() {
+        int r = 0;
+        if (fd >= 0) {
+            r = ::close(fd);
+            fd = -1;
+        }
+        return r;
+    }
+};
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+std::string to_hex(const unsigned char* d, std::size_t len) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(len * 2);
+    for (std::size_t i = 0; i < len; ++i) {
+        out.push_back(digits[d[i] >> 4]);
+        out.push_back(digits[d[i] & 0x0f]);
+    }
+    return out;
+}
+
+// Present in any form, a dangling link included.
+bool entry_exists(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+ssize_t read_full(int fd, unsigned char* buf, std::size_t want) {
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(fd, buf + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {
+    while (len > 0) {
+        ssize_t n = ::write(fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        p += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+FsStatus link_error() { return FsStatus::failure(FsErrorKind::Other, MSG_CHEMIN_AVEC_LIEN); }
+
+FsStatus rename_status(std::error_code ec, const fs::path& to) {
+    if (ec == std::errc::file_exists) {
+        return FsStatus::failure(FsErrorKind::AlreadyExists, to.string(), ec);
+    }
+    return FsStatus::from_os(ec, to.string());
+}
+
+std::error_code checked_rename(const fs::path& from, const fs::path& to) {
+    if (const TransferFaults* f = faults(); f && f->before_rename) {
+        f->before_rename(from, to);
+    }
+    return platform::rename_no_replace(from, to);
+}
+
+// Creates the destination folder and its missing parents, but refuses a
+// path that goes through a link before creating anything: the deepest
+// existing level is tested first, the finished folder again afterwards.
+FsStatus prepare_folder(const fs::path& folder) {
+    fs::path existing = folder;
+    while (!entry_exists(existing)) {
+        fs::path parent = existing.parent_path();
+        if (parent.empty() || parent == existing) {
+            break;
+        }
+        existing = parent;
+    }
+    if (_dossier_contient_lien(existing)) {
+        return link_error();
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        return FsStatus::from_os(ec, folder.string());
+    }
+    if (_dossier_contient_lien(folder)) {
+        return link_error();
+    }
+    return FsStatus::success();
+}
+
+// The copy proper, on absolute paths. `source_digest` receives the SHA-256
+// of the bytes read from the source, so that a move can check its copy
+// without reading the source twice.
+FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                   std::string* source_digest) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string(),
+                                 std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    if (fs::exists(destination, ec)) {
+        return FsStatus::failure(FsErrorKind::AlreadyExists, destination.string(),
+                                 std::make_error_code(std::errc::file_exists));
+    }
+    const fs::path destination_dir = destination.parent_path();
+    if (FsStatus st = prepare_folder(destination_dir); !st) {
+        return st;
+    }
+    if (fs::is_symlink(destination, ec)) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
+
+    const fs::path temp = temp_path_for(destination);
+    Fd in;
+    Fd out;
+    bool temp_created = false;
+    auto fail = [&](FsStatus st) {
+        in.reset();
+        out.reset();
+        if (temp_created) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+        }
+        return st;
+    };
+
+    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) {
+        return fail(FsStatus::from_os(last_error(), source.string()));
+    }
+    struct stat src_st {};
+    if (::fstat(in.fd, &src_st) != 0) {
+        return fail(FsStatus::from_os(last_error(), source.string()));
+    }
+    // O_EXCL: the temporary never takes over an entry that is already there.
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out.fd < 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    temp_created = true;
+
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+        return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
+    }
+    std::vector<unsigned char> buf(COPY_BLOCK_SIZE);
+    for (std::size_t block = 0;; ++block) {
+        if (!continue_at(checkpoint)) {
+            return fail(FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
+                                          std::make_error_code(std::errc::interrupted)));
+        }
+        ssize_t n = read_full(in.fd, buf.data(), buf.size());
+        if (n < 0) {
+            return fail(FsStatus::from_os(last_error(), source.string()));
+        }
+        if (n == 0) {
+            break;
+        }
+        EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+        std::error_code wec;
+        if (const TransferFaults* f = faults(); f && f->write_block) {
+            wec = f->write_block(block);
+        }
+        if (!wec) {
+            wec = write_all(out.fd, buf.data(), static_cast<std::size_t>(n));
+        }
+        if (wec) {
+            return fail(FsStatus::from_os(wec, temp.string()));
+        }
+    }
+
+    // Permission bits and times before the sync, so that they are as durable
+    // as the bytes. Only the rwx bits: a copy never gains set-id bits.
+    if (::fchmod(out.fd, src_st.st_mode & 0777) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+    if (::futimens(out.fd, times) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    _conserver_date_creation(source, temp);
+    if (::fsync(out.fd) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    if (out.reset() != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    in.reset();
+
+    if (const TransferFaults* f = faults(); f && f->temp_complete) {
+        f->temp_complete(temp, destination);
+    }
+    if (entry_exists(destination)) {
+        return fail(FsStatus::failure(FsErrorKind::AlreadyExists, destination.string(),
+                                      std::make_error_code(std::errc::file_exists)));
+    }
+    if (std::error_code rec = checked_rename(temp, destination)) {
+        return fail(rename_status(rec, destination));
+    }
+    temp_created = false;
+    // The copy leaves its source in place, so a folder that cannot be synced
+    // loses nothing.
+    sync_folder(destination_dir);
+
+    if (source_digest) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(ctx.get(), digest, &len);
+        *source_digest = to_hex(digest, len);
+    }
+    return FsStatus::success();
+}
+
+}  // namespace
+
+FsStatus FsStatus::from_os(std::error_code ec, const std::string& context) {
+    FsStatus st;
+    st.code = ec;
+    if (ec == std::errc::no_such_file_or_directory) {
+        st.kind = FsErrorKind::NotFound;
+    } else if (ec == std::errc::file_exists) {
+        st.kind = FsErrorKind::AlreadyExists;
+    } else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
+        st.kind = FsErrorKind::PermissionDenied;
+    } else if (ec == std::errc::interrupted) {
+        st.kind = FsErrorKind::Interrupted;
+    } else {
+        st.kind = FsErrorKind::Other;
+    }
+    st.message = context.empty() ? ec.message() : ec.message() + ": " + context;
+    return st;
+}
+
+FsStatus FsStatus::failure(FsErrorKind kind, std::string message, std::error_code ec) {
+    FsStatus st;
+    st.kind = kind == FsErrorKind::None ? FsErrorKind::Other : kind;
+    st.code = ec;
+    st.message = std::move(message);
+    return st;
+}
+
+fs::path temp_path_for(const fs::path& destination) {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) {
+        std::random_device rd;
+        for (auto& x : b) {
+            x = static_cast<unsigned char>(rd());
+        }
+    }
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    std::string name = "." + destination.filename().string() + ".QUENZA-copy-" + to_hex(b, sizeof b) + ".tmp";
+    return destination.parent_path() / name;
+}
+
+bool _meme_volume(const fs::path& a, const fs::path& b) {
+    try {
+        fs::path pa = chemin_absolu(a);
+        fs::path pb = chemin_absolu(b);
+        if (pa.empty() || pb.empty() || pa.root_name() != pb.root_name()) {
+            return false;
+        }
+        return platform::same_volume(pa, pb);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool _erreur_autre_disque(const std::error_code& ec) { return ec == std::errc::cross_device_link; }
+
+FsStatus _supprimer_source_apres_copie(const fs::path& source) {
+    std::error_code ec;
+    if (const TransferFaults* f = faults(); f && f->delete_source) {
+        ec = f->delete_source(source);
+    }
+    // No chmod-and-retry here: on POSIX the right to delete a file belongs to
+    // its folder, and making the file world-writable would change nothing
+    // but expose it.
+    if (!ec && ::unlink(source.c_str()) != 0) {
+        ec = last_error();
+    }
+    if (ec) {
+        return FsStatus::from_os(ec, source.string());
+    }
+    return FsStatus::success();
+}
+
+void _conserver_date_creation(const fs::path& source, const fs::path& destination) {
+    try {
+        if (auto ns = platform::creation_time_ns(source)) {
+            platform::set_creation_time_ns(destination, *ns);
+        }
+    } catch (...) {
+        // Keeping the creation time is a courtesy; it never fails a copy.
+    }
+}
+
+FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
+                                       const Checkpoint& checkpoint) {
+    fs::path src = chemin_absolu(source);
+    fs::path dst = chemin_absolu(destination);
+    if (src.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string());
+    }
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
+    }
+    return copy_impl(src, dst, checkpoint, nullptr);
+}
+
+FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
+                                    const std::string& expected_hash, const Checkpoint& checkpoint) {
+    const fs::path src = chemin_absolu(source);
+    const fs::path dst = chemin_absolu(destination);
+    if (src.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string());
+    }
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) {
+        return FsStatus::failure(FsErrorKind::NotFound, src.string(),
+                                 std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    const fs::path destination_dir = dst.parent_path();
+    if (FsStatus st = prepare_folder(destination_dir); !st) {
+        return st;
+    }
+    if (fs::is_symlink(dst, ec)) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
+    if (fs::exists(dst, ec)) {
+        return FsStatus::failure(FsErrorKind::AlreadyExists, dst.string(),
+                                 std::make_error_code(std::errc::file_exists));
+    }
+
+    if (_meme_volume(src, destination_dir)) {
+        std::error_code rec = checked_rename(src, dst);
+        if (!rec) {
+            return FsStatus::success();
+        }
+        if (!_erreur_autre_disque(rec)) {
+            return rename_status(rec, dst);
+        }
+        // Another disk after all: the verified copy below covers it, its
+        // check resting on the source bytes the copy reads.
+    }
+
+    const fs::path temp = temp_path_for(dst);
+    auto fail = [&](FsStatus st) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return st;
+    };
+
+    std::string source_digest;
+    if (FsStatus st = copy_impl(src, temp, checkpoint, &source_digest); !st) {
+        // A failed copy has removed its own temporary and never created
+        // `temp`: whatever might carry that name is not ours to delete.
+        return st;
+    }
+    // Every cross-volume move is verified: against the caller's hash when it
+    // holds one, else against the bytes the copy read from the source.
+    const std::string& reference = expected_hash.empty() ? source_digest : expected_hash;
+    std::error_code hec;
+    std::optional<std::string> copied = _calculer_hash_fichier(temp, checkpoint, hec);
+    if (hec) {
+        return fail(FsStatus::from_os(hec, temp.string()));
+    }
+    if (!copied || *copied != reference) {
+        return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
+    }
+    if (entry_exists(dst)) {
+        return fail(FsStatus::failure(FsErrorKind::AlreadyExists, dst.string(),
+                                      std::make_error_code(std::errc::file_exists)));
+    }
+    if (std::error_code rec = checked_rename(temp, dst)) {
+        return fail(rename_status(rec, dst));
+    }
+    // The source goes only once its new place is known to survive a power
+    // cut; otherwise both stay and the caller hears of it.
+    if (std::error_code sec = sync_folder(destination_dir)) {
+        return FsStatus::from_os(sec, destination_dir.string());
+    }
+    return _supprimer_source_apres_copie(src);
+}
+
+ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {
+    g_faults.store(&faults_, std::memory_order_release);
+}
+
+ScopedTransferFaults::~ScopedTransferFaults() { g_faults.store(nullptr, std::memory_order_release); }
+
+}  // namespace quenza::sorting
