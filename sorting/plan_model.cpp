@@ -72,7 +72,7 @@ std::string texte_champ(const Json& obj, const char* cle) {
     const auto it = obj.find(cle);
     if (it == obj.end() || !json_truthy(*it)) return {};
     if (it->is_string()) return it->get<std::string>();
-    return it->dump();
+    return it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool vrai_champ(const Json& obj, const char* cle) {
