@@ -1,13 +1,11 @@
 #include "operations/atomic_json.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "sorting/durable_write.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -33,40 +31,9 @@ std::mutex& target_mutex(const fs::path& target) {
     return *slot;
 }
 
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes a rename inside `folder` durable; a failure here leaves the new
-// content in place, so it is not reported.
-void sync_folder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
-fs::path atomic_temporary_path(const fs::path& path) {
-    fs::path tmp = path;
-    tmp += "." + std::to_string(::getpid()) + ".tmp";
-    return tmp;
-}
+fs::path atomic_temporary_path(const fs::path& path) { return sorting::pid_temp_path(path); }
 
 bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
     fs::path folder = path.parent_path();
@@ -85,28 +52,8 @@ bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
     }
 
     std::lock_guard lock(target_mutex(path));
-    const fs::path tmp = atomic_temporary_path(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // Nothing of ours to remove: whatever stands at that name is not ours.
-        return false;
-    }
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    if (ok) {
-        std::error_code ec;
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return false;
-    }
-    sync_folder(folder);
-    return true;
+    // Removes its own temporary on any failure and never opens the target.
+    return !sorting::write_file_durably(path, text, atomic_temporary_path(path));
 }
 
 }  // namespace quenza::operations

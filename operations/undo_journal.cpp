@@ -1,6 +1,7 @@
 #include "operations/undo_store.h"
 
 #include "platform/error_log.h"
+#include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
 #include <cerrno>
@@ -50,14 +51,6 @@ bool ends_torn(int fd) {
     return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
-void sync_folder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 bool has_file_entry(const std::vector<Json>& items) {
     for (const auto& item : items) {
         if (is_file_entry(item)) {
@@ -103,7 +96,7 @@ bool _append_undo_journal(const Json& entry, std::string_view status, bool durab
     }
     if (ok && durable && !existed) {
         // The journal's name must survive a power cut as well as its bytes.
-        sync_folder(folder_of(journal));
+        sorting::sync_folder(folder_of(journal));
     }
     return ok;
 }

@@ -1,0 +1,209 @@
+#include "operations/atomic_json.h"
+
+#include "sorting/durable_write.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quenza::Json;
+using quenza::operations::_ecrire_json_atomique_generique;
+using quenza::operations::atomic_temporary_path;
+using quenza::test::read_file;
+using quenza::test::TempDir;
+
+namespace {
+
+const char* const OLD_CONTENT = "[\n  \"ancien\"\n]";
+
+Json sample() {
+    Json data = Json::object();
+    data["zèbre"] = "Été à Noël";
+    data["alpha"] = Json::array({1, 2.5, true, nullptr});
+    data["vide"] = Json::array();
+    data["objet_vide"] = Json::object();
+    data["mtime_ns"] = std::int64_t{1741083330123456789};
+    data["ligne"] = "a\nb\"c";
+    return data;
+}
+
+// No temporary of this process left beside `target`.
+void expect_no_temporary(const fs::path& target) {
+    EXPECT_FALSE(fs::exists(atomic_temporary_path(target))) << atomic_temporary_path(target);
+}
+
+}  // namespace
+
+TEST(AtomicJson, WritesTheExactLayout) {
+    TempDir dir;
+    const fs::path target = dir / "data.json";
+    ASSERT_TRUE(_ecrire_json_atomique_generique(target, sample()));
+    // Insertion order, 2-space indent, non-ASCII as UTF-8, empty containers
+    // as two brackets, control characters escaped, no final line break.
+    EXPECT_EQ(read_file(target),
+              "{\n"
+              "  \"zèbre\": \"Été à Noël\",\n"
+              "  \"alpha\": [\n"
+              "    1,\n"
+              "    2.5,\n"
+              "    true,\n"
+              "    null\n"
+              "  ],\n"
+              "  \"vide\": [],\n"
+              "  \"objet_vide\": {},\n"
+              "  \"mtime_ns\": 1741083330123456789,\n"
+              "  \"ligne\": \"a\\nb\\\"c\"\n"
+              "}");
+    ASSERT_TRUE(_ecrire_json_atomique_generique(dir / "empty.json", Json::array()));
+    EXPECT_EQ(read_file(dir / "empty.json"), "[]");
+    expect_no_temporary(target);
+}
+
+TEST(AtomicJson, CreatesTheMissingFolderChain) {
+    TempDir dir;
+    const fs::path target = dir / "a" / "b" / "c" / "data.json";
+    ASSERT_TRUE(_ecrire_json_atomique_generique(target, Json::array({"x"})));
+    EXPECT_EQ(read_file(target), "[\n  \"x\"\n]");
+}
+
+TEST(AtomicJson, PathWithoutFolderIsWrittenInTheCurrentFolder) {
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const bool ok = _ecrire_json_atomique_generique("bare.json", Json::array({1}));
+    fs::current_path(before);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(read_file(dir / "bare.json"), "[\n  1\n]");
+}
+
+TEST(AtomicJson, ReplacesAnExistingTargetAndReusesAStaleTemporary) {
+    TempDir dir;
+    const fs::path target = dir.write("data.json", OLD_CONTENT);
+    // Left by an earlier crash, longer than the new content: it must be
+    // truncated, not overwritten in place.
+    dir.write(atomic_temporary_path(target).filename(), std::string(4096, 'x'));
+    ASSERT_TRUE(_ecrire_json_atomique_generique(target, Json::array({"neuf"})));
+    EXPECT_EQ(read_file(target), "[\n  \"neuf\"\n]");
+    expect_no_temporary(target);
+}
+
+TEST(AtomicJson, AFolderWherePartOfThePathShouldBeARaisesInsteadOfFalse) {
+    TempDir dir;
+    dir.write("plain", "a file, not a folder");
+    EXPECT_THROW(_ecrire_json_atomique_generique(dir / "plain" / "data.json", Json::array()),
+                 fs::filesystem_error);
+}
+
+// Every failure leaves the old content whole and no temporary of ours.
+struct FailureCase {
+    const char* name;
+    std::function<void(const TempDir&, const fs::path& target)> arrange;
+    Json data;
+    bool target_is_folder;
+    std::function<quenza::sorting::DurableWriteFault()> fault;
+};
+
+class AtomicJsonFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AtomicJsonFailure, LeavesTheTargetAsItWas) {
+    const auto& c = GetParam();
+    TempDir dir;
+    const fs::path target = dir / "data.json";
+    if (!c.target_is_folder) {
+        dir.write("data.json", OLD_CONTENT);
+    }
+    c.arrange(dir, target);
+    std::optional<quenza::sorting::ScopedDurableWriteFault> fault;
+    if (c.fault) {
+        fault.emplace(c.fault());
+    }
+    EXPECT_FALSE(_ecrire_json_atomique_generique(target, c.data));
+    fault.reset();
+    if (c.target_is_folder) {
+        EXPECT_TRUE(fs::is_directory(target));
+        EXPECT_EQ(read_file(target / "keep.txt"), "kept");
+    } else {
+        EXPECT_EQ(read_file(target), OLD_CONTENT);
+    }
+    if (!fs::is_directory(atomic_temporary_path(target))) {
+        expect_no_temporary(target);
+    }
+}
+
+quenza::sorting::DurableWriteFault fail_at(quenza::sorting::DurableWriteStep step) {
+    return [step](quenza::sorting::DurableWriteStep s, const fs::path&) {
+        return s == step ? std::make_error_code(std::errc::no_space_on_device) : std::error_code{};
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AtomicJsonFailure,
+    ::testing::Values(
+        FailureCase{"TargetIsAFolder",
+                    [](const TempDir& d, const fs::path&) { d.write("data.json/keep.txt", "kept"); },
+                    Json::array({1}), true, nullptr},
+        FailureCase{"TemporaryNameIsAFolder",
+                    [](const TempDir&, const fs::path& t) {
+                        fs::create_directories(atomic_temporary_path(t) / "inside");
+                    },
+                    Json::array({1}), false, nullptr},
+        FailureCase{"TextNotValidUtf8", [](const TempDir&, const fs::path&) {}, Json::array({std::string("a\xff")}),
+                    false, nullptr},
+        FailureCase{"DiskFullWhileWriting", [](const TempDir&, const fs::path&) {}, Json::array({1}), false,
+                    [] { return fail_at(quenza::sorting::DurableWriteStep::Write); }},
+        FailureCase{"SyncRefused", [](const TempDir&, const fs::path&) {}, Json::array({1}), false,
+                    [] { return fail_at(quenza::sorting::DurableWriteStep::Sync); }},
+        FailureCase{"RenameRefused", [](const TempDir&, const fs::path&) {}, Json::array({1}), false,
+                    [] { return fail_at(quenza::sorting::DurableWriteStep::Rename); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicJson, ThreadsWritingOneTargetNeverShareATemporaryAndReadersSeeWholeFiles) {
+    TempDir dir;
+    const fs::path target = dir / "shared.json";
+    ASSERT_TRUE(_ecrire_json_atomique_generique(target, Json::array({"writer", -1, std::string(2000, 'x')})));
+
+    constexpr int writers = 4;
+    constexpr int rounds = 60;
+    std::atomic<int> failures{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> torn_reads{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const std::string text = read_file(target);
+            auto v = quenza::parse_json(text);
+            if (!v || !v->is_array() || v->size() != 3) {
+                ++torn_reads;
+            }
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < rounds; ++i) {
+                Json data = Json::array({"writer", w, std::string(2000 + i, static_cast<char>('a' + w))});
+                if (!_ecrire_json_atomique_generique(target, data)) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(torn_reads.load(), 0);
+    auto last = quenza::parse_json(read_file(target));
+    ASSERT_TRUE(last && last->is_array());
+    EXPECT_EQ((*last)[2].get<std::string>().size(), 2000u + rounds - 1);
+    expect_no_temporary(target);
+}
