@@ -1,6 +1,7 @@
 #include "sorting/sort_date_rules.h"
 
 #include "sorting/category.h"
+#include "sorting/date_reader.h"
 #include "sorting/tables.h"
 
 #include <sys/stat.h>
@@ -15,10 +16,6 @@ bool status_readable(const std::filesystem::path& filepath) {
     struct stat st {};
     return ::stat(filepath.c_str(), &st) == 0;
 }
-
-// The content reader proper; until it is part of the library the file's own
-// modification time stands in.
-SortDate read_content_date(const std::filesystem::path& filepath) { return lecture_modification(filepath); }
 
 }  // namespace
 
@@ -38,8 +35,10 @@ SortDate lecture_creation(const std::filesystem::path& filepath, const Operation
 }
 
 SortDate date_reelle(const std::filesystem::path& filepath) {
+    // The reader alone would answer the current time for a file it cannot
+    // see; every rule gives such a file the minimum date instead.
     if (!status_readable(filepath)) return SortDate::min();
-    return read_content_date(filepath);
+    return _obtenir_date_reelle_fichier(filepath);
 }
 
 SortDate _obtenir_date_tri_business(const std::filesystem::path& filepath, const OperationConfig* config,
