@@ -247,6 +247,9 @@ HashCache charger_cache_hashes_depuis(const fs::path& file) {
     // A byte-order mark is not JSON: such a file reads as empty, like any
     // other damage, and the next save writes a sound one. The map-based
     // parser keeps loading linear in the number of entries.
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return cache;
+    }
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         return cache;

@@ -1,0 +1,125 @@
+#include "sorting/links.h"
+
+#include "platform/os.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace quenza::sorting;
+using quenza::platform::OsFake;
+using quenza::platform::ScopedOsFake;
+using quenza::test::TempDir;
+
+namespace {
+
+// A tag faked on one entry, the real answer everywhere else.
+OsFake tag_on(const fs::path& where, std::uint32_t tag) {
+    OsFake f;
+    f.reparse_tag = [where, tag](const fs::path& p) -> std::optional<std::uint32_t> {
+        if (p == where) {
+            return tag;
+        }
+        return std::nullopt;
+    };
+    return f;
+}
+
+}  // namespace
+
+TEST(LinkDetection, FolderAndAncestorsAreTested) {
+    TempDir dir;
+    fs::create_directories(dir / "real" / "Images");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    fs::create_directory_symlink(dir / "gone", dir / "dangling");
+    fs::create_directories(dir / "tri" / "2024");
+
+    const struct {
+        const char* name;
+        fs::path folder;
+        std::optional<std::uint32_t> tag_on_tri;  // a Windows tag faked on dir/tri
+        bool link;
+    } cases[] = {
+        {"plain_folder", dir / "real" / "Images", std::nullopt, false},
+        {"folder_is_a_symlink", dir / "linked", std::nullopt, true},
+        {"below_a_symlink", dir / "linked" / "Images" / "2024", std::nullopt, true},
+        {"dangling_symlink", dir / "dangling", std::nullopt, true},
+        {"missing_folder_clean_ancestors", dir / "real" / "new" / "deeper", std::nullopt, false},
+        {"below_a_junction", dir / "tri" / "2024", quenza::platform::REPARSE_TAG_MOUNT_POINT, true},
+        {"junction_itself", dir / "tri", quenza::platform::REPARSE_TAG_MOUNT_POINT, true},
+        {"cloud_placeholder_tag", dir / "tri" / "2024", 0x9000001Au, false},
+        {"dedup_tag", dir / "tri" / "2024", 0x80000013u, false},
+        {"dots_collapsed", dir / "real" / "Images" / ".." / "Images", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        V42_DOSSIERS_SANS_LIEN().clear();
+        std::optional<ScopedOsFake> fake;
+        if (c.tag_on_tri) {
+            fake.emplace(tag_on(dir / "tri", *c.tag_on_tri));
+        }
+        EXPECT_EQ(_dossier_contient_lien(c.folder), c.link);
+        // Only an existing folder found free of links is remembered.
+        bool remembered = !c.link && fs::is_directory(c.folder);
+        EXPECT_EQ(V42_DOSSIERS_SANS_LIEN().size(), remembered ? 1u : 0u);
+    }
+}
+
+TEST(LinkDetection, PathThatCannotBeMadeAbsoluteCountsAsALink) { EXPECT_TRUE(_dossier_contient_lien(fs::path())); }
+
+TEST(LinkDetection, ClearedFolderIsAnsweredFromTheTable) {
+    TempDir dir;
+    fs::create_directories(dir / "a" / "b");
+    V42_DOSSIERS_SANS_LIEN().clear();
+    std::atomic<int> walked{0};
+    OsFake f;
+    f.reparse_tag = [&](const fs::path&) -> std::optional<std::uint32_t> {
+        ++walked;
+        return std::nullopt;
+    };
+    ScopedOsFake fake(f);
+    EXPECT_FALSE(_dossier_contient_lien(dir / "a" / "b"));
+    const int first_walk = walked.load();
+    EXPECT_GT(first_walk, 2);
+    EXPECT_FALSE(_dossier_contient_lien(dir / "a" / "." / "b" / ""));
+    EXPECT_EQ(walked.load(), first_walk);
+}
+
+TEST(LinkDetection, FolderReplacedByALinkIsCaughtDespiteTheTable) {
+    TempDir dir;
+    fs::create_directories(dir / "dest" / "2024");
+    fs::create_directories(dir / "elsewhere" / "2024");
+    V42_DOSSIERS_SANS_LIEN().clear();
+    ASSERT_FALSE(_dossier_contient_lien(dir / "dest" / "2024"));
+
+    // A long-running process must not trust the old answer: "dest" now leads
+    // to another tree.
+    fs::rename(dir / "dest", dir / "old-dest");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "dest");
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024"));
+}
+
+TEST(LinkDetection, MissingFolderIsWalkedAgainOnceItExists) {
+    TempDir dir;
+    V42_DOSSIERS_SANS_LIEN().clear();
+    ASSERT_FALSE(_dossier_contient_lien(dir / "later"));
+    fs::create_directory_symlink(dir.path(), dir / "later");
+    EXPECT_TRUE(_dossier_contient_lien(dir / "later"));
+}
+
+TEST(LinkFreeTable, EmptiedWhenFullerThanItsLimitAtAnInsert) {
+    DossiersSansLien table;
+    for (std::size_t i = 0; i < DossiersSansLien::LIMIT + 1; ++i) {
+        table.insert("/d/" + std::to_string(i), {1, i});
+    }
+    EXPECT_EQ(table.size(), DossiersSansLien::LIMIT + 1);
+    EXPECT_TRUE(table.contains("/d/0", {1, 0}));
+    table.insert("/d/new", {1, 99999});
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_TRUE(table.contains("/d/new", {1, 99999}));
+    EXPECT_FALSE(table.contains("/d/new", {2, 99999}));
+}
