@@ -80,7 +80,8 @@ bool _append_undo_journal(const Json& entry, std::string_view status, bool durab
     *text += '\n';
 
     const bool existed = fs::exists(journal, ec);
-    int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Read access too, to look at the last byte.
+    int fd = ::open(journal.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         return false;
     }

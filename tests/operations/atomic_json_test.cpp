@@ -111,6 +111,8 @@ struct FailureCase {
     std::function<quenza::sorting::DurableWriteFault()> fault;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class AtomicJsonFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AtomicJsonFailure, LeavesTheTargetAsItWas) {
