@@ -46,6 +46,13 @@ public:
     // Time-left estimate; the engine ignores what it raises.
     virtual void maj_eta(double ratio) = 0;
 
+    // The live sort configuration, the filter record of the Organise page's
+    // controls and the interface language, for rules called on the UI thread
+    // outside an operation.
+    virtual sorting::SortConfig config_tri() const { return sorting::SortConfig::defaults(); }
+    virtual sorting::OperationConfig filter_config_from_controls() const { return {}; }
+    virtual std::string langue() const { return "FR"; }
+
     // A worker thread could not be started: an error alert.
     virtual void erreur_demarrage(const std::string& message) = 0;
 

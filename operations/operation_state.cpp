@@ -1,0 +1,367 @@
+#include "operations/operation_state.h"
+
+#include "platform/error_log.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace quenza::operations {
+
+using namespace std::chrono_literals;
+
+// ---- OperationRun ----
+
+OperationRun::OperationRun(std::shared_ptr<const sorting::OperationConfig> snapshot, UiPoster poster,
+                           Recorder recorder)
+    : snapshot_(std::move(snapshot)),
+      date_cache_(std::make_shared<sorting::DateCache>()),
+      poster_(std::move(poster)),
+      recorder_(std::move(recorder)) {}
+
+bool OperationRun::controle_point() const {
+    if (stop_.is_set()) {
+        return false;
+    }
+    // A stop also sets the pause flag, so a paused wait ends at once.
+    while (en_cours_.load(std::memory_order_acquire) && !pause_.wait_for(100ms)) {
+        if (stop_.is_set()) {
+            return false;
+        }
+    }
+    return !stop_.is_set();
+}
+
+sorting::Checkpoint OperationRun::checkpoint() const {
+    return [self = shared_from_this()] { return self->controle_point(); };
+}
+
+void OperationRun::_noter_fichier_en_cours(const std::optional<std::string>& chemin, bool nouvelle_operation) {
+    const auto id = std::this_thread::get_id();
+    if (nouvelle_operation) {
+        {
+            std::lock_guard<std::mutex> lock(note_mutex_);
+            fil_ = id;
+            fichier_.reset();
+        }
+        if (recorder_.nouvelle_operation) {
+            recorder_.nouvelle_operation();
+        }
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(note_mutex_);
+        if (!fil_ || *fil_ != id) {
+            return;
+        }
+        fichier_ = chemin;
+    }
+    if (chemin && recorder_.fichier) {
+        recorder_.fichier(fs::path(*chemin));
+    }
+}
+
+std::optional<std::string> OperationRun::fichier_en_cours() const {
+    std::lock_guard<std::mutex> lock(note_mutex_);
+    return fichier_;
+}
+
+bool OperationRun::fil_enregistre() const {
+    std::lock_guard<std::mutex> lock(note_mutex_);
+    return fil_.has_value();
+}
+
+void OperationRun::effacer_note() {
+    std::lock_guard<std::mutex> lock(note_mutex_);
+    fil_.reset();
+    fichier_.reset();
+}
+
+sorting::SortConfig OperationRun::config_tri() const {
+    if (!snapshot_) {
+        return sorting::SortConfig::defaults();
+    }
+    sorting::SortConfig c;
+    c.format_mois = snapshot_->format_mois;
+    c.date_personnalisee_active = snapshot_->date_personnalisee_active;
+    c.categories = snapshot_->categories;
+    c.date_personnalisee_categories = snapshot_->date_personnalisee_categories;
+    return c;
+}
+
+sorting::OperationConfig OperationRun::filter_config_from_controls() const {
+    return snapshot_ ? *snapshot_ : sorting::OperationConfig{};
+}
+
+std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : std::string("FR"); }
+
+// ---- OperationState ----
+
+OperationState::OperationState(OperationUi& ui, UiPoster poster)
+    : ui_(ui), poster_(std::move(poster)), starter_([](std::function<void()> body) { return std::thread(std::move(body)); }) {}
+
+OperationState::~OperationState() { arreter_et_joindre(); }
+
+std::shared_ptr<OperationRun> OperationState::marquer_en_cours(std::shared_ptr<const sorting::OperationConfig> snapshot) {
+    OperationRun::Recorder recorder{[ui = &ui_] { ui->boite_noire_nouvelle_operation(); },
+                                    [ui = &ui_](const fs::path& p) { ui->boite_noire_fichier(p); }};
+    // A new run starts with its pause flag set, its stop flag clear and an
+    // empty date cache, whatever the previous one left.
+    auto run = std::make_shared<OperationRun>(std::move(snapshot), poster_, std::move(recorder));
+    std::lock_guard<std::mutex> lock(operation_lock_);
+    courant_.store(run);
+    return run;
+}
+
+std::shared_ptr<OperationRun> OperationState::_preparer_operation() {
+    if (operation_en_cours()) {
+        return nullptr;
+    }
+    if (!ui_.valider_dossiers_operation()) {
+        return nullptr;
+    }
+    if (!ui_.valider_filtres_operation()) {
+        return nullptr;
+    }
+    auto config = std::make_shared<const sorting::OperationConfig>(ui_.capturer_configuration_operation());
+    auto run = marquer_en_cours(std::move(config));
+    try {
+        ui_.desactiver_boutons();
+    } catch (...) {
+        // No worker will ever end this run: give the state back before the
+        // error goes on to the callback policy.
+        _retour_repos();
+        _activer_boutons();
+        throw;
+    }
+    return run;
+}
+
+void OperationState::_lancer_simulation_thread(const WorkerBody& worker) {
+    // A refused launch shows nothing, not even the bar colour of the
+    // operation it would have been.
+    if (operation_en_cours()) {
+        return;
+    }
+    ui_.couleur_progression("cyan");
+    auto run = _preparer_operation();
+    if (!run) {
+        return;
+    }
+    ui_.texte_statut(ui_.texte("sim_running", "🔍 Simulation en cours..."));
+    _demarrer_worker(run, worker);
+}
+
+void OperationState::_lancer_tri_thread(const WorkerBody& worker) {
+    if (operation_en_cours()) {
+        return;
+    }
+    if (!ui_.garde_tri_precedent()) {
+        return;
+    }
+    ui_.couleur_progression("accent");
+    auto run = _preparer_operation();
+    if (!run) {
+        return;
+    }
+    _demarrer_worker(run, worker);
+}
+
+bool OperationState::_demarrer_worker(const std::shared_ptr<OperationRun>& run, const WorkerBody& worker) {
+    reap_finished();
+    auto fini = std::make_shared<EventFlag>();
+    std::thread thread;
+    std::string erreur;
+    try {
+        thread = starter_([worker, run, fini] {
+            try {
+                if (worker) {
+                    worker(run);
+                }
+            } catch (...) {
+                log_exception("Erreur inattendue dans le worker d'une opération");
+            }
+            fini->set();
+        });
+        if (!thread.joinable()) {
+            erreur = "thread not started";
+        }
+    } catch (const std::exception& e) {
+        erreur = e.what();
+        log_exception("Impossible de démarrer le worker de l'opération");
+    }
+    if (!erreur.empty()) {
+        if (operation_courante() == run) {
+            _retour_repos();
+        }
+        run->marquer_fini();
+        _activer_boutons();
+        try {
+            ui_.erreur_demarrage(erreur);
+        } catch (...) {
+            log_exception("Erreur en signalant l'échec du démarrage");
+        }
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    workers_.push_back(Worker{std::move(thread), std::move(fini)});
+    return true;
+}
+
+std::shared_ptr<OperationRun> OperationState::_marquer_annulation_en_cours() { return marquer_en_cours(nullptr); }
+
+void OperationState::_basculer_pause_operation() {
+    auto run = operation_courante();
+    if (!run || !run->operation_en_cours()) {
+        return;
+    }
+    if (run->pause_event().is_set()) {
+        run->pause_event().clear();
+        ui_.bouton_pause(ui_.texte("btn_resume", "▶ Reprendre"), false);
+        ui_.texte_statut(ui_.texte("status_paused", "⏸ Opération en pause…"));
+    } else {
+        run->pause_event().set();
+        ui_.bouton_pause(ui_.texte("btn_pause", "|| Pause"), true);
+        ui_.texte_statut(ui_.texte("status_resuming", "▶ Reprise de l’opération…"));
+    }
+}
+
+void OperationState::_arreter_operation() {
+    auto run = operation_courante();
+    if (!run || !run->operation_en_cours()) {
+        return;
+    }
+    if (!run->operation_snapshot()) {
+        return;  // the undo of the last sort cannot be stopped
+    }
+    run->stop_event().set();
+    run->pause_event().set();
+    ui_.desactiver_pause_stop();
+    ui_.texte_statut(ui_.texte("status_stopping", "⏹ Arrêt en cours…"));
+}
+
+bool OperationState::_operation_controle_point() const {
+    auto run = operation_courante();
+    return run ? run->controle_point() : true;
+}
+
+bool OperationState::en_pause() const {
+    auto run = operation_courante();
+    return run && run->operation_en_cours() && !run->pause_event().is_set();
+}
+
+std::shared_ptr<OperationRun> OperationState::_retour_repos() {
+    std::shared_ptr<OperationRun> run;
+    {
+        std::lock_guard<std::mutex> lock(operation_lock_);
+        run = courant_.exchange(nullptr);
+    }
+    if (run) {
+        // Releases a checkpoint still waiting in a pause. The ended run's
+        // stop flag is left as it is: no thread of that run may go on.
+        run->marquer_fini();
+    }
+    return run;
+}
+
+void OperationState::_activer_boutons() {
+    try {
+        ui_.activer_boutons();
+    } catch (...) {
+        log_exception("Erreur en déverrouillant les contrôles");
+    }
+}
+
+void OperationState::reap_finished() {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->fini->is_set()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::size_t OperationState::workers_vivants() {
+    reap_finished();
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    return workers_.size();
+}
+
+bool OperationState::arreter_et_joindre(std::chrono::milliseconds borne) {
+    if (auto run = operation_courante()) {
+        // As the confirmed close does: stop first, then wake a paused worker.
+        run->stop_event().set();
+        run->pause_event().set();
+    }
+    std::vector<Worker> workers;
+    {
+        std::lock_guard<std::mutex> lock(workers_mutex_);
+        workers.swap(workers_);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + borne;
+    bool tous = true;
+    for (auto& w : workers) {
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (w.fini->wait_for(std::max(reste, 0ms))) {
+            w.thread.join();
+        } else {
+            log_error("Le worker de l'opération ne s'est pas arrêté à temps ; il est laissé finir seul");
+            w.thread.detach();
+            tous = false;
+        }
+    }
+    return tous;
+}
+
+bool OperationState::operation_en_cours() const {
+    auto run = operation_courante();
+    return run && run->operation_en_cours();
+}
+
+sorting::Checkpoint OperationState::checkpoint() const {
+    if (auto run = operation_courante()) {
+        return run->checkpoint();
+    }
+    return [] { return true; };
+}
+
+std::shared_ptr<const sorting::OperationConfig> OperationState::operation_snapshot() const {
+    auto run = operation_courante();
+    return run ? run->operation_snapshot() : nullptr;
+}
+
+std::shared_ptr<sorting::DateCache> OperationState::operation_date_cache() {
+    auto run = operation_courante();
+    return run ? run->operation_date_cache() : cache_repos_;
+}
+
+void OperationState::noter_fichier_en_cours(const std::string& chemin) {
+    if (auto run = operation_courante()) {
+        run->noter_fichier_en_cours(chemin);
+    }
+}
+
+// ---- FinOperation ----
+
+FinOperation::FinOperation(OperationState& state) : state_(state), run_(state._retour_repos()) {
+    if (run_ && run_->fil_enregistre()) {
+        fichier_ = run_->fichier_en_cours();
+    }
+    if (run_) {
+        run_->effacer_note();
+    }
+}
+
+FinOperation::~FinOperation() { activer_boutons(); }
+
+void FinOperation::activer_boutons() {
+    if (deverrouille_) {
+        return;
+    }
+    deverrouille_ = true;
+    state_._activer_boutons();
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,212 @@
+#pragma once
+
+// The state of the one foreground operation (simulation, sort or undo of
+// the last sort) and the handlers that start, pause, resume and stop it.
+// Each run has its own pause and stop flags and its own checkpoint: a pause
+// or stop of the manual operation never reaches automatic sorting, and a
+// worker of an ended run can never be woken by the next one.
+
+#include "operations/event_flag.h"
+#include "operations/operation_data.h"
+#include "operations/operation_ui.h"
+#include "operations/ui_queue.h"
+#include "sorting/operation_context.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+// One operation from its preparation to its end. Shared by the UI thread and
+// the worker; the worker uses only what the run owns.
+class OperationRun : public sorting::OperationContext, public std::enable_shared_from_this<OperationRun> {
+public:
+    struct Recorder {
+        std::function<void()> nouvelle_operation;
+        std::function<void(const fs::path&)> fichier;
+    };
+
+    // `snapshot` null: the undo of the last sort, which cannot be stopped.
+    OperationRun(std::shared_ptr<const sorting::OperationConfig> snapshot, UiPoster poster, Recorder recorder);
+
+    // The checkpoint (`_operation_controle_point`): false at once after a
+    // stop; while paused it waits on the pause flag in 100 ms ticks, leaving
+    // on resume, on stop (which also sets the pause flag) or when the run
+    // ends. Never locks when not paused.
+    bool controle_point() const;
+
+    // Pause flag set = may run; stop flag set = stop asked.
+    EventFlag& pause_event() { return pause_; }
+    EventFlag& stop_event() { return stop_; }
+    bool stop_demande() const { return stop_.is_set(); }
+
+    // `_noter_fichier_en_cours`: with `nouvelle_operation` the calling
+    // thread becomes the run's thread; otherwise the file is noted only when
+    // called on that thread (pool threads of the date pass are ignored).
+    void _noter_fichier_en_cours(const std::optional<std::string>& chemin, bool nouvelle_operation = false);
+    std::optional<std::string> fichier_en_cours() const;
+    bool fil_enregistre() const;
+    void effacer_note();
+
+    const UiPoster& poster() const { return poster_; }
+    DonneesOperation& donnees() { return donnees_; }
+    const DonneesOperation& donnees() const { return donnees_; }
+
+    // The end of the run: it is no longer running, a paused checkpoint
+    // returns. Called by the end of operation.
+    void marquer_fini() { en_cours_.store(false, std::memory_order_release); }
+
+    // What the per-file rules read. The live configuration is never asked
+    // for during a run (the rules read the snapshot first); the snapshot's
+    // own values stand in for it.
+    bool operation_en_cours() const override { return en_cours_.load(std::memory_order_acquire); }
+    sorting::Checkpoint checkpoint() const override;
+    std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override { return snapshot_; }
+    std::shared_ptr<sorting::DateCache> operation_date_cache() override { return date_cache_; }
+    void noter_fichier_en_cours(const std::string& chemin) override { _noter_fichier_en_cours(chemin); }
+    sorting::SortConfig config_tri() const override;
+    sorting::OperationConfig filter_config_from_controls() const override;
+    std::string langue() const override;
+
+private:
+    const std::shared_ptr<const sorting::OperationConfig> snapshot_;
+    const std::shared_ptr<sorting::DateCache> date_cache_;
+    const UiPoster poster_;
+    const Recorder recorder_;
+    mutable EventFlag pause_{true};
+    EventFlag stop_{false};
+    std::atomic<bool> en_cours_{true};
+    DonneesOperation donnees_;
+
+    mutable std::mutex note_mutex_;
+    std::optional<std::thread::id> fil_;
+    std::optional<std::string> fichier_;
+};
+
+// Owned by the application object; UI thread except where said.
+class OperationState : public sorting::OperationContext {
+public:
+    using WorkerBody = std::function<void(std::shared_ptr<OperationRun>)>;
+    // Starts a thread running the function; tests replace it to make the
+    // start fail.
+    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+    static constexpr std::chrono::milliseconds EXIT_WAIT{5000};
+
+    OperationState(OperationUi& ui, UiPoster poster);
+    // Stops and joins the worker (bounded wait).
+    ~OperationState() override;
+    OperationState(const OperationState&) = delete;
+    OperationState& operator=(const OperationState&) = delete;
+
+    void set_thread_starter(ThreadStarter starter) { starter_ = std::move(starter); }
+
+    // `_preparer_operation`: null when an operation runs or a validator
+    // refuses; otherwise the new run, marked running, controls locked.
+    std::shared_ptr<OperationRun> _preparer_operation();
+    // The launchers (button commands). The worker body gets the run.
+    void _lancer_simulation_thread(const WorkerBody& worker);
+    void _lancer_tri_thread(const WorkerBody& worker);
+    // `_demarrer_worker_tri`: starts a worker for a prepared run. A thread
+    // that cannot be started ends the run at once: idle state, controls
+    // unlocked, an error shown. Returns whether it started.
+    bool _demarrer_worker(const std::shared_ptr<OperationRun>& run, const WorkerBody& worker);
+
+    // The undo of the last sort entering the running state: no snapshot, so
+    // Stop ignores it while Pause works. The undo locks the controls itself.
+    std::shared_ptr<OperationRun> _marquer_annulation_en_cours();
+
+    // Command of the Pause button and its mirror.
+    void _basculer_pause_operation();
+    // Command of the Stop button and its mirror.
+    void _arreter_operation();
+
+    // The running run's checkpoint; with none running, true at once. Any
+    // thread.
+    bool _operation_controle_point() const;
+
+    std::shared_ptr<OperationRun> operation_courante() const { return courant_.load(); }
+    // Running and paused: progress shows the pause text.
+    bool en_pause() const;
+
+    // The first step of every end of operation: the state is idle again
+    // (not running, no snapshot, the ended run's checkpoint released) before
+    // any widget is touched. Returns the ended run.
+    std::shared_ptr<OperationRun> _retour_repos();
+    // The control unlock of an end; its failure is logged, never raised, so
+    // it cannot leave the program locked.
+    void _activer_boutons();
+
+    // The exit: asks the worker to stop, waits at most `borne` and joins it.
+    // A worker still busy then (a stuck device) is let go; it owns all it
+    // uses. Returns whether every worker was joined.
+    bool arreter_et_joindre(std::chrono::milliseconds borne = EXIT_WAIT);
+    // Number of worker threads not yet joined.
+    std::size_t workers_vivants();
+
+    // The context the per-file rules read on the UI thread outside a run;
+    // during a run it answers for the running one.
+    bool operation_en_cours() const override;
+    sorting::Checkpoint checkpoint() const override;
+    std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override;
+    std::shared_ptr<sorting::DateCache> operation_date_cache() override;
+    void noter_fichier_en_cours(const std::string& chemin) override;
+    sorting::SortConfig config_tri() const override { return ui_.config_tri(); }
+    sorting::OperationConfig filter_config_from_controls() const override { return ui_.filter_config_from_controls(); }
+    std::string langue() const override { return ui_.langue(); }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<EventFlag> fini;
+    };
+
+    std::shared_ptr<OperationRun> marquer_en_cours(std::shared_ptr<const sorting::OperationConfig> snapshot);
+    void reap_finished();
+
+    OperationUi& ui_;
+    UiPoster poster_;
+    ThreadStarter starter_;
+    std::mutex operation_lock_;
+    std::atomic<std::shared_ptr<OperationRun>> courant_;
+    // The date cache answered outside a run; the rules never write it then.
+    std::shared_ptr<sorting::DateCache> cache_repos_ = std::make_shared<sorting::DateCache>();
+    std::mutex workers_mutex_;
+    std::vector<Worker> workers_;
+};
+
+// The scope of an end-of-operation handler. Its constructor returns the
+// state to idle before any widget step; the control unlock runs at
+// activer_boutons() or, failing that, when the scope ends, so no failing
+// widget step can leave the window locked or the flags set.
+class FinOperation {
+public:
+    explicit FinOperation(OperationState& state);
+    ~FinOperation();
+    FinOperation(const FinOperation&) = delete;
+    FinOperation& operator=(const FinOperation&) = delete;
+
+    // The ended run (null when none ran) and the file it last noted.
+    const std::shared_ptr<OperationRun>& run() const { return run_; }
+    const std::optional<std::string>& fichier_en_cours() const { return fichier_; }
+
+    void activer_boutons();
+
+private:
+    OperationState& state_;
+    std::shared_ptr<OperationRun> run_;
+    std::optional<std::string> fichier_;
+    bool deverrouille_ = false;
+};
+
+}  // namespace quenza::operations
