@@ -1,0 +1,34 @@
+#pragma once
+
+// The names through which the rest of the program reaches the toolkit. Each
+// member is the toolkit's own class or function, not a copy. The widget and
+// window classes join kit as they are built, and askdirectory joins
+// filedialog.
+
+#include "toolkit/appearance.h"
+#include "toolkit/core.h"
+#include "toolkit/fonts.h"
+#include "toolkit/images.h"
+#include "toolkit/variables.h"
+
+namespace kit {
+using quenza::toolkit::BooleanVar;
+using quenza::toolkit::KitFont;
+using quenza::toolkit::KitImage;
+using quenza::toolkit::set_appearance_mode;
+using quenza::toolkit::set_default_color_theme;
+using quenza::toolkit::StringVar;
+}  // namespace kit
+
+namespace kitcore {
+using quenza::toolkit::BooleanVar;
+using quenza::toolkit::KitError;
+using quenza::toolkit::StringVar;
+}  // namespace kitcore
+
+// The image namespace: window icons.
+namespace kitimage {
+using quenza::toolkit::PhotoImage;
+}  // namespace kitimage
+
+namespace filedialog {}

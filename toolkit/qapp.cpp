@@ -1,0 +1,151 @@
+#include "toolkit/qapp.h"
+
+#include "toolkit/core.h"
+#include "toolkit/diag.h"
+#include "toolkit/fonts.h"
+#include "toolkit/widget.h"
+
+#include <QWidget>
+
+#include <execinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace quenza::toolkit {
+
+const int AL_LEFT = _iv(Qt::AlignLeft);
+const int AL_RIGHT = _iv(Qt::AlignRight);
+const int AL_HCENTER = _iv(Qt::AlignHCenter);
+const int AL_TOP = _iv(Qt::AlignTop);
+const int AL_VCENTER = _iv(Qt::AlignVCenter);
+const int TXT_WRAP = _iv(Qt::TextWordWrap);
+
+namespace {
+
+int default_argc = 1;
+char default_name[] = "quenza";
+char* default_argv[] = {default_name, nullptr};
+int* app_argc = &default_argc;
+char** app_argv = default_argv;
+
+void message_handler(QtMsgType mode, const QMessageLogContext& ctx, const QString& msg) {
+    _messages_qt(mode, ctx, msg);
+}
+
+std::string stack_text() {
+    void* frames[15];
+    int n = ::backtrace(frames, 15);
+    std::string out;
+    if (n <= 1) {
+        return out;
+    }
+    std::unique_ptr<char*, void (*)(void*)> syms(::backtrace_symbols(frames, n), std::free);
+    if (!syms) {
+        return out;
+    }
+    // The 14 innermost frames but this one, outermost first.
+    for (int i = n - 1; i >= 1; --i) {
+        out += std::string("  ") + syms.get()[i] + (i > 1 ? "\n" : "");
+    }
+    return out;
+}
+
+std::string widget_name(QWidget* w) {
+    if (auto* host = qobject_cast<Host*>(w)) {
+        if (auto owner = host->owner()) {
+            return owner->cls().name;
+        }
+    }
+    return w->metaObject()->className();
+}
+
+}  // namespace
+
+void set_qapp_arguments(int* argc, char** argv) {
+    if (argc && argv) {
+        app_argc = argc;
+        app_argv = argv;
+    }
+}
+
+QApplication* _ensure_qapp() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        try {
+            qInstallMessageHandler(&message_handler);
+        } catch (...) {
+        }
+        try {
+            QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+        } catch (...) {
+        }
+        app = new QApplication(*app_argc, app_argv);
+    }
+    try {
+        app->setQuitOnLastWindowClosed(false);
+    } catch (...) {
+    }
+    STATE().app = app;
+    if (!STATE().scale_init.value_or(false)) {
+        STATE().scale_init = true;
+        _init_scale(app);
+        _charger_polices_locales();
+        _diag("Couche Qt : correctif fenêtres natives v2 actif");
+    }
+    return app;
+}
+
+std::vector<std::string> _widgets_natifs() {
+    std::vector<std::string> out;
+    try {
+        if (!QApplication::instance()) {
+            return out;
+        }
+        for (QWidget* w : QApplication::allWidgets()) {
+            try {
+                if (w->isWindow() || w->internalWinId() == 0) {
+                    continue;
+                }
+                std::string chain;
+                int count = 0;
+                for (QWidget* p = w; p && count < 6; p = p->parentWidget(), ++count) {
+                    chain += (count ? " < " : "") + widget_name(p);
+                }
+                out.push_back(chain);
+            } catch (...) {
+            }
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
+void _messages_qt(QtMsgType, const QMessageLogContext&, const QString& message) {
+    try {
+        std::string text = message.toStdString();
+        if (text.find("must be a top level window") != std::string::npos) {
+            std::vector<std::string> natifs = _widgets_natifs();
+            std::string list;
+            if (natifs.empty()) {
+                list = "aucun";
+            } else {
+                list = "[";
+                for (std::size_t i = 0; i < natifs.size(); ++i) {
+                    list += (i ? ", '" : "'") + natifs[i] + "'";
+                }
+                list += "]";
+            }
+            _diag("Avertissement Qt (ignoré) : %s\nWidgets devenus natifs : %s\n%s", {text, list, stack_text()});
+            return;
+        }
+        if (stderr) {
+            std::fputs((text + "\n").c_str(), stderr);
+            std::fflush(stderr);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace quenza::toolkit

@@ -1,0 +1,53 @@
+#pragma once
+
+// The one Qt application object of the process and the Qt message filter.
+
+#include <QApplication>
+#include <QPainter>
+#include <QString>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace quenza::toolkit {
+
+// The integer value of a Qt enumerator or flag combination.
+template <class E>
+int _iv(E flag) {
+    if constexpr (std::is_enum_v<E>) {
+        return static_cast<int>(flag);
+    } else {
+        return static_cast<int>(flag.toInt());
+    }
+}
+
+extern const int AL_LEFT;
+extern const int AL_RIGHT;
+extern const int AL_HCENTER;
+extern const int AL_TOP;
+extern const int AL_VCENTER;
+extern const int TXT_WRAP;
+constexpr Qt::PenStyle NOPEN = Qt::NoPen;
+constexpr Qt::BrushStyle NOBRUSH = Qt::NoBrush;
+constexpr QPainter::RenderHint AA = QPainter::Antialiasing;
+constexpr QPainter::RenderHint TAA = QPainter::TextAntialiasing;
+constexpr QPainter::RenderHint SMOOTH = QPainter::SmoothPixmapTransform;
+
+// The arguments the application object is made with; they must outlive it,
+// so main hands over its own.
+void set_qapp_arguments(int* argc, char** argv);
+
+// Returns the application object, making it on first demand; the scale
+// factor and local fonts are set up once per process.
+QApplication* _ensure_qapp();
+
+// The Qt message handler: the benign "must be a top level window" warning
+// goes to the display log, every other message to standard error.
+void _messages_qt(QtMsgType mode, const QMessageLogContext& contexte, const QString& message);
+
+// "Class < Parent < ..." for every child widget that has become a native
+// window (at most 6 names each).
+std::vector<std::string> _widgets_natifs();
+
+}  // namespace quenza::toolkit
