@@ -15,6 +15,12 @@ QString qtexte(std::string_view s) { return QString::fromUtf8(s.data(), static_c
 
 enum class Variable { Annee, Mois, Client };
 
+// One compiled pattern per thread: workers share no regular-expression state.
+const QRegularExpression& motif_variable() {
+    thread_local const QRegularExpression re(PLAN_MOTIF_VARIABLE().pattern(), PLAN_MOTIF_VARIABLE().patternOptions());
+    return re;
+}
+
 Variable sorte_de(const QString& nom) {
     const std::string bas = nom.toLower().toStdString();
     if (PLAN_VARIABLES_DATE().count(bas) != 0) return Variable::Annee;
@@ -73,7 +79,7 @@ const PlanRule* plan_trouver_regle(const SortingPlan& plan, std::string_view fil
 
 bool plan_besoin_date(const PlanRule& regle) {
     if (regle.annee || regle.mois) return true;
-    auto it = PLAN_MOTIF_VARIABLE().globalMatch(qtexte(regle.dossier));
+    auto it = motif_variable().globalMatch(qtexte(regle.dossier));
     while (it.hasNext()) {
         if (sorte_de(it.next().captured(1)) != Variable::Client) return true;
     }
@@ -96,7 +102,7 @@ std::optional<std::vector<std::string>> plan_segments_destination(const PlanRule
         const QString texte = qtexte(brut);
         QString rempli;
         qsizetype apres = 0;
-        auto it = PLAN_MOTIF_VARIABLE().globalMatch(texte);
+        auto it = motif_variable().globalMatch(texte);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             rempli += texte.mid(apres, m.capturedStart() - apres);
@@ -138,7 +144,7 @@ std::optional<std::vector<std::string>> plan_segments_destination(const PlanRule
 }
 
 std::optional<std::string> _plan_extraire_client(std::string_view nom_fichier) {
-    static const QRegularExpression date(QStringLiteral(R"(\A\d{4}[-.]?\d{2}[-.]?\d{2}\z)"),
+    thread_local const QRegularExpression date(QStringLiteral(R"(\A\d{4}[-.]?\d{2}[-.]?\d{2}\z)"),
                                          QRegularExpression::UseUnicodePropertiesOption);
     const QStringList brutes = qtexte(_plan_nom_de_base(nom_fichier)).split(QLatin1Char('_'));
     QStringList parties;
