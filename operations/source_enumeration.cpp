@@ -1,0 +1,223 @@
+#include "operations/source_enumeration.h"
+
+#include "platform/numeric.h"
+#include "sorting/category.h"
+#include "sorting/date_order.h"
+#include "sorting/source_filter.h"
+#include "sorting/tables.h"
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace quenza::operations {
+
+namespace {
+
+bool nom_valide(const fs::path& p) { return is_valid_utf8(p.filename().native()); }
+
+struct Parcours {
+    const sorting::OperationConfig& config;
+    OperationRun& run;
+    const ProgressCallback& progress;
+    const sorting::CheminsProteges& protegees;
+    std::unordered_map<std::string, std::uint64_t>& tailles;
+};
+
+struct ResultatPasse {
+    std::vector<fs::path> fichiers;
+    std::int64_t count = 0;
+};
+
+enum class Passe { Rapide, Comptage, Collecte };
+
+// Any file-system error while one entry is handled passes over that entry.
+bool erreur_systeme(const std::exception& e) {
+    return dynamic_cast<const std::system_error*>(&e) != nullptr ||
+           dynamic_cast<const fs::filesystem_error*>(&e) != nullptr;
+}
+
+ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std::int64_t denom) {
+    ResultatPasse r;
+    std::int64_t examine = 0;
+    const bool collecte = passe == Passe::Collecte;
+    std::vector<fs::path> pile{fs::path(p.config.source)};
+    while (!pile.empty()) {
+        if (!p.run.controle_point()) {
+            return r;
+        }
+        const fs::path dossier = std::move(pile.back());
+        pile.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(dossier, ec);
+        if (ec) {
+            continue;  // a folder that cannot be listed is passed over
+        }
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) {
+                break;
+            }
+            if (!p.run.controle_point()) {
+                break;
+            }
+            const fs::directory_entry& entry = *it;
+            try {
+                std::error_code sec;
+                const auto st = entry.symlink_status(sec);
+                if (sec) {
+                    continue;
+                }
+                if (fs::is_directory(st)) {
+                    if (_parcours_ignorer_dossier(entry, p.config, p.protegees)) {
+                        continue;
+                    }
+                    if (!nom_valide(entry.path())) {
+                        if (collecte) {
+                            ++p.run.donnees().noms_invalides;
+                        }
+                        continue;
+                    }
+                    pile.push_back(entry.path());
+                    continue;
+                }
+                if (!fs::is_regular_file(st)) {
+                    continue;  // links and special files are counted nowhere
+                }
+                if (_parcours_ignorer_fichier(entry, p.config, p.run.donnees().cloud_ignores)) {
+                    continue;
+                }
+                if (!nom_valide(entry.path())) {
+                    if (collecte) {
+                        ++p.run.donnees().noms_invalides;
+                    }
+                    continue;
+                }
+                const fs::path& full_p = entry.path();
+                if (!sorting::_categorie_est_incluse(full_p, &p.config, p.run)) {
+                    continue;
+                }
+                if (passe == Passe::Rapide) {
+                    if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
+                        ++r.count;
+                    }
+                    continue;
+                }
+                if (passe == Passe::Comptage && denom != 0) {
+                    if (sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
+                        continue;
+                    }
+                    ++examine;
+                    if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
+                        ++r.count;
+                    }
+                    if (p.progress && (examine % 20 == 0 || examine == denom)) {
+                        p.progress(examine, denom);
+                    }
+                    continue;
+                }
+                if (sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
+                    continue;
+                }
+                ++r.count;
+                if (collecte) {
+                    r.fichiers.push_back(full_p);
+                    std::error_code zec;
+                    const auto taille = entry.file_size(zec);
+                    if (!zec) {
+                        p.tailles[full_p.string()] = taille;
+                    }
+                    if (p.progress && (r.count % 100 == 0 || r.count == total)) {
+                        p.progress(r.count, total);
+                    }
+                }
+            } catch (const std::exception& e) {
+                if (!erreur_systeme(e)) {
+                    throw;
+                }
+            }
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               const sorting::CheminsProteges& protegees) {
+    const std::string nom = sorting::lower_text(entry.path().filename().string());
+    if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(nom) != 0) {
+        return true;
+    }
+    if (const auto norme = sorting::_norm_sans_liens(entry.path()); norme && protegees.est_membre(*norme)) {
+        return true;
+    }
+    const auto attrs = sorting::_attributs_windows_entree(entry);
+    if (TAGS_REPARSE_NON_SUIVIS().count(attrs.tag_reparse) != 0) {
+        return true;
+    }
+    if (config.ignore_sys &&
+        (nom.starts_with(".") || (attrs.attributs & (ATTR_WINDOWS_CACHE | ATTR_WINDOWS_SYSTEME)) != 0)) {
+        return true;
+    }
+    return false;
+}
+
+bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               std::set<std::string>& cloud_ignores) {
+    const auto attrs = sorting::_attributs_windows_entree(entry);
+    if ((attrs.attributs & ATTR_CLOUD_EN_LIGNE) != 0) {
+        // Recorded whatever its category, name or date: reading it would
+        // make the cloud client download it. A name that is not text cannot
+        // be listed for the user, and is passed over all the same.
+        if (nom_valide(entry.path())) {
+            cloud_ignores.insert(entry.path().string());
+        }
+        return true;
+    }
+    return config.ignore_sys && (attrs.attributs & (ATTR_WINDOWS_CACHE | ATTR_WINDOWS_SYSTEME)) != 0;
+}
+
+std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                const ProgressCallback& progress_callback) {
+    const sorting::CheminsProteges protegees = sorting::_chemins_systeme_proteges();
+    std::unordered_map<std::string, std::uint64_t> tailles;
+    run.donnees().cloud_ignores.clear();
+    run.donnees().noms_invalides = 0;
+    const bool periode = config.period_idx != 0;
+    const Parcours p{config, run, progress_callback, protegees, tailles};
+
+    std::int64_t denom = 0;
+    if (progress_callback && periode) {
+        denom = parcourir(p, Passe::Rapide, 0, 0).count;
+    }
+    const std::int64_t total = parcourir(p, Passe::Comptage, 0, denom).count;
+    if (progress_callback) {
+        progress_callback(0, total);
+    }
+    ResultatPasse collecte = parcourir(p, Passe::Collecte, total, 0);
+    run.donnees().operation_tailles = std::move(tailles);
+    if (progress_callback) {
+        progress_callback(collecte.count, total);
+    }
+    return std::move(collecte.fichiers);
+}
+
+std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
+                                               const ProgressCallback& progress_callback,
+                                               const ProgressCallback& date_progress_callback) {
+    std::vector<fs::path> liste = _enumerer_fichiers_source(config, run, progress_callback);
+    if (run.stop_demande()) {
+        return liste;
+    }
+    sorting::DatingProgress dates;
+    if (date_progress_callback) {
+        dates = [&date_progress_callback](std::size_t n, std::size_t total) {
+            date_progress_callback(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
+        };
+    }
+    auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(liste, run, dates, &config);
+    // A stop during the dating: nothing to process.
+    return ordonnee ? std::move(*ordonnee) : std::vector<fs::path>{};
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,46 @@
+#pragma once
+
+// The eligible files of an operation's source folder. The walk never
+// follows links, never enters system locations, junctions or never-walked
+// folders, passes over hidden and system items (when asked) and online-only
+// cloud files (always, recording them), and asks the sorting rules about
+// every other file. It walks up to three times so the bar can move even on
+// huge trees: a fast denominator pass, an exact count and a collect pass.
+
+#include "operations/operation_data.h"
+#include "operations/operation_state.h"
+#include "operations/progress.h"
+#include "sorting/operation_config.h"
+#include "sorting/protected_paths.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+// True when the walk must not enter this sub-folder.
+bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               const sorting::CheminsProteges& protegees);
+// True when the walk passes over this regular file before any rule is
+// asked; an online-only file is recorded in `cloud_ignores` first.
+bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               std::set<std::string>& cloud_ignores);
+
+// The eligible files in walk order: a folder's files in listing order, then
+// its sub-folders, the one listed last first. Replaces the run's cloud list
+// (at the start) and its source sizes (at the end). Entries whose names are
+// not UTF-8 are passed over, never mangled, and counted in the run's data.
+// A stop ends the pass under way; later passes then find nothing.
+std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                const ProgressCallback& progress_callback = {});
+
+// The same ordered oldest first by the dating pass, unless a stop was asked
+// (then the walk's list is returned as it is, undated). A stop during the
+// dating pass gives an empty list.
+std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
+                                               const ProgressCallback& progress_callback = {},
+                                               const ProgressCallback& date_progress_callback = {});
+
+}  // namespace quenza::operations
