@@ -1,0 +1,578 @@
+#include "sorting/transfer.h"
+
+#include "platform/os.h"
+#include "sorting/hash_cache.h"
+#include "sorting/links.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quenza::sorting;
+using quenza::platform::OsFake;
+using quenza::platform::ScopedOsFake;
+using quenza::test::read_file;
+using quenza::test::TempDir;
+
+namespace {
+
+constexpr std::size_t MiB = 1048576;
+
+std::string bytes_of(std::size_t n, unsigned seed = 1) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) {
+        c = static_cast<char>(gen());
+    }
+    return s;
+}
+
+// Every entry below `root`, so that a leftover temporary or a stray folder
+// shows up by name.
+std::vector<std::string> tree(const fs::path& root) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        out.push_back(fs::relative(it->path(), root).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool has_temporary(const fs::path& root) {
+    for (const auto& name : tree(root)) {
+        if (name.find(".QUENZA-copy-") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+struct stat stat_of(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st;
+}
+
+std::int64_t mtime_ns(const fs::path& p) {
+    struct stat st = stat_of(p);
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+}
+
+void set_mtime_ns(const fs::path& p, std::int64_t sec, long nsec) {
+    struct timespec t[2] = {{sec, nsec}, {sec, nsec}};
+    ::utimensat(AT_FDCWD, p.c_str(), t, 0);
+}
+
+// A folder on another device than the temporary folder (tmpfs under
+// /dev/shm here), or nothing when the machine has none.
+class OtherDeviceDir {
+public:
+    OtherDeviceDir() {
+        std::error_code ec;
+        if (!fs::is_directory("/dev/shm", ec) || stat_of("/dev/shm").st_dev == stat_of(fs::temp_directory_path()).st_dev) {
+            return;
+        }
+        std::random_device rd;
+        fs::path p = fs::path("/dev/shm") / ("quenza-test-" + std::to_string(rd()) + std::to_string(rd()));
+        if (fs::create_directory(p, ec)) {
+            root_ = p;
+        }
+    }
+    ~OtherDeviceDir() {
+        std::error_code ec;
+        if (!root_.empty()) {
+            fs::remove_all(root_, ec);
+        }
+    }
+    bool available() const { return !root_.empty(); }
+    const fs::path& path() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+// Two places on different volumes: a real second device when there is one,
+// else two folders of the temporary folder that the OS fake puts on
+// different volumes.
+class TwoVolumes {
+public:
+    TwoVolumes() {
+        if (other_.available()) {
+            src_root_ = other_.path();
+        } else {
+            src_root_ = dir_ / "volume-a";
+            fs::create_directory(src_root_);
+            OsFake f;
+            fs::path a = src_root_;
+            f.volume = [a](const fs::path& p) -> std::optional<std::uint64_t> {
+                auto rel = p.lexically_relative(a);
+                bool under_a = !rel.empty() && *rel.begin() != "..";
+                return under_a ? 1u : 2u;
+            };
+            fake_.emplace(f);
+        }
+        dst_root_ = dir_ / "volume-b";
+        fs::create_directory(dst_root_);
+    }
+    const fs::path& src_root() const { return src_root_; }
+    const fs::path& dst_root() const { return dst_root_; }
+    bool real() const { return other_.available(); }
+
+private:
+    TempDir dir_;
+    OtherDeviceDir other_;
+    std::optional<ScopedOsFake> fake_;
+    fs::path src_root_;
+    fs::path dst_root_;
+};
+
+std::string digest_of(const fs::path& p) {
+    std::error_code ec;
+    return _calculer_hash_fichier(p, {}, ec).value_or("");
+}
+
+// The three ways a file is put into place.
+enum class Mode { Copy, MoveSameVolume, MoveOtherVolume };
+const char* mode_name(Mode m) {
+    switch (m) {
+        case Mode::Copy:
+            return "copy";
+        case Mode::MoveSameVolume:
+            return "move_same_volume";
+        case Mode::MoveOtherVolume:
+            return "move_other_volume";
+    }
+    return "";
+}
+
+struct Places {
+    TempDir same;
+    TwoVolumes two;
+    fs::path src_root(Mode m) const { return m == Mode::MoveOtherVolume ? two.src_root() : same.path(); }
+    fs::path dst_root(Mode m) const { return m == Mode::MoveOtherVolume ? two.dst_root() : same.path() / "dest"; }
+};
+
+FsStatus put(Mode m, const fs::path& src, const fs::path& dst, const Checkpoint& cp = {},
+             const std::string& hash = {}) {
+    if (m == Mode::Copy) {
+        return _copier_fichier_interruptible(src, dst, cp);
+    }
+    return _deplacer_fichier_securise(src, dst, hash, cp);
+}
+
+const Mode kModes[] = {Mode::Copy, Mode::MoveSameVolume, Mode::MoveOtherVolume};
+
+}  // namespace
+
+TEST(TempName, HiddenBesideTheTargetWithAFreshUuid) {
+    fs::path a = temp_path_for("/tri/Images/2024/photo.jpg");
+    fs::path b = temp_path_for("/tri/Images/2024/photo.jpg");
+    EXPECT_EQ(a.parent_path(), fs::path("/tri/Images/2024"));
+    EXPECT_TRUE(std::regex_match(a.filename().string(),
+                                 std::regex(R"(\.photo\.jpg\.QUENZA-copy-[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}\.tmp)")));
+    EXPECT_EQ(a.filename().string().size(), std::string("photo.jpg").size() + 50);
+    EXPECT_NE(a, b);
+}
+
+TEST(Copy, BytesTimesAndModeKeptOneCheckpointPerBlock) {
+    const struct {
+        const char* name;
+        std::size_t size;
+        int checkpoints;
+    } cases[] = {
+        {"empty", 0, 1},
+        {"one_block", MiB, 2},
+        {"two_and_a_half_blocks", 2 * MiB + MiB / 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string content = bytes_of(c.size);
+        fs::path src = dir.write("src/photo.jpg", content);
+        ::chmod(src.c_str(), 0640);
+        set_mtime_ns(src, 1'600'000'000, 123'456'789);
+        fs::path dst = dir / "dest" / "Images" / "2020" / "photo.jpg";
+        int calls = 0;
+        FsStatus st = _copier_fichier_interruptible(src, dst, [&] { return ++calls, true; });
+        ASSERT_TRUE(st.ok()) << st.message;
+        EXPECT_EQ(calls, c.checkpoints);
+        EXPECT_EQ(read_file(dst), content);
+        EXPECT_EQ(read_file(src), content);
+        EXPECT_EQ(mtime_ns(dst), 1'600'000'000LL * 1'000'000'000LL + 123'456'789);
+        EXPECT_EQ(stat_of(dst).st_mode & 07777, 0640u);
+        EXPECT_FALSE(has_temporary(dir.path()));
+    }
+}
+
+TEST(PutInPlace, NeverOverwritesAnExistingTarget) {
+    for (Mode m : kModes) {
+        SCOPED_TRACE(mode_name(m));
+        Places places;
+        fs::path src = places.src_root(m) / "a.jpg";
+        fs::path dst = places.dst_root(m) / "a.jpg";
+        fs::create_directories(dst.parent_path());
+        std::ofstream(src) << "the new file";
+        std::ofstream(dst) << "the user's other file";
+        FsStatus st = put(m, src, dst);
+        EXPECT_EQ(st.kind, FsErrorKind::AlreadyExists);
+        EXPECT_EQ(st.message, dst.string());
+        EXPECT_EQ(read_file(dst), "the user's other file");
+        EXPECT_EQ(read_file(src), "the new file");
+        EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+TEST(PutInPlace, TargetAppearingJustBeforeTheRenameIsNotReplaced) {
+    for (Mode m : kModes) {
+        SCOPED_TRACE(mode_name(m));
+        Places places;
+        fs::path src = places.src_root(m) / "a.jpg";
+        fs::path dst = places.dst_root(m) / "a.jpg";
+        const std::string content = bytes_of(MiB + 7);
+        { std::ofstream(src, std::ios::binary) << content; }
+        // Another program writes the target after every check has passed.
+        TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (to == dst) {
+                std::ofstream(dst) << "written by someone else";
+            }
+        };
+        ScopedTransferFaults seam(faults);
+        FsStatus st = put(m, src, dst);
+        EXPECT_EQ(st.kind, FsErrorKind::AlreadyExists) << st.message;
+        EXPECT_EQ(read_file(dst), "written by someone else");
+        EXPECT_EQ(read_file(src), content);
+        EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+TEST(PutInPlace, StopMidCopyLeavesTheSourceAndNoTemporary) {
+    for (Mode m : {Mode::Copy, Mode::MoveOtherVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        Places places;
+        fs::path src = places.src_root(m) / "video.mp4";
+        fs::path dst = places.dst_root(m) / "Videos" / "video.mp4";
+        const std::string content = bytes_of(3 * MiB);
+        { std::ofstream(src, std::ios::binary) << content; }
+        int calls = 0;
+        FsStatus st = put(m, src, dst, [&] { return ++calls < 2; });
+        EXPECT_EQ(st.kind, FsErrorKind::Interrupted);
+        EXPECT_EQ(st.message, MSG_COPIE_INTERROMPUE);
+        EXPECT_EQ(read_file(src), content);
+        EXPECT_FALSE(fs::exists(dst));
+        EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+TEST(PutInPlace, StopWhilePausedMidCopyRemovesTheTemporary) {
+    TempDir dir;
+    const std::string content = bytes_of(3 * MiB);
+    fs::path src = dir.write("src/film.mkv", content);
+    fs::path dst = dir / "dest" / "film.mkv";
+
+    // The caller's own token: paused at the third block until told to stop.
+    std::mutex m;
+    std::condition_variable cv;
+    bool paused = false;
+    bool stop = false;
+    int calls = 0;
+    Checkpoint cp = [&] {
+        std::unique_lock lock(m);
+        if (++calls == 3) {
+            paused = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return stop; });
+        }
+        return !stop;
+    };
+    FsStatus st;
+    std::thread worker([&] { st = _copier_fichier_interruptible(src, dst, cp); });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return paused; });
+        EXPECT_TRUE(has_temporary(dir / "dest"));  // the copy is half done
+        stop = true;
+        cv.notify_all();
+    }
+    worker.join();
+    EXPECT_EQ(st.kind, FsErrorKind::Interrupted);
+    EXPECT_EQ(read_file(src), content);
+    EXPECT_FALSE(fs::exists(dst));
+    EXPECT_FALSE(has_temporary(dir.path()));
+}
+
+TEST(PutInPlace, WriteFailureAfterSomeBlocksLeavesNothingBehind) {
+    for (Mode m : {Mode::Copy, Mode::MoveOtherVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        Places places;
+        fs::path src = places.src_root(m) / "big.iso";
+        fs::path dst = places.dst_root(m) / "big.iso";
+        const std::string content = bytes_of(3 * MiB);
+        { std::ofstream(src, std::ios::binary) << content; }
+        TransferFaults faults;
+        faults.write_block = [](std::size_t i) {
+            return i == 2 ? std::make_error_code(std::errc::no_space_on_device) : std::error_code{};
+        };
+        ScopedTransferFaults seam(faults);
+        FsStatus st = put(m, src, dst);
+        EXPECT_EQ(st.code, std::errc::no_space_on_device);
+        EXPECT_EQ(read_file(src), content);
+        EXPECT_FALSE(fs::exists(dst));
+        EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+TEST(PutInPlace, LinksOnTheWayAreRefusedAndNothingIsCreatedThroughThem) {
+    for (Mode m : {Mode::Copy, Mode::MoveSameVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        TempDir dir;
+        fs::path src = dir.write("src/a.jpg", "photo");
+        fs::create_directory(dir / "outside");
+        fs::create_directory_symlink(dir / "outside", dir / "dest");
+        FsStatus st = put(m, src, dir / "dest" / "Images" / "2024" / "a.jpg");
+        EXPECT_EQ(st.message, MSG_CHEMIN_AVEC_LIEN);
+        EXPECT_TRUE(fs::is_empty(dir / "outside"));
+        EXPECT_EQ(read_file(src), "photo");
+    }
+}
+
+TEST(PutInPlace, JunctionAboveTheDestinationIsRefusedBeforeAnyFolderIsMade) {
+    for (Mode m : {Mode::Copy, Mode::MoveSameVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        TempDir dir;
+        fs::path src = dir.write("src/a.jpg", "photo");
+        fs::create_directory(dir / "tri");
+        V42_DOSSIERS_SANS_LIEN().clear();
+        OsFake f;
+        fs::path junction = dir / "tri";
+        f.reparse_tag = [junction](const fs::path& p) -> std::optional<std::uint32_t> {
+            if (p == junction) {
+                return quenza::platform::REPARSE_TAG_MOUNT_POINT;
+            }
+            return std::nullopt;
+        };
+        ScopedOsFake fake(f);
+        FsStatus st = put(m, src, dir / "tri" / "Images" / "a.jpg");
+        EXPECT_EQ(st.message, MSG_CHEMIN_AVEC_LIEN);
+        EXPECT_TRUE(fs::is_empty(dir / "tri"));
+        EXPECT_EQ(read_file(src), "photo");
+    }
+}
+
+TEST(PutInPlace, DestinationThatIsItselfALink) {
+    const struct {
+        const char* name;
+        Mode mode;
+        bool dangling;
+        FsErrorKind kind;
+        const char* message;  // null: the destination path
+    } cases[] = {
+        {"copy_dangling", Mode::Copy, true, FsErrorKind::Other, MSG_DESTINATION_LIEN},
+        {"move_dangling", Mode::MoveSameVolume, true, FsErrorKind::Other, MSG_DESTINATION_LIEN},
+        {"copy_to_existing_file", Mode::Copy, false, FsErrorKind::AlreadyExists, nullptr},
+        {"move_to_existing_file", Mode::MoveSameVolume, false, FsErrorKind::Other, MSG_DESTINATION_LIEN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path src = dir.write("src/a.jpg", "photo");
+        fs::path target = c.dangling ? dir / "nowhere" : dir.write("kept.jpg", "kept");
+        fs::create_directory(dir / "dest");
+        fs::create_symlink(target, dir / "dest" / "a.jpg");
+        FsStatus st = put(c.mode, src, dir / "dest" / "a.jpg");
+        EXPECT_EQ(st.kind, c.kind);
+        EXPECT_EQ(st.message, c.message ? std::string(c.message) : (dir / "dest" / "a.jpg").string());
+        EXPECT_EQ(read_file(src), "photo");
+        EXPECT_FALSE(fs::exists(dir / "nowhere"));
+        if (!c.dangling) {
+            EXPECT_EQ(read_file(target), "kept");
+        }
+    }
+}
+
+TEST(PutInPlace, FileWhereAFolderShouldBe) {
+    for (Mode m : {Mode::Copy, Mode::MoveSameVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        TempDir dir;
+        fs::path src = dir.write("src/a.jpg", "photo");
+        dir.write("dest/Images", "a file named like the folder");
+        FsStatus st = put(m, src, dir / "dest" / "Images" / "2024" / "a.jpg");
+        EXPECT_FALSE(st.ok());
+        EXPECT_EQ(read_file(src), "photo");
+        EXPECT_EQ(read_file(dir / "dest" / "Images"), "a file named like the folder");
+    }
+}
+
+TEST(PutInPlace, MissingSourceIsNotFound) {
+    for (Mode m : kModes) {
+        SCOPED_TRACE(mode_name(m));
+        TempDir dir;
+        fs::create_directory(dir / "folder");
+        for (const fs::path& src : {dir / "missing.jpg", dir / "folder"}) {
+            FsStatus st = put(m, src, dir / "dest" / "x.jpg");
+            EXPECT_EQ(st.kind, FsErrorKind::NotFound);
+            EXPECT_EQ(st.message, src.string());
+        }
+    }
+}
+
+TEST(PutInPlace, NameTooLongForItsTemporaryLeavesNothingBehind) {
+    for (Mode m : {Mode::Copy, Mode::MoveOtherVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        Places places;
+        fs::path src = places.src_root(m) / "short.jpg";
+        { std::ofstream(src) << "photo"; }
+        fs::path dst = places.dst_root(m) / (std::string(240, 'n') + ".jpg");
+        FsStatus st = put(m, src, dst);
+        EXPECT_EQ(st.code, std::errc::filename_too_long) << st.message;
+        EXPECT_EQ(read_file(src), "photo");
+        EXPECT_FALSE(fs::exists(dst));
+        EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+TEST(Move, SameVolumeIsARenameOfTheSameFile) {
+    TempDir dir;
+    fs::path src = dir.write("src/a.jpg", "photo");
+    set_mtime_ns(src, 1'500'000'000, 42);
+    const auto ino = stat_of(src).st_ino;
+    int calls = 0;
+    FsStatus st = _deplacer_fichier_securise(src, dir / "dest" / "2017" / "a.jpg", "", [&] { return ++calls, true; });
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_FALSE(fs::exists(src));
+    EXPECT_EQ(stat_of(dir / "dest" / "2017" / "a.jpg").st_ino, ino);
+    EXPECT_EQ(mtime_ns(dir / "dest" / "2017" / "a.jpg"), 1'500'000'000LL * 1'000'000'000LL + 42);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(Move, OtherVolumeIsVerifiedThenTheSourceGoes) {
+    for (bool with_hash : {false, true}) {
+        SCOPED_TRACE(with_hash ? "hash_given" : "no_hash");
+        TwoVolumes two;
+        fs::path src = two.src_root() / "clip.mov";
+        const std::string content = bytes_of(2 * MiB + 3);
+        { std::ofstream(src, std::ios::binary) << content; }
+        ::chmod(src.c_str(), 0444);
+        set_mtime_ns(src, 1'400'000'000, 7);
+        fs::path dst = two.dst_root() / "Videos" / "clip.mov";
+        FsStatus st = _deplacer_fichier_securise(src, dst, with_hash ? digest_of(src) : "", {});
+        ASSERT_TRUE(st.ok()) << st.message;
+        EXPECT_FALSE(fs::exists(src));
+        EXPECT_EQ(read_file(dst), content);
+        EXPECT_EQ(mtime_ns(dst), 1'400'000'000LL * 1'000'000'000LL + 7);
+        EXPECT_EQ(stat_of(dst).st_mode & 0777, 0444u);
+        EXPECT_FALSE(has_temporary(two.dst_root()));
+    }
+}
+
+TEST(Move, RenameThatMeetsAnotherDiskFallsThroughToTheVerifiedCopy) {
+    OtherDeviceDir other;
+    if (!other.available()) {
+        GTEST_SKIP() << "no second device here";
+    }
+    TempDir dir;
+    // The volume test is fooled into "same"; the rename then reports EXDEV.
+    OsFake f;
+    f.volume = [](const fs::path&) -> std::optional<std::uint64_t> { return 1u; };
+    ScopedOsFake fake(f);
+    fs::path src = other.path() / "a.jpg";
+    const std::string content = bytes_of(MiB);
+    { std::ofstream(src, std::ios::binary) << content; }
+    // The copy's own bytes are corrupted: the check against the source bytes
+    // must catch it although no hash was given.
+    TransferFaults faults;
+    faults.temp_complete = [](const fs::path& temp, const fs::path&) {
+        std::fstream(temp, std::ios::in | std::ios::out | std::ios::binary).put('!');
+    };
+    ScopedTransferFaults seam(faults);
+    FsStatus st = _deplacer_fichier_securise(src, dir / "dest" / "a.jpg", "", {});
+    EXPECT_EQ(st.message, MSG_VERIFICATION_ECHOUEE);
+    EXPECT_EQ(read_file(src), content);
+    EXPECT_FALSE(fs::exists(dir / "dest" / "a.jpg"));
+    EXPECT_FALSE(has_temporary(dir.path()));
+}
+
+TEST(Move, FailedVerificationKeepsTheSourceAndLeavesNoDestination) {
+    const struct {
+        const char* name;
+        bool corrupt_copy;
+        bool give_hash;
+        bool wrong_hash;
+        int stop_at_call;  // 0: never
+    } cases[] = {
+        {"corrupted_copy_no_hash", true, false, false, 0},
+        {"corrupted_copy_hash_given", true, true, false, 0},
+        {"wrong_hash_given", false, true, true, 0},
+        // Two checkpoints for the copy of one block, the third starts the
+        // check of the temporary.
+        {"stop_while_checking", false, false, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoVolumes two;
+        fs::path src = two.src_root() / "a.jpg";
+        const std::string content = bytes_of(MiB - 5);
+        { std::ofstream(src, std::ios::binary) << content; }
+        std::string hash = c.give_hash ? digest_of(src) : "";
+        if (c.wrong_hash) {
+            hash[0] = hash[0] == '0' ? '1' : '0';
+        }
+        TransferFaults faults;
+        if (c.corrupt_copy) {
+            faults.temp_complete = [](const fs::path& temp, const fs::path&) {
+                std::fstream(temp, std::ios::in | std::ios::out | std::ios::binary).put('!');
+            };
+        }
+        ScopedTransferFaults seam(faults);
+        int calls = 0;
+        Checkpoint cp = [&] { return c.stop_at_call == 0 || ++calls < c.stop_at_call; };
+        fs::path dst = two.dst_root() / "a.jpg";
+        FsStatus st = _deplacer_fichier_securise(src, dst, hash, cp);
+        EXPECT_EQ(st.message, MSG_VERIFICATION_ECHOUEE);
+        EXPECT_EQ(read_file(src), content);
+        EXPECT_FALSE(fs::exists(dst));
+        EXPECT_FALSE(has_temporary(two.dst_root()));
+    }
+}
+
+TEST(Move, SourceThatCannotBeDeletedStaysBesideACompleteDestination) {
+    TwoVolumes two;
+    fs::path src = two.src_root() / "held-open.pdf";
+    const std::string content = bytes_of(MiB + 1);
+    { std::ofstream(src, std::ios::binary) << content; }
+    TransferFaults faults;
+    faults.delete_source = [](const fs::path&) { return std::make_error_code(std::errc::device_or_resource_busy); };
+    ScopedTransferFaults seam(faults);
+    fs::path dst = two.dst_root() / "held-open.pdf";
+    FsStatus st = _deplacer_fichier_securise(src, dst, "", {});
+    EXPECT_EQ(st.code, std::errc::device_or_resource_busy);
+    EXPECT_EQ(read_file(src), content);
+    EXPECT_EQ(read_file(dst), content);
+    EXPECT_FALSE(has_temporary(two.dst_root()));
+}
+
+TEST(SameVolume, DriveAndVolumeDecide) {
+    TempDir dir;
+    EXPECT_TRUE(_meme_volume(dir / "a", dir / "b" / "c"));
+    OsFake f;
+    fs::path b = dir / "b";
+    f.volume = [b](const fs::path& p) -> std::optional<std::uint64_t> { return p == b ? 2u : 1u; };
+    ScopedOsFake fake(f);
+    EXPECT_FALSE(_meme_volume(dir / "a", dir / "b"));
+    EXPECT_TRUE(_erreur_autre_disque(std::make_error_code(std::errc::cross_device_link)));
+    EXPECT_FALSE(_erreur_autre_disque(std::make_error_code(std::errc::file_exists)));
+    EXPECT_FALSE(_erreur_autre_disque(std::error_code{}));
+}
