@@ -23,6 +23,12 @@ double weight_of(const TrackMap& cfg, std::int64_t i) {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+std::ostream& operator<<(std::ostream& os, const Size& s) { return os << "(" << s.w << ", " << s.h << ")"; }
+
 double TrackConfig::weight_or_zero() const {
     if (!weight || weight->is_none()) {
         return 0.0;

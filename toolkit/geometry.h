@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,10 @@ struct Size {
     std::int64_t h = 0;
     bool operator==(const Size&) const = default;
 };
+
+// Readable values in test failures.
+std::ostream& operator<<(std::ostream& os, const Rect& r);
+std::ostream& operator<<(std::ostream& os, const Size& s);
 
 // One packed child, in packing order.
 struct PackRecord {
