@@ -1,15 +1,484 @@
 #include "sorting/date_reader.h"
+#include "sorting/date_reader_detail.h"
+#include "sorting/settings.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <exiv2/exiv2.hpp>
+#include <zip.h>
+
+#include <array>
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace quenza::sorting {
 
 namespace fs = std::filesystem;
 
-void init_date_reader() {}
-
 namespace {
+
+using detail::is_space;
+
+// Serialises namespace registration inside the XMP toolkit, which image
+// reading may trigger on any thread.
+std::mutex g_xmp_mutex;
+
+void xmp_lock(void* data, bool lock) {
+    auto* m = static_cast<std::mutex*>(data);
+    if (lock) {
+        m->lock();
+    } else {
+        m->unlock();
+    }
+}
+
+const std::set<std::string, std::less<>> kImage = {".jpg", ".jpeg", ".tiff", ".tif", ".heic", ".png", ".webp",
+                                                   ".avif", ".jxl", ".jp2", ".j2k", ".jpf", ".jpx", ".jpm"};
+const std::set<std::string, std::less<>> kVideo = {".mp4", ".mov",  ".m4v",  ".3gp", ".3g2",  ".f4v",
+                                                   ".mkv", ".mk3d", ".webm", ".avi", ".divx", ".xvid"};
+const std::set<std::string, std::less<>> kOffice = {".docx", ".docm", ".dotx", ".dotm", ".xlsx", ".xlsm", ".xltx",
+                                                    ".xltm", ".pptx", ".pptm", ".potx", ".potm", ".ppsx", ".ppsm"};
+const std::set<std::string, std::less<>> kOpenDocument = {".odt", ".ott", ".ods", ".ots", ".odp",
+                                                          ".otp", ".odg", ".otg", ".odm", ".oth"};
+
+constexpr const char* kExifFormat = "%Y:%m:%d %H:%M:%S";
+
+std::string_view trim_exif(std::string_view s) {
+    // ASCII values may carry their terminating NUL and padding.
+    while (!s.empty() && (is_space(s.front()) || s.front() == '\0')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (is_space(s.back()) || s.back() == '\0')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// ---- Images ----
+
+std::optional<SortDate> exif_date(const fs::path& p) {
+    try {
+        auto image = Exiv2::ImageFactory::open(p.string());
+        if (!image.get()) {
+            return std::nullopt;
+        }
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty()) {
+            return std::nullopt;
+        }
+        // Exif sub-directory first, then the main directory.
+        const std::array<std::pair<std::uint16_t, const char*>, 4> keys = {{
+            {0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
+        for (const auto& [tag, group] : keys) {
+            try {
+                auto it = exif.findKey(Exiv2::ExifKey(tag, group));
+                if (it == exif.end()) {
+                    continue;
+                }
+                std::string text = it->toString();
+                std::string_view v = trim_exif(text);
+                if (v.empty() || v.substr(0, 4) == "0000") {
+                    continue;
+                }
+                if (auto d = parse_date_pattern(v, kExifFormat)) {
+                    return d;
+                }
+            } catch (...) {
+                // An unreadable candidate: try the next one.
+            }
+        }
+    } catch (...) {
+        // Unknown or damaged image: the XMP scan still runs.
+    }
+    return std::nullopt;
+}
+
+// First match of `name\s*=\s*["'](form)` where form is either
+// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
+std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_view name, bool iso) {
+    static constexpr std::string_view kIso = "dddd-dd-ddTdd:dd:dd";
+    static constexpr std::string_view kExif = "dddd:dd:dd dd:dd:dd";
+    std::string_view form = iso ? kIso : kExif;
+    for (std::size_t pos = s.find(name); pos != std::string_view::npos; pos = s.find(name, pos + 1)) {
+        std::size_t i = pos + name.size();
+        while (i < s.size() && is_space(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || s[i] != '=') {
+            continue;
+        }
+        ++i;
+        while (i < s.size() && is_space(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
+            continue;
+        }
+        ++i;
+        if (i + form.size() > s.size()) {
+            continue;
+        }
+        bool ok = true;
+        for (std::size_t k = 0; k < form.size() && ok; ++k) {
+            char c = s[i + k];
+            ok = form[k] == 'd' ? (c >= '0' && c <= '9') : c == form[k];
+        }
+        if (ok) {
+            return s.substr(i, form.size());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SortDate> xmp_date(const fs::path& p) {
+    auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (bytes->find("exif:DateTimeOriginal") == std::string::npos && bytes->find("xmp:CreateDate") == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string text = detail::clean_utf8(*bytes);
+    const std::array<std::pair<std::string_view, bool>, 4> patterns = {{{"exif:DateTimeOriginal", true},
+                                                                        {"exif:DateTimeOriginal", false},
+                                                                        {"xmp:CreateDate", true},
+                                                                        {"xmp:CreateDate", false}}};
+    for (const auto& [name, iso] : patterns) {
+        if (auto v = xmp_attribute(text, name, iso)) {
+            if (auto d = parser_date_iso(*v)) {
+                return d;
+            }
+            if (auto d = parse_date_pattern(*v, kExifFormat)) {
+                return d;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- Zip containers ----
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Zip = std::unique_ptr<zip_t, ZipCloser>;
+
+// Thrown inside a zip step for a damaged archive or XML; the step absorbs it.
+struct ContainerError {};
+
+Zip open_zip(const fs::path& p) {
+    int err = 0;
+    zip_t* z = zip_open(p.c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+        throw ContainerError{};
+    }
+    return Zip(z);
+}
+
+std::optional<std::uint64_t> recorded_size(zip_t* z, zip_uint64_t index) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        throw ContainerError{};
+    }
+    return st.size;
+}
+
+// The member's bytes, never inflating more than the limit plus one byte
+// whatever the directory claims; nullopt when it holds more than the limit.
+std::optional<std::string> read_member(zip_t* z, zip_uint64_t index) {
+    std::unique_ptr<zip_file_t, ZipFileCloser> f(zip_fopen_index(z, index, 0));
+    if (!f) {
+        throw ContainerError{};
+    }
+    std::string out;
+    constexpr std::size_t kChunk = 65536;
+    const auto cap = static_cast<std::size_t>(MAX_OFFICE_CORE_XML_BYTES) + 1;
+    while (out.size() < cap) {
+        std::size_t want = std::min(kChunk, cap - out.size());
+        std::size_t old = out.size();
+        out.resize(old + want);
+        zip_int64_t n = zip_fread(f.get(), out.data() + old, want);
+        if (n < 0) {
+            throw ContainerError{};
+        }
+        out.resize(old + static_cast<std::size_t>(n));
+        if (n == 0) {
+            break;
+        }
+    }
+    if (out.size() > static_cast<std::size_t>(MAX_OFFICE_CORE_XML_BYTES)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+struct XmlElement {
+    QString local_name;
+    QString text;  // character data before the first child
+};
+
+// Every element in document order. No DTD is accepted, so no entity can
+// expand and nothing outside the bytes is fetched.
+std::vector<XmlElement> parse_xml(const std::string& bytes) {
+    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::vector<XmlElement> elements;
+    struct Open {
+        std::size_t index;
+        bool had_child;
+    };
+    std::vector<Open> stack;
+    while (!xml.atEnd()) {
+        auto token = xml.readNext();
+        switch (token) {
+            case QXmlStreamReader::DTD:
+            case QXmlStreamReader::EntityReference:
+                throw ContainerError{};
+            case QXmlStreamReader::StartElement:
+                if (!stack.empty()) {
+                    stack.back().had_child = true;
+                }
+                elements.push_back({xml.name().toString(), QString()});
+                stack.push_back({elements.size() - 1, false});
+                break;
+            case QXmlStreamReader::EndElement:
+                if (!stack.empty()) {
+                    stack.pop_back();
+                }
+                break;
+            case QXmlStreamReader::Characters:
+                if (!stack.empty() && !stack.back().had_child) {
+                    elements[stack.back().index].text += xml.text();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (xml.hasError()) {
+        throw ContainerError{};
+    }
+    return elements;
+}
+
+std::optional<SortDate> iso_of(const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    return parser_date_iso(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+// Office open XML ("created", then "modified") and OpenDocument
+// ("creation-date", then "date"): the last value of each name counts.
+std::optional<SortDate> document_properties_date(const fs::path& p, const char* member, const QString& first,
+                                                 const QString& second) {
+    try {
+        Zip z = open_zip(p);
+        zip_int64_t idx = zip_name_locate(z.get(), member, 0);
+        if (idx < 0) {
+            return std::nullopt;
+        }
+        auto size = recorded_size(z.get(), static_cast<zip_uint64_t>(idx));
+        if (*size > static_cast<std::uint64_t>(MAX_OFFICE_CORE_XML_BYTES)) {
+            return std::nullopt;
+        }
+        auto bytes = read_member(z.get(), static_cast<zip_uint64_t>(idx));
+        if (!bytes) {
+            return std::nullopt;
+        }
+        std::optional<SortDate> a, b;
+        for (const XmlElement& e : parse_xml(*bytes)) {
+            if (e.text.isEmpty()) {
+                continue;
+            }
+            if (e.local_name == first) {
+                if (auto d = iso_of(e.text)) {
+                    a = d;
+                }
+            } else if (e.local_name == second) {
+                if (auto d = iso_of(e.text)) {
+                    b = d;
+                }
+            }
+        }
+        return a ? a : b;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<SortDate> epub_date(const fs::path& p) {
+    try {
+        Zip z = open_zip(p);
+        zip_int64_t count = zip_get_num_entries(z.get(), 0);
+        std::vector<zip_uint64_t> packages;
+        for (zip_int64_t i = 0; i < count && packages.size() < 5; ++i) {
+            const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
+            if (!name) {
+                throw ContainerError{};
+            }
+            std::string lower(name);
+            for (char& c : lower) {
+                if (c >= 'A' && c <= 'Z') {
+                    c = static_cast<char>(c - 'A' + 'a');
+                }
+            }
+            if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".opf") == 0) {
+                packages.push_back(static_cast<zip_uint64_t>(i));
+            }
+        }
+        for (zip_uint64_t idx : packages) {
+            if (*recorded_size(z.get(), idx) > static_cast<std::uint64_t>(MAX_OFFICE_CORE_XML_BYTES)) {
+                continue;
+            }
+            auto bytes = read_member(z.get(), idx);
+            if (!bytes) {
+                continue;
+            }
+            for (const XmlElement& e : parse_xml(*bytes)) {
+                if (e.local_name.toLower() == QLatin1String("date") && !e.text.isEmpty()) {
+                    if (auto d = iso_of(e.text)) {
+                        return d;
+                    }
+                }
+            }
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// ---- PDF and mail ----
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<SortDate> pdf_date(const fs::path& p) {
+    auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    std::string_view b = *bytes;
+    for (std::string_view key : {std::string_view("/CreationDate"), std::string_view("/ModDate")}) {
+        for (std::size_t pos = b.find(key); pos != std::string_view::npos; pos = b.find(key, pos + 1)) {
+            std::size_t i = pos + key.size();
+            while (i < b.size() && is_space(b[i])) {
+                ++i;
+            }
+            if (i >= b.size() || b[i] != '(') {
+                continue;
+            }
+            ++i;
+            while (i < b.size() && is_space(b[i])) {
+                ++i;
+            }
+            if (b.substr(i, 2) != "D:" || i + 16 > b.size()) {
+                continue;
+            }
+            i += 2;
+            bool ok = true;
+            for (std::size_t k = 0; k < 14 && ok; ++k) {
+                ok = is_digit(b[i + k]);
+            }
+            if (!ok) {
+                continue;
+            }
+            auto num = [&](std::size_t at, std::size_t n) {
+                int v = 0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    v = v * 10 + (b[i + at + k] - '0');
+                }
+                return v;
+            };
+            // The first occurrence decides for this key; an impossible date
+            // passes to the next key.
+            if (auto d = SortDate::from_parts(num(0, 4), num(4, 2), num(6, 2), num(8, 2), num(10, 2), num(12, 2))) {
+                return d;
+            }
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// Text of the first header line "Date:" (any case) at a line start, the
+// value running to the end of its line, as `^Date:\s*(.+?)\r?\n` finds it.
+std::optional<std::string_view> mail_date_header(std::string_view b) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t line = 0; line < b.size();) {
+        if (b.size() - line >= 5 && lower(b[line]) == 'd' && lower(b[line + 1]) == 'a' && lower(b[line + 2]) == 't' &&
+            lower(b[line + 3]) == 'e' && b[line + 4] == ':') {
+            std::size_t p = line + 5;
+            std::size_t k = p;
+            while (k < b.size() && is_space(b[k])) {
+                ++k;
+            }
+            // Longest white-space run first, then shorter ones, as the
+            // greedy match backtracks.
+            std::size_t next_nl = b.find('\n', k);
+            for (std::size_t s = k + 1; s-- > p;) {
+                if (s < k && b[s] == '\n') {
+                    next_nl = s;
+                    continue;
+                }
+                if (s >= b.size() || next_nl == std::string_view::npos || next_nl <= s) {
+                    continue;
+                }
+                std::size_t e = next_nl;
+                if (e - 1 > s && b[e - 1] == '\r') {
+                    --e;
+                }
+                return b.substr(s, e - s);
+            }
+        }
+        std::size_t nl = b.find('\n', line);
+        if (nl == std::string_view::npos) {
+            break;
+        }
+        line = nl + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<SortDate> mail_date(const fs::path& p) {
+    auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto header = mail_date_header(*bytes);
+    if (!header) {
+        return std::nullopt;
+    }
+    std::string text = detail::clean_utf8(*header);
+    QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    // A trailing comment such as "(CEST)" is allowed after the zone.
+    if (value.endsWith(QLatin1Char(')'))) {
+        qsizetype open = value.lastIndexOf(QLatin1Char('('));
+        if (open > 0) {
+            value = value.left(open).trimmed();
+        }
+    }
+    QDateTime dt = QDateTime::fromString(value, Qt::RFC2822Date);
+    if (!dt.isValid()) {
+        return std::nullopt;
+    }
+    // The wall-clock time written in the header, zone dropped unconverted.
+    QDate d = dt.date();
+    QTime t = dt.time();
+    return SortDate::from_parts(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+// ---- Fallback ----
 
 SortDate modification_time_or_now(const fs::path& p) noexcept {
     try {
@@ -22,25 +491,67 @@ SortDate modification_time_or_now(const fs::path& p) noexcept {
                 return *d;
             }
         }
-        return SortDate::now();
     } catch (...) {
-        return SortDate::now();
     }
+    return SortDate::now();
+}
+
+std::optional<SortDate> content_date(const fs::path& filepath) {
+    std::string ext = detail::lower_extension(filepath);
+    if (ext.empty()) {
+        return std::nullopt;
+    }
+    if (kImage.count(ext)) {
+        if (auto d = exif_date(filepath)) {
+            return d;
+        }
+        return xmp_date(filepath);
+    }
+    if (kVideo.count(ext)) {
+        return _lire_date_mp4(filepath);
+    }
+    if (kOffice.count(ext)) {
+        return document_properties_date(filepath, "docProps/core.xml", QStringLiteral("created"),
+                                        QStringLiteral("modified"));
+    }
+    if (kOpenDocument.count(ext)) {
+        return document_properties_date(filepath, "meta.xml", QStringLiteral("creation-date"), QStringLiteral("date"));
+    }
+    if (ext == ".pdf") {
+        return pdf_date(filepath);
+    }
+    if (ext == ".epub") {
+        return epub_date(filepath);
+    }
+    if (ext == ".eml" || ext == ".mime") {
+        return mail_date(filepath);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-SortDate _obtenir_date_reelle_fichier(const fs::path& filepath) { return modification_time_or_now(filepath); }
+void init_date_reader() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(xmp_lock, &g_xmp_mutex);
+#ifdef EXV_ENABLE_BMFF
+        Exiv2::enableBMFF(true);
+#endif
+    });
+}
 
-std::optional<SortDate> _lire_date_mp4(const fs::path&) { return std::nullopt; }
-std::optional<SortDate> parser_date_iso(std::string_view) { return std::nullopt; }
-std::optional<SortDate> parse_date_pattern(std::string_view, std::string_view) { return std::nullopt; }
-std::optional<SortDate> _date_valide(const std::optional<DateLue>&) { return std::nullopt; }
-std::optional<SortDate> _parser_texte_date(std::string_view) { return std::nullopt; }
-std::optional<SortDate> lire_atomes(std::istream&, std::uint64_t, std::uint64_t, int) { return std::nullopt; }
-std::optional<SortDate> lire_matroska_webm(const fs::path&) { return std::nullopt; }
-std::optional<SortDate> lire_matroska_webm_octets(std::string_view) { return std::nullopt; }
-std::optional<SortDate> lire_avi(const fs::path&) { return std::nullopt; }
-std::optional<SortDate> lire_avi_octets(std::string_view) { return std::nullopt; }
+SortDate _obtenir_date_reelle_fichier(const fs::path& filepath) {
+    try {
+        init_date_reader();
+        if (auto d = content_date(filepath)) {
+            return *d;
+        }
+    } catch (...) {
+        // A reader failure never keeps a file from being dated.
+    }
+    return modification_time_or_now(filepath);
+}
 
 }  // namespace quenza::sorting

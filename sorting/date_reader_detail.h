@@ -1,0 +1,36 @@
+#pragma once
+
+// Small byte and text helpers shared by the date readers.
+
+#include "platform/sort_date.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenza::sorting::detail {
+
+// Up to `limit` bytes from the start of the file; nullopt when it cannot be
+// opened or read. Allocates no more than the file really holds.
+std::optional<std::string> read_prefix(const std::filesystem::path& p, std::int64_t limit);
+
+// UTF-8 with every invalid byte sequence dropped.
+std::string clean_utf8(std::string_view bytes);
+std::string latin1_to_utf8(std::string_view bytes);
+
+bool is_space(char c);
+std::string_view trim_spaces(std::string_view s);
+
+// Lower-cased extension of the last path component ("\\" and "/" both
+// separate components), dot included; empty when the name has none (a name
+// made only of a leading dot run and a suffix, like ".jpg", has none).
+std::string lower_extension(const std::filesystem::path& p);
+
+// Local wall-clock time of a POSIX time in microseconds.
+std::optional<quenza::SortDate> local_from_unix_micros(std::int64_t us);
+// Microseconds from 1970-01-01 of a wall-clock time read as UTC.
+std::int64_t unix_micros_of_utc(const quenza::SortDate& d);
+
+}  // namespace quenza::sorting::detail
