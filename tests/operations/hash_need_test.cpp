@@ -1,0 +1,223 @@
+#include "operations/hash_need.h"
+
+#include "sorting/hash_cache.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using ops::DonneesOperation;
+using ops::Empreinte;
+using quenza::sorting::HashCache;
+using quenza::test::TempDir;
+
+namespace {
+
+constexpr const char* SHA_0123456789 = "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882";
+constexpr const char* SHA_ABCDEFGHIJ = "72399361da6a7754fec986dca5b7cbaf1c810a28ded4abaf56b2106d06cb78b0";
+constexpr const char* SHA_20 = "dd65eea0329dcb94b17187af9dff28c31a1d78026737a16af75979a1fa4618e5";
+constexpr const char* SHA_EMPTY = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr double FIXE = 2'097'152.0;
+
+// Files written in a temporary folder and recorded as the walk would.
+struct Scan {
+    TempDir dir;
+    DonneesOperation donnees;
+    std::vector<fs::path> files;
+
+    fs::path add(const std::string& name, const std::string& content) {
+        auto p = dir.write(name, content);
+        donnees.operation_tailles[p.string()] = content.size();
+        files.push_back(p);
+        return p;
+    }
+};
+
+quenza::sorting::FileStatus status_of(const fs::path& p) {
+    std::error_code ec;
+    return *quenza::sorting::file_status(p, ec);
+}
+
+}  // namespace
+
+// The sizes of three source files and of the destination tree decide which
+// files are read in full, and the weights follow.
+TEST(HashNeed, FingerprintsAndWeightsBySize) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint64_t> destination;
+        bool verification;
+        std::vector<Empreinte> expected;
+        std::vector<double> weights;
+    };
+    const std::vector<Row> rows = {
+        {"simulation, no destination file of those sizes",
+         {},
+         false,
+         {{true, SHA_0123456789}, {true, SHA_ABCDEFGHIJ}, {true, std::nullopt}},
+         {FIXE + 10, FIXE + 10, FIXE}},
+        {"a destination file of 20 bytes",
+         {20},
+         false,
+         {{true, SHA_0123456789}, {true, SHA_ABCDEFGHIJ}, {true, SHA_20}},
+         {FIXE + 10, FIXE + 10, FIXE + 20}},
+        {"verified transfer (copy, move to another volume)",
+         {},
+         true,
+         {{true, SHA_0123456789}, {true, SHA_ABCDEFGHIJ}, {true, SHA_20}},
+         {FIXE + 10, FIXE + 10, FIXE + 20}},
+    };
+    for (const auto& r : rows) {
+        Scan s;
+        s.add("a.bin", "0123456789");
+        s.add("b.bin", "abcdefghij");
+        s.add("c.bin", "abcdefghijklmnopqrst");
+        const auto sizes = ops::_preparer_tailles_operation(s.donnees, s.files);
+        ASSERT_TRUE(sizes.has_value()) << r.name;
+        EXPECT_EQ(*sizes, (ops::SizeSet{10, 20})) << r.name;
+        EXPECT_EQ(s.donnees.operation_tailles_doublons, (ops::SizeSet{10})) << r.name;
+        EXPECT_FALSE(s.donnees.operation_tailles_destination.has_value()) << r.name;
+        s.donnees.operation_tailles_destination = ops::SizeSet(r.destination.begin(), r.destination.end());
+        HashCache cache;
+        for (std::size_t i = 0; i < s.files.size(); ++i) {
+            EXPECT_EQ(ops::_empreinte_utile(s.files[i], cache, r.verification, s.donnees, {}), r.expected[i])
+                << r.name << " " << s.files[i].filename();
+            EXPECT_DOUBLE_EQ(ops::_poids_progression(s.files[i], r.verification, s.donnees), r.weights[i])
+                << r.name << " " << s.files[i].filename();
+        }
+        // Only hashed files enter the cache.
+        std::size_t hashed = 0;
+        for (const auto& e : r.expected) hashed += e.hash ? 1 : 0;
+        EXPECT_EQ(cache.size(), hashed) << r.name;
+    }
+}
+
+TEST(HashNeed, BeforeTheDestinationIsKnownEveryFileCountsAsReadInFull) {
+    Scan s;
+    auto p = s.add("c.bin", "abcdefghijklmnopqrst");
+    ops::_preparer_tailles_operation(s.donnees, s.files);
+    HashCache cache;
+    EXPECT_EQ(ops::_empreinte_utile(p, cache, false, s.donnees, {}), (Empreinte{true, SHA_20}));
+    EXPECT_DOUBLE_EQ(ops::_poids_progression(p, false, s.donnees), FIXE + 20);
+}
+
+TEST(HashNeed, GrownFileIsHashedButWeighsItsRecordedSize) {
+    Scan s;
+    auto p = s.add("c.bin", "abcdefghijklmnopqrs");  // 19 bytes at the scan
+    ops::_preparer_tailles_operation(s.donnees, s.files);
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    std::ofstream(p, std::ios::app) << "t";
+    HashCache cache;
+    EXPECT_EQ(ops::_empreinte_utile(p, cache, false, s.donnees, {}), (Empreinte{true, SHA_20}));
+    EXPECT_DOUBLE_EQ(ops::_poids_progression(p, false, s.donnees), FIXE);
+}
+
+TEST(HashNeed, NoRecordedSizesMeansHashEverythingAndCountFiles) {
+    Scan s;
+    auto p = s.add("c.bin", "abcdefghijklmnopqrst");
+    s.donnees.operation_tailles.clear();
+    EXPECT_EQ(ops::_preparer_tailles_operation(s.donnees, s.files), std::nullopt);
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    HashCache cache;
+    EXPECT_EQ(ops::_empreinte_utile(p, cache, false, s.donnees, {}), (Empreinte{true, SHA_20}));
+    EXPECT_DOUBLE_EQ(ops::_poids_progression(p, false, s.donnees), 1.0);
+
+    DonneesOperation vide;
+    EXPECT_EQ(ops::_preparer_tailles_operation(vide, {}), ops::SizeSet{});
+    EXPECT_TRUE(vide.operation_tailles_doublons.empty());
+}
+
+TEST(HashNeed, ZeroByteFiles) {
+    Scan two;
+    auto a = two.add("a", "");
+    auto b = two.add("b", "");
+    ops::_preparer_tailles_operation(two.donnees, two.files);
+    two.donnees.operation_tailles_destination = ops::SizeSet{};
+    HashCache cache;
+    EXPECT_EQ(ops::_empreinte_utile(a, cache, false, two.donnees, {}), (Empreinte{true, SHA_EMPTY}));
+    EXPECT_EQ(ops::_empreinte_utile(b, cache, false, two.donnees, {}), (Empreinte{true, SHA_EMPTY}));
+
+    Scan one;
+    auto c = one.add("c", "");
+    ops::_preparer_tailles_operation(one.donnees, one.files);
+    one.donnees.operation_tailles_destination = ops::SizeSet{};
+    EXPECT_EQ(ops::_empreinte_utile(c, cache, false, one.donnees, {}), (Empreinte{true, std::nullopt}));
+}
+
+TEST(HashNeed, VanishedOrUnreadableFilesAreNotReadable) {
+    Scan s;
+    auto gone = s.add("gone.bin", "0123456789");
+    auto folder = s.dir / "folder.bin";
+    fs::create_directory(folder);  // stat works, reading does not
+    s.donnees.operation_tailles[folder.string()] = 0;
+    s.files.push_back(folder);
+    ops::_preparer_tailles_operation(s.donnees, s.files);
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    fs::remove(gone);
+    HashCache cache;
+    for (bool verification : {false, true}) {
+        EXPECT_EQ(ops::_empreinte_utile(gone, cache, verification, s.donnees, {}), (Empreinte{false, std::nullopt}));
+        EXPECT_EQ(ops::_empreinte_utile(folder, cache, verification, s.donnees, {}), (Empreinte{false, std::nullopt}));
+    }
+    EXPECT_TRUE(cache.empty());
+    EXPECT_FALSE(s.donnees.cache_hashes_modifie);
+}
+
+TEST(HashNeed, StopWhileHashingGivesNotReadableAndNoEntry) {
+    Scan s;
+    auto p = s.add("a.bin", "0123456789");
+    HashCache cache;
+    quenza::sorting::Checkpoint stop = [] { return false; };
+    EXPECT_EQ(ops::_empreinte_utile(p, cache, true, s.donnees, stop), (Empreinte{false, std::nullopt}));
+    EXPECT_TRUE(cache.empty());
+}
+
+// Cache entries: one exactly matching is reused without reading the file;
+// one lacking a key or differing in one value is recomputed and replaced.
+TEST(HashWithCache, ReusesOnlyExactEntries) {
+    struct Row {
+        const char* name;
+        const char* drop;   // key removed from the stored entry
+        const char* bump;   // key changed by one
+        bool reused;
+    };
+    const std::vector<Row> rows = {
+        {"exact entry", nullptr, nullptr, true},
+        {"older entry without ctime_ns", "ctime_ns", nullptr, false},
+        {"another file with the same times and size", nullptr, "st_ino", false},
+        {"size differs", nullptr, "size", false},
+        {"empty hash", nullptr, nullptr, false},
+    };
+    for (const auto& r : rows) {
+        TempDir dir;
+        auto p = dir.write("a.bin", "0123456789");
+        const std::string planted = std::string(r.name) == "empty hash" ? "" : std::string(64, 'a');
+        auto entry = quenza::sorting::HashCacheEntry::from_status(status_of(p), planted).to_json();
+        if (r.drop) entry.erase(r.drop);
+        if (r.bump) entry[r.bump] = entry[r.bump].get<std::uint64_t>() + 1;
+        HashCache cache{{p.string(), entry}};
+        std::atomic<bool> modifie{false};
+        const auto h = ops::_hash_avec_cache(p, &cache, {}, &modifie);
+        ASSERT_TRUE(h.has_value()) << r.name;
+        EXPECT_EQ(*h, r.reused ? planted : std::string(SHA_0123456789)) << r.name;
+        EXPECT_EQ(modifie.load(), !r.reused) << r.name;
+        if (!r.reused) {
+            EXPECT_EQ(cache.at(p.string()),
+                      quenza::sorting::HashCacheEntry::from_status(status_of(p), SHA_0123456789).to_json())
+                << r.name;
+        }
+    }
+}
+
+TEST(HashWithCache, WithoutACacheMapStillHashes) {
+    TempDir dir;
+    auto p = dir.write("a.bin", "0123456789");
+    std::atomic<bool> modifie{false};
+    EXPECT_EQ(ops::_hash_avec_cache(p, nullptr, {}, &modifie), std::optional<std::string>(SHA_0123456789));
+    EXPECT_FALSE(modifie);
+}
