@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <stdexcept>
@@ -155,11 +156,16 @@ TEST_F(DateOrderTest, StopWhileThePoolRunsCancelsUnstartedWork) {
         cv.notify_all();
     };
     // Files from index 300 on wait for the stop, so no thread can race to
-    // the end of the list before the first checkpoint.
+    // the end of the list before the first checkpoint; once released they
+    // stay slow, so the pool's cancellation is what ends the work, not a
+    // race between woken threads and the caller's return.
     ctx.creation = [&](const std::filesystem::path& p) -> std::optional<std::int64_t> {
         if (index_of(p) >= 300) {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return stopped; });
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return stopped; });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return 1'600'000'000LL * 1'000'000'000LL;
     };
@@ -167,7 +173,9 @@ TEST_F(DateOrderTest, StopWhileThePoolRunsCancelsUnstartedWork) {
     Progress got;
     EXPECT_FALSE(order(files, &c, &got).has_value());
     EXPECT_TRUE(got.empty());
-    EXPECT_LT(ctx.creation_calls.load(), 300 + 8 + 1);
+    // At most the files before 300, one blocked file per thread, and what
+    // the released threads start while the caller is slow to return.
+    EXPECT_LT(ctx.creation_calls.load(), 300 + 8 * 3 + 1);
     EXPECT_EQ(ctx.cache->size(), 0u);
 }
 
