@@ -187,9 +187,14 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
     }
     temp_created = true;
 
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
+    // Hashing while copying costs CPU time, so only a caller that checks the
+    // copy against the source bytes asks for it.
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx;
+    if (source_digest) {
+        ctx.reset(EVP_MD_CTX_new());
+        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+            return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
+        }
     }
     std::vector<unsigned char> buf(COPY_BLOCK_SIZE);
     for (std::size_t block = 0;; ++block) {
@@ -204,7 +209,9 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
         if (n == 0) {
             break;
         }
-        EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+        if (ctx) {
+            EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+        }
         std::error_code wec;
         if (const TransferFaults* f = faults(); f && f->write_block) {
             wec = f->write_block(block);
@@ -250,7 +257,7 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
     // loses nothing.
     sync_folder(destination_dir);
 
-    if (source_digest) {
+    if (ctx) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         EVP_DigestFinal_ex(ctx.get(), digest, &len);
@@ -403,7 +410,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     };
 
     std::string source_digest;
-    if (FsStatus st = copy_impl(src, temp, checkpoint, &source_digest); !st) {
+    if (FsStatus st = copy_impl(src, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
         // A failed copy has removed its own temporary and never created
         // `temp`: whatever might carry that name is not ours to delete.
         return st;
