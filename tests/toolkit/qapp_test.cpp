@@ -1,0 +1,97 @@
+#include "toolkit/qapp.h"
+
+#include "support/temp_dir.h"
+#include "toolkit/core.h"
+#include "toolkit/diag.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+using namespace quenza::toolkit;
+using quenza::test::read_file;
+using quenza::test::ScopedEnv;
+using quenza::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LogsFolder {
+    TempDir dir;
+    ScopedEnv env{"LOCALAPPDATA", dir.path().string()};
+    LogsFolder() { fs::create_directories(diag_log_path().parent_path()); }
+    std::string text() const { return fs::exists(diag_log_path()) ? read_file(diag_log_path()) : std::string(); }
+};
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(EnsureQApp, AdoptsTheExistingObjectAndDoesTheOneTimeWorkOnce) {
+    LogsFolder logs;
+    ASSERT_FALSE(STATE().scale_init.has_value());
+    QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance());
+    existing->setQuitOnLastWindowClosed(true);
+    QApplication* app = _ensure_qapp();
+    EXPECT_EQ(app, existing);
+    EXPECT_EQ(STATE().app, existing);
+    EXPECT_FALSE(app->quitOnLastWindowClosed());
+    EXPECT_EQ(STATE().scale_init, true);
+    EXPECT_EQ(_ensure_qapp(), existing);
+    std::string t = logs.text();
+    EXPECT_EQ(count(t, "| Échelle Windows détectée : "), 1) << t;
+    EXPECT_EQ(count(t, "| Couche Qt : correctif fenêtres natives v2 actif\r\n"), 1) << t;
+}
+
+TEST(QtMessages, TopLevelWarningGoesToTheDisplayLogOnly) {
+    LogsFolder logs;
+    testing::internal::CaptureStderr();
+    _messages_qt(QtWarningMsg, QMessageLogContext(), "QWidget::setParent: child must be a top level window");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    std::string t = logs.text();
+    std::regex head(
+        R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \| Avertissement Qt \(ignoré\) : QWidget::setParent: child must be a top level window\r\nWidgets devenus natifs : aucun\r\n)");
+    EXPECT_TRUE(std::regex_search(t, head)) << t;
+}
+
+TEST(QtMessages, OtherMessagesGoToStandardError) {
+    LogsFolder logs;
+    testing::internal::CaptureStderr();
+    _messages_qt(QtWarningMsg, QMessageLogContext(), "QFont: police absente");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "QFont: police absente\n");
+    EXPECT_EQ(logs.text(), "");
+}
+
+TEST(NativeWidgets, ChainOfSixClassNamesInnermostFirst) {
+    auto top = std::make_unique<QWidget>();
+    QWidget* parent = top.get();
+    for (int i = 0; i < 6; ++i) {
+        parent = new QFrame(parent);
+    }
+    auto* label = new QLabel(parent);
+    label->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    label->setAttribute(Qt::WA_NativeWindow);
+    (void)label->winId();
+    auto natifs = _widgets_natifs();
+    EXPECT_NE(std::find(natifs.begin(), natifs.end(), "QLabel < QFrame < QFrame < QFrame < QFrame < QFrame"),
+              natifs.end());
+    EXPECT_TRUE(std::none_of(natifs.begin(), natifs.end(), [](const std::string& s) { return s == "QWidget"; }));
+}
+
+TEST(Constants, AreQtsIntegerFlags) {
+    EXPECT_EQ(AL_LEFT, static_cast<int>(Qt::AlignLeft));
+    EXPECT_EQ(AL_HCENTER | AL_VCENTER, static_cast<int>(Qt::AlignCenter));
+    EXPECT_EQ(TXT_WRAP, static_cast<int>(Qt::TextWordWrap));
+    EXPECT_EQ(_iv(Qt::AlignLeft | Qt::AlignTop), AL_LEFT | AL_TOP);
+}
