@@ -116,7 +116,8 @@ void log_message(LogLevel level, const std::string& message) {
         return;
     }
     ErrorLog& log = the_log();
-    std::string record = timestamp_now() + " | " + level_name(level) + " | " + message + "\n";
+    std::string record = timestamp_now();
+    record.append(" | ").append(level_name(level)).append(" | ").append(message).append("\n");
     std::lock_guard lock(log.mutex);
     if (!log.open) {
         return;
