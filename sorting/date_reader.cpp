@@ -181,7 +181,14 @@ struct ContainerError {};
 
 Zip open_zip(const fs::path& p) {
     int err = 0;
-    zip_t* z = zip_open(p.c_str(), ZIP_RDONLY, &err);
+#ifdef _WIN32
+    // libzip takes UTF-8 names on Windows.
+    auto u8 = p.u8string();
+    std::string name(reinterpret_cast<const char*>(u8.c_str()), u8.size());
+#else
+    const std::string& name = p.native();
+#endif
+    zip_t* z = zip_open(name.c_str(), ZIP_RDONLY, &err);
     if (!z) {
         throw ContainerError{};
     }

@@ -554,6 +554,27 @@ TEST_F(ProbeTest, SlowProbeIsKilled) {
     EXPECT_NE(::kill(child, 0), 0) << "the probe is still running";
 }
 
+// The sort-date pool runs the probe from plain worker threads.
+TEST_F(ProbeTest, RunsFromWorkerThreads) {
+    install_probe("printf '2019-09-09T09:09:09Z\\n'\n");
+    fs::path clip = file("a.mp4", atom("moov", mvhd_v0(0)));
+    std::atomic<int> right{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i) {
+                if (show(_lire_date_mp4(clip)) == "2019-09-09 09:09:09") {
+                    ++right;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(right.load(), 20);
+}
+
 // ---- Threads ----
 
 TEST_F(DateReaderTest, SameAnswersFromManyThreads) {
