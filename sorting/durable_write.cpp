@@ -28,7 +28,9 @@ std::error_code last_error() { return std::error_code(errno, std::generic_catego
 
 fs::path pid_temp_path(const fs::path& target) {
     fs::path temp = target;
-    temp += "." + std::to_string(static_cast<long long>(::getpid())) + ".tmp";
+    std::string suffix(".");
+    suffix.append(std::to_string(static_cast<long long>(::getpid()))).append(".tmp");
+    temp += suffix;
     return temp;
 }
 

@@ -304,7 +304,8 @@ fs::path temp_path_for(const fs::path& destination) {
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    std::string name = "." + destination.filename().string() + ".QUENZA-copy-" + to_hex(b, sizeof b) + ".tmp";
+    std::string name(".");
+    name.append(destination.filename().string()).append(".QUENZA-copy-").append(to_hex(b, sizeof b)).append(".tmp");
     return destination.parent_path() / name;
 }
 
