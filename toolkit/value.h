@@ -49,8 +49,11 @@ struct Value {
     Value(std::shared_ptr<KitImage> i) : v(std::move(i)) {}
     Value(std::shared_ptr<Var> x) : v(std::move(x)) {}
     Value(Callback c) : v(std::move(c)) {}
-    template <class T, class = std::enable_if_t<std::is_base_of_v<W, T>>>
+    // A widget or a variable of a derived class is held under its base.
+    template <class T, std::enable_if_t<std::is_convertible_v<T*, W*>, int> = 0>
     Value(std::shared_ptr<T> w) : v(std::shared_ptr<W>(std::move(w))) {}
+    template <class T, std::enable_if_t<std::is_convertible_v<T*, Var*> && !std::is_same_v<T, Var>, int> = 0>
+    Value(std::shared_ptr<T> x) : v(std::shared_ptr<Var>(std::move(x))) {}
 
     bool is_none() const { return std::holds_alternative<std::monostate>(v); }
     bool is_text() const { return std::holds_alternative<std::string>(v); }
