@@ -272,9 +272,16 @@ Container* master_container(W& w) {
     return m ? dynamic_cast<Container*>(m->_cm()) : nullptr;
 }
 
+// A child whose master lost its Qt object has no Qt parent: showing it would
+// open it as a stray window of its own.
+bool may_show(W& w) {
+    QWidget* q = w.qw();
+    return q && (q->parentWidget() || w.cls().wflags || w.master.expired());
+}
+
 void show_qt(W& w) {
-    if (QWidget* q = w.qw()) {
-        q->show();
+    if (may_show(w)) {
+        w.qw()->show();
     }
 }
 
@@ -672,7 +679,7 @@ void Container::_apply_rect(const std::shared_ptr<W>& child, std::int64_t x, std
             _schedule_layout(child);
         }
     }
-    if (child->_managed && q->isHidden()) {
+    if (child->_managed && q->isHidden() && may_show(*child)) {
         q->show();
     }
 }

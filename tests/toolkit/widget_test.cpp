@@ -637,6 +637,43 @@ TEST_F(Toolkit, QtDeletingTheParentLeavesUsableHandles) {
     EXPECT_NO_THROW(child->destroy());
 }
 
+TEST_F(Toolkit, AChildOfAMasterWithoutQtObjectNeverOpensAsAWindow) {
+    auto win = window();
+    auto frame = W::make<Frame>(win);
+    frame->pack();
+    delete frame->qw();
+    auto orphan = W::make<Box>(frame, 5, 5);
+    ASSERT_NE(orphan->qw(), nullptr);
+    orphan->pack();
+    frame->_do_layout();
+    EXPECT_FALSE(orphan->qw()->isVisible());
+    orphan->destroy();
+}
+
+namespace {
+
+class Throwing : public W {
+public:
+    static const WidgetClass& cls_throwing() {
+        static const WidgetClass c = klass("Throwing");
+        return c;
+    }
+    explicit Throwing(const std::shared_ptr<W>& m) : W(m, cls_throwing()) {}
+    void resizeEvent(QResizeEvent*) override { throw std::runtime_error("redimensionnement"); }
+};
+
+}  // namespace
+
+TEST_F(Toolkit, AnExceptionInAnEventHandlerIsLoggedAndStaysInside) {
+    Logs logs;
+    auto win = window();
+    auto w = W::make<Throwing>(win);
+    w->place({{"width", 40}, {"height", 10}});
+    EXPECT_NO_THROW(turn_event_loop());
+    EXPECT_EQ(geom(w), QRect(0, 0, 40, 10));
+    EXPECT_NE(logs.error_log().find("std::runtime_error: redimensionnement"), std::string::npos);
+}
+
 TEST_F(Toolkit, DestroyingUnderADeadMasterDoesNotTellIt) {
     auto win = window();
     auto frame = W::make<Frame>(win);
