@@ -1,0 +1,35 @@
+// FAQ section on the sorting plan.
+// Each language is one JSON value; long ones are split into adjacent
+// literals.
+
+#include "app/text_data.h"
+
+namespace quenza::app::data {
+
+const Chunks& plan_faq() {
+    static const Chunks chunks = {
+        {"FR",
+         R"json({}
+)json"
+        },
+        {"EN",
+         R"json({}
+)json"
+        },
+        {"ES",
+         R"json({}
+)json"
+        },
+        {"IT",
+         R"json({}
+)json"
+        },
+        {"PT",
+         R"json({}
+)json"
+        },
+    };
+    return chunks;
+}
+
+}  // namespace quenza::app::data
