@@ -1,0 +1,360 @@
+// The main road measured end to end on a generated tree: the machine's own
+// baselines (cp -r, a rename loop, openssl dgst -sha256, one fdatasync per
+// journal line) and the program's hashing, dating, simulation, sort and undo
+// on the same tree in the same run, one line each:
+//
+//   what  files  MB  wall s  files/s  MB/s  peak RSS
+//
+// Each measured step runs in a child process of its own so that its peak
+// resident memory is its own. After a sort every byte of the source must be
+// found again (moved or copied); after the undo the source tree must be
+// back exactly.
+//
+//   main_road_bench --scenario copy|move [--files N] [--mib M] [--seed S]
+//                   [--dup SHARE] [--src-root DIR] [--dst-root DIR] [--keep]
+//
+// copy: the tree in --src-root (default /dev/shm), sorted by copy into
+// --dst-root (default the temporary folder), another volume. move: tree and
+// destination both under --dst-root, one volume.
+
+#include "bench/tree_check.h"
+#include "bench/tree_generator.h"
+#include "bench/road_runs.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace quenza::bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    std::string scenario = "copy";
+    std::size_t files = 10'000;
+    std::uint64_t mib = 1024;
+    std::uint64_t seed = 20'260'101;
+    double dup = 0.10;
+    fs::path src_root = "/dev/shm";
+    fs::path dst_root = fs::temp_directory_path();
+    bool keep = false;
+    std::string only;  // comma-separated step names; empty: all
+};
+
+struct Spawned {
+    bool ok = false;
+    double secs = 0;
+    long peak_kib = 0;
+    std::string out;
+};
+
+// Runs a program without a shell; its standard output is kept when asked.
+Spawned spawn(const std::vector<std::string>& argv, bool capture) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int pipefd[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (capture) {
+        if (::pipe2(pipefd, O_CLOEXEC) != 0) return {};
+        posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    Spawned r;
+    const auto t0 = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (capture) ::close(pipefd[1]);
+    if (rc != 0) {
+        if (capture) ::close(pipefd[0]);
+        return r;
+    }
+    if (capture) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+            if (n > 0) r.out.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(pipefd[0]);
+    }
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    r.secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.peak_kib = ru.ru_maxrss;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+void print_line(const std::string& what, std::size_t files, std::uint64_t bytes, double secs, long peak_kib) {
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("%-34s %8zu files %9.1f MB %8.3f s %9.0f files/s %8.1f MB/s %8.1f MiB peak\n", what.c_str(), files,
+                mb, secs, secs > 0 ? static_cast<double>(files) / secs : 0.0, secs > 0 ? mb / secs : 0.0,
+                static_cast<double>(peak_kib) / 1024.0);
+    std::fflush(stdout);
+}
+
+bool wanted(const Options& o, const std::string& step) {
+    if (o.only.empty()) return true;
+    return ("," + o.only + ",").find("," + step + ",") != std::string::npos;
+}
+
+// One step in a child of its own (this same program in --child mode).
+// The child prints "RESULT files bytes secs" and any note lines.
+struct ChildResult {
+    bool ok = false;
+    ChildLine line;
+    long peak_kib = 0;
+    std::string notes;
+};
+
+ChildResult run_child(const std::string& step, const fs::path& src, const fs::path& dst, const fs::path& data,
+                      const fs::path& list) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    Spawned s = spawn({self, "--child", step, src.string(), dst.string(), data.string(), list.string()}, true);
+    ChildResult r;
+    r.peak_kib = s.peak_kib;
+    std::size_t pos = 0;
+    while (pos < s.out.size()) {
+        std::size_t end = s.out.find('\n', pos);
+        if (end == std::string::npos) end = s.out.size();
+        const std::string line = s.out.substr(pos, end - pos);
+        pos = end + 1;
+        ChildLine cl;
+        if (parse_child_line(line, cl)) {
+            r.line = cl;
+            r.ok = s.ok;
+        } else if (!line.empty()) {
+            r.notes += "    " + line + "\n";
+        }
+    }
+    if (!s.ok) r.ok = false;
+    return r;
+}
+
+bool report_child(const std::string& what, const ChildResult& r) {
+    if (!r.ok) {
+        std::printf("%-34s FAILED\n%s", what.c_str(), r.notes.c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.peak_kib);
+    if (!r.notes.empty()) std::printf("%s", r.notes.c_str());
+    return true;
+}
+
+// openssl dgst -sha256 over `files`, a few hundred names per call.
+Spawned openssl_over(const std::vector<fs::path>& files) {
+    Spawned total;
+    total.ok = true;
+    for (std::size_t i = 0; i < files.size(); i += 400) {
+        std::vector<std::string> argv = {"openssl", "dgst", "-sha256"};
+        for (std::size_t j = i; j < std::min(files.size(), i + 400); ++j) argv.push_back(files[j].string());
+        Spawned s = spawn(argv, false);
+        total.ok = total.ok && s.ok;
+        total.secs += s.secs;
+        total.peak_kib = std::max(total.peak_kib, s.peak_kib);
+    }
+    return total;
+}
+
+bool check(bool ok, const std::string& what, const std::vector<std::string>& detail = {}) {
+    std::printf("  check: %-40s %s\n", what.c_str(), ok ? "ok" : "FAILED");
+    for (const auto& d : detail) std::printf("    %s\n", d.c_str());
+    std::fflush(stdout);
+    return ok;
+}
+
+std::uint64_t sum_sizes(const std::map<fs::path, FileFacts>& snap) {
+    std::uint64_t b = 0;
+    for (const auto& [_, f] : snap) b += f.size;
+    return b;
+}
+
+int parent_main(const Options& o) {
+    const std::string tag = "quenza-road-" + std::to_string(::getpid());
+    const bool copy = o.scenario == "copy";
+    const fs::path src_work = (copy ? o.src_root : o.dst_root) / tag;
+    const fs::path dst_work = o.dst_root / tag;
+    const fs::path source = src_work / "source";
+    const fs::path dest = dst_work / "destination";
+    const fs::path data = dst_work / "data";
+    const fs::path list = dst_work / "files.txt";
+    fs::create_directories(dst_work);
+    fs::create_directories(src_work);
+    fs::create_directories(data);
+
+    std::printf("scenario %s: %zu files, %llu MiB, seed %llu, %.0f %% duplicates\n  source %s\n  destination %s\n",
+                o.scenario.c_str(), o.files, static_cast<unsigned long long>(o.mib),
+                static_cast<unsigned long long>(o.seed), o.dup * 100, source.c_str(), dest.c_str());
+    TreeSpec spec;
+    spec.seed = o.seed;
+    spec.files = o.files;
+    spec.total_bytes = o.mib << 20;
+    spec.duplicate_share = o.dup;
+    const auto t0 = Clock::now();
+    const GeneratedTree tree = generate_tree(source, spec);
+    std::printf("  generated %zu files (%zu duplicates) in %zu folders, %.1f MB, in %.1f s\n", tree.files.size(),
+                tree.duplicates, tree.folders, static_cast<double>(tree.bytes) / 1e6,
+                std::chrono::duration<double>(Clock::now() - t0).count());
+    {
+        std::FILE* f = std::fopen(list.c_str(), "w");
+        for (const auto& g : tree.files) std::fprintf(f, "%s\n", (source / g.relative).c_str());
+        std::fclose(f);
+    }
+    const auto before = snapshot_tree(source);
+    const std::size_t n = before.size();
+    const std::uint64_t bytes = sum_sizes(before);
+    std::vector<fs::path> all;
+    std::map<std::uint64_t, int> size_count;
+    for (const auto& [p, f] : before) {
+        all.push_back(source / p);
+        ++size_count[f.size];
+    }
+    std::vector<fs::path> shared_size;
+    std::uint64_t shared_bytes = 0;
+    for (const auto& [p, f] : before) {
+        if (size_count[f.size] > 1) {
+            shared_size.push_back(source / p);
+            shared_bytes += f.size;
+        }
+    }
+    bool all_ok = true;
+    std::printf("\n");
+
+    // Hashing: the machine's openssl, then the program's hash.
+    if (wanted(o, "hash")) {
+        Spawned s = openssl_over(all);
+        print_line("baseline openssl sha256 (all)", n, bytes, s.secs, s.peak_kib);
+        const double openssl_mbs = static_cast<double>(bytes) / 1e6 / s.secs;
+        ChildResult h = run_child("hash", source, dest, data, list);
+        all_ok &= report_child("quenza sha256 (all)", h);
+        if (h.ok) {
+            const double ratio = (static_cast<double>(h.line.bytes) / 1e6 / h.line.secs) / openssl_mbs;
+            std::printf("  ratio to openssl: %.2f (target >= 0.90)\n", ratio);
+        }
+        Spawned d = openssl_over(shared_size);
+        print_line("baseline openssl sha256 (dup rule)", shared_size.size(), shared_bytes, d.secs, d.peak_kib);
+    }
+    if (wanted(o, "dates")) {
+        all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
+    }
+    if (copy && wanted(o, "cp")) {
+        const fs::path target = dst_work / "cp-copy";
+        Spawned s = spawn({"cp", "-r", source.string(), target.string()}, false);
+        print_line("baseline cp -r", n, bytes, s.secs, s.peak_kib);
+        std::error_code ec;
+        fs::remove_all(target, ec);
+    }
+    if (!copy && wanted(o, "rename")) {
+        all_ok &= report_child("baseline rename loop", run_child("rename", source, dest, data, list));
+        all_ok &= check(snapshot_tree(source) == before, "rename loop gave the tree back");
+        all_ok &= report_child("baseline fdatasync per line", run_child("fsync", source, dest, data, list));
+    }
+    std::printf("\n");
+    const auto [steps, names] = road_steps(copy);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!wanted(o, steps[i])) continue;
+        ChildResult r = run_child(steps[i], source, dest, data, list);
+        all_ok &= report_child(names[i], r);
+        if (!r.ok) break;
+        if (steps[i] == "simulate") {
+            all_ok &= check(snapshot_tree(source) == before && !fs::exists(dest), "simulation touched no file");
+        } else if (steps[i] == "copy" || steps[i] == "move") {
+            const auto after_src = snapshot_tree(source);
+            const auto after_dst = snapshot_tree(dest);
+            if (copy) {
+                all_ok &= check(after_src == before, "source unchanged by the copy", snapshot_differences(before, after_src));
+                all_ok &= check(contents_of(after_dst) == contents_of(before), "every source file found in the destination");
+            } else {
+                std::map<fs::path, FileFacts> left;
+                for (const auto& [p, f] : after_src) left.emplace(p, f);
+                std::vector<FileFacts> found = contents_of(after_dst);
+                const auto rest = contents_of(left);
+                found.insert(found.end(), rest.begin(), rest.end());
+                std::sort(found.begin(), found.end());
+                all_ok &= check(found == contents_of(before), "every source file found after the move");
+                std::printf("  %zu files left in the source\n", after_src.size());
+            }
+        } else if (steps[i] == "undo") {
+            const auto after_src = snapshot_tree(source);
+            all_ok &= check(after_src == before, "undo gave the source tree back", snapshot_differences(before, after_src));
+            std::size_t left = 0;
+            if (fs::exists(dest)) {
+                for (const auto& e : fs::recursive_directory_iterator(dest)) left += e.is_regular_file() ? 1 : 0;
+            }
+            std::printf("  %zu files left in the destination after the undo\n", left);
+        }
+    }
+
+    if (!o.keep) {
+        std::error_code ec;
+        fs::remove_all(src_work, ec);
+        fs::remove_all(dst_work, ec);
+    }
+    std::printf("%s\n", all_ok ? "all checks passed" : "SOME CHECKS FAILED");
+    return all_ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 7 && std::strcmp(argv[1], "--child") == 0) {
+        return child_main(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    }
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s needs a value\n", a.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--scenario") o.scenario = next();
+        else if (a == "--files") o.files = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--mib") o.mib = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--seed") o.seed = std::strtoull(next().c_str(), nullptr, 10);
+        else if (a == "--dup") o.dup = std::strtod(next().c_str(), nullptr);
+        else if (a == "--src-root") o.src_root = next();
+        else if (a == "--dst-root") o.dst_root = next();
+        else if (a == "--only") o.only = next();
+        else if (a == "--keep") o.keep = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: %s --scenario copy|move [--files N] [--mib M] [--seed S] [--dup SHARE]\n"
+                         "          [--src-root DIR] [--dst-root DIR] [--only step,step] [--keep]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (o.scenario != "copy" && o.scenario != "move") {
+        std::fprintf(stderr, "unknown scenario %s\n", o.scenario.c_str());
+        return 2;
+    }
+    try {
+        return parent_main(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "main_road_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,151 @@
+#include "bench/road_runs.h"
+
+#include "sorting/date_reader.h"
+#include "sorting/hash_cache.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace quenza::bench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::vector<fs::path> read_list(const fs::path& list) {
+    std::vector<fs::path> files;
+    std::ifstream in(list);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) files.emplace_back(line);
+    }
+    return files;
+}
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void result(std::size_t files, std::uint64_t bytes, double secs) {
+    std::printf("RESULT %zu %llu %.6f\n", files, static_cast<unsigned long long>(bytes), secs);
+    std::fflush(stdout);
+}
+
+int step_hash(const std::vector<fs::path>& files) {
+    std::uint64_t bytes = 0;
+    const auto t0 = Clock::now();
+    for (const auto& f : files) {
+        std::error_code ec;
+        auto h = sorting::_calculer_hash_fichier(f, {}, ec);
+        if (!h) {
+            std::printf("cannot hash %s\n", f.c_str());
+            return 1;
+        }
+        bytes += fs::file_size(f, ec);
+    }
+    result(files.size(), bytes, since(t0));
+    return 0;
+}
+
+int step_dates(const std::vector<fs::path>& files) {
+    sorting::init_date_reader();
+    std::uint64_t bytes = 0;
+    std::size_t from_content = 0;
+    const auto t0 = Clock::now();
+    for (const auto& f : files) {
+        const auto d = sorting::_obtenir_date_reelle_fichier(f);
+        std::error_code ec;
+        bytes += fs::file_size(f, ec);
+        from_content += d.year() >= 1990 ? 1 : 0;
+    }
+    result(files.size(), bytes, since(t0));
+    return 0;
+}
+
+// Each file renamed into one of 64 folders and back: the cost a move on
+// one volume cannot avoid. Only the way out is timed.
+int step_rename(const std::vector<fs::path>& files, const fs::path& dest) {
+    const fs::path base = dest.parent_path() / "rename-loop";
+    for (int i = 0; i < 64; ++i) fs::create_directories(base / std::to_string(i));
+    std::vector<fs::path> targets;
+    targets.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        targets.push_back(base / std::to_string(i % 64) / std::to_string(i));
+    }
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(files[i].c_str(), targets[i].c_str()) != 0) {
+            std::printf("rename failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
+    const double secs = since(t0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::rename(targets[i].c_str(), files[i].c_str()) != 0) {
+            std::printf("rename back failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    result(files.size(), 0, secs);
+    return 0;
+}
+
+// One journal-sized line appended and forced to disk per file, through one
+// descriptor held open: the floor of a journalled move.
+int step_fsync(const std::vector<fs::path>& files, const fs::path& data) {
+    const fs::path journal = data / "fsync-loop.jsonl";
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    const std::string line(400, 'x');
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::write(fd, line.data(), line.size()) < 0 || ::fdatasync(fd) != 0) {
+            ::close(fd);
+            return 1;
+        }
+    }
+    const double secs = since(t0);
+    ::close(fd);
+    fs::remove(journal);
+    result(files.size(), 0, secs);
+    return 0;
+}
+
+}  // namespace
+
+bool parse_child_line(const std::string& line, ChildLine& out) {
+    if (line.rfind("RESULT ", 0) != 0) return false;
+    std::istringstream in(line.substr(7));
+    unsigned long long b = 0;
+    in >> out.files >> b >> out.secs;
+    out.bytes = b;
+    return !in.fail();
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> road_steps(bool copy) {
+    (void)copy;
+    return {{}, {}};
+}
+
+int child_main(const std::string& step, const fs::path& source, const fs::path& dest, const fs::path& data,
+               const fs::path& list) {
+    (void)source;
+    ::setenv("LOCALAPPDATA", data.c_str(), 1);
+    const auto files = read_list(list);
+    if (step == "hash") return step_hash(files);
+    if (step == "dates") return step_dates(files);
+    if (step == "rename") return step_rename(files, dest);
+    if (step == "fsync") return step_fsync(files, data);
+    std::printf("unknown step %s\n", step.c_str());
+    return 2;
+}
+
+}  // namespace quenza::bench
