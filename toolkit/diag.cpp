@@ -137,10 +137,15 @@ std::string format_current_exception() {
         std::unique_ptr<char*, void (*)(void*)> syms(::backtrace_symbols(buf, n), std::free);
         // Outermost first, without this function's own frame.
         for (int i = n - 1; i >= 1 && syms; --i) {
-            frames += std::string("  ") + syms.get()[i] + "\n";
+            frames += "  ";
+            frames += syms.get()[i];
+            frames += '\n';
         }
     }
-    return "Traceback (most recent call last):\n" + frames + tail;
+    std::string out = "Traceback (most recent call last):\n";
+    out += frames;
+    out += tail;
+    return out;
 }
 
 void _diag(std::string_view fmt, const std::vector<Value>& args, bool exc_info) {
@@ -151,7 +156,8 @@ void _diag(std::string_view fmt, const std::vector<Value>& args, bool exc_info) 
         }
         std::string msg = args.empty() ? std::string(fmt) : printf_format(fmt, args);
         if (exc_info) {
-            msg += "\n" + format_current_exception();
+            msg += '\n';
+            msg += format_current_exception();
         }
         std::error_code ec;
         if (fs::exists(path, ec)) {
@@ -173,14 +179,20 @@ void _diag(std::string_view fmt, const std::vector<Value>& args, bool exc_info) 
         if (!out) {
             return;
         }
-        out << crlf(local_stamp() + " | " + msg + "\n");
+        std::string line = local_stamp();
+        line += " | ";
+        line += msg;
+        line += '\n';
+        out << crlf(line);
     } catch (...) {
     }
 }
 
 void _log_exc() {
     try {
-        log_error("Exception dans un rappel de l'interface :\n" + format_current_exception());
+        std::string message = "Exception dans un rappel de l'interface :\n";
+        message += format_current_exception();
+        log_error(message);
     } catch (...) {
     }
 }
