@@ -1,0 +1,53 @@
+#pragma once
+
+// What every painted widget shares: the rounded body box, the measure of a
+// text block, the Qt flags they combine, and the readings of option values
+// the painters make (text form, "disabled", numbers).
+
+#include "toolkit/geometry.h"
+#include "toolkit/value.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+
+#include <optional>
+#include <string>
+
+namespace quenza::toolkit {
+
+class W;
+
+constexpr QPainter::RenderHint AA = QPainter::Antialiasing;
+constexpr QPainter::RenderHint TAA = QPainter::TextAntialiasing;
+constexpr QPainter::RenderHint SMOOTH = QPainter::SmoothPixmapTransform;
+constexpr int AL_LEFT = Qt::AlignLeft;
+constexpr int AL_RIGHT = Qt::AlignRight;
+constexpr int AL_HCENTER = Qt::AlignHCenter;
+constexpr int AL_TOP = Qt::AlignTop;
+constexpr int AL_VCENTER = Qt::AlignVCenter;
+constexpr int TXT_WRAP = Qt::TextWordWrap;
+
+// Paints a rounded box over (0, 0, w, h) of the painter: the fill, then the
+// border stroked inside the box. radius and bw are design pixels unless
+// actual is set. The painter keeps antialiasing and the last pen and brush.
+void _draw_box(QPainter& p, double w, double h, double radius, const std::optional<QColor>& fill, double bw = 0,
+               const std::optional<QColor>& bc = std::nullopt, bool actual = false);
+
+// Size in real pixels of a text laid out left-aligned (wrapped in a column
+// of `wrap` pixels when wrap > 0), with a margin that keeps it inside its
+// widget at any scale. An empty text measures (0, 0).
+Size _text_block(const QFont& font, const std::string& text, double wrap = 0);
+
+// The text a widget shows for its `text` option: empty for none or "".
+std::string option_text(const Value& v);
+// Whether the `state` option disables the widget: exactly "disabled".
+bool is_disabled_state(const Value& state);
+// A real from a number or a text holding one; throws std::invalid_argument
+// for anything else.
+double to_real(const Value& v);
+
+// Hand cursor over an enabled clickable widget, the parent's otherwise.
+void sync_hand_cursor(W& w);
+
+}  // namespace quenza::toolkit
