@@ -21,14 +21,14 @@ void Var::set(Value value) {
     } restore{depth_};
     // Hooks of widgets that are gone would only grow the list.
     _bound.erase(std::remove_if(_bound.begin(), _bound.end(),
-                                [](const Hook& h) { return h.guard && h.guard->expired(); }),
+                                [](const Hook& h) { return (h.guard && h.guard->expired()) || (h.live && !h.live()); }),
                  _bound.end());
     const std::vector<Hook> hooks = _bound;
     for (const Hook& h : hooks) {
         try {
             if (h.guard) {
                 auto keep = h.guard->lock();
-                if (!keep) {
+                if (!keep || (h.live && !h.live())) {
                     continue;
                 }
                 h.fn();
@@ -56,10 +56,10 @@ std::string Var::trace_add(const Value&, TraceCallback callback) {
     return "trace" + std::to_string(_traces.size());
 }
 
-void Var::add_hook(std::function<void()> fn) { _bound.push_back({std::move(fn), std::nullopt}); }
+void Var::add_hook(std::function<void()> fn) { _bound.push_back({std::move(fn), std::nullopt, nullptr}); }
 
-void Var::add_hook(std::function<void()> fn, std::weak_ptr<const void> owner) {
-    _bound.push_back({std::move(fn), std::move(owner)});
+void Var::add_hook(std::function<void()> fn, std::weak_ptr<const void> owner, std::function<bool()> live) {
+    _bound.push_back({std::move(fn), std::move(owner), std::move(live)});
 }
 
 }  // namespace quenza::toolkit

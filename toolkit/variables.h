@@ -23,6 +23,8 @@ public:
     struct Hook {
         std::function<void()> fn;
         std::optional<std::weak_ptr<const void>> guard;
+        // False once the owner is no longer usable (a destroyed widget).
+        std::function<bool()> live;
     };
 
     explicit Var(Value value = Value()) : Var(value, Value("")) {}
@@ -35,7 +37,8 @@ public:
 
     // Registers a widget hook; with an owner, the hook lives as long as it.
     void add_hook(std::function<void()> fn);
-    void add_hook(std::function<void()> fn, std::weak_ptr<const void> owner);
+    void add_hook(std::function<void()> fn, std::weak_ptr<const void> owner,
+                  std::function<bool()> live = nullptr);
 
     Value _v;
     std::vector<TraceCallback> _traces;

@@ -1,6 +1,7 @@
 #include "toolkit/widget.h"
 
 #include "toolkit/diag.h"
+#include "toolkit/variables.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,19 +94,15 @@ QUENZA_FORWARD(changeEvent, QEvent)
         }                                \
     }
 
-QUENZA_DEFAULT(resizeEvent, QResizeEvent)
+// resize, enter, leave, press and focus also fire their sequences: they are
+// defined with the bindings.
 QUENZA_DEFAULT(paintEvent, QPaintEvent)
-QUENZA_DEFAULT(enterEvent, QEnterEvent)
-QUENZA_DEFAULT(leaveEvent, QEvent)
-QUENZA_DEFAULT(mousePressEvent, QMouseEvent)
 QUENZA_DEFAULT(mouseReleaseEvent, QMouseEvent)
 QUENZA_DEFAULT(mouseMoveEvent, QMouseEvent)
 QUENZA_DEFAULT(mouseDoubleClickEvent, QMouseEvent)
 QUENZA_DEFAULT(wheelEvent, QWheelEvent)
 QUENZA_DEFAULT(keyPressEvent, QKeyEvent)
 QUENZA_DEFAULT(keyReleaseEvent, QKeyEvent)
-QUENZA_DEFAULT(focusInEvent, QFocusEvent)
-QUENZA_DEFAULT(focusOutEvent, QFocusEvent)
 QUENZA_DEFAULT(showEvent, QShowEvent)
 QUENZA_DEFAULT(hideEvent, QHideEvent)
 QUENZA_DEFAULT(closeEvent, QCloseEvent)
@@ -253,6 +250,14 @@ void W::_unmanage() {
         remove_from(c->_pl, this);
     }
     _managed = false;
+}
+
+void bind_variable_hook(Var& var, W& widget, std::function<void()> hook) {
+    std::weak_ptr<W> weak = widget.weak_from_this();
+    var.add_hook(std::move(hook), weak, [weak] {
+        auto w = weak.lock();
+        return w && w->_alive;
+    });
 }
 
 bool pack_expand_value(const Value& v) {

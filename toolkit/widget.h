@@ -188,6 +188,27 @@ public:
     virtual std::vector<std::shared_ptr<W>> winfo_children();
     void update_idletasks();
 
+    // --- timers, commands, bindings and focus
+    // Runs func once, ms later (cut to whole milliseconds, at least 0), from
+    // the event loop, never inside the call. The timer dies with the widget
+    // and never runs once the widget is destroyed. Without func: nothing,
+    // and no identifier is used up.
+    std::optional<std::string> after(double ms, Callback func);
+    std::optional<std::string> after_idle(Callback func) { return after(0, std::move(func)); }
+    // Unknown, fired, cancelled or destroyed timers are ignored.
+    void after_cancel(const std::optional<std::string>& id);
+    // "quenza_cmd_N" for a new entry of REG().
+    std::string register_(Callback func);
+    // Binds func to sequence; without a true add the earlier callbacks of
+    // the sequence are dropped first. Returns the sequence, or nothing when
+    // sequence or func is missing.
+    std::optional<std::string> bind(const std::string& sequence, EventCallback func, const Value& add = Value());
+    // Calls every callback of the sequence, each with a fresh Event; one that
+    // throws is reported and the next still runs.
+    void _fire(const std::string& sequence, const Options& fields = {});
+    virtual void focus_set();
+    virtual void focus_force();
+
     // --- life cycle
     virtual void _mark_dead();
     virtual void destroy();
@@ -224,6 +245,11 @@ private:
     Host* host_ = nullptr;  // cleared by the Host when Qt deletes it
     bool attached_ = false;
 };
+
+class Var;
+// Registers a widget's variable hook: called on every set while the widget
+// is alive, dropped once it is destroyed or gone.
+void bind_variable_hook(Var& var, W& widget, std::function<void()> hook);
 
 // "expand" of pack: false for a false value and for "0", "no", "false".
 bool pack_expand_value(const Value& v);

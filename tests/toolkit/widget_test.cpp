@@ -3,6 +3,7 @@
 #include "platform/error_log.h"
 #include "support/temp_dir.h"
 #include "toolkit/diag.h"
+#include "toolkit/variables.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -682,6 +683,19 @@ TEST_F(Toolkit, DestroyingUnderADeadMasterDoesNotTellIt) {
     int changes = frame->changes;
     child->destroy();
     EXPECT_EQ(frame->changes, changes);
+}
+
+TEST_F(Toolkit, AVariableDropsTheHookOfADestroyedWidget) {
+    auto win = window();
+    auto box = W::make<Box>(win, 5, 5);
+    StringVar var;
+    int calls = 0;
+    bind_variable_hook(var, *box, [&] { ++calls; });
+    var.set("a");
+    box->destroy();  // the handle keeps the widget object itself
+    var.set("b");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(var._bound.empty());
 }
 
 // ---------------------------------------------------------------- scale change
