@@ -104,11 +104,18 @@ Spawned spawn(const std::vector<std::string>& argv, bool capture) {
     return r;
 }
 
-void print_line(const std::string& what, std::size_t files, std::uint64_t bytes, double secs, long peak_kib) {
+// One measurement line; `peak_kib` < 0 when not known (an outside tool).
+void print_line(const std::string& what, std::size_t files, std::uint64_t bytes, double secs, long peak_kib,
+                long start_kib = 0) {
     const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("%-34s %8zu files %9.1f MB %8.3f s %9.0f files/s %8.1f MB/s %8.1f MiB peak\n", what.c_str(), files,
-                mb, secs, secs > 0 ? static_cast<double>(files) / secs : 0.0, secs > 0 ? mb / secs : 0.0,
-                static_cast<double>(peak_kib) / 1024.0);
+    std::printf("%-34s %8zu files %9.1f MB %8.3f s %9.0f files/s %8.1f MB/s", what.c_str(), files, mb, secs,
+                secs > 0 ? static_cast<double>(files) / secs : 0.0, secs > 0 ? mb / secs : 0.0);
+    if (peak_kib >= 0) {
+        std::printf(" %8.1f MiB peak (+%.1f MiB, %.0f B/file)", static_cast<double>(peak_kib) / 1024.0,
+                    static_cast<double>(peak_kib - start_kib) / 1024.0,
+                    files ? static_cast<double>(peak_kib - start_kib) * 1024.0 / static_cast<double>(files) : 0.0);
+    }
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -121,8 +128,8 @@ bool wanted(const Options& o, const std::string& step) {
 // The child prints "RESULT files bytes secs" and any note lines.
 struct ChildResult {
     bool ok = false;
+    bool skipped = false;
     ChildLine line;
-    long peak_kib = 0;
     std::string notes;
 };
 
@@ -131,7 +138,6 @@ ChildResult run_child(const std::string& step, const fs::path& src, const fs::pa
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     Spawned s = spawn({self, "--child", step, src.string(), dst.string(), data.string(), list.string()}, true);
     ChildResult r;
-    r.peak_kib = s.peak_kib;
     std::size_t pos = 0;
     while (pos < s.out.size()) {
         std::size_t end = s.out.find('\n', pos);
@@ -139,7 +145,10 @@ ChildResult run_child(const std::string& step, const fs::path& src, const fs::pa
         const std::string line = s.out.substr(pos, end - pos);
         pos = end + 1;
         ChildLine cl;
-        if (parse_child_line(line, cl)) {
+        if (line.rfind("SKIPPED ", 0) == 0) {
+            r.skipped = true;
+            r.notes += "    " + line.substr(8) + "\n";
+        } else if (parse_child_line(line, cl)) {
             r.line = cl;
             r.ok = s.ok;
         } else if (!line.empty()) {
@@ -151,12 +160,17 @@ ChildResult run_child(const std::string& step, const fs::path& src, const fs::pa
 }
 
 bool report_child(const std::string& what, const ChildResult& r) {
+    if (r.skipped) {
+        std::printf("%-34s skipped\n%s", what.c_str(), r.notes.c_str());
+        std::fflush(stdout);
+        return true;
+    }
     if (!r.ok) {
         std::printf("%-34s FAILED\n%s", what.c_str(), r.notes.c_str());
         std::fflush(stdout);
         return false;
     }
-    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.peak_kib);
+    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.line.peak_kib, r.line.start_kib);
     if (!r.notes.empty()) std::printf("%s", r.notes.c_str());
     return true;
 }
@@ -243,7 +257,7 @@ int parent_main(const Options& o) {
     // Hashing: the machine's openssl, then the program's hash.
     if (wanted(o, "hash")) {
         Spawned s = openssl_over(all);
-        print_line("baseline openssl sha256 (all)", n, bytes, s.secs, s.peak_kib);
+        print_line("baseline openssl sha256 (all)", n, bytes, s.secs, -1);
         const double openssl_mbs = static_cast<double>(bytes) / 1e6 / s.secs;
         ChildResult h = run_child("hash", source, dest, data, list);
         all_ok &= report_child("quenza sha256 (all)", h);
@@ -252,7 +266,7 @@ int parent_main(const Options& o) {
             std::printf("  ratio to openssl: %.2f (target >= 0.90)\n", ratio);
         }
         Spawned d = openssl_over(shared_size);
-        print_line("baseline openssl sha256 (dup rule)", shared_size.size(), shared_bytes, d.secs, d.peak_kib);
+        print_line("baseline openssl sha256 (dup rule)", shared_size.size(), shared_bytes, d.secs, -1);
     }
     if (wanted(o, "dates")) {
         all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
@@ -260,7 +274,7 @@ int parent_main(const Options& o) {
     if (copy && wanted(o, "cp")) {
         const fs::path target = dst_work / "cp-copy";
         Spawned s = spawn({"cp", "-r", source.string(), target.string()}, false);
-        print_line("baseline cp -r", n, bytes, s.secs, s.peak_kib);
+        print_line("baseline cp -r", n, bytes, s.secs, -1);
         std::error_code ec;
         fs::remove_all(target, ec);
     }
@@ -275,6 +289,7 @@ int parent_main(const Options& o) {
         if (!wanted(o, steps[i])) continue;
         ChildResult r = run_child(steps[i], source, dest, data, list);
         all_ok &= report_child(names[i], r);
+        if (r.skipped) continue;
         if (!r.ok) break;
         if (steps[i] == "simulate") {
             all_ok &= check(snapshot_tree(source) == before && !fs::exists(dest), "simulation touched no file");

@@ -1,5 +1,6 @@
 #include "bench/road_runs.h"
 
+#include "operations/undo_worker.h"
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
 
@@ -32,8 +33,22 @@ std::vector<fs::path> read_list(const fs::path& list) {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS").
+long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return 0;
+}
+
+long g_start_kib = 0;
+
 void result(std::size_t files, std::uint64_t bytes, double secs) {
-    std::printf("RESULT %zu %llu %.6f\n", files, static_cast<unsigned long long>(bytes), secs);
+    std::printf("RESULT %zu %llu %.6f %ld %ld\n", files, static_cast<unsigned long long>(bytes), secs,
+                status_kib("VmHWM"), g_start_kib);
     std::fflush(stdout);
 }
 
@@ -119,20 +134,50 @@ int step_fsync(const std::vector<fs::path>& files, const fs::path& data) {
     return 0;
 }
 
+std::uint64_t bytes_of(const std::vector<fs::path>& files) {
+    std::uint64_t b = 0;
+    for (const auto& f : files) {
+        std::error_code ec;
+        const auto n = fs::file_size(f, ec);
+        if (!ec) b += n;
+    }
+    return b;
+}
+
+// The real undo of the last sort recorded in the data folder, headless.
+int step_undo(const std::vector<fs::path>& files) {
+    const std::uint64_t bytes = bytes_of(files);
+    operations::UndoWorkerEnv env;
+    env.lang = "FR";
+    env.textes = [](std::string_view, std::string_view d) { return std::string(d); };
+    env.ui_textes = env.textes;
+    const auto t0 = Clock::now();
+    const operations::UndoRunResult r = operations::_worker_annuler_dernier_tri(env);
+    const double secs = since(t0);
+    std::printf("undo: %zu restored, %d conflicts, %d errors%s: %s\n", r.restaures, r.conflits, r.erreurs,
+                r.interrompu ? ", interrupted" : "", r.fin.title.c_str());
+    for (std::size_t i = 0; i < r.problemes.size() && i < 5; ++i) {
+        std::printf("  %s: %s (%s)\n", r.problemes[i].category.c_str(), r.problemes[i].source.c_str(),
+                    r.problemes[i].reason.c_str());
+    }
+    result(r.restaures, bytes, secs);
+    return r.conflits == 0 && r.erreurs == 0 && !r.interrompu ? 0 : 1;
+}
+
 }  // namespace
 
 bool parse_child_line(const std::string& line, ChildLine& out) {
     if (line.rfind("RESULT ", 0) != 0) return false;
     std::istringstream in(line.substr(7));
     unsigned long long b = 0;
-    in >> out.files >> b >> out.secs;
+    in >> out.files >> b >> out.secs >> out.peak_kib >> out.start_kib;
     out.bytes = b;
     return !in.fail();
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> road_steps(bool copy) {
-    (void)copy;
-    return {{}, {}};
+    if (copy) return {{"simulate", "copy", "undo"}, {"simulation", "copy sort", "undo of the copy sort"}};
+    return {{"simulate", "move", "undo"}, {"simulation", "move sort", "undo of the move sort"}};
 }
 
 int child_main(const std::string& step, const fs::path& source, const fs::path& dest, const fs::path& data,
@@ -140,10 +185,16 @@ int child_main(const std::string& step, const fs::path& source, const fs::path& 
     (void)source;
     ::setenv("LOCALAPPDATA", data.c_str(), 1);
     const auto files = read_list(list);
+    g_start_kib = status_kib("VmRSS");
     if (step == "hash") return step_hash(files);
     if (step == "dates") return step_dates(files);
     if (step == "rename") return step_rename(files, dest);
     if (step == "fsync") return step_fsync(files, data);
+    if (step == "undo") return step_undo(files);
+    if (step == "simulate" || step == "copy" || step == "move") {
+        std::printf("SKIPPED the %s worker is not in this build yet\n", step.c_str());
+        return 3;
+    }
     std::printf("unknown step %s\n", step.c_str());
     return 2;
 }

@@ -16,9 +16,11 @@ struct ChildLine {
     std::size_t files = 0;
     std::uint64_t bytes = 0;
     double secs = 0;
+    long peak_kib = 0;   // the child's own high-water resident memory
+    long start_kib = 0;  // its resident memory before the step began
 };
 
-// "RESULT files bytes secs"
+// "RESULT files bytes secs peak_kib start_kib"
 bool parse_child_line(const std::string& line, ChildLine& out);
 
 // The worker steps of a scenario, in order, and their report names.
