@@ -1,0 +1,355 @@
+#include "operations/duplicates.h"
+
+#include "operations/free_names.h"
+#include "platform/error_log.h"
+#include "sorting/date_reader.h"
+#include "sorting/date_reader_detail.h"
+#include "sorting/destination.h"
+#include "sorting/duplicates_folders.h"
+#include "sorting/settings.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <array>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace quenza::operations {
+
+namespace {
+
+constexpr std::string_view kFormatExif = "%Y:%m:%d %H:%M:%S";
+constexpr std::string_view kFormatIso = "%Y-%m-%dT%H:%M:%S";
+constexpr std::string_view kMarqueurXmp = "exif:DateTimeOriginal";
+
+const std::set<std::string>& image_exts() {
+    static const std::set<std::string> s{".jpg", ".jpeg", ".png", ".tif", ".tiff", ".webp", ".heic"};
+    return s;
+}
+
+const std::set<std::string>& video_exts() {
+    static const std::set<std::string> s{".mp4", ".m4v", ".mov",  ".3gp", ".3g2",  ".f4v",
+                                         ".mkv", ".mk3d", ".webm", ".avi", ".divx", ".xvid"};
+    return s;
+}
+
+bool existe(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+bool espace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trim_valeur(std::string_view s) {
+    // ASCII values often keep their terminating NUL.
+    while (!s.empty() && (espace(s.front()) || s.front() == '\0')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (espace(s.back()) || s.back() == '\0')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::optional<SortDate> date_exif(const fs::path& filepath) {
+    try {
+        sorting::init_date_reader();
+        auto image = Exiv2::ImageFactory::open(filepath.string());
+        if (!image.get()) {
+            return std::nullopt;
+        }
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty()) {
+            return std::nullopt;
+        }
+        // Exif sub-directory first, then the main directory.
+        const std::array<std::pair<std::uint16_t, const char*>, 4> cles = {
+            {{0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
+        for (const auto& [tag, groupe] : cles) {
+            try {
+                auto it = exif.findKey(Exiv2::ExifKey(tag, groupe));
+                if (it == exif.end()) {
+                    continue;
+                }
+                const std::string texte = it->toString();
+                const std::string_view v = trim_valeur(texte);
+                if (v.empty() || v.substr(0, 4) == "0000") {
+                    continue;
+                }
+                if (auto d = sorting::parse_date_pattern(v, kFormatExif)) {
+                    return d;
+                }
+            } catch (...) {
+                // This candidate cannot be read: the next one may.
+            }
+        }
+    } catch (...) {
+        // Unsupported or damaged image: the XMP scan still runs.
+    }
+    return std::nullopt;
+}
+
+bool chiffres(std::string_view s, std::size_t i, std::size_t n) {
+    if (i + n > s.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (s[i + k] < '0' || s[i + k] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The captured value of the first match of
+// exif:DateTimeOriginal\s*=\s*["'](form), form being
+// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
+std::optional<std::string_view> premiere_valeur_xmp(std::string_view s, bool iso) {
+    for (std::size_t pos = s.find(kMarqueurXmp); pos != std::string_view::npos; pos = s.find(kMarqueurXmp, pos + 1)) {
+        std::size_t i = pos + kMarqueurXmp.size();
+        while (i < s.size() && espace(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || s[i] != '=') {
+            continue;
+        }
+        ++i;
+        while (i < s.size() && espace(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
+            continue;
+        }
+        ++i;
+        const std::size_t d = i;
+        const char sep_date = iso ? '-' : ':';
+        const char sep_heure = iso ? 'T' : ' ';
+        if (chiffres(s, d, 4) && d + 19 <= s.size() && s[d + 4] == sep_date && chiffres(s, d + 5, 2) &&
+            s[d + 7] == sep_date && chiffres(s, d + 8, 2) && s[d + 10] == sep_heure && chiffres(s, d + 11, 2) &&
+            s[d + 13] == ':' && chiffres(s, d + 14, 2) && s[d + 16] == ':' && chiffres(s, d + 17, 2)) {
+            return s.substr(d, 19);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SortDate> date_xmp(const fs::path& filepath) {
+    auto octets = sorting::detail::read_prefix(filepath, MAX_XMP_SCAN_BYTES);
+    if (!octets) {
+        return std::nullopt;
+    }
+    const std::string texte =
+        octets->find(kMarqueurXmp) != std::string::npos ? sorting::detail::clean_utf8(*octets) : std::string();
+    for (bool iso : {true, false}) {
+        auto valeur = premiere_valeur_xmp(texte, iso);
+        if (!valeur) {
+            continue;
+        }
+        const bool tiret = valeur->substr(0, 10).find('-') != std::string_view::npos;
+        if (auto d = sorting::parse_date_pattern(*valeur, tiret ? kFormatIso : kFormatExif)) {
+            return d;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> mtime_ns(const fs::path& p) {
+    std::error_code ec;
+    auto st = sorting::file_status(p, ec);
+    if (!st) {
+        return std::nullopt;
+    }
+    return st->mtime_ns;
+}
+
+bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::optional<HorodatageFichier>& temps,
+                 const sorting::OperationContext& ctx) {
+    const std::string ext_in = sorting::detail::lower_extension(incoming);
+    const std::string ext_ex = sorting::detail::lower_extension(existing);
+    if (image_exts().count(ext_in) && image_exts().count(ext_ex)) {
+        const auto a = _obtenir_date_exif_fichier(incoming);
+        const auto b = _obtenir_date_exif_fichier(existing);
+        if (a && b && *a != *b) {
+            return *a < *b;
+        }
+    } else if (video_exts().count(ext_in) && video_exts().count(ext_ex)) {
+        const auto a = sorting::_lire_date_mp4(incoming);
+        const auto b = sorting::_lire_date_mp4(existing);
+        if (a && b && *a != *b) {
+            return *a < *b;
+        }
+    }
+    const std::int64_t c_in = _date_creation_fichier(incoming, ctx);
+    const std::int64_t c_ex = temps ? temps->creation_ns : _date_creation_fichier(existing, ctx);
+    if (c_in != c_ex) {
+        return c_in < c_ex;
+    }
+    const auto m_in = mtime_ns(incoming);
+    const auto m_ex = temps ? temps->mtime_ns : mtime_ns(existing);
+    if (!m_in || !m_ex) {
+        return false;
+    }
+    return *m_in < *m_ex;
+}
+
+}  // namespace
+
+std::optional<SortDate> _obtenir_date_exif_fichier(const fs::path& filepath) {
+    if (!image_exts().count(sorting::detail::lower_extension(filepath))) {
+        return std::nullopt;
+    }
+    if (auto d = date_exif(filepath)) {
+        return d;
+    }
+    return date_xmp(filepath);
+}
+
+std::int64_t _date_creation_fichier(const fs::path& filepath, const sorting::OperationContext& ctx) {
+    return ctx.date_creation_fichier(filepath).value_or(0);
+}
+
+HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::OperationContext& ctx) {
+    return {_date_creation_fichier(filepath, ctx), mtime_ns(filepath)};
+}
+
+bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
+                                  const sorting::OperationContext& ctx) {
+    return plus_ancien(incoming_path, existing_path, std::nullopt, ctx);
+}
+
+bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
+                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx) {
+    return plus_ancien(incoming_path, existing_path, existing_times, ctx);
+}
+
+DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
+                                  sorting::OperationContext& ctx) {
+    DecisionDoublon d;
+    if (file_hash) {
+        auto it = etat.hashes_vrais.find(*file_hash);
+        if (it != etat.hashes_vrais.end()) {
+            d.is_duplicate = true;
+            d.existing_duplicate_path = it->second;
+        }
+    }
+    bool incoming_is_older = false;
+    if (d.is_duplicate && !d.existing_duplicate_path->empty() && existe(*d.existing_duplicate_path)) {
+        const std::string cle = d.existing_duplicate_path->string();
+        // A copy made by this run is judged by the file it was copied from,
+        // a file moved by this run by the times its source had.
+        auto origine = etat.origines_copie.find(cle);
+        if (origine != etat.origines_copie.end() && !origine->second.empty() && existe(origine->second)) {
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, origine->second, ctx);
+        } else if (auto dates = etat.dates_origine.find(cle); dates != etat.dates_origine.end()) {
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx);
+        } else {
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, ctx);
+        }
+    }
+    d.remplacer_copie_plus_recente = d.is_duplicate && incoming_is_older && !d.existing_duplicate_path->empty();
+    const fs::path racine(etat.config.destination);
+    if (d.is_duplicate && !d.remplacer_copie_plus_recente) {
+        d.dossier_cible = sorting::_dossier_doublons(racine, etat.config.lang);
+    } else {
+        d.dossier_cible = sorting::_construire_chemin_destination(racine, filepath, &etat.config, ctx, etat.config.lang);
+    }
+    return d;
+}
+
+ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                              const std::optional<std::string>& file_hash) {
+    ResultatDeplacement r;
+    const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
+    std::error_code ec;
+    fs::create_directories(duplicate_dir, ec);
+    if (ec) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = sorting::FsStatus::from_os(ec, duplicate_dir.string());
+        return r;
+    }
+    r.existing_moved_to_duplicate = _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string());
+    const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
+    if (ec) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = sorting::FsStatus::from_os(ec, existing_duplicate_path.string());
+        return r;
+    }
+    UndoEntry entry = nouvelle_entree(etat, existing_duplicate_path, r.existing_moved_to_duplicate, file_hash,
+                                      static_cast<std::int64_t>(taille), std::nullopt, false);
+    if (!journaliser(entry, UndoEntryStatus::Pending, true)) {
+        noter_echec(etat, existing_duplicate_path, "journal d'annulation impossible à écrire");
+        r.issue = IssueTransfert::Ignore;
+        return r;
+    }
+    etat.historique_deplacement.push_back(entry);
+    const std::size_t position = etat.historique_deplacement.size() - 1;
+    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
+                                                               file_hash.value_or(std::string()), etat.checkpoint);
+    if (!st) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = st;
+        return r;
+    }
+    UndoEntry& record = etat.historique_deplacement[position];
+    record.status = UndoEntryStatus::Committed;
+    if (!journaliser(record, UndoEntryStatus::Committed, false)) {
+        // The incoming file will not come: the copy goes back to its place,
+        // which its "pending" line still describes.
+        (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
+                                                  file_hash.value_or(std::string()), etat.checkpoint);
+        if (!existe(r.existing_moved_to_duplicate)) {
+            record.status = UndoEntryStatus::Pending;
+        }
+        noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
+        r.issue = IssueTransfert::Ignore;
+    }
+    return r;
+}
+
+bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs::path& existing_duplicate_path,
+                               const std::optional<std::string>& file_hash) {
+    std::error_code ec;
+    const std::uint64_t taille = fs::file_size(moved_to, ec);
+    if (ec || existe(existing_duplicate_path)) {
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string());
+        return false;
+    }
+    UndoEntry entry = nouvelle_entree(etat, moved_to, existing_duplicate_path, file_hash,
+                                      static_cast<std::int64_t>(taille), std::nullopt, false);
+    if (!journaliser(entry, UndoEntryStatus::Pending, true)) {
+        log_error("Copie déplacée laissée dans le dossier des doublons (journal impossible à écrire) : " +
+                  moved_to.string());
+        return false;
+    }
+    etat.historique_deplacement.push_back(entry);
+    const std::size_t position = etat.historique_deplacement.size() - 1;
+    fs::create_directories(existing_duplicate_path.parent_path(), ec);
+    sorting::FsStatus st = sorting::_deplacer_fichier_securise(moved_to, existing_duplicate_path,
+                                                               file_hash.value_or(std::string()), etat.checkpoint);
+    if (!st) {
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string() + " (" + st.message +
+                  ")");
+        return false;
+    }
+    UndoEntry& record = etat.historique_deplacement[position];
+    record.status = UndoEntryStatus::Committed;
+    if (!journaliser(record, UndoEntryStatus::Committed, false)) {
+        // The file is back; its "pending" line, with the hash, lets the next
+        // start confirm it.
+        record.status = UndoEntryStatus::Pending;
+    }
+    return true;
+}
+
+void _maj_contenus(EtatTri& etat, const std::string& file_hash, const fs::path& dest_path,
+                   bool remplacer_copie_plus_recente) {
+    if (remplacer_copie_plus_recente) {
+        etat.hashes_vrais[file_hash] = dest_path;
+    } else {
+        etat.hashes_vrais.emplace(file_hash, dest_path);
+    }
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,86 @@
+#pragma once
+
+// Of two files with the same content, the older keeps (or takes) the normal
+// place and the other goes to the duplicates folder; neither is deleted.
+// The tie-break only reads files; the placement moves the existing copy
+// aside, journalled, when the incoming file is the older one.
+
+#include "operations/journalled_transfer.h"
+#include "platform/sort_date.h"
+#include "sorting/operation_context.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+// Capture date of an image (".jpg", ".jpeg", ".png", ".tif", ".tiff",
+// ".webp", ".heic"): DateTimeOriginal, then DateTimeDigitized, of the Exif
+// sub-directory, then of the main directory; failing those, an
+// exif:DateTimeOriginal attribute of an XMP packet in the first 8 MiB.
+// Never a file-system date; none for any other kind (the file is then not
+// opened), for no usable date or an unreadable file.
+std::optional<SortDate> _obtenir_date_exif_fichier(const fs::path& filepath);
+
+// Creation time in nanoseconds as the run's context reads it (the
+// modification time where the file system keeps none), 0 when neither can
+// be read.
+std::int64_t _date_creation_fichier(const fs::path& filepath, const sorting::OperationContext& ctx);
+
+// Both times of a file as the tie-break reads them.
+HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::OperationContext& ctx);
+
+// True when the incoming file is strictly older than the existing one:
+// capture dates for two images, internal dates for two videos (when both
+// have one and they differ), then creation times, then modification times.
+// A full tie, or a modification time that cannot be read, answers false:
+// the existing file counts as the older.
+bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
+                                  const sorting::OperationContext& ctx);
+// Same, with the existing file's times given instead of read from it (a
+// file this run moved keeps standing for its source's original times).
+bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
+                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx);
+
+// The duplicate decision of one readable source file of a sort.
+struct DecisionDoublon {
+    bool is_duplicate = false;
+    std::optional<fs::path> existing_duplicate_path;
+    // The incoming file takes the normal place; the existing copy goes aside.
+    bool remplacer_copie_plus_recente = false;
+    fs::path dossier_cible;
+};
+
+DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
+                                  sorting::OperationContext& ctx);
+
+struct ResultatDeplacement {
+    IssueTransfert issue = IssueTransfert::Confirme;
+    sorting::FsStatus erreur;
+    fs::path existing_moved_to_duplicate;
+};
+
+// Moves the existing, newer copy into the duplicates folder under a free
+// name, with its own "pending" and "committed" lines. When the "committed"
+// line cannot be written the copy is put back at once.
+ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                              const std::optional<std::string>& file_hash);
+
+// Takes back a displacement after the incoming file failed to arrive, so
+// the normal place is never left empty: the copy is moved from the
+// duplicates folder to where it was, as a journalled move of its own. False
+// when it stays in the duplicates folder (still recorded there).
+bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs::path& existing_duplicate_path,
+                               const std::optional<std::string>& file_hash);
+
+// After the incoming file's transfer was committed: the content now points
+// at the file at its normal place (the older one when it replaced).
+void _maj_contenus(EtatTri& etat, const std::string& file_hash, const fs::path& dest_path,
+                   bool remplacer_copie_plus_recente);
+
+}  // namespace quenza::operations

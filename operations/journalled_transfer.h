@@ -1,0 +1,109 @@
+#pragma once
+
+// Every file a sort moves or copies is written down in the undo journal
+// before it is touched ("pending") and confirmed once it has arrived
+// ("committed"), so the sort can be undone and an interrupted one repaired
+// at the next start. A transfer that cannot be confirmed is taken back.
+
+#include "operations/operation_result.h"
+#include "operations/undo_store.h"
+#include "sorting/checkpoint.h"
+#include "sorting/hash_cache.h"
+#include "sorting/operation_config.h"
+#include "sorting/transfer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+// The times the duplicate tie-break reads of a file: its creation time
+// (the modification time where none is kept, 0 when unreadable) and its
+// modification time (none when unreadable), in nanoseconds.
+struct HorodatageFichier {
+    std::int64_t creation_ns = 0;
+    std::optional<std::int64_t> mtime_ns;
+};
+
+// The state one sort shares between its duplicate placement and its
+// transfers. Touched by the sort thread only.
+struct EtatTri {
+    sorting::OperationConfig config;
+    std::string operation_id;
+    std::int64_t operation_input_count = 0;
+    sorting::Checkpoint checkpoint;
+    // Reads the creation time the tie-break uses (the run's context).
+    std::function<std::int64_t(const fs::path&)> date_creation;
+
+    // Content hash -> the file at a normal place holding it.
+    std::unordered_map<std::string, fs::path> hashes_vrais;
+    sorting::HashCache cache;
+    // Every record journalled, in journal order.
+    std::vector<UndoEntry> historique_deplacement;
+    // Copy made by this run -> the source it was copied from.
+    std::unordered_map<std::string, fs::path> origines_copie;
+    // File moved by this run -> the times its source had before the move, so
+    // a later identical file is judged against the original times whatever
+    // the move did to them.
+    std::unordered_map<std::string, HorodatageFichier> dates_origine;
+
+    std::int64_t erreurs = 0;
+    std::vector<EchecFichier> echecs;
+};
+
+// Counts a failed file, writes its reason to the error log and lists it.
+void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison);
+
+enum class IssueTransfert {
+    // The file is at its new place and its record is "committed".
+    Confirme,
+    // A journal or verification failure, already counted and logged: the
+    // worker goes on with the next file.
+    Ignore,
+    // A file-system failure for the worker's per-file guard; the record, if
+    // one was made, stays "pending".
+    Erreur,
+};
+
+struct ResultatTransfert {
+    IssueTransfert issue = IssueTransfert::Confirme;
+    sorting::FsStatus erreur;
+};
+
+// A journal line through the fault seam, else `_append_undo_journal`.
+bool journaliser(const UndoEntry& entry, UndoEntryStatus status, bool durable);
+
+// A new record of the move or copy form, "pending", stamped now.
+UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs::path& destination,
+                          const std::optional<std::string>& hash, std::int64_t size,
+                          std::optional<std::int64_t> mtime_ns, bool copie);
+
+// Moves or copies `filepath` to `dest_path` with its two journal lines.
+// A copy is verified by hashing it again; a move is not: on one volume it
+// is a rename, across volumes the move itself checks its copy against the
+// hash before the source goes. A verification cut short by a stop is "not
+// verified": the copy is taken back (the source is still there) and the
+// reason says so. On success the new file joins the hash cache when its
+// hash is known.
+ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+                                        const std::optional<std::string>& file_hash);
+
+// Test seam: while alive, `refuser` is asked before every journal line and a
+// true answer makes the line fail as a full disk would.
+class ScopedJournalFault {
+public:
+    using Refus = std::function<bool(const UndoEntry& entry, UndoEntryStatus status)>;
+    explicit ScopedJournalFault(Refus refuser);
+    ~ScopedJournalFault();
+    ScopedJournalFault(const ScopedJournalFault&) = delete;
+    ScopedJournalFault& operator=(const ScopedJournalFault&) = delete;
+};
+
+}  // namespace quenza::operations

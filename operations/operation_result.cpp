@@ -1,0 +1,85 @@
+#include "operations/operation_result.h"
+
+#include "sorting/settings.h"
+
+#include <algorithm>
+
+namespace quenza::operations {
+
+void Repartition::ajouter(const std::string& cle, std::int64_t n) {
+    auto it = std::find_if(lignes_.begin(), lignes_.end(), [&](const auto& l) { return l.first == cle; });
+    if (it == lignes_.end()) {
+        if (n > 0) {
+            lignes_.emplace_back(cle, n);
+        }
+        return;
+    }
+    it->second += n;
+    if (it->second <= 0) {
+        lignes_.erase(it);
+    }
+}
+
+std::int64_t Repartition::compte(const std::string& cle) const {
+    for (const auto& [k, n] : lignes_) {
+        if (k == cle) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+std::int64_t Repartition::total() const {
+    std::int64_t t = 0;
+    for (const auto& l : lignes_) {
+        t += l.second;
+    }
+    return t;
+}
+
+std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& racine) {
+    auto plain = [](const fs::path& p) {
+        fs::path n = p.lexically_normal();
+        // "/dest/" and "/dest" are one folder.
+        if (!n.has_filename() && n.has_relative_path()) {
+            n = n.parent_path();
+        }
+        return n;
+    };
+    const fs::path rel = plain(dossier).lexically_relative(plain(racine));
+    if (rel.empty() || *rel.begin() == "..") {
+        return std::nullopt;
+    }
+    return rel.string();
+}
+
+void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
+                             const fs::path& reference) {
+    repartition_.ajouter(cle);
+    details_.push_back({cle, src, final_path});
+    index_[reference.string()] = details_.size() - 1;
+}
+
+void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
+    const std::string cle(DUPLICATES_FOLDER_NAME);
+    repartition_.ajouter(cle);
+    details_.push_back({cle, src, final_path});
+}
+
+void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs::path>& final_path) {
+    const std::string cle(DUPLICATES_FOLDER_NAME);
+    auto it = index_.find(reference.string());
+    if (it == index_.end()) {
+        // A file that was there before the run.
+        doublon(reference, final_path);
+        return;
+    }
+    DetailFichier& d = details_[it->second];
+    repartition_.ajouter(d.groupe, -1);
+    repartition_.ajouter(cle);
+    d.groupe = cle;
+    d.final_path = final_path;
+    index_.erase(it);
+}
+
+}  // namespace quenza::operations

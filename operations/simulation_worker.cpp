@@ -1,0 +1,170 @@
+#include "operations/simulation_worker.h"
+
+#include "operations/duplicates.h"
+#include "operations/hash_need.h"
+#include "operations/source_enumeration.h"
+#include "platform/error_log.h"
+#include "sorting/destination.h"
+#include "sorting/destination_index.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace quenza::operations {
+
+namespace {
+
+void poster_arret(const UiPoster& poster, const FinsOperation& fins) {
+    poster._poster_ui(0, [fins] {
+        if (fins.fin_operation_arret) {
+            fins.fin_operation_arret(true, std::nullopt);
+        }
+    });
+}
+
+void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
+    poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
+        if (fins.fin_traitement) {
+            fins.fin_traitement(resultat);
+        }
+    });
+}
+
+}  // namespace
+
+void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTextes& textes,
+                        const FinsOperation& fins) {
+    const UiPoster poster = run->poster();
+    run->_noter_fichier_en_cours(std::nullopt, true);
+    try {
+        _poster_debut_simulation(poster, textes);
+        const auto snapshot = run->operation_snapshot();
+        if (!snapshot) {
+            throw std::logic_error("simulation sans configuration");
+        }
+        const sorting::OperationConfig& config = *snapshot;
+        const fs::path racine(config.destination);
+
+        const std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
+            config, *run, _progress_source(poster, textes), _progress_dates(poster, textes));
+        if (run->stop_demande()) {
+            poster_arret(poster, fins);
+            return;
+        }
+        const auto total_files = static_cast<std::int64_t>(fichiers_a_traiter.size());
+        if (total_files == 0) {
+            ResultatOperation vide;
+            vide.is_simulation = true;
+            poster_fin(poster, fins, std::move(vide));
+            return;
+        }
+        DonneesOperation& donnees = run->donnees();
+        const std::optional<SizeSet> tailles_sources = _preparer_tailles_operation(donnees, fichiers_a_traiter);
+
+        sorting::IndexationOptions options;
+        options.lang = config.lang;
+        const ProgressCallback destination_cb = _progress_destination(poster, textes);
+        options.progress_callback = [destination_cb](std::int64_t n, std::int64_t total) { destination_cb(n, total); };
+        options.tailles_utiles = tailles_sources;
+        options.checkpoint = run->checkpoint();
+        sorting::IndexationDestination indexation = sorting::_obtenir_indexation_destination(racine, options);
+        if (run->stop_demande() || indexation.arretee()) {
+            poster_arret(poster, fins);
+            return;
+        }
+        donnees.operation_tailles_destination = indexation.tailles_destination;
+        sorting::DestinationIndex hashes_vrais = std::move(*indexation.index);
+        sorting::HashCache cache_hashes = std::move(indexation.cache);
+        const sorting::Checkpoint checkpoint = run->checkpoint();
+
+        donnees.cache_hashes_modifie.store(false);
+        std::int64_t fichiers_valides = 0;
+        std::int64_t doublons = 0;
+        std::int64_t erreurs = 0;
+        std::vector<EchecFichier> echecs;
+        RegistreDetails registre;
+
+        double poids_total = 0.0;
+        for (const auto& f : fichiers_a_traiter) {
+            poids_total += _poids_progression(f, false, donnees);
+        }
+        if (poids_total == 0.0) {
+            poids_total = 1.0;
+        }
+        double poids_fait = 0.0;
+
+        auto cle_de = [&](const fs::path& filepath) {
+            const fs::path dossier = sorting::_construire_chemin_destination(racine, filepath, &config, *run, config.lang);
+            auto cle = cle_groupe(dossier, racine);
+            if (!cle) {
+                // The sort refuses such a folder; so does its forecast.
+                throw std::runtime_error("dossier cible hors de la destination : " + dossier.string());
+            }
+            return *cle;
+        };
+
+        std::int64_t idx = 0;
+        for (const auto& filepath : fichiers_a_traiter) {
+            ++idx;
+            if (!run->controle_point()) {
+                poster_arret(poster, fins);
+                return;
+            }
+            poids_fait += _poids_progression(filepath, false, donnees);
+            run->_noter_fichier_en_cours(filepath.string());
+            if (_poster_fichier(idx, total_files)) {
+                poster._poster_progression(_ratio_poids(poids_fait, poids_total),
+                                           _message_simulation(textes, idx, total_files));
+            }
+            const Empreinte e = _empreinte_utile(filepath, cache_hashes, false, donnees, checkpoint);
+            if (!e.lisible) {
+                erreurs += 1;
+                echecs.push_back({filepath, "fichier illisible ou disparu"});
+                continue;
+            }
+            if (e.hash) {
+                auto it = hashes_vrais.find(*e.hash);
+                if (it != hashes_vrais.end()) {
+                    const fs::path existing_path = it->second;
+                    doublons += 1;
+                    if (_entrant_plus_ancien_doublon(filepath, existing_path, *run)) {
+                        // The incoming file would take the normal place and
+                        // the known one would go aside, as the sort does it.
+                        registre.ecarter(existing_path, std::nullopt);
+                        it->second = filepath;
+                        registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+                    } else {
+                        registre.doublon(filepath, std::nullopt);
+                    }
+                    continue;
+                }
+                hashes_vrais[*e.hash] = filepath;
+            }
+            fichiers_valides += 1;
+            registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+        }
+
+        if (donnees.cache_hashes_modifie.load()) {
+            sorting::_sauvegarder_cache_hashes(cache_hashes);
+        }
+        ResultatOperation resultat;
+        resultat.fichiers_valides = fichiers_valides;
+        resultat.doublons = doublons;
+        resultat.repartition = registre.repartition();
+        resultat.is_simulation = true;
+        resultat.erreurs = erreurs;
+        resultat.details = SortResultDetails{registre.details(), fichiers_a_traiter};
+        resultat.echecs = std::move(echecs);
+        poster_fin(poster, fins, std::move(resultat));
+    } catch (...) {
+        log_exception("Erreur inattendue dans le worker de simulation");
+        const std::exception_ptr exc = std::current_exception();
+        poster._poster_ui(0, [fins, exc] {
+            if (fins.fin_operation_erreur) {
+                fins.fin_operation_erreur(exc);
+            }
+        });
+    }
+}
+
+}  // namespace quenza::operations

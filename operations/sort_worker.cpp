@@ -1,0 +1,273 @@
+#include "operations/sort_worker.h"
+
+#include "operations/duplicates.h"
+#include "operations/free_names.h"
+#include "operations/hash_need.h"
+#include "operations/journalled_transfer.h"
+#include "operations/source_enumeration.h"
+#include "platform/error_log.h"
+#include "sorting/date_order.h"
+#include "sorting/destination_index.h"
+#include "sorting/duplicates_folders.h"
+#include "sorting/settings.h"
+
+#include <stdexcept>
+#include <system_error>
+
+namespace quenza::operations {
+
+namespace {
+
+std::string raison(const sorting::FsStatus& st) {
+    switch (st.kind) {
+        case sorting::FsErrorKind::NotFound:
+            return "fichier introuvable : " + st.message;
+        case sorting::FsErrorKind::AlreadyExists:
+            return "destination déjà occupée : " + st.message;
+        case sorting::FsErrorKind::PermissionDenied:
+            return "accès refusé : " + st.message;
+        default:
+            return st.message.empty() ? st.code.message() : st.message;
+    }
+}
+
+void poster_arret(const UiPoster& poster, const FinsOperation& fins, std::optional<std::string> operation_id) {
+    poster._poster_ui(0, [fins, operation_id] {
+        if (fins.fin_operation_arret) {
+            fins.fin_operation_arret(false, operation_id);
+        }
+    });
+}
+
+void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
+    poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
+        if (fins.fin_traitement) {
+            fins.fin_traitement(resultat);
+        }
+    });
+}
+
+// The operation id a stop end may name: only a sort that journalled
+// something has a history line of its own to mark.
+std::optional<std::string> id_journalise(const EtatTri& etat) {
+    if (etat.historique_deplacement.empty()) {
+        return std::nullopt;
+    }
+    return etat.operation_id;
+}
+
+struct Compteurs {
+    std::int64_t fichiers_ranges = 0;
+    std::int64_t doublons_trouves = 0;
+};
+
+// One file of the loop, from the volume test to its record (the per-file
+// guard: a file-system failure counts the file and the run goes on).
+void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
+                      const fs::path& filepath, std::int64_t index, std::int64_t nombre_total, double ratio,
+                      const TableTextes& textes) {
+    const sorting::OperationConfig& config = etat.config;
+    const fs::path racine(config.destination);
+    try {
+        const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
+        const Empreinte empreinte =
+            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(), etat.checkpoint);
+        if (!empreinte.lisible) {
+            etat.erreurs += 1;
+            log_error("Fichier non range (illisible) : " + filepath.string());
+            etat.echecs.push_back({filepath, "fichier illisible ou disparu"});
+            return;
+        }
+        if (_poster_fichier(index, nombre_total)) {
+            run.poster()._poster_progression(ratio, _message_tri(textes, index, nombre_total));
+        }
+        const std::optional<std::string>& file_hash = empreinte.hash;
+
+        const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run);
+        const auto cle = cle_groupe(d.dossier_cible, racine);
+        if (!cle) {
+            noter_echec(etat, filepath, "dossier cible hors de la destination : " + d.dossier_cible.string());
+            return;
+        }
+        std::error_code ec;
+        fs::create_directories(d.dossier_cible, ec);
+        if (ec) {
+            noter_echec(etat, filepath, raison(sorting::FsStatus::from_os(ec, d.dossier_cible.string())));
+            return;
+        }
+        // Chosen before the existing copy moves away: the incoming file never
+        // takes a name that was in use a moment ago.
+        const fs::path dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
+
+        fs::path deplacee;
+        if (d.remplacer_copie_plus_recente) {
+            ResultatDeplacement r = _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash);
+            if (r.issue == IssueTransfert::Erreur) {
+                noter_echec(etat, filepath, raison(r.erreur));
+                return;
+            }
+            if (r.issue == IssueTransfert::Ignore) {
+                return;
+            }
+            deplacee = r.existing_moved_to_duplicate;
+        }
+
+        const ResultatTransfert t = _transfert_journalise(etat, filepath, dest_path, file_hash);
+        if (t.issue != IssueTransfert::Confirme) {
+            if (d.remplacer_copie_plus_recente) {
+                // The older file did not arrive: the newer copy goes back so
+                // the content keeps a file at its normal place.
+                _retablir_copie_existante(etat, deplacee, *d.existing_duplicate_path, file_hash);
+            }
+            if (t.issue == IssueTransfert::Erreur) {
+                noter_echec(etat, filepath, raison(t.erreur));
+            }
+            return;
+        }
+
+        if (file_hash && !file_hash->empty()) {
+            _maj_contenus(etat, *file_hash, dest_path, d.remplacer_copie_plus_recente);
+        }
+        if (d.remplacer_copie_plus_recente) {
+            compteurs.doublons_trouves += 1;
+            registre.ecarter(*d.existing_duplicate_path, deplacee);
+            registre.normal(*cle, filepath, dest_path, dest_path);
+        } else if (d.is_duplicate) {
+            compteurs.doublons_trouves += 1;
+            registre.doublon(filepath, dest_path);
+        } else {
+            compteurs.fichiers_ranges += 1;
+            registre.normal(*cle, filepath, dest_path, dest_path);
+        }
+    } catch (const std::system_error& e) {
+        // filesystem_error included: an OS failure of this file only.
+        noter_echec(etat, filepath, e.what());
+    }
+}
+
+}  // namespace
+
+void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& textes, const FinsOperation& fins) {
+    const UiPoster poster = run->poster();
+    run->_noter_fichier_en_cours(std::nullopt, true);
+    try {
+        const auto snapshot = run->operation_snapshot();
+        if (!snapshot) {
+            throw std::logic_error("tri sans configuration");
+        }
+        const sorting::OperationConfig& config = *snapshot;
+
+        const std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, textes));
+        _poster_debut_dates(poster, textes, static_cast<std::int64_t>(trouves.size()));
+        const ProgressCallback dates = _progress_dates(poster, textes);
+        const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
+            dates(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
+        };
+        auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(trouves, *run, dates_cb, &config);
+        if (run->stop_demande() || !ordonnee) {
+            poster_arret(poster, fins, std::nullopt);
+            return;
+        }
+        const std::vector<fs::path> fichiers_a_traiter = std::move(*ordonnee);
+        const std::optional<SizeSet> tailles_sources = _preparer_tailles_operation(run->donnees(), fichiers_a_traiter);
+
+        // Counted before the index: nothing to sort needs no walk of the
+        // destination, and a stop then cannot pass for an empty run.
+        const auto nombre_total = static_cast<std::int64_t>(fichiers_a_traiter.size());
+        if (nombre_total == 0) {
+            ResultatOperation vide;
+            vide.is_simulation = false;
+            poster_fin(poster, fins, std::move(vide));
+            return;
+        }
+
+        sorting::IndexationOptions options;
+        options.lang = config.lang;
+        const ProgressCallback index_cb = _progress_index(poster, textes);
+        options.progress_callback = [index_cb](std::int64_t n, std::int64_t total) { index_cb(n, total); };
+        options.tailles_utiles = tailles_sources;
+        options.checkpoint = run->checkpoint();
+        sorting::IndexationDestination indexation =
+            sorting::_obtenir_indexation_destination(fs::path(config.destination), options);
+        if (indexation.arretee()) {
+            poster_arret(poster, fins, std::nullopt);
+            return;
+        }
+        run->donnees().operation_tailles_destination = indexation.tailles_destination;
+
+        EtatTri etat;
+        etat.config = config;
+        etat.operation_id = new_uuid_hex();
+        etat.operation_input_count = nombre_total;
+        etat.checkpoint = run->checkpoint();
+        OperationRun* ctx = run.get();
+        etat.date_creation = [ctx](const fs::path& p) { return _date_creation_fichier(p, *ctx); };
+        etat.hashes_vrais = std::move(*indexation.index);
+        etat.cache = std::move(indexation.cache);
+
+        const bool verification_globale =
+            !(config.is_move && sorting::_meme_volume(fs::path(config.source), fs::path(config.destination)));
+        double poids_total = 0.0;
+        for (const auto& f : fichiers_a_traiter) {
+            poids_total += _poids_progression(f, verification_globale, run->donnees());
+        }
+        if (poids_total == 0.0) {
+            poids_total = 1.0;
+        }
+        double poids_fait = 0.0;
+
+        RegistreDetails registre;
+        Compteurs compteurs;
+        std::int64_t index = 0;
+        for (const auto& filepath : fichiers_a_traiter) {
+            ++index;
+            if (!run->controle_point()) {
+                // What was filed stays filed and journalled; the end of a
+                // stopped sort and the next start read the journal.
+                poster_arret(poster, fins, id_journalise(etat));
+                return;
+            }
+            poids_fait += _poids_progression(filepath, verification_globale, run->donnees());
+            run->_noter_fichier_en_cours(filepath.string());
+            trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total,
+                             _ratio_poids(poids_fait, poids_total), textes);
+        }
+
+        if (config.is_move && config.clean_empty) {
+            sorting::_nettoyer_dossiers_vides(fs::path(config.source));
+        }
+        sorting::_sauvegarder_cache_hashes(etat.cache);
+        if (!etat.historique_deplacement.empty()) {
+            for (auto& r : etat.historique_deplacement) {
+                r.operation_duplicate_count = compteurs.doublons_trouves;
+            }
+            const std::vector<Json> liste = to_json_list(etat.historique_deplacement);
+            if (!_compact_undo_journal(liste)) {
+                etat.erreurs += 1;
+            }
+            if (!_ecrire_resume_operation(liste)) {
+                etat.erreurs += 1;
+            }
+        }
+
+        ResultatOperation resultat;
+        resultat.fichiers_valides = compteurs.fichiers_ranges;
+        resultat.doublons = compteurs.doublons_trouves;
+        resultat.repartition = registre.repartition();
+        resultat.is_simulation = false;
+        resultat.erreurs = etat.erreurs;
+        resultat.details = SortResultDetails{registre.details(), fichiers_a_traiter};
+        resultat.echecs = std::move(etat.echecs);
+        poster_fin(poster, fins, std::move(resultat));
+    } catch (...) {
+        log_exception("Erreur inattendue dans le worker du tri");
+        const std::exception_ptr exc = std::current_exception();
+        poster._poster_ui(0, [fins, exc] {
+            if (fins.fin_operation_erreur) {
+                fins.fin_operation_erreur(exc);
+            }
+        });
+    }
+}
+
+}  // namespace quenza::operations
