@@ -1,0 +1,526 @@
+#include "operations/undo_worker.h"
+
+#include "operations/recovery.h"
+#include "operations/undo_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace quenza::operations;
+using namespace quenza::test;
+using quenza::Json;
+
+namespace {
+
+UndoRunResult undo(const quenza::sorting::Checkpoint& checkpoint = {}, std::string lang = "FR",
+                   TableTextes textes = {}) {
+    UndoWorkerEnv env;
+    env.checkpoint = checkpoint;
+    env.lang = std::move(lang);
+    env.textes = std::move(textes);
+    env.proteges = quenza::sorting::CheminsProteges{};
+    return _worker_annuler_dernier_tri(env);
+}
+
+std::vector<std::string> statuses_on_disk() {
+    std::vector<std::string> out;
+    for (const Json& e : details_on_disk()) out.push_back(e.value("status", ""));
+    return out;
+}
+
+Json last_summary() {
+    auto v = _charger_historique_resume();
+    return v.empty() ? Json() : v.back();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// A whole sort undone gives the source tree back, byte for byte.
+
+class UndoRoundTrip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UndoRoundTrip, GivesBackTheSourceTreeAndEmptiesTheDestination) {
+    const bool copie = GetParam();
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 12);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), copie);
+    sort.sort_all(before);
+    sort.finish();
+    ASSERT_EQ(read_tree(w.dst()).size(), 12u);
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+    EXPECT_EQ(r.restaures, 12u);
+    EXPECT_EQ(read_tree(w.src()), before);
+    EXPECT_TRUE(read_tree(w.dst()).empty());
+    EXPECT_TRUE(folders_below(w.dst()).empty()) << "emptied category, year and month folders are removed";
+    EXPECT_TRUE(fs::is_directory(w.dst())) << "the root stays";
+    EXPECT_EQ(statuses_on_disk(), std::vector<std::string>(12, "undone"));
+    EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+    EXPECT_EQ(last_summary()["status"], "undone");
+    if (copie) {
+        EXPECT_EQ(r.fin.body, "L'opération a été annulée : 12 copie(s) faites par QUENZA ont été retirées. Vos "
+                              "fichiers d'origine n'ont pas bougé.");
+    } else {
+        EXPECT_EQ(r.fin.body, "L'opération a été annulée. 12 fichier(s) du tri ont été restaurés.");
+    }
+
+    // Nothing is left to undo.
+    EXPECT_EQ(undo().fin.kind, "info");
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveAndCopy, UndoRoundTrip, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Copy") : std::string("Move"); });
+
+// ---------------------------------------------------------------------------
+// One file, one change on disk after the sort, one outcome.
+
+struct RuleCase {
+    const char* name;
+    bool copie;
+    bool with_hash;
+    // Changes the disk after the sort: (original path, sorted path).
+    std::function<void(const fs::path& src, const fs::path& dst)> change;
+    const char* category;  // "" when the file is restored without a problem
+    std::string reason;
+    // Expected afterwards: content at the original path ("" = absent) and
+    // whether the sorted path still holds a file.
+    std::string at_source;
+    bool sorted_remains;
+};
+
+class UndoRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(UndoRules, EachCaseKeepsOrRestoresAsItMust) {
+    const RuleCase& c = GetParam();
+    UndoWorld w;
+    const fs::path src = w.src() / "a" / "photo.jpg";
+    write_with_mtime(src, "original bytes", 1'650'000'000'000'000'001LL);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), c.copie);
+    sort.input_count = 1;
+    const fs::path dst = sort.target_for(src, 1);
+    sort.transfer(src, dst, c.with_hash);
+    sort.finish();
+    if (c.change) c.change(src, dst);
+
+    UndoRunResult r = undo();
+
+    if (std::string(c.category).empty()) {
+        EXPECT_EQ(r.conflits + r.erreurs, 0) << (r.problemes.empty() ? "" : r.problemes[0].reason);
+        EXPECT_EQ(r.fin.kind, "success");
+    } else {
+        ASSERT_EQ(r.problemes.size(), 1u);
+        EXPECT_EQ(r.problemes[0].category, c.category);
+        EXPECT_EQ(r.problemes[0].reason, c.reason);
+        EXPECT_EQ(r.problemes[0].source, src.string());
+        EXPECT_EQ(r.problemes[0].destination, dst.string());
+        EXPECT_EQ(r.fin.kind, "warning");
+        EXPECT_EQ(statuses_on_disk(), std::vector<std::string>{"committed"}) << "the entry is kept for a retry";
+    }
+    std::error_code ec;
+    EXPECT_EQ(fs::is_regular_file(src, ec) ? read_file(src) : std::string(), c.at_source);
+    EXPECT_EQ(fs::exists(fs::symlink_status(dst, ec)), c.sorted_remains);
+}
+
+void append(const fs::path& p, const std::string& more) { std::ofstream(p, std::ios::app | std::ios::binary) << more; }
+void same_size_other_bytes(const fs::path& p) {
+    const std::int64_t m = mtime_of(p);
+    write_with_mtime(p, "ORIGINAL BYTES", m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UndoRules,
+    ::testing::Values(
+        RuleCase{"MoveBack", false, true, nullptr, "", "", "original bytes", false},
+        RuleCase{"MoveBackWithoutHash", false, false, nullptr, "", "", "original bytes", false},
+        RuleCase{"NewFileAtOriginalPathIsNeverOverwritten", false, true,
+                 [](auto& s, auto&) { write_with_mtime(s, "a new photo", 1); }, "Conflit", RAISON_SOURCE_EXISTE,
+                 "a new photo", true},
+        RuleCase{"SortedFileGrew", false, true, [](auto&, auto& d) { append(d, "+"); }, "Conflit",
+                 RAISON_TAILLE_CHANGEE, "", true},
+        RuleCase{"SortedFileEditedSameSize", false, true, [](auto&, auto& d) { same_size_other_bytes(d); },
+                 "Conflit", RAISON_CONTENU_CHANGE, "", true},
+        RuleCase{"NoHashAndNewModificationTime", false, false,
+                 [](auto&, auto& d) { write_with_mtime(d, "original bytes", 42); }, "Conflit",
+                 RAISON_CONTENU_CHANGE, "", true},
+        RuleCase{"WithHashAModificationTimeAloneDoesNotBlock", false, true,
+                 [](auto&, auto& d) { write_with_mtime(d, "original bytes", 42); }, "", "", "original bytes", false},
+        RuleCase{"SortedFileDeleted", false, true, [](auto&, auto& d) { fs::remove(d); }, "Erreur",
+                 RAISON_DESTINATION_ABSENTE, "", false},
+        RuleCase{"OriginalFolderDeletedIsCreatedAgain", false, true,
+                 [](auto& s, auto&) { fs::remove_all(s.parent_path()); }, "", "", "original bytes", false},
+        RuleCase{"SortedPathIsNowAFolder", false, true,
+                 [](auto&, auto& d) {
+                     fs::remove(d);
+                     fs::create_directories(d / "inner");
+                 },
+                 "Erreur", RAISON_PAS_UN_FICHIER, "", true},
+        RuleCase{"SortedPathIsNowALink", false, true,
+                 [](auto&, auto& d) {
+                     const fs::path elsewhere = d.parent_path() / "elsewhere.jpg";
+                     fs::rename(d, elsewhere);
+                     fs::create_symlink(elsewhere, d);
+                 },
+                 "Erreur", RAISON_PAS_UN_FICHIER, "", true},
+        RuleCase{"AlreadyMovedBackByAKilledUndo", false, true, [](auto& s, auto& d) { fs::rename(d, s); }, "", "",
+                 "original bytes", false},
+        RuleCase{"CopyRemoved", true, true, nullptr, "", "", "original bytes", false},
+        RuleCase{"CopyRemovedWithoutHash", true, false, nullptr, "", "", "original bytes", false},
+        RuleCase{"CopyDeletedByTheUser", true, true, [](auto&, auto& d) { fs::remove(d); }, "", "",
+                 "original bytes", false},
+        RuleCase{"OriginalOfCopyGone", true, true, [](auto& s, auto&) { fs::remove(s); }, "Conflit",
+                 RAISON_ORIGINAL_ABSENT, "", true},
+        RuleCase{"CopyEdited", true, true, [](auto&, auto& d) { same_size_other_bytes(d); }, "Conflit",
+                 RAISON_COPIE_MODIFIEE, "original bytes", true},
+        RuleCase{"NewFileWhereTheOriginalWas", true, true,
+                 [](auto& s, auto&) {
+                     fs::remove(s);
+                     write_with_mtime(s, "another shot", 1'700'000'000'000'000'000LL);
+                 },
+                 "Conflit", raison_original_modifie("FR"), "another shot", true},
+        RuleCase{"OriginalRewrittenSameSizeAndTimeNoHash", true, false,
+                 [](auto& s, auto&) { same_size_other_bytes(s); }, "Conflit", raison_original_modifie("FR"),
+                 "ORIGINAL BYTES", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UndoRules, ReasonOfAChangedOriginalInEveryLanguage) {
+    const std::map<std::string, std::string> expected = {
+        {"FR", "L'original a changé depuis le tri : QUENZA garde la copie."},
+        {"EN", "The original has changed since the sort: QUENZA keeps the copy."},
+        {"ES", "El original ha cambiado desde la organización: QUENZA conserva la copia."},
+        {"IT", "L'originale è cambiato dopo il riordino: QUENZA conserva la copia."},
+        {"PT", "O original foi alterado desde a organização: o QUENZA mantém a cópia."},
+        {"DE", "L'original a changé depuis le tri : QUENZA garde la copie."},
+        {"en", "The original has changed since the sort: QUENZA keeps the copy."}};
+    for (const auto& [lang, text] : expected) EXPECT_EQ(raison_original_modifie(lang), text) << lang;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(UndoWorker, AFileThatAppearsAtTheOriginalPathDuringTheMoveIsNotReplaced) {
+    UndoWorld w;
+    const fs::path src = w.src() / "x.jpg";
+    write_with_mtime(src, "sorted", 1'650'000'000'000'000'000LL);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    const fs::path dst = sort.target_for(src, 0);
+    sort.transfer(src, dst);
+    sort.finish();
+
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path& to) {
+        if (to == src) write_with_mtime(src, "raced in", 7);
+    };
+    quenza::sorting::ScopedTransferFaults scoped(faults);
+    UndoRunResult r = undo();
+
+    ASSERT_EQ(r.problemes.size(), 1u);
+    EXPECT_EQ(r.problemes[0].category, "Conflit");
+    EXPECT_EQ(read_file(src), "raced in");
+    EXPECT_EQ(read_file(dst), "sorted");
+}
+
+TEST(UndoWorker, PendingEntriesAreJudgedFromTheDisk) {
+    UndoWorld w;
+    const fs::path never = w.src() / "never.jpg";
+    const fs::path lost = w.src() / "lost.jpg";
+    write_with_mtime(never, "never moved", 5);
+    write_with_mtime(lost, "lost", 5);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 2;
+    // Journalled "pending", then the process died before the transfer.
+    UndoEntry a = sort.entry_for(never, sort.target_for(never, 0), true);
+    UndoEntry b = sort.entry_for(lost, sort.target_for(lost, 1), true);
+    ASSERT_TRUE(_append_undo_journal(a, UndoEntryStatus::Pending));
+    ASSERT_TRUE(_append_undo_journal(b, UndoEntryStatus::Pending));
+    fs::remove(lost);
+
+    UndoRunResult r = undo();
+
+    ASSERT_EQ(r.problemes.size(), 1u);
+    EXPECT_EQ(r.problemes[0].reason, RAISON_ATTENTE_INDETERMINEE);
+    EXPECT_EQ(r.problemes[0].source, lost.string());
+    EXPECT_EQ(r.restaures, 0u) << "a transfer that never happened is not counted";
+    EXPECT_EQ(read_file(never), "never moved");
+    const auto d = details_on_disk();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0]["status"], "undone");
+    EXPECT_EQ(d[1]["status"], "pending");
+}
+
+TEST(UndoWorker, FilesOutsideTheSortFoldersAreLeftAloneButDuplicatesGoBack) {
+    UndoWorld w;
+    write_with_mtime(w.dst() / "Images" / "old.jpg", "older file of the destination", 9);
+    write_with_mtime(w.src() / "in.jpg", "in", 9);
+    write_with_mtime(w.dir() / "elsewhere" / "out.jpg", "out", 9);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 2;
+    // The sort moved a destination file aside into the duplicates folder.
+    sort.transfer(w.dst() / "Images" / "old.jpg", w.dst() / "Doublons" / "old.jpg");
+    sort.transfer(w.src() / "in.jpg", w.dst() / "Images" / "in.jpg");
+    // An entry naming a file outside both roots (a damaged record).
+    UndoEntry out = sort.entry_for(w.dir() / "elsewhere" / "out.jpg", w.dir() / "elsewhere" / "moved.jpg", true);
+    fs::rename(w.dir() / "elsewhere" / "out.jpg", w.dir() / "elsewhere" / "moved.jpg");
+    out.status = UndoEntryStatus::Committed;
+    ASSERT_TRUE(_append_undo_journal(out, UndoEntryStatus::Committed));
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(read_file(w.dst() / "Images" / "old.jpg"), "older file of the destination");
+    EXPECT_EQ(read_file(w.src() / "in.jpg"), "in");
+    ASSERT_EQ(r.problemes.size(), 1u);
+    EXPECT_EQ(r.problemes[0].reason, RAISON_SOURCE_HORS_RACINE);
+    EXPECT_TRUE(fs::exists(w.dir() / "elsewhere" / "moved.jpg"));
+    EXPECT_EQ(r.restaures, 1u) << "only files of the source folder are counted";
+}
+
+TEST(UndoWorker, NeverWritesIntoAProtectedFolder) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "sys" / "f.jpg", "x", 3);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    sort.transfer(w.src() / "sys" / "f.jpg", w.dst() / "f.jpg");
+    sort.finish();
+
+    UndoWorkerEnv env;
+    quenza::sorting::CheminsProteges proteges;
+    proteges.ajouter({*quenza::sorting::_norm(w.src() / "sys"), true, {}});
+    env.proteges = proteges;
+    UndoRunResult r = _worker_annuler_dernier_tri(env);
+
+    ASSERT_EQ(r.problemes.size(), 1u);
+    EXPECT_EQ(r.problemes[0].reason, RAISON_EMPLACEMENT_PROTEGE);
+    EXPECT_TRUE(fs::exists(w.dst() / "f.jpg"));
+}
+
+TEST(UndoWorker, SixtyProblemsListFiftyInTheLanguageOfTheInterface) {
+    UndoWorld w;
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 60;
+    for (int i = 0; i < 60; ++i) {
+        const fs::path s = w.src() / ("f" + std::to_string(i));
+        write_with_mtime(s, "x", 3);
+        sort.transfer(s, w.dst() / ("f" + std::to_string(i)));
+    }
+    sort.finish();
+    for (int i = 0; i < 60; ++i) fs::remove(w.dst() / ("f" + std::to_string(i)));
+
+    const std::map<std::string, std::string> en = {{"msg_error_title", "Error"},
+                                                   {"undo_problem_details", "Undo issues"},
+                                                   {"undo_extra_problems", "… {n} other problem(s) not shown."}};
+    UndoRunResult r = undo({}, "EN", [&](std::string_view k, std::string_view d) {
+        auto it = en.find(std::string(k));
+        return it != en.end() ? it->second : std::string(d);
+    });
+
+    EXPECT_EQ(r.erreurs, 60);
+    EXPECT_EQ(r.fin.kind, "warning");
+    EXPECT_EQ(r.fin.title, "Error");
+    std::size_t blocks = 0;
+    for (std::size_t p = r.fin.body.find("• Erreur : "); p != std::string::npos; p = r.fin.body.find("• ", p + 1)) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 50u);
+    EXPECT_NE(r.fin.body.find("\n\nUndo issues\n\n• Erreur : Le fichier de destination n'existe plus.\n  Source : "),
+              std::string::npos);
+    EXPECT_TRUE(r.fin.body.ends_with("\n\n… 10 other problem(s) not shown."));
+}
+
+TEST(UndoWorker, RestoredPathsLeaveTheHashCache) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "a.jpg", "a", 3);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    sort.transfer(w.src() / "a.jpg", w.dst() / "a.jpg");
+    sort.finish();
+    quenza::sorting::HashCache cache;
+    cache[(w.dst() / "a.jpg").string()] = Json::object({{"hash", "x"}});
+    cache["/kept/other"] = Json::object({{"hash", "y"}});
+    quenza::sorting::_sauvegarder_cache_hashes(cache);
+
+    undo();
+
+    const auto after = quenza::sorting::_charger_cache_hashes();
+    EXPECT_EQ(after.count((w.dst() / "a.jpg").string()), 0u);
+    EXPECT_EQ(after.count("/kept/other"), 1u);
+}
+
+TEST(UndoWorker, OnlyTheNewestOperationIsEverUndone) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "a.jpg", "a", 3);
+    SortRun older(w.src(), w.dst(), false);
+    older.input_count = 1;
+    older.transfer(w.src() / "a.jpg", w.dst() / "a.jpg");
+    std::vector<Json> list = {older.entries()[0].to_json()};
+    Json newer = list[0];
+    newer["id"] = "n1";
+    newer["operation_id"] = "newer";
+    newer["status"] = "undone";
+    list.push_back(newer);
+    quenza::operations::_ecrire_json_atomique_generique(quenza::UNDO_DETAILS_FILE(), list);
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "info");
+    EXPECT_EQ(r.fin.body, "Aucune action récente à annuler.");
+    EXPECT_TRUE(fs::exists(w.dst() / "a.jpg"));
+}
+
+TEST(UndoWorker, AnEmptyStoreHasNothingToUndo) {
+    UndoWorld w;
+    UndoRunResult r = undo();
+    EXPECT_EQ(r.fin.kind, "info");
+    EXPECT_EQ(r.fin.title, "Annulation");
+}
+
+TEST(UndoWorker, FoldersStillHoldingSomethingStay) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 4);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.sort_all(before);
+    sort.finish();
+    write_with_mtime(w.dst() / "Images" / "2023" / "05" / ".thumbs", "cache", 1);
+    fs::create_directories(w.dst() / "mine" / "empty");
+
+    undo();
+
+    EXPECT_TRUE(fs::exists(w.dst() / "Images" / "2023" / "05" / ".thumbs"));
+    EXPECT_FALSE(fs::exists(w.dst() / "Images" / "2023" / "06"));
+    EXPECT_TRUE(fs::is_directory(w.dst() / "mine" / "empty")) << "a folder the undo did not empty stays";
+}
+
+// A stop in the middle (the program closing) ends the walk with what was
+// done recorded; the next undo finishes the job without a false error.
+TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
+    for (int stop_after : {1, 5, 11}) {
+        SCOPED_TRACE(stop_after);
+        UndoWorld w;
+        const Tree before = make_source_tree(w.src(), 12);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.sort_all(before);
+        sort.stop();  // a stopped sort: the journal is still there
+
+        int calls = 0;
+        UndoRunResult first = undo([&] { return ++calls <= stop_after; });
+        EXPECT_TRUE(first.interrompu);
+        EXPECT_EQ(first.fin.kind, "warning");
+        EXPECT_EQ(first.problemes.back().reason, RAISON_INTERROMPUE);
+        // Every file is at one of its two places, whole.
+        Tree now = read_tree(w.src());
+        for (const auto& [rel, state] : read_tree(w.dst())) now[fs::path(rel).filename().string()] = state;
+        EXPECT_EQ(now.size(), 12u);
+
+        UndoRunResult second = undo();
+        EXPECT_EQ(second.fin.kind, "success") << second.fin.body;
+        EXPECT_EQ(read_tree(w.src()), before);
+        EXPECT_TRUE(read_tree(w.dst()).empty());
+        EXPECT_EQ(last_summary()["status"], "undone");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A child process killed at random points of an undo: a second undo, or a
+// start-up recovery and then an undo, ends with every file at its place.
+
+namespace {
+constexpr const char* KILL_CHILD_ENV = "QUENZA_TEST_UNDO_KILL_CHILD";
+}
+
+TEST(UndoKill, ChildRunsAnUndo) {
+    const char* at = std::getenv(KILL_CHILD_ENV);
+    if (at == nullptr) {
+        GTEST_SKIP() << "runs only as the child of KilledUndoLosesNothing";
+    }
+    const int kill_at = std::atoi(at);
+    int renames = 0;
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path&) {
+        if (kill_at > 0 && ++renames == kill_at) ::raise(SIGKILL);
+    };
+    quenza::sorting::ScopedTransferFaults scoped(faults);
+    const char byte = 's';
+    if (::write(3, &byte, 1) != 1) std::_Exit(3);
+    undo();
+    std::_Exit(0);
+}
+
+TEST(UndoKill, KilledUndoLosesNothing) {
+    std::mt19937 rng(20240611);
+    int killed_mid_undo = 0;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        UndoWorld w;
+        const Tree before = make_source_tree(w.src(), 30);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.sort_all(before);
+        if (round % 3 == 0) {
+            sort.stop();
+        } else {
+            sort.finish();
+        }
+        // Even rounds die at a chosen rename, odd ones at a random moment.
+        const int kill_at = round % 2 == 0 ? 1 + static_cast<int>(rng() % 30) : 0;
+
+        int pipe_fd[2];
+        ASSERT_EQ(::pipe(pipe_fd), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 3);
+        posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::string(*e).rfind(KILL_CHILD_ENV, 0) != 0) env_text.emplace_back(*e);
+        }
+        env_text.push_back(std::string(KILL_CHILD_ENV) + "=" + std::to_string(kill_at));
+        std::vector<char*> envp;
+        for (auto& s : env_text) envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=UndoKill.ChildRunsAnUndo";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe_fd[1]);
+        char b = 0;
+        ASSERT_EQ(::read(pipe_fd[0], &b, 1), 1);
+        ::close(pipe_fd[0]);
+        if (kill_at == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40000));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status);
+        if (kill_at > 0) {
+            EXPECT_TRUE(killed) << "the chosen rename was reached";
+        }
+        killed_mid_undo += killed && !read_tree(w.dst()).empty() ? 1 : 0;
+
+        if (round % 4 == 1) {
+            _recuperer_historique_incomplet();
+        }
+        UndoRunResult r = undo();
+        EXPECT_NE(r.fin.kind, "error");
+        EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+        EXPECT_EQ(read_tree(w.src()), before) << "every file is back, whole";
+        EXPECT_TRUE(read_tree(w.dst()).empty());
+    }
+    EXPECT_GE(killed_mid_undo, 12) << "most rounds must really cut an undo short";
+}
