@@ -275,6 +275,9 @@ int parent_main(const Options& o) {
         const fs::path target = dst_work / "cp-copy";
         Spawned s = spawn({"cp", "-r", source.string(), target.string()}, false);
         print_line("baseline cp -r", n, bytes, s.secs, -1);
+        // A sort forces every file to disk; cp leaves that to the kernel.
+        Spawned sy = spawn({"sync", "-f", target.string()}, false);
+        print_line("baseline cp -r + sync", n, bytes, s.secs + sy.secs, -1);
         std::error_code ec;
         fs::remove_all(target, ec);
     }

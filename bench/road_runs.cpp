@@ -1,6 +1,9 @@
 #include "bench/road_runs.h"
 
+#include "operations/simulation_worker.h"
+#include "operations/sort_worker.h"
 #include "operations/undo_worker.h"
+#include "sorting/operation_config.h"
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
 
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -164,6 +169,70 @@ int step_undo(const std::vector<fs::path>& files) {
     return r.conflits == 0 && r.erreurs == 0 && !r.interrompu ? 0 : 1;
 }
 
+// The simulation, copy sort or move sort of `source` into `dest`, run by
+// the program's own worker on this thread with the organise page's default
+// options; the UI queue is drained afterwards to collect the end.
+int step_worker(const std::string& step, const std::vector<fs::path>& files, const fs::path& source,
+                const fs::path& dest) {
+    const std::uint64_t bytes = bytes_of(files);
+    auto config = std::make_shared<sorting::OperationConfig>(
+        sorting::OperationConfig::from_sort_config(sorting::SortConfig::defaults()));
+    config->lang = "FR";
+    config->source = source.string();
+    config->destination = dest.string();
+    config->is_move = step == "move";
+    config->format_mois = "chiffre_nom";
+
+    auto inbox = std::make_shared<operations::UiInbox>();
+    auto run = std::make_shared<operations::OperationRun>(config, operations::UiPoster(inbox),
+                                                          operations::OperationRun::Recorder{});
+    const operations::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
+    std::optional<operations::ResultatOperation> fin;
+    std::string autre_fin;
+    operations::FinsOperation fins;
+    fins.fin_traitement = [&](const operations::ResultatOperation& r) { fin = r; };
+    fins.fin_operation_arret = [&](bool, const std::optional<std::string>&) { autre_fin = "stopped"; };
+    fins.fin_operation_erreur = [&](std::exception_ptr e) {
+        autre_fin = "error";
+        try {
+            if (e) std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            autre_fin += std::string(": ") + ex.what();
+        } catch (...) {
+        }
+    };
+
+    const auto t0 = Clock::now();
+    if (step == "simulate") {
+        operations::_worker_simulation(run, textes, fins);
+    } else {
+        operations::_worker_tri(run, textes, fins);
+    }
+    const double secs = since(t0);
+    std::deque<operations::UiQueueItem> items;
+    inbox->drain_into(items);
+    std::size_t progress_posts = 0;
+    for (auto& item : items) {
+        if (item.kind == operations::UiQueueItem::Kind::Progress) {
+            ++progress_posts;
+        } else if (item.operation) {
+            item.operation();
+        }
+    }
+    if (!fin) {
+        std::printf("%s ended without a result (%s)\n", step.c_str(), autre_fin.c_str());
+        return 1;
+    }
+    std::printf("%s: %lld placed, %lld duplicates, %lld errors, %zu groups, %zu progress posts\n", step.c_str(),
+                static_cast<long long>(fin->fichiers_valides), static_cast<long long>(fin->doublons),
+                static_cast<long long>(fin->erreurs), fin->repartition.size(), progress_posts);
+    for (std::size_t i = 0; i < fin->echecs.size() && i < 5; ++i) {
+        std::printf("  failed: %s (%s)\n", fin->echecs[i].chemin.c_str(), fin->echecs[i].raison.c_str());
+    }
+    result(files.size(), bytes, secs);
+    return fin->erreurs == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 bool parse_child_line(const std::string& line, ChildLine& out) {
@@ -182,7 +251,6 @@ std::pair<std::vector<std::string>, std::vector<std::string>> road_steps(bool co
 
 int child_main(const std::string& step, const fs::path& source, const fs::path& dest, const fs::path& data,
                const fs::path& list) {
-    (void)source;
     ::setenv("LOCALAPPDATA", data.c_str(), 1);
     const auto files = read_list(list);
     g_start_kib = status_kib("VmRSS");
@@ -191,10 +259,7 @@ int child_main(const std::string& step, const fs::path& source, const fs::path& 
     if (step == "rename") return step_rename(files, dest);
     if (step == "fsync") return step_fsync(files, data);
     if (step == "undo") return step_undo(files);
-    if (step == "simulate" || step == "copy" || step == "move") {
-        std::printf("SKIPPED the %s worker is not in this build yet\n", step.c_str());
-        return 3;
-    }
+    if (step == "simulate" || step == "copy" || step == "move") return step_worker(step, files, source, dest);
     std::printf("unknown step %s\n", step.c_str());
     return 2;
 }
