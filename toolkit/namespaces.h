@@ -6,15 +6,28 @@
 // filedialog.
 
 #include "toolkit/appearance.h"
+#include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
+#include "toolkit/frame.h"
 #include "toolkit/images.h"
+#include "toolkit/label.h"
+#include "toolkit/progressbar.h"
+#include "toolkit/slider.h"
+#include "toolkit/toggle.h"
 #include "toolkit/variables.h"
 
 namespace kit {
 using quenza::toolkit::BooleanVar;
+using quenza::toolkit::KitButton;
+using quenza::toolkit::KitCheckBox;
 using quenza::toolkit::KitFont;
+using quenza::toolkit::KitFrame;
 using quenza::toolkit::KitImage;
+using quenza::toolkit::KitLabel;
+using quenza::toolkit::KitProgressBar;
+using quenza::toolkit::KitSlider;
+using quenza::toolkit::KitSwitch;
 using quenza::toolkit::set_appearance_mode;
 using quenza::toolkit::set_default_color_theme;
 using quenza::toolkit::StringVar;

@@ -74,7 +74,7 @@ std::string Value::to_text() const {
                     out += (i ? ", " : "") + x[i].to_text();
                 }
                 return out + ")";
-            } else if constexpr (std::is_same_v<T, Callback>) {
+            } else if constexpr (std::is_same_v<T, Callback> || std::is_same_v<T, ValueCallback>) {
                 return "<callable>";
             } else {
                 char buf[32];
@@ -156,7 +156,8 @@ bool operator==(const Value& a, const Value& b) {
                 return true;
             } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, List>) {
                 return x == std::get<T>(b.v);
-            } else if constexpr (std::is_same_v<T, Callback> || std::is_arithmetic_v<T>) {
+            } else if constexpr (std::is_same_v<T, Callback> || std::is_same_v<T, ValueCallback> ||
+                                 std::is_arithmetic_v<T>) {
                 return false;
             } else {
                 return x == std::get<T>(b.v);

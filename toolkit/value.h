@@ -25,11 +25,13 @@ class W;
 struct Value;
 using List = std::vector<Value>;
 using Callback = std::function<void()>;
+// A command that receives one value, such as a slider's new position.
+using ValueCallback = std::function<void(const Value&)>;
 
 struct Value {
     using Storage = std::variant<std::monostate, bool, std::int64_t, double, std::string, List,
                                  std::shared_ptr<KitFont>, std::shared_ptr<KitImage>, std::shared_ptr<Var>,
-                                 Callback, std::shared_ptr<W>>;
+                                 Callback, std::shared_ptr<W>, ValueCallback>;
     Storage v;
 
     Value() = default;
@@ -49,6 +51,7 @@ struct Value {
     Value(std::shared_ptr<KitImage> i) : v(std::move(i)) {}
     Value(std::shared_ptr<Var> x) : v(std::move(x)) {}
     Value(Callback c) : v(std::move(c)) {}
+    Value(ValueCallback c) : v(std::move(c)) {}
     // A widget or a variable of a derived class is held under its base.
     template <class T, std::enable_if_t<std::is_convertible_v<T*, W*>, int> = 0>
     Value(std::shared_ptr<T> w) : v(std::shared_ptr<W>(std::move(w))) {}
