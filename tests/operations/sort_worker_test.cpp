@@ -1,0 +1,385 @@
+#include "operations/sort_worker.h"
+
+#include "operations/journalled_transfer.h"
+#include "operations/undo_store.h"
+#include "platform/error_log.h"
+#include "platform/os.h"
+#include "sorting/destination_index.h"
+#include "sorting/settings.h"
+#include "sorting/transfer.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <tuple>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using namespace quenza::test;
+using quenza::Json;
+
+namespace {
+
+const std::string DUP(quenza::DUPLICATES_FOLDER_NAME);
+
+Ends sort(SortTree& t, bool is_move) {
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = t.run(t.config(is_move), inbox);
+    return run_headless(ops::_worker_tri, run, inbox);
+}
+
+// (source file name, status) of every journal line asked for, in order; no
+// line is refused.
+struct JournalWatch {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::function<bool(const ops::UndoEntry&, ops::UndoEntryStatus)> extra;
+    ops::ScopedJournalFault seam{[this](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+        lines.emplace_back(fs::path(e.source).filename().string(), std::string(ops::undo_entry_status_text(s)));
+        return extra ? extra(e, s) : false;
+    }};
+};
+
+std::vector<Json> read_json_array(const fs::path& p) {
+    std::ifstream in(p);
+    Json j = Json::parse(in);
+    return std::vector<Json>(j.begin(), j.end());
+}
+
+std::vector<std::string> keys(const Json& o) {
+    std::vector<std::string> out;
+    for (auto it = o.begin(); it != o.end(); ++it) out.push_back(it.key());
+    return out;
+}
+
+using Triple = std::tuple<std::string, std::string, std::string>;
+
+std::set<Triple> triples(const ops::ResultatOperation& r, const SortTree& t) {
+    std::set<Triple> out;
+    for (const auto& d : r.details->liste) {
+        out.emplace(d.groupe, d.src.lexically_relative(t.dir.path()).generic_string(),
+                    d.final_path ? d.final_path->lexically_relative(t.dir.path()).generic_string() : "");
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
+    SortTree t;
+    const auto before = contents(tree(t.dir.path()));
+    JournalWatch watch;
+    const Ends ends = sort(t, true);
+
+    ASSERT_EQ(ends.count, 1);
+    ASSERT_TRUE(ends.resultat);
+    const auto& r = *ends.resultat;
+    EXPECT_EQ(tree(t.dst), expected_destination());
+    EXPECT_TRUE(tree(t.src).empty());
+    EXPECT_TRUE(fs::is_empty(t.src)) << "emptied source folders are removed";
+    EXPECT_EQ(contents(tree(t.dir.path())), before) << "every byte string is found exactly once";
+
+    EXPECT_EQ(r.fichiers_valides, 5);
+    EXPECT_EQ(r.doublons, 3);
+    EXPECT_EQ(r.erreurs, 0);
+    ops::Repartition expected_rep;
+    for (const auto& [k, n] : std::vector<std::pair<std::string, int>>{{"Musique", 1},
+                                                                       {"2019/05_Mai/Photos", 1},
+                                                                       {DUP, 3},
+                                                                       {"2019/08_Août/Photos", 1},
+                                                                       {"Documents/2020/03_Mars", 3}}) {
+        expected_rep.ajouter(k, n);
+    }
+    EXPECT_EQ(r.repartition, expected_rep);
+    const std::set<Triple> expected_triples = {
+        {"Musique", "source/musique/chanson.mp3", "destination/Musique/chanson.mp3"},
+        {"2019/05_Mai/Photos", "source/vacances/IMG_old.jpg", "destination/2019/05_Mai/Photos/IMG_old_1.jpg"},
+        {DUP, "source/scans/scan1.png", "destination/Doublons/scan1.png"},
+        {"2019/08_Août/Photos", "source/scans/scan2.png", "destination/2019/08_Août/Photos/scan2.png"},
+        {DUP, "destination/Documents/2022/01_Janvier/rapport.pdf", "destination/Doublons/rapport.pdf"},
+        {"Documents/2020/03_Mars", "source/docs/facture.pdf", "destination/Documents/2020/03_Mars/facture.pdf"},
+        {"Documents/2020/03_Mars", "source/docs/notes.txt", "destination/Documents/2020/03_Mars/notes.txt"},
+        {"Documents/2020/03_Mars", "source/autre/notes.txt", "destination/Documents/2020/03_Mars/notes_1.txt"},
+        {DUP, "source/copie/IMG_new.jpg", "destination/Doublons/IMG_new.jpg"},
+    };
+    EXPECT_EQ(triples(r, t), expected_triples);
+    EXPECT_EQ(r.details->fichiers.size(), 8u);
+
+    // Each file: "pending" then "committed"; a copy moved aside comes first.
+    std::vector<std::pair<std::string, std::string>> expected_lines;
+    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan1.png", "scan2.png", "rapport.pdf",
+                          "facture.pdf", "notes.txt", "notes.txt", "IMG_new.jpg"}) {
+        expected_lines.emplace_back(f, "pending");
+        expected_lines.emplace_back(f, "committed");
+    }
+    EXPECT_EQ(watch.lines, expected_lines);
+
+    // The journal is folded into the details, with the run's duplicate count.
+    EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+    const auto details = read_json_array(quenza::UNDO_DETAILS_FILE());
+    ASSERT_EQ(details.size(), 10u);
+    const std::vector<std::string> move_keys = {"id", "operation_id", "operation_input_count", "operation_source_root",
+                                                "operation_destination_root", "source", "destination", "hash",
+                                                "size", "mtime_ns", "timestamp", "status",
+                                                "operation_duplicate_count"};
+    std::vector<std::string> displaced_keys = move_keys;
+    displaced_keys.erase(displaced_keys.begin() + 9);
+    int displaced = 0;
+    for (const auto& e : details) {
+        const bool aside = e["destination"].get<std::string>().find("/Doublons/") != std::string::npos &&
+                           e["source"].get<std::string>().find("/destination/") != std::string::npos;
+        displaced += aside ? 1 : 0;
+        EXPECT_EQ(keys(e), aside ? displaced_keys : move_keys) << e.dump();
+        EXPECT_EQ(e["status"], "committed");
+        EXPECT_EQ(e["operation_duplicate_count"], 3);
+        EXPECT_EQ(e["operation_input_count"], 8);
+        EXPECT_EQ(e["operation_id"], details[0]["operation_id"]);
+    }
+    EXPECT_EQ(displaced, 2);
+
+    const auto history = read_json_array(quenza::HISTORIQUE_FILE());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["operation_id"], details[0]["operation_id"]);
+    EXPECT_EQ(history[0]["duplicates"], 3);
+    EXPECT_EQ(history[0]["input_count"], 8);
+    EXPECT_EQ(history[0]["status"], "committed");
+    EXPECT_TRUE(fs::exists(quenza::CACHE_HASHES_FILE()));
+
+    ASSERT_FALSE(ends.progress.empty());
+    EXPECT_EQ(ends.progress.back().first, 1.0);
+    EXPECT_EQ(ends.progress.back().second, "🔄 Tri en cours : 8 / 8 fichiers...");
+}
+
+TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
+    SortTree t;
+    const auto source_before = tree(t.src);
+    const auto destination_before = contents(tree(t.dst));
+    const Ends ends = sort(t, false);
+
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(tree(t.src), source_before);
+    EXPECT_EQ(tree(t.dst), expected_destination());
+    auto expected = destination_before;
+    for (const auto& [k, v] : source_before) expected.insert(v);
+    EXPECT_EQ(contents(tree(t.dst)), expected);
+    EXPECT_EQ(ends.resultat->doublons, 3);
+    EXPECT_EQ(ends.resultat->fichiers_valides, 5);
+
+    // Copies carry "type", the two copies moved aside do not (they move).
+    int copies = 0;
+    for (const auto& e : read_json_array(quenza::UNDO_DETAILS_FILE())) {
+        const bool copie = e.contains("type");
+        copies += copie ? 1 : 0;
+        if (copie) {
+            EXPECT_EQ(keys(e)[1], "type");
+            EXPECT_EQ(e["type"], "copie");
+            EXPECT_TRUE(e["hash"].is_string()) << "a copy is always verified";
+        }
+    }
+    EXPECT_EQ(copies, 8);
+}
+
+TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
+    SortTree t;
+    // A regular file where the music folder must go, and a note deleted by
+    // someone else while the sort runs.
+    t.dir.write("destination/Musique", "not a folder");
+    const fs::path gone = t.src / "docs/notes.txt";
+    JournalWatch watch;
+    watch.extra = [&](const ops::UndoEntry&, ops::UndoEntryStatus) {
+        std::error_code ec;
+        fs::remove(gone, ec);
+        return false;
+    };
+    quenza::init_error_log(t.data / "erreurs.log");
+    const Ends ends = sort(t, true);
+    quenza::close_error_log();
+
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(ends.resultat->erreurs, 2);
+    std::set<std::string> failed;
+    for (const auto& e : ends.resultat->echecs) failed.insert(e.chemin.filename().string());
+    EXPECT_EQ(failed, (std::set<std::string>{"chanson.mp3", "notes.txt"}));
+    EXPECT_TRUE(fs::exists(t.src / "musique/chanson.mp3")) << "a file that cannot be placed stays at its source";
+    EXPECT_TRUE(fs::exists(t.dst / "Documents/2020/03_Mars/notes_1.txt") ||
+                fs::exists(t.dst / "Documents/2020/03_Mars/notes.txt"))
+        << "the sort went on";
+    const std::string log = read_file(t.data / "erreurs.log");
+    EXPECT_NE(log.find("chanson.mp3"), std::string::npos);
+    EXPECT_NE(log.find("Fichier non range (illisible) : " + gone.string()), std::string::npos);
+}
+
+// The older incoming file takes the normal place only once it has arrived:
+// whatever stops it, the newer copy moved aside comes back.
+TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
+    enum class Fault { PendingRefused, CommittedRefused, TargetTaken };
+    for (Fault fault : {Fault::PendingRefused, Fault::CommittedRefused, Fault::TargetTaken}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        SortTree t;
+        const fs::path rapport = t.dst / "Documents/2022/01_Janvier/rapport.pdf";
+        JournalWatch watch;
+        watch.extra = [&](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+            if (fs::path(e.source).filename() != "facture.pdf") return false;
+            return (fault == Fault::PendingRefused && s == ops::UndoEntryStatus::Pending) ||
+                   (fault == Fault::CommittedRefused && s == ops::UndoEntryStatus::Committed);
+        };
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (fault == Fault::TargetTaken && to.filename() == "facture.pdf") fs::create_directory(to);
+        };
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        const Ends ends = sort(t, true);
+
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(ends.resultat->erreurs, 1);
+        EXPECT_EQ(read_file(rapport), "PDF-X") << "the normal place is never left empty";
+        EXPECT_FALSE(fs::exists(t.dst / "Doublons/rapport.pdf"));
+        EXPECT_EQ(read_file(t.src / "docs/facture.pdf"), "PDF-X");
+        ASSERT_EQ(ends.resultat->echecs.size(), 1u);
+        EXPECT_EQ(ends.resultat->echecs[0].chemin.filename(), "facture.pdf");
+    }
+}
+
+TEST(SortWorker, StopEndNamesOnlyThisRunAndOnlyOnceItJournalled) {
+    struct Row {
+        const char* why;
+        int stop_after_committed;  // 0: before the run starts
+    };
+    for (const Row& row : {Row{"stopped before any journal line", 0}, Row{"stopped after two files", 2}}) {
+        SCOPED_TRACE(row.why);
+        SortTree t;
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = t.run(t.config(true), inbox);
+        int committed = 0;
+        std::string operation_id;
+        JournalWatch watch;
+        watch.extra = [&](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+            operation_id = e.operation_id;
+            if (s == ops::UndoEntryStatus::Committed && ++committed == row.stop_after_committed) {
+                run->stop_event().set();
+            }
+            return false;
+        };
+        if (row.stop_after_committed == 0) run->stop_event().set();
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+
+        ASSERT_EQ(ends.count, 1);
+        EXPECT_TRUE(ends.arret);
+        EXPECT_FALSE(ends.arret_simulation);
+        EXPECT_FALSE(fs::exists(quenza::HISTORIQUE_FILE())) << "the worker writes no summary for a stop";
+        if (row.stop_after_committed == 0) {
+            EXPECT_EQ(ends.arret_id, std::nullopt);
+            EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+        } else {
+            EXPECT_EQ(ends.arret_id, operation_id);
+            EXPECT_EQ(ops::_charger_historique_brut().size(), 2u) << "the filed files stay journalled";
+            EXPECT_EQ(tree(t.src).size(), 6u);
+        }
+    }
+}
+
+TEST(SortWorker, NothingToSortEndsWithZeroCounts) {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env("LOCALAPPDATA", data.path().string());
+    fs::create_directories(dir / "src");
+    fs::create_directories(dir / "dst");
+    quenza::sorting::OperationConfig c;
+    c.lang = "FR";
+    c.source = (dir / "src").string();
+    c.destination = (dir / "dst").string();
+    c.categories = quenza::sorting::SortConfig::defaults().categories;
+    c.is_move = true;
+    auto inbox = std::make_shared<ops::UiInbox>();
+    const Ends ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(ends.resultat->fichiers_valides + ends.resultat->doublons + ends.resultat->erreurs, 0);
+    EXPECT_TRUE(ends.resultat->repartition.empty());
+    EXPECT_FALSE(ends.resultat->details);
+    EXPECT_FALSE(fs::exists(quenza::HISTORIQUE_FILE()));
+    EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
+
+// A sort killed at each of its steps in turn (journal lines, renames, the
+// end of a cross-volume copy): every file is at its source or where a
+// journal record says it went, and no file exists that no record explains.
+TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
+    int points = 0;
+    for (bool cross_volume : {false, true}) {
+        for (int k = 1; k < 200; ++k) {
+            SCOPED_TRACE(std::to_string(k) + (cross_volume ? " across volumes" : " on one volume"));
+            SortTree t;
+            std::map<fs::path, std::string> originals;
+            for (const auto& [rel, content] : tree(t.dir.path())) originals[t.dir / rel] = content;
+
+            const pid_t pid = ::fork();
+            ASSERT_NE(pid, -1);
+            if (pid == 0) {
+                int n = 0;
+                auto maybe_die = [&] {
+                    if (++n == k) ::raise(SIGKILL);
+                };
+                ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus) {
+                    maybe_die();
+                    return false;
+                });
+                quenza::sorting::TransferFaults faults;
+                faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
+                faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
+                quenza::platform::OsFake os;
+                const std::string source_root = t.src.string();
+                if (cross_volume) {
+                    os.volume = [source_root](const fs::path& p) -> std::optional<std::uint64_t> {
+                        return p.string().rfind(source_root, 0) == 0 ? 1 : 2;
+                    };
+                }
+                quenza::platform::ScopedOsFake fake(os);
+                quenza::sorting::ScopedTransferFaults scoped(faults);
+                auto inbox = std::make_shared<ops::UiInbox>();
+                auto run = t.run(t.config(true), inbox);
+                ops::FinsOperation fins;
+                ops::_worker_tri(run, [](std::string_view, std::string_view d) { return std::string(d); }, fins);
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+
+            // Follow each file through the records, newest record of a path last.
+            const auto records = ops::_charger_historique_brut();
+            std::set<fs::path> explained;
+            for (const auto& [path, content] : originals) {
+                fs::path at = path;
+                for (int hop = 0; hop < 8 && !fs::exists(at); ++hop) {
+                    fs::path next;
+                    for (const auto& e : records) {
+                        if (fs::path(e["source"].get<std::string>()) == at) next = e["destination"].get<std::string>();
+                    }
+                    if (next.empty()) break;
+                    at = next;
+                }
+                ASSERT_TRUE(fs::exists(at)) << path << " was lost";
+                EXPECT_EQ(read_file(at), content) << at;
+                explained.insert(at);
+            }
+            for (const auto& e : records) {
+                const fs::path d = e["destination"].get<std::string>();
+                if (fs::exists(d)) explained.insert(d);
+            }
+            for (const auto& [rel, content] : tree(t.dir.path())) {
+                const fs::path p = t.dir / rel;
+                if (quenza::sorting::est_copie_temporaire(p.filename().string())) continue;
+                EXPECT_TRUE(explained.count(p)) << p << " exists without a record";
+            }
+            if (finished) break;
+            ++points;
+        }
+    }
+    EXPECT_GE(points, 20);
+}
