@@ -1,10 +1,11 @@
 #pragma once
 
 // What every painted widget shares: the rounded body box, the measure of a
-// text block, the Qt flags they combine, and the readings of option values
-// the painters make (text form, "disabled", numbers).
+// text block, and the readings of option values the painters make (text
+// form, "disabled", numbers).
 
 #include "toolkit/geometry.h"
+#include "toolkit/qapp.h"
 #include "toolkit/value.h"
 
 #include <QColor>
@@ -17,16 +18,6 @@
 namespace quenza::toolkit {
 
 class W;
-
-constexpr QPainter::RenderHint AA = QPainter::Antialiasing;
-constexpr QPainter::RenderHint TAA = QPainter::TextAntialiasing;
-constexpr QPainter::RenderHint SMOOTH = QPainter::SmoothPixmapTransform;
-constexpr int AL_LEFT = Qt::AlignLeft;
-constexpr int AL_RIGHT = Qt::AlignRight;
-constexpr int AL_HCENTER = Qt::AlignHCenter;
-constexpr int AL_TOP = Qt::AlignTop;
-constexpr int AL_VCENTER = Qt::AlignVCenter;
-constexpr int TXT_WRAP = Qt::TextWordWrap;
 
 // Paints a rounded box over (0, 0, w, h) of the painter: the fill, then the
 // border stroked inside the box. radius and bw are design pixels unless

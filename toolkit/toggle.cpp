@@ -46,14 +46,12 @@ void Toggle::_after_create() {
 
 void Toggle::link(const std::shared_ptr<Var>& var) {
     std::weak_ptr<W> self = weak_from_this();
-    var->add_hook(
-        [self] {
-            // A destroyed toggle no longer follows its variable.
-            if (auto w = self.lock(); w && w->_alive) {
-                static_cast<Toggle*>(w.get())->_var_changed();
-            }
-        },
-        std::weak_ptr<const void>(self));
+    // Dropped by the variable once this toggle is destroyed.
+    bind_variable_hook(*var, *this, [self] {
+        if (auto w = self.lock()) {
+            static_cast<Toggle*>(w.get())->_var_changed();
+        }
+    });
 }
 
 void Toggle::_sync_cursor() { sync_hand_cursor(*this); }
