@@ -1,0 +1,106 @@
+#include "operations/simulation_worker.h"
+
+#include "operations/sort_worker.h"
+#include "sorting/settings.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using namespace quenza::test;
+
+namespace {
+
+Ends run_worker(const Worker& w, SortTree& t, bool is_move) {
+    auto inbox = std::make_shared<ops::UiInbox>();
+    return run_headless(w, t.run(t.config(is_move), inbox), inbox);
+}
+
+// (group, source) of every record: what a forecast must agree on.
+std::set<std::pair<std::string, std::string>> placements(const ops::ResultatOperation& r, const SortTree& t) {
+    std::set<std::pair<std::string, std::string>> out;
+    for (const auto& d : r.details->liste) out.emplace(d.groupe, d.src.lexically_relative(t.dir.path()).generic_string());
+    return out;
+}
+
+}  // namespace
+
+// The forecast of a move and of a copy: the same counts, folders and
+// duplicate decisions as the sort then makes, and nothing touched.
+TEST(SimulationWorker, PredictsTheSortAndTouchesNothing) {
+    for (bool is_move : {true, false}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        SortTree simulated;
+        const auto before = tree(simulated.dir.path());
+        const Ends sim = run_worker(ops::_worker_simulation, simulated, is_move);
+        ASSERT_EQ(sim.count, 1);
+        ASSERT_TRUE(sim.resultat);
+        EXPECT_TRUE(sim.resultat->is_simulation);
+        EXPECT_EQ(tree(simulated.dir.path()), before) << "source and destination byte-identical";
+        EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+        EXPECT_FALSE(fs::exists(quenza::UNDO_DETAILS_FILE()));
+        EXPECT_FALSE(fs::exists(quenza::HISTORIQUE_FILE()));
+        for (const auto& d : sim.resultat->details->liste) EXPECT_FALSE(d.final_path);
+
+        SortTree sorted;
+        const Ends real = run_worker(ops::_worker_tri, sorted, is_move);
+        ASSERT_TRUE(real.resultat);
+        EXPECT_EQ(sim.resultat->fichiers_valides, real.resultat->fichiers_valides);
+        EXPECT_EQ(sim.resultat->doublons, real.resultat->doublons);
+        EXPECT_EQ(sim.resultat->erreurs, real.resultat->erreurs);
+        EXPECT_EQ(sim.resultat->repartition, real.resultat->repartition);
+        EXPECT_EQ(placements(*sim.resultat, simulated), placements(*real.resultat, sorted));
+        EXPECT_EQ(sim.resultat->repartition.total(), static_cast<std::int64_t>(sim.resultat->details->liste.size()));
+
+        ASSERT_FALSE(sim.progress.empty());
+        EXPECT_EQ(sim.progress.back().second, "🔍 Simulation : 8/8...");
+        EXPECT_LE(sim.progress.back().first, 1.0);
+    }
+}
+
+TEST(SimulationWorker, UnreadableFileIsCountedWithoutRecord) {
+    SortTree t;
+    // A file removed after the scan, while the destination is indexed.
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = t.run(t.config(true), inbox);
+    const fs::path gone = t.src / "docs/notes.txt";
+    bool removed = false;
+    ops::FinsOperation fins;
+    Ends ends;
+    ops::TableTextes textes = [&](std::string_view cle, std::string_view d) {
+        if (!removed && std::string_view(cle).find("destination") != std::string_view::npos) {
+            fs::remove(gone);
+            removed = true;
+        }
+        return std::string(d);
+    };
+    fins.fin_traitement = [&](const ops::ResultatOperation& r) { ends.resultat = r; };
+    ops::_worker_simulation(run, textes, fins);
+    std::deque<ops::UiQueueItem> items;
+    inbox->drain_into(items);
+    for (auto& i : items) if (i.operation) i.operation();
+    ASSERT_TRUE(removed);
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(ends.resultat->erreurs, 1);
+    EXPECT_EQ(ends.resultat->fichiers_valides + ends.resultat->doublons + ends.resultat->erreurs, 8);
+    for (const auto& d : ends.resultat->details->liste) EXPECT_NE(d.src, gone);
+}
+
+TEST(SimulationWorker, StopEndsWithTheStoppedSimulation) {
+    SortTree t;
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = t.run(t.config(true), inbox);
+    run->stop_event().set();
+    const auto before = tree(t.dir.path());
+    const Ends ends = run_headless(ops::_worker_simulation, run, inbox);
+    ASSERT_EQ(ends.count, 1);
+    EXPECT_TRUE(ends.arret);
+    EXPECT_TRUE(ends.arret_simulation);
+    EXPECT_EQ(ends.arret_id, std::nullopt);
+    EXPECT_EQ(tree(t.dir.path()), before);
+    EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
