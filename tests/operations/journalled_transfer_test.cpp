@@ -1,0 +1,150 @@
+#include "operations/journalled_transfer.h"
+
+#include "sorting/settings.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using quenza::Json;
+using quenza::test::read_file;
+using quenza::test::ScopedEnv;
+using quenza::test::TempDir;
+
+namespace {
+
+struct Fixture {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    ops::EtatTri etat;
+    fs::path src = dir.write("src/a.txt", "contenu");
+    fs::path dst = dir / "dst/Documents/a.txt";
+
+    explicit Fixture(bool is_move) {
+        etat.config.source = (dir / "src").string();
+        etat.config.destination = (dir / "dst").string();
+        etat.config.is_move = is_move;
+        etat.operation_id = ops::new_uuid_hex();
+        etat.operation_input_count = 1;
+        fs::create_directories(dst.parent_path());
+    }
+
+    std::vector<Json> journal() const {
+        std::vector<Json> out;
+        std::ifstream in(quenza::UNDO_JOURNAL_FILE());
+        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+        return out;
+    }
+};
+
+const std::string HASH = "3016ef88e3166466281c563b984abed5412a2de823d37ed99c2af39be422fab1";  // "contenu"
+
+}  // namespace
+
+TEST(JournalledTransfer, MoveOnOneVolumeWithoutHash) {
+    Fixture f(true);
+    auto r = ops::_transfert_journalise(f.etat, f.src, f.dst, std::nullopt);
+    ASSERT_EQ(r.issue, ops::IssueTransfert::Confirme);
+    EXPECT_FALSE(fs::exists(f.src));
+    EXPECT_EQ(read_file(f.dst), "contenu");
+    const auto lines = f.journal();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["status"], "pending");
+    EXPECT_EQ(lines[1]["status"], "committed");
+    EXPECT_EQ(lines[0]["id"], lines[1]["id"]);
+    const Json& e = lines[1]["entry"];
+    EXPECT_TRUE(e["hash"].is_null());
+    EXPECT_EQ(e["size"], 7);
+    EXPECT_TRUE(e.contains("mtime_ns"));
+    EXPECT_FALSE(e.contains("type"));
+    EXPECT_FALSE(e.contains("operation_duplicate_count"));
+    EXPECT_EQ(e["source"], f.src.string());
+    EXPECT_EQ(e["destination"], f.dst.string());
+    EXPECT_TRUE(f.etat.cache.empty()) << "no hash, no cache record";
+}
+
+TEST(JournalledTransfer, VerifiedCopyJoinsTheCache) {
+    Fixture f(false);
+    auto r = ops::_transfert_journalise(f.etat, f.src, f.dst, HASH);
+    ASSERT_EQ(r.issue, ops::IssueTransfert::Confirme);
+    EXPECT_EQ(read_file(f.src), "contenu");
+    EXPECT_EQ(read_file(f.dst), "contenu");
+    EXPECT_EQ(f.journal().at(1)["entry"]["type"], "copie");
+    ASSERT_TRUE(f.etat.cache.count(f.dst.string()));
+    EXPECT_EQ(f.etat.cache[f.dst.string()]["hash"], HASH);
+    EXPECT_EQ(f.etat.origines_copie[f.dst.string()], f.src);
+}
+
+// A copy that does not hold the source's bytes, or could not be read back
+// before a stop, is taken away; the source stays and the record "pending".
+TEST(JournalledTransfer, UnconfirmedCopyIsRemoved) {
+    struct Row {
+        const char* why;
+        bool corrupt;
+        const char* reason_part;
+    };
+    for (const Row& row : {Row{"bytes differ", true, "diffère"}, Row{"stopped while verifying", false, "non vérifiée"}}) {
+        SCOPED_TRACE(row.why);
+        Fixture f(false);
+        std::atomic<bool> stop{false};
+        f.etat.checkpoint = [&] { return !stop.load(); };
+        quenza::sorting::TransferFaults faults;
+        faults.temp_complete = [&](const fs::path& temp, const fs::path&) {
+            if (row.corrupt) {
+                std::ofstream(temp, std::ios::binary) << "CONTENU";
+            } else {
+                stop = true;
+            }
+        };
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        auto r = ops::_transfert_journalise(f.etat, f.src, f.dst, HASH);
+        EXPECT_EQ(r.issue, ops::IssueTransfert::Ignore);
+        EXPECT_FALSE(fs::exists(f.dst));
+        EXPECT_EQ(read_file(f.src), "contenu");
+        const auto lines = f.journal();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["status"], "pending");
+        EXPECT_EQ(f.etat.erreurs, 1);
+        ASSERT_EQ(f.etat.echecs.size(), 1u);
+        EXPECT_NE(f.etat.echecs[0].raison.find(row.reason_part), std::string::npos) << f.etat.echecs[0].raison;
+    }
+}
+
+TEST(JournalledTransfer, JournalFailuresNeverLeaveAFileUnrecorded) {
+    struct Row {
+        const char* why;
+        bool is_move;
+        ops::UndoEntryStatus refused;
+        std::size_t lines;
+    };
+    for (const Row& row : {Row{"move, pending refused", true, ops::UndoEntryStatus::Pending, 0},
+                           Row{"move, committed refused", true, ops::UndoEntryStatus::Committed, 1},
+                           Row{"copy, committed refused", false, ops::UndoEntryStatus::Committed, 1}}) {
+        SCOPED_TRACE(row.why);
+        Fixture f(row.is_move);
+        ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus s) { return s == row.refused; });
+        auto r = ops::_transfert_journalise(f.etat, f.src, f.dst, HASH);
+        EXPECT_EQ(r.issue, ops::IssueTransfert::Ignore);
+        EXPECT_EQ(read_file(f.src), "contenu") << "the file is back at its source";
+        EXPECT_FALSE(fs::exists(f.dst));
+        EXPECT_EQ(f.journal().size(), row.lines);
+        EXPECT_EQ(f.etat.erreurs, 1);
+        for (const auto& e : f.etat.historique_deplacement) EXPECT_EQ(e.status, ops::UndoEntryStatus::Pending);
+    }
+}
+
+TEST(JournalledTransfer, UnwritableJournalTransfersNothing) {
+    Fixture f(true);
+    // A file where the data folder should be: no journal line can be written.
+    f.data.write("QUENZA", "not a folder");
+    auto r = ops::_transfert_journalise(f.etat, f.src, f.dst, HASH);
+    EXPECT_EQ(r.issue, ops::IssueTransfert::Ignore);
+    EXPECT_EQ(read_file(f.src), "contenu");
+    EXPECT_FALSE(fs::exists(f.dst));
+    EXPECT_TRUE(f.etat.historique_deplacement.empty());
+}
