@@ -45,8 +45,12 @@ Size _text_block(const QFont& font, const std::string& text, double wrap) {
     const QString t = QString::fromStdString(text);
     QRectF rect = wrap > 0 ? fm.boundingRect(QRectF(0, 0, wrap, 100000.0), TXT_WRAP | AL_LEFT, t)
                            : fm.boundingRect(QRectF(0, 0, 100000.0, 100000.0), AL_LEFT, t);
-    auto width = static_cast<std::int64_t>(std::ceil(rect.width() * 1.03)) + 3;
-    auto height = static_cast<std::int64_t>(std::ceil(std::max(rect.height(), fm.height()))) + 1;
+    return _block_size(rect.width(), rect.height(), fm.height());
+}
+
+Size _block_size(double rect_w, double rect_h, double line_h) {
+    auto width = static_cast<std::int64_t>(std::ceil(rect_w * 1.03)) + 3;
+    auto height = static_cast<std::int64_t>(std::ceil(std::max(rect_h, line_h))) + 1;
     return {width, height};
 }
 

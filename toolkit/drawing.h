@@ -29,6 +29,9 @@ void _draw_box(QPainter& p, double w, double h, double radius, const std::option
 // of `wrap` pixels when wrap > 0), with a margin that keeps it inside its
 // widget at any scale. An empty text measures (0, 0).
 Size _text_block(const QFont& font, const std::string& text, double wrap = 0);
+// The block for a bounding rectangle of rect_w x rect_h and a font line
+// height: 3 % wider plus 3 pixels, never lower than one line plus 1.
+Size _block_size(double rect_w, double rect_h, double line_h);
 
 // The text a widget shows for its `text` option: empty for none or "".
 std::string option_text(const Value& v);
