@@ -1,27 +1,112 @@
 #include "app/entry.h"
 
+#include "app/error_box.h"
+#include "app/quenza_app.h"
+#include "app/startup_error.h"
+#include "app/texts.h"
 #include "platform/error_log.h"
-#include "platform/os.h"
+#include "sorting/date_reader.h"
 #include "sorting/settings.h"
+#include "toolkit/appearance.h"
+#include "toolkit/callbacks.h"
+#include "toolkit/qapp.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <system_error>
 
 namespace quenza::app {
 
-int run_process(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    if (!platform::ensure_app_dirs()) {
-        std::cerr << "QUENZA: cannot create the data folder " << APP_DATA_DIR() << std::endl;
-        return 1;
+namespace fs = std::filesystem;
+
+bool _preparer_processus(std::ostream& err) {
+    try {
+        const fs::path donnees = APP_DATA_DIR();
+        fs::create_directories(donnees);
+        if (!fs::is_directory(donnees)) {
+            throw fs::filesystem_error("le dossier de données n'est pas un dossier", donnees,
+                                       std::make_error_code(std::errc::not_a_directory));
+        }
+        // The error log is a help, not a condition: without it the program
+        // runs and its records are dropped.
+        std::error_code ec;
+        fs::create_directories(LOG_DIR(), ec);
+        init_error_log(LOG_FILE());
+        toolkit::set_appearance_mode(toolkit::Value("Dark"));
+        toolkit::set_default_color_theme(toolkit::Value("dark-blue"));
+        // The tables are built now, so a broken one stops the set-up rather
+        // than a later page.
+        (void)TEXTS();
+        install_qt_error_box();
+        toolkit::set_startup_error_reporter([] { _quenza_erreur_demarrage(); });
+        return true;
+    } catch (...) {
+        err << "QUENZA : la préparation du processus a échoué.\n" << trace_exception_courante() << std::endl;
+        return false;
     }
-    init_error_log(LOG_FILE());
-    // The main window is not built yet: say so instead of showing a window
-    // that does nothing.
-    std::cout << "QUENZA " << APP_VERSION << "\n"
-              << "Data folder: " << APP_DATA_DIR().string() << "\n"
-              << "The main window is not built yet; nothing else to run." << std::endl;
-    return 0;
+}
+
+int _executer_sequence_demarrage(const StartSequence& sequence) {
+    try {
+        InstanceCheck check = _quenza_instance_unique(sequence.guard, sequence.arriere_plan);
+        if (check.outcome == InstanceCheck::Outcome::HandedOver) {
+            return EXIT_NORMAL;
+        }
+        // The metadata library is set up on the main thread before any worker.
+        sorting::init_date_reader();
+        if (sequence.recorder) {
+            sequence.recorder->demarrer();
+        }
+        sequence.run_application(check.server.get());
+        if (sequence.recorder) {
+            sequence.recorder->fin_propre();
+        }
+        return EXIT_NORMAL;
+    } catch (...) {
+        try {
+            _quenza_erreur_demarrage();
+            return EXIT_STARTUP_ERROR;
+        } catch (...) {
+            std::cerr << "QUENZA : le rapport d'erreur de démarrage a échoué." << std::endl;
+            return EXIT_SETUP_FAILED;
+        }
+    }
+}
+
+int run_process(int argc, char** argv) {
+    if (!_preparer_processus(std::cerr)) {
+        return EXIT_SETUP_FAILED;
+    }
+    toolkit::set_qapp_arguments(&argc, argv);
+
+    ShellServices services;
+    services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
+
+    StartSequence sequence;
+    sequence.guard = InstanceGuardConfig::for_current_user();
+    sequence.arriere_plan = has_arriere_plan(argc, argv);
+    sequence.recorder = services.recorder;
+    sequence.run_application = [&](InstanceServer* serveur) {
+        toolkit::_ensure_qapp();
+        auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
+        app->mainloop();
+        if (serveur) {
+            serveur->set_show_handler({});
+        }
+        if (!app->shell().attendre_fin_operation()) {
+            // A worker that did not reach its checkpoint in time still uses
+            // the application's objects: end here rather than free them
+            // under it. Its journal lets the next start settle the operation.
+            log_error("Fermeture : l'opération en cours ne s'est pas arrêtée à temps ; fin du processus.");
+            close_error_log();
+            std::fflush(nullptr);
+            std::_Exit(EXIT_NORMAL);
+        }
+    };
+    return _executer_sequence_demarrage(sequence);
 }
 
 }  // namespace quenza::app

@@ -1,6 +1,41 @@
 #pragma once
 
+#include "app/services.h"
+#include "app/single_instance.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
 namespace quenza::app {
+
+// Exit statuses: a normal end and a hand-over to the running instance are
+// 0; a failed set-up 1; a start-up error that was reported 2, so that a
+// caller can tell a crash at start from a normal close.
+inline constexpr int EXIT_NORMAL = 0;
+inline constexpr int EXIT_SETUP_FAILED = 1;
+inline constexpr int EXIT_STARTUP_ERROR = 2;
+
+// The process-wide set-up: the data and logs folders, the error log, the
+// tables, the error box and the start-up error report. False, with the
+// error written to `err`, when a step fails; a log that cannot be opened is
+// no failure (its records are dropped).
+bool _preparer_processus(std::ostream& err);
+
+struct StartSequence {
+    InstanceGuardConfig guard;
+    bool arriere_plan = false;
+    std::shared_ptr<DiagnosticsRecorder> recorder;
+    // Builds the application object, attaches the guard's server (null when
+    // unguarded) and runs the event loop until the window is destroyed.
+    std::function<void(InstanceServer* serveur)> run_application;
+};
+
+// The start sequence: single instance, diagnostics start, the application
+// and its event loop, the clean end. An error on the way is reported by the
+// start-up error report and gives EXIT_STARTUP_ERROR; when the report itself
+// fails, EXIT_SETUP_FAILED.
+int _executer_sequence_demarrage(const StartSequence& sequence);
 
 // The process entry: set-up, then the start sequence; returns the exit status.
 int run_process(int argc, char** argv);

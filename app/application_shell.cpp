@@ -1,0 +1,329 @@
+#include "app/application_shell.h"
+
+#include "app/palette.h"
+#include "app/texts.h"
+#include "operations/progress.h"
+#include "operations/recovery.h"
+#include "platform/error_log.h"
+#include "sorting/settings.h"
+#include "toolkit/appearance.h"
+#include "toolkit/callbacks.h"
+#include "toolkit/core.h"
+
+#include <cstring>
+
+namespace quenza::app {
+
+namespace {
+
+// A text of the interface-help table: the language's, else the French one
+// (a language the table lacks must not break the close path), else the
+// default given here.
+std::string ui_text(const std::string& lang, const char* key, const char* defaut) {
+    for (const std::string& l : {lang, std::string("FR")}) {
+        const Json table = _ui_texts(l, l);
+        if (table.is_object()) {
+            auto it = table.find(key);
+            if (it != table.end() && it->is_string()) {
+                return it->get<std::string>();
+            }
+        }
+    }
+    return defaut;
+}
+
+template <class F>
+void ignore_toolkit_errors(F&& f) {
+    try {
+        f();
+    } catch (const toolkit::KitError&) {
+    }
+}
+
+}  // namespace
+
+bool mode_auto_actif(const Json& ent_config) {
+    if (!ent_config.is_object()) {
+        return false;
+    }
+    for (const char* bloc : {"auto", "auto_perso"}) {
+        auto it = ent_config.find(bloc);
+        if (it != ent_config.end() && it->is_object()) {
+            auto actif = it->find("actif");
+            if (actif != it->end() && actif->is_boolean() && actif->get<bool>()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool has_arriere_plan(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::strcmp(argv[i], "--arriere-plan") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ApplicationShell::ApplicationShell(ShellWindow& window, ShellServices services, bool arriere_plan)
+    : window_(window), services_(std::move(services)), arriere_plan_(arriere_plan) {
+    if (!services_.recorder) {
+        services_.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
+    }
+    if (!services_.updates) {
+        services_.updates = std::make_shared<AbsentUpdateServices>();
+    }
+    if (!services_.tray) {
+        services_.tray = std::make_shared<AbsentTrayServices>();
+    }
+    if (!services_.plan) {
+        services_.plan = std::make_shared<AbsentPlanStorage>();
+    }
+    if (!services_.enterprise) {
+        services_.enterprise = std::make_shared<AbsentEnterpriseServices>();
+    }
+    if (!services_.history) {
+        services_.history = std::make_shared<AbsentHistoryServices>();
+    }
+    if (!services_.alerts) {
+        services_.alerts = std::make_shared<MessageBoxAlerts>();
+    }
+    if (!services_.builder) {
+        services_.builder = std::make_shared<AbsentMainWindowBuilder>([this] { return lang; });
+    }
+}
+
+ApplicationShell::~ApplicationShell() {
+    if (ui_queue_) {
+        ui_queue_->fermer();
+    }
+}
+
+void ApplicationShell::construire() {
+    window_.withdraw();
+    lang = "FR";
+    theme_mode = "dark";
+    toolkit::set_appearance_mode(toolkit::Value("Dark"));
+    current_page = "home";
+    selected_period_idx = 0;
+    profile = LocalProfile{};
+    _charger_profil_local();
+    window_.title(texte(lang, "title", "QUENZA"));
+    const Palette palette = _palette();
+    if (const ColourPair* bg = palette_find(palette, "bg")) {
+        window_.background(*bg);
+    }
+    window_.geometry(START_WIDTH, START_HEIGHT);
+    window_.resizable(true, true);
+    window_.minsize(MIN_WIDTH, MIN_HEIGHT);
+    window_.after(0, [this] { _ouvrir_maximise(); });
+
+    dossier_source.clear();
+    dossier_destination.clear();
+    _dialogue_fermeture.reset();
+    _language_change_generation = 0;
+    ui_queue_ = std::make_unique<operations::UiQueue>();
+    ui_queue_->set_error_policy([] { toolkit::_report_callback_exception(); });
+    ui_queue_->set_progress_handler([this](double ratio, const std::string& texte) {
+        operations::_mettre_a_jour_progression(*services_.builder, operation_state_->en_pause(), ratio, texte);
+    });
+    // Idle: not running, no snapshot; each run gets its pause flag set and
+    // its stop flag clear.
+    operation_state_ = std::make_unique<operations::OperationState>(*services_.builder, ui_queue_->poster());
+    _fermeture_en_cours = false;
+    ui_queue_->start(operations::UiQueue::FIRST_PASS_MS);
+    window_.on_close_request([this] { _fermer_application(false); });
+
+    config_tri = sorting::SortConfig::defaults();
+    _categories_defaut = config_tri.categories;
+    config_tri.date_personnalisee_categories = {};
+    for (const auto& entry : config_tri.categories) {
+        config_tri.date_personnalisee_categories[entry.first] = false;
+    }
+
+    plan_rangement = services_.plan->_charger_plan_rangement();
+    ent_config = services_.enterprise->_ent_charger_config();
+    _ent_pret = false;
+
+    // Before any page exists: an operation cut off in the previous run is
+    // settled from its journal, and the warning follows once the window is up.
+    const operations::RecuperationDemarrage recuperation = operations::_recuperer_historique_incomplet();
+    services_.builder->_creer_interface(*this);
+    window_.after(0, [this] { _finaliser_affichage_demarrage(); });
+    if (recuperation.journal_existait) {
+        window_.after(ALERTE_RECOVERY_MS, [this] { _afficher_alerte_recovery_demarrage(); });
+    }
+    services_.enterprise->_ent_initialiser(*this);
+    services_.history->_verifier_etat_undo(*this);
+
+    window_.after(SUIVI_TELEMETRIE_MS, [this] {
+        if (!_fermeture_en_cours) {
+            services_.updates->_telemetrie_demarrage(*this);
+        }
+    });
+    if (!services_.recorder->precedente_traitee()) {
+        services_.recorder->set_precedente_traitee(true);
+        window_.after(SUIVI_BOITE_NOIRE_MS, [this] {
+            if (!_fermeture_en_cours) {
+                services_.recorder->_boite_noire_au_demarrage(*this);
+            }
+        });
+    }
+    if (!_maj_auto_planifiee) {
+        _maj_auto_planifiee = true;
+        window_.after(SUIVI_MISE_A_JOUR_MS, [this] {
+            if (!_fermeture_en_cours) {
+                services_.updates->_maj_verification_auto(*this);
+            }
+        });
+    }
+}
+
+bool ApplicationShell::demarrage_arriere_plan() const {
+    // Hiding the window with no tray icon would leave the program running
+    // with no way back to it.
+    return arriere_plan_ && mode_auto_actif(ent_config) && services_.tray->icone_visible();
+}
+
+void ApplicationShell::_finaliser_affichage_demarrage() {
+    if (_fermeture_en_cours) {
+        return;
+    }
+    try {
+        if (!demarrage_arriere_plan()) {
+            _ouvrir_maximise();
+            window_.deiconify();
+        }
+        window_.after(RETRAIT_ECRAN_MS, [this] { _retirer_ecran_demarrage(); });
+    } catch (const toolkit::KitError&) {
+    }
+}
+
+void ApplicationShell::_retirer_ecran_demarrage() { toolkit::QUENZA_DEMARRE = true; }
+
+void ApplicationShell::_ouvrir_maximise() { window_.zoom(); }
+
+void ApplicationShell::_afficher_alerte_recovery_demarrage() {
+    try {
+        if (_fermeture_en_cours) {
+            return;
+        }
+        window_.deiconify();
+        window_.update_idletasks();
+        _ouvrir_maximise();
+        window_.update_idletasks();
+        services_.alerts->alerte(ui_text(lang, "msg_undo_title", "Opération interrompue"),
+                                 ui_text(lang, "msg_recovery_interrupted",
+                                         "Une opération précédente a été interrompue. Les fichiers déjà déplacés "
+                                         "peuvent être remis à leur emplacement d'origine avec Annuler."),
+                                 "warning");
+    } catch (...) {
+        log_exception("Alerte de récupération au démarrage :");
+    }
+}
+
+void ApplicationShell::_demander_confirmation_fermeture() {
+    if (_dialogue_fermeture) {
+        bool leve = false;
+        ignore_toolkit_errors([&] {
+            if (_dialogue_fermeture->winfo_exists()) {
+                _dialogue_fermeture->lift_and_focus();
+                leve = true;
+            }
+        });
+        if (leve) {
+            return;
+        }
+    }
+    _dialogue_fermeture = services_.alerts->alerte(
+        ui_text(lang, "close_running_title", "Opération en cours"),
+        ui_text(lang, "close_running",
+                "QUENZA termine actuellement une opération. Fermez l'application une fois le traitement terminé "
+                "afin d'éviter une interruption au milieu des fichiers."),
+        "warning", ui_text(lang, "close_running_force", "Quitter quand même"),
+        [this] { _fermer_application(true); });
+}
+
+void ApplicationShell::_fermer_application(bool forcer) {
+    if (_fermeture_en_cours) {
+        return;
+    }
+    if (!forcer && services_.tray->_fermeture_vers_arriere_plan(*this)) {
+        return;
+    }
+    const bool en_cours = operation_en_cours();
+    if (en_cours && !forcer) {
+        _demander_confirmation_fermeture();
+        return;
+    }
+    if (en_cours) {
+        // Stop first, then release a paused worker so it meets the stop at
+        // its next checkpoint; the start sequence waits for it after the loop.
+        if (auto run = operation_state_->operation_courante()) {
+            run->stop_event().set();
+            run->pause_event().set();
+        }
+    }
+    _fermeture_en_cours = true;
+    try {
+        if (std::optional<LocalProfile> saisie = services_.builder->profile_entries()) {
+            profile.first_name = strip_text(saisie->first_name);
+            profile.last_name = strip_text(saisie->last_name);
+            profile.email = strip_text(saisie->email);
+            if (!_sauvegarder_profil_local()) {
+                log_error("Le profil n'a pas pu être enregistré à la fermeture.");
+            }
+        }
+    } catch (...) {
+        // Closing goes on whatever the profile step met.
+        log_exception("Profil à la fermeture :");
+    }
+    if (ui_queue_) {
+        ui_queue_->fermer();
+    }
+    ignore_toolkit_errors([&] { window_.withdraw(); });
+    window_.destroy();
+}
+
+void ApplicationShell::_tray_ouvrir() {
+    window_.deiconify();
+    window_.lift_and_focus();
+}
+
+void ApplicationShell::_charger_profil_local() { app::_charger_profil_local(PROFILE_FILE(), profile); }
+
+bool ApplicationShell::_sauvegarder_profil_local() { return app::_sauvegarder_profil_local(PROFILE_FILE(), profile); }
+
+void ApplicationShell::_enregistrer_profil() {
+    std::optional<LocalProfile> saisie = services_.builder->profile_entries();
+    if (!saisie) {
+        return;
+    }
+    profile.first_name = strip_text(saisie->first_name);
+    profile.last_name = strip_text(saisie->last_name);
+    profile.email = strip_text(saisie->email);
+    if (!_sauvegarder_profil_local()) {
+        services_.alerts->alerte(ui_text(lang, "profile_save_failed_title", "Profil"),
+                                 ui_text(lang, "profile_save_failed",
+                                         "Le profil n'a pas pu être enregistré sur cet ordinateur. Vérifiez que "
+                                         "le dossier de données de QUENZA est accessible en écriture."),
+                                 "error");
+    }
+    services_.builder->afficher_nom_profil(_profil_nom_affiche());
+}
+
+std::string ApplicationShell::_profil_nom_affiche() const {
+    try {
+        return app::_profil_nom_affiche(profile, _design_texts(lang));
+    } catch (...) {
+        return "Votre nom";
+    }
+}
+
+bool ApplicationShell::attendre_fin_operation(std::chrono::milliseconds borne) {
+    return !operation_state_ || operation_state_->arreter_et_joindre(borne);
+}
+
+}  // namespace quenza::app

@@ -1,0 +1,114 @@
+#pragma once
+
+// The state of the running program and the shell operations of the
+// application object: construction in its fixed order, the local profile,
+// the end of start-up and the close sequence. The main window (a toolkit
+// main window) owns one and is reached through ShellWindow.
+
+#include "app/profile.h"
+#include "app/services.h"
+#include "app/shell_window.h"
+#include "operations/operation_state.h"
+#include "operations/ui_queue.h"
+#include "platform/json.h"
+#include "sorting/operation_config.h"
+#include "sorting/plan_model.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quenza::app {
+
+class ApplicationShell {
+public:
+    static constexpr int START_WIDTH = 1440;
+    static constexpr int START_HEIGHT = 680;
+    static constexpr int MIN_WIDTH = 1100;
+    static constexpr int MIN_HEIGHT = 620;
+    static constexpr int RETRAIT_ECRAN_MS = 50;
+    static constexpr int ALERTE_RECOVERY_MS = 150;
+    static constexpr int SUIVI_TELEMETRIE_MS = 900;
+    static constexpr int SUIVI_BOITE_NOIRE_MS = 6000;
+    static constexpr int SUIVI_MISE_A_JOUR_MS = 20000;
+
+    // `arriere_plan`: the command line holds --arriere-plan. Nothing runs
+    // until construire().
+    ApplicationShell(ShellWindow& window, ShellServices services, bool arriere_plan);
+    // Stops and joins a worker still running (bounded wait).
+    ~ApplicationShell();
+    ApplicationShell(const ApplicationShell&) = delete;
+    ApplicationShell& operator=(const ApplicationShell&) = delete;
+
+    // The constructor steps, in their binding order. Whatever a step raises
+    // propagates; steps done stay done.
+    void construire();
+
+    // --- start-up completion and closing
+    void _finaliser_affichage_demarrage();
+    void _retirer_ecran_demarrage();
+    void _afficher_alerte_recovery_demarrage();
+    void _ouvrir_maximise();
+    void _demander_confirmation_fermeture();
+    void _fermer_application(bool forcer = false);
+    // A later start asked for the window: shown, raised and activated.
+    void _tray_ouvrir();
+
+    // --- local profile
+    void _charger_profil_local();
+    // False when the file could not be written.
+    bool _sauvegarder_profil_local();
+    // The profile card's Save button: reads the entries, saves, shows the
+    // name; a failed save is told in an alert.
+    void _enregistrer_profil();
+    std::string _profil_nom_affiche() const;
+
+    // After the event loop: the bounded wait for a worker asked to stop;
+    // true when none is left running.
+    bool attendre_fin_operation(std::chrono::milliseconds borne = operations::OperationState::EXIT_WAIT);
+
+    // The background start: --arriere-plan, an automatic mode on, and a
+    // tray icon to bring the window back.
+    bool demarrage_arriere_plan() const;
+
+    ShellWindow& window() { return window_; }
+    const ShellServices& services() const { return services_; }
+    operations::OperationState& operation_state() { return *operation_state_; }
+    operations::UiQueue& ui_queue() { return *ui_queue_; }
+    bool operation_en_cours() const { return operation_state_ && operation_state_->operation_en_cours(); }
+    bool fermeture_en_cours() const { return _fermeture_en_cours; }
+
+    // --- fields of the application object
+    std::string lang = "FR";
+    std::string theme_mode = "dark";
+    std::string current_page = "home";
+    int selected_period_idx = 0;
+    LocalProfile profile;
+    std::string dossier_source;
+    std::string dossier_destination;
+    std::shared_ptr<AlertHandle> _dialogue_fermeture;
+    int _language_change_generation = 0;
+    sorting::SortConfig config_tri;
+    sorting::CategoryMap _categories_defaut;
+    sorting::SortingPlan plan_rangement;
+    Json ent_config = Json::object();
+    bool _ent_pret = false;
+    bool _maj_auto_planifiee = false;
+
+private:
+    ShellWindow& window_;
+    ShellServices services_;
+    const bool arriere_plan_;
+    bool _fermeture_en_cours = false;
+    std::unique_ptr<operations::UiQueue> ui_queue_;
+    std::unique_ptr<operations::OperationState> operation_state_;
+};
+
+// True when the enterprise settings switch an automatic mode on (block
+// "auto" or "auto_perso" with "actif" true).
+bool mode_auto_actif(const Json& ent_config);
+
+// The command line holds --arriere-plan.
+bool has_arriere_plan(int argc, char** argv);
+
+}  // namespace quenza::app

@@ -1,0 +1,44 @@
+#pragma once
+
+// The user's first name, last name and e-mail, kept on this computer only
+// in profile.json of the data folder.
+
+#include "platform/json.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quenza::app {
+
+struct LocalProfile {
+    std::string first_name;
+    std::string last_name;
+    std::string email;
+
+    bool operator==(const LocalProfile&) const = default;
+    // {"first_name", "last_name", "email"} in that order.
+    Json to_json() const;
+};
+
+// Leading and trailing white space removed (Unicode white space included).
+std::string strip_text(std::string_view text);
+
+// Fills `profil` from the file, field by field: a member that is missing or
+// null reads as empty, a string is trimmed, another value is taken as its
+// JSON text. A missing, unreadable or non-object file leaves `profil` as it
+// is. Never throws.
+void _charger_profil_local(const std::filesystem::path& fichier, LocalProfile& profil);
+
+// Writes the profile atomically (temporary "<file>.<pid>.tmp", fsync,
+// rename). False when it could not be saved: the old file is left whole and
+// no temporary stays behind. Never throws, so no caller (the close sequence
+// above all) can be stopped by a failed save.
+bool _sauvegarder_profil_local(const std::filesystem::path& fichier, const LocalProfile& profil);
+
+// The sidebar name: the non-empty names among first and last, one per line;
+// with neither, the design text "profile_empty" of `design_texts`, else
+// "Votre nom".
+std::string _profil_nom_affiche(const LocalProfile& profil, const Json& design_texts);
+
+}  // namespace quenza::app

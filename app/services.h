@@ -1,0 +1,211 @@
+#pragma once
+
+// What the application shell reaches of the subsystems built after it:
+// the diagnostics recorder, updates and usage statistics, the tray, the
+// sorting-plan storage, the enterprise workspace, the history view, the
+// alert dialog and the main-window builder. Each is a small interface; the
+// Absent* implementations do nothing and claim nothing, so the program runs
+// honestly without those parts until their own implementations are plugged
+// in through ShellServices.
+
+#include "app/profile.h"
+#include "operations/operation_ui.h"
+#include "platform/json.h"
+#include "sorting/plan_model.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quenza::app {
+
+class ApplicationShell;
+
+// The one diagnostics recorder of the process.
+class DiagnosticsRecorder {
+public:
+    virtual ~DiagnosticsRecorder() = default;
+    // Takes over the previous run's record and arms the fault dump.
+    virtual void demarrer() = 0;
+    // Records the clean end of this run.
+    virtual void fin_propre() = 0;
+    // The previous run has been looked at in this process.
+    virtual bool precedente_traitee() const = 0;
+    virtual void set_precedente_traitee(bool value) = 0;
+    // The incident-report follow-up of start-up.
+    virtual void _boite_noire_au_demarrage(ApplicationShell& app) = 0;
+};
+
+class AbsentDiagnosticsRecorder final : public DiagnosticsRecorder {
+public:
+    void demarrer() override {}
+    void fin_propre() override {}
+    bool precedente_traitee() const override { return precedente_traitee_; }
+    void set_precedente_traitee(bool value) override { precedente_traitee_ = value; }
+    void _boite_noire_au_demarrage(ApplicationShell&) override {}
+
+private:
+    bool precedente_traitee_ = false;
+};
+
+// Updates and usage statistics: the two start-up follow-ups.
+class UpdateServices {
+public:
+    virtual ~UpdateServices() = default;
+    virtual void _telemetrie_demarrage(ApplicationShell& app) = 0;
+    virtual void _maj_verification_auto(ApplicationShell& app) = 0;
+};
+
+class AbsentUpdateServices final : public UpdateServices {
+public:
+    void _telemetrie_demarrage(ApplicationShell&) override {}
+    void _maj_verification_auto(ApplicationShell&) override {}
+};
+
+// The tray icon and closing to the background.
+class TrayServices {
+public:
+    virtual ~TrayServices() = default;
+    // True after hiding the window because automatic sorting keeps running.
+    virtual bool _fermeture_vers_arriere_plan(ApplicationShell& app) = 0;
+    // A tray icon is shown, so a hidden window can be brought back.
+    virtual bool icone_visible() const = 0;
+};
+
+class AbsentTrayServices final : public TrayServices {
+public:
+    bool _fermeture_vers_arriere_plan(ApplicationShell&) override { return false; }
+    bool icone_visible() const override { return false; }
+};
+
+// The sorting-plan file.
+class PlanStorage {
+public:
+    virtual ~PlanStorage() = default;
+    // Never throws on a missing or bad file: an empty plan then.
+    virtual sorting::SortingPlan _charger_plan_rangement() = 0;
+};
+
+// Reads no file: the plan starts empty until the plan storage is in.
+class AbsentPlanStorage final : public PlanStorage {
+public:
+    sorting::SortingPlan _charger_plan_rangement() override { return sorting::plan_rangement_vide(); }
+};
+
+// The enterprise workspace: its settings file and its start-up.
+class EnterpriseServices {
+public:
+    virtual ~EnterpriseServices() = default;
+    // Never throws on a missing or bad file.
+    virtual Json _ent_charger_config() = 0;
+    // Enterprise start-up, once, after the main window is built.
+    virtual void _ent_initialiser(ApplicationShell& app) = 0;
+};
+
+// No settings (every automatic mode off) and no start-up work.
+class AbsentEnterpriseServices final : public EnterpriseServices {
+public:
+    Json _ent_charger_config() override { return Json::object(); }
+    void _ent_initialiser(ApplicationShell&) override {}
+};
+
+// The history view's check of the Undo button.
+class HistoryServices {
+public:
+    virtual ~HistoryServices() = default;
+    virtual void _verifier_etat_undo(ApplicationShell& app) = 0;
+};
+
+class AbsentHistoryServices final : public HistoryServices {
+public:
+    void _verifier_etat_undo(ApplicationShell&) override {}
+};
+
+// An open alert window.
+class AlertHandle {
+public:
+    virtual ~AlertHandle() = default;
+    virtual bool winfo_exists() const = 0;
+    // Brings it to the front with the focus.
+    virtual void lift_and_focus() = 0;
+};
+
+// The themed alert dialog. `action`, when given, gets a button of its own
+// that closes the alert and then runs it; OK, Return and Escape only close.
+class AlertServices {
+public:
+    virtual ~AlertServices() = default;
+    virtual std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message,
+                                                const std::string& kind, const std::string& action_text = {},
+                                                std::function<void()> action = {}) = 0;
+};
+
+// A plain Qt message box, window-modal on nothing, until the themed alert
+// exists.
+class MessageBoxAlerts final : public AlertServices {
+public:
+    std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message,
+                                        const std::string& kind, const std::string& action_text = {},
+                                        std::function<void()> action = {}) override;
+};
+
+// The main-window builder. It also answers the operation engine for the
+// window's controls.
+class MainWindowBuilder : public operations::OperationUi {
+public:
+    // Builds the pages of the main window.
+    virtual void _creer_interface(ApplicationShell& app) = 0;
+    // The texts of the three profile entries of the settings page; nullopt
+    // while the page is not built.
+    virtual std::optional<LocalProfile> profile_entries() const = 0;
+    // Shows the display name in the sidebar.
+    virtual void afficher_nom_profil(const std::string& nom) = 0;
+};
+
+// No page is built: the window stays empty and no operation can be
+// started, as there is no control to start one.
+class AbsentMainWindowBuilder final : public MainWindowBuilder {
+public:
+    explicit AbsentMainWindowBuilder(std::function<std::string()> langue) : langue_(std::move(langue)) {}
+
+    void _creer_interface(ApplicationShell&) override {}
+    std::optional<LocalProfile> profile_entries() const override { return std::nullopt; }
+    void afficher_nom_profil(const std::string&) override {}
+
+    std::string texte(std::string_view cle, std::string_view defaut) const override;
+    // Without the organise page there are no folders to validate.
+    bool valider_dossiers_operation() override { return false; }
+    bool valider_filtres_operation() override { return false; }
+    sorting::OperationConfig capturer_configuration_operation() override { return {}; }
+    bool garde_tri_precedent() override { return false; }
+    void desactiver_boutons() override {}
+    void activer_boutons() override {}
+    void couleur_progression(std::string_view) override {}
+    void texte_statut(const std::string&) override {}
+    void bouton_pause(const std::string&, bool) override {}
+    void desactiver_pause_stop() override {}
+    void progression(double) override {}
+    void texte_pourcentage(const std::string&) override {}
+    void maj_eta(double) override {}
+    std::string langue() const override { return langue_ ? langue_() : std::string("FR"); }
+    void erreur_demarrage(const std::string&) override {}
+
+private:
+    std::function<std::string()> langue_;
+};
+
+// The services the shell is built with; empty members are replaced by the
+// Absent* implementations.
+struct ShellServices {
+    std::shared_ptr<DiagnosticsRecorder> recorder;
+    std::shared_ptr<UpdateServices> updates;
+    std::shared_ptr<TrayServices> tray;
+    std::shared_ptr<PlanStorage> plan;
+    std::shared_ptr<EnterpriseServices> enterprise;
+    std::shared_ptr<HistoryServices> history;
+    std::shared_ptr<AlertServices> alerts;
+    std::shared_ptr<MainWindowBuilder> builder;
+};
+
+}  // namespace quenza::app
