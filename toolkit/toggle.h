@@ -40,7 +40,7 @@ public:
     bool _on = false;
     bool _hover = false;
 
-protected:
+    // Links the variable given at construction (the hook needs the handle).
     void _after_create() override;
 
 private:
