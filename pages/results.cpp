@@ -1,0 +1,407 @@
+#include "pages/results.h"
+
+#include "platform/os.h"
+#include "platform/text_format.h"
+#include "sorting/category.h"
+#include "sorting/settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace quenza::pages {
+
+namespace {
+
+bool est_separateur(char c) { return c == '\\' || c == '/'; }
+
+// Length of the drive or share prefix of a Windows path ("D:", "\\srv\share").
+std::size_t longueur_prefixe(std::string_view p) {
+    if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+        return 2;
+    }
+    if (p.size() >= 2 && est_separateur(p[0]) && est_separateur(p[1])) {
+        std::size_t i = 2;
+        for (int parts = 0; parts < 2 && i <= p.size(); ++parts) {
+            while (i < p.size() && !est_separateur(p[i])) ++i;
+            if (parts == 0 && i < p.size()) ++i;
+        }
+        return std::min(i, p.size());
+    }
+    return 0;
+}
+
+std::string_view nom_affiche(const SortResultFile& f) {
+    if (f.final_path && !f.final_path->empty()) {
+        return *f.final_path;
+    }
+    return f.src;
+}
+
+std::string nombre(std::int64_t n) { return std::to_string(n); }
+
+std::string deux(int v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+// Removes every U+26A0 U+FE0F, then trims white space at both ends.
+std::string sans_signe_alerte(std::string t) {
+    static const std::string signe = "\xE2\x9A\xA0\xEF\xB8\x8F";
+    for (auto pos = t.find(signe); pos != std::string::npos; pos = t.find(signe)) {
+        t.erase(pos, signe.size());
+    }
+    const auto debut = t.find_first_not_of(" \t\r\n");
+    if (debut == std::string::npos) return {};
+    const auto fin = t.find_last_not_of(" \t\r\n");
+    return t.substr(debut, fin - debut + 1);
+}
+
+}  // namespace
+
+std::string texte_ou(const RechercheTexte& textes, std::string_view lang, std::string_view cle,
+                     std::string_view defaut) {
+    if (textes) {
+        if (auto t = textes(lang, cle)) {
+            return *t;
+        }
+    }
+    return std::string(defaut);
+}
+
+std::string texte_chemin(const fs::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+}
+
+std::string nom_fichier(std::string_view chemin) {
+    const std::size_t prefixe = longueur_prefixe(chemin);
+    std::string_view reste = chemin.substr(prefixe);
+    const auto pos = reste.find_last_of("\\/");
+    return std::string(pos == std::string_view::npos ? reste : reste.substr(pos + 1));
+}
+
+std::string dossier_parent(std::string_view chemin) {
+    const std::size_t prefixe = longueur_prefixe(chemin);
+    std::string_view reste = chemin.substr(prefixe);
+    const auto pos = reste.find_last_of("\\/");
+    if (pos == std::string_view::npos) {
+        return std::string(chemin.substr(0, prefixe));
+    }
+    std::size_t fin = pos;
+    while (fin > 0 && est_separateur(reste[fin - 1])) --fin;
+    if (fin == 0) {
+        // The root itself keeps its separator.
+        return std::string(chemin.substr(0, prefixe + 1));
+    }
+    return std::string(chemin.substr(0, prefixe + fin));
+}
+
+ResultatGroupe _quenza_regrouper_details(const std::optional<operations::SortResultDetails>& details,
+                                         std::string_view nom_doublons) {
+    ResultatGroupe out;
+    if (!details || (details->liste.empty() && details->fichiers.empty())) {
+        return out;
+    }
+    // The last record of a source is where it ends.
+    std::unordered_map<std::string, std::size_t> dernier;
+    std::vector<std::string> sources;
+    sources.reserve(details->liste.size());
+    for (std::size_t i = 0; i < details->liste.size(); ++i) {
+        sources.push_back(texte_chemin(details->liste[i].src));
+        dernier[sources.back()] = i;
+    }
+    std::map<std::string, std::size_t> index;  // label -> group
+    for (std::size_t i = 0; i < details->liste.size(); ++i) {
+        if (dernier[sources[i]] != i) {
+            continue;
+        }
+        const auto& d = details->liste[i];
+        const std::string label =
+            d.groupe == quenza::DUPLICATES_FOLDER_NAME ? std::string(nom_doublons) : d.groupe;
+        auto [it, neuf] = index.try_emplace(label, out.groupes.size());
+        if (neuf) {
+            out.groupes.push_back(SortResultGroup{label, {}});
+        }
+        std::optional<std::string> final_path;
+        if (d.final_path) {
+            final_path = texte_chemin(*d.final_path);
+        }
+        out.groupes[it->second].fichiers.push_back(SortResultFile{sources[i], std::move(final_path)});
+    }
+    for (const auto& f : details->fichiers) {
+        std::string p = texte_chemin(f);
+        if (!dernier.contains(p)) {
+            out.non_traites.push_back(UnprocessedFile{std::move(p), ""});
+        }
+    }
+    // Labels compared lower-cased, code point by code point: UTF-8 byte
+    // order is code point order.
+    std::vector<std::pair<bool, std::string>> cles;
+    for (const auto& g : out.groupes) {
+        cles.emplace_back(g.label == nom_doublons, sorting::lower_text(g.label));
+    }
+    std::vector<std::size_t> ordre(out.groupes.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
+    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) { return cles[a] < cles[b]; });
+    std::vector<SortResultGroup> tries;
+    tries.reserve(ordre.size());
+    for (auto i : ordre) tries.push_back(std::move(out.groupes[i]));
+    out.groupes = std::move(tries);
+    for (auto& g : out.groupes) {
+        std::vector<std::string> noms;
+        noms.reserve(g.fichiers.size());
+        for (const auto& f : g.fichiers) noms.push_back(sorting::lower_text(nom_fichier(nom_affiche(f))));
+        std::vector<std::size_t> o(g.fichiers.size());
+        for (std::size_t i = 0; i < o.size(); ++i) o[i] = i;
+        std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return noms[a] < noms[b]; });
+        std::vector<SortResultFile> f2;
+        f2.reserve(o.size());
+        for (auto i : o) f2.push_back(std::move(g.fichiers[i]));
+        g.fichiers = std::move(f2);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::int64_t>> repartition_affichage(const operations::Repartition& repartition,
+                                                                        std::string_view nom_doublons) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    std::int64_t doublons = -1;
+    for (const auto& [cle, n] : repartition) {
+        if (cle == quenza::DUPLICATES_FOLDER_NAME) {
+            doublons = n;
+        } else {
+            out.emplace_back(cle, n);
+        }
+    }
+    if (doublons >= 0) {
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& l) { return l.first == nom_doublons; });
+        if (it != out.end()) {
+            it->second += doublons;
+        } else {
+            out.emplace_back(std::string(nom_doublons), doublons);
+        }
+    }
+    return out;
+}
+
+std::int64_t nombre_non_traites(const ResumeEntree& e) {
+    return std::max<std::int64_t>(e.erreurs, static_cast<std::int64_t>(e.non_traites.size()));
+}
+
+namespace {
+
+struct TitresNonTraites {
+    const char* code;
+    const char* titre;
+    const char* sous_titre;
+};
+
+constexpr TitresNonTraites TITRES_NON_TRAITES[] = {
+    {"FR", "⚠️ Rangement terminé avec des fichiers non traités",
+     "Aucun fichier n'a été perdu : ceux qui n'ont pas pu être rangés sont restés à leur place."},
+    {"EN", "⚠️ Sorting finished with unprocessed files",
+     "No file was lost: the files that could not be sorted stayed where they were."},
+    {"ES", "⚠️ Clasificación terminada con archivos sin procesar",
+     "No se ha perdido ningún archivo: los que no se pudieron clasificar se quedaron en su sitio."},
+    {"IT", "⚠️ Riordino terminato con file non elaborati",
+     "Nessun file è andato perso: quelli che non è stato possibile riordinare sono rimasti al loro posto."},
+    {"PT", "⚠️ Organização concluída com ficheiros não tratados",
+     "Nenhum ficheiro foi perdido: os que não puderam ser organizados ficaram no seu lugar."},
+};
+
+const TitresNonTraites& titres_non_traites(std::string_view lang) {
+    std::string code(lang);
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
+    for (const auto& t : TITRES_NON_TRAITES) {
+        if (code == t.code) return t;
+    }
+    return TITRES_NON_TRAITES[0];
+}
+
+}  // namespace
+
+ResumeModele modele_resume(const ResumeEntree& e, const RechercheTexte& textes) {
+    auto t = [&](std::string_view cle, std::string_view defaut) { return texte_ou(textes, e.lang, cle, defaut); };
+    ResumeModele m;
+    m.titre_fenetre = e.is_simulation ? t("sim_title", "") : t("res_title", "");
+    m.titre = m.titre_fenetre;
+    m.sous_titre = e.is_simulation ? t("sim_sub", "") : t("res_sub", "");
+    const std::int64_t n = nombre_non_traites(e);
+    if (!e.is_simulation && n > 0) {
+        // A sort that left files behind never reads as a plain success,
+        // not even in the task bar.
+        const auto& p = titres_non_traites(e.lang);
+        m.titre = p.titre;
+        m.sous_titre = p.sous_titre;
+        m.titre_fenetre = p.titre;
+    }
+    m.texte_fichiers = nombre(e.fichiers_valides);
+    m.legende_fichiers = t("res_files", "Fichiers classés");
+    m.texte_doublons = nombre(e.doublons);
+    m.couleur_doublons = e.doublons > 0 ? COULEUR_DOUBLONS_PRESENTS : COULEUR_DOUBLONS_AUCUN;
+    m.legende_doublons = t("res_doubles", "Doublons isolés");
+    m.avertissement = n > 0;
+    if (m.avertissement) {
+        m.titre_avertissement = t("summary_unprocessed_title", "⚠️ Fichiers non traités");
+        m.corps_avertissement = format_text(
+            t("summary_unprocessed_body",
+              "{n} fichier(s) n'ont pas pu être traité(s). Ils n'ont pas été classés et nécessitent une vérification."),
+            {{"n", n}});
+        if (!e.non_traites.empty()) {
+            std::string apercu;
+            const std::size_t k = std::min<std::size_t>(3, e.non_traites.size());
+            for (std::size_t i = 0; i < k; ++i) {
+                if (i) apercu += "\n";
+                apercu += "•  " + nom_fichier(e.non_traites[i].path) + "   —   " + dossier_parent(e.non_traites[i].path);
+            }
+            if (e.non_traites.size() > 3) {
+                apercu += "\n" + format_text(t("v31_and_more", "… et {n} autre(s) : voir la liste des fichiers"),
+                                             {{"n", static_cast<std::int64_t>(e.non_traites.size() - 3)}});
+            }
+            m.apercu = std::move(apercu);
+            m.indice = t("v31_unprocessed_why", "");
+        }
+    }
+    m.lignes = e.repartition;
+    std::stable_sort(m.lignes.begin(), m.lignes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    m.texte_vide = t("res_no_files", "Aucun fichier traité.");
+    m.unite = t("unit_files", "fichier(s)");
+    m.bouton_liste = !e.groupes.empty() || !e.non_traites.empty();
+    m.texte_bouton_liste = t("v31_btn_files", "📄 Voir la liste des fichiers");
+    m.texte_fermer = t("btn_close", "Fermer");
+    return m;
+}
+
+int hauteur_resume(bool avec_non_traites, std::optional<std::int64_t> hauteur_ecran) {
+    const int h = avec_non_traites ? 640 : 560;
+    if (!hauteur_ecran) {
+        return h;
+    }
+    return static_cast<int>(std::max<std::int64_t>(420, std::min<std::int64_t>(h, *hauteur_ecran - 120)));
+}
+
+std::string _texte_liste(std::string_view lang, bool is_simulation, const std::vector<SortResultGroup>& groupes,
+                         const std::vector<UnprocessedFile>& non_traites, const SortDate& maintenant,
+                         const RechercheTexte& textes) {
+    auto t = [&](std::string_view cle, std::string_view defaut) { return texte_ou(textes, lang, cle, defaut); };
+    const std::string unite = t("unit_files", "fichier(s)");
+    const std::string depuis = t("v31_from", "Emplacement");
+    std::string out;
+    auto ligne = [&out](const std::string& l) {
+        out += l;
+        out += '\n';
+    };
+    const std::string horodatage = deux(maintenant.day()) + "/" + deux(maintenant.month()) + "/" +
+                                   std::to_string(maintenant.year()) + " " + deux(maintenant.hour()) + ":" +
+                                   deux(maintenant.minute());
+    ligne((is_simulation ? t("sim_title", "QUENZA") : t("res_title", "QUENZA")) + "  —  " + horodatage);
+    if (is_simulation) {
+        ligne(t("v31_sim_note", ""));
+    }
+    ligne("");
+    if (!non_traites.empty()) {
+        ligne("⚠ " + sans_signe_alerte(t("summary_unprocessed_title", "Fichiers non traités")) + "  (" +
+              nombre(static_cast<std::int64_t>(non_traites.size())) + " " + unite + ")");
+        ligne("   " + t("v31_unprocessed_why", ""));
+        for (const auto& u : non_traites) {
+            ligne("   •  " + nom_fichier(u.path));
+            ligne("      " + depuis + " : " + u.path);
+        }
+        ligne("");
+    }
+    const std::string origine = is_simulation ? depuis : t("v31_came_from", "Emplacement");
+    const std::string renomme = t("v31_renamed", "renommé, nom d’origine");
+    for (const auto& g : groupes) {
+        ligne("📂 " + g.label + "  (" + nombre(static_cast<std::int64_t>(g.fichiers.size())) + " " + unite + ")");
+        for (const auto& f : g.fichiers) {
+            const std::string nom_src = nom_fichier(f.src);
+            std::string l = "   •  " + nom_fichier(nom_affiche(f));
+            if (f.final_path && !f.final_path->empty() && nom_fichier(*f.final_path) != nom_src) {
+                l += "   (" + renomme + " : " + nom_src + ")";
+            }
+            ligne(l);
+            ligne("      " + origine + " : " + dossier_parent(f.src));
+        }
+        ligne("");
+    }
+    return out;
+}
+
+std::string nom_export(bool is_simulation, const SortDate& maintenant) {
+    return std::string(is_simulation ? "simulation_" : "tri_") + std::to_string(maintenant.year()) + "-" +
+           deux(maintenant.month()) + "-" + deux(maintenant.day()) + "_" + deux(maintenant.hour()) + "-" +
+           deux(maintenant.minute()) + "-" + deux(maintenant.second()) + ".txt";
+}
+
+std::string contenu_export(std::string_view texte) {
+    std::string out = "\xEF\xBB\xBF";
+    out.reserve(texte.size() + texte.size() / 16 + 3);
+    for (char c : texte) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+Result<fs::path> exporter_liste(const fs::path& dossier, bool is_simulation, std::string_view texte,
+                                const SortDate& maintenant) {
+    std::error_code ec;
+    fs::create_directories(dossier, ec);
+    if (ec) {
+        return Result<fs::path>::failure(ec.message());
+    }
+    const std::string nom = nom_export(is_simulation, maintenant);
+    const fs::path temporaire =
+        dossier / ("." + nom + "." + std::to_string(QCoreApplication::applicationPid()) + ".tmp");
+    {
+        QFile f(QString::fromStdString(texte_chemin(temporaire)));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return Result<fs::path>::failure(f.errorString().toStdString());
+        }
+        const std::string octets = contenu_export(texte);
+        const bool ecrit = f.write(octets.data(), static_cast<qint64>(octets.size())) ==
+                               static_cast<qint64>(octets.size()) &&
+                           f.flush();
+        const std::string erreur = f.errorString().toStdString();
+        f.close();
+        if (!ecrit) {
+            fs::remove(temporaire, ec);
+            return Result<fs::path>::failure(erreur);
+        }
+    }
+    // The whole file appears under a name no other export holds.
+    const std::string base = nom.substr(0, nom.size() - 4);
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path cible = dossier / (n == 1 ? nom : base + "-" + std::to_string(n) + ".txt");
+        const std::error_code r = platform::rename_no_replace(temporaire, cible);
+        if (!r) {
+            return Result<fs::path>::success(cible);
+        }
+        if (r != std::errc::file_exists) {
+            fs::remove(temporaire, ec);
+            return Result<fs::path>::failure(r.message());
+        }
+    }
+    fs::remove(temporaire, ec);
+    return Result<fs::path>::failure(std::make_error_code(std::errc::file_exists).message());
+}
+
+std::string titre_liste_fichiers(std::string_view lang, const std::vector<SortResultGroup>& groupes,
+                                 const RechercheTexte& textes) {
+    std::int64_t n = 0;
+    for (const auto& g : groupes) n += static_cast<std::int64_t>(g.fichiers.size());
+    return texte_ou(textes, lang, "v31_files_title", "Liste des fichiers") + "  ·  " + nombre(n) + " " +
+           texte_ou(textes, lang, "unit_files", "fichier(s)");
+}
+
+}  // namespace quenza::pages
