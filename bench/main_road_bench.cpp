@@ -278,8 +278,9 @@ int parent_main(const Options& o) {
         // A sort forces every file to disk; cp leaves that to the kernel.
         Spawned sy = spawn({"sync", "-f", target.string()}, false);
         print_line("baseline cp -r + sync", n, bytes, s.secs + sy.secs, -1);
-        std::error_code ec;
-        fs::remove_all(target, ec);
+        // The copy stays until the end: freeing that many inodes just
+        // before the sort would slow the file system's next allocations
+        // (ext4 without a journal skips recently freed inodes).
     }
     if (!copy && wanted(o, "rename")) {
         all_ok &= report_child("baseline rename loop", run_child("rename", source, dest, data, list));
