@@ -1,5 +1,6 @@
 #include "sorting/plan_templates.h"
 
+#include "sorting/plan_texts.h"
 #include "sorting/tables.h"
 
 namespace quenza::sorting {
@@ -241,70 +242,6 @@ PlanTemplates modeles_pt() {
     };
 }
 
-using TexteParLangue = std::vector<std::pair<std::string, std::string>>;
-
-const std::vector<std::pair<std::string, TexteParLangue>>& NOMS_MODELES() {
-    static const std::vector<std::pair<std::string, TexteParLangue>> t = {
-        {"FR",
-         {{"artisan", "Artisan / Bâtiment"},
-          {"immobilier", "Agence immobilière"},
-          {"independant", "Indépendant / Bureau"},
-          {"boutique", "Boutique / Commerce"},
-          {"association", "Association"},
-          {"vide", "Partir de zéro"}}},
-        {"EN",
-         {{"artisan", "Trades / Construction"},
-          {"immobilier", "Real estate agency"},
-          {"independant", "Freelancer / Office"},
-          {"boutique", "Shop / Retail"},
-          {"association", "Non-profit"},
-          {"vide", "Start from scratch"}}},
-        {"ES",
-         {{"artisan", "Oficios / Construcción"},
-          {"immobilier", "Agencia inmobiliaria"},
-          {"independant", "Autónomo / Oficina"},
-          {"boutique", "Tienda / Comercio"},
-          {"association", "Asociación"},
-          {"vide", "Empezar desde cero"}}},
-        {"IT",
-         {{"artisan", "Artigiano / Edilizia"},
-          {"immobilier", "Agenzia immobiliare"},
-          {"independant", "Libero professionista / Ufficio"},
-          {"boutique", "Negozio / Commercio"},
-          {"association", "Associazione"},
-          {"vide", "Parti da zero"}}},
-        {"PT",
-         {{"artisan", "Artesão / Construção"},
-          {"immobilier", "Agência imobiliária"},
-          {"independant", "Independente / Escritório"},
-          {"boutique", "Loja / Comércio"},
-          {"association", "Associação"},
-          {"vide", "Começar do zero"}}},
-    };
-    return t;
-}
-
-const TexteParLangue& DOSSIERS_A_CLASSER() {
-    static const TexteParLangue t = {
-        {"FR", "À classer"}, {"EN", "To sort"}, {"ES", "Por clasificar"}, {"IT", "Da archiviare"}, {"PT", "Por arrumar"}};
-    return t;
-}
-
-const TexteParLangue& DOSSIERS_SANS_CLIENT() {
-    static const TexteParLangue t = {
-        {"FR", "Sans client"}, {"EN", "No client"}, {"ES", "Sin cliente"}, {"IT", "Senza cliente"}, {"PT", "Sem cliente"}};
-    return t;
-}
-
-// The entry of a language, else the first one (French).
-template <class T>
-const T& par_langue(const std::vector<std::pair<std::string, T>>& table, std::string_view lang) {
-    for (const auto& [code, valeur] : table) {
-        if (code == lang) return valeur;
-    }
-    return table.front().second;
-}
-
 }  // namespace
 
 const std::vector<std::pair<std::string, PlanTemplates>>& PLAN_MODELES() {
@@ -339,24 +276,13 @@ std::vector<PlanRule> plan_modele(std::string_view cle, std::string_view lang) {
 }
 
 std::string plan_template_name(std::string_view lang, std::string_view cle) {
-    for (const auto& [k, nom] : par_langue(NOMS_MODELES(), lang)) {
-        if (k == cle) return nom;
-    }
-    return std::string(cle);
+    const Json& noms = _plan_textes(lang).at("templates");
+    auto it = noms.find(std::string(cle));
+    return it != noms.end() && it->is_string() ? it->get<std::string>() : std::string(cle);
 }
 
-std::string plan_unsorted_folder_name(std::string_view lang) {
-    for (const auto& [code, nom] : DOSSIERS_A_CLASSER()) {
-        if (code == lang) return nom;
-    }
-    return DOSSIERS_A_CLASSER().front().second;
-}
+std::string plan_unsorted_folder_name(std::string_view lang) { return plan_text(lang, "unsorted_folder"); }
 
-std::string plan_no_client_name(std::string_view lang) {
-    for (const auto& [code, nom] : DOSSIERS_SANS_CLIENT()) {
-        if (code == lang) return nom;
-    }
-    return DOSSIERS_SANS_CLIENT().front().second;
-}
+std::string plan_no_client_name(std::string_view lang) { return plan_text(lang, "no_client"); }
 
 }  // namespace quenza::sorting
