@@ -1,0 +1,218 @@
+#include "services/alert.h"
+
+#include "platform/numeric.h"
+#include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/fonts.h"
+#include "toolkit/frame.h"
+#include "toolkit/label.h"
+#include "toolkit/scrollable.h"
+
+#include <algorithm>
+
+namespace quenza::services {
+
+using toolkit::KitButton;
+using toolkit::KitFont;
+using toolkit::KitFrame;
+using toolkit::KitLabel;
+using toolkit::List;
+using toolkit::Options;
+using toolkit::Value;
+using toolkit::W;
+
+namespace {
+
+Value paire(const char* clair, const char* sombre) { return List{clair, sombre}; }
+
+Value couleur(const Couleurs& c, const std::string& nom) {
+    auto it = c.find(nom);
+    if (it != c.end()) return it->second;
+    const auto repli = palette_de_repli();
+    auto r = repli.find(nom);
+    return r != repli.end() ? r->second : Value("#FFFFFF");
+}
+
+std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
+    return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
+}
+
+}  // namespace
+
+Couleurs palette_de_repli() {
+    return {
+        {"bg", paire("#F8FAFC", "#0B1220")},       {"surface", paire("#FFFFFF", "#16233A")},
+        {"surface2", paire("#F1F5FB", "#1D2B45")}, {"border", paire("#D9E3F0", "#2B3D5B")},
+        {"text", paire("#172A46", "#F8FAFC")},     {"muted", paire("#70819A", "#91A4BF")},
+        {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
+        {"cyan", paire("#93C5FD", "#7DB5F8")},
+    };
+}
+
+std::pair<ApplicationFenetres*, Couleurs> _app_et_palette(const std::shared_ptr<W>& parent) {
+    for (std::shared_ptr<W> w = parent; w; w = w->master_ptr()) {
+        if (auto* app = dynamic_cast<ApplicationFenetres*>(w.get())) {
+            return {app, app->_palette()};
+        }
+    }
+    return {nullptr, palette_de_repli()};
+}
+
+bool message_long(std::string_view message) {
+    const auto sauts = std::count(message.begin(), message.end(), '\n');
+    return utf8_length(message) > 330 || sauts > 5;
+}
+
+std::pair<int, int> taille_alerte(bool long_message, bool avec_action) {
+    if (long_message) return {660, 560};
+    return {520, avec_action ? 290 : 255};
+}
+
+std::pair<std::int64_t, std::int64_t> position_alerte(std::int64_t parent_x, std::int64_t parent_y,
+                                                      std::int64_t parent_w, std::int64_t parent_h, int w, int h) {
+    const std::int64_t x = parent_x + floor_div(parent_w - w, std::int64_t{2});
+    const std::int64_t y = parent_y + floor_div(parent_h - h, std::int64_t{2});
+    return {std::max<std::int64_t>(0, x), std::max<std::int64_t>(0, y)};
+}
+
+Value couleur_accent(std::string_view kind) {
+    if (kind == "warning") return paire("#F4B183", "#F4B183");
+    if (kind == "error") return paire("#C2414E", "#EF4444");
+    if (kind == "info") return paire("#6A9EE5", "#38BDF8");
+    return paire("#86D19D", "#86D19D");
+}
+
+std::string libelle_ok(std::string_view lang, const ApplicationFenetres* app) {
+    if (app) {
+        if (auto t = app->texte(lang, "btn_ok")) return *t;
+        return "OK";
+    }
+    return lang == "ES" ? "Aceptar" : "OK";
+}
+
+std::shared_ptr<QUENZAAlert> QUENZAAlert::ouvrir(const std::shared_ptr<W>& parent, const std::string& title,
+                                                 const std::string& message, const std::string& kind,
+                                                 std::function<void()> action_command, const std::string& action_text) {
+    return W::make<QUENZAAlert>(parent, title, message, kind, std::move(action_command), action_text);
+}
+
+QUENZAAlert::QUENZAAlert(const std::shared_ptr<W>& parent, std::string title, std::string message, std::string kind,
+                         std::function<void()> action_command, std::string action_text)
+    : KitToplevel(parent),
+      parent_(parent),
+      title_(std::move(title)),
+      message_(std::move(message)),
+      kind_(std::move(kind)),
+      action_command_(std::move(action_command)),
+      action_text_(std::move(action_text)) {}
+
+void QUENZAAlert::_after_create() {
+    KitToplevel::_after_create();
+    auto self = std::static_pointer_cast<QUENZAAlert>(shared_from_this());
+    const auto parent = parent_.lock();
+    auto [app, c] = _app_et_palette(parent);
+    if (app) {
+        try {
+            app->_appliquer_icone_fenetre(*this);
+        } catch (const toolkit::KitError&) {
+        }
+    }
+    transient(Value(parent));
+    title(title_);
+    resizable(false, false);
+    attributes({"-topmost", true});
+    configure({{"fg_color", couleur(c, "bg")}});
+
+    const Value accent = couleur_accent(kind_);
+    const bool long_ = message_long(message_);
+    const bool avec_action = static_cast<bool>(action_command_);
+    const auto [w, h] = taille_alerte(long_, avec_action);
+    geometry(std::to_string(w) + "x" + std::to_string(h));
+    update_idletasks();
+    if (parent && parent->winfo_exists()) {
+        try {
+            const auto [x, y] = position_alerte(parent->winfo_rootx(), parent->winfo_rooty(), parent->winfo_width(),
+                                                parent->winfo_height(), w, h);
+            geometry(std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y));
+        } catch (const toolkit::KitError&) {
+            // A parent gone meanwhile: the first show places the dialog.
+        }
+    }
+
+    bande_ = W::make<KitFrame>(self, 4, h, Options{{"corner_radius", 2}, {"fg_color", accent}});
+    bande_->place({{"x", 0}, {"y", 0}});
+    auto carte = W::make<KitFrame>(self, Options{{"fg_color", couleur(c, "surface")}, {"corner_radius", 14}});
+    carte->pack({{"fill", "both"}, {"expand", true}, {"padx", 8}, {"pady", 8}});
+    W::make<KitLabel>(carte, Options{{"text", title_},
+                                     {"anchor", "w"},
+                                     {"font", police(18, "bold")},
+                                     {"text_color", couleur(c, "text")}})
+        ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{18, 0}}});
+    W::make<KitFrame>(carte, Value(), 2, Options{{"corner_radius", 1}, {"fg_color", couleur(c, "border")}})
+        ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{11, 12}}});
+    std::shared_ptr<W> zone = carte;
+    if (long_) {
+        zone = W::make<toolkit::KitScrollableFrame>(carte,
+                                                    Options{{"fg_color", "transparent"}, {"corner_radius", 0}});
+        zone->pack({{"fill", "both"}, {"expand", true}, {"padx", 12}});
+    }
+    zone_ = zone;
+    message_label_ = W::make<KitLabel>(zone, Options{{"text", message_},
+                                                    {"anchor", "w"},
+                                                    {"justify", "left"},
+                                                    {"wraplength", long_ ? 575 : 445},
+                                                    {"font", police(long_ ? 13 : 14)},
+                                                    {"text_color", couleur(c, "muted")}});
+    message_label_->pack({{"fill", "both"}, {"expand", true}, {"padx", long_ ? 10 : 22}});
+    auto boutons = W::make<KitFrame>(carte, Options{{"fg_color", "transparent"}});
+    boutons->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{10, 16}}});
+
+    std::weak_ptr<QUENZAAlert> faible = self;
+    if (avec_action) {
+        auto commande = action_command_;
+        action_ = W::make<KitButton>(
+            boutons, 150, 34,
+            Options{{"text", action_text_},
+                    {"corner_radius", 8},
+                    {"fg_color", couleur(c, "accent")},
+                    {"hover_color", couleur(c, "accent_hover")},
+                    {"text_color", "#FFFFFF"},
+                    {"font", police(14, "bold")},
+                    {"command", toolkit::Callback([faible, commande] {
+                         // The dialog is gone before the action runs, even
+                         // when the action fails or opens another dialog.
+                         if (auto d = faible.lock()) d->destroy();
+                         commande();
+                     })}});
+        action_->pack({{"side", "left"}});
+    }
+    std::string lang = "FR";
+    if (app) {
+        lang = app->lang();
+    } else if (auto* l = dynamic_cast<AvecLangue*>(parent.get())) {
+        lang = l->langue_fenetre();
+    }
+    auto fermer = toolkit::Callback([faible] {
+        if (auto d = faible.lock()) d->destroy();
+    });
+    ok_ = W::make<KitButton>(boutons, 92, 34,
+                             Options{{"text", libelle_ok(lang, app)},
+                                     {"corner_radius", 8},
+                                     {"font", police(14, "bold")},
+                                     {"fg_color", avec_action ? couleur(c, "surface2") : couleur(c, "accent")},
+                                     {"text_color", avec_action ? couleur(c, "text") : Value("#FFFFFF")},
+                                     {"hover_color", couleur(c, "border")},
+                                     {"command", fermer}});
+    ok_->pack({{"side", "right"}});
+
+    bind("<Return>", [faible](const toolkit::Event&) {
+        if (auto d = faible.lock()) d->destroy();
+    });
+    bind("<Escape>", [faible](const toolkit::Event&) {
+        if (auto d = faible.lock()) d->destroy();
+    });
+    grab_set();
+    focus_force();
+}
+
+}  // namespace quenza::services

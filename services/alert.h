@@ -1,0 +1,106 @@
+#pragma once
+
+// The common modal message dialog and the way any window inside the program
+// finds the application object, its colours and its texts.
+
+#include "toolkit/button.h"
+#include "toolkit/toplevel.h"
+#include "toolkit/value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quenza::services {
+
+// Colour name -> toolkit colour (a (light, dark) List of two texts).
+using Couleurs = std::map<std::string, toolkit::Value>;
+
+// What the application object offers the windows it owns. The application
+// implements it; a window finds it by walking its masters.
+class ApplicationFenetres {
+public:
+    virtual ~ApplicationFenetres() = default;
+    // A fresh copy of the named colours.
+    virtual Couleurs _palette() const = 0;
+    // The interface language code.
+    virtual std::string lang() const = 0;
+    // The window icon of the current theme; failures are the caller's to ignore.
+    virtual void _appliquer_icone_fenetre(toolkit::W& fenetre) = 0;
+    // Text of the main table for `lang` (the French table when the language
+    // has none); none when the key is missing.
+    virtual std::optional<std::string> texte(std::string_view lang, std::string_view cle) const = 0;
+};
+
+// A window that carries a language of its own (a summary window keeps the
+// language it was opened in).
+class AvecLangue {
+public:
+    virtual ~AvecLangue() = default;
+    virtual std::string langue_fenetre() const = 0;
+};
+
+// The nine colours used when no application object is found.
+Couleurs palette_de_repli();
+
+// From `parent` itself up its masters to the first that is the application
+// object: that object and a fresh palette; none and the fallback palette
+// when the walk finds none (also for a null parent).
+std::pair<ApplicationFenetres*, Couleurs> _app_et_palette(const std::shared_ptr<toolkit::W>& parent);
+
+// ---- layout rules of the dialog
+
+// More than 330 code points or more than 5 line breaks.
+bool message_long(std::string_view message);
+// 660 x 560 for a long message; else 520 x 290 with an action, 520 x 255 without.
+std::pair<int, int> taille_alerte(bool long_message, bool avec_action);
+// Centred on the parent (halves rounded down), never negative.
+std::pair<std::int64_t, std::int64_t> position_alerte(std::int64_t parent_x, std::int64_t parent_y,
+                                                      std::int64_t parent_w, std::int64_t parent_h, int w, int h);
+// The accent pair of a kind; any unknown kind gives the "success" pair.
+toolkit::Value couleur_accent(std::string_view kind);
+// The OK label of a language: "Aceptar" in Spanish, "OK" elsewhere.
+std::string libelle_ok(std::string_view lang, const ApplicationFenetres* app);
+
+class QUENZAAlert : public toolkit::KitToplevel {
+public:
+    // Builds the dialog over `parent` and returns at once; the user's
+    // choice comes back only through `action_command`, run after the
+    // dialog is gone.
+    static std::shared_ptr<QUENZAAlert> ouvrir(const std::shared_ptr<toolkit::W>& parent, const std::string& title,
+                                               const std::string& message, const std::string& kind = "warning",
+                                               std::function<void()> action_command = {},
+                                               const std::string& action_text = {});
+
+    QUENZAAlert(const std::shared_ptr<toolkit::W>& parent, std::string title, std::string message, std::string kind,
+                std::function<void()> action_command, std::string action_text);
+
+    // For tests and callers that want to act like the user.
+    std::shared_ptr<toolkit::KitButton> bouton_ok() const { return ok_; }
+    std::shared_ptr<toolkit::KitButton> bouton_action() const { return action_; }
+    std::shared_ptr<toolkit::W> message_label() const { return message_label_; }
+    std::shared_ptr<toolkit::W> zone_message() const { return zone_; }
+    std::shared_ptr<toolkit::W> bande_accent() const { return bande_; }
+
+    void _after_create() override;
+
+private:
+    std::weak_ptr<toolkit::W> parent_;
+    std::string title_;
+    std::string message_;
+    std::string kind_;
+    std::function<void()> action_command_;
+    std::string action_text_;
+    std::shared_ptr<toolkit::KitButton> ok_;
+    std::shared_ptr<toolkit::KitButton> action_;
+    std::shared_ptr<toolkit::W> message_label_;
+    std::shared_ptr<toolkit::W> zone_;
+    std::shared_ptr<toolkit::W> bande_;
+};
+
+}  // namespace quenza::services

@@ -1,0 +1,84 @@
+#include "services/tooltip.h"
+
+#include "toolkit/core.h"
+
+#include <stdexcept>
+
+namespace quenza::services {
+
+ToolTip::ToolTip(const std::shared_ptr<toolkit::W>& widget, std::string text, int delay)
+    : widget_(widget), text_(std::move(text)), delay_(delay) {}
+
+std::shared_ptr<ToolTip> ToolTip::creer(const std::shared_ptr<toolkit::W>& widget, std::string text, int delay) {
+    std::shared_ptr<ToolTip> t(new ToolTip(widget, std::move(text), delay));
+    std::weak_ptr<ToolTip> faible = t;
+    if (widget) {
+        widget->bind("<Enter>", [faible](const toolkit::Event&) {
+            if (auto s = faible.lock()) s->_schedule();
+        }, "+");
+        widget->bind("<Leave>", [faible](const toolkit::Event&) {
+            if (auto s = faible.lock()) s->_hide();
+        }, "+");
+        widget->bind("<ButtonPress>", [faible](const toolkit::Event&) {
+            if (auto s = faible.lock()) s->_hide();
+        }, "+");
+    }
+    return t;
+}
+
+ToolTip::~ToolTip() {
+    // A tooltip dropped by its owner takes its tip window with it.
+    if (tip_) {
+        tip_->close();
+        tip_->deleteLater();
+    }
+}
+
+void ToolTip::_schedule() {
+    _hide();
+    auto w = widget_.lock();
+    if (!w) return;
+    std::weak_ptr<ToolTip> faible = weak_from_this();
+    job_ = w->after(delay_, [faible] {
+        if (auto s = faible.lock()) s->_show();
+    });
+}
+
+void ToolTip::_show() {
+    job_.reset();
+    auto w = widget_.lock();
+    if (tip_ || !w || !w->winfo_exists()) {
+        return;
+    }
+    const double x = static_cast<double>(w->winfo_rootx() + w->winfo_width() / 2);
+    const double y = static_cast<double>(w->winfo_rooty() + w->winfo_height() + 8);
+    tip_ = new toolkit::TipWindow(text_, x, y);
+}
+
+void ToolTip::_hide() {
+    if (job_) {
+        if (auto w = widget_.lock()) {
+            try {
+                w->after_cancel(job_);
+            } catch (const toolkit::KitError&) {
+            } catch (const std::runtime_error&) {
+            }
+        }
+        job_.reset();
+    }
+    if (tip_) {
+        try {
+            tip_->close();
+            tip_->deleteLater();
+        } catch (const std::runtime_error&) {
+        }
+    }
+    tip_.clear();
+}
+
+void ToolTip::set_text(std::string text) {
+    text_ = std::move(text);
+    _hide();
+}
+
+}  // namespace quenza::services

@@ -1,0 +1,115 @@
+#include "services/tooltip.h"
+
+#include "toolkit/button.h"
+#include "toolkit/frame.h"
+#include "toolkit/toplevel.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quenza::services;
+using namespace quenza::toolkit;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+class TooltipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win = W::make<KitToplevel>();
+        win->geometry("400x300+50+40");
+        button = W::make<KitButton>(win, 120, 30, Options{{"text", "Source"}});
+        button->place({{"x", 100}, {"y", 60}});
+        turn();
+        win->update_idletasks();
+    }
+    void TearDown() override {
+        tip.reset();
+        if (win->winfo_exists()) win->destroy();
+        turn();
+    }
+    std::shared_ptr<KitToplevel> win;
+    std::shared_ptr<KitButton> button;
+    std::shared_ptr<ToolTip> tip;
+};
+
+TEST_F(TooltipTest, EnterSchedulesLeaveAndPressCancel) {
+    tip = ToolTip::creer(button, "Choisir la source");
+    EXPECT_EQ(tip->delay(), 550);
+    for (const char* ends : {"<Leave>", "<ButtonPress>"}) {
+        button->_fire("<Enter>");
+        EXPECT_TRUE(tip->pending()) << ends;
+        button->_fire(ends);
+        EXPECT_FALSE(tip->pending()) << ends;
+        EXPECT_EQ(tip->tip(), nullptr) << ends;
+    }
+}
+
+TEST_F(TooltipTest, ShowOpensOneTipCentredBelowTheWidget) {
+    tip = ToolTip::creer(button, "Choisir la source");
+    button->_fire("<Enter>");
+    tip->_show();  // what the delay's timer runs
+    ASSERT_NE(tip->tip(), nullptr);
+    EXPECT_FALSE(tip->pending());
+    EXPECT_EQ(tip->tip()->text().toStdString(), "Choisir la source");
+    const QRect g = tip->tip()->geometry();
+    const auto centre = button->winfo_rootx() + button->winfo_width() / 2;
+    EXPECT_LE(std::abs(g.center().x() - centre), 1);
+    EXPECT_EQ(g.top(), button->winfo_rooty() + button->winfo_height() + 8);
+    // Entering again closes this tip and restarts the delay: never two.
+    QPointer<TipWindow> first = tip->tip();
+    button->_fire("<Enter>");
+    EXPECT_EQ(tip->tip(), nullptr);
+    EXPECT_TRUE(tip->pending());
+    tip->_show();
+    tip->_show();
+    EXPECT_NE(tip->tip(), nullptr);
+    EXPECT_NE(tip->tip(), first.data());
+    button->_fire("<ButtonPress>");
+    EXPECT_EQ(tip->tip(), nullptr);
+}
+
+TEST_F(TooltipTest, SetTextClosesAndTheNextHoverShowsTheNewText) {
+    tip = ToolTip::creer(button, "ancien");
+    button->_fire("<Enter>");
+    tip->_show();
+    tip->set_text("nouveau");
+    EXPECT_EQ(tip->tip(), nullptr);
+    button->_fire("<Enter>");
+    tip->_show();
+    ASSERT_NE(tip->tip(), nullptr);
+    EXPECT_EQ(tip->tip()->text().toStdString(), "nouveau");
+}
+
+TEST_F(TooltipTest, DestroyedWidgetShowsNothingAndRaisesNothing) {
+    tip = ToolTip::creer(button, "x");
+    button->_fire("<Enter>");
+    button->destroy();
+    EXPECT_NO_THROW(tip->_show());
+    EXPECT_EQ(tip->tip(), nullptr);
+    EXPECT_NO_THROW(tip->_hide());
+    turn();
+}
+
+TEST_F(TooltipTest, WidgetKeepsItsOwnHandlers) {
+    int own = 0;
+    button->bind("<Enter>", [&](const Event&) { ++own; });
+    button->bind("<ButtonPress>", [&](const Event&) { ++own; });
+    tip = ToolTip::creer(button, "x");
+    button->_fire("<Enter>");
+    EXPECT_TRUE(tip->pending());
+    button->_fire("<ButtonPress>");
+    EXPECT_EQ(own, 2);
+    // Once the tooltip is dropped its handlers do nothing.
+    tip.reset();
+    EXPECT_NO_THROW(button->_fire("<Enter>"));
+}
+
+}  // namespace
