@@ -165,7 +165,7 @@ public:
 
 // No page is built: the window stays empty and no operation can be
 // started, as there is no control to start one.
-class AbsentMainWindowBuilder final : public MainWindowBuilder {
+class AbsentMainWindowBuilder : public MainWindowBuilder {
 public:
     explicit AbsentMainWindowBuilder(std::function<std::string()> langue) : langue_(std::move(langue)) {}
 

@@ -49,7 +49,7 @@ public:
     // False when the socket could not be opened: the instance still holds
     // the lock, later starts exit without reaching it.
     bool listening() const { return server_.isListening(); }
-    const QLocalServer& server() const { return server_; }
+    QLocalServer& server() { return server_; }
 
 private:
     void _nouvelle_connexion();

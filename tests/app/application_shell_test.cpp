@@ -1,0 +1,405 @@
+#include "app/application_shell.h"
+
+#include "support/temp_dir.h"
+#include "toolkit/callbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// Records the window commands; timers run only when the test fires them.
+class FakeWindow final : public ShellWindow {
+public:
+    struct Timer {
+        int ms;
+        std::function<void()> callback;
+    };
+
+    void withdraw() override {
+        visible = false;
+        ++withdraws;
+    }
+    void deiconify() override {
+        visible = true;
+        ++deiconifies;
+    }
+    void title(const std::string& text) override { title_text = text; }
+    void background(const ColourPair& colour) override { bg = colour; }
+    void geometry(int w, int h) override { size = {w, h}; }
+    void resizable(bool, bool) override {}
+    void minsize(int w, int h) override { min = {w, h}; }
+    void zoom() override { zoomed = true; }
+    void lift_and_focus() override { ++lifts; }
+    void update_idletasks() override {}
+    void on_close_request(std::function<void()> handler) override { close_handler = std::move(handler); }
+    void after(int ms, std::function<void()> callback) override { timers.push_back({ms, std::move(callback)}); }
+    void destroy() override { destroyed = true; }
+
+    std::vector<int> delays() const {
+        std::vector<int> out;
+        for (const Timer& t : timers) {
+            out.push_back(t.ms);
+        }
+        return out;
+    }
+    // Runs, in arming order, the timers of one delay armed so far.
+    void fire(int ms) {
+        std::vector<Timer> due;
+        std::vector<Timer> rest;
+        for (Timer& t : timers) {
+            (t.ms == ms ? due : rest).push_back(std::move(t));
+        }
+        timers = std::move(rest);
+        for (Timer& t : due) {
+            toolkit::call_guarded(t.callback);
+        }
+    }
+
+    bool visible = true;
+    int withdraws = 0;
+    int deiconifies = 0;
+    int lifts = 0;
+    bool zoomed = false;
+    bool destroyed = false;
+    std::string title_text;
+    ColourPair bg;
+    std::pair<int, int> size{0, 0};
+    std::pair<int, int> min{0, 0};
+    std::function<void()> close_handler;
+    std::vector<Timer> timers;
+};
+
+// The confirmation dialog double: records what was asked and lets the test
+// press the action button or dismiss it.
+class FakeAlerts final : public AlertServices {
+public:
+    struct Shown : AlertHandle {
+        std::string titre, message, kind, action_text;
+        std::function<void()> action;
+        bool open = true;
+        int lifts = 0;
+        bool winfo_exists() const override { return open; }
+        void lift_and_focus() override { ++lifts; }
+    };
+    std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                                        const std::string& action_text, std::function<void()> action) override {
+        auto a = std::make_shared<Shown>();
+        a->titre = titre;
+        a->message = message;
+        a->kind = kind;
+        a->action_text = action_text;
+        a->action = std::move(action);
+        shown.push_back(a);
+        return a;
+    }
+    // The action button: closes the dialog, then runs the action.
+    void press_action(std::size_t i) {
+        shown.at(i)->open = false;
+        shown.at(i)->action();
+    }
+    std::vector<std::shared_ptr<Shown>> shown;
+};
+
+class FakeTray final : public TrayServices {
+public:
+    bool _fermeture_vers_arriere_plan(ApplicationShell&) override { return hides; }
+    bool icone_visible() const override { return icon; }
+    bool hides = false;
+    bool icon = false;
+};
+
+class FakeEnterprise final : public EnterpriseServices {
+public:
+    Json _ent_charger_config() override { return config; }
+    void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
+    Json config = Json::object();
+};
+
+// A builder whose validators accept, so a simulation can be started, and
+// whose settings entries hold a profile once "built".
+class FakeBuilder final : public AbsentMainWindowBuilder {
+public:
+    FakeBuilder() : AbsentMainWindowBuilder([] { return std::string("FR"); }) {}
+    bool valider_dossiers_operation() override { return true; }
+    bool valider_filtres_operation() override { return true; }
+    std::optional<LocalProfile> profile_entries() const override { return entries; }
+    void afficher_nom_profil(const std::string& nom) override { shown_name = nom; }
+    std::optional<LocalProfile> entries;
+    std::string shown_name;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() : env_("LOCALAPPDATA", dir_.path().string()) {
+        toolkit::QUENZA_DEMARRE = false;
+        fs::create_directories(dir_ / "QUENZA");
+    }
+    ~ShellTest() override {
+        if (shell_) {
+            shell_->attendre_fin_operation();
+        }
+        toolkit::QUENZA_DEMARRE = false;
+    }
+
+    ApplicationShell& build(bool arriere_plan = false) {
+        ShellServices s;
+        s.alerts = alerts_;
+        s.tray = tray_;
+        s.enterprise = enterprise_;
+        s.builder = builder_;
+        s.recorder = recorder_;
+        shell_ = std::make_unique<ApplicationShell>(window_, s, arriere_plan);
+        shell_->construire();
+        return *shell_;
+    }
+
+    // A simulation worker that runs until asked to stop.
+    void start_operation() {
+        shell_->operation_state()._lancer_simulation_thread([this](std::shared_ptr<operations::OperationRun> run) {
+            while (run->controle_point()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            worker_saw_stop_ = run->stop_demande();
+        });
+        ASSERT_TRUE(shell_->operation_en_cours());
+    }
+
+    TempDir dir_;
+    test::ScopedEnv env_;
+    FakeWindow window_;
+    std::shared_ptr<FakeAlerts> alerts_ = std::make_shared<FakeAlerts>();
+    std::shared_ptr<FakeTray> tray_ = std::make_shared<FakeTray>();
+    std::shared_ptr<FakeEnterprise> enterprise_ = std::make_shared<FakeEnterprise>();
+    std::shared_ptr<FakeBuilder> builder_ = std::make_shared<FakeBuilder>();
+    std::shared_ptr<AbsentDiagnosticsRecorder> recorder_ = std::make_shared<AbsentDiagnosticsRecorder>();
+    std::unique_ptr<ApplicationShell> shell_;
+    std::atomic<bool> worker_saw_stop_{false};
+};
+
+TEST_F(ShellTest, ConstructionLeavesAHiddenWindowWithItsTimersArmed) {
+    ApplicationShell& app = build();
+    EXPECT_FALSE(window_.visible);
+    EXPECT_EQ(window_.deiconifies, 0);
+    EXPECT_EQ(window_.title_text, "QUENZA");
+    EXPECT_EQ(window_.bg, (ColourPair{"#F8FAFC", "#0B1220"}));
+    EXPECT_EQ(window_.size, std::make_pair(1440, 680));
+    EXPECT_EQ(window_.min, std::make_pair(1100, 620));
+    EXPECT_TRUE(window_.close_handler);
+    EXPECT_EQ(app.lang, "FR");
+    EXPECT_EQ(app.theme_mode, "dark");
+    EXPECT_EQ(app.current_page, "home");
+    EXPECT_FALSE(app.operation_en_cours());
+    EXPECT_TRUE(app._ent_pret);
+    EXPECT_TRUE(app.ui_queue().pump_armed());
+    // Maximise, start-up completion at the first idle moment, then the
+    // three follow-ups; no recovery warning without a journal.
+    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 900, 6000, 20000}));
+    EXPECT_TRUE(recorder_->precedente_traitee());
+}
+
+TEST_F(ShellTest, TheIncidentFollowUpIsArmedOncePerProcess) {
+    recorder_->set_precedente_traitee(true);
+    build();
+    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 900, 20000}));
+}
+
+TEST_F(ShellTest, TheSortConfigurationStartsFromItsOwnCopyOfTheDefaults) {
+    ApplicationShell& app = build();
+    const Json j = app.config_tri.to_json();
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"format_mois", "date_personnalisee_active", "categories",
+                                              "date_personnalisee_categories"}));
+    ASSERT_EQ(app.config_tri.date_personnalisee_categories.size(), 9u);
+    for (const auto& [cat, on] : app.config_tri.date_personnalisee_categories) {
+        EXPECT_FALSE(on) << cat;
+    }
+    app.config_tri.categories["Images & Photos"].trier_mois = false;
+    EXPECT_EQ(app._categories_defaut.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+    ApplicationShell second(window_, {}, false);
+    second.construire();
+    EXPECT_EQ(second.config_tri.categories.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+}
+
+TEST_F(ShellTest, StartUpCompletionShowsTheWindowMaximisedThenMarksTheStart) {
+    build();
+    window_.fire(0);
+    EXPECT_TRUE(window_.zoomed);
+    EXPECT_TRUE(window_.visible);
+    EXPECT_FALSE(toolkit::QUENZA_DEMARRE);
+    window_.fire(50);
+    EXPECT_TRUE(toolkit::QUENZA_DEMARRE);
+}
+
+TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
+    struct Row {
+        const char* name;
+        bool arriere_plan;
+        bool auto_on;
+        bool tray_icon;
+        bool shown;
+    } rows[] = {
+        {"plain start", false, true, true, true},
+        {"background, automatic mode, tray", true, true, true, false},
+        {"background, automatic mode, no tray", true, true, false, true},
+        {"background, no automatic mode", true, false, true, true},
+    };
+    for (const Row& r : rows) {
+        window_ = FakeWindow{};
+        toolkit::QUENZA_DEMARRE = false;
+        tray_->icon = r.tray_icon;
+        enterprise_->config = r.auto_on ? Json{{"auto_perso", {{"actif", true}}}} : Json::object();
+        build(r.arriere_plan);
+        window_.fire(0);
+        EXPECT_EQ(window_.visible, r.shown) << r.name;
+        window_.fire(50);
+        EXPECT_TRUE(toolkit::QUENZA_DEMARRE) << r.name;
+        shell_.reset();
+    }
+}
+
+TEST_F(ShellTest, AnInterruptedJournalIsSettledAndAnnouncedInTheInterfaceLanguage) {
+    fs::create_directories(dir_ / "QUENZA");
+    dir_.write("QUENZA/undo_journal.jsonl", "");
+    ApplicationShell& app = build();
+    EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "undo_journal.jsonl"));
+    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 150, 900, 6000, 20000}));
+    app.lang = "EN";
+    window_.fire(150);
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->titre, "Operation interrupted");
+    EXPECT_EQ(alerts_->shown[0]->kind, "warning");
+    EXPECT_TRUE(alerts_->shown[0]->action_text.empty());
+    EXPECT_TRUE(window_.visible);
+}
+
+TEST_F(ShellTest, ClosingWithNoOperationSavesTheProfileAndDestroysTheWindow) {
+    ApplicationShell& app = build();
+    builder_->entries = LocalProfile{" Anne ", "Durand", "anne@exemple.fr "};
+    window_.close_handler();
+    EXPECT_TRUE(window_.destroyed);
+    EXPECT_FALSE(window_.visible);
+    EXPECT_TRUE(app.fermeture_en_cours());
+    EXPECT_FALSE(app.ui_queue().pump_armed());
+    EXPECT_TRUE(alerts_->shown.empty());
+    EXPECT_EQ(test::read_file(dir_ / "QUENZA" / "profile.json"),
+              "{\n  \"first_name\": \"Anne\",\n  \"last_name\": \"Durand\",\n  \"email\": \"anne@exemple.fr\"\n}");
+    // Start-up completion after the close does nothing.
+    window_.fire(0);
+    EXPECT_FALSE(window_.visible);
+}
+
+TEST_F(ShellTest, ClosingBeforeTheSettingsPageExistsSavesNothing) {
+    build();
+    window_.close_handler();
+    EXPECT_TRUE(window_.destroyed);
+    EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "profile.json"));
+}
+
+TEST_F(ShellTest, AFailedProfileSaveNeverBlocksTheClose) {
+    build();
+    builder_->entries = LocalProfile{"Anne", "", ""};
+    fs::create_directories(dir_ / "QUENZA" / ("profile.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    window_.close_handler();
+    EXPECT_TRUE(window_.destroyed);
+}
+
+TEST_F(ShellTest, HidingToTheTrayStopsNothingAndSavesNothing) {
+    ApplicationShell& app = build();
+    builder_->entries = LocalProfile{"Anne", "", ""};
+    start_operation();
+    tray_->hides = true;
+    window_.close_handler();
+    EXPECT_FALSE(window_.destroyed);
+    EXPECT_TRUE(alerts_->shown.empty());
+    EXPECT_FALSE(app.fermeture_en_cours());
+    EXPECT_TRUE(app.operation_en_cours());
+    EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "profile.json"));
+    app.operation_state()._arreter_operation();
+}
+
+TEST_F(ShellTest, DuringAnOperationOneConfirmationAndQuitAnywayStopsTheWorker) {
+    ApplicationShell& app = build();
+    start_operation();
+    window_.close_handler();
+    window_.close_handler();
+    EXPECT_FALSE(window_.destroyed);
+    ASSERT_EQ(alerts_->shown.size(), 1u) << "the second click raises the open dialog";
+    EXPECT_EQ(alerts_->shown[0]->lifts, 1);
+    EXPECT_EQ(alerts_->shown[0]->titre, "Opération en cours");
+    EXPECT_EQ(alerts_->shown[0]->action_text, "Quitter quand même");
+
+    // A paused worker must be released to meet the stop.
+    app.operation_state()._basculer_pause_operation();
+    ASSERT_TRUE(app.operation_state().en_pause());
+    alerts_->press_action(0);
+    EXPECT_TRUE(window_.destroyed);
+    EXPECT_TRUE(app.attendre_fin_operation(std::chrono::seconds(30)));
+    EXPECT_TRUE(worker_saw_stop_);
+    EXPECT_EQ(app.operation_state().workers_vivants(), 0u);
+}
+
+TEST_F(ShellTest, ADismissedConfirmationLetsTheOperationGoOn) {
+    ApplicationShell& app = build();
+    start_operation();
+    window_.close_handler();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    alerts_->shown[0]->open = false;  // OK or Escape
+    EXPECT_TRUE(app.operation_en_cours());
+    EXPECT_FALSE(window_.destroyed);
+    window_.close_handler();
+    EXPECT_EQ(alerts_->shown.size(), 2u) << "a later close opens a new dialog";
+    app.operation_state()._arreter_operation();
+}
+
+TEST_F(ShellTest, QuitAnywayAfterTheOperationEndedStillCloses) {
+    ApplicationShell& app = build();
+    start_operation();
+    window_.close_handler();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    app.operation_state()._arreter_operation();
+    ASSERT_TRUE(app.attendre_fin_operation(std::chrono::seconds(30)));
+    app.operation_state()._retour_repos();
+    alerts_->press_action(0);
+    EXPECT_TRUE(window_.destroyed);
+}
+
+TEST_F(ShellTest, TheSaveButtonTellsAFailedSave) {
+    ApplicationShell& app = build();
+    builder_->entries = LocalProfile{"Anne", "Durand", ""};
+    app._enregistrer_profil();
+    EXPECT_TRUE(alerts_->shown.empty());
+    EXPECT_EQ(builder_->shown_name, "Anne\nDurand");
+
+    fs::create_directories(dir_ / "QUENZA" / ("profile.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    builder_->entries = LocalProfile{"Léa", "", ""};
+    app._enregistrer_profil();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->kind, "error");
+    EXPECT_EQ(builder_->shown_name, "Léa");
+}
+
+TEST_F(ShellTest, AShowFromALaterStartBringsTheWindowForward) {
+    build();
+    window_.withdraw();
+    shell_->_tray_ouvrir();
+    EXPECT_TRUE(window_.visible);
+    EXPECT_EQ(window_.lifts, 1);
+}
+
+}  // namespace
+}  // namespace quenza::app
