@@ -1,11 +1,11 @@
 #include "app/plan_texts_source.h"
 
+#include "sorting/plan_texts.h"
+
 namespace quenza::app {
 
-// Filled from the plan's own text table once it is available.
-const Json& plan_texts_table() {
-    static const Json table = Json::object();
-    return table;
-}
+// The plan's own table already has the text-table shape; the help reads it
+// as it stands, so labels follow any change to the plan's wording.
+const Json& plan_texts_table() { return sorting::PLAN_TEXTS(); }
 
 }  // namespace quenza::app
