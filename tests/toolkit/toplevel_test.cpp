@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/appearance.h"
 #include "toolkit/diag.h"
+#include "toolkit/qapp.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -70,6 +71,9 @@ bool listed(const W* w) {
 
 class Windows : public ::testing::Test {
 protected:
+    // The first window of a process reads the screen's scale once; do it
+    // before a test sets its own factor, so each test runs alone as in CTest.
+    void SetUp() override { _ensure_qapp(); }
     void TearDown() override {
         for (auto& w : made) {
             w->destroy();
