@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include "app/error_box.h"
+#include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
 #include "app/texts.h"
@@ -83,6 +84,7 @@ int run_process(int argc, char** argv) {
 
     ShellServices services;
     services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
+    services.builder = std::make_shared<MainWindow>();
 
     StartSequence sequence;
     sequence.guard = InstanceGuardConfig::for_current_user();
