@@ -241,7 +241,7 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "col_year": "Por ano",
  "col_month": "Por mês",
  "ph_folder": "Ex. Faturas",
- "ph_words": "Ex. fatura, fat, nota de crédito",
+ "ph_words": "Ex. fatura, ft, nota de crédito",
  "type_all": "Todos os tipos",
  "add_rule": "+ Adicionar uma regra",
  "unmatched_label": "Ficheiros que não correspondem a nenhuma regra:",
