@@ -434,13 +434,40 @@ TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
     EXPECT_EQ(alertes[0]->message_label()->cget("text").to_text().find("Fichier concerné"), std::string::npos);
 }
 
+TEST_F(OperationWindowTest, LockStatesTextButtonColourAndDestinationRule) {
+    lancer->configure({{"text_color_disabled", "#000000"}});
+    struct Row {
+        const char* state;
+        bool source;
+        const char* dest;
+    };
+    for (const Row r : {Row{"normal", false, "disabled"}, Row{"normal", true, "normal"}, Row{"disabled", true, "disabled"}}) {
+        source_choisie = r.source;
+        win._set_controls_state(r.state);
+        EXPECT_EQ(txt(lancer, "state"), r.state);
+        EXPECT_EQ(txt(after_gone, "state"), r.state);
+        EXPECT_EQ(txt(dest, "state"), r.dest) << r.state << " " << r.source;
+        // Text buttons get the disabled-label colour whatever the state.
+        EXPECT_EQ(lancer->cget("text_color_disabled"), (Value(List{"#667085", "#D1D9E6"})));
+        EXPECT_FALSE(after_gone->cget("text_color_disabled") == Value(List{"#667085", "#D1D9E6"}));
+    }
+}
+
 TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelabelsNoHistory) {
     state._lancer_simulation_thread(simulation());
+    pause->invoke();  // stopped while paused
     stop->invoke();
     gate.set();
     pump_until_idle();
     EXPECT_EQ(txt(status), "Opération arrêtée");
+    EXPECT_EQ(txt(pause), "|| Pause");
+    EXPECT_EQ(win.phases, (std::vector<std::string>{"arrêté"}));
     EXPECT_TRUE(fenetres<services::QUENZAAlert>().empty());
+    gate.clear();
+    state._lancer_simulation_thread(simulation());
+    EXPECT_FALSE(state.en_pause());  // the next operation starts unpaused
+    gate.set();
+    pump_until_idle();
     // A sort stopped before any journal line carries no id.
     win._fin_operation_arret(false, std::nullopt);
     EXPECT_EQ(fenetres<services::QUENZAAlert>().size(), 1u);
