@@ -290,7 +290,7 @@ const Chunks& ent_aide() {
  ],
  "ensemble": [
   "Leggere la panoramica",
-  "🗂  «{E:tile_plan}»: «{E:on}» quando il piano è attivato e contiene almeno una regola; il numero di regole è indicato sotto.\n\n⚡  «{E:tile_auto}»: attivo mentre l’archiviazione automatica è in funzione, con il numero di file archiviati oggi.\n\n👥  «{E:tile_team}»: «{E:tile_team_ok}», oppure «{E:tile_team_off}» quando la cartella comune non è raggiungibile (resta in uso l’ultima versione nota).\n\n📋  Il riquadro «{E:plan_title}» elenca le tue cartelle principali; il suo pulsante «{E:open_plan}» apre la sottoscheda del piano.\n\n▶  Subito sotto, il riquadro «{E:run_title}» archivia subito una cartella esistente."
+  "🗂  «{E:tile_plan}»: «{E:on}» quando il piano è attivato e contiene almeno una regola; il numero di regole è indicato sotto.\n\n⚡  «{E:tile_auto}»: attivo mentre l’archiviazione automatica è in funzione, con il numero di file archiviati oggi.\n\n👥  «{E:tile_team}»: «{E:tile_team_ok}», oppure «{E:tile_team_off}» quando la cartella comune non è raggiungibile (resta in uso l’ultima versione nota).\n\n📋  Il riquadro «{E:plan_title}» elenca le tue cartelle principali; il suo pulsante «{E:open_plan}» apre la sottoscheda del piano.\n\n▶  Appena sotto, il riquadro «{E:run_title}» archivia subito una cartella esistente."
  ],
  "lancer": [
   "Archivia ora con il tuo piano",
