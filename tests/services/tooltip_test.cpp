@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 namespace {
@@ -74,6 +76,18 @@ TEST_F(TooltipTest, ShowOpensOneTipCentredBelowTheWidget) {
     EXPECT_NE(tip->tip(), first.data());
     button->_fire("<ButtonPress>");
     EXPECT_EQ(tip->tip(), nullptr);
+}
+
+TEST_F(TooltipTest, TheWidgetsTimerOpensTheTip) {
+    tip = ToolTip::creer(button, "x", 1);
+    button->_fire("<Enter>");
+    // Waits for the event loop to run the timer; the test never measures it.
+    for (int i = 0; i < 5000 && !tip->tip(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(tip->tip(), nullptr);
+    EXPECT_FALSE(tip->pending());
 }
 
 TEST_F(TooltipTest, SetTextClosesAndTheNextHoverShowsTheNewText) {
