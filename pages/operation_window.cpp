@@ -333,7 +333,7 @@ void FenetreOperation::_fin_operation_erreur(std::exception_ptr exc, std::functi
         std::function<void()> action = std::move(action_command);
         std::string libelle = action_text;
         if (!action && fichier) {
-            const fs::path chemin = fs::u8path(*fichier);
+            const fs::path chemin = chemin_texte(*fichier);
             action = [this, chemin] { ouvrir_dossier_fichier(chemin); };
             libelle = texte("v31_open_location", "📂 Ouvrir l’emplacement");
         }

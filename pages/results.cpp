@@ -82,6 +82,10 @@ std::string texte_chemin(const fs::path& p) {
     return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
 }
 
+fs::path chemin_texte(std::string_view texte) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(texte.data()), texte.size()));
+}
+
 std::string nom_fichier(std::string_view chemin) {
     const std::size_t prefixe = longueur_prefixe(chemin);
     std::string_view reste = chemin.substr(prefixe);

@@ -55,8 +55,9 @@ struct ResultatGroupe {
     std::vector<UnprocessedFile> non_traites;
 };
 
-// UTF-8 text of a path, as the lists show it.
+// UTF-8 text of a path, as the lists show it, and back.
 std::string texte_chemin(const fs::path& p);
+fs::path chemin_texte(std::string_view texte);
 
 // Last component of a path by Windows rules (either separator; a drive or
 // share prefix is never part of the name).

@@ -333,7 +333,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
     bouton_texte_->pack({{"side", "right"}, {"padx", 8}});
     bouton_premier_.reset();
     if (!_non_traites.empty()) {
-        const fs::path premier = fs::u8path(_non_traites.front().path);
+        const fs::path premier = chemin_texte(_non_traites.front().path);
         auto montrer = actions_.montrer_fichier;
         bouton_premier_ = W::make<KitButton>(bas, Value(), 36,
                                              Options{{"text", t("v31_open_first", "📂 Montrer le 1er fichier non traité")},
