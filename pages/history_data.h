@@ -1,0 +1,127 @@
+#pragma once
+
+// The History page as data: the loader that turns the history summaries and
+// the last sort's file entries into one record per operation, the verdict
+// of the Undo buttons, and the texts of a row and of the details window.
+// Nothing here touches a widget; the loader runs on a worker thread.
+
+#include "platform/json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenza::pages {
+
+// The key's text in the chosen table, or `defaut` when the table lacks it.
+using TexteHistorique = std::function<std::string(std::string_view cle, std::string_view defaut)>;
+
+// One operation as the page shows it.
+struct HistoryOperation {
+    std::string operation_id;
+    std::string timestamp;
+    std::string source;
+    std::string destination;
+    std::int64_t count = 0;
+    std::int64_t duplicates = 0;
+    // Never empty: the summary's status, ["partial"], or one status per
+    // file entry of the newest operation.
+    std::vector<std::string> statuses;
+    // The last sort's file entries, only on the operation they belong to.
+    std::vector<Json> entries;
+    // The sort's number as stored.
+    std::optional<std::string> tri_number;
+};
+
+struct HistoryLoadResult {
+    std::map<std::string, HistoryOperation> operations;
+    // Ids in history order, oldest first; an id stored twice is listed twice.
+    std::vector<std::string> operation_order;
+    // Set when the load failed as a whole; the lists are then empty.
+    std::optional<std::string> error;
+    // Summaries left out because a value of theirs could not be read.
+    std::size_t records_skipped = 0;
+    // The history file is there but could not be read at all.
+    bool file_unreadable = false;
+    // The operation that the undo of the last sort would act on, when it
+    // still has something to undo; empty otherwise.
+    std::string undo_target;
+
+    // Anything the page must say could not be read.
+    bool incomplete() const { return error.has_value() || records_skipped > 0 || file_unreadable; }
+};
+
+// Builds the result from the history files of the data folder. Never
+// throws: an unexpected failure is logged and returned in `error`.
+HistoryLoadResult _preparer();
+
+// The same over lists already read: the summaries oldest first, the last
+// sort's entries as stored, the raw undo history.
+HistoryLoadResult preparer_depuis(const std::vector<Json>& resumes, const std::vector<Json>& details,
+                                  const std::vector<Json>& brut);
+
+// ---------------------------------------------------------------------------
+// Undo verdict
+
+// The operation key of the raw undo history's last group (entries keyed by
+// their `operation_id`, else their `id`; keys in order of first
+// appearance) when one of that group's statuses is "pending" or
+// "committed"; none otherwise.
+std::optional<std::string> cle_a_annuler(const std::vector<Json>& brut);
+
+// The main Undo button: enabled exactly when the raw history's last group
+// still has something to undo and no operation runs.
+bool bouton_undo_actif(const std::vector<Json>& brut, bool operation_en_cours);
+
+// ---------------------------------------------------------------------------
+// Page rendering
+
+struct HistoryCounts {
+    std::size_t total = 0, committed = 0, partial = 0, stopped = 0, pending = 0;
+};
+// Each operation counts in every class one of its statuses hits.
+HistoryCounts compter_operations(const HistoryLoadResult& r);
+
+// The newest operation when its row may offer the undo: its statuses or its
+// entries hold "pending" or "committed", and it is the operation the undo
+// would act on. None otherwise.
+std::optional<std::string> choisir_last_active_id(const HistoryLoadResult& r);
+
+// Label key, its French default and the palette colour of a row's status.
+struct StatutLigne {
+    std::string cle;
+    std::string defaut;
+    std::string couleur;
+};
+StatutLigne statut_ligne(const std::vector<std::string>& statuses);
+
+// "%Y-%m-%d %H:%M" in local time; a text that is not a date and time
+// gives its first 16 characters with "T" as a space.
+std::string texte_date(const std::string& timestamp);
+
+// Digits grouped by three with a space: 1234567 -> "1 234 567".
+std::string grouper_milliers(std::int64_t n);
+
+// "#7  2025-03-14 09:05  •  Terminée". `numero_repli`: the number shown
+// when the record has none.
+std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, const TexteHistorique& t);
+// "1 234 fichier(s)  •  56 doublon(s)".
+std::string ligne_comptes(const HistoryOperation& op, const TexteHistorique& t);
+std::string ligne_source(const HistoryOperation& op, const TexteHistorique& t);
+std::string ligne_destination(const HistoryOperation& op, const TexteHistorique& t);
+
+// The movements text of the details window: four lines per entry.
+std::string texte_mouvements(const std::vector<Json>& entries, const TexteHistorique& t);
+std::string titre_mouvements(std::size_t n, const TexteHistorique& t);
+
+// Every occurrence of `motif` replaced by `valeur`, inserted unchanged.
+std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur);
+
+inline constexpr std::size_t HISTORY_BATCH = 12;
+
+}  // namespace quenza::pages

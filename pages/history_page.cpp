@@ -1,0 +1,421 @@
+#include "pages/history_page.h"
+
+#include "operations/undo_store.h"
+#include "platform/error_log.h"
+#include "toolkit/core.h"
+#include "toolkit/fonts.h"
+#include "toolkit/frame.h"
+
+#include <exception>
+
+namespace quenza::pages {
+
+using toolkit::KitButton;
+using toolkit::KitFont;
+using toolkit::KitFrame;
+using toolkit::KitLabel;
+using toolkit::KitToplevel;
+using toolkit::List;
+using toolkit::Options;
+using toolkit::Value;
+using toolkit::W;
+
+namespace {
+
+std::shared_ptr<KitFont> police(int taille, const char* poids = nullptr) {
+    Options o{{"size", taille}};
+    if (poids != nullptr) {
+        o.emplace_back("weight", poids);
+    }
+    return std::make_shared<KitFont>(o);
+}
+
+// Colours a shorter palette may lack.
+Value couleur(const services::Couleurs& c, const std::string& nom) {
+    if (auto it = c.find(nom); it != c.end()) return it->second;
+    if (nom == "danger") return Value("#EF4444");
+    if (nom == "success") return Value("#22C55E");
+    if (nom == "white") return Value("#FFFFFF");
+    if (nom == "disabled") return Value(List{"#E5E7EB", "#4A4760"});
+    const auto repli = services::palette_de_repli();
+    if (auto r = repli.find(nom); r != repli.end()) return r->second;
+    return Value("#FFFFFF");
+}
+
+TexteHistorique textes_de(services::ApplicationFenetres* app, const std::string& lang) {
+    return [app, lang](std::string_view cle, std::string_view defaut) {
+        if (app != nullptr) {
+            if (auto t = app->texte(lang, cle)) return *t;
+        }
+        return std::string(defaut);
+    };
+}
+
+}  // namespace
+
+// What one refresh hands its renderer and its row batches.
+struct HistoryPage::Rendu {
+    int generation = 0;
+    TexteHistorique t;
+    services::Couleurs c;
+    std::weak_ptr<KitLabel> chargement;
+    HistoryLoadResult resultat;
+    std::vector<std::string> ordered_ops;
+    std::optional<std::string> last_active_id;
+};
+
+std::shared_ptr<HistoryPage> HistoryPage::creer(Params params) { return std::make_shared<HistoryPage>(std::move(params)); }
+
+HistoryPage::HistoryPage(Params params) : p_(std::move(params)) {}
+
+HistoryPage::~HistoryPage() { joindre_chargeurs(); }
+
+void HistoryPage::joindre_chargeurs() {
+    std::vector<Chargeur> tous;
+    {
+        std::lock_guard lock(chargeurs_mutex_);
+        tous.swap(chargeurs_);
+    }
+    for (auto& c : tous) {
+        if (c.fil.joinable()) c.fil.join();
+    }
+}
+
+void HistoryPage::lancer(std::function<void()> travail) {
+    if (p_.lanceur) {
+        p_.lanceur(std::move(travail));
+        return;
+    }
+    std::lock_guard lock(chargeurs_mutex_);
+    // Finished loaders are joined as new ones start, so threads never pile up.
+    for (auto it = chargeurs_.begin(); it != chargeurs_.end();) {
+        if (it->fini->load()) {
+            it->fil.join();
+            it = chargeurs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    chargeurs_.push_back({std::thread([travail = std::move(travail), fini] {
+                              travail();
+                              fini->store(true);
+                          }),
+                          fini});
+}
+
+std::vector<std::shared_ptr<KitFrame>> HistoryPage::lignes() const {
+    std::vector<std::shared_ptr<KitFrame>> out;
+    for (const auto& l : lignes_) {
+        if (auto s = l.lock(); s && s->winfo_exists()) out.push_back(s);
+    }
+    return out;
+}
+
+void HistoryPage::_afficher_historique() {
+    if (!p_.widgets.page_history.lock()) {
+        return;
+    }
+    const std::string lang = p_.app != nullptr ? p_.app->lang() : std::string("FR");
+    auto rendu = std::make_shared<Rendu>();
+    rendu->t = textes_de(p_.app, lang);
+    rendu->c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    const TexteHistorique& t = rendu->t;
+    const std::string chargement = t("history_loading", "Chargement de l’historique…");
+    if (auto titre = p_.widgets.history_title.lock()) {
+        titre->configure({{"text", "↶  " + t("history", "Historique")}});
+    }
+    if (auto resume = p_.widgets.history_summary_label.lock()) {
+        resume->configure({{"text", chargement}});
+    }
+    rendu->generation = ++_history_render_generation;
+
+    auto body = p_.widgets.history_body.lock();
+    if (!body || !body->winfo_exists()) {
+        return;  // the window is going away
+    }
+    try {
+        for (auto& enfant : body->winfo_children()) {
+            enfant->destroy();
+        }
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    lignes_.clear();
+    voir_.reset();
+    annuler_.reset();
+    auto label = W::make<KitLabel>(
+        body, Options{{"text", chargement}, {"font", police(13)}, {"text_color", couleur(rendu->c, "muted")}});
+    label->pack({{"pady", 35}});
+    rendu->chargement = label;
+
+    std::weak_ptr<HistoryPage> faible = weak_from_this();
+    operations::UiPoster poster = p_.poster;
+    lancer([faible, poster, rendu] {
+        HistoryLoadResult r = _preparer();
+        try {
+            poster._poster_ui(0, [faible, rendu, r = std::move(r)]() mutable {
+                if (auto page = faible.lock()) page->_afficher_resultat(std::move(r), rendu);
+            });
+        } catch (const std::exception&) {
+            // The application is closing: the result is dropped.
+        }
+    });
+}
+
+void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shared_ptr<Rendu>& rendu) {
+    if (_history_render_generation != rendu->generation) {
+        return;  // a newer refresh owns the page
+    }
+    if (auto l = rendu->chargement.lock()) {
+        l->destroy();
+    }
+    auto body = p_.widgets.history_body.lock();
+    if (!body || !body->winfo_exists()) {
+        return;
+    }
+    if (resultat.error) {
+        resultat.operations.clear();
+        resultat.operation_order.clear();
+    }
+    dernier_ = resultat;
+    const TexteHistorique& t = rendu->t;
+    const HistoryCounts n = compter_operations(resultat);
+    std::string resume =
+        t("history_summary",
+          "{total} tri(s) • {committed} terminé(s) • {partial} partiel(s) • {stopped} arrêté(s) • {pending} en attente");
+    for (auto [cle, v] : {std::pair{"{total}", n.total}, std::pair{"{committed}", n.committed},
+                          std::pair{"{partial}", n.partial}, std::pair{"{stopped}", n.stopped},
+                          std::pair{"{pending}", n.pending}}) {
+        resume = remplacer(resume, cle, std::to_string(v));
+    }
+    if (auto label = p_.widgets.history_summary_label.lock()) {
+        label->configure({{"text", resume}});
+    }
+
+    // A damaged history is said as such, never passed off as an empty one.
+    if (resultat.incomplete()) {
+        const std::string texte =
+            resultat.records_skipped > 0 && !resultat.error && !resultat.file_unreadable
+                ? remplacer(t("history_records_skipped",
+                              "⚠️ {n} opération(s) de l’historique illisible(s) : elles ne sont pas affichées."),
+                            "{n}", std::to_string(resultat.records_skipped))
+                : t("history_read_error", "⚠️ L’historique n’a pas pu être lu.");
+        W::make<KitLabel>(body, Options{{"text", texte},
+                                        {"font", police(13)},
+                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"wraplength", 850},
+                                        {"justify", "left"}})
+            ->pack({{"pady", List{12, 4}}});
+    }
+
+    if (resultat.operations.empty()) {
+        W::make<KitLabel>(body, Options{{"text", t("msg_undo_none", "Aucune action récente à afficher.")},
+                                        {"font", police(13)},
+                                        {"text_color", couleur(rendu->c, "muted")}})
+            ->pack({{"pady", 35}});
+        return;
+    }
+    rendu->last_active_id = choisir_last_active_id(resultat);
+    rendu->ordered_ops.assign(resultat.operation_order.rbegin(), resultat.operation_order.rend());
+    rendu->resultat = std::move(resultat);
+    _rendre_lot(rendu, 0);
+}
+
+void HistoryPage::_rendre_lot(const std::shared_ptr<Rendu>& rendu, std::size_t position) {
+    if (_history_render_generation != rendu->generation) {
+        return;
+    }
+    const std::size_t total = rendu->ordered_ops.size();
+    const std::size_t fin = std::min(position + HISTORY_BATCH, total);
+    for (std::size_t idx = position; idx < fin; ++idx) {
+        construire_ligne(*rendu, idx);
+    }
+    if (fin < total && _history_render_generation == rendu->generation) {
+        std::weak_ptr<HistoryPage> faible = weak_from_this();
+        auto hote = p_.fenetre.lock();
+        std::shared_ptr<W> minuteur = hote ? hote : std::static_pointer_cast<W>(p_.widgets.history_body.lock());
+        if (!minuteur) {
+            return;
+        }
+        try {
+            minuteur->after(1, toolkit::Callback([faible, rendu, fin] {
+                if (auto page = faible.lock()) page->_rendre_lot(rendu, fin);
+            }));
+        } catch (const std::runtime_error&) {
+            // Nothing more is drawn; the rows built so far stay.
+        }
+    }
+}
+
+void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
+    auto body = p_.widgets.history_body.lock();
+    if (!body) {
+        throw toolkit::KitError("history list destroyed");
+    }
+    const std::string& op_id = rendu.ordered_ops[idx];
+    const HistoryOperation& op = rendu.resultat.operations.at(op_id);
+    const services::Couleurs& c = rendu.c;
+    const TexteHistorique& t = rendu.t;
+
+    auto row = W::make<KitFrame>(body, Value(), 190, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
+    row->pack({{"fill", "x"}, {"padx", 6}, {"pady", 3}});
+    row->pack_propagate(false);
+    lignes_.push_back(row);
+
+    // The action bar is packed first so that long folder paths can never
+    // squeeze the buttons out of the fixed-height row.
+    auto barre = W::make<KitFrame>(row, Value(), 36, Options{{"fg_color", "transparent"}});
+    barre->pack({{"side", "bottom"}, {"fill", "x"}, {"padx", 12}, {"pady", List{4, 10}}});
+    barre->pack_propagate(false);
+
+    const StatutLigne st = statut_ligne(op.statuses);
+    const std::size_t numero = rendu.resultat.operation_order.size() - idx;
+    W::make<KitLabel>(row, Options{{"text", ligne_titre(op, numero, t)},
+                                   {"font", police(14, "bold")},
+                                   {"text_color", couleur(c, st.couleur)}})
+        ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", List{8, 2}}});
+    W::make<KitLabel>(row, Options{{"text", ligne_comptes(op, t)}, {"font", police(12)}, {"text_color", couleur(c, "text")}})
+        ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", 1}});
+    W::make<KitLabel>(row, Options{{"text", ligne_source(op, t)},
+                                   {"font", police(12)},
+                                   {"text_color", couleur(c, "text")},
+                                   {"wraplength", 850},
+                                   {"justify", "left"},
+                                   {"anchor", "w"}})
+        ->pack({{"fill", "x"}, {"padx", 12}, {"pady", 1}});
+    W::make<KitLabel>(row, Options{{"text", ligne_destination(op, t)},
+                                   {"font", police(12)},
+                                   {"text_color", couleur(c, "muted")},
+                                   {"wraplength", 850},
+                                   {"justify", "left"},
+                                   {"anchor", "w"}})
+        ->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{1, 4}}});
+
+    if (idx != 0) {
+        return;
+    }
+    std::weak_ptr<HistoryPage> faible = weak_from_this();
+    auto voir = W::make<KitButton>(barre, 150, 30,
+                                   Options{{"text", t("history_view_files", "Voir les fichiers")},
+                                           {"command", toolkit::Callback([faible, op] {
+                                                if (auto page = faible.lock()) page->_afficher_details_historique(op);
+                                            })},
+                                           {"fg_color", couleur(c, "surface")},
+                                           {"hover_color", couleur(c, "border")},
+                                           {"text_color", couleur(c, "text")},
+                                           {"corner_radius", 8}});
+    voir->pack({{"side", "right"}, {"anchor", "e"}});
+    voir_ = voir;
+    const bool actif = rendu.last_active_id == op_id;
+    Options o{{"text", t("btn_undo", "↩️ Annuler")},
+              {"command", toolkit::Callback([faible] {
+                   if (auto page = faible.lock()) page->_annuler_dernier_tri_depuis_historique();
+               })}};
+    if (actif) {
+        o.insert(o.end(), {{"fg_color", couleur(c, "accent")},
+                           {"hover_color", couleur(c, "accent_hover")},
+                           {"text_color", couleur(c, "white")},
+                           {"state", "normal"}});
+    } else {
+        o.insert(o.end(), {{"fg_color", couleur(c, "surface")},
+                           {"hover_color", couleur(c, "border")},
+                           {"text_color", couleur(c, "muted")},
+                           {"state", "disabled"}});
+    }
+    auto annuler = W::make<KitButton>(barre, 125, 32, o);
+    annuler->pack({{"side", "left"}, {"anchor", "w"}});
+    annuler_ = annuler;
+}
+
+void HistoryPage::_annuler_dernier_tri_depuis_historique() {
+    if (p_.annuler_dernier_tri) {
+        p_.annuler_dernier_tri();
+    }
+    // The reload shows the undo under way; the undo's end reloads again
+    // once the records are final.
+    std::weak_ptr<HistoryPage> faible = weak_from_this();
+    if (auto hote = p_.fenetre.lock()) {
+        try {
+            hote->after(50, toolkit::Callback([faible] {
+                if (auto page = faible.lock()) page->_afficher_historique();
+            }));
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
+std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const HistoryOperation& operation) {
+    const std::string lang = p_.app != nullptr ? p_.app->lang() : std::string("FR");
+    const TexteHistorique t = textes_de(p_.app, lang);
+    const services::Couleurs c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    auto maitre = p_.fenetre.lock();
+    auto fen = W::make<KitToplevel>(maitre);
+    if (p_.app != nullptr) {
+        try {
+            p_.app->_appliquer_icone_fenetre(*fen);
+        } catch (const toolkit::KitError&) {
+        }
+    }
+    fen->title(t("history_details_title", "Détails du tri"));
+    fen->geometry("900x620");
+    fen->minsize(700, 450);
+    if (maitre) {
+        fen->transient(Value(maitre));
+    }
+    fen->grab_set();
+    fen->configure({{"fg_color", couleur(c, "bg")}});
+
+    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", couleur(c, "surface")},
+                                               {"corner_radius", 14},
+                                               {"border_width", 1},
+                                               {"border_color", couleur(c, "border")}});
+    tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
+    W::make<KitLabel>(tete, Options{{"text", titre_mouvements(operation.entries.size(), t)},
+                                    {"font", police(16, "bold")},
+                                    {"text_color", couleur(c, "text")}})
+        ->pack({{"anchor", "w"}, {"padx", 18}, {"pady", 14}});
+    auto boite = W::make<toolkit::KitTextbox>(fen, Options{{"fg_color", couleur(c, "surface")},
+                                                          {"text_color", couleur(c, "text")},
+                                                          {"border_width", 1},
+                                                          {"border_color", couleur(c, "border")},
+                                                          {"font", police(12)},
+                                                          {"wrap", "none"}});
+    boite->pack({{"fill", "both"}, {"expand", true}, {"padx", 18}, {"pady", 10}});
+    // One insert of the whole text: a sort of many thousands of files
+    // would freeze the window with one insert per file.
+    boite->insert("end", texte_mouvements(operation.entries, t));
+    boite->configure({{"state", "disabled"}});
+    std::weak_ptr<KitToplevel> faible = fen;
+    W::make<KitButton>(fen, 130, 36,
+                       Options{{"text", t("btn_close", "Fermer")},
+                               {"command", toolkit::Callback([faible] {
+                                    if (auto f = faible.lock()) f->destroy();
+                                })},
+                               {"fg_color", couleur(c, "accent")},
+                               {"hover_color", couleur(c, "accent_hover")}})
+        ->pack({{"anchor", "e"}, {"padx", 18}, {"pady", List{4, 18}}});
+    return fen;
+}
+
+void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours) {
+    try {
+        if (bouton_undo_actif(operations::_charger_historique_brut(), operation_en_cours)) {
+            btn_undo.configure({{"state", "normal"}, {"fg_color", UNDO_ENABLED_COLOUR}});
+            return;
+        }
+    } catch (const std::exception&) {
+        // Unreadable records: nothing to undo.
+    }
+    btn_undo.configure({{"state", "disabled"}, {"fg_color", couleur(palette, "disabled")}});
+}
+
+void _verifier_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,
+                         const std::function<void()>& reappliquer_verrouillage) {
+    _verifier_etat_undo_interne(btn_undo, palette, operation_en_cours);
+    if (reappliquer_verrouillage) {
+        reappliquer_verrouillage();
+    }
+}
+
+}  // namespace quenza::pages
