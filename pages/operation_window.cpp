@@ -212,6 +212,15 @@ bool FenetreOperation::valider_filtres_operation() {
     return true;
 }
 
+sorting::OperationConfig FenetreOperation::capturer_configuration_operation() {
+    try {
+        return _capturer_configuration();
+    } catch (...) {
+        couleur_en_attente_.reset();  // this launch never happens
+        throw;
+    }
+}
+
 void FenetreOperation::erreur_demarrage(const std::string& message) {
     couleur_en_attente_.reset();
     services::QUENZAAlert::ouvrir(fenetre_principale(), texte("msg_error_title", "Erreur"),

@@ -93,7 +93,7 @@ public:
     bool valider_dossiers_operation() final;
     bool valider_filtres_operation() final;
     bool garde_tri_precedent() final;
-    sorting::OperationConfig capturer_configuration_operation() override { return _capturer_configuration(); }
+    sorting::OperationConfig capturer_configuration_operation() override;
     void erreur_demarrage(const std::string& message) override;
 
     // ---- the ends
