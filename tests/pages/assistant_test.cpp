@@ -1,0 +1,331 @@
+#include "pages/assistant.h"
+
+#include "loopback_server.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/entry.h"
+#include "toolkit/frame.h"
+#include "toolkit/label.h"
+#include "toolkit/textbox.h"
+#include "toolkit/toplevel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using namespace quenza;
+using namespace quenza::pages;
+using namespace quenza::toolkit;
+
+namespace {
+
+void turn() {
+    for (int i = 0; i < 3; ++i) {
+        _flush_layouts();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void click(QWidget* q) {
+    ASSERT_NE(q, nullptr);
+    const QPointF c(q->width() / 2.0, q->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, c, q->mapToGlobal(c), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(q, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, c, q->mapToGlobal(c), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(q, &release);
+}
+
+Json textes() {
+    return Json{{"tooltip", "Un conseil ?"},
+                {"tooltip_alerte", "Un problème"},
+                {"legende", "Un conseil ? Cliquez-moi"},
+                {"switch", "Afficher la mascotte"},
+                {"conseil_titre", "Mon conseil"},
+                {"autre_conseil", "Un autre conseil ›"},
+                {"probleme_titre", "J’ai vu qu’il y a eu un souci"},
+                {"probleme", "Un problème est survenu le {quand}."},
+                {"pastille_ok", "C’est réglé, merci"},
+                {"question", "Une question ?"},
+                {"question_sous", "C’est Solvane."},
+                {"ecrire", "Écrire à Solvane"},
+                {"masquer", "Masquer la mascotte"},
+                {"support_titre", "Écrire à Solvane"},
+                {"support_email_label", "Votre e-mail"},
+                {"support_joint", "Joint"},
+                {"support_envoyer", "Envoyer à Solvane"},
+                {"support_envoi", "Envoi en cours…"},
+                {"support_envoye", "Message envoyé !"},
+                {"support_envoye_court", "Envoyé"},
+                {"support_echec", "Échec, écrivez à {email}."},
+                {"support_email_invalide", "Adresse ?"},
+                {"support_message_vide", "Message ?"},
+                {"support_mail_secours", "Utiliser ma messagerie"},
+                {"mail_bonjour", "Bonjour Solvane,"},
+                {"mail_a_completer", "(à compléter)"},
+                {"mail_infos", "Infos"},
+                {"mail_sujet", "Question"},
+                {"mail_sujet_probleme", "Problème rencontré"}};
+}
+
+services::Couleurs palette() {
+    auto c = services::palette_de_repli();
+    c["danger"] = List{"#EF4444", "#F87171"};
+    return c;
+}
+
+struct AssistantFixture : testing::Test {
+    test::TempDir dir;
+    std::shared_ptr<KitToplevel> fenetre;
+    std::shared_ptr<KitFrame> sidebar, zone, cadre;
+    std::shared_ptr<KitLabel> legende;
+    std::shared_ptr<operations::UiInbox> inbox = std::make_shared<operations::UiInbox>();
+    std::string page = "home";
+    std::string email_profil;
+    std::vector<std::string> ouverts;
+    std::optional<bool> switch_regle;
+    std::unique_ptr<Assistant> a;
+    int executes = 0;
+
+    void make(const std::string& url = "http://127.0.0.1:9/none") {
+        fenetre = W::make<KitToplevel>();
+        fenetre->geometry("1000x700");
+        sidebar = W::make<KitFrame>(fenetre, 280, 700, Options{{"fg_color", "transparent"}});
+        sidebar->pack({{"side", "left"}, {"fill", "y"}});
+        zone = W::make<KitFrame>(sidebar, Options{{"fg_color", "transparent"}});
+        zone->pack({{"side", "bottom"}, {"fill", "x"}});
+        cadre = W::make<KitFrame>(zone, 96, 96, Options{{"fg_color", "transparent"}});
+        cadre->pack({{"pady", List{2, 0}}});
+        legende = W::make<KitLabel>(zone, Options{{"text", "Un conseil ?"}});
+        legende->pack({{"pady", List{0, 4}}});
+        AssistantHost h = assistant_host_defaut();
+        h.fenetre = [this] { return std::static_pointer_cast<W>(fenetre); };
+        h.palette = [] { return palette(); };
+        h.lang = [] { return std::string("FR"); };
+        h.current_page = [this] { return page; };
+        h.textes = [](const std::string&) { return textes(); };
+        h.conseils = [](const std::string&, const std::string& p) {
+            if (p == "history") return std::vector<std::string>{"H1", "H2"};
+            if (p == "faq") return std::vector<std::string>{"F1"};
+            return std::vector<std::string>{"A1", "A2", "A3"};
+        };
+        h.profile_email = [this] { return email_profil; };
+        h.zone = [this] { return std::static_pointer_cast<W>(zone); };
+        h.cadre = [this] { return std::static_pointer_cast<W>(cadre); };
+        h.legende = [this] { return std::static_pointer_cast<W>(legende); };
+        h.regler_switch = [this](bool on) { switch_regle = on; };
+        h.ouvrir_url = [this](const std::string& u) {
+            ouverts.push_back(u);
+            return true;
+        };
+        h.fichier_preference = dir / "mascotte.json";
+        a = std::make_unique<Assistant>(h, operations::UiPoster(inbox), SupportSendOptions{url, 5000, false});
+        fenetre->qw()->show();
+        turn();
+        a->_masc_construire(cadre);
+        turn();
+    }
+    void TearDown() override {
+        a.reset();
+        if (fenetre) fenetre->destroy();
+        turn();
+    }
+    std::string corps() {
+        auto l = a->_vue_conseil_corps.lock();
+        return l ? l->cget("text").to_text() : std::string("<none>");
+    }
+    std::shared_ptr<KitButton> bouton(const std::string& texte) {
+        for (auto& w : a->_vue_boutons)
+            if (auto b = w.lock(); b && b->cget("text").to_text() == texte) return b;
+        return nullptr;
+    }
+    void pump_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            std::deque<operations::UiQueueItem> items;
+            inbox->drain_into(items);
+            for (auto& it : items) {
+                it.operation();
+                ++executes;
+            }
+            turn();
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST_F(AssistantFixture, BubbleOpensBesideMascotAndFollowsResize) {
+    make();
+    click(a->_masc_widget.data());
+    turn();
+    ASSERT_TRUE(a->_masc_panneau);
+    EXPECT_TRUE(a->_masc_widget->ouvert());
+    auto expect_beside = [&] {
+        QWidget* p = a->_masc_panneau->qw();
+        const QPoint coin = zone->qw()->mapTo(p->parentWidget(), QPoint(zone->qw()->width(), zone->qw()->height()));
+        EXPECT_EQ(p->x(), S(static_cast<int>(coin.x() / K) + 14));
+        EXPECT_EQ(p->geometry().bottom() + 1, S(static_cast<int>(coin.y() / K)));
+        EXPECT_EQ(p->width(), S(390));
+    };
+    expect_beside();
+    fenetre->geometry("1000x520");
+    turn();
+    expect_beside();
+    // A second click closes it.
+    click(a->_masc_widget.data());
+    turn();
+    EXPECT_FALSE(a->_masc_panneau);
+    EXPECT_FALSE(a->_masc_widget->ouvert());
+}
+
+TEST_F(AssistantFixture, TipsRotateWithOneCounter) {
+    make();
+    std::vector<std::string> vus;
+    for (int i = 0; i < 4; ++i) {
+        a->_masc_clic();
+        turn();
+        vus.push_back(corps());
+        a->_masc_clic();
+        turn();
+    }
+    EXPECT_EQ(vus, (std::vector<std::string>{"A1", "A2", "A3", "A1"}));
+    page = "history";  // counter at 1 -> history tip 2
+    a->_masc_ouvrir();
+    EXPECT_EQ(corps(), "H2");
+    click(bouton("Un autre conseil ›")->qw());
+    turn();
+    EXPECT_EQ(corps(), "H1");
+    page = "faq";
+    click(bouton("Un autre conseil ›")->qw());
+    turn();
+    EXPECT_EQ(corps(), "F1");
+    EXPECT_EQ(a->_masc_index, 1);
+}
+
+TEST_F(AssistantFixture, EveryBubbleButtonCanCloseItsOwnBubble) {
+    make();
+    // Close button of the tip view.
+    a->_masc_ouvrir();
+    click(bouton("✕")->qw());
+    turn();
+    EXPECT_FALSE(a->_masc_panneau);
+    // Write-to-support, then the back button.
+    a->_masc_ouvrir();
+    click(bouton("✉  Écrire à Solvane")->qw());
+    turn();
+    ASSERT_TRUE(a->_vue_message);
+    click(bouton("‹")->qw());
+    turn();
+    EXPECT_FALSE(a->_vue_message);
+    EXPECT_EQ(corps().substr(0, 1), "A");
+    // Problem view: its border is danger and the dismiss button reopens a tip.
+    a->_masc_signaler_probleme("Erreur", "", {});
+    EXPECT_TRUE(a->_masc_widget->alerte());
+    a->_masc_ouvrir();
+    EXPECT_EQ(a->_masc_panneau->cget("border_color").to_text(), palette().at("danger").to_text());
+    EXPECT_NE(corps().find("Un problème est survenu le "), std::string::npos);
+    click(bouton("C’est réglé, merci")->qw());
+    turn();
+    EXPECT_FALSE(a->_masc_probleme);
+    EXPECT_FALSE(a->_masc_widget->alerte());
+    ASSERT_TRUE(a->_masc_panneau);
+    // Hide the mascot from the bubble.
+    click(bouton("Masquer la mascotte")->qw());
+    turn();
+    EXPECT_FALSE(a->_masc_panneau);
+    EXPECT_FALSE(a->_masc_widget->isVisible());
+    EXPECT_FALSE(cadre->_managed);
+    EXPECT_FALSE(legende->_managed);
+    EXPECT_EQ(switch_regle, false);
+    EXPECT_EQ(test::read_file(dir / "mascotte.json"), R"({"visible": false})");
+    // The settings switch brings it back.
+    a->_masc_basculer();
+    turn();
+    EXPECT_TRUE(a->_masc_widget->isVisible());
+    EXPECT_TRUE(cadre->_managed);
+    EXPECT_EQ(test::read_file(dir / "mascotte.json"), R"({"visible": true})");
+}
+
+TEST_F(AssistantFixture, SupportViewRefusesThenFailsThenSucceeds) {
+    test::LoopbackServer ok_server(test::http(200, R"({"ok": true})"));
+    make("http://127.0.0.1:1/unreachable");
+    email_profil = "  ana@exemple.fr ";
+    a->_masc_signaler_probleme("Erreur sur /home/x/a.jpg", "/home/x/a.jpg", {});
+    a->_masc_fenetre_support();
+    turn();
+    auto v = a->_vue_message;
+    ASSERT_TRUE(v);
+    auto entry = std::dynamic_pointer_cast<KitEntry>(v->champ_email.lock());
+    auto box = std::dynamic_pointer_cast<KitTextbox>(v->saisie.lock());
+    auto etat = v->etat.lock();
+    auto envoyer = v->btn_envoyer.lock();
+    EXPECT_EQ(entry->get(), "ana@exemple.fr");
+    // Too short.
+    box->insert("end", "  ab \n");
+    click(envoyer->qw());
+    EXPECT_EQ(etat->cget("text").to_text(), "⚠  Message ?");
+    EXPECT_EQ(envoyer->cget("state").to_text(), "normal");
+    // Unreachable endpoint: the failed state with the mail fallback.
+    box->insert("end", "c");
+    click(envoyer->qw());
+    EXPECT_EQ(envoyer->cget("text").to_text(), "…  Envoi en cours…");
+    pump_until([&] { return envoyer->cget("state").to_text() == "normal"; });
+    EXPECT_EQ(etat->cget("text").to_text(), "⚠  Échec, écrivez à support@quenza.app.");
+    EXPECT_TRUE(v->secours_montre);
+    EXPECT_TRUE(a->_masc_probleme);
+    // The fallback opens a mail with the anonymised technical lines.
+    click(v->btn_secours.lock()->qw());
+    ASSERT_EQ(ouverts.size(), 1u);
+    EXPECT_EQ(ouverts[0].rfind("mailto:support@quenza.app?subject=QUENZA%201.1.3%20%E2%80%94%20Probl", 0), 0u);
+    EXPECT_EQ(ouverts[0].find("home"), ouverts[0].find("home%0A")) << "only the page key may say home";
+    EXPECT_NE(ouverts[0].find("%5Bchemin%5D.jpg"), std::string::npos);
+}
+
+TEST_F(AssistantFixture, SupportSuccessClearsProblemAndLateResultIsDropped) {
+    test::LoopbackServer server(test::http(200, R"({"ok": true})"));
+    make(server.url());
+    a->_masc_signaler_probleme("Erreur", "", {});
+    a->_masc_fenetre_support();
+    auto v = a->_vue_message;
+    std::dynamic_pointer_cast<KitEntry>(v->champ_email.lock())->insert(0, "ana@exemple.fr");
+    std::dynamic_pointer_cast<KitTextbox>(v->saisie.lock())->insert("end", "Bonjour");
+    auto envoyer = v->btn_envoyer.lock();
+    click(envoyer->qw());
+    pump_until([&] { return !a->_masc_probleme; });
+    EXPECT_EQ(envoyer->cget("text").to_text(), "✓  Envoyé");
+    EXPECT_EQ(envoyer->cget("state").to_text(), "disabled");
+    EXPECT_EQ(v->etat.lock()->cget("text").to_text(), "✓  Message envoyé !");
+    EXPECT_FALSE(a->_masc_widget->alerte());
+    EXPECT_EQ(a->_masc_panneau->cget("border_color").to_text(), palette().at("accent").to_text());
+
+    // A send whose bubble is closed before the answer: nothing changes.
+    test::LoopbackServer second(test::http(200, R"({"ok": true})"));
+    a.reset();
+    make(second.url());
+    a->_masc_signaler_probleme("Erreur", "", {});
+    a->_masc_fenetre_support();
+    auto v2 = a->_vue_message;
+    std::dynamic_pointer_cast<KitEntry>(v2->champ_email.lock())->insert(0, "ana@exemple.fr");
+    std::dynamic_pointer_cast<KitTextbox>(v2->saisie.lock())->insert("end", "Bonjour");
+    click(v2->btn_envoyer.lock()->qw());
+    a->_masc_fermer();
+    v2.reset();
+    executes = 0;
+    pump_until([&] { return executes > 0; });
+    EXPECT_EQ(executes, 1);  // the result came and was dropped
+    EXPECT_TRUE(a->_masc_probleme);
+    EXPECT_TRUE(a->_masc_widget->alerte());
+    EXPECT_FALSE(a->_masc_panneau);
+}
+
+TEST_F(AssistantFixture, ContactLinks) {
+    make();
+    a->_ecrire_au_contact();
+    a->_ouvrir_page_contact_site();
+    EXPECT_EQ(ouverts, (std::vector<std::string>{"mailto:contact@quenza.app?subject=QUENZA%20-%20Mon%20avis",
+                                                 "https://quenza.app/contact"}));
+}
+
+}  // namespace
