@@ -312,6 +312,12 @@ int parent_main(const Options& o) {
                 std::sort(found.begin(), found.end());
                 all_ok &= check(found == contents_of(before), "every source file found after the move");
                 std::printf("  %zu files left in the source\n", after_src.size());
+                // The disk's sync latency drifts with other load: measured
+                // again right after the sort to bracket it.
+                if (wanted(o, "rename")) {
+                    all_ok &= report_child("baseline fdatasync per line (after)",
+                                           run_child("fsync", source, dest, data, list));
+                }
             }
         } else if (steps[i] == "undo") {
             const auto after_src = snapshot_tree(source);

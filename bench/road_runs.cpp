@@ -139,19 +139,29 @@ int step_fsync(const std::vector<fs::path>& files, const fs::path& data) {
     return 0;
 }
 
-std::uint64_t bytes_of(const std::vector<fs::path>& files) {
-    std::uint64_t b = 0;
-    for (const auto& f : files) {
+// Number of listed files and the bytes of those present, read line by line
+// so that the list costs the measured step no memory.
+struct Totals {
+    std::size_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+Totals totals_of(const fs::path& list) {
+    Totals t;
+    std::ifstream in(list);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        ++t.files;
         std::error_code ec;
-        const auto n = fs::file_size(f, ec);
-        if (!ec) b += n;
+        const auto n = fs::file_size(line, ec);
+        if (!ec) t.bytes += n;
     }
-    return b;
+    return t;
 }
 
 // The real undo of the last sort recorded in the data folder, headless.
-int step_undo(const std::vector<fs::path>& files) {
-    const std::uint64_t bytes = bytes_of(files);
+int step_undo(const fs::path& list) {
     operations::UndoWorkerEnv env;
     env.lang = "FR";
     env.textes = [](std::string_view, std::string_view d) { return std::string(d); };
@@ -159,22 +169,22 @@ int step_undo(const std::vector<fs::path>& files) {
     const auto t0 = Clock::now();
     const operations::UndoRunResult r = operations::_worker_annuler_dernier_tri(env);
     const double secs = since(t0);
+    const Totals t = totals_of(list);
     std::printf("undo: %zu restored, %d conflicts, %d errors%s: %s\n", r.restaures, r.conflits, r.erreurs,
                 r.interrompu ? ", interrupted" : "", r.fin.title.c_str());
     for (std::size_t i = 0; i < r.problemes.size() && i < 5; ++i) {
         std::printf("  %s: %s (%s)\n", r.problemes[i].category.c_str(), r.problemes[i].source.c_str(),
                     r.problemes[i].reason.c_str());
     }
-    result(r.restaures, bytes, secs);
+    result(t.files, t.bytes, secs);
     return r.conflits == 0 && r.erreurs == 0 && !r.interrompu ? 0 : 1;
 }
 
 // The simulation, copy sort or move sort of `source` into `dest`, run by
 // the program's own worker on this thread with the organise page's default
 // options; the UI queue is drained afterwards to collect the end.
-int step_worker(const std::string& step, const std::vector<fs::path>& files, const fs::path& source,
-                const fs::path& dest) {
-    const std::uint64_t bytes = bytes_of(files);
+int step_worker(const std::string& step, const fs::path& list, const fs::path& source, const fs::path& dest) {
+    const Totals t = totals_of(list);
     auto config = std::make_shared<sorting::OperationConfig>(
         sorting::OperationConfig::from_sort_config(sorting::SortConfig::defaults()));
     config->lang = "FR";
@@ -229,7 +239,7 @@ int step_worker(const std::string& step, const std::vector<fs::path>& files, con
     for (std::size_t i = 0; i < fin->echecs.size() && i < 5; ++i) {
         std::printf("  failed: %s (%s)\n", fin->echecs[i].chemin.c_str(), fin->echecs[i].raison.c_str());
     }
-    result(files.size(), bytes, secs);
+    result(t.files, t.bytes, secs);
     return fin->erreurs == 0 ? 0 : 1;
 }
 
@@ -252,14 +262,17 @@ std::pair<std::vector<std::string>, std::vector<std::string>> road_steps(bool co
 int child_main(const std::string& step, const fs::path& source, const fs::path& dest, const fs::path& data,
                const fs::path& list) {
     ::setenv("LOCALAPPDATA", data.c_str(), 1);
+    if (step == "simulate" || step == "copy" || step == "move" || step == "undo") {
+        g_start_kib = status_kib("VmRSS");
+        if (step == "undo") return step_undo(list);
+        return step_worker(step, list, source, dest);
+    }
     const auto files = read_list(list);
     g_start_kib = status_kib("VmRSS");
     if (step == "hash") return step_hash(files);
     if (step == "dates") return step_dates(files);
     if (step == "rename") return step_rename(files, dest);
     if (step == "fsync") return step_fsync(files, data);
-    if (step == "undo") return step_undo(files);
-    if (step == "simulate" || step == "copy" || step == "move") return step_worker(step, files, source, dest);
     std::printf("unknown step %s\n", step.c_str());
     return 2;
 }
