@@ -1,0 +1,172 @@
+// The action bar of the organise page: the configuration summary at the
+// left, the centre column (status, percentage, progress, time left, the two
+// launch buttons and Pause, Stop, Undo) and the version footer.
+
+#include "app/organise_page.h"
+
+#include "app/ui_support.h"
+#include "sorting/settings.h"
+#include "toolkit/button.h"
+#include "toolkit/frame.h"
+#include "toolkit/label.h"
+#include "toolkit/progressbar.h"
+
+namespace quenza::app {
+
+using toolkit::Callback;
+using toolkit::KitButton;
+using toolkit::KitFrame;
+using toolkit::KitLabel;
+using toolkit::List;
+using toolkit::Options;
+using toolkit::Value;
+using toolkit::W;
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> mk(const std::shared_ptr<W>& parent, Options options, Value width = Value(),
+                      Value height = Value()) {
+    return W::make<T>(parent, width, height, options);
+}
+
+List pair(int a, int b) { return List{Value(a), Value(b)}; }
+
+}  // namespace
+
+void OrganisePage::build_action_bar(const Json& t) {
+    const Palette& c = c_;
+    auto bar = mk<KitFrame>(live(page_organize),
+                            {{"fg_color", colour(c, "surface")},
+                             {"corner_radius", 0},
+                             {"border_width", 1},
+                             {"border_color", colour(c, "border")}},
+                            Value(), 200);
+    bar->grid({{"row", 1}, {"column", 0}, {"sticky", "ew"}});
+    bar->grid_propagate(false);
+    bar->pack_propagate(false);
+    action_bar = bar;
+    window_.pw.action_bar = bar;
+
+    // The summary has a column of its own and the centre column is centred
+    // in the rest of the bar, so at the narrowest window the two never run
+    // over each other; the footer has the bottom row.
+    bar->grid_columnconfigure(0, {{"weight", 0}});
+    bar->grid_columnconfigure(1, {{"weight", 1}});
+    bar->grid_rowconfigure(0, {{"weight", 1}});
+    bar->grid_rowconfigure(1, {{"weight", 0}});
+
+    auto resume = mk<KitLabel>(bar, {{"text", ""},
+                                     {"font", font(12)},
+                                     {"text_color", colour(c, "muted")},
+                                     {"justify", "left"},
+                                     {"anchor", "w"},
+                                     {"wraplength", RESUME_LARGEUR}},
+                               RESUME_LARGEUR);
+    resume->grid({{"row", 0}, {"column", 0}, {"sticky", "w"}, {"padx", pair(16, 8)}});
+    lbl_config_resume = resume;
+
+    auto center = mk<KitFrame>(bar, {{"fg_color", "transparent"}});
+    center->grid({{"row", 0}, {"column", 1}, {"pady", pair(7, 0)}});
+    action_center = center;
+
+    auto status = mk<KitLabel>(center,
+                               {{"text", required_text(t, "TEXTS", "ready")},
+                                {"font", font(14, true)},
+                                {"text_color", colour(c, "cyan")}});
+    status->pack();
+    lbl_status = status;
+    auto percent =
+        mk<KitLabel>(center, {{"text", "0 %"}, {"font", font(14, true)}, {"text_color", colour(c, "muted")}});
+    percent->pack();
+    lbl_progress_percent = percent;
+    auto bar_progress = mk<toolkit::KitProgressBar>(
+        center, {{"mode", "determinate"}, {"progress_color", colour(c, "accent")}, {"fg_color", colour(c, "surface2")}},
+        420, 10);
+    bar_progress->set(Value(0));
+    bar_progress->pack({{"pady", pair(0, 3)}});
+    progress = bar_progress;
+    auto eta = mk<KitLabel>(center, {{"text", ""}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
+    eta->pack({{"pady", pair(0, 4)}});
+    lbl_progress_eta = eta;
+
+    auto mains = mk<KitFrame>(center, {{"fg_color", "transparent"}});
+    mains->pack({{"pady", pair(0, 5)}});
+    main_actions = mains;
+    auto command = [this](std::function<void()> ControlCommands::*m) {
+        return Callback([this, m] {
+            if (auto& f = _control_commands.*m; f) f();
+        });
+    };
+    auto preview = mk<KitButton>(mains,
+                                 {{"text", required_text(t, "TEXTS", "btn_preview")},
+                                  {"command", command(&ControlCommands::_organiser_simulation)},
+                                  {"fg_color", colour(c, "cyan")},
+                                  {"hover_color", colour(c, "cyan_dark")},
+                                  {"text_color", colour(c, "white")},
+                                  {"font", font(14, true)},
+                                  {"corner_radius", 8}},
+                                 205, 44);
+    preview->pack({{"side", "left"}, {"padx", 3}});
+    btn_preview = preview;
+    auto lancer = mk<KitButton>(mains,
+                                {{"text", required_text(t, "TEXTS", "btn_launch")},
+                                 {"command", command(&ControlCommands::_organiser_tri)},
+                                 {"font", font(14, true)},
+                                 {"fg_color", colour(c, "accent")},
+                                 {"hover_color", colour(c, "accent_hover")},
+                                 {"text_color", colour(c, "white")},
+                                 {"corner_radius", 8}},
+                                205, 44);
+    lancer->pack({{"side", "left"}, {"padx", 3}});
+    btn_lancer = lancer;
+
+    auto controls = mk<KitFrame>(center, {{"fg_color", "transparent"}});
+    controls->pack({{"pady", pair(0, 5)}});
+    operation_controls = controls;
+    auto op_button = [&](const std::string& text, std::function<void()> ControlCommands::*m) {
+        auto b = mk<KitButton>(controls,
+                               {{"text", text},
+                                {"command", command(m)},
+                                {"fg_color", colour(c, "pause")},
+                                {"hover_color", colour(c, "pause_hover")},
+                                {"text_color", "#FFFFFF"},
+                                {"text_color_disabled", "#FFFFFF"},
+                                {"font", font(14, true)},
+                                {"corner_radius", 8}},
+                               134, 36);
+        b->pack({{"side", "left"}, {"padx", 3}});
+        return b;
+    };
+    auto pause = op_button(text_or(t, "btn_pause", "|| Pause"), &ControlCommands::_basculer_pause_operation);
+    auto stop = op_button(text_or(t, "btn_stop", "⏹ Stop"), &ControlCommands::_arreter_operation);
+    const Options disabled_look{{"state", "disabled"},
+                                {"fg_color", colour(c, "disabled")},
+                                {"hover_color", colour(c, "disabled")},
+                                {"text_color", "#FFFFFF"},
+                                {"text_color_disabled", "#7B8798"}};
+    pause->configure(disabled_look);
+    stop->configure(disabled_look);
+    btn_pause = pause;
+    btn_stop = stop;
+    auto undo = mk<KitButton>(controls,
+                              {{"text", required_text(t, "TEXTS", "btn_undo")},
+                               {"command", command(&ControlCommands::_annuler_dernier_tri)},
+                               {"fg_color", colour(c, "danger")},
+                               {"hover_color", colour(c, "danger")},
+                               {"text_color", colour(c, "white")},
+                               {"font", font(14, true)},
+                               {"corner_radius", 8},
+                               {"anchor", "center"}},
+                              134, 36);
+    undo->pack({{"side", "left"}, {"padx", 3}});
+    btn_undo = undo;
+
+    auto footer = mk<KitLabel>(bar, {{"text", std::string("QUENZA V") + std::string(APP_VERSION) + "  •  Made with ♥"},
+                                     {"font", font(12)},
+                                     {"text_color", colour(c, "muted")}});
+    footer->grid({{"row", 1}, {"column", 1}, {"sticky", "e"}, {"padx", pair(0, 12)}, {"pady", pair(0, 4)}});
+    lbl_footer = footer;
+}
+
+}  // namespace quenza::app

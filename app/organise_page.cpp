@@ -1,0 +1,762 @@
+#include "app/organise_page.h"
+
+#include "app/texts.h"
+#include "app/ui_support.h"
+#include "platform/sort_date.h"
+#include "toolkit/button.h"
+#include "toolkit/entry.h"
+#include "toolkit/frame.h"
+#include "toolkit/label.h"
+#include "toolkit/optionmenu.h"
+#include "toolkit/scrollable.h"
+#include "toolkit/slider.h"
+#include "toolkit/toggle.h"
+#include "toolkit/variables.h"
+
+namespace quenza::app {
+
+using toolkit::Callback;
+using toolkit::KitButton;
+using toolkit::KitCheckBox;
+using toolkit::KitEntry;
+using toolkit::KitFrame;
+using toolkit::KitLabel;
+using toolkit::KitOptionMenu;
+using toolkit::KitScrollableFrame;
+using toolkit::KitSlider;
+using toolkit::List;
+using toolkit::Options;
+using toolkit::Value;
+using toolkit::W;
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> mk(const std::shared_ptr<W>& parent, Options options, Value width = Value(),
+                      Value height = Value()) {
+    return W::make<T>(parent, width, height, options);
+}
+
+List pair(int a, int b) { return List{Value(a), Value(b)}; }
+
+Options card(const Palette& c) {
+    return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
+            {"border_color", colour(c, "border")}};
+}
+
+List as_list(const std::vector<std::string>& texts) {
+    List out;
+    for (const auto& s : texts) {
+        out.emplace_back(s);
+    }
+    return out;
+}
+
+std::string req(const Json& t, const char* key) { return required_text(t, "TEXTS", key); }
+
+// The display name of a category in `t` ("cats"), the key itself when it
+// has none.
+std::string nom_categorie(const Json& t, const std::string& key) {
+    auto cats = t.find("cats");
+    if (cats != t.end() && cats->is_object()) {
+        return text_or(*cats, key, key);
+    }
+    return key;
+}
+
+}  // namespace
+
+std::string sans_numero_etape(const std::string& texte) {
+    const auto pos = texte.find(". ");
+    return pos == std::string::npos ? texte : texte.substr(pos + 2);
+}
+
+std::pair<std::vector<std::string>, std::string> _choix_dates_categorie(const std::string& cat_name,
+                                                                         const Json& txt) {
+    std::vector<std::string> allowed{text_or(txt, "modification", "Date de modification"),
+                                     text_or(txt, "creation", "Date de création")};
+    std::string special;
+    if (cat_name == "Images & Photos") {
+        special = text_or(txt, "metadata_image", "Date EXIF");
+    } else if (cat_name == "Vidéos & Films") {
+        special = text_or(txt, "metadata_video", "Date interne de la vidéo");
+    } else if (cat_name == "Documents & Bureautique") {
+        special = text_or(txt, "metadata_document", "Métadonnée du document");
+    }
+    if (!special.empty()) {
+        allowed.push_back(special);
+        return {allowed, special};
+    }
+    return {allowed, text_or(txt, "metadata", "Métadonnée")};
+}
+
+std::string libelle_mode_date(const std::optional<std::string>& mode, const std::vector<std::string>& allowed,
+                              const std::string& metadata_label) {
+    const std::string m = mode.value_or("modification");
+    if (m == "creation" && allowed.size() > 1) {
+        return allowed[1];
+    }
+    if (m == "metadata") {
+        return metadata_label;
+    }
+    return allowed.empty() ? std::string() : allowed[0];
+}
+
+OrganisePage::OrganisePage(MainWindow& window, OrganiseState state, ControlCommands commandes)
+    : _control_commands(std::move(commandes)), window_(window), state_(state) {
+    if (!state_.lang) state_.lang = &own_lang_;
+    if (!state_.selected_period_idx) state_.selected_period_idx = &own_period_;
+    if (!state_.dossier_source) state_.dossier_source = &own_source_;
+    if (!state_.config_tri) state_.config_tri = &own_config_;
+}
+
+void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
+    c_ = _palette();
+    const Json t = texts_map(*state_.lang);
+    const Json ui = _ui_texts(*state_.lang, *state_.lang);
+
+    page_organize = page;
+    window_.pw.page_organize = page;
+    page->grid_rowconfigure(0, {{"weight", 1}});
+    page->grid_rowconfigure(1, {{"weight", 0}});
+    page->grid_columnconfigure(0, {{"weight", 1}});
+
+    auto container = mk<KitScrollableFrame>(page, {{"fg_color", colour(c_, "bg")}, {"corner_radius", 0}});
+    // The toolkit's scroll area has no canvas of its own to colour: the
+    // frame already paints the page colour.
+    container->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}});
+    main_container = container;
+
+    build_mode_bar(ui);
+    build_steps_1_2(t);
+    build_step_3(t);
+    build_step_4(t);
+    build_cleanup_and_name_filter(t);
+    build_custom_dates(t);
+    build_plan_and_reco(ui);
+    build_action_bar(t);
+}
+
+void OrganisePage::build_mode_bar(const Json& ui) {
+    const Palette& c = c_;
+    auto container = live(main_container);
+    auto mode = mk<KitFrame>(container, card(c));
+    mode->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(24, 0)}});
+    frame_mode = mode;
+    auto top = mk<KitFrame>(mode, {{"fg_color", "transparent"}});
+    top->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(14, 2)}});
+    auto title = mk<KitLabel>(top, {{"text", text_or(ui, "mode_title", "Mode d'affichage")},
+                                    {"font", font(14, true)},
+                                    {"text_color", colour(c, "text")},
+                                    {"anchor", "w"}});
+    title->pack({{"side", "left"}});
+    lbl_mode_title = title;
+
+    auto adv = mk<KitButton>(top,
+                             {{"text", text_or(ui, "mode_adv", "Tri avancé")},
+                              {"command", Callback([this] {
+                                   if (_control_commands._definir_mode_tri)
+                                       _control_commands._definir_mode_tri("avance", true);
+                               })},
+                              {"corner_radius", 8},
+                              {"font", font(13, true)},
+                              {"fg_color", colour(c, "surface2")},
+                              {"hover_color", colour(c, "border")},
+                              {"text_color", colour(c, "accent")}},
+                             170, 32);
+    adv->pack({{"side", "right"}, {"padx", pair(6, 0)}});
+    btn_mode_adv = adv;
+    auto reco = mk<KitButton>(top,
+                              {{"text", text_or(ui, "mode_reco", "Tri recommandé")},
+                               {"command", Callback([this] {
+                                    if (_control_commands._definir_mode_tri)
+                                        _control_commands._definir_mode_tri("recommande", true);
+                                })},
+                               {"corner_radius", 8},
+                               {"font", font(13, true)},
+                               {"fg_color", colour(c, "accent")},
+                               {"hover_color", colour(c, "accent_hover")},
+                               {"text_color", colour(c, "white")}},
+                              170, 32);
+    reco->pack({{"side", "right"}});
+    btn_mode_reco = reco;
+    auto hint = mk<KitLabel>(mode, {{"text", ""},
+                                    {"font", font(12)},
+                                    {"text_color", colour(c, "muted")},
+                                    {"anchor", "w"}});
+    hint->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(0, 12)}});
+    lbl_mode_hint = hint;
+
+    auto columns = mk<KitFrame>(container, {{"fg_color", "transparent"}});
+    columns->pack({{"fill", "both"}, {"expand", true}, {"padx", 28}, {"pady", pair(12, 24)}});
+    columns->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "cols"}});
+    columns->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "cols"}});
+    auto gauche = mk<KitFrame>(columns, card(c));
+    gauche->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}, {"padx", pair(0, 8)}});
+    col_gauche = gauche;
+    auto droite = mk<KitFrame>(columns, card(c));
+    droite->grid({{"row", 0}, {"column", 1}, {"sticky", "nsew"}, {"padx", pair(8, 0)}});
+    col_droite = droite;
+}
+
+void OrganisePage::build_steps_1_2(const Json& t) {
+    const Palette& c = c_;
+    auto col = live(col_gauche);
+    label_step1 = window_.section_title(col, sans_numero_etape(req(t, "step1")), 1);
+    auto folder_button = [&](const std::string& text, Callback cmd) {
+        auto b = mk<KitButton>(col, {{"text", text},
+                                     {"command", cmd},
+                                     {"height", 36},
+                                     {"corner_radius", 9},
+                                     {"fg_color", colour(c, "input")},
+                                     {"hover_color", colour(c, "surface2")},
+                                     {"border_width", 1},
+                                     {"border_color", colour(c, "border")},
+                                     {"text_color", colour(c, "text")},
+                                     {"anchor", "w"}},
+                               Value(), 36);
+        b->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 2)}});
+        return b;
+    };
+    auto path_label = [&] {
+        auto l = mk<KitLabel>(col, {{"text", req(t, "no_folder")},
+                                    {"text_color", colour(c, "muted")},
+                                    {"font", font(12)},
+                                    {"wraplength", 430},
+                                    {"justify", "left"},
+                                    {"anchor", "w"}});
+        l->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(0, 8)}});
+        l->bind("<Configure>", [this](const toolkit::Event&) {
+            if (_control_commands._planifier_maj_chemins) _control_commands._planifier_maj_chemins();
+        });
+        return l;
+    };
+
+    btn_source = folder_button(req(t, "browse"), [this] {
+        if (_control_commands._choisir_source) _control_commands._choisir_source();
+    });
+    lbl_source_path = path_label();
+
+    label_step2 = window_.section_title(col, sans_numero_etape(req(t, "step2")), 2);
+    auto dest = folder_button(req(t, "destination"), [this] {
+        if (_control_commands._choisir_destination) _control_commands._choisir_destination();
+    });
+    dest->configure({{"state", state_.dossier_source->empty() ? "disabled" : "normal"}});
+    btn_dest = dest;
+    lbl_dest_path = path_label();
+    action_mode.reset();
+
+    auto row = mk<KitFrame>(col, {{"fg_color", "transparent"}});
+    row->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
+    frame_action = row;
+    auto action_button = [&](const char* key, const char* mode, const char* text_colour, List padx) {
+        auto b = mk<KitButton>(row,
+                               {{"text", req(t, key)},
+                                {"command", Callback([this, m = std::string(mode)] {
+                                     if (_control_commands._choisir_action) _control_commands._choisir_action(m);
+                                 })},
+                                {"fg_color", colour(c, "surface2")},
+                                {"hover_color", colour(c, "border")},
+                                {"text_color", colour(c, text_colour)},
+                                {"border_width", 0},
+                                {"corner_radius", 8},
+                                {"font", font(14, true)}},
+                               Value(), 36);
+        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
+        return b;
+    };
+    btn_action_move = action_button("action_move", "move", "accent", pair(0, 3));
+    btn_action_copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
+}
+
+void OrganisePage::build_step_3(const Json& t) {
+    const Palette& c = c_;
+    auto col = live(col_gauche);
+    label_step3 = window_.section_title(col, sans_numero_etape(req(t, "step3")), 3);
+    auto panel = mk<KitScrollableFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}}, Value(),
+                                        260);
+    panel->pack({{"fill", "both"}, {"expand", true}, {"padx", 16}, {"pady", pair(0, 16)}});
+    _frame_config_cats = panel;
+
+    auto month_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
+    month_row->pack({{"fill", "x"}, {"pady", pair(5, 8)}});
+    auto lbl = mk<KitLabel>(month_row, {{"text", req(t, "format_month_lbl")},
+                                        {"font", font(14, true)},
+                                        {"text_color", colour(c, "muted")}});
+    lbl->pack({{"side", "left"}, {"padx", 2}});
+    lbl_month_fmt = lbl;
+    const std::string m1 = req(t, "format_month_1");
+    auto menu = mk<KitOptionMenu>(month_row,
+                                  {{"values", List{Value(m1), Value(req(t, "format_month_2"))}},
+                                   {"fg_color", colour(c, "surface")},
+                                   {"button_color", colour(c, "surface")},
+                                   {"button_hover_color", colour(c, "border")},
+                                   {"dropdown_fg_color", colour(c, "surface")},
+                                   {"text_color", colour(c, "text")},
+                                   {"font", font(12)}},
+                                  190, 28);
+    std::weak_ptr<KitOptionMenu> weak_menu = menu;
+    menu->configure({{"command", Callback([this, weak_menu] {
+                          auto m = live(weak_menu);
+                          if (m && _control_commands._changer_format_mois) _control_commands._changer_format_mois(m->get());
+                      })}});
+    menu->set(Value(m1));
+    menu->pack({{"side", "right"}, {"padx", 2}});
+    opt_format_mois = menu;
+
+    auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
+    sel_row->pack({{"fill", "x"}, {"pady", pair(0, 5)}, {"padx", 2}});
+    auto sel_button = [&](const char* key, const char* defaut, std::function<void()> ControlCommands::*m,
+                          List padx) {
+        auto b = mk<KitButton>(sel_row,
+                               {{"text", text_or(t, key, defaut)},
+                                {"command", Callback([this, m] {
+                                     if (auto& f = _control_commands.*m; f) f();
+                                 })},
+                                {"corner_radius", 7},
+                                {"fg_color", colour(c, "surface")},
+                                {"hover_color", colour(c, "border")},
+                                {"text_color", colour(c, "text")},
+                                {"font", font(14, true)}},
+                               Value(), 28);
+        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
+        return b;
+    };
+    btn_select_all_categories = sel_button("select_all_categories", "Tout sélectionner",
+                                           &ControlCommands::_selectionner_toutes_categories, pair(0, 3));
+    btn_deselect_all_categories = sel_button("deselect_all_categories", "Tout désélectionner",
+                                             &ControlCommands::_deselectionner_toutes_categories, pair(3, 0));
+
+    category_vars = {};
+    cat_frames_labels = {};
+    cat_chks_iso = {};
+    cat_chks_annee = {};
+    cat_chks_mois = {};
+    // A snapshot: the cards show the configuration as it is now, in its order.
+    const sorting::CategoryMap snapshot = state_.config_tri->categories;
+    for (const auto& [key, opts] : snapshot) {
+        auto cat_card = mk<KitFrame>(panel, {{"fg_color", colour(c, "surface")},
+                                             {"corner_radius", 9},
+                                             {"border_width", 1},
+                                             {"border_color", colour(c, "border")}});
+        cat_card->pack({{"fill", "x"}, {"pady", 4}, {"padx", 2}});
+        auto name = mk<KitLabel>(cat_card, {{"text", nom_categorie(t, key)},
+                                            {"font", font(14, true)},
+                                            {"text_color", colour(c, "cyan")},
+                                            {"anchor", "w"}});
+        name->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
+        cat_frames_labels.set(key, name);
+        CategoryVars vars{std::make_shared<toolkit::BooleanVar>(Value(opts.isoler_racine.value_or(false))),
+                          std::make_shared<toolkit::BooleanVar>(Value(opts.trier_annee.value_or(false))),
+                          std::make_shared<toolkit::BooleanVar>(Value(opts.trier_mois.value_or(false)))};
+        category_vars.set(key, vars);
+        auto check = [&](const char* text_key, const BoolVar& var, Value pady) {
+            auto box = mk<KitCheckBox>(cat_card,
+                                       {{"text", req(t, text_key)},
+                                        {"variable", var},
+                                        {"command", Callback([this, k = key] {
+                                             if (_control_commands._maj_config_categorie)
+                                                 _control_commands._maj_config_categorie(k);
+                                         })},
+                                        {"font", font(12)},
+                                        {"fg_color", colour(c, "accent")},
+                                        {"hover_color", colour(c, "accent_hover")},
+                                        {"text_color", colour(c, "text")},
+                                        {"checkbox_width", 15},
+                                        {"checkbox_height", 15}});
+            box->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pady}});
+            return box;
+        };
+        cat_chks_iso.set(key, check("chk_isolate", vars.var_iso, 2));
+        cat_chks_annee.set(key, check("chk_year", vars.var_annee, 2));
+        cat_chks_mois.set(key, check("chk_month", vars.var_mois, pair(0, 8)));
+    }
+}
+
+void OrganisePage::build_step_4(const Json& t) {
+    const Palette& c = c_;
+    auto col = live(col_droite);
+    label_step4 = window_.section_title(col, sans_numero_etape(req(t, "step4")), 4);
+    auto filters = mk<KitFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
+    filters->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
+    _frame_filters = filters;
+    auto standard = mk<KitFrame>(filters, {{"fg_color", colour(c, "surface")},
+                                           {"corner_radius", 9},
+                                           {"border_width", 1},
+                                           {"border_color", colour(c, "border")}});
+    standard->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(10, 8)}});
+    frame_standard_filters = standard;
+
+    var_ignore_sys = std::make_shared<toolkit::BooleanVar>(Value(true));
+    auto ignore = mk<KitCheckBox>(standard, {{"text", req(t, "chk_ignore_sys")},
+                                             {"variable", var_ignore_sys},
+                                             {"fg_color", colour(c, "accent")},
+                                             {"hover_color", colour(c, "accent_hover")},
+                                             {"text_color", colour(c, "text")},
+                                             {"font", font(12)},
+                                             {"checkbox_width", 16},
+                                             {"checkbox_height", 16}});
+    ignore->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pair(5, 6)}});
+    chk_ignore_sys = ignore;
+
+    auto size_row = mk<KitFrame>(standard, {{"fg_color", "transparent"}});
+    size_row->pack({{"fill", "x"}, {"padx", 10}, {"pady", 2}});
+    auto lbl_min = mk<KitLabel>(size_row,
+                                {{"text", req(t, "lbl_min_size")}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
+    lbl_min->pack({{"side", "left"}});
+    lbl_min_size = lbl_min;
+    auto size_val =
+        mk<KitLabel>(size_row, {{"text", "0 Ko"}, {"font", font(14, true)}, {"text_color", colour(c, "cyan")}});
+    size_val->pack({{"side", "right"}});
+    lbl_size_val = size_val;
+    auto slider = mk<KitSlider>(standard,
+                                {{"from_", 0},
+                                 {"to", 1024},
+                                 {"number_of_steps", 1024},
+                                 {"command", toolkit::ValueCallback([this](const Value& v) {
+                                      if (_control_commands._maj_min_size_label)
+                                          _control_commands._maj_min_size_label(v.to_double());
+                                  })},
+                                 {"button_color", colour(c, "accent")},
+                                 {"button_hover_color", colour(c, "accent_hover")},
+                                 {"progress_color", colour(c, "accent")}},
+                                Value(), 12);
+    slider->set(Value(0));
+    slider->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
+    slider_min_size = slider;
+
+    auto period_row = mk<KitFrame>(standard, {{"fg_color", "transparent"}});
+    period_row->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(2, 10)}});
+    auto lbl_period = mk<KitLabel>(
+        period_row, {{"text", req(t, "lbl_date_filter")}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
+    lbl_period->pack({{"anchor", "w"}});
+    lbl_date_filter = lbl_period;
+    auto periodes = [this] {
+        return _control_commands._periodes_traduites ? _control_commands._periodes_traduites(*state_.lang)
+                                                     : periodes_traduites(*state_.lang);
+    };
+    auto menu = mk<KitOptionMenu>(period_row,
+                                  {{"values", as_list(periodes())},
+                                   {"fg_color", colour(c, "surface2")},
+                                   {"button_color", colour(c, "surface2")},
+                                   {"button_hover_color", colour(c, "border")},
+                                   {"dropdown_fg_color", colour(c, "surface")},
+                                   {"text_color", colour(c, "text")},
+                                   {"font", font(12)}},
+                                  Value(), 30);
+    std::weak_ptr<KitOptionMenu> weak_menu = menu;
+    menu->configure({{"command", Callback([this, weak_menu] {
+                          auto m = live(weak_menu);
+                          if (m && _control_commands._gestion_affichage_periode_custom)
+                              _control_commands._gestion_affichage_periode_custom(m->get());
+                      })}});
+    const std::vector<std::string> shown = periodes();
+    const int idx = *state_.selected_period_idx;
+    if (idx >= 0 && static_cast<std::size_t>(idx) < shown.size()) {
+        menu->set(Value(shown[static_cast<std::size_t>(idx)]));
+    }
+    menu->pack({{"fill", "x"}, {"pady", pair(4, 0)}});
+    opt_period = menu;
+
+    auto dates = mk<KitFrame>(standard, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 8}});
+    frame_custom_dates = dates;
+    const std::string annee = std::to_string(SortDate::now().year());
+    // Until the period handler runs, the boxes already follow the period.
+    const char* date_state = idx == 4 ? "normal" : "disabled";
+    auto date_label = [&](const char* key, const char* defaut, List padx) {
+        auto l = mk<KitLabel>(dates,
+                              {{"text", text_or(t, key, defaut)}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
+        l->pack({{"side", "left"}, {"padx", padx}, {"pady", 6}});
+        return l;
+    };
+    auto date_entry = [&](const std::string& placeholder) {
+        const std::string token = toolkit::register_validate(*dates, [this](const std::string& proposed) {
+            return _control_commands._valider_saisie_date ? _control_commands._valider_saisie_date(proposed) : true;
+        });
+        auto e = mk<KitEntry>(dates,
+                              {{"validate", "key"},
+                               {"validatecommand", List{Value(token), Value("%P")}},
+                               {"placeholder_text", placeholder},
+                               {"font", font(12)},
+                               {"fg_color", colour(c, "surface")},
+                               {"border_color", colour(c, "border")},
+                               {"text_color", colour(c, "text")},
+                               {"placeholder_text_color", colour(c, "muted")}},
+                              92, 26);
+        e->pack({{"side", "left"}, {"padx", pair(0, 8)}, {"pady", 6}});
+        std::weak_ptr<KitEntry> weak = e;
+        e->bind("<KeyRelease>", [this, weak](const toolkit::Event&) {
+            auto entry = live(weak);
+            if (entry && _control_commands._gerer_saisie_date) _control_commands._gerer_saisie_date(entry);
+        });
+        e->configure({{"state", date_state}});
+        return e;
+    };
+    lbl_date_from = date_label("date_from", "Du :", pair(8, 2));
+    entry_date_debut = date_entry(annee + "-06-01");
+    lbl_date_to = date_label("date_to", "Au :", pair(2, 2));
+    entry_date_fin = date_entry(annee + "-08-31");
+    dates->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
+    if (_control_commands._maj_etat_dates_personnalisees) {
+        _control_commands._maj_etat_dates_personnalisees();
+    }
+}
+
+void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
+    const Palette& c = c_;
+    var_clean_empty = std::make_shared<toolkit::BooleanVar>(Value(true));
+    auto header = mk<KitFrame>(live(frame_standard_filters), {{"fg_color", "transparent"}});
+    header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
+    frame_clean_empty_header = header;
+    auto clean = mk<KitCheckBox>(header, {{"text", req(t, "chk_clean_empty")},
+                                          {"variable", var_clean_empty},
+                                          {"font", font(12)},
+                                          {"fg_color", colour(c, "accent")},
+                                          {"hover_color", colour(c, "accent_hover")},
+                                          {"text_color", colour(c, "text")},
+                                          {"checkbox_width", 16},
+                                          {"checkbox_height", 16}});
+    clean->pack({{"side", "left"}});
+    chk_clean_empty = clean;
+    btn_info_clean_empty = window_._bouton_aide(header, [this] {
+        if (_control_commands._afficher_info_nettoyage) _control_commands._afficher_info_nettoyage();
+    }, c, t);
+
+    auto card_name = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
+                                                         {"corner_radius", 9},
+                                                         {"border_width", 1},
+                                                         {"border_color", colour(c, "border")}});
+    frame_filter_name = card_name;
+    var_filter_name = std::make_shared<toolkit::BooleanVar>(Value(false));
+    auto name_header = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
+    name_header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
+    auto chk = mk<KitCheckBox>(name_header,
+                               {{"text", text_or(t, "filter_name", "Filtrer par nom de fichier")},
+                                {"variable", var_filter_name},
+                                {"command", Callback([this] {
+                                     if (_control_commands._maj_affichage_filtre_nom)
+                                         _control_commands._maj_affichage_filtre_nom();
+                                 })},
+                                {"font", font(14, true)},
+                                {"fg_color", colour(c, "accent")},
+                                {"hover_color", colour(c, "accent_hover")},
+                                {"text_color", colour(c, "text")},
+                                {"checkbox_width", 16},
+                                {"checkbox_height", 16}});
+    chk->pack({{"side", "left"}});
+    chk_filter_name = chk;
+    btn_info_filter_name = window_._bouton_aide(name_header, [this] {
+        if (_control_commands._afficher_info_filtre_nom) _control_commands._afficher_info_filtre_nom();
+    }, c, t);
+
+    auto options = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
+    options->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
+    frame_filter_name_options = options;
+    auto entry = mk<KitEntry>(options, {{"placeholder_text", text_or(t, "name_placeholder", "Ex. Marine")},
+                                        {"font", font(12)}},
+                              Value(), 28);
+    entry->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", pair(0, 6)}});
+    entry_filter_name = entry;
+
+    const std::string starts = text_or(t, "starts_with", "Commence par");
+    const std::string contains = text_or(t, "contains", "Contient");
+    var_filter_name_mode = std::make_shared<toolkit::StringVar>(Value("starts_with"));
+    var_filter_name_mode_display = std::make_shared<toolkit::StringVar>(Value(starts));
+    auto menu = mk<KitOptionMenu>(options,
+                                  {{"values", List{Value(starts), Value(contains)}},
+                                   {"variable", var_filter_name_mode_display},
+                                   {"fg_color", colour(c, "input")},
+                                   {"button_color", colour(c, "input")},
+                                   {"button_hover_color", colour(c, "border")},
+                                   {"dropdown_fg_color", colour(c, "surface")},
+                                   {"text_color", colour(c, "text")},
+                                   {"font", font(12)}},
+                                  115, 28);
+    std::weak_ptr<KitOptionMenu> weak_menu = menu;
+    menu->configure({{"command", Callback([this, weak_menu] {
+                          auto m = live(weak_menu);
+                          if (m && _control_commands._choisir_mode_filtre_nom)
+                              _control_commands._choisir_mode_filtre_nom(m->get());
+                      })}});
+    menu->set(Value(starts));
+    var_filter_name_mode_display->set(Value(starts));
+    menu->pack({{"side", "right"}});
+    opt_filter_name_mode = menu;
+    card_name->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(0, 8)}});
+}
+
+void OrganisePage::build_custom_dates(const Json& t) {
+    const Palette& c = c_;
+    const Json date_txt =
+        _control_commands._date_personnalisee_textes ? _control_commands._date_personnalisee_textes() : Json::object();
+    const sorting::SortConfig& cfg = *state_.config_tri;
+
+    auto card_dates = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
+                                                          {"corner_radius", 9},
+                                                          {"border_width", 1},
+                                                          {"border_color", colour(c, "border")}});
+    frame_date_personnalisee = card_dates;
+    var_date_personnalisee = std::make_shared<toolkit::BooleanVar>(Value(cfg.date_personnalisee_active));
+    auto header = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
+    header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
+    auto sw = mk<KitCheckBox>(header, {{"text", text_or(date_txt, "off", "Activer le tri par date personnalisé")},
+                                       {"variable", var_date_personnalisee},
+                                       {"command", Callback([this] {
+                                            if (_control_commands._changer_date_personnalisee_active)
+                                                _control_commands._changer_date_personnalisee_active();
+                                        })},
+                                       {"font", font(14, true)},
+                                       {"fg_color", colour(c, "accent")},
+                                       {"hover_color", colour(c, "accent_hover")},
+                                       {"text_color", colour(c, "text")},
+                                       {"checkbox_width", 16},
+                                       {"checkbox_height", 16}});
+    sw->pack({{"side", "left"}});
+    chk_date_personnalisee = sw;
+    btn_info_date_personnalisee = window_._bouton_aide(header, [this] {
+        if (_control_commands._afficher_info_date_personnalisee) _control_commands._afficher_info_date_personnalisee();
+    }, c, t);
+
+    auto description = mk<KitLabel>(
+        card_dates, {{"text", text_or(date_txt, "description", "Choisissez le critère de date pour chaque catégorie.")},
+                     {"font", font(12)},
+                     {"text_color", colour(c, "muted")},
+                     {"anchor", "w"},
+                     {"wraplength", 430}});
+    description->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 5)}});
+    lbl_date_personnalisee_description = description;
+
+    auto bar = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
+    bar->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 4)}});
+    auto sel_button = [&](const char* key, const char* defaut, std::function<void()> ControlCommands::*m, int width) {
+        return mk<KitButton>(bar,
+                             {{"text", text_or(date_txt, key, defaut)},
+                              {"command", Callback([this, m] {
+                                   if (auto& f = _control_commands.*m; f) f();
+                               })},
+                              {"corner_radius", 7},
+                              {"fg_color", colour(c, "surface2")},
+                              {"hover_color", colour(c, "border")},
+                              {"text_color", colour(c, "text")},
+                              {"font", font(12)}},
+                             width, 26);
+    };
+    auto sel = sel_button("select_all", "Tout sélectionner",
+                          &ControlCommands::_selectionner_toutes_categories_date_personnalisee, 135);
+    sel->pack({{"side", "left"}, {"padx", pair(0, 6)}});
+    btn_select_all_date_categories = sel;
+    auto desel = sel_button("deselect_all", "Tout désélectionner",
+                            &ControlCommands::_deselectionner_toutes_categories_date_personnalisee, 145);
+    desel->pack({{"side", "left"}});
+    btn_deselect_all_date_categories = desel;
+
+    auto modes = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
+    modes->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 3)}});
+    frame_date_modes = modes;
+    cat_date_modes = {};
+    cat_date_mode_labels = {};
+    cat_date_personnalisee_vars = {};
+    cat_date_personnalisee_chks = {};
+    for (const auto& [cat_name, opts] : cfg.categories) {
+        const auto [allowed, metadata_label] = _choix_dates_categorie(cat_name, date_txt);
+        auto row = mk<KitFrame>(modes, {{"fg_color", "transparent"}});
+        row->pack({{"fill", "x"}, {"pady", 2}});
+        const bool* ticked = cfg.date_personnalisee_categories.find(cat_name);
+        auto var = std::make_shared<toolkit::BooleanVar>(Value(ticked != nullptr && *ticked));
+        auto chk = mk<KitCheckBox>(row, {{"text", ""},
+                                         {"variable", var},
+                                         {"command", Callback([this, k = cat_name] {
+                                              if (_control_commands._changer_categorie_date_personnalisee)
+                                                  _control_commands._changer_categorie_date_personnalisee(k);
+                                          })},
+                                         {"checkbox_width", 16},
+                                         {"checkbox_height", 16},
+                                         {"fg_color", colour(c, "accent")},
+                                         {"hover_color", colour(c, "accent_hover")},
+                                         {"text_color", colour(c, "text")}},
+                                   16, 16);
+        chk->pack({{"side", "left"}, {"padx", pair(0, 7)}});
+        cat_date_personnalisee_vars.set(cat_name, var);
+        cat_date_personnalisee_chks.set(cat_name, chk);
+        auto lbl = mk<KitLabel>(row, {{"text", nom_categorie(t, cat_name)},
+                                      {"font", font(12)},
+                                      {"text_color", colour(c, "text")},
+                                      {"anchor", "w"}},
+                                138);
+        lbl->pack({{"side", "left"}});
+        cat_date_mode_labels.set(cat_name, lbl);
+        auto opt = mk<KitOptionMenu>(row,
+                                     {{"values", as_list(allowed)},
+                                      {"fg_color", colour(c, "input")},
+                                      {"button_color", colour(c, "input")},
+                                      {"button_hover_color", colour(c, "border")},
+                                      {"dropdown_fg_color", colour(c, "surface")},
+                                      {"text_color", colour(c, "text")},
+                                      {"font", font(12)}},
+                                     220, 27);
+        std::weak_ptr<KitOptionMenu> weak_opt = opt;
+        opt->configure({{"command", Callback([this, k = cat_name, weak_opt] {
+                             auto m = live(weak_opt);
+                             if (m && _control_commands._changer_mode_date_categorie)
+                                 _control_commands._changer_mode_date_categorie(k, m->get());
+                         })}});
+        opt->set(Value(libelle_mode_date(opts.date_mode, allowed, metadata_label)));
+        opt->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
+        cat_date_modes.set(cat_name, opt);
+    }
+
+    auto fallback = mk<KitLabel>(
+        card_dates,
+        {{"text", text_or(date_txt, "fallback", "Si la métadonnée n’existe pas, la date de modification est utilisée.")},
+         {"font", font(12)},
+         {"text_color", colour(c, "muted")},
+         {"anchor", "w"},
+         {"wraplength", 430}});
+    fallback->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(2, 7)}});
+    lbl_date_personnalisee_fallback = fallback;
+    card_dates->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(0, 8)}});
+    if (_control_commands._maj_affichage_tri_date_personnalise) {
+        _control_commands._maj_affichage_tri_date_personnalise();
+    }
+}
+
+void OrganisePage::build_plan_and_reco(const Json& ui) {
+    const Palette& c = c_;
+    if (_control_commands._creer_ligne_plan_organiser) {
+        _control_commands._creer_ligne_plan_organiser(live(_frame_filters), c);
+    }
+    // The Enterprise and Automatic pages are made by the builder itself,
+    // right after this page.
+
+    auto reco = mk<KitFrame>(live(col_droite), {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
+    frame_reco = reco;
+    mk<KitFrame>(reco, {{"corner_radius", 2}, {"fg_color", colour(c, "accent")}}, Value(), 3)
+        ->pack({{"fill", "x"}, {"padx", 14}, {"pady", pair(12, 0)}});
+    auto title = mk<KitLabel>(reco, {{"text", text_or(ui, "reco_title", "")},
+                                     {"font", font(15, true)},
+                                     {"text_color", colour(c, "text")},
+                                     {"anchor", "w"}});
+    title->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(12, 6)}});
+    lbl_reco_title = title;
+    lbl_reco_lines.clear();
+    for (const char* cle : {"reco_l1", "reco_l2", "reco_l3", "reco_l4", "reco_l5"}) {
+        auto line = mk<KitLabel>(reco, {{"text", "✓  " + text_or(ui, cle, "")},
+                                        {"font", font(13)},
+                                        {"text_color", colour(c, "text")},
+                                        {"anchor", "w"},
+                                        {"justify", "left"},
+                                        {"wraplength", 400}});
+        line->pack({{"fill", "x"}, {"padx", 18}, {"pady", 3}});
+        lbl_reco_lines.emplace_back(line, cle);
+    }
+    auto more = mk<KitLabel>(reco, {{"text", text_or(ui, "reco_more", "")},
+                                    {"font", font(12)},
+                                    {"text_color", colour(c, "muted")},
+                                    {"anchor", "w"},
+                                    {"justify", "left"},
+                                    {"wraplength", 400}});
+    more->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(10, 16)}});
+    lbl_reco_more = more;
+}
+
+}  // namespace quenza::app
