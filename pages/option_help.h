@@ -1,0 +1,57 @@
+#pragma once
+
+// The organise page's help windows: one modal window with a "?" badge, a
+// title, the text and a Close button, shared by the step help, the clean-up
+// option, the name filter and the custom dates. The text scrolls when it is
+// longer than the window, so the Close button always stays in view.
+
+#include "pages/custom_dates.h"
+#include "services/alert.h"
+#include "toolkit/toplevel.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quenza::pages {
+
+// Main text table of the live language (French table as fallback); none
+// when the key is missing.
+using TexteTable = std::function<std::optional<std::string>(std::string_view cle)>;
+
+struct ParametresAide {
+    std::string titre;
+    std::string corps;
+    std::optional<std::string> fermer;  // none: the table's "btn_close"
+    std::string taille = "620x460";
+    std::string couleur = "accent";     // palette key of the badge and the button
+    std::string survol = "accent_hover";
+    std::pair<int, int> bouton{100, 32};
+};
+
+// Window title and Close caption of a help window.
+std::string titre_fenetre_aide(const std::string& titre, const TexteTable& textes);
+std::string texte_fermer_aide(const ParametresAide& p, const TexteTable& textes);
+
+// Opens the window, modal over `master`; returns it.
+std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<toolkit::W>& master,
+                                                     const services::Couleurs& palette, const TexteTable& textes,
+                                                     const ParametresAide& p,
+                                                     const std::function<void(toolkit::W&)>& icone = {});
+
+// The help of an organise step (1 to 4); none when the step has no text.
+std::optional<ParametresAide> aide_etape(int number, const TexteTable& textes);
+
+// The clean-up option's texts (`title`, `body`, `close`); empty for a code
+// other than the five.
+const TableTextes& _nettoyage_textes(std::string_view lang);
+ParametresAide aide_nettoyage(std::string_view lang);
+
+// The name filter's help texts, same keys.
+const TableTextes& _filtre_nom_textes(std::string_view lang);
+ParametresAide aide_filtre_nom(std::string_view lang);
+
+}  // namespace quenza::pages
