@@ -1,0 +1,328 @@
+#include "pages/organise_page.h"
+
+#include "platform/sort_date.h"
+#include "toolkit/core.h"
+#include "toolkit/entry.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/fonts.h"
+#include "toolkit/slider.h"
+#include "toolkit/variables.h"
+
+#include <stdexcept>
+
+namespace quenza::pages {
+
+using toolkit::KitError;
+using toolkit::List;
+using toolkit::Options;
+using toolkit::Value;
+
+namespace {
+
+Value paire(const char* clair, const char* sombre) { return Value(List{clair, sombre}); }
+
+// The colours the page uses, for a palette that lacks some.
+const services::Couleurs& couleurs_page() {
+    static const services::Couleurs c = {
+        {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
+        {"border", paire("#D9E3F0", "#2B3D5B")},   {"cyan", paire("#93C5FD", "#7DB5F8")},
+        {"cyan_dark", paire("#6A9EE5", "#0B8CC4")}, {"muted", paire("#70819A", "#91A4BF")},
+        {"surface2", paire("#F1F5FB", "#1D2B45")}, {"white", paire("#FFFFFF", "#FFFFFF")},
+    };
+    return c;
+}
+
+const Value& couleur(const services::Couleurs& c, const std::string& nom) {
+    if (auto it = c.find(nom); it != c.end()) {
+        return it->second;
+    }
+    return couleurs_page().at(nom);
+}
+
+// The label's width measure: its font's when it is a toolkit font, else 7
+// pixels a character.
+MesureTexte mesure_label(const toolkit::W& label) {
+    try {
+        const Value f = label.cget("font");
+        if (const auto* font = f.get_if<std::shared_ptr<toolkit::KitFont>>(); font && *font) {
+            auto police = *font;
+            return [police](const std::string& s) { return police->measure(Value(s)); };
+        }
+    } catch (const KitError&) {
+    } catch (const std::out_of_range&) {
+    }
+    return mesure_estimee;
+}
+
+void configurer_si_change(toolkit::W& w, const std::string& option, const Value& valeur) {
+    if (w.cget(option) != valeur) {
+        w.configure({{option, valeur}});
+    }
+}
+
+}  // namespace
+
+PageOrganiser::PageOrganiser(Champs champs, TextesOrganiser textes, Palette palette)
+    : champs_(std::move(champs)), textes_(std::move(textes)), palette_(std::move(palette)) {
+    if (!champs_.lang) champs_.lang = &propres_.lang;
+    if (!champs_.dossier_source) champs_.dossier_source = &propres_.dossier_source;
+    if (!champs_.dossier_destination) champs_.dossier_destination = &propres_.dossier_destination;
+    if (!champs_.selected_period_idx) champs_.selected_period_idx = &propres_.selected_period_idx;
+    if (!champs_.config_tri) champs_.config_tri = &propres_.config_tri;
+}
+
+services::Couleurs PageOrganiser::couleurs() const {
+    if (palette_) {
+        return palette_();
+    }
+    return services::_app_et_palette(w_.racine.lock()).second;
+}
+
+std::string PageOrganiser::texte(std::string_view cle, std::string_view defaut) const {
+    return texte_table(textes_, *champs_.lang, cle, defaut);
+}
+
+void PageOrganiser::alerte(const RefusLancement& r) {
+    if (alerte_) {
+        alerte_(r.titre, r.message, r.kind);
+        return;
+    }
+    services::QUENZAAlert::ouvrir(w_.racine.lock(), r.titre, r.message, r.kind);
+}
+
+// ---- folders
+
+void PageOrganiser::_choisir_source() {
+    const std::string choisi = toolkit::askdirectory();
+    if (choisi.empty()) {
+        return;
+    }
+    *champs_.dossier_source = choisi;
+    if (auto dest = w_.btn_dest.lock()) {
+        dest->configure({{"state", "normal"}});
+    }
+    _mettre_a_jour_chemins_affiches();
+    _maj_resume_config();
+}
+
+void PageOrganiser::_choisir_destination() {
+    const std::string choisi = toolkit::askdirectory();
+    if (choisi.empty()) {
+        return;
+    }
+    *champs_.dossier_destination = choisi;
+    _mettre_a_jour_chemins_affiches();
+    _maj_resume_config();
+}
+
+void PageOrganiser::_planifier_maj_chemins() {
+    if (maj_chemins_id_) {
+        return;
+    }
+    std::shared_ptr<toolkit::W> hote = w_.racine.lock();
+    if (!hote) {
+        hote = w_.lbl_source_path.lock();
+    }
+    if (!hote) {
+        return;
+    }
+    try {
+        maj_chemins_id_ = hote->after(80, [vie = std::weak_ptr<int>(vie_), this] {
+            if (vie.lock()) {
+                _mettre_a_jour_chemins_affiches();
+            }
+        });
+    } catch (const KitError&) {
+        maj_chemins_id_.reset();
+    } catch (const std::runtime_error&) {
+        maj_chemins_id_.reset();
+    }
+}
+
+void PageOrganiser::_mettre_a_jour_chemins_affiches() {
+    maj_chemins_id_.reset();
+    auto source = w_.lbl_source_path.lock();
+    auto dest = w_.lbl_dest_path.lock();
+    if (!source || !dest) {
+        return;
+    }
+    const services::Couleurs c = couleurs();
+    const std::string aucun = texte("no_folder", "Aucun dossier sélectionné");
+    const struct {
+        toolkit::W* label;
+        const std::string* chemin;
+        std::string_view prefixe;
+    } lignes[] = {{source.get(), champs_.dossier_source, PREFIXE_SOURCE},
+                  {dest.get(), champs_.dossier_destination, PREFIXE_DESTINATION}};
+    for (const auto& l : lignes) {
+        try {
+            const std::string texte_label =
+                _raccourcir_chemin_affiche(*l.chemin, l.prefixe, l.label->winfo_width(), mesure_label(*l.label), aucun);
+            // Only a real change reconfigures: a new text resizes the label,
+            // which would ask for another refresh.
+            configurer_si_change(*l.label, "text", Value(texte_label));
+            configurer_si_change(*l.label, "text_color", couleur(c, l.chemin->empty() ? "muted" : "cyan"));
+        } catch (const KitError&) {
+        } catch (const std::invalid_argument&) {
+        } catch (const std::out_of_range&) {
+        }
+    }
+}
+
+// ---- action, categories, month naming
+
+void PageOrganiser::_choisir_action(const std::string& mode) {
+    if (mode != "move" && mode != "copy") {
+        return;  // never fall back on the destructive choice
+    }
+    action_mode_ = mode;
+    _mettre_a_jour_style_action();
+    _maj_resume_config();
+}
+
+void PageOrganiser::_mettre_a_jour_style_action() {
+    auto move = w_.btn_action_move.lock();
+    if (!move) {
+        return;
+    }
+    const services::Couleurs c = couleurs();
+    const bool move_choisi = action_mode_ == "move";
+    const bool copy_choisi = action_mode_ == "copy";
+    move->configure({{"fg_color", couleur(c, move_choisi ? "accent" : "surface2")},
+                     {"hover_color", couleur(c, move_choisi ? "accent_hover" : "border")},
+                     {"text_color", couleur(c, move_choisi ? "white" : "accent")},
+                     {"border_width", 0}});
+    if (auto copy = w_.btn_action_copy.lock()) {
+        copy->configure({{"fg_color", couleur(c, copy_choisi ? "cyan" : "surface2")},
+                         {"hover_color", couleur(c, copy_choisi ? "cyan_dark" : "border")},
+                         {"text_color", couleur(c, copy_choisi ? "white" : "cyan")},
+                         {"border_width", 0}});
+    }
+    if (w_.btn_mode_reco.lock()) {
+        _maj_style_boutons_mode();
+    }
+}
+
+void PageOrganiser::_cocher_toutes_categories(bool valeur) {
+    for (auto& [cle, vars] : w_.category_vars) {
+        for (const auto& v : {vars.var_iso, vars.var_annee, vars.var_mois}) {
+            if (v) {
+                v->set(Value(valeur));
+            }
+        }
+        if (auto* options = champs_.config_tri->categories.find(cle)) {
+            options->isoler_racine = valeur;
+            options->trier_annee = valeur;
+            options->trier_mois = valeur;
+        }
+    }
+    _maj_resume_config();
+}
+
+void PageOrganiser::_maj_config_categorie(const std::string& cat_name) {
+    auto* options = champs_.config_tri->categories.find(cat_name);
+    const auto* vars = w_.category_vars.find(cat_name);
+    if (options && vars) {
+        options->isoler_racine = vars->var_iso && vars->var_iso->get();
+        options->trier_annee = vars->var_annee && vars->var_annee->get();
+        options->trier_mois = vars->var_mois && vars->var_mois->get();
+    }
+    _maj_resume_config();
+}
+
+void PageOrganiser::_changer_format_mois(const std::string& val) {
+    champs_.config_tri->format_mois =
+        val == texte("format_month_1", "09_Septembre (Chiffre_Nom)") ? "chiffre_nom" : "nom";
+    _maj_resume_config();
+}
+
+// ---- summary, display-mode buttons, periods
+
+std::vector<std::string> PageOrganiser::_periodes_traduites(const std::string& lang) const {
+    return pages::_periodes_traduites(textes_, lang.empty() ? *champs_.lang : lang, SortDate::now().year());
+}
+
+void PageOrganiser::_maj_resume_config() {
+    auto label = w_.lbl_config_resume.lock();
+    if (!label) {
+        return;
+    }
+    try {
+        label->configure(
+            {{"text", _texte_resume_config(valeurs_controles(), *champs_.config_tri, _periodes_traduites())}});
+    } catch (const KitError&) {
+        // A label destroyed meanwhile keeps what it showed.
+    }
+}
+
+void PageOrganiser::_maj_style_boutons_mode() {
+    auto reco = w_.btn_mode_reco.lock();
+    if (!reco) {
+        return;
+    }
+    const std::string mode = champs_.mode_tri ? champs_.mode_tri().value_or("avance") : std::string("avance");
+    const bool recommande = mode == "recommande";
+    const services::Couleurs c = couleurs();
+    auto styler = [&](toolkit::W& b, bool choisi) {
+        b.configure({{"fg_color", couleur(c, choisi ? "accent" : "surface2")},
+                     {"hover_color", couleur(c, choisi ? "accent_hover" : "border")},
+                     {"text_color", couleur(c, choisi ? "white" : "accent")},
+                     {"text_color_disabled", couleur(c, choisi ? "white" : "muted")}});
+    };
+    styler(*reco, recommande);
+    if (auto adv = w_.btn_mode_adv.lock()) {
+        styler(*adv, !recommande);
+    }
+    if (auto hint = w_.lbl_mode_hint.lock()) {
+        hint->configure(
+            {{"text", texte_ui(textes_, *champs_.lang, recommande ? "mode_hint_reco" : "mode_hint_adv", "")}});
+    }
+}
+
+// ---- launch
+
+ControlesOrganiser PageOrganiser::valeurs_controles() const {
+    ControlesOrganiser c;
+    c.lang = *champs_.lang;
+    c.tri_entreprise = champs_.tri_entreprise && champs_.tri_entreprise();
+    c.action_mode = action_mode_;
+    c.dossier_source = *champs_.dossier_source;
+    c.dossier_destination = *champs_.dossier_destination;
+    if (w_.var_ignore_sys) c.ignore_sys = w_.var_ignore_sys->get();
+    if (w_.var_clean_empty) c.clean_empty = w_.var_clean_empty->get();
+    c.filter_name_enabled = w_.var_filter_name && w_.var_filter_name->get();
+    if (w_.var_filter_name_mode) c.filter_name_mode = w_.var_filter_name_mode->get();
+    if (auto s = w_.slider_min_size.lock()) c.min_size = s->get();
+    c.period_idx = *champs_.selected_period_idx;
+    if (auto e = w_.entry_date_debut.lock()) c.date_debut = e->get();
+    if (auto e = w_.entry_date_fin.lock()) c.date_fin = e->get();
+    if (auto e = w_.entry_filter_name.lock()) c.filter_name_query = e->get();
+    for (const auto& [cle, vars] : w_.category_vars) {
+        c.categories.set(cle, OptionsCochees{vars.var_iso && vars.var_iso->get(),
+                                             vars.var_annee && vars.var_annee->get(),
+                                             vars.var_mois && vars.var_mois->get()});
+    }
+    return c;
+}
+
+bool PageOrganiser::_valider_dossiers_operation() {
+    if (const auto r = _verifier_dossiers_operation(valeurs_controles(), textes_)) {
+        alerte(*r);
+        return false;
+    }
+    return true;
+}
+
+bool PageOrganiser::_valider_filtres_operation() {
+    if (const auto r = _verifier_filtres_operation(valeurs_controles(), textes_)) {
+        alerte(*r);
+        return false;
+    }
+    return true;
+}
+
+sorting::OperationConfig PageOrganiser::_capturer_configuration_operation() const {
+    return pages::_capturer_configuration_operation(valeurs_controles(), *champs_.config_tri, ajuster_);
+}
+
+}  // namespace quenza::pages

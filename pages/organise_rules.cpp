@@ -1,0 +1,504 @@
+#include "pages/organise_rules.h"
+
+#include "platform/numeric.h"
+#include "sorting/protected_paths.h"
+#include "sorting/source_filter.h"
+#include "sorting/tables.h"
+
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <system_error>
+
+namespace quenza::pages {
+
+namespace {
+
+constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
+
+bool a_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+std::string sans_separateur_final(std::string s) {
+    while (s.size() > 1 && s.back() == kSep) {
+        s.pop_back();
+    }
+    return s;
+}
+
+std::string minuscules(std::string s) {
+    for (char& ch : s) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return s;
+}
+
+std::u32string u32(const std::string& s) {
+    const QList<uint> v = QString::fromStdString(s).toUcs4();
+    std::u32string out;
+    out.reserve(static_cast<std::size_t>(v.size()));
+    for (uint c : v) {
+        out.push_back(static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+std::string u8(const std::u32string& s) {
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
+}
+
+// A language's row of a five-language table; English for any other code.
+std::string ligne_langue(const std::map<std::string, std::string, std::less<>>& table, std::string_view lang) {
+    auto it = table.find(lang);
+    if (it == table.end()) {
+        it = table.find("EN");
+    }
+    return it->second;
+}
+
+RefusLancement refus(std::string cle, std::string kind, std::string titre, std::string message) {
+    return RefusLancement{std::move(cle), std::move(kind), std::move(titre), std::move(message)};
+}
+
+// The final component after normalisation; a root keeps the whole path.
+std::string nom_final(const std::string& chemin) {
+    std::string normal = sans_separateur_final(fs::path(chemin).lexically_normal().string());
+    std::string nom = fs::path(normal).filename().string();
+    return nom.empty() ? chemin : nom;
+}
+
+}  // namespace
+
+std::string texte_table(const TextesOrganiser& t, std::string_view lang, std::string_view cle,
+                        std::string_view defaut) {
+    return texte_ou(t.texts, lang, cle, defaut);
+}
+
+std::string texte_ui(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut) {
+    return texte_ou(t.ui, lang, cle, defaut);
+}
+
+std::string _trim(std::string_view s) {
+    const char* blancs = " \t\n\r\f\v";
+    const auto debut = s.find_first_not_of(blancs);
+    if (debut == std::string_view::npos) {
+        return {};
+    }
+    const auto fin = s.find_last_not_of(blancs);
+    return std::string(s.substr(debut, fin - debut + 1));
+}
+
+// ---- paths
+
+std::optional<std::string> _chemin_reel(const std::string& chemin) {
+    if (chemin.empty() || a_nul(chemin)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path abs = fs::absolute(fs::path(chemin), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const fs::path res = fs::weakly_canonical(abs, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    return sans_separateur_final(res.lexically_normal().string());
+}
+
+std::optional<std::string> _forme_comparaison(const std::string& chemin) {
+    if (chemin.empty() || a_nul(chemin)) {
+        return std::nullopt;
+    }
+    return sorting::_norm(fs::path(chemin));
+}
+
+bool _emplacement_systeme_protege(const std::string& chemin) {
+    const auto forme = _forme_comparaison(chemin);
+    if (!forme) {
+        return true;  // a folder that cannot be judged is never used
+    }
+    const auto& jamais = quenza::NOMS_DOSSIERS_JAMAIS_PARCOURUS();
+    for (const auto& composant : fs::path(*forme)) {
+        if (jamais.count(minuscules(composant.string())) != 0) {
+            return true;
+        }
+    }
+    return sorting::_chemins_systeme_proteges().protege(*forme);
+}
+
+std::optional<std::string> _chemin_commun(const std::string& a, const std::string& b) {
+    const fs::path pa(a);
+    const fs::path pb(b);
+    fs::path commun;
+    auto ia = pa.begin();
+    auto ib = pb.begin();
+    bool un = false;
+    for (; ia != pa.end() && ib != pb.end(); ++ia, ++ib) {
+        if (ia->empty() || *ia != *ib) {
+            break;
+        }
+        commun /= *ia;
+        un = true;
+    }
+    if (!un) {
+        return std::nullopt;
+    }
+    return sans_separateur_final(commun.string());
+}
+
+// ---- launch checks
+
+std::string _message_aucune_action(std::string_view lang) {
+    static const std::map<std::string, std::string, std::less<>> table = {
+        {"FR", "Veuillez choisir Déplacer ou Copier avant de lancer le tri."},
+        {"EN", "Please choose Move or Copy before starting the sort."},
+        {"ES", "Elige Mover o Copiar antes de iniciar la clasificación."},
+        {"IT", "Scegli Sposta o Copia prima di avviare il riordino."},
+        {"PT", "Escolha Mover ou Copiar antes de iniciar a organização."},
+    };
+    return ligne_langue(table, lang);
+}
+
+std::string _message_emplacement_protege(std::string_view lang) {
+    static const std::map<std::string, std::string, std::less<>> table = {
+        {"FR",
+         "Pour protéger Windows et le système, QUENZA ne peut pas utiliser la racine du disque système ni un "
+         "dossier système critique comme source ou destination."},
+        {"EN",
+         "To protect Windows and the system, QUENZA cannot use the system drive root or a critical system folder "
+         "as source or destination."},
+        {"ES",
+         "Para proteger Windows y el sistema, QUENZA no puede utilizar la raíz del disco del sistema ni una "
+         "carpeta crítica del sistema como origen o destino."},
+        {"IT",
+         "Per proteggere Windows e il sistema, QUENZA non può utilizzare la radice del disco di sistema né una "
+         "cartella di sistema critica come origine o destinazione."},
+        {"PT",
+         "Para proteger o Windows e o sistema, o QUENZA não pode utilizar a raiz do disco do sistema nem uma "
+         "pasta crítica do sistema como origem ou destino."},
+    };
+    return ligne_langue(table, lang);
+}
+
+std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c, const TextesOrganiser& t) {
+    const std::string& lang = c.lang;
+    auto titre_erreur = [&] { return texte_table(t, lang, "msg_error_title", "Erreur"); };
+
+    if (!c.tri_entreprise && c.action_mode != "move" && c.action_mode != "copy") {
+        return refus("no_action", "warning", titre_erreur(), _message_aucune_action(lang));
+    }
+    if (_trim(c.dossier_source).empty() || _trim(c.dossier_destination).empty()) {
+        return refus("msg_missing_folders_body", "warning",
+                     texte_table(t, lang, "msg_missing_folders_title", "Dossiers manquants"),
+                     texte_table(t, lang, "msg_missing_folders_body",
+                                 "Veuillez choisir un dossier source et de destination."));
+    }
+    auto acces = [](const std::string& p) {
+        if (a_nul(p)) {
+            return false;
+        }
+        std::error_code ec;
+        return fs::is_directory(fs::path(p), ec) && !ec;
+    };
+    if (!acces(c.dossier_source) || !acces(c.dossier_destination)) {
+        return refus("err_folders_access", "error", titre_erreur(),
+                     texte_ui(t, lang, "err_folders_access",
+                              "Le dossier source et le dossier de destination doivent exister et être accessibles."));
+    }
+    const auto verif = [&] {
+        return refus("err_folders_check", "error", titre_erreur(),
+                     texte_ui(t, lang, "err_folders_check", "Impossible de vérifier les dossiers sélectionnés."));
+    };
+    const auto src = _forme_comparaison(c.dossier_source);
+    if (!src) {
+        return verif();
+    }
+    const auto dst = _forme_comparaison(c.dossier_destination);
+    if (!dst) {
+        return verif();
+    }
+    if (_emplacement_systeme_protege(*src) || _emplacement_systeme_protege(*dst)) {
+        return refus("protected", "error", titre_erreur(), _message_emplacement_protege(lang));
+    }
+    const auto commun = _chemin_commun(*src, *dst);
+    if (*src == *dst || (commun && (*commun == *src || *commun == *dst))) {
+        return refus("err_folders_nested", "error", titre_erreur(),
+                     texte_ui(t, lang, "err_folders_nested",
+                              "Le dossier source et le dossier de destination ne doivent pas être identiques ni "
+                              "imbriqués l'un dans l'autre."));
+    }
+    return std::nullopt;
+}
+
+std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c, const TextesOrganiser& t) {
+    if (c.tri_entreprise) {
+        return std::nullopt;
+    }
+    const std::string& lang = c.lang;
+    auto titre_erreur = [&] { return texte_table(t, lang, "msg_error_title", "Erreur"); };
+    if (c.filter_name_enabled && _trim(c.filter_name_query).empty()) {
+        return refus("filter_name_empty", "warning", titre_erreur(),
+                     texte_table(t, lang, "filter_name_empty", "Saisissez un nom de fichier à rechercher."));
+    }
+    if (c.period_idx != 4) {
+        return std::nullopt;
+    }
+    const std::string debut_texte = _trim(c.date_debut);
+    const std::string fin_texte = _trim(c.date_fin);
+    std::optional<SortDate> debut;
+    std::optional<SortDate> fin;
+    bool lisible = true;
+    if (!debut_texte.empty()) {
+        debut = sorting::lire_jour(debut_texte);
+        lisible = lisible && debut.has_value();
+    }
+    if (!fin_texte.empty()) {
+        fin = sorting::lire_jour(fin_texte);
+        lisible = lisible && fin.has_value();
+    }
+    if (!lisible) {
+        return refus("err_date_format", "error", titre_erreur(),
+                     texte_ui(t, lang, "err_date_format", "Les dates doivent respecter le format AAAA-MM-JJ."));
+    }
+    // Both are midnight of their day: a start after the end's day is later
+    // than the end's last second too.
+    if (debut && fin && *debut > *fin) {
+        return refus("err_date_order", "error", titre_erreur(),
+                     texte_ui(t, lang, "err_date_order",
+                              "La date de début doit être antérieure ou égale à la date de fin."));
+    }
+    return std::nullopt;
+}
+
+// ---- capture
+
+sorting::OperationConfig _capturer_configuration_operation(const ControlesOrganiser& c,
+                                                          const sorting::SortConfig& config_tri,
+                                                          const AjustementEntreprise& ajuster) {
+    sorting::CategoryMap categories;
+    for (const auto& [cle, coches] : c.categories) {
+        std::string mode = "modification";
+        if (const auto* live = config_tri.categories.find(cle); live && live->date_mode) {
+            mode = *live->date_mode;
+        }
+        categories.set(cle, sorting::CategoryOptions::make(coches.iso, coches.annee, coches.mois, mode));
+    }
+
+    sorting::OperationConfig cfg;
+    cfg.lang = c.lang;
+    cfg.source = _chemin_reel(c.dossier_source).value_or(c.dossier_source);
+    cfg.destination = _chemin_reel(c.dossier_destination).value_or(c.dossier_destination);
+    cfg.ignore_sys = c.ignore_sys;
+    cfg.min_size_kb = std::isfinite(c.min_size) ? static_cast<std::int64_t>(std::trunc(c.min_size)) : 0;
+    cfg.period_idx = c.period_idx;
+    cfg.date_debut = _trim(c.date_debut);
+    cfg.date_fin = _trim(c.date_fin);
+    cfg.filter_name_enabled = c.filter_name_enabled;
+    cfg.filter_name_query = _trim(c.filter_name_query);
+    cfg.filter_name_mode = c.filter_name_mode == "contains" ? "contains" : "starts_with";
+    cfg.clean_empty = c.clean_empty;
+    cfg.format_mois = config_tri.format_mois.empty() ? std::string("chiffre_nom") : config_tri.format_mois;
+    cfg.date_personnalisee_active = config_tri.date_personnalisee_active;
+    cfg.date_personnalisee_categories = config_tri.date_personnalisee_categories;
+    cfg.categories = std::move(categories);
+    cfg.plan_rangement = std::nullopt;
+    cfg.is_move = c.action_mode == "move";
+    if (ajuster) {
+        return ajuster(std::move(cfg));
+    }
+    return cfg;
+}
+
+// ---- path labels
+
+std::int64_t mesure_estimee(const std::string& texte) {
+    return static_cast<std::int64_t>(utf8_length(texte)) * 7;
+}
+
+std::string _raccourcir_chemin_affiche(const std::string& chemin, std::string_view prefixe,
+                                       std::int64_t largeur_label, const MesureTexte& mesure,
+                                       const std::string& aucun) {
+    if (chemin.empty()) {
+        return aucun;
+    }
+    const MesureTexte& largeur = mesure ? mesure : MesureTexte(mesure_estimee);
+    const std::int64_t disponible = std::max<std::int64_t>(largeur_label - 4, 120);
+    auto tient = [&](const std::u32string& texte) { return largeur(u8(texte)) <= disponible; };
+
+    const std::u32string tete = u32(std::string(prefixe) + " ");
+    const std::u32string complet = tete + u32(chemin);
+    if (tient(complet)) {
+        return u8(complet);
+    }
+    const std::u32string sep(1, static_cast<char32_t>(kSep));
+    const std::u32string marque = U"\u2026" + sep;
+    const std::u32string marque_double = marque + U"\u2026";
+
+    const std::u32string chemin32 = u32(chemin);
+    const std::u32string nom = u32(nom_final(chemin));
+    // The final component's own place, not an earlier folder of that name.
+    const auto pos = chemin32.rfind(nom);
+    const std::size_t coupe =
+        pos == std::u32string::npos ? 1 : std::max<std::size_t>(static_cast<std::size_t>(pos), 1);
+    std::u32string gauche = chemin32.substr(0, std::min(coupe, chemin32.size()));
+
+    while (gauche.size() > 1) {
+        const std::u32string candidat = tete + gauche + marque + nom;
+        if (tient(candidat)) {
+            return u8(candidat);
+        }
+        gauche.pop_back();
+    }
+    if (tient(tete + marque + nom)) {
+        return u8(tete + marque + nom);
+    }
+    std::u32string queue = nom;
+    while (queue.size() > 8) {
+        const std::u32string candidat = tete + marque_double + queue;
+        if (tient(candidat)) {
+            return u8(candidat);
+        }
+        queue.erase(0, 1);
+    }
+    return u8(tete + marque + queue);
+}
+
+// ---- summary and periods
+
+std::vector<std::string> _periodes_traduites(const TextesOrganiser& t, std::string_view lang, int annee) {
+    std::optional<std::vector<std::string>> table;
+    if (t.periodes) {
+        table = t.periodes(lang);
+    }
+    if (!table) {
+        table = std::vector<std::string>{"Tous les fichiers", "Moins de 30 jours", "Moins de 90 jours",
+                                         "Année en cours ({year})", "Période personnalisée (Aaaa-Mm-Jj)"};
+    }
+    const std::string champ = "{year}";
+    const std::string valeur = std::to_string(annee);
+    std::vector<std::string> out;
+    for (std::string label : *table) {
+        for (auto p = label.find(champ); p != std::string::npos; p = label.find(champ, p + valeur.size())) {
+            label.replace(p, champ.size(), valeur);
+        }
+        out.push_back(std::move(label));
+    }
+    return out;
+}
+
+std::optional<int> _indice_periode_menu(const std::vector<std::string>& valeurs_menu, const std::string& choisi) {
+    const auto it = std::find(valeurs_menu.begin(), valeurs_menu.end(), choisi);
+    if (it == valeurs_menu.end()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(it - valeurs_menu.begin());
+}
+
+std::string _nom_dossier_resume(const std::string& chemin) {
+    if (chemin.empty()) {
+        return "—";
+    }
+    return nom_final(chemin);
+}
+
+namespace {
+
+struct TexteResume {
+    const char* move;
+    const char* copy;
+    const char* aucune;
+    const char* configured;
+    const char* min;
+    const char* period;
+    const char* custom;
+    const char* filtre;
+    const char* starts_with;
+    const char* contains;
+};
+
+const TexteResume& textes_resume(std::string_view lang) {
+    static const std::map<std::string, TexteResume, std::less<>> table = {
+        {"FR",
+         {"Déplacement", "Copie", "Aucune action sélectionnée", "catégories configurées", "Taille min.", "Période",
+          "Dates personnalisées", "Filtre par nom", "Commence par", "Contient"}},
+        {"EN",
+         {"Move", "Copy", "No action selected", "categories configured", "Min. size", "Period", "Custom dates",
+          "Name filter", "Starts with", "Contains"}},
+        {"ES",
+         {"Mover", "Copiar", "Ninguna acción seleccionada", "categorías configuradas", "Tamaño mín.", "Período",
+          "Fechas personalizadas", "Filtro por nombre", "Empieza por", "Contiene"}},
+        {"IT",
+         {"Spostamento", "Copia", "Nessuna azione selezionata", "categorie configurate", "Dim. min.", "Periodo",
+          "Date personalizzate", "Filtro per nome", "Inizia con", "Contiene"}},
+        {"PT",
+         {"Mover", "Copiar", "Nenhuma ação selecionada", "categorias configuradas", "Tamanho mín.", "Período",
+          "Datas personalizadas", "Filtro por nome", "Começa por", "Contém"}},
+    };
+    auto it = table.find(lang);
+    if (it == table.end()) {
+        it = table.find("EN");
+    }
+    return it->second;
+}
+
+}  // namespace
+
+std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::SortConfig& config_tri,
+                                 const std::vector<std::string>& periodes) {
+    const TexteResume& x = textes_resume(c.lang);
+    const std::string action = c.action_mode == "move" ? x.move : c.action_mode == "copy" ? x.copy : x.aucune;
+
+    int configurees = 0;
+    for (const auto& [cle, coches] : c.categories) {
+        if (coches.iso || coches.annee || coches.mois) {
+            ++configurees;
+        }
+    }
+    const std::int64_t ko = std::isfinite(c.min_size) ? static_cast<std::int64_t>(std::trunc(c.min_size)) : 0;
+
+    std::string periode;
+    if (c.period_idx >= 0 && static_cast<std::size_t>(c.period_idx) < periodes.size()) {
+        periode = periodes[static_cast<std::size_t>(c.period_idx)];
+        if (c.period_idx == 4) {
+            if (const auto p = periode.find(" ("); p != std::string::npos) {
+                periode.resize(p);
+            }
+        }
+    }
+    std::string plage;
+    if (c.period_idx == 4) {
+        const std::string d = _trim(c.date_debut);
+        const std::string f = _trim(c.date_fin);
+        if (!d.empty() || !f.empty()) {
+            plage = " (" + (d.empty() ? std::string("—") : d) + " → " + (f.empty() ? std::string("—") : f) + ")";
+        }
+    }
+
+    std::string texte = std::string("⚙  ") + action;
+    texte += "\n•  " + std::to_string(configurees) + " " + x.configured;
+    texte += "\n▸ " + _nom_dossier_resume(c.dossier_source) + "  →  " + _nom_dossier_resume(c.dossier_destination);
+    texte += std::string("\n▸ ") + x.min + " : " + std::to_string(ko) + " Ko";
+    texte += std::string("\n▸ ") + x.period + " : " + periode + plage;
+    if (c.filter_name_enabled) {
+        const std::string requete = _trim(c.filter_name_query);
+        texte += std::string("\n•   ") + x.filtre + " : " + (requete.empty() ? std::string("—") : requete) + " • " +
+                 (c.filter_name_mode == "contains" ? x.contains : x.starts_with);
+    }
+    if (config_tri.date_personnalisee_active) {
+        int m = 0;
+        for (const auto& [cle, options] : config_tri.categories) {
+            const bool* coche = config_tri.date_personnalisee_categories.find(cle);
+            if (coche && *coche) {
+                ++m;
+            }
+        }
+        texte += std::string("\n▸ ") + x.custom + " : " + std::to_string(m) + " " + x.configured;
+    }
+    return texte;
+}
+
+}  // namespace quenza::pages

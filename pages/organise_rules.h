@@ -1,0 +1,163 @@
+#pragma once
+
+// The organise page's rules as functions of plain values: the launch checks
+// of the folders and the filters, the capture of an operation's frozen
+// configuration, the path shown in a label, the configuration summary and
+// the period labels. The widget-bound handlers (organise_page.h) read the
+// controls into a ControlesOrganiser and call these.
+
+#include "pages/results.h"
+#include "sorting/operation_config.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenza::pages {
+
+namespace fs = std::filesystem;
+
+// The text tables the page reads, passed in by the application. Any lookup
+// left empty, or answering none, gives the French default of the caller.
+struct TextesOrganiser {
+    RechercheTexte texts;  // the main table (French table for an unknown language)
+    RechercheTexte ui;     // the interface-help table (no fallback table)
+    // The five raw period labels of a language (French table for an
+    // unknown language), "{year}" still in the fourth.
+    std::function<std::optional<std::vector<std::string>>(std::string_view lang)> periodes;
+};
+
+std::string texte_table(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut);
+std::string texte_ui(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut);
+
+// One category's three option boxes.
+struct OptionsCochees {
+    bool iso = false;
+    bool annee = false;
+    bool mois = false;
+    bool operator==(const OptionsCochees&) const = default;
+};
+
+// The values of the organise page's controls and of the application fields
+// a launch reads, taken in one go on the UI thread. Defaults are what a
+// missing control reads as.
+struct ControlesOrganiser {
+    std::string lang = "FR";
+    bool tri_entreprise = false;
+    std::optional<std::string> action_mode;  // "move", "copy" or none
+    std::string dossier_source;              // as the chooser gave it
+    std::string dossier_destination;
+    bool ignore_sys = true;
+    double min_size = 0;  // the slider's value, may carry a fraction
+    int period_idx = 0;
+    std::string date_debut;  // the boxes' texts, untrimmed
+    std::string date_fin;
+    bool filter_name_enabled = false;
+    std::string filter_name_query;  // untrimmed
+    std::string filter_name_mode = "starts_with";
+    bool clean_empty = true;
+    sorting::OrderedMap<OptionsCochees> categories;  // in the page's order
+};
+
+// Surrounding white space removed.
+std::string _trim(std::string_view s);
+
+// ---- paths
+
+// Real path of a folder text: absolute, links resolved as far as the path
+// exists, "." and ".." removed, no trailing separator (a root excepted),
+// letter case untouched. Never fails on a missing folder: what exists is
+// resolved, the rest kept. None only for a text that is no path at all (an
+// embedded NUL) or when the file system refuses the resolution.
+std::optional<std::string> _chemin_reel(const std::string& chemin);
+
+// The form two folders are compared in: the real path, case-folded where the
+// platform folds names (never on Linux).
+std::optional<std::string> _forme_comparaison(const std::string& chemin);
+
+// True when the folder is a protected system location or lies inside one:
+// the protected set of the platform (rebuilt from the environment at each
+// call), or any component named like a folder that is never walked
+// ("$recycle.bin", "recycler", ...) in any letter case.
+bool _emplacement_systeme_protege(const std::string& chemin);
+
+// Longest run of whole leading components shared by two comparison forms;
+// none when they have no root in common.
+std::optional<std::string> _chemin_commun(const std::string& a, const std::string& b);
+
+// ---- launch checks
+
+// A refused launch: the one alert to show.
+struct RefusLancement {
+    std::string cle;  // which check refused, e.g. "err_folders_nested"
+    std::string kind;  // "warning" or "error"
+    std::string titre;
+    std::string message;
+};
+
+// Texts of the two refusals that have no table of their own; English for
+// a language outside the five.
+std::string _message_aucune_action(std::string_view lang);
+std::string _message_emplacement_protege(std::string_view lang);
+
+// The folder checks in their order; none when the launch may go on. The
+// paths are used as stored (white space only decides whether a folder is
+// given), so what is checked is exactly what the capture resolves.
+std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c, const TextesOrganiser& t);
+
+// The name filter, then the custom period's dates; none when they pass.
+std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c, const TextesOrganiser& t);
+
+// ---- capture
+
+// Gives the record its final shape: the enterprise workspace's adjustment
+// of a captured configuration. When absent the record keeps the Organise
+// page's shape (no sorting plan).
+using AjustementEntreprise = std::function<sorting::OperationConfig(sorting::OperationConfig)>;
+
+// The frozen configuration of an operation: the controls and the live sort
+// configuration copied into containers of its own.
+sorting::OperationConfig _capturer_configuration_operation(const ControlesOrganiser& c,
+                                                          const sorting::SortConfig& config_tri,
+                                                          const AjustementEntreprise& ajuster = {});
+
+// ---- path labels
+
+inline constexpr std::string_view PREFIXE_SOURCE = "\U0001F4C2";
+inline constexpr std::string_view PREFIXE_DESTINATION = "\U0001F4C1";
+
+// Width of a text in design pixels.
+using MesureTexte = std::function<std::int64_t(const std::string&)>;
+// Estimate used when the label's font cannot measure: 7 per character.
+std::int64_t mesure_estimee(const std::string& texte);
+
+// The text a path label shows: `aucun` for an empty path, else prefix,
+// space and the path, shortened in the middle until it fits the label's
+// width less 4 (at least 120). The final component is kept longest; the
+// markers use the platform's separator.
+std::string _raccourcir_chemin_affiche(const std::string& chemin, std::string_view prefixe,
+                                       std::int64_t largeur_label, const MesureTexte& mesure,
+                                       const std::string& aucun);
+
+// ---- summary and periods
+
+// The five period labels of a language with the year filled in.
+std::vector<std::string> _periodes_traduites(const TextesOrganiser& t, std::string_view lang, int annee);
+
+// Index of the chosen label among the labels the menu offers; none when it
+// is not one of them. The menu's own list is the reference, so a label built
+// in another year still finds its period.
+std::optional<int> _indice_periode_menu(const std::vector<std::string>& valeurs_menu, const std::string& choisi);
+
+// A folder shown by its last component; a root by itself; "—" when empty.
+std::string _nom_dossier_resume(const std::string& chemin);
+
+// The summary label's text.
+std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::SortConfig& config_tri,
+                                 const std::vector<std::string>& periodes);
+
+}  // namespace quenza::pages
