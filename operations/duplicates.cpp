@@ -91,50 +91,6 @@ std::optional<SortDate> date_exif(const fs::path& filepath) {
     return std::nullopt;
 }
 
-bool chiffres(std::string_view s, std::size_t i, std::size_t n) {
-    if (i + n > s.size()) {
-        return false;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        if (s[i + k] < '0' || s[i + k] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The captured value of the first match of
-// exif:DateTimeOriginal\s*=\s*["'](form), form being
-// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
-std::optional<std::string_view> premiere_valeur_xmp(std::string_view s, bool iso) {
-    for (std::size_t pos = s.find(kMarqueurXmp); pos != std::string_view::npos; pos = s.find(kMarqueurXmp, pos + 1)) {
-        std::size_t i = pos + kMarqueurXmp.size();
-        while (i < s.size() && espace(s[i])) {
-            ++i;
-        }
-        if (i >= s.size() || s[i] != '=') {
-            continue;
-        }
-        ++i;
-        while (i < s.size() && espace(s[i])) {
-            ++i;
-        }
-        if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
-            continue;
-        }
-        ++i;
-        const std::size_t d = i;
-        const char sep_date = iso ? '-' : ':';
-        const char sep_heure = iso ? 'T' : ' ';
-        if (chiffres(s, d, 4) && d + 19 <= s.size() && s[d + 4] == sep_date && chiffres(s, d + 5, 2) &&
-            s[d + 7] == sep_date && chiffres(s, d + 8, 2) && s[d + 10] == sep_heure && chiffres(s, d + 11, 2) &&
-            s[d + 13] == ':' && chiffres(s, d + 14, 2) && s[d + 16] == ':' && chiffres(s, d + 17, 2)) {
-            return s.substr(d, 19);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<SortDate> date_xmp(const fs::path& filepath) {
     auto octets = sorting::detail::read_prefix(filepath, MAX_XMP_SCAN_BYTES);
     if (!octets) {
@@ -143,7 +99,7 @@ std::optional<SortDate> date_xmp(const fs::path& filepath) {
     const std::string texte =
         octets->find(kMarqueurXmp) != std::string::npos ? sorting::detail::clean_utf8(*octets) : std::string();
     for (bool iso : {true, false}) {
-        auto valeur = premiere_valeur_xmp(texte, iso);
+        auto valeur = sorting::detail::xmp_attribute(texte, kMarqueurXmp, iso);
         if (!valeur) {
             continue;
         }

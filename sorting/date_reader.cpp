@@ -103,43 +103,6 @@ std::optional<SortDate> exif_date(const fs::path& p) {
     return std::nullopt;
 }
 
-// First match of `name\s*=\s*["'](form)` where form is either
-// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
-std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_view name, bool iso) {
-    static constexpr std::string_view kIso = "dddd-dd-ddTdd:dd:dd";
-    static constexpr std::string_view kExif = "dddd:dd:dd dd:dd:dd";
-    std::string_view form = iso ? kIso : kExif;
-    for (std::size_t pos = s.find(name); pos != std::string_view::npos; pos = s.find(name, pos + 1)) {
-        std::size_t i = pos + name.size();
-        while (i < s.size() && is_space(s[i])) {
-            ++i;
-        }
-        if (i >= s.size() || s[i] != '=') {
-            continue;
-        }
-        ++i;
-        while (i < s.size() && is_space(s[i])) {
-            ++i;
-        }
-        if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
-            continue;
-        }
-        ++i;
-        if (i + form.size() > s.size()) {
-            continue;
-        }
-        bool ok = true;
-        for (std::size_t k = 0; k < form.size() && ok; ++k) {
-            char c = s[i + k];
-            ok = form[k] == 'd' ? (c >= '0' && c <= '9') : c == form[k];
-        }
-        if (ok) {
-            return s.substr(i, form.size());
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<SortDate> xmp_date(const fs::path& p) {
     auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
     if (!bytes) {
@@ -154,7 +117,7 @@ std::optional<SortDate> xmp_date(const fs::path& p) {
                                                                         {"xmp:CreateDate", true},
                                                                         {"xmp:CreateDate", false}}};
     for (const auto& [name, iso] : patterns) {
-        if (auto v = xmp_attribute(text, name, iso)) {
+        if (auto v = detail::xmp_attribute(text, name, iso)) {
             if (auto d = parser_date_iso(*v)) {
                 return d;
             }

@@ -23,6 +23,10 @@ std::string latin1_to_utf8(std::string_view bytes);
 bool is_space(char c);
 std::string_view trim_spaces(std::string_view s);
 
+// First match of `name\s*=\s*["'](form)` where form is either
+// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd: the captured value.
+std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_view name, bool iso);
+
 // Lower-cased extension of the last path component ("\\" and "/" both
 // separate components), dot included; empty when the name has none (a name
 // made only of a leading dot run and a suffix, like ".jpg", has none).

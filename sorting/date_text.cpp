@@ -102,6 +102,43 @@ std::string latin1_to_utf8(std::string_view s) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// First match of `name\s*=\s*["'](form)` where form is either
+// dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
+std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_view name, bool iso) {
+    static constexpr std::string_view kIso = "dddd-dd-ddTdd:dd:dd";
+    static constexpr std::string_view kExif = "dddd:dd:dd dd:dd:dd";
+    std::string_view form = iso ? kIso : kExif;
+    for (std::size_t pos = s.find(name); pos != std::string_view::npos; pos = s.find(name, pos + 1)) {
+        std::size_t i = pos + name.size();
+        while (i < s.size() && is_space(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || s[i] != '=') {
+            continue;
+        }
+        ++i;
+        while (i < s.size() && is_space(s[i])) {
+            ++i;
+        }
+        if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) {
+            continue;
+        }
+        ++i;
+        if (i + form.size() > s.size()) {
+            continue;
+        }
+        bool ok = true;
+        for (std::size_t k = 0; k < form.size() && ok; ++k) {
+            char c = s[i + k];
+            ok = form[k] == 'd' ? (c >= '0' && c <= '9') : c == form[k];
+        }
+        if (ok) {
+            return s.substr(i, form.size());
+        }
+    }
+    return std::nullopt;
+}
+
 std::string_view trim_spaces(std::string_view s) {
     while (!s.empty() && is_space(s.front())) {
         s.remove_prefix(1);

@@ -2,6 +2,7 @@
 
 #include "platform/numeric.h"
 #include "sorting/durable_write.h"
+#include "sorting/posix_io.h"
 #include "sorting/settings.h"
 
 #include <openssl/evp.h>
@@ -36,24 +37,6 @@ struct MdCtxFree {
 
 // Reads until `want` bytes or the end of the file, so that a block is always
 // whole except the last one.
-ssize_t read_full(int fd, unsigned char* buf, std::size_t want) {
-    std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(fd, buf + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 std::string to_hex(const unsigned char* d, unsigned int len) {
     static const char* digits = "0123456789abcdef";
     std::string out;

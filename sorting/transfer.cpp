@@ -4,6 +4,7 @@
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/links.h"
+#include "sorting/posix_io.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -59,24 +60,6 @@ std::string to_hex(const unsigned char* d, std::size_t len) {
 bool entry_exists(const fs::path& p) {
     struct stat st {};
     return ::lstat(p.c_str(), &st) == 0;
-}
-
-ssize_t read_full(int fd, unsigned char* buf, std::size_t want) {
-    std::size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::read(fd, buf + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
 }
 
 std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {

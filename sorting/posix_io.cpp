@@ -1,0 +1,26 @@
+#include "sorting/posix_io.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace quenza::sorting {
+
+ssize_t read_full(int fd, unsigned char* buf, std::size_t want) {
+    std::size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::read(fd, buf + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace quenza::sorting
