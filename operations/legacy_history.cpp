@@ -28,26 +28,6 @@ bool unmarked_summary(const Json& item) {
     return item.is_object() && item.contains("source") && item.contains("destination") &&
            item.contains("operation_id") && !item.contains("hash") && !item.contains("size");
 }
-
-// The first non-empty value of the keys, as text; "" when all are empty.
-std::string first_text(const Json& entry, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        const Json* v = member(entry, key);
-        if (!is_empty_value(v)) {
-            return v->is_string() ? v->get<std::string>() : value_text(v);
-        }
-    }
-    return {};
-}
-
-std::string status_of(const Json& entry) {
-    const Json* s = member(entry, "status");
-    if (s == nullptr) {
-        return "committed";
-    }
-    return s->is_string() ? s->get<std::string>() : value_text(s);
-}
-
 Json summary_of(const std::string& operation_id, const std::vector<Json>& entries) {
     const Json& first = entries.front();
     const std::string source_root = first_text(first, {"operation_source_root", "source"});

@@ -39,24 +39,6 @@ std::string source_key(const std::string& source) {
 #endif
 }
 
-std::string first_non_empty(const Json& entry, const char* primary, const char* fallback) {
-    for (const char* key : {primary, fallback}) {
-        const Json* v = member(entry, key);
-        if (!is_empty_value(v)) {
-            return v->is_string() ? v->get<std::string>() : value_text(v);
-        }
-    }
-    return {};
-}
-
-std::string status_of(const Json& entry) {
-    const Json* s = member(entry, "status");
-    if (s == nullptr) {
-        return "committed";
-    }
-    return s->is_string() ? s->get<std::string>() : value_text(s);
-}
-
 }  // namespace
 
 void set_history_migration(HistoryMigration migration) {
@@ -123,8 +105,8 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
     if (operation_id.empty()) {
         return false;
     }
-    const std::string source_root = first_non_empty(first, "operation_source_root", "source");
-    const std::string destination_root = first_non_empty(first, "operation_destination_root", "destination");
+    const std::string source_root = first_text(first, {"operation_source_root", "source"});
+    const std::string destination_root = first_text(first, {"operation_destination_root", "destination"});
 
     std::set<std::string> distinct;
     std::vector<std::string> statuses;

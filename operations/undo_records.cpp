@@ -191,6 +191,24 @@ std::string value_text(const Json* value) {
     return trim(value->dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+std::string first_text(const Json& entry, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        const Json* v = member(entry, key);
+        if (!is_empty_value(v)) {
+            return v->is_string() ? v->get<std::string>() : value_text(v);
+        }
+    }
+    return {};
+}
+
+std::string status_of(const Json& entry) {
+    const Json* s = member(entry, "status");
+    if (s == nullptr) {
+        return "committed";
+    }
+    return s->is_string() ? s->get<std::string>() : value_text(s);
+}
+
 std::string normalize_operation_id(const Json& record) { return value_text(member(record, "operation_id")); }
 
 std::string entry_id_text(const Json& entry) { return value_text(member(entry, "id")); }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,12 @@ std::int64_t read_count(const Json& obj, std::string_view key);
 // A stored value as text: a string as is, a number or boolean in JSON form,
 // "" for null or a missing member; blanks at both ends removed.
 std::string value_text(const Json* value);
+// The first of the keys with a non-empty value, that value as text (a string
+// as stored, anything else as value_text); "" when all are empty.
+std::string first_text(const Json& entry, std::initializer_list<const char*> keys);
+// The status of an entry as stored: a string as is, another value as text;
+// an entry with no status counts as "committed".
+std::string status_of(const Json& entry);
 // The operation id of a record, normalised: its `operation_id` as text,
 // trimmed. Every comparison of operation ids goes through it.
 std::string normalize_operation_id(const Json& record);

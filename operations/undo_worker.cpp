@@ -37,14 +37,6 @@ std::string text_of(const Json& entry, const char* key) {
     return v->is_string() ? v->get<std::string>() : value_text(v);
 }
 
-std::string status_of(const Json& entry) {
-    const Json* s = member(entry, "status");
-    if (s == nullptr) {
-        return "committed";
-    }
-    return s->is_string() ? s->get<std::string>() : value_text(s);
-}
-
 // The recorded integer of a key; nullopt when absent, null or unreadable.
 std::optional<std::int64_t> recorded_int(const Json& entry, const char* key) {
     const Json* v = member(entry, key);
