@@ -219,13 +219,13 @@ int parent_main(const Options& o) {
     std::printf("scenario %s: %zu files, %llu MiB, seed %llu, %.0f %% duplicates\n  source %s\n  destination %s\n",
                 o.scenario.c_str(), o.files, static_cast<unsigned long long>(o.mib),
                 static_cast<unsigned long long>(o.seed), o.dup * 100, source.c_str(), dest.c_str());
-    TreeSpec spec;
-    spec.seed = o.seed;
-    spec.files = o.files;
-    spec.total_bytes = o.mib << 20;
-    spec.duplicate_share = o.dup;
+    TreeShape shape;
+    shape.seed = o.seed;
+    shape.files = o.files;
+    shape.total_bytes = o.mib << 20;
+    shape.duplicate_share = o.dup;
     const auto t0 = Clock::now();
-    const GeneratedTree tree = generate_tree(source, spec);
+    const GeneratedTree tree = generate_tree(source, shape);
     std::printf("  generated %zu files (%zu duplicates) in %zu folders, %.1f MB, in %.1f s\n", tree.files.size(),
                 tree.duplicates, tree.folders, static_cast<double>(tree.bytes) / 1e6,
                 std::chrono::duration<double>(Clock::now() - t0).count());

@@ -497,20 +497,20 @@ std::string make_mp3(const std::string& year, std::uint64_t padding, std::uint64
     return out;
 }
 
-GeneratedTree generate_tree(const fs::path& root, const TreeSpec& spec) {
-    if (spec.files == 0) throw std::invalid_argument("no file to generate");
-    Rng rng(spec.seed);
+GeneratedTree generate_tree(const fs::path& root, const TreeShape& shape) {
+    if (shape.files == 0) throw std::invalid_argument("no file to generate");
+    Rng rng(shape.seed);
     fs::create_directories(root);
 
     // Folders: each new one hangs under a random earlier one, depth capped.
-    const std::size_t folder_count = std::max<std::size_t>(1, spec.files / std::max<std::size_t>(1, spec.files_per_folder));
+    const std::size_t folder_count = std::max<std::size_t>(1, shape.files / std::max<std::size_t>(1, shape.files_per_folder));
     std::vector<fs::path> folders;
     std::vector<int> depth;
     folders.push_back({});
     depth.push_back(0);
     while (folders.size() < folder_count + 1) {
         std::size_t parent = static_cast<std::size_t>(rng.below(folders.size()));
-        if (depth[parent] >= spec.max_depth) parent = 0;
+        if (depth[parent] >= shape.max_depth) parent = 0;
         const std::string word = kFolderWords[rng.below(std::size(kFolderWords))];
         folders.push_back(folders[parent] / (word + " " + std::to_string(folders.size())));
         depth.push_back(depth[parent] + 1);
@@ -521,9 +521,9 @@ GeneratedTree generate_tree(const fs::path& root, const TreeSpec& spec) {
     const auto& ks = kinds();
     double weight_sum = 0;
     for (const auto& k : ks) weight_sum += k.count_weight;
-    const std::size_t dup_count = std::min(spec.files - 1, static_cast<std::size_t>(std::llround(
-                                                               static_cast<double>(spec.files) * spec.duplicate_share)));
-    const std::size_t originals = spec.files - dup_count;
+    const std::size_t dup_count = std::min(shape.files - 1, static_cast<std::size_t>(std::llround(
+                                                               static_cast<double>(shape.files) * shape.duplicate_share)));
+    const std::size_t originals = shape.files - dup_count;
 
     struct Plan {
         std::size_t kind = 0;
@@ -552,7 +552,7 @@ GeneratedTree generate_tree(const fs::path& root, const TreeSpec& spec) {
     }
     double weighted = 0;
     for (const auto& p : plans) weighted += p.weight * static_cast<double>(p.copies);
-    const double scale = static_cast<double>(spec.total_bytes) / weighted;
+    const double scale = static_cast<double>(shape.total_bytes) / weighted;
 
     GeneratedTree tree;
     tree.folders = folders.size() - 1;
@@ -576,7 +576,7 @@ GeneratedTree generate_tree(const fs::path& root, const TreeSpec& spec) {
         const Plan& p = plans[i];
         const auto size = static_cast<std::uint64_t>(std::max(1.0, std::round(p.weight * scale)));
         const fs::path rel = place(new_name(p));
-        const std::string bytes = file_bytes(ks[p.kind], p.ext, size, p.date, spec.seed * 1'000'003ull + i);
+        const std::string bytes = file_bytes(ks[p.kind], p.ext, size, p.date, shape.seed * 1'000'003ull + i);
         write_whole(root / rel, bytes);
         // Files are usually touched after their content was made.
         set_mtime(root / rel, p.date.epoch + static_cast<std::int64_t>(rng.below(86400 * 30)));

@@ -17,7 +17,7 @@ namespace quenza::bench {
 
 namespace fs = std::filesystem;
 
-struct TreeSpec {
+struct TreeShape {
     std::uint64_t seed = 1;
     std::size_t files = 10'000;
     // Share of the files that are byte-for-byte copies of another file of
@@ -47,8 +47,8 @@ struct GeneratedTree {
 };
 
 // Writes the tree under `root` (created; must be empty or missing). The
-// same spec always gives the same names, bytes and modification times.
-GeneratedTree generate_tree(const fs::path& root, const TreeSpec& spec);
+// same shape always gives the same names, bytes and modification times.
+GeneratedTree generate_tree(const fs::path& root, const TreeShape& shape);
 
 // Builders of the individual formats, exposed for the micro-benchmarks.
 // `date` is "YYYY:MM:DD HH:MM:SS"; `padding` bytes of noise make up the
