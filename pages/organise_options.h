@@ -144,9 +144,11 @@ public:
     // ---- period, date boxes, minimum size
     void _gestion_affichage_periode_custom(const std::string& choix);
     void _maj_etat_dates_personnalisees();
-    // Key releases of the two boxes.
+    // Key releases of the two boxes; the one-argument form tells them apart
+    // by identity (any other widget only refreshes the summary).
     void _gerer_saisie_date_debut();
     void _gerer_saisie_date_fin();
+    void _gerer_saisie_date(const std::shared_ptr<toolkit::W>& box);
     void _maj_min_size_label(double val);
     // The box's validate command (the proposed whole text).
     static bool _valider_saisie_date(const std::string& texte) { return pages::_valider_saisie_date(texte); }

@@ -25,7 +25,8 @@ std::vector<std::string> valeurs_menu(const std::weak_ptr<toolkit::W>& menu) {
     std::vector<std::string> out;
     auto m = menu.lock();
     if (!m || !m->winfo_exists()) return out;
-    if (const auto* l = m->cget("values").get_if<toolkit::List>()) {
+    const toolkit::Value valeurs = m->cget("values");
+    if (const auto* l = valeurs.get_if<toolkit::List>()) {
         for (const auto& v : *l) out.push_back(v.to_text());
     }
     return out;
@@ -50,13 +51,23 @@ void OptionsOrganise::_maj_etat_dates_personnalisees() {
 }
 
 void OptionsOrganise::gerer_saisie(const std::weak_ptr<toolkit::W>& box, SuiviSaisieDate& suivi) {
-    if (auto e = std::dynamic_pointer_cast<toolkit::KitEntry>(box.lock())) _gerer_saisie_date(*e, suivi);
+    if (auto e = std::dynamic_pointer_cast<toolkit::KitEntry>(box.lock())) pages::_gerer_saisie_date(*e, suivi);
     hote_.maj_resume_config();
 }
 
 void OptionsOrganise::_gerer_saisie_date_debut() { gerer_saisie(periode.entry_date_debut, suivi_debut_); }
 
 void OptionsOrganise::_gerer_saisie_date_fin() { gerer_saisie(periode.entry_date_fin, suivi_fin_); }
+
+void OptionsOrganise::_gerer_saisie_date(const std::shared_ptr<toolkit::W>& box) {
+    if (box && box == periode.entry_date_debut.lock()) {
+        _gerer_saisie_date_debut();
+    } else if (box && box == periode.entry_date_fin.lock()) {
+        _gerer_saisie_date_fin();
+    } else {
+        hote_.maj_resume_config();
+    }
+}
 
 void OptionsOrganise::_maj_min_size_label(double val) {
     configurer(periode.lbl_size_val, {{"text", _texte_taille_min(val)}});
