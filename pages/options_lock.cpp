@@ -63,6 +63,16 @@ void OptionsOrganise::apres_operation() {
 
 bool OptionsOrganise::filtre_nom_actif() const { return filtre.var_filter_name && filtre.var_filter_name->get(); }
 
+bool OptionsOrganise::_afficher_aide_etape(int number) {
+    const HoteOptions& h = hote_;
+    auto p = aide_etape(number, [&h](std::string_view cle) { return h.texte(cle); });
+    if (!p) return false;
+    ouvrir_aide(*p);
+    return true;
+}
+
+void OptionsOrganise::_afficher_info_nettoyage() { ouvrir_aide(aide_nettoyage(hote_.lang())); }
+
 void OptionsOrganise::ouvrir_aide(const ParametresAide& p) {
     const HoteOptions& h = hote_;
     TexteTable textes = [&h](std::string_view cle) { return h.texte(cle); };

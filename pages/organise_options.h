@@ -174,6 +174,11 @@ public:
     std::string mode_tri() const { return mode_tri_.value_or("avance"); }
     bool options_avancees_visibles() const { return options_avancees_visibles_.value_or(true); }
 
+    // ---- help of the steps and of the clean-up option
+    // Opens nothing for a step without help text; returns whether it opened.
+    bool _afficher_aide_etape(int number);
+    void _afficher_info_nettoyage();
+
     // ---- operation lock
     void _reappliquer_verrouillage_operation();
     // The end of an operation, after the engine has put its controls back:

@@ -543,6 +543,32 @@ TEST(ModesAffichage, UnknownModesAndFailingSteps) {
     EXPECT_EQ(p.o.mode_tri(), "recommande");
 }
 
+TEST(AidesOrganise, HelpWindowsOpenOverTheMainWindow) {
+    Page p;
+    p.hote.textes["FR"]["step4"] = "4. Filtres d'exclusion & Périodes";
+    p.hote.textes["FR"]["help_step4"] = "Ces paramètres permettent de limiter les fichiers pris en compte.";
+    p.hote.textes["FR"]["help_title"] = "Aide — {title}";
+    auto fenetres = [] {
+        int n = 0;
+        for (const auto& w : toolkit::TOPLEVELS()) n += w.lock() ? 1 : 0;
+        return n;
+    };
+    const int avant = fenetres();
+    EXPECT_FALSE(p.o._afficher_aide_etape(1));
+    EXPECT_EQ(fenetres(), avant);
+    EXPECT_TRUE(p.o._afficher_aide_etape(4));
+    EXPECT_EQ(fenetres(), avant + 1);
+    auto derniere = std::dynamic_pointer_cast<toolkit::KitToplevel>(toolkit::TOPLEVELS().back().lock());
+    ASSERT_TRUE(derniere);
+    EXPECT_EQ(derniere->title(), "Aide — Filtres d'exclusion & Périodes");
+    p.o._afficher_info_filtre_nom();
+    derniere = std::dynamic_pointer_cast<toolkit::KitToplevel>(toolkit::TOPLEVELS().back().lock());
+    EXPECT_EQ(derniere->title(), "Aide — Filtrer par nom de fichier");
+    p.o._afficher_info_date_personnalisee();
+    derniere = std::dynamic_pointer_cast<toolkit::KitToplevel>(toolkit::TOPLEVELS().back().lock());
+    EXPECT_EQ(derniere->title(), "Aide — À propos du tri par date personnalisé");
+}
+
 TEST(ModesAffichage, RecommendedCategorySettingsFromTheDefaults) {
     sorting::CategoryMap defauts = sorting::SortConfig::defaults().categories;
     defauts.set("Vide", sorting::CategoryOptions{});
