@@ -1,6 +1,7 @@
 #include "app/entry.h"
 
 #include "app/error_box.h"
+#include "app/faq_wiring.h"
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
@@ -84,7 +85,11 @@ int run_process(int argc, char** argv) {
 
     ShellServices services;
     services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
-    services.builder = std::make_shared<MainWindow>();
+    BuilderHooks hooks;
+    std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
+    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+    faq->fenetre = fenetre;
+    services.builder = fenetre;
 
     StartSequence sequence;
     sequence.guard = InstanceGuardConfig::for_current_user();
