@@ -1,5 +1,6 @@
 #include "pages/time_left.h"
 
+#include "operations/operation_state.h"
 #include "platform/text_format.h"
 
 #include <algorithm>
@@ -138,6 +139,15 @@ void TempsRestant::_maj_eta(double ratio, const TexteUi& ui) {
 void TempsRestant::_effacer_eta() {
     effacer();
     vider_label();
+}
+
+void basculer_pause_avec_eta(operations::OperationState& etat, TempsRestant& eta) {
+    etat._basculer_pause_operation();
+    if (etat.en_pause()) {
+        eta.pause();
+    } else {
+        eta.reprise();
+    }
 }
 
 }  // namespace quenza::pages

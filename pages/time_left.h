@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace quenza::operations {
+class OperationState;
+}
+
 namespace quenza::pages {
 
 // Seconds of a monotonic clock.
@@ -78,5 +82,9 @@ private:
     double pause_totale_ = 0.0;
     std::optional<double> debut_pause_;
 };
+
+// The Pause button's command: the engine pauses or resumes, then the
+// estimate notes that moment.
+void basculer_pause_avec_eta(operations::OperationState& etat, TempsRestant& eta);
 
 }  // namespace quenza::pages

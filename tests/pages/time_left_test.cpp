@@ -1,5 +1,8 @@
 #include "pages/time_left.h"
 
+#include "operations/fake_operation_ui.h"
+#include "operations/operation_state.h"
+#include "operations/ui_queue.h"
 #include "platform/text_format.h"
 #include "toolkit/label.h"
 #include "toolkit/toplevel.h"
@@ -178,6 +181,23 @@ TEST(TempsRestant, ClearingForgetsTheStepAndThePause) {
     root->destroy();
     EXPECT_NO_THROW(eta._maj_eta(0.5, ui_fr()));
     EXPECT_NO_THROW(eta._effacer_eta());
+}
+
+TEST(TempsRestant, PauseButtonNotesThePauseAndResumeMoments) {
+    test::FakeOperationUi ui;
+    operations::UiQueue queue;
+    operations::OperationState etat(ui, queue.poster());
+    Horloge_ h;
+    TempsRestant eta(h.fn());
+    // Idle: the button does nothing, nor does the estimate.
+    basculer_pause_avec_eta(etat, eta);
+    EXPECT_FALSE(eta.en_pause());
+    auto run = etat._marquer_annulation_en_cours();
+    basculer_pause_avec_eta(etat, eta);
+    EXPECT_TRUE(eta.en_pause());
+    basculer_pause_avec_eta(etat, eta);
+    EXPECT_FALSE(eta.en_pause());
+    operations::FinOperation fin(etat);
 }
 
 }  // namespace
