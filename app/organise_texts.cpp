@@ -1,5 +1,9 @@
 #include "app/organise_texts.h"
 
+#include "app/application_shell.h"
+#include "app/control_commands.h"
+#include "app/language_switch.h"
+#include "app/organise_page.h"
 #include "app/palette.h"
 #include "app/texts.h"
 #include "app/ui_support.h"
@@ -222,6 +226,96 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
     run(services.maj_affichage_tri_date_personnalise);
     run(services.maj_affichage_plan_rangement);
     run(services.maj_resume_config);
+}
+
+OrganiseTextWidgets organise_text_widgets(const OrganisePage& p) {
+    OrganiseTextWidgets w;
+    w.label_step1 = p.label_step1.label;
+    w.label_step2 = p.label_step2.label;
+    w.label_step3 = p.label_step3.label;
+    w.label_step4 = p.label_step4.label;
+    w.btn_source = p.btn_source;
+    w.btn_dest = p.btn_dest;
+    w.btn_lancer = p.btn_lancer;
+    w.btn_preview = p.btn_preview;
+    w.btn_undo = p.btn_undo;
+    w.btn_pause = p.btn_pause;
+    w.btn_stop = p.btn_stop;
+    w.lbl_status = p.lbl_status;
+    w.lbl_mode_title = p.lbl_mode_title;
+    w.btn_mode_reco = p.btn_mode_reco;
+    w.btn_mode_adv = p.btn_mode_adv;
+    w.lbl_reco_title = p.lbl_reco_title;
+    w.lbl_reco_more = p.lbl_reco_more;
+    w.lbl_reco_lines = p.lbl_reco_lines;
+    w.chk_clean_empty = p.chk_clean_empty;
+    w.chk_ignore_sys = p.chk_ignore_sys;
+    w.chk_filter_name = p.chk_filter_name;
+    w.btn_info_clean_empty = p.btn_info_clean_empty;
+    w.lbl_min_size = p.lbl_min_size;
+    w.lbl_date_filter = p.lbl_date_filter;
+    w.lbl_month_fmt = p.lbl_month_fmt;
+    w.lbl_date_from = p.lbl_date_from;
+    w.lbl_date_to = p.lbl_date_to;
+    w.lbl_source_path = p.lbl_source_path;
+    w.lbl_dest_path = p.lbl_dest_path;
+    w.opt_period = p.opt_period;
+    w.opt_format_mois = p.opt_format_mois;
+    w.opt_filter_name_mode = p.opt_filter_name_mode;
+    w.btn_action_move = p.btn_action_move;
+    w.btn_action_copy = p.btn_action_copy;
+    for (const auto& [key, label] : p.cat_frames_labels) w.cat_frames_labels.emplace_back(key, label);
+    for (const auto& entry : p.cat_chks_iso) w.cat_chks_iso.push_back(entry.second);
+    for (const auto& entry : p.cat_chks_annee) w.cat_chks_annee.push_back(entry.second);
+    for (const auto& entry : p.cat_chks_mois) w.cat_chks_mois.push_back(entry.second);
+    w.btn_select_all_categories = p.btn_select_all_categories;
+    w.btn_deselect_all_categories = p.btn_deselect_all_categories;
+    w.entry_filter_name = p.entry_filter_name;
+    w.var_filter_name_mode = p.var_filter_name_mode;
+    w.var_filter_name_mode_display = p.var_filter_name_mode_display;
+    w.tooltips = p._tooltips;
+    return w;
+}
+
+OrganiseTextState organise_text_state(ApplicationShell& app) {
+    OrganiseTextState s;
+    s.lang = app.lang;
+    s.dossier_source = app.dossier_source;
+    s.dossier_destination = app.dossier_destination;
+    s.selected_period_idx = app.selected_period_idx;
+    s.format_mois = app.config_tri.format_mois;
+    s.operation_en_cours = app.operation_en_cours();
+    s.operation_en_pause = s.operation_en_cours && app.operation_state().en_pause();
+    return s;
+}
+
+OrganiseTextServices organise_text_services(const ControlCommands& c) {
+    OrganiseTextServices s;
+    const ControlCommands* table = &c;
+    s.periodes_traduites = [table](const std::string& lang) {
+        return table->_periodes_traduites ? table->_periodes_traduites(lang) : period_labels(lang);
+    };
+    s.maj_affichage_tri_date_personnalise = [table] {
+        if (table->_maj_affichage_tri_date_personnalise) table->_maj_affichage_tri_date_personnalise();
+    };
+    s.maj_resume_config = [table] {
+        if (table->_maj_resume_config) table->_maj_resume_config();
+    };
+    return s;
+}
+
+std::function<void(int)> organise_page_retexter(const OrganisePage& page, const LanguageSwitch& sw,
+                                                std::function<OrganiseTextState()> state,
+                                                OrganiseTextServices services) {
+    return [&page, &sw, state = std::move(state), services = std::move(services)](int generation) {
+        if (!retexte_autorise(generation, sw.generation(), sw.fermeture_en_cours(),
+                              live(page.btn_source) != nullptr)) {
+            return;
+        }
+        OrganiseTextState s = state ? state() : OrganiseTextState{};
+        s.lang = sw.lang();
+        retexter_page_organiser(organise_text_widgets(page), s, services);
+    };
 }
 
 }  // namespace quenza::app

@@ -29,6 +29,11 @@ class ToolTip;
 
 namespace quenza::app {
 
+class ApplicationShell;
+class LanguageSwitch;
+class OrganisePage;
+struct ControlCommands;
+
 // The page's widgets the re-texting touches; an empty handle is skipped
 // where the page may lack the widget.
 struct OrganiseTextWidgets {
@@ -89,5 +94,19 @@ bool retexte_autorise(int generation, int generation_courante, bool fermeture_en
 // failing refresh ends it at that step and propagates.
 void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextState& state,
                              const OrganiseTextServices& services);
+
+// The widgets of the built page.
+OrganiseTextWidgets organise_text_widgets(const OrganisePage& page);
+// The page state held by the application object.
+OrganiseTextState organise_text_state(ApplicationShell& app);
+// The refreshes the command table holds, read at call time; the two
+// restylings of the page's handlers are added by the caller.
+OrganiseTextServices organise_text_services(const ControlCommands& commandes);
+
+// The page re-texter for the language switch: guarded by the switch's
+// generation, its closing flag and the page's Browse button.
+std::function<void(int generation)> organise_page_retexter(const OrganisePage& page, const LanguageSwitch& sw,
+                                                           std::function<OrganiseTextState()> state,
+                                                           OrganiseTextServices services);
 
 }  // namespace quenza::app
