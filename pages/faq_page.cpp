@@ -161,7 +161,7 @@ void FaqPage::_faq_render() {
 
 void FaqPage::_faq_clear_widgets() {
     for (const auto& w : _faq_category_widgets) {
-        // A card already gone does not keep the others alive.
+        // A card already gone is skipped; the others are still destroyed.
         try {
             if (w) w->destroy();
         } catch (const toolkit::KitError&) {

@@ -438,4 +438,20 @@ TEST_F(FaqPageTest, ResizesReWrapAfterTheDebounceOnlyPastTheThreshold) {
     EXPECT_FALSE(p._faq_wraplength_id.has_value());
 }
 
+TEST_F(FaqPageTest, WidgetsAlreadyGoneAreSkippedByTheReWrapAndTheClearing) {
+    settle_layout();
+    q("0:1").answer->destroy();
+    page_->_faq_wraplength_courant = 400;
+    page_->_faq_sync_wraplength();
+    const std::int64_t target = content_->winfo_width() - 90;
+    EXPECT_EQ(page_->_faq_wraplength_courant, target);
+    EXPECT_EQ(q("0:0").answer->cget("wraplength").to_int(), target);
+    EXPECT_EQ(q("1:0").answer->cget("wraplength").to_int(), target);
+
+    cat(1).frame->destroy();
+    page_->_faq_render();
+    EXPECT_EQ(content_->winfo_children().size(), 4u);
+    EXPECT_EQ(shown_categories(), (std::vector<std::int64_t>{0, 1, 2}));
+}
+
 }  // namespace
