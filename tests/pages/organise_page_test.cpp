@@ -240,6 +240,11 @@ TEST_F(PageFixture, CategoryOptionsAndMonthNaming) {
     EXPECT_EQ(page.config_tri().format_mois, "chiffre_nom");
     page._changer_format_mois("09_September (Number_Name)");  // another language's first label
     EXPECT_EQ(page.config_tri().format_mois, "nom");
+
+    // The summary's label gone: the refresh changes nothing and raises nothing.
+    resume->destroy();
+    EXPECT_NO_THROW(page._maj_resume_config());
+    EXPECT_NO_THROW(page._selectionner_toutes_categories());
 }
 
 TEST_F(PageFixture, FolderChoosersAndPathLabels) {
@@ -470,6 +475,34 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     EXPECT_TRUE(arbre(tmp / "Bureau").empty());
     EXPECT_FALSE(fs::exists(tmp / "Bureau/docs"));  // emptied folders removed after the move
     fermer_fenetres();
+}
+
+// A worker started for a run that carries no validated snapshot sorts
+// nothing: there is no capture to fall back on.
+TEST_F(PageFixture, ASortWithoutASnapshotTouchesNoFile) {
+    sorting::init_date_reader();
+    test::TempDir tmp;
+    test::TempDir data;
+    test::ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    tmp.write("Bureau/facture.pdf", "PDF-X");
+    fs::create_directories(tmp / "Rangement");
+    FenetreTest win(page);
+    win.root = racine;
+    ops::UiQueue queue;
+    ops::OperationState state{win, queue.poster()};
+    win.set_etat(&state);
+    const ops::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
+    auto run = state._marquer_annulation_en_cours();
+    ASSERT_FALSE(run->operation_snapshot());
+    ASSERT_TRUE(state._demarrer_worker(run, [&](std::shared_ptr<ops::OperationRun> r) { ops::_worker_tri(r, textes, win.fins()); }));
+    for (int i = 0; i < 60000 && state.operation_en_cours(); ++i) {
+        queue._traiter_file_ui();
+        turn();
+        if (state.operation_en_cours()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(state.operation_en_cours());
+    EXPECT_EQ(arbre(tmp / "Bureau"), (std::vector<std::string>{"facture.pdf"}));
+    EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
 }
 
 }  // namespace
