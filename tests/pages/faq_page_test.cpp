@@ -436,6 +436,17 @@ TEST_F(FaqPageTest, ResizesReWrapAfterTheDebounceOnlyPastTheThreshold) {
     FaqPage p(closing);
     p._faq_on_configure();
     EXPECT_FALSE(p._faq_wraplength_id.has_value());
+
+    // A timer owner already destroyed would never run its timer: nothing is
+    // left pending, so a later resize can still schedule one.
+    auto gone = W::make<KitFrame>(window_, Options{});
+    gone->destroy();
+    FaqPageHost dead_owner;
+    dead_owner.content = [this] { return content_; };
+    dead_owner.fenetre = [gone] { return std::shared_ptr<W>(gone); };
+    FaqPage d(dead_owner);
+    d._faq_on_configure();
+    EXPECT_FALSE(d._faq_wraplength_id.has_value());
 }
 
 TEST_F(FaqPageTest, WidgetsAlreadyGoneAreSkippedByTheReWrapAndTheClearing) {
