@@ -96,15 +96,17 @@ void OptionsOrganise::_afficher_options_avancees() {
 
 void OptionsOrganise::_appliquer_reglages_recommandes() {
     std::vector<std::string> cles;
-    for (const auto& v : modes.category_vars) cles.push_back(v.categorie);
+    for (const auto& [cat, vars] : modes.category_vars) {
+        (void)vars;
+        cles.push_back(cat);
+    }
     const auto reglages = reglages_categories_recommandes(hote_.categories_defaut(), cles);
     for (const auto& r : reglages) {
-        for (const auto& v : modes.category_vars) {
-            if (v.categorie != r.categorie) continue;
-            if (v.var_iso) v.var_iso->set(r.isoler_racine);
-            if (v.var_annee) v.var_annee->set(r.trier_annee);
-            if (v.var_mois) v.var_mois->set(r.trier_mois);
-        }
+        const auto* v = modes.category_vars.find(r.categorie);
+        if (!v) continue;
+        if (v->var_iso) v->var_iso->set(r.isoler_racine);
+        if (v->var_annee) v->var_annee->set(r.trier_annee);
+        if (v->var_mois) v->var_mois->set(r.trier_mois);
     }
     ecrire_reglages_categories(hote_.config_tri(), reglages);
 

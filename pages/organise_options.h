@@ -9,6 +9,7 @@
 // missing or gone is skipped.
 
 #include "pages/date_entry.h"
+#include "pages/organise_page.h"
 #include "services/alert.h"
 #include "sorting/operation_config.h"
 #include "toolkit/variables.h"
@@ -107,22 +108,14 @@ struct WidgetsDatesPerso {
     std::vector<LigneDatePerso> lignes;  // in the order of the categories
 };
 
-// The category check-box variables of step 3, keyed "var_iso", "var_annee"
-// and "var_mois".
-struct VariablesCategorie {
-    std::string categorie;
-    std::shared_ptr<toolkit::BooleanVar> var_iso;
-    std::shared_ptr<toolkit::BooleanVar> var_annee;
-    std::shared_ptr<toolkit::BooleanVar> var_mois;
-};
-
 struct WidgetsModes {
     std::weak_ptr<toolkit::W> step3_row;  // header row of step 3
     std::weak_ptr<toolkit::W> frame_config_cats;
     std::weak_ptr<toolkit::W> step4_row;  // header row of step 4
     std::weak_ptr<toolkit::W> frame_filters;
     std::weak_ptr<toolkit::W> frame_reco;
-    std::vector<VariablesCategorie> category_vars;
+    // The step-3 check-box variables by category, as the page holds them.
+    sorting::OrderedMap<CategorieVars> category_vars;
 };
 
 class OptionsOrganise {

@@ -1,19 +1,13 @@
 #include "pages/period.h"
 
 #include "pages/organise_options.h"
+#include "pages/organise_rules.h"
 #include "toolkit/entry.h"
 #include "toolkit/optionmenu.h"
 
 namespace quenza::pages {
 
 using options_detail::configurer;
-
-std::optional<int> index_periode(const std::vector<std::string>& libelles, const std::string& choix) {
-    for (std::size_t i = 0; i < libelles.size(); ++i) {
-        if (libelles[i] == choix) return static_cast<int>(i);
-    }
-    return std::nullopt;
-}
 
 bool dates_saisissables(int period_idx, bool filtre_nom_actif) {
     return period_idx == PERIODE_PERSONNALISEE && !filtre_nom_actif;
@@ -37,8 +31,8 @@ std::vector<std::string> valeurs_menu(const std::weak_ptr<toolkit::W>& menu) {
 void OptionsOrganise::_gestion_affichage_periode_custom(const std::string& choix) {
     // The menu's own labels first: they carry the year they were made with,
     // so "current year" chosen after New Year's Day is still found.
-    auto idx = index_periode(valeurs_menu(periode.opt_period), choix);
-    if (!idx) idx = index_periode(hote_.periodes_traduites(), choix);
+    auto idx = _indice_periode_menu(valeurs_menu(periode.opt_period), choix);
+    if (!idx) idx = _indice_periode_menu(hote_.periodes_traduites(), choix);
     if (idx) hote_.set_selected_period_idx(*idx);
     _maj_etat_dates_personnalisees();
     hote_.maj_resume_config();

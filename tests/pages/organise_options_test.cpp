@@ -195,8 +195,8 @@ struct Page {
         m.frame_reco = reco;
         for (const auto& [cat, opts] : hote.cfg.categories) {
             (void)opts;
-            m.category_vars.push_back({cat, std::make_shared<BooleanVar>(false), std::make_shared<BooleanVar>(false),
-                                       std::make_shared<BooleanVar>(false)});
+            m.category_vars.set(cat, {std::make_shared<BooleanVar>(false), std::make_shared<BooleanVar>(false),
+                                      std::make_shared<BooleanVar>(false)});
         }
         hote.controles = {opt_period, debut, fin, chk_nom, nom, opt_mode, chk_dates};
         for (auto& [cat, menu] : menus) hote.controles.push_back(menu);
@@ -430,8 +430,6 @@ TEST(VerrouillageOptions, NothingHappensOutsideAnOperationAndTheEngineLockRunsWi
 }
 
 TEST(Periode, IndexOfTheChosenLabel) {
-    EXPECT_EQ(index_periode(PERIODES_FR, "Moins de 90 jours"), 2);
-    EXPECT_EQ(index_periode(PERIODES_FR, "Année en cours (2025)"), std::nullopt);
     Page p;
     p.periode(2);
     p.o._gestion_affichage_periode_custom("inconnu");
@@ -488,8 +486,8 @@ TEST(ModesAffichage, RecommendedResetAndBackToAdvanced) {
     EXPECT_EQ(photos.trier_annee, true);
     EXPECT_EQ(photos.date_mode, "creation");
     EXPECT_EQ(p.hote.cfg.categories.find(CAT_MUSIQUE)->trier_annee, false);
-    EXPECT_TRUE(p.o.modes.category_vars[1].var_annee->get());
-    EXPECT_FALSE(p.o.modes.category_vars[1].var_iso->get());
+    EXPECT_TRUE(p.o.modes.category_vars.find(CAT_IMAGES)->var_annee->get());
+    EXPECT_FALSE(p.o.modes.category_vars.find(CAT_IMAGES)->var_iso->get());
     EXPECT_EQ(p.hote.formats_mois, std::vector<std::string>{"09_Septembre (Chiffre_Nom)"});
     EXPECT_EQ(p.opt_format->get(), "09_Septembre (Chiffre_Nom)");
     EXPECT_TRUE(p.o.periode.var_ignore_sys->get());
