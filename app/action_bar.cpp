@@ -48,26 +48,29 @@ void OrganisePage::build_action_bar(const Json& t) {
     action_bar = bar;
     window_.pw.action_bar = bar;
 
-    // The summary has a column of its own and the centre column is centred
-    // in the rest of the bar, so at the narrowest window the two never run
-    // over each other; the footer has the bottom row.
-    bar->grid_columnconfigure(0, {{"weight", 0}});
-    bar->grid_columnconfigure(1, {{"weight", 1}});
-    bar->grid_rowconfigure(0, {{"weight", 1}});
-    bar->grid_rowconfigure(1, {{"weight", 0}});
-
-    auto resume = mk<KitLabel>(bar, {{"text", ""},
-                                     {"font", font(12)},
-                                     {"text_color", colour(c, "muted")},
-                                     {"justify", "left"},
-                                     {"anchor", "w"},
-                                     {"wraplength", RESUME_LARGEUR}},
+    // The summary has a column of its own at the left, with the version
+    // footer under it, and the centre column is centred in the rest of the
+    // bar: at the narrowest window nothing runs over anything else. Packed,
+    // so the bar keeps its height.
+    auto left = mk<KitFrame>(bar, {{"fg_color", "transparent"}});
+    left->pack({{"side", "left"}, {"fill", "y"}, {"padx", pair(16, 8)}});
+    auto footer = mk<KitLabel>(left, {{"text", std::string("QUENZA V") + std::string(APP_VERSION) + "  •  Made with ♥"},
+                                      {"font", font(12)},
+                                      {"text_color", colour(c, "muted")}});
+    footer->pack({{"side", "bottom"}, {"anchor", "w"}, {"pady", pair(0, 6)}});
+    lbl_footer = footer;
+    auto resume = mk<KitLabel>(left, {{"text", ""},
+                                      {"font", font(12)},
+                                      {"text_color", colour(c, "muted")},
+                                      {"justify", "left"},
+                                      {"anchor", "w"},
+                                      {"wraplength", RESUME_LARGEUR}},
                                RESUME_LARGEUR);
-    resume->grid({{"row", 0}, {"column", 0}, {"sticky", "w"}, {"padx", pair(16, 8)}});
+    resume->pack({{"expand", true}, {"anchor", "w"}});
     lbl_config_resume = resume;
 
     auto center = mk<KitFrame>(bar, {{"fg_color", "transparent"}});
-    center->grid({{"row", 0}, {"column", 1}, {"pady", pair(7, 0)}});
+    center->pack({{"expand", true}, {"pady", 7}});
     action_center = center;
 
     auto status = mk<KitLabel>(center,
@@ -161,12 +164,6 @@ void OrganisePage::build_action_bar(const Json& t) {
                               134, 36);
     undo->pack({{"side", "left"}, {"padx", 3}});
     btn_undo = undo;
-
-    auto footer = mk<KitLabel>(bar, {{"text", std::string("QUENZA V") + std::string(APP_VERSION) + "  •  Made with ♥"},
-                                     {"font", font(12)},
-                                     {"text_color", colour(c, "muted")}});
-    footer->grid({{"row", 1}, {"column", 1}, {"sticky", "e"}, {"padx", pair(0, 12)}, {"pady", pair(0, 4)}});
-    lbl_footer = footer;
 }
 
 }  // namespace quenza::app
