@@ -1,5 +1,8 @@
 #include "app/control_commands.h"
+#include "app/faq.h"
+#include "app/faq_wiring.h"
 #include "app/language_switch.h"
+#include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/organise_page.h"
 #include "app/organise_texts.h"
@@ -384,6 +387,53 @@ TEST_F(LanguageSwitchTest, ScreenshotsOfTheOrganisePageInEveryLanguage) {
             fs::path(QCoreApplication::applicationDirPath().toStdString()) / ("organise_page_" + code + ".png");
         EXPECT_TRUE(shot.save(QString::fromStdString(out.string())));
     }
+}
+
+// The program's wiring: both menus run the switch, and the FAQ accordion
+// and its search hint follow the language.
+TEST(LanguageWiring, MenusRunTheSwitchAndTheFaqFollows) {
+    TempDir dir;
+    test::ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    auto root = toolkit::W::make<toolkit::KitRoot>();
+    BuilderHooks hooks;
+    auto faq = brancher_faq(hooks);
+    auto langue = brancher_langue(hooks);
+    auto window = std::make_shared<MainWindow>(std::move(hooks), root);
+    faq->fenetre = window;
+    std::string lang = "FR", theme = "dark", page = "home";
+    int generation = 0;
+    MainWindow::State st;
+    st.lang = &lang;
+    st.theme_mode = &theme;
+    st.current_page = &page;
+    window->construire(root, std::move(st));
+
+    // Not attached yet: a pick changes nothing.
+    window->opt_lang.lock()->_choose("EN");
+    EXPECT_EQ(lang, "FR");
+
+    LanguageSwitchHost host;
+    host.lang = &lang;
+    host.generation = &generation;
+    host.current_page = [&page] { return page; };
+    host.root = root;
+    host.window = window.get();
+    attacher_langue(*langue, std::move(host), faq);
+    for (const auto& [menu, code] : {std::pair{window->opt_lang, "EN"}, std::pair{window->settings_language_menu, "PT"}}) {
+        menu.lock()->_choose(code);
+        ASSERT_EQ(lang, code);
+        const Json content = faq_content(_faq_data(), code);
+        ASSERT_TRUE(faq->page);
+        ASSERT_FALSE(faq->page->_faq_cats.empty());
+        EXPECT_EQ(faq->page->_faq_cats[0].button->cget("text").to_text(),
+                  "▾  " + content.at("categories").at(0).at(0).get<std::string>());
+        EXPECT_EQ(window->faq_search_var->get(), content.at("search").get<std::string>());
+        EXPECT_EQ(window->opt_lang.lock()->get(), code);
+        EXPECT_EQ(window->settings_language_menu.lock()->get(), code);
+    }
+    EXPECT_EQ(generation, 2);
+    langue->changement.reset();
+    root->destroy();
 }
 
 }  // namespace
