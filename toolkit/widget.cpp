@@ -503,6 +503,11 @@ void Container::pack_propagate(const Value& flag) {
     _child_changed();
 }
 
+void Container::grid_propagate(const Value& flag) {
+    _prop_grid = flag.truthy();
+    _child_changed();
+}
+
 bool Container::_propagates() const {
     if (!live(_pk).empty()) {
         return _prop_pack;

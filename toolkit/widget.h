@@ -171,7 +171,7 @@ public:
     void grid(const Options& options = {});
     void place(const Options& options = {});
     virtual void pack_propagate(const Value& /*flag*/ = true) {}
-    void grid_propagate(const Value& flag = true) { pack_propagate(flag); }
+    virtual void grid_propagate(const Value& /*flag*/ = true) {}
     virtual void grid_columnconfigure(const Value& /*index*/, const Options& /*options*/ = {}) {}
     virtual void grid_rowconfigure(const Value& index, const Options& options = {}) {
         grid_columnconfigure(index, options);
@@ -272,6 +272,7 @@ public:
     W* _cm() override { return this; }
     W* _content() override { return this; }
     void pack_propagate(const Value& flag = true) override;
+    void grid_propagate(const Value& flag = true) override;
     bool _propagates() const;
     void grid_columnconfigure(const Value& index, const Options& options = {}) override;
     void grid_rowconfigure(const Value& index, const Options& options = {}) override;

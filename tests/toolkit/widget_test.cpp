@@ -309,6 +309,25 @@ TEST_F(Toolkit, AFlushStopsAtTheLimitAndTheRestRunsOnTheNextTurn) {
 
 // ---------------------------------------------------------------- requests
 
+// Each manager has its own switch: turning off grid propagation keeps a
+// gridded container at its own size, and leaves pack propagation alone.
+TEST_F(Toolkit, GridPropagationHasItsOwnSwitch) {
+    ScopedK k(1.0);
+    auto win = window(400, 300);
+    auto frame = W::make<Frame>(win, 300, 200);
+    frame->pack();
+    auto child = W::make<Box>(frame, 120, 40);
+    child->grid();
+    EXPECT_EQ(frame->_req(), (Size{120, 40}));
+    frame->pack_propagate(false);
+    EXPECT_EQ(frame->_req(), (Size{120, 40}));
+    frame->grid_propagate(false);
+    EXPECT_EQ(frame->_req(), (Size{300, 200}));
+    frame->grid_propagate();
+    EXPECT_EQ(frame->_req(), (Size{120, 40}));
+    win->destroy();
+}
+
 TEST_F(Toolkit, RequestFollowsChildrenOnlyWhilePropagating) {
     ScopedK k(1.0);
     auto win = window(400, 300);
