@@ -2,6 +2,7 @@
 
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
+#include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
@@ -87,6 +88,7 @@ int run_process(int argc, char** argv) {
     services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
     BuilderHooks hooks;
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
+    std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
     services.builder = fenetre;
@@ -98,8 +100,10 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        attacher_langue(*langue, language_switch_host(app->shell(), *fenetre, app), faq);
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
+        langue->changement.reset();
         if (serveur) {
             serveur->set_show_handler({});
         }
