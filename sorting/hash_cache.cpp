@@ -22,6 +22,13 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
+// One read buffer per thread, left uninitialised: allocating and zeroing a
+// fresh block for every file cost more than hashing a small one.
+unsigned char* hash_buffer() {
+    thread_local std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(HASH_BLOCK_SIZE);
+    return buf.get();
+}
+
 struct FdCloser {
     int fd = -1;
     ~FdCloser() {
@@ -182,12 +189,12 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         ec = last_error();
         return std::nullopt;
     }
-    std::vector<unsigned char> buf(HASH_BLOCK_SIZE);
+    unsigned char* buf = hash_buffer();
     for (;;) {
         if (!continue_at(checkpoint)) {
             return std::nullopt;
         }
-        ssize_t n = read_full(file.fd, buf.data(), buf.size());
+        ssize_t n = read_full(file.fd, buf, HASH_BLOCK_SIZE);
         if (n < 0) {
             ec = last_error();
             return std::nullopt;
@@ -195,7 +202,7 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         if (n == 0) {
             break;
         }
-        EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+        EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(n));
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;

@@ -28,6 +28,14 @@ const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire)
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
+// One copy buffer per thread, left uninitialised: allocating and zeroing a
+// fresh block for every file cost more than copying a small one. Apart from
+// the hashing buffer, since a move hashes its copy right after copying.
+unsigned char* copy_buffer() {
+    thread_local std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(COPY_BLOCK_SIZE);
+    return buf.get();
+}
+
 struct Fd {
     int fd = -1;
     ~Fd() { reset(); }
@@ -179,13 +187,13 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
             return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
         }
     }
-    std::vector<unsigned char> buf(COPY_BLOCK_SIZE);
+    unsigned char* buf = copy_buffer();
     for (std::size_t block = 0;; ++block) {
         if (!continue_at(checkpoint)) {
             return fail(FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
                                           std::make_error_code(std::errc::interrupted)));
         }
-        ssize_t n = read_full(in.fd, buf.data(), buf.size());
+        ssize_t n = read_full(in.fd, buf, COPY_BLOCK_SIZE);
         if (n < 0) {
             return fail(FsStatus::from_os(last_error(), source.string()));
         }
@@ -193,14 +201,14 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
             break;
         }
         if (ctx) {
-            EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(n));
+            EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(n));
         }
         std::error_code wec;
         if (const TransferFaults* f = faults(); f && f->write_block) {
             wec = f->write_block(block);
         }
         if (!wec) {
-            wec = write_all(out.fd, buf.data(), static_cast<std::size_t>(n));
+            wec = write_all(out.fd, buf, static_cast<std::size_t>(n));
         }
         if (wec) {
             return fail(FsStatus::from_os(wec, temp.string()));
