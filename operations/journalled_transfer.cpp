@@ -26,6 +26,11 @@ void ramener(const fs::path& depuis, const fs::path& vers, const std::optional<s
     (void)sorting::_deplacer_fichier_securise(depuis, vers, hash.value_or(std::string()), checkpoint);
 }
 
+bool refus_simule(const UndoEntry& entry, UndoEntryStatus status) {
+    std::lock_guard<std::mutex> lock(g_fault_mutex);
+    return g_fault && (*g_fault)(entry, status);
+}
+
 }  // namespace
 
 void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison) {
@@ -35,13 +40,17 @@ void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raiso
 }
 
 bool journaliser(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
-    {
-        std::lock_guard<std::mutex> lock(g_fault_mutex);
-        if (g_fault && (*g_fault)(entry, status)) {
-            return false;
-        }
+    if (refus_simule(entry, status)) {
+        return false;
     }
     return _append_undo_journal(entry, status, durable);
+}
+
+bool journaliser(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool durable) {
+    if (refus_simule(entry, status)) {
+        return false;
+    }
+    return etat.journal.append(entry, status, durable);
 }
 
 ScopedJournalFault::ScopedJournalFault(Refus refuser) {
@@ -94,7 +103,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
                                       status->mtime_ns, !is_move);
     // A move's line is forced to the disk: after a crash it is the only trace
     // of where the file went.
-    if (!journaliser(entry, UndoEntryStatus::Pending, is_move)) {
+    if (!journaliser(etat, entry, UndoEntryStatus::Pending, is_move)) {
         noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
         return {IssueTransfert::Ignore, {}};
     }
@@ -138,7 +147,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     // D. Confirmation, never forced.
     UndoEntry& record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
-    if (!journaliser(record, UndoEntryStatus::Committed, false)) {
+    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.
         if (!is_move && existe(dest_path) && existe(filepath)) {

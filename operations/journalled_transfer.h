@@ -6,6 +6,7 @@
 // at the next start. A transfer that cannot be confirmed is taken back.
 
 #include "operations/operation_result.h"
+#include "operations/undo_journal_writer.h"
 #include "operations/undo_store.h"
 #include "sorting/checkpoint.h"
 #include "sorting/hash_cache.h"
@@ -56,6 +57,10 @@ struct EtatTri {
 
     std::int64_t erreurs = 0;
     std::vector<EchecFichier> echecs;
+
+    // The run's journal, open from its first line; closed before the
+    // journal is compacted.
+    UndoJournalWriter journal;
 };
 
 // Counts a failed file, writes its reason to the error log and lists it.
@@ -79,6 +84,8 @@ struct ResultatTransfert {
 
 // A journal line through the fault seam, else `_append_undo_journal`.
 bool journaliser(const UndoEntry& entry, UndoEntryStatus status, bool durable);
+// The same through the run's open journal.
+bool journaliser(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool durable);
 
 // A new record of the move or copy form, "pending", stamped now.
 UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs::path& destination,

@@ -224,6 +224,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             if (!run->controle_point()) {
                 // What was filed stays filed and journalled; the end of a
                 // stopped sort and the next start read the journal.
+                etat.journal.close();
                 poster_arret(poster, fins, id_journalise(etat));
                 return;
             }
@@ -233,6 +234,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
                              _ratio_poids(poids_fait, poids_total), textes);
         }
 
+        // Every line is written: the journal is closed before its compaction
+        // deletes it.
+        etat.journal.close();
         if (config.is_move && config.clean_empty) {
             sorting::_nettoyer_dossiers_vides(fs::path(config.source));
         }

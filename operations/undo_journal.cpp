@@ -1,4 +1,5 @@
 #include "operations/undo_store.h"
+#include "operations/undo_journal_writer.h"
 
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +53,20 @@ bool ends_torn(int fd) {
     return ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n';
 }
 
+// The text of one event, newline included; nullopt when `entry` cannot be
+// saved as it stands.
+std::optional<std::string> event_text(const Json& entry, std::string_view status) {
+    JournalEvent event;
+    event.id = entry_id_text(entry);
+    event.status = std::string(status);
+    event.entry = entry;
+    auto text = event.line();
+    if (text) {
+        *text += '\n';
+    }
+    return text;
+}
+
 bool has_file_entry(const std::vector<Json>& items) {
     for (const auto& item : items) {
         if (is_file_entry(item)) {
@@ -69,15 +85,10 @@ bool _append_undo_journal(const Json& entry, std::string_view status, bool durab
     if (ec) {
         return false;
     }
-    JournalEvent event;
-    event.id = entry_id_text(entry);
-    event.status = std::string(status);
-    event.entry = entry;
-    auto text = event.line();
+    auto text = event_text(entry, status);
     if (!text) {
         return false;
     }
-    *text += '\n';
 
     const bool existed = fs::exists(journal, ec);
     // Read access too, to look at the last byte.
@@ -104,6 +115,72 @@ bool _append_undo_journal(const Json& entry, std::string_view status, bool durab
 
 bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
     return _append_undo_journal(entry.to_json(), undo_entry_status_text(status), durable);
+}
+
+UndoJournalWriter::~UndoJournalWriter() { close(); }
+
+bool UndoJournalWriter::open() {
+    path_ = UNDO_JOURNAL_FILE();
+    std::error_code ec;
+    fs::create_directories(folder_of(path_), ec);
+    if (ec) {
+        return false;
+    }
+    const bool existed = fs::exists(path_, ec);
+    // Read access too, to look at the last byte.
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        return false;
+    }
+    created_ = !existed;
+    expected_size_ = -1;
+    return true;
+}
+
+void UndoJournalWriter::close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    created_ = false;
+    expected_size_ = -1;
+}
+
+bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
+        // Deleted since the last line: a line written now would be lost with
+        // the file, so the journal is opened again by its name.
+        close();
+    }
+    if (fd_ < 0) {
+        if (!open()) {
+            return false;
+        }
+        if (::fstat(fd_, &st) != 0) {
+            st.st_size = -1;
+        }
+    }
+    auto text = event_text(entry.to_json(), undo_entry_status_text(status));
+    if (!text) {
+        return false;
+    }
+    // Only a journal this writer did not leave as it is can end torn.
+    if ((expected_size_ < 0 || st.st_size != expected_size_) && ends_torn(fd_)) {
+        text->insert(text->begin(), '\n');
+    }
+    bool ok = write_all(fd_, *text);
+    if (ok && durable) {
+        ok = ::fdatasync(fd_) == 0;
+    }
+    expected_size_ = ok && st.st_size >= 0 ? static_cast<long long>(st.st_size) + static_cast<long long>(text->size()) : -1;
+    const bool created = created_;
+    created_ = false;
+    if (ok && durable && created) {
+        // The journal's name must survive a power cut as well as its bytes.
+        sorting::sync_folder(folder_of(path_));
+    }
+    return ok;
 }
 
 std::vector<Json> _charger_details_undo() {

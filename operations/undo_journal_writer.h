@@ -1,0 +1,46 @@
+#pragma once
+
+// The undo journal held open for one sort: the same lines as
+// `_append_undo_journal`, equally durable, without opening the file, looking
+// up its folder and reading its last byte again for every line.
+
+#include "operations/undo_store.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quenza::operations {
+
+class UndoJournalWriter {
+public:
+    UndoJournalWriter() = default;
+    ~UndoJournalWriter();
+    UndoJournalWriter(const UndoJournalWriter&) = delete;
+    UndoJournalWriter& operator=(const UndoJournalWriter&) = delete;
+
+    // Appends one event for `entry`, byte for byte what `_append_undo_journal`
+    // writes, forced to the disk when `durable`. The journal is opened at the
+    // first line (creating the data folder when needed) and again when it
+    // was deleted meanwhile. False when the line was not written.
+    bool append(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
+
+    // Closes the journal; the next line opens it again. Called before the
+    // journal is compacted (deleted), which must not happen to an open file.
+    void close();
+
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    bool open();
+
+    int fd_ = -1;
+    // Created by this writer and not yet given a line: its name is synced
+    // with the first durable line, as a fresh journal's always is.
+    bool created_ = false;
+    // File size after this writer's last line; a journal of another size was
+    // touched from elsewhere (or cut short) and its last byte is read again.
+    long long expected_size_ = -1;
+    std::filesystem::path path_;
+};
+
+}  // namespace quenza::operations

@@ -1,0 +1,161 @@
+#include "operations/undo_journal_writer.h"
+
+#include "sorting/settings.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quenza::operations;
+using quenza::test::read_file;
+using quenza::test::ScopedEnv;
+using quenza::test::TempDir;
+
+namespace {
+
+UndoEntry entry(const std::string& id) {
+    UndoEntry e;
+    e.id = id;
+    e.operation_id = "op1";
+    e.operation_input_count = 3;
+    e.operation_source_root = "/src";
+    e.operation_destination_root = "/dst";
+    e.source = "/src/Été " + id + ".jpg";
+    e.destination = "/dst/Photos/" + id + ".jpg";
+    e.hash = std::string(64, 'a');
+    e.size = 10;
+    e.mtime_ns = 1741083330123456789;
+    e.timestamp = "2025-03-04T10:15:30.123456+00:00";
+    return e;
+}
+
+// One step of a run: a line of the run, or something done to the journal
+// from elsewhere between two lines.
+struct Step {
+    enum Kind { Line, Raw, Foreign, Remove, Close } kind;
+    std::string id;  // Line, Foreign
+    UndoEntryStatus status = UndoEntryStatus::Pending;
+    bool durable = true;
+    std::string raw;  // Raw: bytes appended as a crash would leave them
+};
+
+Step line(std::string id, UndoEntryStatus s, bool durable) { return {Step::Line, std::move(id), s, durable, {}}; }
+Step raw(std::string text) { return {Step::Raw, {}, UndoEntryStatus::Pending, true, std::move(text)}; }
+Step foreign(std::string id) { return {Step::Foreign, std::move(id), UndoEntryStatus::Pending, true, {}}; }
+Step removed() { return {Step::Remove, {}, UndoEntryStatus::Pending, true, {}}; }
+Step closed() { return {Step::Close, {}, UndoEntryStatus::Pending, true, {}}; }
+
+struct Outcome {
+    std::string bytes;
+    std::vector<bool> results;
+};
+
+// Plays `steps` in a data folder of its own, the run's lines written by
+// `append`; what the journal holds at the end and each line's answer.
+template <typename Append>
+Outcome play(const std::vector<Step>& steps, const std::string& before, Append append, UndoJournalWriter* writer) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    if (!before.empty()) {
+        fs::create_directories(journal.parent_path());
+        std::ofstream(journal, std::ios::binary) << before;
+    }
+    Outcome out;
+    for (const auto& s : steps) {
+        switch (s.kind) {
+            case Step::Line:
+                out.results.push_back(append(entry(s.id), s.status, s.durable));
+                break;
+            case Step::Raw:
+                std::ofstream(journal, std::ios::binary | std::ios::app) << s.raw;
+                break;
+            case Step::Foreign:
+                out.results.push_back(_append_undo_journal(entry(s.id), s.status, s.durable));
+                break;
+            case Step::Remove:
+                fs::remove(journal);
+                break;
+            case Step::Close:
+                if (writer) {
+                    writer->close();
+                }
+                break;
+        }
+    }
+    if (writer) {
+        writer->close();
+    }
+    out.bytes = fs::exists(journal) ? read_file(journal) : std::string("<none>");
+    return out;
+}
+
+}  // namespace
+
+// Whatever happened to the journal between two lines, the run's writer
+// leaves exactly the bytes the one-line-at-a-time append leaves.
+TEST(UndoJournalWriter, WritesTheSameBytesAsTheSingleLineAppend) {
+    using S = UndoEntryStatus;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"fresh journal, durable and lazy lines",
+         "",
+         {line("a", S::Pending, true), line("a", S::Committed, false), line("b", S::Pending, false),
+          line("b", S::Committed, false)}},
+        {"journal left torn by a crash before the run", "{\"id\":\"x\",\"status\":\"pend",
+         {line("a", S::Pending, true), line("a", S::Committed, false)}},
+        {"journal left whole before the run", "{}\n", {line("a", S::Pending, true)}},
+        {"torn from elsewhere between two lines",
+         "",
+         {line("a", S::Pending, true), raw("{\"id\":\"cut"), line("b", S::Pending, true), raw("tail"),
+          line("b", S::Committed, false)}},
+        {"lines appended from elsewhere in between",
+         "",
+         {line("a", S::Pending, true), foreign("f1"), line("a", S::Committed, false), raw("{\"torn"), foreign("f2"),
+          line("b", S::Pending, true)}},
+        {"journal deleted while open: the next line is not lost",
+         "",
+         {line("a", S::Pending, true), removed(), line("b", S::Pending, true), line("b", S::Committed, false)}},
+        {"closed and opened again", "", {line("a", S::Pending, true), closed(), raw("x"), line("b", S::Pending, true)}},
+    };
+    for (const auto& c : cases) {
+        const Outcome single = play(
+            c.steps, c.before,
+            [](const UndoEntry& e, S s, bool d) { return _append_undo_journal(e, s, d); }, nullptr);
+        UndoJournalWriter writer;
+        const Outcome run = play(
+            c.steps, c.before, [&](const UndoEntry& e, S s, bool d) { return writer.append(e, s, d); }, &writer);
+        EXPECT_EQ(run.bytes, single.bytes) << c.name;
+        EXPECT_EQ(run.results, single.results) << c.name;
+        EXPECT_NE(single.bytes.find("/src/Été "), std::string::npos) << c.name;
+    }
+}
+
+TEST(UndoJournalWriter, RefusedLinesAddNothingAndTheWriterRecovers) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    UndoJournalWriter writer;
+    // A folder standing where the journal should be.
+    fs::create_directories(journal / "inside");
+    EXPECT_FALSE(writer.append(entry("a"), UndoEntryStatus::Pending));
+    EXPECT_FALSE(writer.is_open());
+    fs::remove_all(journal);
+
+    ASSERT_TRUE(writer.append(entry("a"), UndoEntryStatus::Pending));
+    const std::string before = read_file(journal);
+    UndoEntry bad = entry("b");
+    bad.source = "/src/\xff\xfe.jpg";  // would be saved changed: refused
+    EXPECT_FALSE(writer.append(bad, UndoEntryStatus::Pending));
+    EXPECT_EQ(read_file(journal), before);
+    ASSERT_TRUE(writer.append(entry("c"), UndoEntryStatus::Pending));
+    EXPECT_EQ(_charger_historique_brut().size(), 2u);
+}
