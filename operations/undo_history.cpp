@@ -1,5 +1,6 @@
 #include "operations/undo_store.h"
 
+#include "operations/root_containment.h"
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 
@@ -109,6 +110,7 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
     const std::string destination_root = first_text(first, {"operation_destination_root", "destination"});
 
     std::set<std::string> distinct;
+    ContenanceRacine sous_source(fs::path{source_root});
     std::vector<std::string> statuses;
     std::int64_t max_input = 0;
     std::int64_t max_duplicates = 0;
@@ -118,7 +120,7 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
             const auto& text = src->get_ref<const std::string&>();
             // Files of the destination moved aside into the duplicates
             // folder lie outside the source root and are not counted.
-            if (sorting::_chemin_sous_racine(fs::path(text), fs::path(source_root))) {
+            if (sous_source.contient(fs::path(text))) {
                 distinct.insert(source_key(text));
             }
         }

@@ -1,5 +1,6 @@
 #include "operations/undo_worker.h"
 
+#include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
@@ -507,11 +508,12 @@ UndoRunResult Annulation::run() {
     }
     std::set<std::string> traitees;
     if (racine_source_) {
+        // Counted before anything moves, so the folders stay as they are.
+        ContenanceRacine sous_source{fs::path(*racine_source_)};
         for (std::size_t i : indices_) {
             const std::string s = status_of(list_[i]);
             const std::string src = text_of(list_[i], "source");
-            if ((s == "pending" || s == "committed") && !src.empty() &&
-                sorting::_chemin_sous_racine(src, *racine_source_)) {
+            if ((s == "pending" || s == "committed") && !src.empty() && sous_source.contient(fs::path(src))) {
                 traitees.insert(cle_chemin(src));
             }
         }

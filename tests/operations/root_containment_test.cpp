@@ -1,0 +1,74 @@
+#include "operations/root_containment.h"
+
+#include "sorting/protected_paths.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using quenza::operations::ContenanceRacine;
+using quenza::test::TempDir;
+
+// The folder cache must answer exactly what the full question answers, for
+// every kind of path the records of a sort can hold.
+TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
+    TempDir dir;
+    const fs::path root = dir / "Tri";
+    fs::create_directories(root / "Images" / "2024");
+    fs::create_directories(dir / "Tri2");
+    fs::create_directories(dir / "elsewhere");
+    dir.write("Tri/Images/2024/a.jpg", "a");
+    dir.write("Tri/Images/2024/b.jpg", "b");
+    dir.write("elsewhere/c.jpg", "c");
+    dir.write("Tri/plain", "p");
+    fs::create_directory_symlink(root, dir / "via-link");
+    fs::create_directory_symlink(dir / "elsewhere", root / "out");
+    // Links named like files inside the root, one leading out of it.
+    fs::create_symlink(dir / "elsewhere/c.jpg", root / "Images/2024/link-out.jpg");
+    fs::create_symlink(root / "Images/2024/a.jpg", root / "Images/2024/link-in.jpg");
+    fs::create_symlink(dir / "missing", root / "Images/2024/dangling.jpg");
+    fs::create_symlink(dir / "Tri2", root / "Images/2024/to-dir");
+
+    const std::vector<fs::path> paths = {
+        root / "Images/2024/a.jpg",
+        root / "Images/2024/b.jpg",
+        root / "Images/2024/moved-away.jpg",
+        root / "Images/2024/link-out.jpg",
+        root / "Images/2024/link-in.jpg",
+        root / "Images/2024/dangling.jpg",
+        root / "Images/2024/to-dir",
+        root / "Images/2024/to-dir/x.jpg",
+        root / "Videos/2025/new.mp4",
+        root / "plain/under-a-file",
+        root,
+        dir / "via-link",
+        dir / "via-link/Images/2024/a.jpg",
+        root / "out/c.jpg",
+        root / "out/missing.jpg",
+        dir / "Tri2/x",
+        dir / "tri/Images/a.jpg",
+        dir / "elsewhere/c.jpg",
+        root / "Images/../Images/2024/a.jpg",
+        root / "Images/2024/../../../elsewhere/c.jpg",
+        root / "Images/2024/.",
+        fs::path(root.string() + "/Images/2024/"),
+        fs::path(root.string() + std::string("/Images/\0x", 10)),
+        "relative/a.jpg",
+        "/",
+        "",
+    };
+    for (const fs::path& racine : {root, dir / "via-link", fs::path(root.string() + "/"), root / "Images/2024",
+                                   root / "not-yet", fs::path("/")}) {
+        ContenanceRacine contenance(racine);
+        // Twice over: the second pass answers from the cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& p : paths) {
+                EXPECT_EQ(contenance.contient(p), quenza::sorting::_chemin_sous_racine(p, racine))
+                    << p << " under " << racine << " (pass " << pass << ")";
+            }
+        }
+    }
+}
