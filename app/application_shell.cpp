@@ -148,13 +148,17 @@ void ApplicationShell::construire() {
     _ent_pret = false;
 
     // Before any page exists: an operation cut off in the previous run is
-    // settled from its journal, and the warning follows once the window is up.
-    const operations::RecuperationDemarrage recuperation = operations::_recuperer_historique_incomplet();
+    // settled from its journal. The builder's finishing steps read the
+    // result (or what it raised) and show the warning once the window is up.
+    recuperation_ = {};
+    recuperation_erreur_ = nullptr;
+    try {
+        recuperation_ = operations::_recuperer_historique_incomplet();
+    } catch (...) {
+        recuperation_erreur_ = std::current_exception();
+    }
     services_.builder->_creer_interface(*this);
     window_.after(0, [this] { _finaliser_affichage_demarrage(); });
-    if (recuperation.journal_existait) {
-        window_.after(ALERTE_RECOVERY_MS, [this] { _afficher_alerte_recovery_demarrage(); });
-    }
     services_.enterprise->_ent_initialiser(*this);
     services_.history->_verifier_etat_undo(*this);
 
@@ -205,7 +209,14 @@ void ApplicationShell::_retirer_ecran_demarrage() { toolkit::QUENZA_DEMARRE = tr
 
 void ApplicationShell::_ouvrir_maximise() { window_.zoom(); }
 
-void ApplicationShell::_afficher_alerte_recovery_demarrage() {
+operations::RecuperationDemarrage ApplicationShell::recuperation_demarrage() const {
+    if (recuperation_erreur_) {
+        std::rethrow_exception(recuperation_erreur_);
+    }
+    return recuperation_;
+}
+
+void ApplicationShell::_afficher_alerte_recovery_demarrage(const std::string& titre, const std::string& message) {
     try {
         if (_fermeture_en_cours) {
             return;
@@ -214,11 +225,7 @@ void ApplicationShell::_afficher_alerte_recovery_demarrage() {
         window_.update_idletasks();
         _ouvrir_maximise();
         window_.update_idletasks();
-        services_.alerts->alerte(ui_text(lang, "msg_undo_title", "Opération interrompue"),
-                                 ui_text(lang, "msg_recovery_interrupted",
-                                         "Une opération précédente a été interrompue. Les fichiers déjà déplacés "
-                                         "peuvent être remis à leur emplacement d'origine avec Annuler."),
-                                 "warning");
+        services_.alerts->alerte(titre, message, "warning");
     } catch (...) {
         log_exception("Alerte de récupération au démarrage :");
     }
@@ -267,6 +274,11 @@ void ApplicationShell::_fermer_application(bool forcer) {
         }
     }
     _fermeture_en_cours = true;
+    try {
+        services_.builder->avant_fermeture();
+    } catch (...) {
+        log_exception("Fermeture des fenêtres de la page :");
+    }
     try {
         if (std::optional<LocalProfile> saisie = services_.builder->profile_entries()) {
             profile.first_name = strip_text(saisie->first_name);

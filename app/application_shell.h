@@ -9,12 +9,14 @@
 #include "app/services.h"
 #include "app/shell_window.h"
 #include "operations/operation_state.h"
+#include "operations/recovery.h"
 #include "operations/ui_queue.h"
 #include "platform/json.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -47,7 +49,12 @@ public:
     // --- start-up completion and closing
     void _finaliser_affichage_demarrage();
     void _retirer_ecran_demarrage();
-    void _afficher_alerte_recovery_demarrage();
+    // The recovery warning, with the window brought up first.
+    void _afficher_alerte_recovery_demarrage(const std::string& titre, const std::string& message);
+    // What the start-up recovery (run before the pages are built) left; what
+    // it raised is raised again here, for the builder's finishing steps to
+    // handle.
+    operations::RecuperationDemarrage recuperation_demarrage() const;
     void _ouvrir_maximise();
     void _demander_confirmation_fermeture();
     void _fermer_application(bool forcer = false);
@@ -102,6 +109,8 @@ private:
     bool _fermeture_en_cours = false;
     std::unique_ptr<operations::UiQueue> ui_queue_;
     std::unique_ptr<operations::OperationState> operation_state_;
+    operations::RecuperationDemarrage recuperation_;
+    std::exception_ptr recuperation_erreur_;
 };
 
 // True when the enterprise settings switch an automatic mode on (block

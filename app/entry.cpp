@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/wiring.h"
 #include "app/texts.h"
 #include "platform/error_log.h"
 #include "sorting/date_reader.h"
@@ -89,9 +90,11 @@ int run_process(int argc, char** argv) {
     BuilderHooks hooks;
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
     std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);
+    std::shared_ptr<Branchement> branchement = brancher_application(hooks);
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
-    services.builder = fenetre;
+    services.builder = constructeur_branche(branchement, fenetre);
+    services.history = branchement;
 
     StartSequence sequence;
     sequence.guard = InstanceGuardConfig::for_current_user();
@@ -116,6 +119,7 @@ int run_process(int argc, char** argv) {
             std::fflush(nullptr);
             std::_Exit(EXIT_NORMAL);
         }
+        branchement->liberer();
     };
     return _executer_sequence_demarrage(sequence);
 }

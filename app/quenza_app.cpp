@@ -1,5 +1,8 @@
 #include "app/quenza_app.h"
 
+#include "app/icons.h"
+#include "app/palette.h"
+#include "app/texts.h"
 #include "toolkit/core.h"
 
 namespace quenza::app {
@@ -62,6 +65,42 @@ void QUENZAApp::_after_create() {
     window_ = std::make_unique<Window>(*this);
     shell_ = std::make_unique<ApplicationShell>(*window_, services_, arriere_plan_);
     shell_->construire();
+}
+
+services::Couleurs QUENZAApp::_palette() const {
+    services::Couleurs out;
+    for (const auto& [name, pair] : app::_palette()) {
+        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
+    }
+    return out;
+}
+
+std::string QUENZAApp::lang() const { return shell_ ? shell_->lang : std::string("FR"); }
+
+void QUENZAApp::_appliquer_icone_fenetre(toolkit::W& fenetre) {
+    auto* top = dynamic_cast<toolkit::TopBase*>(&fenetre);
+    if (!top) {
+        return;
+    }
+    const std::string mode = shell_ ? shell_->theme_mode : std::string("dark");
+    if (!icons_) {
+        // Decoded once, on the first window that asks.
+        icons_ = std::make_unique<WindowIcons>();
+        icons_->_creer_icone_fenetre(nullptr, mode);
+    }
+    icons_->_appliquer_icone_fenetre(*top, mode, false);
+}
+
+std::optional<std::string> QUENZAApp::texte(std::string_view lang, std::string_view cle) const {
+    const Json& table = texts_map(lang);
+    if (!table.is_object()) {
+        return std::nullopt;
+    }
+    auto it = table.find(std::string(cle));
+    if (it == table.end() || !it->is_string()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
 }
 
 }  // namespace quenza::app

@@ -4,14 +4,16 @@
 // window, owning the shell state of the running program.
 
 #include "app/application_shell.h"
+#include "app/icons.h"
 #include "app/services.h"
+#include "services/alert.h"
 #include "toolkit/toplevel.h"
 
 #include <memory>
 
 namespace quenza::app {
 
-class QUENZAApp : public toolkit::KitRoot {
+class QUENZAApp : public toolkit::KitRoot, public services::ApplicationFenetres {
 public:
     // Builds the application object with its window hidden and its timers
     // armed; whatever a construction step raises propagates.
@@ -25,6 +27,12 @@ public:
     // Runs the construction steps once the window exists; called by make.
     void _after_create() override;
 
+    // What the windows it owns find by walking their masters.
+    services::Couleurs _palette() const override;
+    std::string lang() const override;
+    void _appliquer_icone_fenetre(toolkit::W& fenetre) override;
+    std::optional<std::string> texte(std::string_view lang, std::string_view cle) const override;
+
 private:
     class Window;
 
@@ -32,6 +40,7 @@ private:
     const bool arriere_plan_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<ApplicationShell> shell_;
+    std::unique_ptr<WindowIcons> icons_;
 };
 
 }  // namespace quenza::app

@@ -161,6 +161,9 @@ public:
     virtual std::optional<LocalProfile> profile_entries() const = 0;
     // Shows the display name in the sidebar.
     virtual void afficher_nom_profil(const std::string& nom) = 0;
+    // The close sequence, before the window is destroyed: windows of the
+    // builder's parts are closed.
+    virtual void avant_fermeture() {}
 };
 
 // No page is built: the window stays empty and no operation can be

@@ -272,14 +272,22 @@ TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
     }
 }
 
-TEST_F(ShellTest, AnInterruptedJournalIsSettledAndAnnouncedInTheInterfaceLanguage) {
+TEST_F(ShellTest, AnInterruptedJournalIsSettledBeforeThePagesAndItsResultKeptForTheBuilder) {
     fs::create_directories(dir_ / "QUENZA");
     dir_.write("QUENZA/undo_journal.jsonl", "");
     ApplicationShell& app = build();
     EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "undo_journal.jsonl"));
-    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 150, 900, 6000, 20000}));
-    app.lang = "EN";
-    window_.fire(150);
+    EXPECT_TRUE(app.recuperation_demarrage().journal_existait);
+    // The warning is the builder's (its text depends on what is left to
+    // undo); the shell schedules none of its own.
+    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 900, 6000, 20000}));
+    EXPECT_TRUE(alerts_->shown.empty());
+}
+
+TEST_F(ShellTest, TheRecoveryWarningBringsTheWindowUpAndShowsTheGivenText) {
+    ApplicationShell& app = build();
+    EXPECT_FALSE(app.recuperation_demarrage().journal_existait);
+    app._afficher_alerte_recovery_demarrage("Operation interrupted", "Nothing to put back.");
     ASSERT_EQ(alerts_->shown.size(), 1u);
     EXPECT_EQ(alerts_->shown[0]->titre, "Operation interrupted");
     EXPECT_EQ(alerts_->shown[0]->kind, "warning");

@@ -1,0 +1,442 @@
+#include "app/wiring.h"
+
+#include "app/application_shell.h"
+#include "app/assistant_texts.h"
+#include "app/palette.h"
+#include "app/texts.h"
+#include "app/ui_support.h"
+#include "operations/legacy_history.h"
+#include "operations/simulation_worker.h"
+#include "operations/sort_worker.h"
+#include "operations/undo_launch.h"
+#include "operations/unfinished_guard.h"
+#include "pages/assistant.h"
+#include "pages/history_page.h"
+#include "pages/operation_window.h"
+#include "pages/organise_page.h"
+#include "platform/error_log.h"
+#include "services/alert.h"
+#include "toolkit/button.h"
+#include "toolkit/entry.h"
+#include "toolkit/label.h"
+#include "toolkit/optionmenu.h"
+#include "toolkit/progressbar.h"
+#include "toolkit/scrollable.h"
+#include "toolkit/slider.h"
+#include "toolkit/toggle.h"
+#include "toolkit/toplevel.h"
+
+namespace quenza::app {
+
+namespace {
+
+services::Couleurs as_couleurs(const Palette& p) {
+    services::Couleurs out;
+    for (const auto& [name, pair] : p) {
+        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
+    }
+    return out;
+}
+
+std::string ui_texte_de(const std::string& lang, std::string_view cle, std::string_view defaut) {
+    return text_or(_ui_texts(lang, lang), cle, defaut);
+}
+
+std::optional<std::string> chercher(const Json& table, std::string_view cle) {
+    if (!table.is_object()) return std::nullopt;
+    auto it = table.find(std::string(cle));
+    if (it == table.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+template <class F>
+void sans_erreur(const char* etape, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        log_exception(etape);
+    }
+}
+
+}  // namespace
+
+// The engine's view of the window: the operation window's own part, and
+// the organise page's checks and capture.
+class FenetreApp final : public pages::FenetreOperation {
+public:
+    explicit FenetreApp(Branchement& b) : b_(b) {}
+
+    std::string texte(std::string_view cle, std::string_view defaut) const override {
+        return app::texte(langue(), cle, defaut);
+    }
+    std::string langue() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
+    sorting::SortConfig config_tri() const override {
+        return b_.app_ ? b_.app_->config_tri : sorting::SortConfig::defaults();
+    }
+    sorting::OperationConfig filter_config_from_controls() const override {
+        return b_.page_ ? b_.page_->_capturer_configuration_operation() : sorting::OperationConfig{};
+    }
+
+protected:
+    bool _valider_dossiers() override { return b_.page_ && b_.page_->_valider_dossiers_operation(); }
+    bool _valider_filtres() override { return b_.page_ && b_.page_->_valider_filtres_operation(); }
+    bool _garde_tri_precedent() override { return !b_.garde_ || b_.garde_->_garde_tri_precedent(langue()); }
+    sorting::OperationConfig _capturer_configuration() override { return b_.page_->_capturer_configuration_operation(); }
+    std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
+    services::Couleurs couleurs() const override { return as_couleurs(_palette()); }
+    std::string ui_texte(std::string_view cle, std::string_view defaut) const override {
+        return ui_texte_de(langue(), cle, defaut);
+    }
+    std::string texte_v42(std::string_view cle, std::string_view defaut) const override {
+        const std::string t = _t42(langue(), cle);
+        return t.empty() ? std::string(defaut) : t;
+    }
+    void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
+                                const std::vector<std::string>& non_traites) override {
+        if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
+    }
+
+private:
+    Branchement& b_;
+};
+
+// The window side of the undo of the last sort.
+class AnnulationFenetre final : public operations::AnnulationUi {
+public:
+    explicit AnnulationFenetre(Branchement& b) : b_(b) {}
+
+    void alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                const std::string& texte_action, std::function<void()> action) override {
+        if (auto r = b_.racine()) services::QUENZAAlert::ouvrir(r, titre, message, kind, std::move(action), texte_action);
+    }
+    void desactiver_stop() override {
+        if (b_.organise_) {
+            if (auto s = live(b_.organise_->btn_stop)) s->configure({{"state", "disabled"}});
+        }
+    }
+    void effacer_eta() override {
+        if (b_.organise_) {
+            if (auto l = live(b_.organise_->lbl_progress_eta)) l->configure({{"text", ""}});
+        }
+    }
+    void verifier_etat_undo() override { b_.verifier_etat_undo(); }
+    void rafraichir_apres_annulation() override {
+        if (b_.historique_ && b_.app_ && b_.app_->current_page == "history") b_.historique_->_afficher_historique();
+    }
+    std::string ui_texte(std::string_view cle, std::string_view defaut) const override {
+        return ui_texte_de(b_.app_ ? b_.app_->lang : std::string("FR"), cle, defaut);
+    }
+
+private:
+    Branchement& b_;
+};
+
+// The builder the shell holds: MainWindow builds, the rest answers the engine.
+class Constructeur final : public MainWindowBuilder {
+public:
+    Constructeur(std::shared_ptr<Branchement> b, std::shared_ptr<MainWindow> f) : b_(std::move(b)), f_(std::move(f)) {
+        b_->fenetre_ = f_;
+    }
+
+    void _creer_interface(ApplicationShell& app) override {
+        b_->creer(app, *this);
+        f_->_creer_interface(app);
+        b_->finir();
+    }
+    std::optional<LocalProfile> profile_entries() const override { return f_->profile_entries(); }
+    void afficher_nom_profil(const std::string& nom) override { f_->afficher_nom_profil(nom); }
+    void avant_fermeture() override { b_->avant_fermeture(); }
+
+    std::string texte(std::string_view cle, std::string_view defaut) const override { return op().texte(cle, defaut); }
+    bool valider_dossiers_operation() override { return op().valider_dossiers_operation(); }
+    bool valider_filtres_operation() override { return op().valider_filtres_operation(); }
+    sorting::OperationConfig capturer_configuration_operation() override {
+        return op().capturer_configuration_operation();
+    }
+    bool garde_tri_precedent() override { return op().garde_tri_precedent(); }
+    void desactiver_boutons() override {
+        op().desactiver_boutons();
+        f_->desactiver_boutons();
+    }
+    void activer_boutons() override {
+        op().activer_boutons();
+        f_->activer_boutons();
+    }
+    void couleur_progression(std::string_view cle) override { op().couleur_progression(cle); }
+    void texte_statut(const std::string& t) override { op().texte_statut(t); }
+    void bouton_pause(const std::string& t, bool blanc) override { op().bouton_pause(t, blanc); }
+    void desactiver_pause_stop() override { op().desactiver_pause_stop(); }
+    void progression(double r) override { op().progression(r); }
+    void texte_pourcentage(const std::string& t) override { op().texte_pourcentage(t); }
+    void maj_eta(double r) override { op().maj_eta(r); }
+    sorting::SortConfig config_tri() const override { return op().config_tri(); }
+    sorting::OperationConfig filter_config_from_controls() const override { return op().filter_config_from_controls(); }
+    std::string langue() const override { return op().langue(); }
+    void erreur_demarrage(const std::string& m) override { op().erreur_demarrage(m); }
+
+private:
+    pages::FenetreOperation& op() const { return *b_->operation_; }
+
+    std::shared_ptr<Branchement> b_;
+    std::shared_ptr<MainWindow> f_;
+};
+
+Branchement::Branchement() : operation_(std::make_unique<FenetreApp>(*this)) {}
+
+Branchement::~Branchement() { liberer(); }
+
+std::shared_ptr<toolkit::W> Branchement::racine() const {
+    // The application object: the newest live main window.
+    for (auto it = toolkit::TOPLEVELS().rbegin(); it != toolkit::TOPLEVELS().rend(); ++it) {
+        if (auto root = std::dynamic_pointer_cast<toolkit::KitRoot>(it->lock()); root && root->_alive) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
+    app_ = &app;
+    ui_ = &ui;
+    operation_->set_etat(&app.operation_state());
+
+    pages::ChampsOrganiser champs;
+    champs.lang = &app.lang;
+    champs.dossier_source = &app.dossier_source;
+    champs.dossier_destination = &app.dossier_destination;
+    champs.selected_period_idx = &app.selected_period_idx;
+    champs.config_tri = &app.config_tri;
+    pages::TextesOrganiser textes;
+    textes.texts = [](std::string_view lang, std::string_view cle) { return chercher(texts_map(lang), cle); };
+    textes.ui = [](std::string_view lang, std::string_view cle) { return chercher(_ui_texts(lang, lang), cle); };
+    textes.periodes = [](std::string_view lang) -> std::optional<std::vector<std::string>> {
+        const Json& t = texts_map(lang);
+        auto it = t.find("periods");
+        if (it == t.end() || !it->is_array()) return std::nullopt;
+        std::vector<std::string> out;
+        for (const auto& v : *it) {
+            if (!v.is_string()) return std::nullopt;
+            out.push_back(v.get<std::string>());
+        }
+        return out;
+    };
+    page_ = std::make_unique<pages::PageOrganiser>(champs, std::move(textes),
+                                                   [] { return as_couleurs(_palette()); });
+
+    organise_ = std::make_unique<OrganisePage>(
+        *fenetre_, OrganiseState{&app.lang, &app.selected_period_idx, &app.dossier_source, &app.config_tri},
+        commandes_enregistrees(std::make_shared<JournalCommandes>()));
+    remplir_commandes();
+
+    annulation_ui_ = std::make_unique<AnnulationFenetre>(*this);
+    annulation_ = std::make_unique<operations::AnnulationDernierTri>(app.operation_state(), ui, *annulation_ui_);
+    garde_ = std::make_unique<operations::GardeTriPrecedent>(
+        [this](const std::string& titre, const std::string& message, const std::string& texte_action,
+               std::function<void()> action) {
+            if (auto r = racine()) services::QUENZAAlert::ouvrir(r, titre, message, "warning", std::move(action), texte_action);
+        },
+        [this] {
+            if (annulation_) annulation_->_annuler_dernier_tri();
+        });
+}
+
+void Branchement::remplir_commandes() {
+    ControlCommands& c = organise_->_control_commands;
+    pages::PageOrganiser* p = page_.get();
+    c._choisir_source = [p] { p->_choisir_source(); };
+    c._choisir_destination = [p] { p->_choisir_destination(); };
+    c._planifier_maj_chemins = [p] { p->_planifier_maj_chemins(); };
+    c._choisir_action = [this, p](const std::string& mode) {
+        p->_choisir_action(mode);
+        if (organise_) organise_->action_mode = p->action_mode();
+    };
+    c._changer_format_mois = [p](const std::string& label) { p->_changer_format_mois(label); };
+    c._selectionner_toutes_categories = [p] { p->_selectionner_toutes_categories(); };
+    c._deselectionner_toutes_categories = [p] { p->_deselectionner_toutes_categories(); };
+    c._maj_config_categorie = [p](const std::string& key) { p->_maj_config_categorie(key); };
+    c._periodes_traduites = [p](const std::string& lang) { return p->_periodes_traduites(lang); };
+    c._maj_resume_config = [p] { p->_maj_resume_config(); };
+    c._organiser_simulation = [this] { lancer(true); };
+    c._organiser_tri = [this] { lancer(false); };
+    c._basculer_pause_operation = [this] {
+        if (app_) app_->operation_state()._basculer_pause_operation();
+    };
+    c._arreter_operation = [this] {
+        if (app_) app_->operation_state()._arreter_operation();
+    };
+    c._annuler_dernier_tri = [this] {
+        if (annulation_) annulation_->_annuler_dernier_tri();
+    };
+}
+
+void Branchement::lancer(bool simulation) {
+    if (!app_) return;
+    const std::string lang = app_->lang;
+    const operations::TableTextes textes = [lang](std::string_view cle, std::string_view defaut) {
+        return app::texte(lang, cle, defaut);
+    };
+    const operations::FinsOperation fins = operation_->fins();
+    if (simulation) {
+        app_->operation_state()._lancer_simulation_thread(
+            [textes, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_simulation(run, textes, fins); });
+    } else {
+        app_->operation_state()._lancer_tri_thread(
+            [textes, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_tri(run, textes, fins); });
+    }
+}
+
+void Branchement::remplir_widgets() {
+    pages::WidgetsOrganiser& w = page_->widgets();
+    const OrganisePage& o = *organise_;
+    w.racine = racine();
+    w.btn_source = o.btn_source;
+    w.btn_dest = o.btn_dest;
+    w.lbl_source_path = o.lbl_source_path;
+    w.lbl_dest_path = o.lbl_dest_path;
+    w.btn_action_move = o.btn_action_move;
+    w.btn_action_copy = o.btn_action_copy;
+    w.btn_mode_reco = o.btn_mode_reco;
+    w.btn_mode_adv = o.btn_mode_adv;
+    w.lbl_mode_hint = o.lbl_mode_hint;
+    w.lbl_config_resume = o.lbl_config_resume;
+    w.var_ignore_sys = o.var_ignore_sys;
+    w.var_clean_empty = o.var_clean_empty;
+    w.var_filter_name = o.var_filter_name;
+    w.var_filter_name_mode = o.var_filter_name_mode;
+    w.slider_min_size = o.slider_min_size;
+    w.entry_date_debut = o.entry_date_debut;
+    w.entry_date_fin = o.entry_date_fin;
+    w.entry_filter_name = o.entry_filter_name;
+    w.category_vars = {};
+    for (const auto& [key, vars] : o.category_vars) {
+        w.category_vars[key] = pages::CategorieVars{vars.var_iso, vars.var_annee, vars.var_mois};
+    }
+}
+
+void Branchement::remplir_controles() {
+    pages::ControlesOperation& c = operation_->controles();
+    const OrganisePage& o = *organise_;
+    c = {};
+    auto ajouter = [&c](const auto& handle, bool texte = false) {
+        if (auto w = handle.lock()) c.controles.push_back({std::weak_ptr<toolkit::W>(w), texte});
+    };
+    ajouter(o.btn_source);
+    ajouter(o.btn_action_move, true);
+    ajouter(o.btn_action_copy, true);
+    ajouter(o.btn_preview, true);
+    ajouter(o.btn_lancer, true);
+    ajouter(o.btn_undo, true);
+    ajouter(o.btn_mode_adv);
+    ajouter(o.btn_mode_reco);
+    ajouter(o.opt_format_mois);
+    ajouter(o.btn_select_all_categories);
+    ajouter(o.btn_deselect_all_categories);
+    for (const auto& m : {&o.cat_chks_iso, &o.cat_chks_annee, &o.cat_chks_mois}) {
+        for (const auto& [key, chk] : *m) ajouter(chk);
+    }
+    ajouter(o.chk_ignore_sys);
+    ajouter(o.slider_min_size);
+    ajouter(o.opt_period);
+    ajouter(o.entry_date_debut);
+    ajouter(o.entry_date_fin);
+    ajouter(o.chk_clean_empty);
+    ajouter(o.chk_filter_name);
+    ajouter(o.entry_filter_name);
+    ajouter(o.opt_filter_name_mode);
+    ajouter(o.chk_date_personnalisee);
+    for (const auto& [key, chk] : o.cat_date_personnalisee_chks) ajouter(chk);
+    for (const auto& [key, menu] : o.cat_date_modes) c.boutons_categories_dates.push_back(menu);
+    c.btn_dest = o.btn_dest;
+    c.source_choisie = [this] { return app_ && !app_->dossier_source.empty(); };
+    c.btn_pause = o.btn_pause;
+    c.btn_stop = o.btn_stop;
+    c.rafraichissements.push_back([this] { verifier_etat_undo(); });
+
+    pages::BarreAction& barre = operation_->barre();
+    barre.progress = o.progress;
+    barre.lbl_progress_percent = o.lbl_progress_percent;
+    barre.lbl_status = o.lbl_status;
+}
+
+void Branchement::finir() {
+    remplir_widgets();
+    remplir_controles();
+
+    pages::HistoryPage::Params hp;
+    hp.app = dynamic_cast<services::ApplicationFenetres*>(racine().get());
+    hp.fenetre = racine();
+    hp.widgets = {fenetre_->pw.page_history, fenetre_->history_title, fenetre_->history_summary_label,
+                  fenetre_->history_body};
+    hp.poster = app_->ui_queue().poster();
+    hp.annuler_dernier_tri = [this] {
+        if (annulation_) annulation_->_annuler_dernier_tri();
+    };
+    historique_ = pages::HistoryPage::creer(std::move(hp));
+
+    FinitionDemarrage f;
+    f.recuperer = [a = app_] { return a->recuperation_demarrage(); };
+    f.verifier_etat_undo = [this] { verifier_etat_undo(); };
+    f.alerte_recovery = [a = app_](const AlerteRecuperation& alerte) {
+        a->_afficher_alerte_recovery_demarrage(alerte.titre, alerte.message);
+    };
+    organise_->finir(std::move(f));
+}
+
+void Branchement::verifier_etat_undo() {
+    if (!organise_ || !app_) return;
+    auto undo = live(organise_->btn_undo);
+    if (!undo) return;
+    sans_erreur("État du bouton Annuler :", [&] {
+        pages::_verifier_etat_undo(*undo, as_couleurs(_palette()), app_->operation_en_cours(), [this] {
+            if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
+        });
+    });
+}
+
+void Branchement::_verifier_etat_undo(ApplicationShell&) { verifier_etat_undo(); }
+
+void Branchement::ouvrir_historique() {
+    if (historique_) historique_->_afficher_historique();
+}
+
+void Branchement::avant_fermeture() {
+    if (assistant_) sans_erreur("Fermeture de l'assistant :", [&] { assistant_->fermer(); });
+}
+
+void Branchement::liberer() {
+    assistant_.reset();
+    if (historique_) {
+        historique_->joindre_chargeurs();
+        historique_.reset();
+    }
+    garde_.reset();
+    annulation_.reset();
+    annulation_ui_.reset();
+    organise_.reset();
+    page_.reset();
+    operation_->set_etat(nullptr);
+    app_ = nullptr;
+    ui_ = nullptr;
+}
+
+std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks) {
+    auto b = std::make_shared<Branchement>();
+    Branchement* p = b.get();
+    hooks.construire_organiser = [p](const std::shared_ptr<toolkit::KitFrame>& page) {
+        if (p->organise_) p->organise_->construire(page);
+    };
+    hooks.afficher_aide_etape = [p](int etape) {
+        if (p->organise_ && p->organise_->_control_commands._afficher_aide_etape)
+            p->organise_->_control_commands._afficher_aide_etape(etape);
+    };
+    hooks.afficher_historique = [p] { p->ouvrir_historique(); };
+    operations::installer_migration_historique();
+    return b;
+}
+
+std::shared_ptr<MainWindowBuilder> constructeur_branche(const std::shared_ptr<Branchement>& b,
+                                                       std::shared_ptr<MainWindow> fenetre) {
+    return std::make_shared<Constructeur>(b, std::move(fenetre));
+}
+
+}  // namespace quenza::app

@@ -1,0 +1,98 @@
+#pragma once
+
+// The running program's connections between the main window and the parts
+// built on their own: the organise page's widgets and their handlers, the
+// engine's view of the window (control lock, action bar, the ends of an
+// operation), the launch commands with their workers, the history page and
+// the undo of the last sort, and the assistant.
+//
+// Order of use (the process entry does it):
+//   auto b = brancher_application(hooks);        // before MainWindow is built
+//   auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+//   services.builder = constructeur_branche(b, fenetre);
+//   services.history = b;                        // the Undo-button check
+//   ... the application runs ...
+//   b->liberer();                                // after the worker wait, before the app object goes
+
+#include "app/main_window.h"
+#include "app/organise_page.h"
+#include "app/services.h"
+
+#include <memory>
+
+namespace quenza::pages {
+class Assistant;
+class HistoryPage;
+class PageOrganiser;
+}  // namespace quenza::pages
+
+namespace quenza::operations {
+class AnnulationDernierTri;
+class GardeTriPrecedent;
+}  // namespace quenza::operations
+
+namespace quenza::app {
+
+class FenetreApp;
+class AnnulationFenetre;
+
+class Branchement final : public HistoryServices {
+public:
+    Branchement();
+    ~Branchement() override;
+    Branchement(const Branchement&) = delete;
+    Branchement& operator=(const Branchement&) = delete;
+
+    // --- HistoryServices
+    void _verifier_etat_undo(ApplicationShell& app) override;
+
+    // The parts, once _creer_interface has run (null before and after liberer).
+    OrganisePage* organise() const { return organise_.get(); }
+    pages::PageOrganiser* page() const { return page_.get(); }
+    pages::HistoryPage* historique() const { return historique_.get(); }
+    pages::Assistant* assistant() const { return assistant_.get(); }
+    MainWindow* fenetre() const { return fenetre_.get(); }
+
+    // The close sequence, before the window is destroyed.
+    void avant_fermeture();
+    // Frees every part built over the application object.
+    void liberer();
+
+private:
+    friend class Constructeur;
+    friend class FenetreApp;
+    friend class AnnulationFenetre;
+    friend std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks);
+
+    void creer(ApplicationShell& app, operations::OperationUi& ui);
+    void finir();
+    void remplir_widgets();
+    void remplir_commandes();
+    void remplir_controles();
+    void verifier_etat_undo();
+    void lancer(bool simulation);
+    void ouvrir_historique();
+    std::shared_ptr<toolkit::W> racine() const;
+
+    ApplicationShell* app_ = nullptr;
+    operations::OperationUi* ui_ = nullptr;
+    std::shared_ptr<MainWindow> fenetre_;
+    std::unique_ptr<FenetreApp> operation_;
+    std::unique_ptr<pages::PageOrganiser> page_;
+    std::unique_ptr<OrganisePage> organise_;
+    std::unique_ptr<AnnulationFenetre> annulation_ui_;
+    std::unique_ptr<operations::AnnulationDernierTri> annulation_;
+    std::unique_ptr<operations::GardeTriPrecedent> garde_;
+    std::shared_ptr<pages::HistoryPage> historique_;
+    std::unique_ptr<pages::Assistant> assistant_;
+};
+
+// Sets the builder hooks that reach the parts above.
+std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks);
+
+// The builder the shell gets: `fenetre` builds the pages; the engine's calls
+// go to the operation window and the organise page.
+std::shared_ptr<MainWindowBuilder> constructeur_branche(const std::shared_ptr<Branchement>& b,
+                                                       std::shared_ptr<MainWindow> fenetre);
+
+}  // namespace quenza::app
