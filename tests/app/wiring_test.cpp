@@ -1,0 +1,170 @@
+// The running program's road through the real application object: two
+// folders picked through the choosers, a simulation, a sort, its summary,
+// History and the undo from it.
+
+#include "app/main_window.h"
+#include "app/organise_page.h"
+#include "app/quenza_app.h"
+#include "app/wiring.h"
+#include "operations/operation_state.h"
+#include "pages/history_page.h"
+#include "pages/summary_window.h"
+#include "platform/sort_date.h"
+#include "services/alert.h"
+#include "sorting/date_reader.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/toplevel.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <thread>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void set_mtime(const fs::path& p, int year, int month) {
+    const auto d = *SortDate::from_parts(year, month, 10, 12, 0, 0);
+    fs::last_write_time(p, fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(
+                               std::chrono::seconds(static_cast<std::int64_t>(d.timestamp())))));
+}
+
+std::vector<std::string> arbre(const fs::path& racine) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(racine)) {
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), racine).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> fenetres() {
+    std::vector<std::shared_ptr<T>> out;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto t = std::dynamic_pointer_cast<T>(w.lock()); t && t->_alive) out.push_back(t);
+    }
+    return out;
+}
+
+TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
+    sorting::init_date_reader();
+    test::TempDir tmp;
+    test::TempDir data;
+    test::ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    fs::create_directories(data / "QUENZA");
+    set_mtime(tmp.write("Bureau/docs/facture.pdf", "PDF-X"), 2020, 3);
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    set_mtime(tmp.write("Bureau/chanson.mp3", "ID3 chanson"), 2018, 1);
+    fs::create_directories(tmp / "Rangement");
+    const std::vector<std::string> source_avant = arbre(tmp / "Bureau");
+
+    BuilderHooks hooks;
+    std::shared_ptr<Branchement> b = brancher_application(hooks);
+    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+    ShellServices services;
+    services.builder = constructeur_branche(b, fenetre);
+    services.history = b;
+    auto app = QUENZAApp::create(services, false);
+    ApplicationShell& shell = app->shell();
+    OrganisePage& o = *b->organise();
+    turn();
+
+    auto attendre = [&] {
+        for (int i = 0; i < 60000 && shell.operation_en_cours(); ++i) {
+            shell.ui_queue()._traiter_file_ui();
+            turn();
+            if (shell.operation_en_cours()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        shell.ui_queue()._traiter_file_ui();
+        turn();
+        ASSERT_FALSE(shell.operation_en_cours());
+    };
+    auto fermer = [&] {
+        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
+            if (auto s = w.lock(); s && s != app && s->_alive) s->destroy();
+        }
+        turn();
+    };
+
+    std::deque<std::string> reponses{(tmp / "Bureau").string(), (tmp / "Rangement").string()};
+    toolkit::set_directory_chooser([&](QWidget*, const QString&, const QString&) {
+        if (reponses.empty()) return QString();
+        QString r = QString::fromStdString(reponses.front());
+        reponses.pop_front();
+        return r;
+    });
+    o.btn_source.lock()->invoke();
+    o.btn_dest.lock()->invoke();
+    toolkit::set_directory_chooser(std::nullopt);
+    EXPECT_EQ(shell.dossier_source, (tmp / "Bureau").string());
+    EXPECT_EQ(shell.dossier_destination, (tmp / "Rangement").string());
+    o.btn_action_move.lock()->invoke();
+
+    // A simulation moves nothing and shows its summary.
+    o.btn_preview.lock()->invoke();
+    EXPECT_TRUE(shell.operation_en_cours() || !fenetres<pages::SummaryWindow>().empty());
+    attendre();
+    EXPECT_EQ(arbre(tmp / "Bureau"), source_avant);
+    EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
+    auto resumes = fenetres<pages::SummaryWindow>();
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_TRUE(resumes[0]->is_simulation);
+    fermer();
+
+    // The sort files each one as the default category options say.
+    o.btn_lancer.lock()->invoke();
+    attendre();
+    EXPECT_EQ(arbre(tmp / "Rangement"),
+              (std::vector<std::string>{"2019/07_Juillet/Photos/vacances.jpg", "Documents/2020/03_Mars/facture.pdf",
+                                        "Musique/chanson.mp3"}));
+    EXPECT_TRUE(arbre(tmp / "Bureau").empty());
+    resumes = fenetres<pages::SummaryWindow>();
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_FALSE(resumes[0]->is_simulation);
+    std::size_t fichiers = 0;
+    for (const auto& g : resumes[0]->_groupes) fichiers += g.fichiers.size();
+    EXPECT_EQ(fichiers, 3u);
+    EXPECT_TRUE(resumes[0]->_non_traites.empty());
+    fermer();
+
+    // History shows the one sort; its Undo puts the source back.
+    pages::HistoryPage& h = *b->historique();
+    h._afficher_historique();
+    for (int i = 0; i < 20000 && h.lignes().empty(); ++i) {
+        shell.ui_queue()._traiter_file_ui();
+        turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(h.lignes().size(), 1u);
+    ASSERT_TRUE(h.bouton_annuler());
+    h.bouton_annuler()->invoke();
+    turn();
+    // A confirmation, when the page asks for one, is accepted.
+    for (auto& a : fenetres<services::QUENZAAlert>()) {
+        if (a->bouton_action()) a->bouton_action()->invoke();
+    }
+    turn();
+    attendre();
+    EXPECT_EQ(arbre(tmp / "Bureau"), source_avant);
+    fermer();
+
+    b->liberer();
+    app->destroy();
+    turn();
+}
+
+}  // namespace
+}  // namespace quenza::app
