@@ -22,12 +22,6 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-// One read buffer per thread, left uninitialised: allocating and zeroing a
-// fresh block for every file cost more than hashing a small one.
-unsigned char* hash_buffer() {
-    thread_local std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(HASH_BLOCK_SIZE);
-    return buf.get();
-}
 
 struct FdCloser {
     int fd = -1;
@@ -189,7 +183,11 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         ec = last_error();
         return std::nullopt;
     }
-    unsigned char* buf = hash_buffer();
+    // Left uninitialised: zeroing the block cost more than hashing a small
+    // file. A fresh allocation per call lands in the heap's reused memory,
+    // which reads faster than one block kept per thread.
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(HASH_BLOCK_SIZE);
+    unsigned char* buf = block.get();
     for (;;) {
         if (!continue_at(checkpoint)) {
             return std::nullopt;

@@ -28,14 +28,6 @@ const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire)
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
-// One copy buffer per thread, left uninitialised: allocating and zeroing a
-// fresh block for every file cost more than copying a small one. Apart from
-// the hashing buffer, since a move hashes its copy right after copying.
-unsigned char* copy_buffer() {
-    thread_local std::unique_ptr<unsigned char[]> buf = std::make_unique_for_overwrite<unsigned char[]>(COPY_BLOCK_SIZE);
-    return buf.get();
-}
-
 struct Fd {
     int fd = -1;
     ~Fd() { reset(); }
@@ -187,7 +179,10 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
             return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
         }
     }
-    unsigned char* buf = copy_buffer();
+    // Left uninitialised (zeroing cost more than copying a small file), and
+    // allocated per call, which lands in the heap's reused memory.
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(COPY_BLOCK_SIZE);
+    unsigned char* buf = block.get();
     for (std::size_t block = 0;; ++block) {
         if (!continue_at(checkpoint)) {
             return fail(FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
