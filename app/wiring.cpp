@@ -11,9 +11,13 @@
 #include "operations/undo_launch.h"
 #include "operations/unfinished_guard.h"
 #include "pages/assistant.h"
+#include "pages/custom_dates.h"
 #include "pages/history_page.h"
 #include "pages/operation_window.h"
+#include "pages/options_lock.h"
+#include "pages/organise_options.h"
 #include "pages/organise_page.h"
+#include "pages/time_left.h"
 #include "platform/error_log.h"
 #include "services/alert.h"
 #include "toolkit/button.h"
@@ -77,6 +81,9 @@ public:
         return b_.page_ ? b_.page_->_capturer_configuration_operation() : sorting::OperationConfig{};
     }
 
+    // The time left under the progress bar; the Pause button feeds it too.
+    pages::TempsRestant& eta() { return eta_; }
+
 protected:
     bool _valider_dossiers() override { return b_.page_ && b_.page_->_valider_dossiers_operation(); }
     bool _valider_filtres() override { return b_.page_ && b_.page_->_valider_filtres_operation(); }
@@ -94,6 +101,55 @@ protected:
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
                                 const std::vector<std::string>& non_traites) override {
         if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
+    }
+    void _maj_eta(double ratio) override {
+        eta_._maj_eta(ratio, [this](std::string_view cle, std::string_view defaut) { return ui_texte(cle, defaut); });
+    }
+    void _effacer_eta() override { eta_._effacer_eta(); }
+
+private:
+    Branchement& b_;
+    pages::TempsRestant eta_;
+};
+
+// What the option panels of the organise page read and call of the
+// application object.
+class HoteApp final : public pages::HoteOptions {
+public:
+    explicit HoteApp(Branchement& b) : b_(b) {}
+
+    sorting::SortConfig& config_tri() override { return b_.app_->config_tri; }
+    int selected_period_idx() const override { return b_.app_ ? b_.app_->selected_period_idx : 0; }
+    void set_selected_period_idx(int idx) override {
+        if (b_.app_) b_.app_->selected_period_idx = idx;
+    }
+    std::string lang() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
+    std::optional<std::string> texte(std::string_view cle) const override { return chercher(texts_map(lang()), cle); }
+    services::Couleurs palette() const override { return as_couleurs(_palette()); }
+    std::vector<std::string> periodes_traduites() const override {
+        return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
+    }
+    void maj_resume_config() override {
+        if (b_.page_) b_.page_->_maj_resume_config();
+    }
+    bool operation_en_cours() const override { return b_.app_ && b_.app_->operation_state().operation_en_cours(); }
+    void verrouiller_controles() override { b_.operation_->_set_controls_state("disabled"); }
+    sorting::CategoryMap categories_defaut() const override {
+        return b_.app_ ? b_.app_->_categories_defaut : sorting::CategoryMap{};
+    }
+    void changer_format_mois(const std::string& libelle) override {
+        if (b_.page_) b_.page_->_changer_format_mois(libelle);
+    }
+    void maj_style_boutons_mode() override {
+        if (b_.page_) b_.page_->_maj_style_boutons_mode();
+    }
+    std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
+    void appliquer_icone_fenetre(toolkit::W& fenetre) override {
+        auto* top = dynamic_cast<toolkit::TopBase*>(&fenetre);
+        if (top && b_.fenetre_) {
+            b_.fenetre_->icons()._appliquer_icone_fenetre(*top, b_.app_ ? b_.app_->theme_mode : std::string("dark"),
+                                                          false);
+        }
     }
 
 private:
@@ -114,11 +170,7 @@ public:
             if (auto s = live(b_.organise_->btn_stop)) s->configure({{"state", "disabled"}});
         }
     }
-    void effacer_eta() override {
-        if (b_.organise_) {
-            if (auto l = live(b_.organise_->lbl_progress_eta)) l->configure({{"text", ""}});
-        }
-    }
+    void effacer_eta() override { b_.operation_->eta()._effacer_eta(); }
     void verifier_etat_undo() override { b_.verifier_etat_undo(); }
     void rafraichir_apres_annulation() override {
         if (b_.historique_ && b_.app_ && b_.app_->current_page == "history") b_.historique_->_afficher_historique();
@@ -206,6 +258,10 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     champs.dossier_destination = &app.dossier_destination;
     champs.selected_period_idx = &app.selected_period_idx;
     champs.config_tri = &app.config_tri;
+    champs.mode_tri = [this]() -> std::optional<std::string> {
+        if (!options_) return std::nullopt;
+        return options_->mode_tri();
+    };
     pages::TextesOrganiser textes;
     textes.texts = [](std::string_view lang, std::string_view cle) { return chercher(texts_map(lang), cle); };
     textes.ui = [](std::string_view lang, std::string_view cle) { return chercher(_ui_texts(lang, lang), cle); };
@@ -226,6 +282,8 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     organise_ = std::make_unique<OrganisePage>(
         *fenetre_, OrganiseState{&app.lang, &app.selected_period_idx, &app.dossier_source, &app.config_tri},
         commandes_enregistrees(std::make_shared<JournalCommandes>()));
+    hote_ = std::make_unique<HoteApp>(*this);
+    options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
     remplir_commandes();
 
     annulation_ui_ = std::make_unique<AnnulationFenetre>(*this);
@@ -259,8 +317,44 @@ void Branchement::remplir_commandes() {
     c._organiser_simulation = [this] { lancer(true); };
     c._organiser_tri = [this] { lancer(false); };
     c._basculer_pause_operation = [this] {
-        if (app_) app_->operation_state()._basculer_pause_operation();
+        if (app_) pages::basculer_pause_avec_eta(app_->operation_state(), operation_->eta());
     };
+
+    pages::OptionsOrganise* op = options_.get();
+    c._mode_tri_par_defaut = [] { return pages::OptionsOrganise::_mode_tri_par_defaut(); };
+    c._definir_mode_tri = [op](const std::string& mode, bool manuel) { op->_definir_mode_tri(mode, manuel); };
+    c._afficher_aide_etape = [op](int etape) { op->_afficher_aide_etape(etape); };
+    c._maj_min_size_label = [op](double valeur) { op->_maj_min_size_label(valeur); };
+    c._gestion_affichage_periode_custom = [op](const std::string& choix) { op->_gestion_affichage_periode_custom(choix); };
+    c._valider_saisie_date = [](const std::string& texte) { return pages::OptionsOrganise::_valider_saisie_date(texte); };
+    c._gerer_saisie_date = [op](const std::shared_ptr<toolkit::KitEntry>& entree) { op->_gerer_saisie_date(entree); };
+    c._maj_etat_dates_personnalisees = [op] { op->_maj_etat_dates_personnalisees(); };
+    c._afficher_info_nettoyage = [op] { op->_afficher_info_nettoyage(); };
+    c._maj_affichage_filtre_nom = [op] { op->_maj_affichage_filtre_nom(); };
+    c._afficher_info_filtre_nom = [op] { op->_afficher_info_filtre_nom(); };
+    c._choisir_mode_filtre_nom = [op](const std::string& libelle) { op->_choisir_mode_filtre_nom(libelle); };
+    c._date_personnalisee_textes = [this] {
+        Json j = Json::object();
+        for (const auto& [cle, valeur] : pages::_date_personnalisee_textes(app_ ? app_->lang : std::string("FR"))) {
+            j[cle] = valeur;
+        }
+        return j;
+    };
+    c._changer_date_personnalisee_active = [op] { op->_changer_date_personnalisee_active(); };
+    c._afficher_info_date_personnalisee = [op] { op->_afficher_info_date_personnalisee(); };
+    c._selectionner_toutes_categories_date_personnalisee = [op] {
+        op->_selectionner_toutes_categories_date_personnalisee();
+    };
+    c._deselectionner_toutes_categories_date_personnalisee = [op] {
+        op->_deselectionner_toutes_categories_date_personnalisee();
+    };
+    c._changer_categorie_date_personnalisee = [op](const std::string& categorie) {
+        op->_changer_categorie_date_personnalisee(categorie);
+    };
+    c._changer_mode_date_categorie = [op](const std::string& categorie, const std::string& libelle) {
+        op->_changer_mode_date_categorie(categorie, libelle);
+    };
+    c._maj_affichage_tri_date_personnalise = [op] { op->_maj_affichage_tri_date_personnalise(); };
     c._arreter_operation = [this] {
         if (app_) app_->operation_state()._arreter_operation();
     };
@@ -313,6 +407,58 @@ void Branchement::remplir_widgets() {
     }
 }
 
+void Branchement::remplir_options() {
+    pages::OptionsOrganise& op = *options_;
+    const OrganisePage& o = *organise_;
+
+    op.filtre.var_filter_name = o.var_filter_name;
+    op.filtre.var_filter_name_mode = o.var_filter_name_mode;
+    op.filtre.var_filter_name_mode_display = o.var_filter_name_mode_display;
+    op.filtre.chk_filter_name = o.chk_filter_name;
+    op.filtre.btn_info_filter_name = o.btn_info_filter_name;
+    op.filtre.entry_filter_name = o.entry_filter_name;
+    op.filtre.opt_filter_name_mode = o.opt_filter_name_mode;
+
+    op.periode.opt_period = o.opt_period;
+    op.periode.frame_custom_dates = o.frame_custom_dates;
+    op.periode.frame_clean_empty_header = o.frame_clean_empty_header;
+    op.periode.entry_date_debut = o.entry_date_debut;
+    op.periode.entry_date_fin = o.entry_date_fin;
+    op.periode.slider_min_size = o.slider_min_size;
+    op.periode.lbl_size_val = o.lbl_size_val;
+    op.periode.var_ignore_sys = o.var_ignore_sys;
+    op.periode.var_clean_empty = o.var_clean_empty;
+    op.periode.opt_format_mois = o.opt_format_mois;
+
+    op.dates = {};
+    op.dates.var_date_personnalisee = o.var_date_personnalisee;
+    op.dates.chk_date_personnalisee = o.chk_date_personnalisee;
+    op.dates.btn_info_date_personnalisee = o.btn_info_date_personnalisee;
+    op.dates.lbl_date_personnalisee_description = o.lbl_date_personnalisee_description;
+    op.dates.lbl_date_personnalisee_fallback = o.lbl_date_personnalisee_fallback;
+    op.dates.btn_select_all_date_categories = o.btn_select_all_date_categories;
+    op.dates.btn_deselect_all_date_categories = o.btn_deselect_all_date_categories;
+    for (const auto& [cle, var] : o.cat_date_personnalisee_vars) {
+        pages::LigneDatePerso ligne;
+        ligne.categorie = cle;
+        ligne.var = var;
+        if (const auto* chk = o.cat_date_personnalisee_chks.find(cle)) ligne.chk = *chk;
+        if (const auto* lbl = o.cat_date_mode_labels.find(cle)) ligne.label = *lbl;
+        if (const auto* menu = o.cat_date_modes.find(cle)) ligne.menu = *menu;
+        op.dates.lignes.push_back(std::move(ligne));
+    }
+
+    op.modes = {};
+    op.modes.step3_row = o.label_step3._section_row;
+    op.modes.frame_config_cats = o._frame_config_cats;
+    op.modes.step4_row = o.label_step4._section_row;
+    op.modes.frame_filters = o._frame_filters;
+    op.modes.frame_reco = o.frame_reco;
+    for (const auto& [cle, vars] : o.category_vars) {
+        op.modes.category_vars[cle] = pages::CategorieVars{vars.var_iso, vars.var_annee, vars.var_mois};
+    }
+}
+
 void Branchement::remplir_controles() {
     pages::ControlesOperation& c = operation_->controles();
     const OrganisePage& o = *organise_;
@@ -345,12 +491,16 @@ void Branchement::remplir_controles() {
     ajouter(o.opt_filter_name_mode);
     ajouter(o.chk_date_personnalisee);
     for (const auto& [key, chk] : o.cat_date_personnalisee_chks) ajouter(chk);
-    for (const auto& [key, menu] : o.cat_date_modes) c.boutons_categories_dates.push_back(menu);
+    c.boutons_categories_dates = pages::controles_verrou_carte(options_->dates);
     c.btn_dest = o.btn_dest;
     c.source_choisie = [this] { return app_ && !app_->dossier_source.empty(); };
     c.btn_pause = o.btn_pause;
     c.btn_stop = o.btn_stop;
+    c.rafraichissements.push_back([this] {
+        if (options_) options_->apres_operation();
+    });
     c.rafraichissements.push_back([this] { verifier_etat_undo(); });
+    operation_->eta().set_label(o.lbl_progress_eta);
 
     pages::BarreAction& barre = operation_->barre();
     barre.progress = o.progress;
@@ -360,7 +510,14 @@ void Branchement::remplir_controles() {
 
 void Branchement::finir() {
     remplir_widgets();
+    remplir_options();
     remplir_controles();
+    // The date boxes and the custom-date card follow the restored options;
+    // the page's finishing steps then set the starting display mode.
+    sans_erreur("Options de la page Organiser :", [&] {
+        options_->_maj_etat_dates_personnalisees();
+        options_->_maj_affichage_tri_date_personnalise();
+    });
 
     pages::HistoryPage::Params hp;
     hp.app = dynamic_cast<services::ApplicationFenetres*>(racine().get());
@@ -413,6 +570,8 @@ void Branchement::liberer() {
     annulation_.reset();
     annulation_ui_.reset();
     organise_.reset();
+    options_.reset();
+    hote_.reset();
     page_.reset();
     operation_->set_etat(nullptr);
     app_ = nullptr;

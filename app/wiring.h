@@ -23,6 +23,7 @@
 namespace quenza::pages {
 class Assistant;
 class HistoryPage;
+class OptionsOrganise;
 class PageOrganiser;
 }  // namespace quenza::pages
 
@@ -35,6 +36,7 @@ namespace quenza::app {
 
 class FenetreApp;
 class AnnulationFenetre;
+class HoteApp;
 
 class Branchement final : public HistoryServices {
 public:
@@ -49,6 +51,7 @@ public:
     // The parts, once _creer_interface has run (null before and after liberer).
     OrganisePage* organise() const { return organise_.get(); }
     pages::PageOrganiser* page() const { return page_.get(); }
+    pages::OptionsOrganise* options() const { return options_.get(); }
     pages::HistoryPage* historique() const { return historique_.get(); }
     pages::Assistant* assistant() const { return assistant_.get(); }
     MainWindow* fenetre() const { return fenetre_.get(); }
@@ -62,11 +65,13 @@ private:
     friend class Constructeur;
     friend class FenetreApp;
     friend class AnnulationFenetre;
+    friend class HoteApp;
     friend std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks);
 
     void creer(ApplicationShell& app, operations::OperationUi& ui);
     void finir();
     void remplir_widgets();
+    void remplir_options();
     void remplir_commandes();
     void remplir_controles();
     void verifier_etat_undo();
@@ -80,6 +85,8 @@ private:
     std::unique_ptr<FenetreApp> operation_;
     std::unique_ptr<pages::PageOrganiser> page_;
     std::unique_ptr<OrganisePage> organise_;
+    std::unique_ptr<HoteApp> hote_;
+    std::unique_ptr<pages::OptionsOrganise> options_;
     std::unique_ptr<AnnulationFenetre> annulation_ui_;
     std::unique_ptr<operations::AnnulationDernierTri> annulation_;
     std::unique_ptr<operations::GardeTriPrecedent> garde_;
