@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 #include "toolkit/button.h"
 #include "toolkit/filedialog.h"
+#include "toolkit/optionmenu.h"
 #include "toolkit/toplevel.h"
 
 #include <QCoreApplication>
@@ -59,56 +60,81 @@ std::vector<std::shared_ptr<T>> fenetres() {
     return out;
 }
 
-TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
-    sorting::init_date_reader();
+// The real application object over a temporary data folder, with the
+// folder chooser answering from a queue and the worker drained on demand.
+struct Appli {
     test::TempDir tmp;
     test::TempDir data;
     test::ScopedEnv env{"LOCALAPPDATA", data.path().string()};
-    fs::create_directories(data / "QUENZA");
+    std::shared_ptr<Branchement> b;
+    std::shared_ptr<QUENZAApp> app;
+
+    Appli() {
+        sorting::init_date_reader();
+        fs::create_directories(data / "QUENZA");
+    }
+    ~Appli() {
+        if (b) b->liberer();
+        if (app) app->destroy();
+        turn();
+    }
+
+    void demarrer() {
+        BuilderHooks hooks;
+        b = brancher_application(hooks);
+        auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+        ShellServices services;
+        services.builder = constructeur_branche(b, fenetre);
+        services.history = b;
+        app = QUENZAApp::create(services, false);
+        turn();
+    }
+    ApplicationShell& shell() { return app->shell(); }
+    OrganisePage& o() { return *b->organise(); }
+
+    void choisir_dossiers(const fs::path& source, const fs::path& destination) {
+        std::deque<std::string> reponses{source.string(), destination.string()};
+        toolkit::set_directory_chooser([&](QWidget*, const QString&, const QString&) {
+            if (reponses.empty()) return QString();
+            QString r = QString::fromStdString(reponses.front());
+            reponses.pop_front();
+            return r;
+        });
+        o().btn_source.lock()->invoke();
+        o().btn_dest.lock()->invoke();
+        toolkit::set_directory_chooser(std::nullopt);
+    }
+    void attendre() {
+        for (int i = 0; i < 60000 && shell().operation_en_cours(); ++i) {
+            shell().ui_queue()._traiter_file_ui();
+            turn();
+            if (shell().operation_en_cours()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        shell().ui_queue()._traiter_file_ui();
+        turn();
+        ASSERT_FALSE(shell().operation_en_cours());
+    }
+    void fermer() {
+        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
+            if (auto s = w.lock(); s && s != app && s->_alive) s->destroy();
+        }
+        turn();
+    }
+};
+
+TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
     set_mtime(tmp.write("Bureau/docs/facture.pdf", "PDF-X"), 2020, 3);
     set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
     set_mtime(tmp.write("Bureau/chanson.mp3", "ID3 chanson"), 2018, 1);
     fs::create_directories(tmp / "Rangement");
     const std::vector<std::string> source_avant = arbre(tmp / "Bureau");
 
-    BuilderHooks hooks;
-    std::shared_ptr<Branchement> b = brancher_application(hooks);
-    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
-    ShellServices services;
-    services.builder = constructeur_branche(b, fenetre);
-    services.history = b;
-    auto app = QUENZAApp::create(services, false);
-    ApplicationShell& shell = app->shell();
-    OrganisePage& o = *b->organise();
-    turn();
-
-    auto attendre = [&] {
-        for (int i = 0; i < 60000 && shell.operation_en_cours(); ++i) {
-            shell.ui_queue()._traiter_file_ui();
-            turn();
-            if (shell.operation_en_cours()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        shell.ui_queue()._traiter_file_ui();
-        turn();
-        ASSERT_FALSE(shell.operation_en_cours());
-    };
-    auto fermer = [&] {
-        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
-            if (auto s = w.lock(); s && s != app && s->_alive) s->destroy();
-        }
-        turn();
-    };
-
-    std::deque<std::string> reponses{(tmp / "Bureau").string(), (tmp / "Rangement").string()};
-    toolkit::set_directory_chooser([&](QWidget*, const QString&, const QString&) {
-        if (reponses.empty()) return QString();
-        QString r = QString::fromStdString(reponses.front());
-        reponses.pop_front();
-        return r;
-    });
-    o.btn_source.lock()->invoke();
-    o.btn_dest.lock()->invoke();
-    toolkit::set_directory_chooser(std::nullopt);
+    a.demarrer();
+    ApplicationShell& shell = a.shell();
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
     EXPECT_EQ(shell.dossier_source, (tmp / "Bureau").string());
     EXPECT_EQ(shell.dossier_destination, (tmp / "Rangement").string());
     o.btn_action_move.lock()->invoke();
@@ -116,17 +142,17 @@ TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
     // A simulation moves nothing and shows its summary.
     o.btn_preview.lock()->invoke();
     EXPECT_TRUE(shell.operation_en_cours() || !fenetres<pages::SummaryWindow>().empty());
-    attendre();
+    a.attendre();
     EXPECT_EQ(arbre(tmp / "Bureau"), source_avant);
     EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
     auto resumes = fenetres<pages::SummaryWindow>();
     ASSERT_EQ(resumes.size(), 1u);
     EXPECT_TRUE(resumes[0]->is_simulation);
-    fermer();
+    a.fermer();
 
     // The sort files each one as the default category options say.
     o.btn_lancer.lock()->invoke();
-    attendre();
+    a.attendre();
     EXPECT_EQ(arbre(tmp / "Rangement"),
               (std::vector<std::string>{"2019/07_Juillet/Photos/vacances.jpg", "Documents/2020/03_Mars/facture.pdf",
                                         "Musique/chanson.mp3"}));
@@ -138,10 +164,10 @@ TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
     for (const auto& g : resumes[0]->_groupes) fichiers += g.fichiers.size();
     EXPECT_EQ(fichiers, 3u);
     EXPECT_TRUE(resumes[0]->_non_traites.empty());
-    fermer();
+    a.fermer();
 
     // History shows the one sort; its Undo puts the source back.
-    pages::HistoryPage& h = *b->historique();
+    pages::HistoryPage& h = *a.b->historique();
     h._afficher_historique();
     for (int i = 0; i < 20000 && h.lignes().empty(); ++i) {
         shell.ui_queue()._traiter_file_ui();
@@ -153,17 +179,53 @@ TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
     h.bouton_annuler()->invoke();
     turn();
     // A confirmation, when the page asks for one, is accepted.
-    for (auto& a : fenetres<services::QUENZAAlert>()) {
-        if (a->bouton_action()) a->bouton_action()->invoke();
+    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+        if (alerte->bouton_action()) alerte->bouton_action()->invoke();
     }
     turn();
-    attendre();
+    a.attendre();
     EXPECT_EQ(arbre(tmp / "Bureau"), source_avant);
-    fermer();
+    a.fermer();
+}
 
-    b->liberer();
-    app->destroy();
+// The period menu reaches the sort: with "less than 30 days" chosen, a file
+// modified a year ago stays where it is.
+TEST(Wiring, PeriodChosenInTheMenuLimitsTheSortToRecentFiles) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    tmp.write("Bureau/recent.pdf", "PDF-RECENT");
+    const SortDate maintenant = SortDate::now();
+    set_mtime(tmp.write("Bureau/ancien.pdf", "PDF-ANCIEN"), maintenant.year() - 1, maintenant.month());
+    fs::create_directories(tmp / "Rangement");
+
+    a.demarrer();
+    ApplicationShell& shell = a.shell();
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_move.lock()->invoke();
+
+    auto menu = o.opt_period.lock();
+    ASSERT_TRUE(menu);
+    std::vector<std::string> valeurs;
+    const toolkit::Value liste = menu->cget("values");
+    if (const auto* l = liste.get_if<toolkit::List>()) {
+        for (const auto& v : *l) valeurs.push_back(v.to_text());
+    }
+    ASSERT_EQ(valeurs.size(), 5u);
+    EXPECT_EQ(valeurs[1], "Moins de 30 jours");
+    menu->_choose(valeurs[1]);
     turn();
+    EXPECT_EQ(shell.selected_period_idx, 1);
+
+    o.btn_lancer.lock()->invoke();
+    a.attendre();
+    const std::vector<std::string> ranges = arbre(tmp / "Rangement");
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(fs::path(ranges[0]).filename(), "recent.pdf");
+    EXPECT_EQ(test::read_file(tmp / "Rangement" / ranges[0]), "PDF-RECENT");
+    EXPECT_EQ(arbre(tmp / "Bureau"), std::vector<std::string>{"ancien.pdf"});
+    EXPECT_EQ(test::read_file(tmp / "Bureau" / "ancien.pdf"), "PDF-ANCIEN");
+    a.fermer();
 }
 
 }  // namespace
