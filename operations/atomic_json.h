@@ -5,7 +5,9 @@
 
 #include "platform/json.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 
 namespace quenza::operations {
 
@@ -24,6 +26,12 @@ namespace quenza::operations {
 // Writes to one target are serialised within the process, so two threads
 // never share the temporary; different targets are written in parallel.
 bool _ecrire_json_atomique_generique(const std::filesystem::path& path, const Json& data);
+
+// The same for an array of `count` elements, `element(i)` giving each in
+// turn: the bytes are those the whole array would give, but only one
+// element's text is held at a time, never the array's.
+bool _ecrire_json_liste_atomique(const std::filesystem::path& path, std::size_t count,
+                                 const std::function<const Json&(std::size_t)>& element);
 
 // The temporary name used for `path` by this process.
 std::filesystem::path atomic_temporary_path(const std::filesystem::path& path);

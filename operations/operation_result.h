@@ -89,6 +89,11 @@ public:
 
     const Repartition& repartition() const { return repartition_; }
     const std::vector<DetailFichier>& details() const { return details_; }
+    // Hands the records over at the end of a run; the registry is then spent.
+    std::vector<DetailFichier> prendre_details() {
+        index_.clear();
+        return std::move(details_);
+    }
 
 private:
     Repartition repartition_;

@@ -45,7 +45,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         const sorting::OperationConfig& config = *snapshot;
         const fs::path racine(config.destination);
 
-        const std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
+        std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
             config, *run, _progress_source(poster, textes), _progress_dates(poster, textes));
         if (run->stop_demande()) {
             poster_arret(poster, fins);
@@ -153,7 +153,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         resultat.repartition = registre.repartition();
         resultat.is_simulation = true;
         resultat.erreurs = erreurs;
-        resultat.details = SortResultDetails{registre.details(), fichiers_a_traiter};
+        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
         resultat.echecs = std::move(echecs);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {

@@ -157,18 +157,21 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         }
         const sorting::OperationConfig& config = *snapshot;
 
-        const std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, textes));
+        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, textes));
         _poster_debut_dates(poster, textes, static_cast<std::int64_t>(trouves.size()));
         const ProgressCallback dates = _progress_dates(poster, textes);
         const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
             dates(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
         };
         auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(trouves, *run, dates_cb, &config);
+        // The walk's list is not needed beside the ordered one.
+        std::vector<fs::path>().swap(trouves);
         if (run->stop_demande() || !ordonnee) {
             poster_arret(poster, fins, std::nullopt);
             return;
         }
-        const std::vector<fs::path> fichiers_a_traiter = std::move(*ordonnee);
+        std::vector<fs::path> fichiers_a_traiter = std::move(*ordonnee);
+        ordonnee.reset();
         const std::optional<SizeSet> tailles_sources = _preparer_tailles_operation(run->donnees(), fichiers_a_traiter);
 
         // Counted before the index: nothing to sort needs no walk of the
@@ -260,7 +263,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         resultat.repartition = registre.repartition();
         resultat.is_simulation = false;
         resultat.erreurs = etat.erreurs;
-        resultat.details = SortResultDetails{registre.details(), fichiers_a_traiter};
+        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
         resultat.echecs = std::move(etat.echecs);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {

@@ -68,7 +68,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     continue;
                 }
                 if (fs::is_directory(st)) {
-                    if (_parcours_ignorer_dossier(entry, p.config, p.protegees)) {
+                    if (_parcours_ignorer_dossier(entry, st, p.config, p.protegees)) {
                         continue;
                     }
                     if (!nom_valide(entry.path())) {
@@ -83,7 +83,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                 if (!fs::is_regular_file(st)) {
                     continue;  // links and special files are counted nowhere
                 }
-                if (_parcours_ignorer_fichier(entry, p.config, p.run.donnees().cloud_ignores)) {
+                if (_parcours_ignorer_fichier(entry, st, p.config, p.run.donnees().cloud_ignores)) {
                     continue;
                 }
                 if (!nom_valide(entry.path())) {
@@ -142,8 +142,12 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
 
 }  // namespace
 
-bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
-                               const sorting::CheminsProteges& protegees) {
+namespace {
+
+// `attributs` is asked only once the name and protected-place tests pass.
+template <typename Attributs>
+bool ignorer_dossier(const fs::directory_entry& entry, const Attributs& attributs,
+                     const sorting::OperationConfig& config, const sorting::CheminsProteges& protegees) {
     const std::string nom = sorting::lower_text(entry.path().filename().string());
     if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(nom) != 0) {
         return true;
@@ -151,7 +155,7 @@ bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::
     if (const auto norme = sorting::_norm_sans_liens(entry.path()); norme && protegees.est_membre(*norme)) {
         return true;
     }
-    const auto attrs = sorting::_attributs_windows_entree(entry);
+    const sorting::AttributsEntree attrs = attributs();
     if (TAGS_REPARSE_NON_SUIVIS().count(attrs.tag_reparse) != 0) {
         return true;
     }
@@ -162,9 +166,8 @@ bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::
     return false;
 }
 
-bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
-                               std::set<std::string>& cloud_ignores) {
-    const auto attrs = sorting::_attributs_windows_entree(entry);
+bool ignorer_fichier(const fs::directory_entry& entry, const sorting::AttributsEntree& attrs,
+                     const sorting::OperationConfig& config, std::set<std::string>& cloud_ignores) {
     if ((attrs.attributs & ATTR_CLOUD_EN_LIGNE) != 0) {
         // Recorded whatever its category, name or date: reading it would
         // make the cloud client download it. A name that is not text cannot
@@ -175,6 +178,28 @@ bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::
         return true;
     }
     return config.ignore_sys && (attrs.attributs & (ATTR_WINDOWS_CACHE | ATTR_WINDOWS_SYSTEME)) != 0;
+}
+
+}  // namespace
+
+bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               const sorting::CheminsProteges& protegees) {
+    return ignorer_dossier(entry, [&] { return sorting::_attributs_windows_entree(entry); }, config, protegees);
+}
+
+bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const fs::file_status& st,
+                               const sorting::OperationConfig& config, const sorting::CheminsProteges& protegees) {
+    return ignorer_dossier(entry, [&] { return sorting::_attributs_windows_entree(entry, st); }, config, protegees);
+}
+
+bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
+                               std::set<std::string>& cloud_ignores) {
+    return ignorer_fichier(entry, sorting::_attributs_windows_entree(entry), config, cloud_ignores);
+}
+
+bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const fs::file_status& st,
+                               const sorting::OperationConfig& config, std::set<std::string>& cloud_ignores) {
+    return ignorer_fichier(entry, sorting::_attributs_windows_entree(entry, st), config, cloud_ignores);
 }
 
 std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
@@ -216,6 +241,7 @@ std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& c
         };
     }
     auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(liste, run, dates, &config);
+    std::vector<fs::path>().swap(liste);
     // A stop during the dating: nothing to process.
     return ordonnee ? std::move(*ordonnee) : std::vector<fs::path>{};
 }

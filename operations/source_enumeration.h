@@ -23,10 +23,16 @@ namespace fs = std::filesystem;
 // True when the walk must not enter this sub-folder.
 bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
                                const sorting::CheminsProteges& protegees);
+// The same with the entry's status, links not followed, already read.
+bool _parcours_ignorer_dossier(const fs::directory_entry& entry, const fs::file_status& st,
+                               const sorting::OperationConfig& config, const sorting::CheminsProteges& protegees);
 // True when the walk passes over this regular file before any rule is
 // asked; an online-only file is recorded in `cloud_ignores` first.
 bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const sorting::OperationConfig& config,
                                std::set<std::string>& cloud_ignores);
+// The same with the entry's status, links not followed, already read.
+bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const fs::file_status& st,
+                               const sorting::OperationConfig& config, std::set<std::string>& cloud_ignores);
 
 // The eligible files in walk order: a folder's files in listing order, then
 // its sub-folders, the one listed last first. Replaces the run's cloud list

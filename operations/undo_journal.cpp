@@ -268,10 +268,11 @@ std::vector<Json> _charger_historique_brut() {
 }
 
 bool _compact_undo_journal(const std::vector<Json>& historique) {
-    std::vector<Json> kept;
+    // Pointers into the caller's list: a sort's whole history is not copied.
+    std::vector<const Json*> kept;
     for (const auto& item : historique) {
         if (is_file_entry(item)) {
-            kept.push_back(item);
+            kept.push_back(&item);
         }
     }
     const fs::path details = UNDO_DETAILS_FILE();
@@ -279,14 +280,16 @@ bool _compact_undo_journal(const std::vector<Json>& historique) {
     std::error_code ec;
 
     if (!kept.empty()) {
-        const std::string last_op = normalize_operation_id(kept.back());
-        Json out = Json::array();
-        for (auto& item : kept) {
-            if (normalize_operation_id(item) == last_op) {
-                out.push_back(std::move(item));
+        const std::string last_op = normalize_operation_id(*kept.back());
+        std::vector<const Json*> out;
+        for (const Json* item : kept) {
+            if (normalize_operation_id(*item) == last_op) {
+                out.push_back(item);
             }
         }
-        if (!_ecrire_json_atomique_generique(details, out)) {
+        std::vector<const Json*>().swap(kept);
+        const auto element = [&out](std::size_t i) -> const Json& { return *out[i]; };
+        if (!_ecrire_json_liste_atomique(details, out.size(), element)) {
             log_error("Compactage du journal d'annulation impossible : écriture de " + details.string() +
                       " refusée, le journal est conservé.");
             return false;

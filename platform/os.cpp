@@ -94,6 +94,15 @@ std::uint32_t reparse_tag(const fs::path& p) {
     return 0;
 }
 
+std::uint32_t reparse_tag(const fs::path& p, fs::file_type known) {
+    if (const OsFake* f = fake(); f && f->reparse_tag) {
+        if (auto v = f->reparse_tag(p)) {
+            return *v;
+        }
+    }
+    return known == fs::file_type::symlink ? REPARSE_TAG_SYMLINK : 0;
+}
+
 std::optional<std::int64_t> creation_time_ns(const fs::path& p) {
 #ifdef STATX_BTIME
     struct statx sx {};

@@ -36,6 +36,9 @@ std::uint32_t file_attributes(const fs::path& p);
 // Reparse tag of an entry: the symbolic-link tag for a symbolic link, 0
 // otherwise (Linux has no junctions).
 std::uint32_t reparse_tag(const fs::path& p);
+// The same for an entry whose type, links not followed, is already known:
+// no second look at the disk.
+std::uint32_t reparse_tag(const fs::path& p, fs::file_type known);
 constexpr std::uint32_t REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
 constexpr std::uint32_t REPARSE_TAG_SYMLINK = 0xA000000Cu;
 

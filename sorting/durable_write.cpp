@@ -48,6 +48,12 @@ std::error_code sync_folder(const fs::path& folder) {
 }
 
 std::error_code write_file_durably(const fs::path& target, std::string_view bytes, const fs::path& temp) {
+    return write_file_durably(target, [bytes](const DurableWriteSink& sink) { return sink(bytes); }, temp);
+}
+
+std::error_code write_file_durably(const fs::path& target,
+                                   const std::function<std::error_code(const DurableWriteSink& sink)>& produce,
+                                   const fs::path& temp) {
     auto fail = [&](std::error_code ec) {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -64,19 +70,31 @@ std::error_code write_file_durably(const fs::path& target, std::string_view byte
     }
 
     std::error_code ec = injected(DurableWriteStep::Write, temp);
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (!ec && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+    if (!ec) {
+        const DurableWriteSink sink = [fd](std::string_view bytes) {
+            const char* p = bytes.data();
+            std::size_t left = bytes.size();
+            while (left > 0) {
+                ssize_t n = ::write(fd, p, left);
+                if (n < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    return last_error();
+                }
+                p += n;
+                left -= static_cast<std::size_t>(n);
             }
-            ec = last_error();
-            break;
+            return std::error_code{};
+        };
+        try {
+            ec = produce(sink);
+        } catch (...) {
+            // The descriptor and the temporary must not outlive a throwing producer.
+            ::close(fd);
+            fail({});
+            throw;
         }
-        p += n;
-        left -= static_cast<std::size_t>(n);
     }
     if (!ec) {
         ec = injected(DurableWriteStep::Sync, temp);

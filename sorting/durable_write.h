@@ -27,6 +27,14 @@ fs::path pid_temp_path(const fs::path& target);
 // temporary must not overlap.
 std::error_code write_file_durably(const fs::path& target, std::string_view bytes, const fs::path& temp);
 
+// The same with the bytes produced while the file is written: `produce` is
+// handed a function that appends bytes to the temporary and returns its
+// error; an error `produce` returns fails the write like a write error.
+using DurableWriteSink = std::function<std::error_code(std::string_view bytes)>;
+std::error_code write_file_durably(const fs::path& target,
+                                   const std::function<std::error_code(const DurableWriteSink& sink)>& produce,
+                                   const fs::path& temp);
+
 // fsync of a folder, so that a rename or creation inside it is durable.
 // File systems that cannot sync a folder count as success.
 std::error_code sync_folder(const fs::path& folder);

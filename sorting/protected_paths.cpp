@@ -280,4 +280,8 @@ AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry) {
     return AttributsEntree{platform::file_attributes(entry.path()), platform::reparse_tag(entry.path())};
 }
 
+AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry, const fs::file_status& st) {
+    return AttributsEntree{platform::file_attributes(entry.path()), platform::reparse_tag(entry.path(), st.type())};
+}
+
 }  // namespace quenza::sorting

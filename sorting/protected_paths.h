@@ -81,5 +81,7 @@ struct AttributsEntree {
     std::uint32_t tag_reparse = 0;
 };
 AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry);
+// The same from the entry's status already read without following a link.
+AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry, const fs::file_status& st);
 
 }  // namespace quenza::sorting

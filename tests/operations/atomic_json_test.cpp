@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using quenza::Json;
 using quenza::operations::_ecrire_json_atomique_generique;
+using quenza::operations::_ecrire_json_liste_atomique;
 using quenza::operations::atomic_temporary_path;
 using quenza::test::read_file;
 using quenza::test::TempDir;
@@ -33,6 +34,11 @@ Json sample() {
     data["mtime_ns"] = std::int64_t{1741083330123456789};
     data["ligne"] = "a\nb\"c";
     return data;
+}
+
+// The array written element by element.
+bool ecrire_par_element(const fs::path& target, const Json& array) {
+    return _ecrire_json_liste_atomique(target, array.size(), [&array](std::size_t i) -> const Json& { return array[i]; });
 }
 
 // No temporary of this process left beside `target`.
@@ -117,27 +123,73 @@ class AtomicJsonFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AtomicJsonFailure, LeavesTheTargetAsItWas) {
     const auto& c = GetParam();
+    for (const bool par_element : {false, true}) {
+        SCOPED_TRACE(par_element ? "element by element" : "whole");
+        TempDir dir;
+        const fs::path target = dir / "data.json";
+        if (!c.target_is_folder) {
+            dir.write("data.json", OLD_CONTENT);
+        }
+        c.arrange(dir, target);
+        std::optional<quenza::sorting::ScopedDurableWriteFault> fault;
+        if (c.fault) {
+            fault.emplace(c.fault());
+        }
+        EXPECT_FALSE(par_element ? ecrire_par_element(target, c.data) : _ecrire_json_atomique_generique(target, c.data));
+        fault.reset();
+        if (c.target_is_folder) {
+            EXPECT_TRUE(fs::is_directory(target));
+            EXPECT_EQ(read_file(target / "keep.txt"), "kept");
+        } else {
+            EXPECT_EQ(read_file(target), OLD_CONTENT);
+        }
+        if (!fs::is_directory(atomic_temporary_path(target))) {
+            expect_no_temporary(target);
+        }
+    }
+}
+
+// A large array whose last element cannot be saved: part of the text has
+// reached the temporary when the fault shows.
+Json grand_tableau(bool dernier_invalide) {
+    Json a = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+        a.push_back(Json{{"src", "/source/dossier " + std::to_string(i) + "/photo é.jpg"},
+                         {"dest", "/dest/Images/2024/" + std::to_string(i)},
+                         {"mtime_ns", std::int64_t{1741083330123456789} + i},
+                         {"tags", Json::array({i, "a\nb"})},
+                         {"vide", Json::object()}});
+    }
+    if (dernier_invalide) {
+        a.push_back(Json{{"src", std::string("/x/\xff")}});
+    }
+    return a;
+}
+
+TEST(AtomicJson, ElementByElementGivesTheBytesOfTheWholeArray) {
+    TempDir dir;
+    const std::vector<std::pair<const char*, Json>> rows = {
+        {"one scalar", Json::array({1})},
+        {"nested", Json::array({sample(), Json::array(), Json::object(), Json::array({Json::array({1, 2})}), "x"})},
+        {"larger than one block", grand_tableau(false)},
+        {"empty", Json::array()},
+    };
+    for (const auto& [name, data] : rows) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(_ecrire_json_atomique_generique(dir / "whole.json", data));
+        ASSERT_TRUE(ecrire_par_element(dir / "parts.json", data));
+        EXPECT_EQ(read_file(dir / "parts.json"), read_file(dir / "whole.json"));
+        expect_no_temporary(dir / "parts.json");
+    }
+}
+
+TEST(AtomicJson, ElementByElementFailingAfterTheFirstBlockKeepsTheOldFile) {
     TempDir dir;
     const fs::path target = dir / "data.json";
-    if (!c.target_is_folder) {
-        dir.write("data.json", OLD_CONTENT);
-    }
-    c.arrange(dir, target);
-    std::optional<quenza::sorting::ScopedDurableWriteFault> fault;
-    if (c.fault) {
-        fault.emplace(c.fault());
-    }
-    EXPECT_FALSE(_ecrire_json_atomique_generique(target, c.data));
-    fault.reset();
-    if (c.target_is_folder) {
-        EXPECT_TRUE(fs::is_directory(target));
-        EXPECT_EQ(read_file(target / "keep.txt"), "kept");
-    } else {
-        EXPECT_EQ(read_file(target), OLD_CONTENT);
-    }
-    if (!fs::is_directory(atomic_temporary_path(target))) {
-        expect_no_temporary(target);
-    }
+    dir.write("data.json", OLD_CONTENT);
+    EXPECT_FALSE(ecrire_par_element(target, grand_tableau(true)));
+    EXPECT_EQ(read_file(target), OLD_CONTENT);
+    expect_no_temporary(target);
 }
 
 quenza::sorting::DurableWriteFault fail_at(quenza::sorting::DurableWriteStep step) {
