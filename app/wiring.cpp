@@ -286,6 +286,8 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
     remplir_commandes();
 
+    creer_assistant();
+
     annulation_ui_ = std::make_unique<AnnulationFenetre>(*this);
     annulation_ = std::make_unique<operations::AnnulationDernierTri>(app.operation_state(), ui, *annulation_ui_);
     garde_ = std::make_unique<operations::GardeTriPrecedent>(
@@ -296,6 +298,34 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
         [this] {
             if (annulation_) annulation_->_annuler_dernier_tri();
         });
+}
+
+void Branchement::creer_assistant() {
+    pages::AssistantHost h = pages::assistant_host_defaut();
+    h.fenetre = [this] { return racine(); };
+    h.palette = [] { return as_couleurs(_palette()); };
+    h.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
+    h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
+    h.textes = [](const std::string& lang) { return _masc_textes(lang); };
+    h.conseils = [](const std::string& lang, const std::string& page) { return _masc_conseils_page(lang, page); };
+    h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
+    h.zone = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_zone) : nullptr; };
+    h.cadre = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_cadre) : nullptr; };
+    h.legende = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_legende) : nullptr; };
+    h.lbl_mascotte = [this]() -> std::shared_ptr<toolkit::W> {
+        return fenetre_ ? live(fenetre_->lbl_mascotte) : nullptr;
+    };
+    h.regler_switch = [this](bool on) {
+        if (!fenetre_) return;
+        if (auto sw = live(fenetre_->mascotte_switch)) {
+            if (on) {
+                sw->select();
+            } else {
+                sw->deselect();
+            }
+        }
+    };
+    assistant_ = std::make_unique<pages::Assistant>(std::move(h), app_->ui_queue().poster());
 }
 
 void Branchement::remplir_commandes() {
@@ -589,6 +619,19 @@ std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks) {
             p->organise_->_control_commands._afficher_aide_etape(etape);
     };
     hooks.afficher_historique = [p] { p->ouvrir_historique(); };
+    hooks.masc_construire = [p](const std::shared_ptr<toolkit::W>& cadre, const Palette&) {
+        if (p->assistant_) p->assistant_->_masc_construire(cadre);
+    };
+    hooks.masc_clic = [p] {
+        if (p->assistant_) p->assistant_->_masc_clic();
+    };
+    hooks.masc_visible = [p] { return !p->assistant_ || p->assistant_->_masc_visible(); };
+    hooks.masc_basculer = [p] {
+        if (p->assistant_) p->assistant_->_masc_basculer();
+    };
+    hooks.ecrire_au_support = [p] {
+        if (p->assistant_) p->assistant_->_ecrire_au_support();
+    };
     operations::installer_migration_historique();
     return b;
 }

@@ -72,6 +72,7 @@ private:
     void finir();
     void remplir_widgets();
     void remplir_options();
+    void creer_assistant();
     void remplir_commandes();
     void remplir_controles();
     void verifier_etat_undo();

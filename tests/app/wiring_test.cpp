@@ -7,15 +7,19 @@
 #include "app/quenza_app.h"
 #include "app/wiring.h"
 #include "operations/operation_state.h"
+#include "pages/assistant.h"
+#include "pages/assistant_logic.h"
 #include "pages/history_page.h"
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
 #include "services/alert.h"
 #include "sorting/date_reader.h"
+#include "sorting/settings.h"
 #include "support/temp_dir.h"
 #include "toolkit/button.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/optionmenu.h"
+#include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 
 #include <QCoreApplication>
@@ -225,6 +229,26 @@ TEST(Wiring, PeriodChosenInTheMenuLimitsTheSortToRecentFiles) {
     EXPECT_EQ(test::read_file(tmp / "Rangement" / ranges[0]), "PDF-RECENT");
     EXPECT_EQ(arbre(tmp / "Bureau"), std::vector<std::string>{"ancien.pdf"});
     EXPECT_EQ(test::read_file(tmp / "Bureau" / "ancien.pdf"), "PDF-ANCIEN");
+    a.fermer();
+}
+
+// The mascot is built into the sidebar through the assistant, and the
+// settings switch hides it and keeps that choice for the next start.
+TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {
+    Appli a;
+    a.demarrer();
+    pages::Assistant* assistant = a.b->assistant();
+    ASSERT_TRUE(assistant);
+    EXPECT_TRUE(assistant->_masc_widget);
+    ASSERT_TRUE(a.b->fenetre());
+    auto sw = a.b->fenetre()->mascotte_switch.lock();
+    ASSERT_TRUE(sw);
+    EXPECT_TRUE(sw->get());
+
+    sw->invoke();
+    turn();
+    EXPECT_EQ(assistant->_masc_pref_visible, std::optional<bool>(false));
+    EXPECT_FALSE(pages::masc_lire_preference(MASCOTTE_FILE()));
     a.fermer();
 }
 
