@@ -53,17 +53,25 @@ std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& r
     return rel.string();
 }
 
+namespace {
+
+std::optional<std::string> texte(const std::optional<fs::path>& p) {
+    return p ? std::optional<std::string>(p->string()) : std::nullopt;
+}
+
+}  // namespace
+
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
                              const fs::path& reference) {
     repartition_.ajouter(cle);
-    details_.push_back({cle, src, final_path});
+    details_.push_back({cle, src.string(), texte(final_path)});
     index_[reference.string()] = details_.size() - 1;
 }
 
 void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     repartition_.ajouter(cle);
-    details_.push_back({cle, src, final_path});
+    details_.push_back({cle, src.string(), texte(final_path)});
 }
 
 void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs::path>& final_path) {
@@ -78,7 +86,7 @@ void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs:
     repartition_.ajouter(d.groupe, -1);
     repartition_.ajouter(cle);
     d.groupe = cle;
-    d.final_path = final_path;
+    d.final_path = texte(final_path);
     index_.erase(it);
 }
 

@@ -36,11 +36,13 @@ private:
 };
 
 // One file placed (or, in a simulation, that would be placed): its group
-// key, where it came from and where it ended (none in a simulation).
+// key, where it came from and where it ended (none in a simulation). The
+// paths are kept as their text: a run holds one record per file, and a
+// path object costs several times its text.
 struct DetailFichier {
     std::string groupe;
-    fs::path src;
-    std::optional<fs::path> final_path;
+    std::string src;
+    std::optional<std::string> final_path;
     bool operator==(const DetailFichier&) const = default;
 };
 

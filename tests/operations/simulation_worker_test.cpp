@@ -23,7 +23,7 @@ Ends run_worker(const Worker& w, SortTree& t, bool is_move) {
 // (group, source) of every record: what a forecast must agree on.
 std::set<std::pair<std::string, std::string>> placements(const ops::ResultatOperation& r, const SortTree& t) {
     std::set<std::pair<std::string, std::string>> out;
-    for (const auto& d : r.details->liste) out.emplace(d.groupe, d.src.lexically_relative(t.dir.path()).generic_string());
+    for (const auto& d : r.details->liste) out.emplace(d.groupe, fs::path(d.src).lexically_relative(t.dir.path()).generic_string());
     return out;
 }
 
@@ -87,7 +87,7 @@ TEST(SimulationWorker, UnreadableFileIsCountedWithoutRecord) {
     ASSERT_TRUE(ends.resultat);
     EXPECT_EQ(ends.resultat->erreurs, 1);
     EXPECT_EQ(ends.resultat->fichiers_valides + ends.resultat->doublons + ends.resultat->erreurs, 8);
-    for (const auto& d : ends.resultat->details->liste) EXPECT_NE(d.src, gone);
+    for (const auto& d : ends.resultat->details->liste) EXPECT_NE(fs::path(d.src), gone);
 }
 
 TEST(SimulationWorker, StopEndsWithTheStoppedSimulation) {

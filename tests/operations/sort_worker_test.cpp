@@ -62,8 +62,8 @@ using Triple = std::tuple<std::string, std::string, std::string>;
 std::set<Triple> triples(const ops::ResultatOperation& r, const SortTree& t) {
     std::set<Triple> out;
     for (const auto& d : r.details->liste) {
-        out.emplace(d.groupe, d.src.lexically_relative(t.dir.path()).generic_string(),
-                    d.final_path ? d.final_path->lexically_relative(t.dir.path()).generic_string() : "");
+        out.emplace(d.groupe, fs::path(d.src).lexically_relative(t.dir.path()).generic_string(),
+                    d.final_path ? fs::path(*d.final_path).lexically_relative(t.dir.path()).generic_string() : "");
     }
     return out;
 }
