@@ -248,7 +248,15 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             for (auto& r : etat.historique_deplacement) {
                 r.operation_duplicate_count = compteurs.doublons_trouves;
             }
-            const std::vector<Json> liste = to_json_list(etat.historique_deplacement);
+            // Each record is let go once it is JSON: the run never holds
+            // the whole history twice.
+            std::vector<Json> liste;
+            liste.reserve(etat.historique_deplacement.size());
+            for (auto& r : etat.historique_deplacement) {
+                liste.push_back(r.to_json());
+                r = UndoEntry{};
+            }
+            std::vector<UndoEntry>().swap(etat.historique_deplacement);
             if (!_compact_undo_journal(liste)) {
                 etat.erreurs += 1;
             }
