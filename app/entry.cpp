@@ -2,6 +2,7 @@
 
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
+#include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/quenza_app.h"
@@ -104,6 +105,7 @@ int run_process(int argc, char** argv) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
         attacher_langue(*langue, language_switch_host(app->shell(), *fenetre, app), faq);
+        attacher_pages_langue(*langue, *branchement, app->shell(), *fenetre);
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
         langue->changement.reset();

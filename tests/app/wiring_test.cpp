@@ -2,7 +2,10 @@
 // folders picked through the choosers, a simulation, a sort, its summary,
 // History and the undo from it.
 
+#include "app/language_pages.h"
+#include "app/language_wiring.h"
 #include "app/main_window.h"
+#include "app/texts.h"
 #include "app/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
@@ -234,6 +237,31 @@ TEST(Wiring, PeriodChosenInTheMenuLimitsTheSortToRecentFiles) {
 
 // The mascot is built into the sidebar through the assistant, and the
 // settings switch hides it and keeps that choice for the next start.
+// Both the switch and the running organise page are connected the way the
+// program's entry connects them: a switch re-texts the page and the mascot.
+TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
+    Appli a;
+    BuilderHooks hooks;
+    auto langue = brancher_langue(hooks);
+    a.b = brancher_application(hooks);
+    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+    ShellServices services;
+    services.builder = constructeur_branche(a.b, fenetre);
+    services.history = a.b;
+    a.app = QUENZAApp::create(services, false);
+    turn();
+    attacher_langue(*langue, language_switch_host(a.shell(), *fenetre, a.app));
+    attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
+    auto browse = [&] { return a.o().btn_source.lock()->cget("text").to_text(); };
+    ASSERT_EQ(browse(), texte("FR", "browse"));
+    for (const char* code : {"EN", "IT", "FR"}) {
+        langue->changement->_changer_langue(code);
+        turn();
+        EXPECT_EQ(browse(), texte(code, "browse")) << code;
+    }
+    langue->changement.reset();
+}
+
 TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {
     Appli a;
     a.demarrer();

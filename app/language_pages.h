@@ -1,0 +1,16 @@
+#pragma once
+
+// Adds the running window's organise page and assistant to the language
+// switch, once both the switch and the page exist.
+
+#include "app/language_wiring.h"
+#include "app/wiring.h"
+
+namespace quenza::app {
+
+class ApplicationShell;
+
+void attacher_pages_langue(LangueBranchement& langue, const Branchement& branchement, ApplicationShell& shell,
+                           MainWindow& fenetre);
+
+}  // namespace quenza::app
