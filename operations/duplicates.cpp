@@ -196,8 +196,8 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         // A copy made by this run is judged by the file it was copied from,
         // a file moved by this run by the times its source had.
         auto origine = etat.origines_copie.find(cle);
-        if (origine != etat.origines_copie.end() && !origine->second.empty() && existe(origine->second)) {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, origine->second, ctx);
+        if (origine != etat.origines_copie.end() && !origine->second.empty() && existe(fs::path(origine->second))) {
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, fs::path(origine->second), ctx);
         } else if (auto dates = etat.dates_origine.find(cle); dates != etat.dates_origine.end()) {
             incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx);
         } else {

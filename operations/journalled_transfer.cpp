@@ -125,7 +125,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
         if (!st) {
             return {IssueTransfert::Erreur, st};
         }
-        etat.origines_copie[dest_path.string()] = filepath;
+        etat.origines_copie[dest_path.string()] = filepath.string();
     }
 
     // V. A copy is read back and compared; a move has been checked already

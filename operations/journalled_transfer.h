@@ -48,8 +48,9 @@ struct EtatTri {
     sorting::HashCache cache;
     // Every record journalled, in journal order.
     std::vector<UndoEntry> historique_deplacement;
-    // Copy made by this run -> the source it was copied from.
-    std::unordered_map<std::string, fs::path> origines_copie;
+    // Copy made by this run -> the source it was copied from (as text: one
+    // pair per copied file).
+    std::unordered_map<std::string, std::string> origines_copie;
     // File moved by this run -> the times its source had before the move, so
     // a later identical file is judged against the original times whatever
     // the move did to them.

@@ -77,7 +77,7 @@ TEST(JournalledTransfer, VerifiedCopyJoinsTheCache) {
     EXPECT_EQ(f.journal().at(1)["entry"]["type"], "copie");
     ASSERT_TRUE(f.etat.cache.count(f.dst.string()));
     EXPECT_EQ(f.etat.cache[f.dst.string()]["hash"], HASH);
-    EXPECT_EQ(f.etat.origines_copie[f.dst.string()], f.src);
+    EXPECT_EQ(fs::path(f.etat.origines_copie[f.dst.string()]), f.src);
 }
 
 // A copy that does not hold the source's bytes, or could not be read back
