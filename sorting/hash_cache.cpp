@@ -250,7 +250,12 @@ HashCache charger_cache_hashes_depuis(const fs::path& file) {
 
 HashCache _charger_cache_hashes() { return charger_cache_hashes_depuis(CACHE_HASHES_FILE()); }
 
-std::string cache_hashes_texte(const HashCache& cache) {
+namespace {
+
+// The file's text, handed to `rendre` a piece at a time so that a save never
+// holds the whole text.
+template <typename Rendre>
+void produire_texte_cache(const HashCache& cache, Rendre&& rendre) {
     std::string out = "{";
     bool first = true;
     for (const auto& [key, value] : cache) {
@@ -280,16 +285,40 @@ std::string cache_hashes_texte(const HashCache& cache) {
                 out += "  ";
             }
         }
+        if (out.size() >= 64 * 1024) {
+            if (!rendre(out)) {
+                return;
+            }
+            out.clear();
+        }
     }
     out += first ? "}" : "\n}";
-    return out;
+    rendre(out);
+}
+
+}  // namespace
+
+std::string cache_hashes_texte(const HashCache& cache) {
+    std::string text;
+    produire_texte_cache(cache, [&text](const std::string& piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 bool sauvegarder_cache_hashes_vers(const HashCache& cache, const fs::path& file) {
     try {
-        std::string text = cache_hashes_texte(cache);
         std::lock_guard lock(g_save_mutex);
-        return !write_file_durably(file, text, pid_temp_path(file));
+        const auto produce = [&cache](const DurableWriteSink& sink) {
+            std::error_code ec;
+            produire_texte_cache(cache, [&](const std::string& piece) {
+                ec = sink(piece);
+                return !ec;
+            });
+            return ec;
+        };
+        return !write_file_durably(file, produce, pid_temp_path(file));
     } catch (const std::exception&) {
         std::error_code ignored;
         fs::remove(pid_temp_path(file), ignored);

@@ -176,6 +176,26 @@ TEST(HashCacheFile, ExactBytesAndRoundTripWith64BitValues) {
 
 TEST(HashCacheFile, EmptyCacheIsWrittenAsBraces) { EXPECT_EQ(cache_hashes_texte({}), "{}"); }
 
+TEST(HashCacheFile, ALargeCacheIsSavedWithTheBytesOfItsText) {
+    // Several write blocks, with unwritable entries in between: the file
+    // holds exactly the text of the cache.
+    TempDir dir;
+    const fs::path f = dir / "hash_cache.json";
+    HashCache cache;
+    for (int i = 0; i < 2000; ++i) {
+        hash_cache_update(cache, "/photos/dossier é/" + std::to_string(i) + ".jpg",
+                          FileStatus{i, 2, 3, 4, 5}, std::string(64, static_cast<char>('a' + i % 6)));
+        if (i % 500 == 0) {
+            hash_cache_update(cache, "/photos/\xff" + std::to_string(i), FileStatus{1, 1, 1, 1, 1}, std::string(64, 'b'));
+        }
+    }
+    const std::string text = cache_hashes_texte(cache);
+    ASSERT_GT(text.size(), 3u * 64 * 1024);
+    ASSERT_TRUE(sauvegarder_cache_hashes_vers(cache, f));
+    EXPECT_EQ(read_file(f), text);
+    EXPECT_EQ(charger_cache_hashes_depuis(f).size(), 2000u);
+}
+
 TEST(HashCacheFile, AnEntryThatCannotBeWrittenIsLeftOutNotTheWholeSave) {
     TempDir dir;
     fs::path f = dir / "hash_cache.json";
