@@ -24,14 +24,6 @@ using toolkit::W;
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> mk(const std::shared_ptr<W>& parent, Options options, Value width = Value(),
-                      Value height = Value()) {
-    return W::make<T>(parent, width, height, options);
-}
-
-List pair(int a, int b) { return List{Value(a), Value(b)}; }
-
 }  // namespace
 
 void OrganisePage::build_action_bar(const Json& t) {

@@ -31,14 +31,6 @@ using toolkit::W;
 
 namespace {
 
-template <class T>
-std::shared_ptr<T> mk(const std::shared_ptr<W>& parent, Options options, Value width = Value(),
-                      Value height = Value()) {
-    return W::make<T>(parent, width, height, options);
-}
-
-List pair(int a, int b) { return List{Value(a), Value(b)}; }
-
 Options card(const Palette& c) {
     return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
             {"border_color", colour(c, "border")}};

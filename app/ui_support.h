@@ -46,4 +46,14 @@ std::shared_ptr<T> live(const std::weak_ptr<T>& handle) {
 toolkit::Value font(int size, bool bold = false, bool underline = false);
 toolkit::Value font_family(const std::string& family, int size, bool bold);
 
+// A widget of class T under `parent`, the way the builders write it.
+template <class T>
+std::shared_ptr<T> mk(const std::shared_ptr<toolkit::W>& parent, toolkit::Options options,
+                      toolkit::Value width = toolkit::Value(), toolkit::Value height = toolkit::Value()) {
+    return toolkit::W::make<T>(parent, width, height, options);
+}
+
+// A (first, second) pad or span value.
+inline toolkit::List pair(int a, int b) { return toolkit::List{toolkit::Value(a), toolkit::Value(b)}; }
+
 }  // namespace quenza::app
