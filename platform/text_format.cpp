@@ -25,7 +25,7 @@ std::string group_thousands(const std::string& digits) {
     return out;
 }
 
-// Applies a spec to a value; false when the spec is not understood.
+// Applies a format spec ("02d", ".1f") to a value; false when it is not understood.
 bool apply_spec(const FormatValue& v, std::string_view spec, std::string& out) {
     bool zero = false;
     int width = 0;
