@@ -19,6 +19,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <tuple>
+#include <utility>
+
 namespace quenza::app {
 
 using toolkit::Callback;
@@ -65,6 +68,18 @@ std::shared_ptr<toolkit::KitRoot> live_main_window() {
         }
     }
     return nullptr;
+}
+
+
+// The title and subtitle of a page's header card, packed in it.
+std::pair<std::shared_ptr<KitLabel>, std::shared_ptr<KitLabel>> header_labels(const std::shared_ptr<KitFrame>& header,
+                                                                              const Palette& c, const Value& title,
+                                                                              const Value& subtitle) {
+    auto t = mk<KitLabel>(header, {{"text", title}, {"font", font(24, true)}, {"text_color", colour(c, "text")}, {"anchor", "w"}});
+    t->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(18, 4)}});
+    auto sub = mk<KitLabel>(header, {{"text", subtitle}, {"font", font(12)}, {"text_color", colour(c, "muted")}, {"anchor", "w"}});
+    sub->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(0, 18)}});
+    return {t, sub};
 }
 
 }  // namespace
@@ -435,15 +450,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
 
     auto header = mk<KitFrame>(page, card(c));
     pack_x(header, 28, 28, 14);
-    auto title = mk<KitLabel>(header, {{"text", x.settings_title()},
-                                       {"font", font(24, true)},
-                                       {"text_color", colour(c, "text")},
-                                       {"anchor", "w"}});
-    pack_x(title, 22, 18, 4);
-    settings_title = title;
-    auto sub = muted_label(header, x.settings_subtitle());
-    pack_x(sub, 22, 0, 18);
-    settings_subtitle = sub;
+    std::tie(settings_title, settings_subtitle) = header_labels(header, c, x.settings_title(), x.settings_subtitle());
 
     auto grid = mk<KitFrame>(page, {{"fg_color", "transparent"}});
     pack_x(grid, 28, 0, 28);
@@ -659,18 +666,7 @@ void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
     pw.page_faq = page;
     auto header = mk<KitFrame>(page, card(c));
     header->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(28, 14)}});
-    auto title = mk<KitLabel>(header, {{"text", x.faq_title()},
-                                       {"font", font(24, true)},
-                                       {"text_color", colour(c, "text")},
-                                       {"anchor", "w"}});
-    title->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(18, 4)}});
-    faq_page_title = title;
-    auto sub = mk<KitLabel>(header, {{"text", x.faq_subtitle()},
-                                     {"font", font(12)},
-                                     {"text_color", colour(c, "muted")},
-                                     {"anchor", "w"}});
-    sub->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(0, 18)}});
-    faq_page_subtitle = sub;
+    std::tie(faq_page_title, faq_page_subtitle) = header_labels(header, c, x.faq_title(), x.faq_subtitle());
     auto faq_card = mk<KitFrame>(page, card(c));
     faq_card->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(0, 14)}});
     auto title_row = mk<KitFrame>(faq_card, {{"fg_color", "transparent"}});
@@ -719,18 +715,7 @@ void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
     auto hheader = mk<KitFrame>(history, card(c));
     hheader->grid({{"row", 0}, {"column", 0}, {"sticky", "ew"}, {"padx", 28}, {"pady", pair(28, 14)}});
     history_header = hheader;
-    auto htitle = mk<KitLabel>(hheader, {{"text", x.history_title()},
-                                         {"font", font(24, true)},
-                                         {"text_color", colour(c, "text")},
-                                         {"anchor", "w"}});
-    htitle->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(18, 4)}});
-    history_title = htitle;
-    auto hsum = mk<KitLabel>(hheader, {{"text", x.history_loading()},
-                                       {"font", font(12)},
-                                       {"text_color", colour(c, "muted")},
-                                       {"anchor", "w"}});
-    hsum->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(0, 18)}});
-    history_summary_label = hsum;
+    std::tie(history_title, history_summary_label) = header_labels(hheader, c, x.history_title(), x.history_loading());
     auto body = mk<toolkit::KitScrollableFrame>(history, {{"fg_color", colour(c, "surface")},
                                                           {"corner_radius", 14},
                                                           {"border_width", 1},
@@ -745,18 +730,7 @@ void MainWindow::build_reviews(const Palette& c, const WindowTexts& x) {
     pw.page_reviews = page;
     auto header = mk<KitFrame>(page, card(c));
     header->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(28, 14)}});
-    auto title = mk<KitLabel>(header, {{"text", x.reviews_title()},
-                                       {"font", font(24, true)},
-                                       {"text_color", colour(c, "text")},
-                                       {"anchor", "w"}});
-    title->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(18, 4)}});
-    reviews_title = title;
-    auto sub = mk<KitLabel>(header, {{"text", x.reviews_subtitle()},
-                                     {"font", font(12)},
-                                     {"text_color", colour(c, "muted")},
-                                     {"anchor", "w"}});
-    sub->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(0, 18)}});
-    reviews_subtitle = sub;
+    std::tie(reviews_title, reviews_subtitle) = header_labels(header, c, x.reviews_title(), x.reviews_subtitle());
 
     auto grid = mk<KitFrame>(page, {{"fg_color", "transparent"}});
     grid->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(0, 6)}});
