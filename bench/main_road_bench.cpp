@@ -60,6 +60,7 @@ struct Spawned {
     bool ok = false;
     double secs = 0;
     long peak_kib = 0;
+    double cpu = 0;  // user + system seconds of the process
     std::string out;
 };
 
@@ -100,13 +101,17 @@ Spawned spawn(const std::vector<std::string>& argv, bool capture) {
     ::wait4(pid, &status, 0, &ru);
     r.secs = std::chrono::duration<double>(Clock::now() - t0).count();
     r.peak_kib = ru.ru_maxrss;
+    r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
 
 // One measurement line; `peak_kib` < 0 when not known (an outside tool).
+// `cpu` is the processor time of the whole process (a child also reads its
+// list): steadier than the wall time on a busy machine or a drifting disk.
 void print_line(const std::string& what, std::size_t files, std::uint64_t bytes, double secs, long peak_kib,
-                long start_kib = 0) {
+                long start_kib = 0, double cpu = -1) {
     const double mb = static_cast<double>(bytes) / 1e6;
     std::printf("%-34s %8zu files %9.1f MB %8.3f s %9.0f files/s %8.1f MB/s", what.c_str(), files, mb, secs,
                 secs > 0 ? static_cast<double>(files) / secs : 0.0, secs > 0 ? mb / secs : 0.0);
@@ -114,6 +119,9 @@ void print_line(const std::string& what, std::size_t files, std::uint64_t bytes,
         std::printf(" %8.1f MiB peak (+%.1f MiB, %.0f B/file)", static_cast<double>(peak_kib) / 1024.0,
                     static_cast<double>(peak_kib - start_kib) / 1024.0,
                     files ? static_cast<double>(peak_kib - start_kib) * 1024.0 / static_cast<double>(files) : 0.0);
+    }
+    if (cpu >= 0) {
+        std::printf(" cpu %.2f s", cpu);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -129,6 +137,7 @@ bool wanted(const Options& o, const std::string& step) {
 struct ChildResult {
     bool ok = false;
     bool skipped = false;
+    double cpu = 0;
     ChildLine line;
     std::string notes;
 };
@@ -138,6 +147,7 @@ ChildResult run_child(const std::string& step, const fs::path& src, const fs::pa
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     Spawned s = spawn({self, "--child", step, src.string(), dst.string(), data.string(), list.string()}, true);
     ChildResult r;
+    r.cpu = s.cpu;
     std::size_t pos = 0;
     while (pos < s.out.size()) {
         std::size_t end = s.out.find('\n', pos);
@@ -170,7 +180,7 @@ bool report_child(const std::string& what, const ChildResult& r) {
         std::fflush(stdout);
         return false;
     }
-    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.line.peak_kib, r.line.start_kib);
+    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.line.peak_kib, r.line.start_kib, r.cpu);
     if (!r.notes.empty()) std::printf("%s", r.notes.c_str());
     return true;
 }
@@ -185,6 +195,7 @@ Spawned openssl_over(const std::vector<fs::path>& files) {
         Spawned s = spawn(argv, false);
         total.ok = total.ok && s.ok;
         total.secs += s.secs;
+        total.cpu += s.cpu;
         total.peak_kib = std::max(total.peak_kib, s.peak_kib);
     }
     return total;
@@ -257,7 +268,7 @@ int parent_main(const Options& o) {
     // Hashing: the machine's openssl, then the program's hash.
     if (wanted(o, "hash")) {
         Spawned s = openssl_over(all);
-        print_line("baseline openssl sha256 (all)", n, bytes, s.secs, -1);
+        print_line("baseline openssl sha256 (all)", n, bytes, s.secs, -1, 0, s.cpu);
         const double openssl_mbs = static_cast<double>(bytes) / 1e6 / s.secs;
         ChildResult h = run_child("hash", source, dest, data, list);
         all_ok &= report_child("quenza sha256 (all)", h);
@@ -266,7 +277,7 @@ int parent_main(const Options& o) {
             std::printf("  ratio to openssl: %.2f (target >= 0.90)\n", ratio);
         }
         Spawned d = openssl_over(shared_size);
-        print_line("baseline openssl sha256 (dup rule)", shared_size.size(), shared_bytes, d.secs, -1);
+        print_line("baseline openssl sha256 (dup rule)", shared_size.size(), shared_bytes, d.secs, -1, 0, d.cpu);
     }
     if (wanted(o, "dates")) {
         all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
@@ -274,10 +285,10 @@ int parent_main(const Options& o) {
     if (copy && wanted(o, "cp")) {
         const fs::path target = dst_work / "cp-copy";
         Spawned s = spawn({"cp", "-r", source.string(), target.string()}, false);
-        print_line("baseline cp -r", n, bytes, s.secs, -1);
+        print_line("baseline cp -r", n, bytes, s.secs, -1, 0, s.cpu);
         // A sort forces every file to disk; cp leaves that to the kernel.
         Spawned sy = spawn({"sync", "-f", target.string()}, false);
-        print_line("baseline cp -r + sync", n, bytes, s.secs + sy.secs, -1);
+        print_line("baseline cp -r + sync", n, bytes, s.secs + sy.secs, -1, 0, s.cpu + sy.cpu);
         // The copy stays until the end: freeing that many inodes just
         // before the sort would slow the file system's next allocations
         // (ext4 without a journal skips recently freed inodes).

@@ -33,6 +33,17 @@ bool refus_simule(const UndoEntry& entry, UndoEntryStatus status) {
 
 }  // namespace
 
+void _synchroniser_copies(EtatTri& etat) {
+    for (const auto& dossier : etat.dossiers_copies) {
+        // The copies are in place and their sources untouched: a folder that
+        // cannot be synced costs nothing but is worth a line in the log.
+        if (const std::error_code ec = sorting::_synchroniser_dossier_copies(fs::path(dossier))) {
+            log_error("Dossier de copies non synchronisé : " + dossier + " -> " + ec.message());
+        }
+    }
+    etat.dossiers_copies.clear();
+}
+
 void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison) {
     etat.erreurs += 1;
     log_error("Fichier non range : " + chemin.string() + " -> " + raison);
@@ -126,6 +137,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
             return {IssueTransfert::Erreur, st};
         }
         etat.origines_copie[dest_path.string()] = filepath.string();
+        etat.dossiers_copies.insert(dest_path.parent_path().string());
     }
 
     // V. A copy is read back and compared; a move has been checked already

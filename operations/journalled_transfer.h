@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quenza::operations {
@@ -55,6 +56,8 @@ struct EtatTri {
     // a later identical file is judged against the original times whatever
     // the move did to them.
     std::unordered_map<std::string, HorodatageFichier> dates_origine;
+    // Folders this run copied into whose new names are not yet synced.
+    std::unordered_set<std::string> dossiers_copies;
 
     std::int64_t erreurs = 0;
     std::vector<EchecFichier> echecs;
@@ -63,6 +66,10 @@ struct EtatTri {
     // journal is compacted.
     UndoJournalWriter journal;
 };
+
+// Syncs every folder this run copied into, once each, so that its copies
+// survive a power cut; called before a sort ends or stops.
+void _synchroniser_copies(EtatTri& etat);
 
 // Counts a failed file, writes its reason to the error log and lists it.
 void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison);

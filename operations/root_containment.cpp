@@ -42,7 +42,17 @@ bool pas_un_lien(const fs::path& chemin) {
 
 }  // namespace
 
-ContenanceRacine::ContenanceRacine(fs::path racine) : racine_(std::move(racine)) {}
+ContenanceRacine::ContenanceRacine(fs::path racine) : racine_(std::move(racine)) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(racine_, ec);
+    if (ec) {
+        return;
+    }
+    const fs::path resolue = fs::weakly_canonical(abs, ec);
+    if (!ec) {
+        nom_racine_ = resolue.lexically_normal().filename().native();
+    }
+}
 
 bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_simple(chemin) || !pas_un_lien(chemin)) {
@@ -54,8 +64,15 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
         it->second = sorting::_chemin_sous_racine(dossier, racine_);
     }
     // A folder under the root holds only files under it. One outside may
-    // still hold the root itself, which the full question settles.
-    return it->second || sorting::_chemin_sous_racine(chemin, racine_);
+    // still hold the root itself, under the root's own name (names compare
+    // exactly, as the full test does here); the full question settles that.
+    if (it->second) {
+        return true;
+    }
+    if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {
+        return false;
+    }
+    return sorting::_chemin_sous_racine(chemin, racine_);
 }
 
 }  // namespace quenza::operations

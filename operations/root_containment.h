@@ -21,6 +21,9 @@ public:
 
 private:
     std::filesystem::path racine_;
+    // Last component of the root with its links resolved; empty when the
+    // root cannot be resolved (every question then goes to the full test).
+    std::string nom_racine_;
     // Folder (as written) -> whether it lies under the root.
     std::unordered_map<std::string, bool> dossiers_;
 };

@@ -227,6 +227,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             if (!run->controle_point()) {
                 // What was filed stays filed and journalled; the end of a
                 // stopped sort and the next start read the journal.
+                _synchroniser_copies(etat);
                 etat.journal.close();
                 poster_arret(poster, fins, id_journalise(etat));
                 return;
@@ -238,7 +239,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         }
 
         // Every line is written: the journal is closed before its compaction
-        // deletes it.
+        // deletes it, and every copy is durable before the run ends.
+        _synchroniser_copies(etat);
         etat.journal.close();
         if (config.is_move && config.clean_empty) {
             sorting::_nettoyer_dossiers_vides(fs::path(config.source));

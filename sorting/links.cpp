@@ -19,12 +19,17 @@ std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
     return DossiersSansLien::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+// One lstat per level: its type also answers the reparse question.
 bool level_is_link(const fs::path& p) {
-    std::error_code ec;
-    if (fs::is_symlink(p, ec)) {
-        return true;
+    struct stat st {};
+    fs::file_type type = fs::file_type::not_found;
+    if (::lstat(p.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            return true;
+        }
+        type = S_ISDIR(st.st_mode) ? fs::file_type::directory : fs::file_type::regular;
     }
-    std::uint32_t tag = platform::reparse_tag(p);
+    std::uint32_t tag = platform::reparse_tag(p, type);
     return tag != 0 && TAGS_REPARSE_NON_SUIVIS().count(tag) != 0;
 }
 
@@ -51,6 +56,15 @@ bool DossiersSansLien::contains(const std::string& key, Identity id) const {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(key);
     return it != entries_.end() && it->second == id;
+}
+
+std::optional<DossiersSansLien::Identity> DossiersSansLien::find(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
 }
 
 void DossiersSansLien::insert(const std::string& key, Identity id) {
@@ -97,7 +111,13 @@ bool _dossier_contient_lien(const fs::path& dossier) {
         if (parent.empty() || parent == courant) {
             break;
         }
-        courant = parent;
+        // A folder the table trusts, still the same directory, answers for
+        // every level above it, as it would if it were asked itself.
+        if (const auto connu = V42_DOSSIERS_SANS_LIEN().find(parent.native());
+            connu && folder_identity(parent) == connu) {
+            break;
+        }
+        courant = std::move(parent);
     }
 
     // Re-read after the walk: a folder created or swapped meanwhile is not

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -38,6 +39,7 @@ public:
     };
 
     bool contains(const std::string& key, Identity id) const;
+    std::optional<Identity> find(const std::string& key) const;
     void insert(const std::string& key, Identity id);
     std::size_t size() const;
     void clear();

@@ -239,9 +239,8 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
         return fail(rename_status(rec, destination));
     }
     temp_created = false;
-    // The copy leaves its source in place, so a folder that cannot be synced
-    // loses nothing.
-    sync_folder(destination_dir);
+    // The folder is not synced here: its caller does, once per folder for a
+    // whole run of copies, or after its own last rename for a move.
 
     if (ctx) {
         unsigned char digest[EVP_MAX_MD_SIZE];
@@ -309,6 +308,13 @@ bool _meme_volume(const fs::path& a, const fs::path& b) {
 }
 
 bool _erreur_autre_disque(const std::error_code& ec) { return ec == std::errc::cross_device_link; }
+
+std::error_code _synchroniser_dossier_copies(const fs::path& dossier) {
+    if (const TransferFaults* f = faults(); f && f->folder_sync) {
+        f->folder_sync(dossier);
+    }
+    return sync_folder(dossier);
+}
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {
     std::error_code ec;

@@ -53,6 +53,10 @@ fs::path temp_path_for(const fs::path& destination);
 // block (an empty one never stops). The copy keeps the source's access and
 // modification times, permission bits and creation time. On any failure the
 // temporary is removed, the source is untouched and the destination absent.
+// The bytes are synced before the rename; the folder is not, so the caller
+// makes the new name durable with `_synchroniser_dossier_copies` (a sort
+// does it once per folder rather than once per file: the source stays
+// where it is until then).
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
                                        const Checkpoint& checkpoint);
 
@@ -68,6 +72,10 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).
 bool _meme_volume(const fs::path& a, const fs::path& b);
+
+// fsync of a folder that copies were renamed into, so that their names
+// survive a power cut.
+std::error_code _synchroniser_dossier_copies(const fs::path& dossier);
 
 // The error of a rename to another disk (EXDEV).
 bool _erreur_autre_disque(const std::error_code& ec);
@@ -90,6 +98,8 @@ struct TransferFaults {
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
     // Error to report instead of deleting a moved source.
     std::function<std::error_code(const fs::path& source)> delete_source;
+    // Just before a folder of copies is synced.
+    std::function<void(const fs::path& folder)> folder_sync;
 };
 
 class ScopedTransferFaults {

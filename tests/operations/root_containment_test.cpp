@@ -31,6 +31,9 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
     fs::create_symlink(root / "Images/2024/a.jpg", root / "Images/2024/link-in.jpg");
     fs::create_symlink(dir / "missing", root / "Images/2024/dangling.jpg");
     fs::create_symlink(dir / "Tri2", root / "Images/2024/to-dir");
+    // A link to the root's parent: the root is reached under its own name
+    // from a folder that is not under it.
+    fs::create_directory_symlink(dir.path(), dir / "up-link");
 
     const std::vector<fs::path> paths = {
         root / "Images/2024/a.jpg",
@@ -56,12 +59,17 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
         root / "Images/2024/.",
         fs::path(root.string() + "/Images/2024/"),
         fs::path(root.string() + std::string("/Images/\0x", 10)),
+        dir / "up-link/Tri",
+        dir / "up-link/Tri/Images/2024/a.jpg",
+        dir / "up-link/Tri2",
+        dir / "up-link/elsewhere/Tri",
+        dir / "elsewhere/Tri",
         "relative/a.jpg",
         "/",
         "",
     };
     for (const fs::path& racine : {root, dir / "via-link", fs::path(root.string() + "/"), root / "Images/2024",
-                                   root / "not-yet", fs::path("/")}) {
+                                   root / "not-yet", fs::path("/"), dir / "up-link/Tri", dir / "elsewhere"}) {
         ContenanceRacine contenance(racine);
         // Twice over: the second pass answers from the cache.
         for (int pass = 0; pass < 2; ++pass) {

@@ -245,6 +245,42 @@ TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
     }
 }
 
+// A copy's name is made durable by syncing its folder; the sort does it once
+// per folder, after its last copy and before the run ends or stops.
+TEST(SortWorker, CopySortSyncsEveryFolderItCopiedIntoOnce) {
+    for (const int stop_after : {0, 2}) {
+        SCOPED_TRACE(stop_after == 0 ? "whole run" : "stopped after two copies");
+        SortTree t;
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = t.run(t.config(false), inbox);
+        std::vector<std::string> synced;
+        std::size_t lines_at_first_sync = 0;
+        std::set<std::string> copied_into;
+        JournalWatch watch;
+        int committed = 0;
+        watch.extra = [&](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+            if (s == ops::UndoEntryStatus::Committed && e.copie) {
+                copied_into.insert(fs::path(e.destination).parent_path().string());
+                if (++committed == stop_after) run->stop_event().set();
+            }
+            return false;
+        };
+        quenza::sorting::TransferFaults faults;
+        faults.folder_sync = [&](const fs::path& folder) {
+            if (synced.empty()) lines_at_first_sync = watch.lines.size();
+            synced.push_back(folder.string());
+        };
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+
+        ASSERT_EQ(ends.count, 1);
+        ASSERT_FALSE(copied_into.empty());
+        EXPECT_EQ(std::set<std::string>(synced.begin(), synced.end()), copied_into);
+        EXPECT_EQ(synced.size(), copied_into.size()) << "each folder is synced once";
+        EXPECT_EQ(lines_at_first_sync, watch.lines.size()) << "the folders are synced after the last copy";
+    }
+}
+
 TEST(SortWorker, StopEndNamesOnlyThisRunAndOnlyOnceItJournalled) {
     struct Row {
         const char* why;

@@ -103,6 +103,38 @@ TEST(LinkDetection, FolderReplacedByALinkIsCaughtDespiteTheTable) {
     EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024"));
 }
 
+TEST(LinkDetection, TrustedAncestorEndsTheWalkButNotBelowIt) {
+    TempDir dir;
+    fs::create_directories(dir / "dest" / "2024");
+    fs::create_directories(dir / "elsewhere" / "05");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "dest" / "link");
+    V42_DOSSIERS_SANS_LIEN().clear();
+    ASSERT_FALSE(_dossier_contient_lien(dir / "dest"));
+
+    std::atomic<int> walked{0};
+    OsFake f;
+    f.reparse_tag = [&](const fs::path&) -> std::optional<std::uint32_t> {
+        ++walked;
+        return std::nullopt;
+    };
+    {
+        ScopedOsFake fake(f);
+        // Only the levels below the trusted "dest" are looked at.
+        EXPECT_FALSE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+        EXPECT_EQ(walked.load(), 2);
+    }
+    // A link between the trusted folder and the asked one is still found.
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "link" / "05"));
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "link"));
+
+    // The trusted folder itself replaced by a link: its identity changed, so
+    // it vouches for nothing and the walk finds the link.
+    fs::rename(dir / "dest", dir / "old-dest");
+    fs::create_directories(dir / "other" / "2024");
+    fs::create_directory_symlink(dir / "other", dir / "dest");
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024"));
+}
+
 TEST(LinkDetection, MissingFolderIsWalkedAgainOnceItExists) {
     TempDir dir;
     V42_DOSSIERS_SANS_LIEN().clear();
