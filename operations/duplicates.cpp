@@ -302,9 +302,9 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
 void _maj_contenus(EtatTri& etat, const std::string& file_hash, const fs::path& dest_path,
                    bool remplacer_copie_plus_recente) {
     if (remplacer_copie_plus_recente) {
-        etat.hashes_vrais[file_hash] = dest_path;
+        etat.hashes_vrais[file_hash] = dest_path.native();
     } else {
-        etat.hashes_vrais.emplace(file_hash, dest_path);
+        etat.hashes_vrais.emplace(file_hash, dest_path.native());
     }
 }
 

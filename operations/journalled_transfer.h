@@ -9,6 +9,7 @@
 #include "operations/undo_journal_writer.h"
 #include "operations/undo_store.h"
 #include "sorting/checkpoint.h"
+#include "sorting/destination_index.h"
 #include "sorting/hash_cache.h"
 #include "sorting/operation_config.h"
 #include "sorting/transfer.h"
@@ -45,7 +46,7 @@ struct EtatTri {
     std::function<std::int64_t(const fs::path&)> date_creation;
 
     // Content hash -> the file at a normal place holding it.
-    std::unordered_map<std::string, fs::path> hashes_vrais;
+    sorting::DestinationIndex hashes_vrais;
     sorting::HashCache cache;
     // Every record journalled, in journal order.
     std::vector<UndoEntry> historique_deplacement;

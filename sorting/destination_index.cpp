@@ -239,7 +239,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
                     hash_cache_update(resultat.cache, cle, *statut, *hash);
                     cache_mis_a_jour = true;
                 }
-                index[*hash] = chemin;
+                index[*hash] = chemin.native();
                 ++scanned;
                 indexeur.signal(scanned, total);
             }

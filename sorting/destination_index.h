@@ -20,8 +20,9 @@ namespace quenza::sorting {
 namespace fs = std::filesystem;
 
 // Content hash -> full path (walked folder joined with the file name) of
-// the destination file with that content met last in the walk.
-using DestinationIndex = std::unordered_map<std::string, fs::path>;
+// the destination file with that content met last in the walk. Held as
+// text: a path object keeps a copy of every component besides.
+using DestinationIndex = std::unordered_map<std::string, std::string>;
 
 using IndexProgress = std::function<void(std::int64_t scanned, std::int64_t total_connu)>;
 
