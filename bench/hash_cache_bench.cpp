@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
         std::printf("  file                    %10.1f MiB\n", static_cast<double>(fs::file_size(file)) / 1048576.0);
     }
     std::fflush(stdout);
+    // The child starts with only what a fresh process would hold.
+    ::malloc_trim(0);
 
     int rc = 1;
     const pid_t pid = ::fork();

@@ -7,6 +7,7 @@
 #include "platform/json.h"
 #include "sorting/checkpoint.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 
 namespace quenza::sorting {
 
@@ -48,10 +50,48 @@ struct HashCacheEntry {
     Json to_json() const;
 };
 
+// One stored entry, standing for the JSON value it was read or set as: it is
+// written, compared and judged exactly as that value. A cache holds one per
+// hashed file, so the usual form (an object of exactly the six members in
+// the order above, mtime_ns and ctime_ns whole numbers within int64,
+// st_dev, st_ino and size whole numbers within uint64, hash 64 lower-case
+// hex digits) is kept as its values, a tenth of the room of the JSON; any
+// other value (extra or missing members, other types, fractions, numbers
+// out of range, not an object) is kept as the JSON itself.
+class HashCacheValue {
+public:
+    HashCacheValue() = default;  // null, as a fresh Json
+    HashCacheValue(const Json& value);  // NOLINT(google-explicit-constructor): stands for that JSON
+    HashCacheValue(Json&& value);       // NOLINT(google-explicit-constructor)
+    explicit HashCacheValue(const HashCacheEntry& entry);
+
+    // The JSON this entry stands for; numbers of the usual form come back
+    // with the types of HashCacheEntry::to_json.
+    Json to_json() const;
+    // One member of that JSON; null when it is not an object or lacks it.
+    Json operator[](const std::string& member) const;
+
+    friend bool operator==(const HashCacheValue& a, const Json& b) { return a.to_json() == b; }
+    friend bool operator==(const HashCacheValue& a, const HashCacheValue& b) { return a.to_json() == b.to_json(); }
+
+private:
+    struct Packed {
+        std::int64_t mtime_ns;
+        std::int64_t ctime_ns;
+        std::uint64_t st_dev;
+        std::uint64_t st_ino;
+        std::uint64_t size;
+        std::array<unsigned char, 32> digest;
+    };
+    std::variant<Json, Packed> value_;
+
+    friend struct HashCacheValueAccess;
+};
+
 // Path text, exactly as the user of the cache spelled it -> the stored entry.
 // Entries are kept as read from the file: a damaged one is judged (and
 // rejected) only when consulted.
-using HashCache = std::map<std::string, Json>;
+using HashCache = std::map<std::string, HashCacheValue>;
 
 // SHA-256 of every byte of the file, as 64 lower-case hex digits. The
 // checkpoint is consulted before every 1 MiB read, the final empty read

@@ -1,15 +1,22 @@
 #include "sorting/hash_cache.h"
 
+#include "platform/numeric.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -305,4 +312,410 @@ TEST(HashCacheRule, AStopRecordsNothing) {
     EXPECT_FALSE(ec);
     EXPECT_FALSE(changed);
     EXPECT_TRUE(cache.empty());
+}
+
+// ---------------------------------------------------------------------------
+// The cache keeps well-formed entries in a compact form. Whatever it holds,
+// the file it writes and the answers it gives must be those of a cache that
+// keeps every entry as the JSON it was read as: `reference` is that cache.
+
+namespace {
+
+namespace reference {
+
+using Cache = std::map<std::string, Json>;
+
+constexpr const char* kMembers[] = {"mtime_ns", "ctime_ns", "st_dev", "st_ino", "size", "hash"};
+
+Json to_ordered(const nlohmann::json& v) {
+    switch (v.type()) {
+        case nlohmann::json::value_t::object: {
+            Json out = Json::object();
+            for (const char* k : kMembers) {
+                if (auto it = v.find(k); it != v.end()) {
+                    out[k] = to_ordered(*it);
+                }
+            }
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (std::find_if(std::begin(kMembers), std::end(kMembers),
+                                 [&](const char* k) { return it.key() == k; }) == std::end(kMembers)) {
+                    out[it.key()] = to_ordered(it.value());
+                }
+            }
+            return out;
+        }
+        case nlohmann::json::value_t::array: {
+            Json out = Json::array();
+            for (const auto& x : v) {
+                out.push_back(to_ordered(x));
+            }
+            return out;
+        }
+        case nlohmann::json::value_t::string:
+            return Json(v.get<std::string>());
+        case nlohmann::json::value_t::boolean:
+            return Json(v.get<bool>());
+        case nlohmann::json::value_t::number_integer:
+            return Json(v.get<std::int64_t>());
+        case nlohmann::json::value_t::number_unsigned:
+            return Json(v.get<std::uint64_t>());
+        case nlohmann::json::value_t::number_float:
+            return Json(v.get<double>());
+        default:
+            return Json();
+    }
+}
+
+Cache load(const std::string& text) {
+    Cache cache;
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return cache;
+    }
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        return cache;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        cache.emplace(it.key(), to_ordered(it.value()));
+    }
+    return cache;
+}
+
+std::string text(const Cache& cache) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [key, value] : cache) {
+        std::string key_text;
+        std::string value_text;
+        try {
+            if (!is_valid_utf8(key)) {
+                continue;
+            }
+            key_text = Json(key).dump(-1, ' ', false, Json::error_handler_t::strict);
+            value_text = value.dump(2, ' ', false, Json::error_handler_t::strict);
+        } catch (const Json::exception&) {
+            continue;
+        }
+        out += first ? "\n  " : ",\n  ";
+        first = false;
+        out += key_text + ": ";
+        for (char c : value_text) {
+            out += c;
+            if (c == '\n') {
+                out += "  ";
+            }
+        }
+    }
+    return out + (first ? "}" : "\n}");
+}
+
+bool number_equals(const Json& j, std::int64_t v) {
+    if (j.is_number_unsigned()) {
+        return v >= 0 && j.get<std::uint64_t>() == static_cast<std::uint64_t>(v);
+    }
+    if (j.is_number_integer()) {
+        return j.get<std::int64_t>() == v;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        return std::isfinite(d) && d == std::trunc(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 &&
+               static_cast<std::int64_t>(d) == v;
+    }
+    return false;
+}
+
+bool number_equals(const Json& j, std::uint64_t v) {
+    if (j.is_number_unsigned()) {
+        return j.get<std::uint64_t>() == v;
+    }
+    if (j.is_number_integer()) {
+        const std::int64_t i = j.get<std::int64_t>();
+        return i >= 0 && static_cast<std::uint64_t>(i) == v;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        return std::isfinite(d) && d == std::trunc(d) && d >= 0 && d < 1.8446744073709552e19 &&
+               static_cast<std::uint64_t>(d) == v;
+    }
+    return false;
+}
+
+std::optional<std::string> lookup(const Cache& cache, const std::string& key, const FileStatus& s) {
+    auto found = cache.find(key);
+    if (found == cache.end() || !found->second.is_object()) {
+        return std::nullopt;
+    }
+    const Json& e = found->second;
+    auto h = e.find("hash");
+    if (h == e.end() || !h->is_string() || h->get_ref<const std::string&>().empty()) {
+        return std::nullopt;
+    }
+    const auto eq = [&](const char* k, auto v) {
+        auto it = e.find(k);
+        return it != e.end() && number_equals(*it, v);
+    };
+    if (!eq("mtime_ns", s.mtime_ns) || !eq("ctime_ns", s.ctime_ns) || !eq("st_dev", s.st_dev) ||
+        !eq("st_ino", s.st_ino) || !eq("size", s.size)) {
+        return std::nullopt;
+    }
+    return h->get<std::string>();
+}
+
+}  // namespace reference
+
+const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+std::string entry_text(const std::string& mtime, const std::string& ctime, const std::string& dev,
+                       const std::string& ino, const std::string& size, const std::string& hash) {
+    return "{\"mtime_ns\": " + mtime + ", \"ctime_ns\": " + ctime + ", \"st_dev\": " + dev + ", \"st_ino\": " + ino +
+           ", \"size\": " + size + ", \"hash\": " + hash + "}";
+}
+
+// One file holding every kind of entry a cache file can hold: canonical
+// ones at the edges of their ranges, and damaged ones of every sort.
+std::string mixed_cache_file() {
+    const std::string h = "\"" + kHex + "\"";
+    const struct {
+        const char* key;
+        std::string value;
+    } rows[] = {
+        {"/a/canonical", entry_text("1", "2", "3", "4", "5", h)},
+        {"/a/zeros", entry_text("0", "0", "0", "0", "0", h)},
+        {"/a/int64 edges", entry_text("-9223372036854775808", "9223372036854775807", "18446744073709551615",
+                                      "18446744073709551615", "18446744073709551615", h)},
+        {"/a/minus zero", entry_text("-0", "-0", "0", "0", "0", h)},
+        {"/a/members shuffled",
+         "{\"hash\": " + h + ", \"size\": 5, \"st_ino\": 4, \"st_dev\": 3, \"ctime_ns\": 2, \"mtime_ns\": 1}"},
+        {"/a/member twice", "{\"mtime_ns\": 9, " + entry_text("1", "2", "3", "4", "5", h).substr(1)},
+        {"/b/extra members", "{\"zz\": 1, \"aa\": [1, {\"hash\": 2, \"b\": 3, \"mtime_ns\": 4}], " +
+                                 entry_text("1", "2", "3", "4", "5", h).substr(1)},
+        {"/b/missing size", "{\"mtime_ns\": 1, \"ctime_ns\": 2, \"st_dev\": 3, \"st_ino\": 4, \"hash\": " + h + "}"},
+        {"/b/float five", entry_text("1", "2", "3", "4", "5.0", h)},
+        {"/b/float exponent", entry_text("1e3", "2", "3", "4", "5", h)},
+        {"/b/float minus zero", entry_text("-0.0", "2", "3", "4", "5", h)},
+        {"/b/float fraction", entry_text("1.5", "2", "3", "4", "5", h)},
+        {"/b/mtime past int64", entry_text("9223372036854775808", "2", "3", "4", "5", h)},
+        {"/b/ctime below int64", entry_text("1", "-9223372036854775809", "3", "4", "5", h)},
+        {"/b/dev past uint64", entry_text("1", "2", "18446744073709551616", "4", "5", h)},
+        {"/b/negative dev", entry_text("1", "2", "-1", "4", "5", h)},
+        {"/b/negative inode", entry_text("1", "2", "3", "-4", "5", h)},
+        {"/b/negative size", entry_text("1", "2", "3", "4", "-5", h)},
+        {"/b/text number", entry_text("\"1\"", "2", "3", "4", "5", h)},
+        {"/b/boolean", entry_text("true", "2", "3", "4", "5", h)},
+        {"/b/null member", entry_text("null", "2", "3", "4", "5", h)},
+        {"/c/hash upper case", entry_text("1", "2", "3", "4", "5", "\"" + std::string(64, 'A') + "\"")},
+        {"/c/hash short", entry_text("1", "2", "3", "4", "5", "\"" + kHex.substr(1) + "\"")},
+        {"/c/hash long", entry_text("1", "2", "3", "4", "5", "\"" + kHex + "0\"")},
+        {"/c/hash empty", entry_text("1", "2", "3", "4", "5", "\"\"")},
+        {"/c/hash number", entry_text("1", "2", "3", "4", "5", "7")},
+        {"/c/hash escapes", entry_text("1", "2", "3", "4", "5", "\"a\\u0000\\\"\\\\\\n\\u007f\\u00e9\"")},
+        {"/d/null", "null"},
+        {"/d/true", "true"},
+        {"/d/number", "42"},
+        {"/d/float", "5.0"},
+        {"/d/text", "\"texte\""},
+        {"/d/array", "[1, 2.5, \"x\", {\"size\": 1, \"a\": 2}]"},
+        {"/d/empty object", "{}"},
+        {"/d/empty array", "[]"},
+        {"C:\\\\Tri\\\\Photos\\\\été.jpg", entry_text("1", "2", "3", "4", "5", h)},
+        {"/e/quote \\\" and \\\\ and tab \\t", entry_text("1", "2", "3", "4", "5", h)},
+        {"/e/control \\u0001 del \\u007f", entry_text("1", "2", "3", "4", "5", h)},
+        {"/e/escaped accent \\u00e9 and \\ud83d\\ude00", entry_text("1", "2", "3", "4", "5", h)},
+        {"/e/duplicate key", "1"},
+        {"/e/duplicate key", entry_text("1", "2", "3", "4", "5", h)},
+        {"/0/out of order", entry_text("1", "2", "3", "4", "5", h)},
+    };
+    std::string out = "{";
+    for (const auto& r : rows) {
+        out += (out.size() > 1 ? ",\n\"" : "\n\"") + std::string(r.key) + "\": " + r.value;
+    }
+    return out + "\n}\n";
+}
+
+}  // namespace
+
+namespace quenza::sorting {
+void PrintTo(const HashCache::mapped_type& v, std::ostream* os) {
+    *os << v.to_json().dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+}  // namespace quenza::sorting
+
+namespace {
+Json as_json(const HashCache::mapped_type& v) { return v.to_json(); }
+}  // namespace
+
+TEST(HashCacheCompact, FilesAreWrittenBackWithTheBytesOfTheJsonTheyHeld) {
+    TempDir dir;
+    const std::string h = "\"" + kHex + "\"";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"mixed", mixed_cache_file()},
+        {"empty object", "{}"},
+        {"one canonical", "{\"/x\": " + entry_text("1", "2", "3", "4", "5", h) + "}"},
+        {"one raw", "{\"/x\": " + entry_text("1", "2", "3", "4", "5.0", h) + "}"},
+        {"nested raw", "{\"/x\": {\"a\": {\"b\": {\"hash\": [[], {}], \"mtime_ns\": -1}}}}"},
+        {"trailing text", "{\"/x\": 1} x"},
+        {"two documents", "{\"/x\": 1}{\"/y\": 2}"},
+        {"cut short", mixed_cache_file().substr(0, 900)},
+        {"bom", "\xEF\xBB\xBF{\"/x\": 1}"},
+        {"top-level array", "[{\"/x\": 1}]"},
+        {"top-level number", "42"},
+        {"not utf-8", "{\"/x\": \"\xff\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path f = dir.write(std::string(c.name) + ".json", c.text);
+        const HashCache cache = charger_cache_hashes_depuis(f);
+        const std::string expected = reference::text(reference::load(c.text));
+        EXPECT_EQ(cache.size(), reference::load(c.text).size());
+        EXPECT_EQ(cache_hashes_texte(cache), expected);
+        const fs::path saved = dir / (std::string(c.name) + ".saved.json");
+        ASSERT_TRUE(sauvegarder_cache_hashes_vers(cache, saved));
+        EXPECT_EQ(read_file(saved), expected);
+        // What was written once reads and writes back unchanged.
+        EXPECT_EQ(cache_hashes_texte(charger_cache_hashes_depuis(saved)), expected);
+    }
+}
+
+TEST(HashCacheCompact, TheTextOfCanonicalAndDamagedEntriesIsPinned) {
+    // The reference itself, held to the bytes the cache has always written.
+    TempDir dir;
+    const std::string h = "\"" + kHex + "\"";
+    const fs::path f = dir.write(
+        "c.json", "{\"/b\": {\"size\": 5.0, \"zz\": 1, \"aa\": null, \"hash\": \"X\", \"mtime_ns\": -1}, \"/a\": " +
+                      entry_text("-9223372036854775808", "2", "18446744073709551615", "4", "5", h) +
+                      ", \"/c\": [1e3, -0.0, 9223372036854775808]}");
+    const std::string expected =
+        "{\n"
+        "  \"/a\": {\n"
+        "    \"mtime_ns\": -9223372036854775808,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 18446744073709551615,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": " + h + "\n"
+        "  },\n"
+        "  \"/b\": {\n"
+        "    \"mtime_ns\": -1,\n"
+        "    \"size\": 5.0,\n"
+        "    \"hash\": \"X\",\n"
+        "    \"aa\": null,\n"
+        "    \"zz\": 1\n"
+        "  },\n"
+        "  \"/c\": [\n"
+        "    1000.0,\n"
+        "    -0.0,\n"
+        "    9223372036854775808\n"
+        "  ]\n"
+        "}";
+    EXPECT_EQ(cache_hashes_texte(charger_cache_hashes_depuis(f)), expected);
+    EXPECT_EQ(reference::text(reference::load(read_file(f))), expected);
+}
+
+TEST(HashCacheCompact, ValuesSetInMemoryAreWrittenAndComparedAsTheJsonGiven) {
+    const FileStatus st{1'700'000'000'123'456'789LL, -5, 66306, 12, 4096};
+    Json canonical = HashCacheEntry::from_status(st, kHex).to_json();
+    Json int_typed = canonical;
+    int_typed["st_dev"] = static_cast<std::int64_t>(66306);  // signed but not negative
+    Json negative_dev = canonical;
+    negative_dev["st_dev"] = -1;
+    Json float_size = canonical;
+    float_size["size"] = 4096.0;
+    Json reordered = Json::object();
+    for (const char* k : {"hash", "mtime_ns", "ctime_ns", "st_dev", "st_ino", "size"}) {
+        reordered[k] = canonical[k];
+    }
+    Json extra = canonical;
+    extra["note"] = "é";
+    Json bad_utf8_hash = canonical;
+    bad_utf8_hash["hash"] = "\xc3(";
+    Json upper_hash = canonical;
+    upper_hash["hash"] = std::string(64, 'F');
+    const struct {
+        const char* name;
+        Json value;
+    } cases[] = {
+        {"canonical", canonical},   {"int_typed", int_typed},       {"negative_dev", negative_dev},
+        {"float_size", float_size}, {"reordered", reordered},       {"extra", extra},
+        {"bad_utf8_hash", bad_utf8_hash}, {"upper_hash", upper_hash}, {"null", Json()},
+        {"array", Json::array({1, 2})}, {"hash_only", Json::object({{"hash", "x"}})},
+    };
+    HashCache cache;
+    reference::Cache ref;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache[c.name] = c.value;
+        ref[c.name] = c.value;
+        EXPECT_EQ(cache.at(c.name), c.value);
+        EXPECT_EQ(c.value, cache.at(c.name));
+        const auto text_of = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+        EXPECT_EQ(text_of(as_json(cache.at(c.name))), text_of(c.value));
+        EXPECT_EQ(cache.at(c.name)["hash"], c.value.is_object() ? c.value.value("hash", Json()) : Json());
+        EXPECT_EQ(hash_cache_lookup(cache, c.name, st), reference::lookup(ref, c.name, st));
+    }
+    HashCache listed{{"/listed", canonical}};
+    EXPECT_EQ(listed.at("/listed"), canonical);
+    EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+
+    // An update with a hash of any text is written as the entry it makes.
+    for (const std::string& hash : {kHex, std::string("abc"), std::string(64, 'F'), std::string("\xc3(")}) {
+        hash_cache_update(cache, "/updated", st, hash);
+        ref["/updated"] = HashCacheEntry::from_status(st, hash).to_json();
+        EXPECT_EQ(cache.at("/updated"), ref["/updated"]);
+        EXPECT_EQ(hash_cache_lookup(cache, "/updated", st), reference::lookup(ref, "/updated", st));
+        EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+    }
+    // The default value of a new key is null, as a Json's is.
+    EXPECT_EQ(cache["/fresh"], Json());
+    ref["/fresh"] = Json();
+    EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+}
+
+TEST(HashCacheCompact, LookupAnswersAsTheJsonEntryWouldForEveryKindAndStatus) {
+    TempDir dir;
+    const std::string text = mixed_cache_file();
+    const fs::path f = dir.write("mixed.json", text);
+    const HashCache cache = charger_cache_hashes_depuis(f);
+    const reference::Cache ref = reference::load(text);
+    ASSERT_EQ(ref.size(), 41u);  // every row, the duplicate key once
+    ASSERT_EQ(cache.size(), ref.size());
+
+    const std::int64_t i64min = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t i64max = std::numeric_limits<std::int64_t>::max();
+    const std::uint64_t u64max = std::numeric_limits<std::uint64_t>::max();
+    const FileStatus statuses[] = {
+        {1, 2, 3, 4, 5},          {9, 2, 3, 4, 5},          {1000, 2, 3, 4, 5},
+        {0, 2, 3, 4, 5},          {1, 3, 3, 4, 5},          {1, 2, 4, 4, 5},
+        {1, 2, 3, 5, 5},          {1, 2, 3, 4, 6},          {0, 0, 0, 0, 0},
+        {i64min, i64max, u64max, u64max, u64max},          {1, i64min, 3, 4, 5},
+        {i64min, 2, 3, 4, 5},     {1, 2, u64max, 4, 5},    {-1, 2, 3, 4, 5},
+    };
+    int hits = 0;
+    for (const auto& [key, value] : ref) {
+        for (const auto& st : statuses) {
+            SCOPED_TRACE(key + " " + std::to_string(st.mtime_ns) + " " + std::to_string(st.ctime_ns));
+            const auto expected = reference::lookup(ref, key, st);
+            EXPECT_EQ(hash_cache_lookup(cache, key, st), expected);
+            hits += expected.has_value();
+        }
+        EXPECT_EQ(cache.at(key), value) << key;
+    }
+    EXPECT_GT(hits, 10);  // the table reaches both answers
+
+    // The validity rule on top: a stored hash that stands is returned
+    // without reading the file, one that doesn't is replaced.
+    const fs::path p = dir.write("photo.jpg", "content");
+    std::error_code ec;
+    for (const auto& [key, value] : ref) {
+        SCOPED_TRACE(key);
+        HashCache one{{p.string(), cache.at(key)}};
+        reference::Cache one_ref{{p.string(), value}};
+        bool changed = false;
+        const auto h = hash_cache_apply(one, p.string(), p, FileStatus{1, 2, 3, 4, 5}, {}, changed, ec);
+        const auto stood = reference::lookup(one_ref, p.string(), FileStatus{1, 2, 3, 4, 5});
+        EXPECT_EQ(changed, !stood);
+        EXPECT_EQ(h, stood ? stood : _calculer_hash_fichier(p, {}, ec));
+    }
 }
