@@ -55,9 +55,10 @@ struct HashCacheEntry {
 // hashed file, so the usual form (an object of exactly the six members in
 // the order above, mtime_ns and ctime_ns whole numbers within int64,
 // st_dev, st_ino and size whole numbers within uint64, hash 64 lower-case
-// hex digits) is kept as its values, a tenth of the room of the JSON; any
-// other value (extra or missing members, other types, fractions, numbers
-// out of range, not an object) is kept as the JSON itself.
+// hex digits) is kept as its values and a binary digest, in a fraction of
+// the room of the JSON. Any other value (extra or missing members, other
+// types, fractions, numbers out of range, not an object) is kept as the
+// JSON itself.
 class HashCacheValue {
 public:
     HashCacheValue() = default;  // null, as a fresh Json
