@@ -106,4 +106,54 @@ bool _ecrire_json_liste_atomique(const fs::path& path, std::size_t count,
     return !ec;
 }
 
+bool texte_element_liste(const Json& element, std::string& out) {
+    try {
+        // The serializer's own step for an array element, so the bytes are
+        // those of the whole array's dump. Strict: a path that is not valid
+        // UTF-8 must not be saved changed.
+        nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                      Json::error_handler_t::strict);
+        serializer.dump(element, true, false, 2, 2);
+    } catch (const Json::exception&) {
+        return false;
+    }
+    return true;
+}
+
+bool _ecrire_textes_liste_atomique(const fs::path& path, std::size_t count,
+                                   const std::function<bool(std::size_t, std::string&)>& texte) {
+    if (count == 0) {
+        return _ecrire_json_atomique_generique(path, Json::array());
+    }
+    fs::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    // Not guarded: a folder that cannot be made is the caller's error.
+    fs::create_directories(folder);
+
+    auto produire = [&](const sorting::DurableWriteSink& sink) -> std::error_code {
+        constexpr std::size_t bloc = 64 * 1024;
+        std::string tampon = "[\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            tampon += "  ";
+            if (!texte(i, tampon)) {
+                return std::make_error_code(std::errc::illegal_byte_sequence);
+            }
+            tampon += i + 1 < count ? ",\n" : "\n]";
+            if (tampon.size() >= bloc) {
+                if (auto ec = sink(tampon)) {
+                    return ec;
+                }
+                tampon.clear();
+            }
+        }
+        return sink(tampon);
+    };
+
+    std::lock_guard lock(target_mutex(path));
+    // Removes its own temporary on any failure and never opens the target.
+    return !sorting::write_file_durably(path, produire, atomic_temporary_path(path));
+}
+
 }  // namespace quenza::operations

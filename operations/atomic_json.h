@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace quenza::operations {
 
@@ -32,6 +33,17 @@ bool _ecrire_json_atomique_generique(const std::filesystem::path& path, const Js
 // element's text is held at a time, never the array's.
 bool _ecrire_json_liste_atomique(const std::filesystem::path& path, std::size_t count,
                                  const std::function<const Json&(std::size_t)>& element);
+
+// The same again, `texte(i, out)` appending each element's text as it
+// stands inside the array (indented one level, see texte_element_liste) to
+// `out`; false from it (text that is not valid UTF-8) fails the write.
+bool _ecrire_textes_liste_atomique(const std::filesystem::path& path, std::size_t count,
+                                   const std::function<bool(std::size_t, std::string&)>& texte);
+
+// Appends `element` as `dump_json` writes it inside an array: two-space
+// indent one level deep, non-ASCII kept. False (with part of the text
+// appended) when some text is not valid UTF-8.
+bool texte_element_liste(const Json& element, std::string& out);
 
 // The temporary name used for `path` by this process.
 std::filesystem::path atomic_temporary_path(const std::filesystem::path& path);

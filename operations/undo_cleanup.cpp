@@ -94,13 +94,23 @@ bool strictement_sous(const std::string& chemin, const std::string& racine) {
 
 void _nettoyer_dossiers_vides_destination(const std::vector<std::string>& destinations_restaurees,
                                           const std::string& racine_destination) {
-    std::vector<std::string> destinations;
-    for (const std::string& d : destinations_restaurees) {
-        if (!d.empty()) {
-            destinations.push_back(normaliser_chemin(d));
-        }
+    _nettoyer_dossiers_vides_destination(
+        destinations_restaurees.size(), [&](std::size_t i) { return destinations_restaurees[i]; }, racine_destination);
+}
+
+void _nettoyer_dossiers_vides_destination(std::size_t count, const std::function<std::string(std::size_t)>& destination,
+                                          const std::string& racine_destination) {
+    // Each destination is read again where it is needed rather than kept:
+    // an undo may have put back a great many files.
+    auto normale = [&](std::size_t i) {
+        const std::string d = destination(i);
+        return d.empty() ? std::string() : normaliser_chemin(d);
+    };
+    bool aucune = true;
+    for (std::size_t i = 0; i < count && aucune; ++i) {
+        aucune = destination(i).empty();
     }
-    if (destinations.empty()) {
+    if (aucune) {
         return;
     }
 
@@ -109,8 +119,10 @@ void _nettoyer_dossiers_vides_destination(const std::vector<std::string>& destin
         racine = normaliser_chemin(racine_destination);
     } else {
         std::vector<fs::path> parents;
-        for (const std::string& d : destinations) {
-            parents.push_back(fs::path(d).parent_path());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (std::string d = normale(i); !d.empty()) {
+                parents.push_back(fs::path(d).parent_path());
+            }
         }
         std::optional<fs::path> commun = dossier_commun(parents);
         if (!commun) {
@@ -121,10 +133,11 @@ void _nettoyer_dossiers_vides_destination(const std::vector<std::string>& destin
     const std::string cle_racine = cle_chemin(racine);
 
     std::set<std::string> a_tester;
-    for (const std::string& d : destinations) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string d = normale(i);
         // Only paths below the root: a destination spelled through another
         // path of the tree would otherwise climb out of it.
-        if (!strictement_sous(d, racine)) {
+        if (d.empty() || !strictement_sous(d, racine)) {
             continue;
         }
         std::string courant = normaliser_chemin(fs::path(d).parent_path().string());
@@ -132,7 +145,10 @@ void _nettoyer_dossiers_vides_destination(const std::vector<std::string>& destin
             if (cle_chemin(courant) == cle_racine) {
                 break;
             }
-            a_tester.insert(courant);
+            // A folder met before was climbed from then, up to the same end.
+            if (!a_tester.insert(courant).second) {
+                break;
+            }
             std::string parent = normaliser_chemin(fs::path(courant).parent_path().string());
             if (parent == courant) {
                 break;

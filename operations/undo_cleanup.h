@@ -3,7 +3,9 @@
 // Removal of the category, year and month folders that an undo left empty,
 // and the path forms the undo compares paths with.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ bool strictement_sous(const std::string& chemin, const std::string& racine);
 // entered. Errors skip the folder concerned. Never throws on a file-system
 // error.
 void _nettoyer_dossiers_vides_destination(const std::vector<std::string>& destinations_restaurees,
+                                          const std::string& racine_destination);
+// The same with the destinations given one at a time, `destination(i)` for
+// i below `count`, none of them held by the cleanup.
+void _nettoyer_dossiers_vides_destination(std::size_t count, const std::function<std::string(std::size_t)>& destination,
                                           const std::string& racine_destination);
 
 }  // namespace quenza::operations

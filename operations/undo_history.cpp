@@ -92,16 +92,26 @@ OperationStatus derive_operation_status(const std::vector<std::string>& statuses
 }
 
 bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<OperationStatus> status) {
-    std::vector<const Json*> kept;
-    for (const auto& e : entries) {
-        if (e.is_object()) {
-            kept.push_back(&e);
+    return _ecrire_resume_operation(
+        entries.size(), [&entries](std::size_t i) -> const Json& { return entries[i]; }, status);
+}
+
+bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&(std::size_t)>& entree,
+                              std::optional<OperationStatus> status) {
+    // The first object gives the operation's identity and roots; it is kept
+    // whole, the others are read one at a time.
+    std::size_t debut = 0;
+    std::optional<Json> premier;
+    for (; debut < count; ++debut) {
+        if (const Json& e = entree(debut); e.is_object()) {
+            premier = e;
+            break;
         }
     }
-    if (kept.empty()) {
+    if (!premier) {
         return false;
     }
-    const Json& first = *kept.front();
+    const Json& first = *premier;
     const std::string operation_id = normalize_operation_id(first);
     if (operation_id.empty()) {
         return false;
@@ -114,8 +124,12 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
     std::vector<std::string> statuses;
     std::int64_t max_input = 0;
     std::int64_t max_duplicates = 0;
-    for (const Json* e : kept) {
-        const Json* src = member(*e, "source");
+    for (std::size_t i = debut; i < count; ++i) {
+        const Json& e = i == debut ? first : entree(i);
+        if (!e.is_object()) {
+            continue;
+        }
+        const Json* src = member(e, "source");
         if (!is_empty_value(src) && src->is_string() && !source_root.empty()) {
             const auto& text = src->get_ref<const std::string&>();
             // Files of the destination moved aside into the duplicates
@@ -124,9 +138,9 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
                 distinct.insert(source_key(text));
             }
         }
-        statuses.push_back(status_of(*e));
-        max_input = std::max(max_input, read_count(*e, "operation_input_count"));
-        max_duplicates = std::max(max_duplicates, read_count(*e, "operation_duplicate_count"));
+        statuses.push_back(status_of(e));
+        max_input = std::max(max_input, read_count(e, "operation_input_count"));
+        max_duplicates = std::max(max_duplicates, read_count(e, "operation_duplicate_count"));
     }
     const auto n_distinct = static_cast<std::int64_t>(distinct.size());
     const std::int64_t first_input = read_count(first, "operation_input_count");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -65,6 +66,49 @@ std::optional<std::string> event_text(const Json& entry, std::string_view status
         *text += '\n';
     }
     return text;
+}
+
+// The objects of the JSON array `in` holds, handed to `objet` one at a time;
+// false when `in` holds anything but an array.
+bool lire_tableau_objets(std::ifstream& in, const std::function<void(Json&&)>& objet) {
+    // One byte-order mark is dropped before parsing, as the whole-file
+    // reader does (the parser itself then accepts one more).
+    std::streambuf* buf = in.rdbuf();
+    if (buf->sgetc() == 0xEF) {
+        buf->sbumpc();
+        if (buf->sbumpc() != 0xBB || buf->sbumpc() != 0xBF) {
+            return false;
+        }
+    }
+    // Each element of the top array is handed over as soon as it is
+    // complete and then dropped from the parse, so only one is ever held.
+    bool tableau = false;
+    const Json::parser_callback_t rappel = [&](int profondeur, Json::parse_event_t evenement, Json& valeur) {
+        if (profondeur == 0) {
+            if (evenement == Json::parse_event_t::array_start) {
+                tableau = true;
+            }
+            return true;
+        }
+        if (profondeur != 1) {
+            return true;
+        }
+        switch (evenement) {
+            case Json::parse_event_t::object_start:
+                return tableau;
+            case Json::parse_event_t::object_end:
+                if (tableau) {
+                    objet(std::move(valeur));
+                }
+                return false;
+            default:
+                // Other elements (numbers, texts, arrays) are not records.
+                return false;
+        }
+    };
+    const Json resultat =
+        Json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), rappel, false);
+    return !resultat.is_discarded() && resultat.is_array();
 }
 
 bool has_file_entry(const std::vector<Json>& items) {
@@ -196,34 +240,44 @@ std::vector<Json> _charger_details_undo() {
     return std::vector<Json>(value->begin(), value->end());
 }
 
-std::vector<Json> _charger_historique_brut() {
-    std::vector<Json> list;
-    for (auto& item : _charger_details_undo()) {
-        if (item.is_object()) {
-            list.push_back(std::move(item));
-        }
+bool lire_objets_details_undo(const std::function<void(Json&&)>& objet) {
+    const fs::path details = UNDO_DETAILS_FILE();
+    std::error_code ec;
+    if (!fs::exists(details, ec)) {
+        return true;
     }
+    std::ifstream in(details, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    // The file buffer is read directly, and throws on a read error (a
+    // folder of that name) where a stream would only set its state.
+    try {
+        return lire_tableau_objets(in, objet);
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
+}
+
+void rejouer_journal_undo(CibleRejeu& list) {
     const fs::path journal = UNDO_JOURNAL_FILE();
     std::error_code ec;
     if (!fs::exists(journal, ec)) {
-        return list;
+        return;
     }
 
     // Positions rather than pointers: the list grows during the replay.
     std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Json* id = member(list[i], "id");
-        if (!is_empty_value(id)) {
-            std::string key = value_text(id);
-            if (!key.empty()) {
-                index[key] = i;
-            }
+    for (std::size_t i = 0; i < list.taille(); ++i) {
+        std::string key = list.cle(i);
+        if (!key.empty()) {
+            index[std::move(key)] = i;
         }
     }
 
     std::ifstream in(journal, std::ios::binary);
     if (!in) {
-        return list;
+        return;
     }
     std::string raw;
     while (std::getline(in, raw)) {
@@ -241,10 +295,8 @@ std::vector<Json> _charger_historique_brut() {
         auto found = index.find(event_id);
         std::size_t pos;
         if (found == index.end()) {
-            Json copy = *entry;
-            copy["id"] = event_id;
-            list.push_back(std::move(copy));
-            pos = list.size() - 1;
+            list.ajouter(*entry, event_id);
+            pos = list.taille() - 1;
             index.emplace(event_id, pos);
         } else {
             pos = found->second;
@@ -259,20 +311,54 @@ std::vector<Json> _charger_historique_brut() {
         }
         // A file the undo already put back stays "undone": a journal left
         // behind by a failed compaction must not make it look sorted again.
-        if (json_string(list[pos], "status") == undo_entry_status_text(UndoEntryStatus::Undone)) {
+        if (list.annule(pos)) {
             continue;
         }
-        list[pos]["status"] = s;
+        list.poser_statut(pos, s);
     }
+}
+
+namespace {
+
+class CibleVecteur final : public CibleRejeu {
+public:
+    explicit CibleVecteur(std::vector<Json>& list) : list_(list) {}
+    std::size_t taille() const override { return list_.size(); }
+    std::string cle(std::size_t i) const override {
+        const Json* id = member(list_[i], "id");
+        return is_empty_value(id) ? std::string() : value_text(id);
+    }
+    void ajouter(const Json& entry, const std::string& id) override {
+        Json copy = entry;
+        copy["id"] = id;
+        list_.push_back(std::move(copy));
+    }
+    bool annule(std::size_t i) const override {
+        return json_string(list_[i], "status") == undo_entry_status_text(UndoEntryStatus::Undone);
+    }
+    void poser_statut(std::size_t i, const std::string& status) override { list_[i]["status"] = status; }
+
+private:
+    std::vector<Json>& list_;
+};
+
+}  // namespace
+
+std::vector<Json> _charger_historique_brut() {
+    std::vector<Json> list;
+    if (!lire_objets_details_undo([&list](Json&& item) { list.push_back(std::move(item)); })) {
+        list.clear();
+    }
+    CibleVecteur cible(list);
+    rejouer_journal_undo(cible);
     return list;
 }
 
-bool _compact_undo_journal(const std::vector<Json>& historique) {
-    // Pointers into the caller's list: a sort's whole history is not copied.
-    std::vector<const Json*> kept;
-    for (const auto& item : historique) {
-        if (is_file_entry(item)) {
-            kept.push_back(&item);
+bool compacter_journal_undo(const ListeACompacter& liste) {
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < liste.taille; ++i) {
+        if (liste.est_fiche(i)) {
+            kept.push_back(i);
         }
     }
     const fs::path details = UNDO_DETAILS_FILE();
@@ -280,16 +366,16 @@ bool _compact_undo_journal(const std::vector<Json>& historique) {
     std::error_code ec;
 
     if (!kept.empty()) {
-        const std::string last_op = normalize_operation_id(*kept.back());
-        std::vector<const Json*> out;
-        for (const Json* item : kept) {
-            if (normalize_operation_id(*item) == last_op) {
-                out.push_back(item);
+        const std::string last_op = liste.operation(kept.back());
+        std::vector<std::size_t> out;
+        for (std::size_t i : kept) {
+            if (liste.operation(i) == last_op) {
+                out.push_back(i);
             }
         }
-        std::vector<const Json*>().swap(kept);
-        const auto element = [&out](std::size_t i) -> const Json& { return *out[i]; };
-        if (!_ecrire_json_liste_atomique(details, out.size(), element)) {
+        std::vector<std::size_t>().swap(kept);
+        const auto element = [&](std::size_t k, std::string& texte) { return liste.texte(out[k], texte); };
+        if (!_ecrire_textes_liste_atomique(details, out.size(), element)) {
             log_error("Compactage du journal d'annulation impossible : écriture de " + details.string() +
                       " refusée, le journal est conservé.");
             return false;
@@ -320,6 +406,15 @@ bool _compact_undo_journal(const std::vector<Json>& historique) {
         }
     }
     return true;
+}
+
+bool _compact_undo_journal(const std::vector<Json>& historique) {
+    ListeACompacter liste;
+    liste.taille = historique.size();
+    liste.est_fiche = [&](std::size_t i) { return is_file_entry(historique[i]); };
+    liste.operation = [&](std::size_t i) { return normalize_operation_id(historique[i]); };
+    liste.texte = [&](std::size_t i, std::string& out) { return texte_element_liste(historique[i], out); };
+    return compacter_journal_undo(liste);
 }
 
 }  // namespace quenza::operations

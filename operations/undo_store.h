@@ -18,6 +18,7 @@
 #include "operations/atomic_json.h"
 #include "platform/json.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -183,6 +184,52 @@ std::vector<Json> _charger_historique_brut();
 // create the data folder throws std::filesystem::filesystem_error.
 bool _compact_undo_journal(const std::vector<Json>& historique);
 
+// The same files read and written one record at a time, for lists too
+// long to hold as whole documents (the undo of a large sort).
+
+// Hands each object of the undo_details.json array to `objet`, in file
+// order, as it is read: one element is held at a time, never the file's
+// text or the whole array. The objects are those `_charger_details_undo`
+// gives. True when the file is missing (nothing handed) or is a JSON array;
+// false when it is unreadable or holds anything else, and the caller then
+// drops what it was handed, since the whole file reads as [].
+bool lire_objets_details_undo(const std::function<void(Json&&)>& objet);
+
+// The list the journal is replayed over, record by record.
+class CibleRejeu {
+public:
+    virtual ~CibleRejeu() = default;
+    virtual std::size_t taille() const = 0;
+    // The key the replay files record `i` under: its `id` as text, trimmed,
+    // "" when the id is empty (such a record is never matched).
+    virtual std::string cle(std::size_t i) const = 0;
+    // Appends a copy of `entry` whose `id` is set to `id`.
+    virtual void ajouter(const Json& entry, const std::string& id) = 0;
+    // The record's `status` is the string "undone".
+    virtual bool annule(std::size_t i) const = 0;
+    // Sets the record's `status` to `status` (added last when missing).
+    virtual void poser_statut(std::size_t i, const std::string& status) = 0;
+};
+
+// Replays the journal over `liste` exactly as `_charger_historique_brut`
+// does over the details' objects; nothing when there is no journal.
+void rejouer_journal_undo(CibleRejeu& liste);
+
+// A list handed to the compaction record by record.
+struct ListeACompacter {
+    std::size_t taille = 0;
+    // is_file_entry of record i.
+    std::function<bool(std::size_t)> est_fiche;
+    // normalize_operation_id of record i.
+    std::function<std::string(std::size_t)> operation;
+    // Appends record i as an element of the details array (texte_element_liste);
+    // false when it cannot be written as UTF-8.
+    std::function<bool(std::size_t, std::string&)> texte;
+};
+
+// `_compact_undo_journal` of that list: the same files, byte for byte.
+bool compacter_journal_undo(const ListeACompacter& liste);
+
 // ---------------------------------------------------------------------------
 // History summaries
 
@@ -202,6 +249,10 @@ std::vector<Json> _charger_historique_resume();
 // False when there is nothing to summarise (no object, no operation id) or
 // the write failed.
 bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<OperationStatus> status = std::nullopt);
+// The same with the entries given one at a time: `entree(i)` for i below
+// `count`, each reference used before the next call.
+bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&(std::size_t)>& entree,
+                              std::optional<OperationStatus> status = std::nullopt);
 
 // The status an operation's entries give: all "undone" -> undone; any
 // "pending" -> pending; fewer distinct source files than the input count

@@ -2,6 +2,7 @@
 
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
+#include "operations/undo_list.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
@@ -13,10 +14,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <map>
+#include <functional>
 #include <set>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 namespace quenza::operations {
 
@@ -26,25 +30,10 @@ namespace {
 
 constexpr std::size_t MAX_PROBLEMES = 50;
 
+using Cle = ListeAnnulation::Cle;
+
 std::string upper(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
-}
-
-std::string text_of(const Json& entry, const char* key) {
-    const Json* v = member(entry, key);
-    if (is_empty_value(v)) {
-        return {};
-    }
-    return v->is_string() ? v->get<std::string>() : value_text(v);
-}
-
-// The recorded integer of a key; nullopt when absent, null or unreadable.
-std::optional<std::int64_t> recorded_int(const Json& entry, const char* key) {
-    const Json* v = member(entry, key);
-    if (v == nullptr || v->is_null()) {
-        return std::nullopt;
-    }
-    return to_integer(*v);
 }
 
 bool exists_followed(const std::string& p) {
@@ -62,6 +51,40 @@ bool regular_not_link(const fs::path& p) {
     return fs::is_regular_file(fs::symlink_status(p, ec));
 }
 
+// Keys counted by their hash and the record that gave them, not held as
+// texts: equal hashes are told apart by the keys themselves, made again.
+class ClesDistinctes {
+public:
+    void ajouter(const std::string& cle, std::uint32_t position) {
+        cles_.emplace_back(std::hash<std::string>{}(cle), position);
+    }
+    bool empty() const { return cles_.empty(); }
+    std::size_t compter(const std::function<std::string(std::uint32_t)>& cle_de) {
+        std::sort(cles_.begin(), cles_.end());
+        std::size_t n = 0;
+        for (std::size_t a = 0; a < cles_.size();) {
+            std::size_t b = a + 1;
+            while (b < cles_.size() && cles_[b].first == cles_[a].first) {
+                ++b;
+            }
+            if (b - a == 1) {
+                ++n;
+            } else {
+                std::set<std::string> groupe;
+                for (std::size_t k = a; k < b; ++k) {
+                    groupe.insert(cle_de(cles_[k].second));
+                }
+                n += groupe.size();
+            }
+            a = b;
+        }
+        return n;
+    }
+
+private:
+    std::vector<std::pair<std::size_t, std::uint32_t>> cles_;
+};
+
 enum class Issue { Continue, Interrupted };
 
 class Annulation {
@@ -74,16 +97,25 @@ private:
     std::string t(std::string_view key, std::string_view def) const {
         return env_.textes ? env_.textes(key, def) : std::string(def);
     }
+    std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
     void fin(FinAnnulation f, bool verifier);
     void fin_rien();
     void progression(bool compte);
-    void probleme(const Json& e, const std::string& raison, const char* categorie);
+    void probleme(std::size_t i, const std::string& raison, const char* categorie);
     Issue traiter(std::size_t i);
     Issue restaurer_copie(std::size_t i, bool compte);
     Issue restaurer_deplacement(std::size_t i, bool compte);
     void restaure(std::size_t i, bool compte);
     void enregistrer();
+    void liberer() {
+        l_ = ListeAnnulation();
+        std::vector<std::uint32_t>().swap(indices_);
+        std::vector<bool>().swap(restaure_);
+        std::vector<std::uint32_t>().swap(restaurees_);
+    }
     bool protege(const fs::path& dossier);
+    bool sous_source(const std::string& chemin) { return sous_source_->contient(fs::path(chemin)); }
+    bool sous_destination(const std::string& chemin) { return sous_destination_->contient(fs::path(chemin)); }
     // The hash of a file through the run's checkpoint: nullopt with `ec`
     // clear means the stop was asked.
     std::optional<std::string> hash(const fs::path& p, std::error_code& ec) const {
@@ -91,22 +123,31 @@ private:
     }
     // Destination gone: a file already back at its original path, matching
     // the entry, was restored by an undo that never got to record it.
-    std::optional<bool> deja_restaure(const Json& e, const fs::path& source);
+    std::optional<bool> deja_restaure(std::size_t i, const fs::path& source);
 
     const UndoWorkerEnv& env_;
     UndoRunResult r_;
-    std::vector<Json> list_;
-    std::vector<std::size_t> indices_;
+    ListeAnnulation l_;
+    // Positions of the operation's records in the list, in list order.
+    std::vector<std::uint32_t> indices_;
     std::vector<bool> restaure_;
     std::optional<std::string> racine_source_;
     std::optional<std::string> racine_destination_;
-    std::vector<std::string> dossiers_doublons_;
+    // The roots' containment, each folder resolved once: the walk only
+    // adds plain folders (the mover makes the missing ones), which resolve
+    // as they read, and removes none before the end.
+    std::optional<ContenanceRacine> sous_source_;
+    std::optional<ContenanceRacine> sous_destination_;
+    std::vector<ContenanceRacine> sous_doublons_;
     std::optional<sorting::CheminsProteges> proteges_;
+    // Folder (as written) -> protected.
+    std::unordered_map<std::string, bool> dossiers_proteges_;
     std::int64_t total_ = 1;
     std::int64_t fait_ = 0;
-    std::set<std::string> fichiers_annules_;
-    std::set<std::string> destinations_restaurees_;
-    std::vector<std::string> ordre_destinations_;
+    // Restored sources inside the source root (their count is the number of
+    // files restored) and the positions of the restored records.
+    ClesDistinctes fichiers_annules_;
+    std::vector<std::uint32_t> restaurees_;
     std::size_t changements_ = 0;
 };
 
@@ -136,14 +177,14 @@ void Annulation::progression(bool compte) {
     }
 }
 
-void Annulation::probleme(const Json& e, const std::string& raison, const char* categorie) {
+void Annulation::probleme(std::size_t i, const std::string& raison, const char* categorie) {
     if (std::string_view(categorie) == "Conflit") {
         ++r_.conflits;
     } else {
         ++r_.erreurs;
     }
     if (r_.problemes.size() < MAX_PROBLEMES) {
-        r_.problemes.push_back({categorie, text_of(e, "source"), text_of(e, "destination"), raison});
+        r_.problemes.push_back({categorie, texte(i, Cle::Source), texte(i, Cle::Destination), raison});
     }
 }
 
@@ -151,23 +192,25 @@ bool Annulation::protege(const fs::path& dossier) {
     if (!proteges_) {
         proteges_ = env_.proteges ? *env_.proteges : sorting::_chemins_systeme_proteges();
     }
-    return sorting::_emplacement_systeme_protege(dossier, *proteges_);
+    // Once per folder, as the roots' containment: the files of one folder
+    // all get the answer of the folder.
+    auto [it, neuf] = dossiers_proteges_.try_emplace(dossier.native(), false);
+    if (neuf) {
+        it->second = sorting::_emplacement_systeme_protege(dossier, *proteges_);
+    }
+    return it->second;
 }
 
 void Annulation::restaure(std::size_t i, bool compte) {
-    const Json& e = list_[i];
     restaure_[i] = true;
     ++changements_;
-    const std::string destination = text_of(e, "destination");
-    if (destinations_restaurees_.insert(destination).second) {
-        ordre_destinations_.push_back(destination);
-    }
+    restaurees_.push_back(static_cast<std::uint32_t>(i));
     if (compte) {
-        fichiers_annules_.insert(cle_chemin(text_of(e, "source")));
+        fichiers_annules_.ajouter(cle_chemin(texte(i, Cle::Source)), static_cast<std::uint32_t>(i));
     }
 }
 
-std::optional<bool> Annulation::deja_restaure(const Json& e, const fs::path& source) {
+std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& source) {
     if (!regular_not_link(source)) {
         return false;
     }
@@ -176,10 +219,10 @@ std::optional<bool> Annulation::deja_restaure(const Json& e, const fs::path& sou
     if (!st) {
         return false;
     }
-    if (auto size = recorded_int(e, "size"); size && static_cast<std::uint64_t>(*size) != st->size) {
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
         return false;
     }
-    const std::string h = text_of(e, "hash");
+    const std::string h = texte(i, Cle::Hash);
     if (!h.empty()) {
         std::optional<std::string> digest = hash(source, ec);
         if (!digest && !ec) {
@@ -187,35 +230,34 @@ std::optional<bool> Annulation::deja_restaure(const Json& e, const fs::path& sou
         }
         return digest && *digest == h;
     }
-    if (auto mtime = recorded_int(e, "mtime_ns"); mtime && *mtime != st->mtime_ns) {
+    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
         return false;
     }
     return true;
 }
 
 Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
-    Json& e = list_[i];
-    const fs::path copie(text_of(e, "destination"));
-    const fs::path original(text_of(e, "source"));
+    const fs::path copie(texte(i, Cle::Destination));
+    const fs::path original(texte(i, Cle::Source));
     if (!entry_present(copie)) {
-        e["status"] = "undone";
+        l_.poser(i, Cle::Status, "undone");
         ++changements_;
         return Issue::Continue;
     }
     if (!entry_present(original)) {
-        probleme(e, RAISON_ORIGINAL_ABSENT, "Conflit");
+        probleme(i, RAISON_ORIGINAL_ABSENT, "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(copie)) {
-        probleme(e, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
         return Issue::Continue;
     }
     if (protege(copie.parent_path())) {
-        probleme(e, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
         return Issue::Continue;
     }
     auto erreur_os = [&](const std::error_code& ec) {
-        probleme(e, std::string(RAISON_SUPPRESSION_IMPOSSIBLE) + ec.message(), "Erreur");
+        probleme(i, std::string(RAISON_SUPPRESSION_IMPOSSIBLE) + ec.message(), "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -223,9 +265,9 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     if (!st) {
         return erreur_os(ec);
     }
-    const std::optional<std::int64_t> size = recorded_int(e, "size");
-    const std::optional<std::int64_t> mtime = recorded_int(e, "mtime_ns");
-    const std::string h = text_of(e, "hash");
+    const std::optional<std::int64_t> size = l_.entier(i, Cle::Size);
+    const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
+    const std::string h = texte(i, Cle::Hash);
     std::optional<std::string> hash_copie;
     bool changee = size && static_cast<std::uint64_t>(*size) != st->size;
     if (!changee && !h.empty()) {
@@ -241,7 +283,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         changee = *mtime != st->mtime_ns;
     }
     if (changee) {
-        probleme(e, RAISON_COPIE_MODIFIEE, "Conflit");
+        probleme(i, RAISON_COPIE_MODIFIEE, "Conflit");
         return Issue::Continue;
     }
 
@@ -278,7 +320,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         original_identique = *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
-        probleme(e, raison_original_modifie(env_.lang), "Conflit");
+        probleme(i, raison_original_modifie(env_.lang), "Conflit");
         return Issue::Continue;
     }
     if (!fs::remove(copie, ec) || ec) {
@@ -289,35 +331,34 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
 }
 
 Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
-    const Json& e = list_[i];
-    const fs::path destination(text_of(e, "destination"));
-    const fs::path source(text_of(e, "source"));
+    const fs::path destination(texte(i, Cle::Destination));
+    const fs::path source(texte(i, Cle::Source));
     if (!entry_present(destination)) {
-        std::optional<bool> deja = deja_restaure(e, source);
+        std::optional<bool> deja = deja_restaure(i, source);
         if (!deja) {
             return Issue::Interrupted;
         }
         if (*deja) {
             restaure(i, compte);
         } else {
-            probleme(e, RAISON_DESTINATION_ABSENTE, "Erreur");
+            probleme(i, RAISON_DESTINATION_ABSENTE, "Erreur");
         }
         return Issue::Continue;
     }
     if (entry_present(source)) {
-        probleme(e, RAISON_SOURCE_EXISTE, "Conflit");
+        probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(destination)) {
-        probleme(e, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
         return Issue::Continue;
     }
     if (protege(source.parent_path())) {
-        probleme(e, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
         return Issue::Continue;
     }
-    auto erreur = [&](const std::string& texte) {
-        probleme(e, std::string(RAISON_DEPLACEMENT_IMPOSSIBLE) + texte, "Erreur");
+    auto erreur = [&](const std::string& message) {
+        probleme(i, std::string(RAISON_DEPLACEMENT_IMPOSSIBLE) + message, "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -325,11 +366,11 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     if (!st) {
         return erreur(ec.message());
     }
-    if (auto size = recorded_int(e, "size"); size && static_cast<std::uint64_t>(*size) != st->size) {
-        probleme(e, RAISON_TAILLE_CHANGEE, "Conflit");
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
+        probleme(i, RAISON_TAILLE_CHANGEE, "Conflit");
         return Issue::Continue;
     }
-    const std::string h = text_of(e, "hash");
+    const std::string h = texte(i, Cle::Hash);
     if (!h.empty()) {
         std::optional<std::string> digest = hash(destination, ec);
         if (ec) {
@@ -339,11 +380,11 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (*digest != h) {
-            probleme(e, RAISON_CONTENU_CHANGE, "Conflit");
+            probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
             return Issue::Continue;
         }
-    } else if (auto mtime = recorded_int(e, "mtime_ns"); mtime && *mtime != st->mtime_ns) {
-        probleme(e, RAISON_CONTENU_CHANGE, "Conflit");
+    } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
+        probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
         return Issue::Continue;
     }
     // The mover creates the missing folders itself, never through a link,
@@ -354,7 +395,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (moved.kind == sorting::FsErrorKind::AlreadyExists) {
-            probleme(e, RAISON_SOURCE_EXISTE, "Conflit");
+            probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
             return Issue::Continue;
         }
         return erreur(moved.message.empty() ? moved.code.message() : moved.message);
@@ -364,16 +405,16 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
 }
 
 Issue Annulation::traiter(std::size_t i) {
-    Json& e = list_[i];
-    const std::string source = text_of(e, "source");
-    const std::string destination = text_of(e, "destination");
-    const std::string status = status_of(e);
-    const bool compte = racine_source_ && !source.empty() && sorting::_chemin_sous_racine(source, *racine_source_);
+    const std::string source = texte(i, Cle::Source);
+    const std::string destination = texte(i, Cle::Destination);
+    const std::string status = l_.statut(i);
+    const bool source_sous_racine = racine_source_ && !source.empty() && sous_source(source);
+    const bool compte = source_sous_racine;
 
     Issue issue = Issue::Continue;
     [&] {
         if (status != "undone" && status != "pending" && status != "committed") {
-            probleme(e, RAISON_ETAT_INVALIDE, "Erreur");
+            probleme(i, RAISON_ETAT_INVALIDE, "Erreur");
             return;
         }
         if (status == "undone") {
@@ -383,34 +424,35 @@ Issue Annulation::traiter(std::size_t i) {
             const bool s = exists_followed(source);
             const bool d = exists_followed(destination);
             if (s && !d) {
-                e["status"] = "undone";
+                l_.poser(i, Cle::Status, "undone");
                 ++changements_;
                 return;
             }
             if (!s && !d) {
-                probleme(e, RAISON_ATTENTE_INDETERMINEE, "Erreur");
+                probleme(i, RAISON_ATTENTE_INDETERMINEE, "Erreur");
                 return;
             }
         }
         if (source.empty() || destination.empty()) {
-            probleme(e, RAISON_CHEMINS_MANQUANTS, "Erreur");
+            probleme(i, RAISON_CHEMINS_MANQUANTS, "Erreur");
             return;
         }
-        bool restauration_doublon = false;
-        if (!dossiers_doublons_.empty() && racine_destination_ &&
-            sorting::_chemin_sous_racine(source, *racine_destination_)) {
-            restauration_doublon = std::any_of(dossiers_doublons_.begin(), dossiers_doublons_.end(),
-                                               [&](const std::string& d) { return sorting::_chemin_sous_racine(destination, d); });
-        }
-        if (racine_source_ && !sorting::_chemin_sous_racine(source, *racine_source_) && !restauration_doublon) {
-            probleme(e, RAISON_SOURCE_HORS_RACINE, "Erreur");
+        // Only a source outside the source root needs to be a file the sort
+        // moved aside into a duplicates folder.
+        auto restauration_doublon = [&] {
+            return !sous_doublons_.empty() && racine_destination_ && sous_destination(source) &&
+                   std::any_of(sous_doublons_.begin(), sous_doublons_.end(),
+                               [&](ContenanceRacine& d) { return d.contient(fs::path(destination)); });
+        };
+        if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
+            probleme(i, RAISON_SOURCE_HORS_RACINE, "Erreur");
             return;
         }
-        if (racine_destination_ && !sorting::_chemin_sous_racine(destination, *racine_destination_)) {
-            probleme(e, RAISON_DESTINATION_HORS_RACINE, "Erreur");
+        if (racine_destination_ && !sous_destination(destination)) {
+            probleme(i, RAISON_DESTINATION_HORS_RACINE, "Erreur");
             return;
         }
-        issue = text_of(e, "type") == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
+        issue = texte(i, Cle::Type) == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
     }();
     if (issue == Issue::Interrupted) {
         return issue;
@@ -421,19 +463,18 @@ Issue Annulation::traiter(std::size_t i) {
 
 // The operation's records with what this run did: restored ones "undone",
 // the in-memory marks kept. Written through the compaction, which also
-// removes the journal.
+// removes the journal; each record is written from the list as it stands,
+// so the list is never copied.
 void Annulation::enregistrer() {
-    std::vector<Json> details;
-    details.reserve(indices_.size());
-    for (std::size_t i : indices_) {
-        Json rec = list_[i];
-        if (restaure_[i]) {
-            rec["status"] = "undone";
-        }
-        details.push_back(std::move(rec));
-    }
+    ListeACompacter liste;
+    liste.taille = indices_.size();
+    liste.est_fiche = [this](std::size_t k) { return l_.est_fiche(indices_[k]); };
+    liste.operation = [this](std::size_t k) { return l_.operation(indices_[k]); };
+    liste.texte = [this](std::size_t k, std::string& out) {
+        return l_.texte_element(indices_[k], restaure_[indices_[k]], out);
+    };
     try {
-        _compact_undo_journal(details);
+        compacter_journal_undo(liste);
     } catch (...) {
         log_exception("Annulation : état intermédiaire non enregistré");
     }
@@ -441,85 +482,101 @@ void Annulation::enregistrer() {
 }
 
 UndoRunResult Annulation::run() {
-    list_ = _charger_historique_brut();
-    if (list_.empty()) {
+    l_ = ListeAnnulation::charger();
+    if (l_.empty()) {
         fin_rien();
         return r_;
     }
-    for (Json& rec : list_) {
-        if (rec.is_object() && is_empty_value(member(rec, "operation_id"))) {
-            const std::string id = entry_id_text(rec);
-            rec["operation_id"] = "LEGACY-" + (id.empty() ? new_uuid_hex() : id);
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_.sans_operation(i)) {
+            const std::string id = l_.id(i);
+            l_.poser(i, Cle::OperationId, "LEGACY-" + (id.empty() ? new_uuid_hex() : id));
         }
     }
-    std::vector<std::string> ordre;
-    std::map<std::string, std::vector<std::string>> statuts;
-    for (const Json& rec : list_) {
-        const std::string id = normalize_operation_id(rec);
-        if (id.empty()) {
-            continue;
+    std::string operation_id;
+    {
+        // Operations in the order of their first record, with whether each
+        // still has a record to undo.
+        std::vector<std::string> ordre;
+        std::unordered_map<std::string, bool> a_annuler;
+        for (std::size_t i = 0; i < l_.size(); ++i) {
+            std::string id = l_.operation(i);
+            if (id.empty()) {
+                continue;
+            }
+            const std::string s = l_.statut(i);
+            const bool actif = s == "pending" || s == "committed";
+            auto [it, neuf] = a_annuler.try_emplace(id, actif);
+            if (neuf) {
+                ordre.push_back(std::move(id));
+            } else {
+                it->second = it->second || actif;
+            }
         }
-        auto [it, neuf] = statuts.try_emplace(id);
-        if (neuf) {
-            ordre.push_back(id);
+        if (ordre.empty()) {
+            fin_rien();
+            return r_;
         }
-        it->second.push_back(status_of(rec));
-    }
-    if (ordre.empty()) {
-        fin_rien();
-        return r_;
-    }
-    const std::string operation_id = ordre.back();
-    const auto& st = statuts[operation_id];
-    if (std::none_of(st.begin(), st.end(), [](const std::string& s) { return s == "pending" || s == "committed"; })) {
-        fin_rien();
-        return r_;
+        operation_id = ordre.back();
+        if (!a_annuler[operation_id]) {
+            fin_rien();
+            return r_;
+        }
     }
     // Ids are compared in one normal form everywhere: an id stored with
     // blanks around it still selects its own entries.
-    for (std::size_t i = 0; i < list_.size(); ++i) {
-        if (list_[i].is_object() && normalize_operation_id(list_[i]) == operation_id) {
-            indices_.push_back(i);
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_.operation(i) == operation_id) {
+            indices_.push_back(static_cast<std::uint32_t>(i));
         }
     }
-    restaure_.assign(list_.size(), false);
+    restaure_.assign(l_.size(), false);
 
     std::int64_t input_count = 0;
-    std::set<std::string> sources_texte;
     for (std::size_t i : indices_) {
-        input_count = std::max(input_count, read_count(list_[i], "operation_input_count"));
-        const std::string s = text_of(list_[i], "source");
-        if (!s.empty()) {
-            sources_texte.insert(s);
-        }
+        input_count = std::max(input_count, l_.compte(i, Cle::InputCount));
         if (!racine_source_) {
-            if (std::string r = text_of(list_[i], "operation_source_root"); !r.empty()) {
+            if (std::string r = texte(i, Cle::SourceRoot); !r.empty()) {
                 racine_source_ = normaliser_chemin(r);
             }
         }
         if (!racine_destination_) {
-            if (std::string r = text_of(list_[i], "operation_destination_root"); !r.empty()) {
+            if (std::string r = texte(i, Cle::DestinationRoot); !r.empty()) {
                 racine_destination_ = normaliser_chemin(r);
             }
         }
     }
     if (input_count <= 0) {
-        input_count = static_cast<std::int64_t>(sources_texte.size());
-    }
-    std::set<std::string> traitees;
-    if (racine_source_) {
-        // Counted before anything moves, so the folders stay as they are.
-        ContenanceRacine sous_source{fs::path(*racine_source_)};
-        for (std::size_t i : indices_) {
-            const std::string s = status_of(list_[i]);
-            const std::string src = text_of(list_[i], "source");
-            if ((s == "pending" || s == "committed") && !src.empty() && sous_source.contient(fs::path(src))) {
-                traitees.insert(cle_chemin(src));
+        ClesDistinctes sources;
+        for (std::uint32_t i : indices_) {
+            if (std::string s = texte(i, Cle::Source); !s.empty()) {
+                sources.ajouter(s, i);
             }
         }
+        input_count =
+            static_cast<std::int64_t>(sources.compter([this](std::uint32_t i) { return texte(i, Cle::Source); }));
     }
-    total_ = traitees.empty() ? std::max<std::int64_t>(1, input_count)
-                              : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees.size()));
+    if (racine_source_) {
+        sous_source_.emplace(fs::path(*racine_source_));
+    }
+    if (racine_destination_) {
+        sous_destination_.emplace(fs::path(*racine_destination_));
+    }
+    std::size_t traitees = 0;
+    if (racine_source_) {
+        // Counted before anything moves, so the folders stay as they are.
+        ClesDistinctes cles;
+        for (std::uint32_t i : indices_) {
+            const std::string s = l_.statut(i);
+            const std::string src = texte(i, Cle::Source);
+            if ((s == "pending" || s == "committed") && !src.empty() && sous_source(src)) {
+                cles.ajouter(cle_chemin(src), i);
+            }
+        }
+        traitees = cles.compter([this](std::uint32_t i) { return cle_chemin(texte(i, Cle::Source)); });
+    }
+    total_ = traitees == 0 ? std::max<std::int64_t>(1, input_count)
+                           : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees));
     if (env_.poster) {
         env_.poster._poster_progression(
             0.0, format_text(t("status_undoing", "⏳ Annulation en cours… {count} / {total}"),
@@ -527,7 +584,7 @@ UndoRunResult Annulation::run() {
     }
     if (racine_destination_) {
         for (const std::string& nom : sorting::_noms_dossiers_doublons()) {
-            dossiers_doublons_.push_back((fs::path(*racine_destination_) / nom).string());
+            sous_doublons_.emplace_back(fs::path(*racine_destination_) / nom);
         }
     }
 
@@ -542,7 +599,7 @@ UndoRunResult Annulation::run() {
             // A stop (the program closing): what is done is recorded below,
             // the rest waits for the next undo untouched.
             r_.interrompu = true;
-            probleme(list_[i], RAISON_INTERROMPUE, "Erreur");
+            probleme(i, RAISON_INTERROMPUE, "Erreur");
             break;
         }
         if (changements_ >= seuil) {
@@ -550,28 +607,45 @@ UndoRunResult Annulation::run() {
         }
     }
 
-    if (!ordre_destinations_.empty()) {
-        _nettoyer_dossiers_vides_destination(ordre_destinations_, racine_destination_.value_or(std::string()));
+    if (!restaurees_.empty()) {
+        _nettoyer_dossiers_vides_destination(
+            restaurees_.size(), [this](std::size_t k) { return texte(restaurees_[k], Cle::Destination); },
+            racine_destination_.value_or(std::string()));
     }
     enregistrer();
 
-    std::vector<Json> resume;
     bool copies = false;
     for (std::size_t i : indices_) {
-        resume.push_back(list_[i]);
-        copies = copies || text_of(list_[i], "type") == UNDO_TYPE_COPIE;
+        copies = copies || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
     }
-    if (!resume.empty()) {
+    if (!indices_.empty()) {
         const bool complet = r_.conflits == 0 && r_.erreurs == 0;
-        _ecrire_resume_operation(resume, complet ? std::optional(OperationStatus::Undone) : std::nullopt);
+        Json entree;
+        _ecrire_resume_operation(
+            indices_.size(),
+            [&](std::size_t k) -> const Json& {
+                entree = l_.json(indices_[k]);
+                return entree;
+            },
+            complet ? std::optional(OperationStatus::Undone) : std::nullopt);
     }
+
+    r_.restaures = fichiers_annules_.compter([this](std::uint32_t i) { return cle_chemin(texte(i, Cle::Source)); });
 
     try {
         std::error_code ec;
-        if (!destinations_restaurees_.empty() && fs::exists(CACHE_HASHES_FILE(), ec)) {
+        if (!restaurees_.empty() && fs::exists(CACHE_HASHES_FILE(), ec)) {
+            std::vector<std::string> sorties;
+            sorties.reserve(restaurees_.size());
+            for (std::uint32_t i : restaurees_) {
+                sorties.push_back(texte(i, Cle::Destination));
+            }
+            // The list has done its work: its memory goes before the cache
+            // comes in.
+            liberer();
             sorting::HashCache cache = sorting::_charger_cache_hashes();
             bool change = false;
-            for (const std::string& d : destinations_restaurees_) {
+            for (const std::string& d : sorties) {
                 change = cache.erase(d) > 0 || change;
             }
             if (change) {
@@ -581,7 +655,6 @@ UndoRunResult Annulation::run() {
     } catch (...) {
     }
 
-    r_.restaures = fichiers_annules_.size();
     const auto n = static_cast<long long>(r_.restaures);
     if (r_.conflits > 0 || r_.erreurs > 0) {
         std::string modele =

@@ -404,6 +404,42 @@ TEST(UndoWorker, FoldersStillHoldingSomethingStay) {
     EXPECT_TRUE(fs::is_directory(w.dst() / "mine" / "empty")) << "a folder the undo did not empty stays";
 }
 
+// Records of other shapes than the sort's own (an older version, a hand
+// edit) are undone like the others, and written back member for member
+// with only their status changed.
+TEST(UndoWorker, RecordsOfEveryShapeAreUndoneAndKeptAsTheyWere) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 9);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.sort_all(before);
+    sort.finish(2);
+    std::vector<Json> list = details_on_disk();
+    ASSERT_EQ(list.size(), 9u);
+    list[1]["extra"] = Json::parse(R"({"note": "é", "n": [1, 2]})");
+    list[2]["size"] = std::to_string(list[2]["size"].get<std::int64_t>());
+    list[3].erase("status");
+    Json reordered = Json::object();
+    for (auto it = list[4].items().begin(); it != list[4].items().end(); ++it) {
+        if (it.key() != "id") reordered[it.key()] = it.value();
+    }
+    reordered["id"] = list[4]["id"];
+    list[4] = reordered;
+    list[5]["operation_input_count"] = 9.0;
+    list[6]["status"] = "pending";
+    ASSERT_TRUE(quenza::operations::_ecrire_json_atomique_generique(quenza::UNDO_DETAILS_FILE(), list));
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+    EXPECT_EQ(r.restaures, 9u);
+    EXPECT_EQ(read_tree(w.src()), before);
+    EXPECT_TRUE(read_tree(w.dst()).empty());
+    std::vector<Json> expected = list;
+    for (Json& e : expected) e["status"] = "undone";
+    EXPECT_EQ(quenza::test::read_file(quenza::UNDO_DETAILS_FILE()),
+              quenza::dump_json(Json(expected))) << "same members in the same order, status aside";
+}
+
 // A stop in the middle (the program closing) ends the walk with what was
 // done recorded; the next undo finishes the job without a false error.
 TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
