@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace quenza::operations {
 
@@ -75,20 +78,31 @@ std::vector<Json> _charger_historique_resume() {
     return list;
 }
 
-OperationStatus derive_operation_status(const std::vector<std::string>& statuses, std::int64_t input_count,
-                                        std::int64_t distinct_sources) {
-    const bool all_undone =
-        !statuses.empty() && std::all_of(statuses.begin(), statuses.end(), [](const auto& s) { return s == "undone"; });
+namespace {
+
+// The rule of derive_operation_status on what it needs of the statuses.
+OperationStatus status_from(bool all_undone, bool any_pending, std::int64_t input_count,
+                            std::int64_t distinct_sources) {
     if (all_undone) {
         return OperationStatus::Undone;
     }
-    if (std::find(statuses.begin(), statuses.end(), "pending") != statuses.end()) {
+    if (any_pending) {
         return OperationStatus::Pending;
     }
     if (input_count > 0 && distinct_sources < input_count) {
         return OperationStatus::Partial;
     }
     return OperationStatus::Committed;
+}
+
+}  // namespace
+
+OperationStatus derive_operation_status(const std::vector<std::string>& statuses, std::int64_t input_count,
+                                        std::int64_t distinct_sources) {
+    const bool all_undone =
+        !statuses.empty() && std::all_of(statuses.begin(), statuses.end(), [](const auto& s) { return s == "undone"; });
+    const bool any_pending = std::find(statuses.begin(), statuses.end(), "pending") != statuses.end();
+    return status_from(all_undone, any_pending, input_count, distinct_sources);
 }
 
 bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<OperationStatus> status) {
@@ -119,9 +133,13 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     const std::string source_root = first_text(first, {"operation_source_root", "source"});
     const std::string destination_root = first_text(first, {"operation_destination_root", "destination"});
 
-    std::set<std::string> distinct;
+    // Distinct sources are counted by the hash of their key and the entry
+    // that gave it, not held as texts: a sort may have many files. Equal
+    // hashes are told apart by the keys themselves, read again.
+    std::vector<std::pair<std::size_t, std::size_t>> sources;
     ContenanceRacine sous_source(fs::path{source_root});
-    std::vector<std::string> statuses;
+    bool all_undone = true;
+    bool any_pending = false;
     std::int64_t max_input = 0;
     std::int64_t max_duplicates = 0;
     for (std::size_t i = debut; i < count; ++i) {
@@ -135,14 +153,36 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
             // Files of the destination moved aside into the duplicates
             // folder lie outside the source root and are not counted.
             if (sous_source.contient(fs::path(text))) {
-                distinct.insert(source_key(text));
+                sources.emplace_back(std::hash<std::string>{}(source_key(text)), i);
             }
         }
-        statuses.push_back(status_of(e));
+        const std::string s = status_of(e);
+        all_undone = all_undone && s == "undone";
+        any_pending = any_pending || s == "pending";
         max_input = std::max(max_input, read_count(e, "operation_input_count"));
         max_duplicates = std::max(max_duplicates, read_count(e, "operation_duplicate_count"));
     }
-    const auto n_distinct = static_cast<std::int64_t>(distinct.size());
+    std::sort(sources.begin(), sources.end());
+    std::int64_t n_distinct = 0;
+    for (std::size_t a = 0; a < sources.size();) {
+        std::size_t b = a + 1;
+        while (b < sources.size() && sources[b].first == sources[a].first) {
+            ++b;
+        }
+        if (b - a == 1) {
+            ++n_distinct;
+        } else {
+            std::set<std::string> keys;
+            for (std::size_t k = a; k < b; ++k) {
+                const std::size_t i = sources[k].second;
+                const Json& e = i == debut ? first : entree(i);
+                keys.insert(source_key(member(e, "source")->get<std::string>()));
+            }
+            n_distinct += static_cast<std::int64_t>(keys.size());
+        }
+        a = b;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(sources);
     const std::int64_t first_input = read_count(first, "operation_input_count");
 
     OperationSummary summary;
@@ -153,8 +193,8 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     summary.count = n_distinct != 0 ? n_distinct : first_input;
     summary.input_count = first_input;
     summary.duplicates = max_duplicates;
-    summary.status = std::string(operation_status_text(status ? *status
-                                                              : derive_operation_status(statuses, max_input, n_distinct)));
+    summary.status = std::string(operation_status_text(
+        status ? *status : status_from(all_undone, any_pending, max_input, n_distinct)));
 
     const std::vector<Json> stored = _charger_historique_resume();
 

@@ -440,6 +440,28 @@ TEST(UndoWorker, RecordsOfEveryShapeAreUndoneAndKeptAsTheyWere) {
               quenza::dump_json(Json(expected))) << "same members in the same order, status aside";
 }
 
+// Two copies of one original both go, the original stays, and the count
+// is of distinct originals.
+TEST(UndoWorker, TwoCopiesOfOneOriginalGoAndCountOnce) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "a.jpg", "original bytes", 1'700'000'000'000'000'000LL);
+    write_with_mtime(w.src() / "b.jpg", "other bytes", 1'700'000'000'000'000'000LL);
+    const Tree before = read_tree(w.src());
+    SortRun sort(w.src(), w.dst(), true);
+    sort.input_count = 2;
+    sort.transfer(w.src() / "a.jpg", w.dst() / "x" / "a.jpg");
+    sort.transfer(w.src() / "a.jpg", w.dst() / "y" / "a.jpg");
+    sort.transfer(w.src() / "b.jpg", w.dst() / "x" / "b.jpg");
+    sort.finish();
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+    EXPECT_EQ(r.restaures, 2u);
+    EXPECT_EQ(read_tree(w.src()), before);
+    EXPECT_TRUE(read_tree(w.dst()).empty());
+}
+
 // A stop in the middle (the program closing) ends the walk with what was
 // done recorded; the next undo finishes the job without a false error.
 TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
