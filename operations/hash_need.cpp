@@ -2,9 +2,12 @@
 
 #include "sorting/settings.h"
 
-#include <cstdio>
-#include <map>
+#include <cerrno>
+#include <fcntl.h>
+#include <unordered_map>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -13,25 +16,63 @@ namespace {
 bool contient(const SizeSet* set, std::uint64_t taille) { return set && set->count(taille) != 0; }
 
 // One byte read: proves the file can be opened and read without reading it.
+// Plain calls: a stream would add a status call and a buffer per file.
 bool lisible_un_octet(const fs::path& filepath) {
-    std::FILE* f = std::fopen(filepath.c_str(), "rb");
-    if (!f) {
+    const int fd = ::open(filepath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
     unsigned char octet = 0;
-    (void)std::fread(&octet, 1, 1, f);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
+    ssize_t n = 0;
+    do {
+        n = ::read(fd, &octet, 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n >= 0;
+}
+
+// The values sorting::file_status takes from the same stat.
+sorting::FileStatus statut_de(const struct stat& st) {
+    sorting::FileStatus s;
+    s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
+    s.st_dev = static_cast<std::uint64_t>(st.st_dev);
+    s.st_ino = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    return s;
+}
+
+// The cache's validity rule (sorting::hash_cache_apply), with a hash taken
+// ahead standing for a fresh one while the status is the same.
+std::optional<std::string> hash_par_cache(const fs::path& filepath, const sorting::FileStatus& statut,
+                                          sorting::HashCache& cache, const sorting::Checkpoint& checkpoint,
+                                          std::atomic<bool>& modifie, HashAvance* avance) {
+    const auto& cle = texte_chemin(filepath);
+    if (auto stored = sorting::hash_cache_lookup(cache, cle, statut)) {
+        return stored;
+    }
+    if (avance && meme_statut(avance->statut, statut)) {
+        // The entry hash_cache_update makes of this status and hash.
+        cache.insert_or_assign(std::move(avance->cle), std::move(avance->entree));
+        modifie.store(true);
+        return std::move(avance->hash);
+    }
+    std::error_code ec;
+    auto h = sorting::_calculer_hash_fichier(filepath, checkpoint, ec);
+    if (h) {
+        sorting::hash_cache_update(cache, cle, statut, *h);
+        modifie.store(true);
+    }
+    return h;
 }
 
 }  // namespace
 
 std::optional<SizeSet> _preparer_tailles_operation(DonneesOperation& donnees, const std::vector<fs::path>& fichiers) {
-    std::map<std::uint64_t, std::size_t> comptes;
+    std::unordered_map<std::uint64_t, std::size_t> comptes;
     bool incomplet = false;
     for (const auto& f : fichiers) {
-        auto it = donnees.operation_tailles.find(f.string());
+        auto it = donnees.operation_tailles.find(texte_chemin(f));
         if (it == donnees.operation_tailles.end()) {
             incomplet = true;
             continue;
@@ -73,22 +114,33 @@ std::optional<std::string> _hash_avec_cache(const fs::path& filepath, sorting::H
 }
 
 Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
-                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint) {
+                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                           HashAvance* avance) {
+    // One stat serves the size test and the cache's status.
+    struct stat st {};
+    const bool vu = ::stat(filepath.c_str(), &st) == 0;
     bool besoin = verification_requise;
     if (!besoin) {
-        std::error_code ec;
-        const std::uint64_t actuelle = fs::file_size(filepath, ec);
-        if (ec) {
+        // No size, as for fs::file_size: gone, or not a regular file.
+        if (!vu || !S_ISREG(st.st_mode)) {
             return {false, std::nullopt};
         }
-        const auto it = donnees.operation_tailles.find(filepath.string());
+        const auto actuelle = static_cast<std::uint64_t>(st.st_size);
+        const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
         const SizeSet* destination =
             donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;
         besoin = it == donnees.operation_tailles.end() || actuelle != it->second || !destination ||
                  contient(&donnees.operation_tailles_doublons, actuelle) || contient(destination, actuelle);
     }
     if (besoin) {
-        auto h = _hash_avec_cache(filepath, &cache, checkpoint, &donnees.cache_hashes_modifie);
+        std::optional<std::string> h;
+        if (vu) {
+            h = hash_par_cache(filepath, statut_de(st), cache, checkpoint, donnees.cache_hashes_modifie, avance);
+        } else {
+            // Status unreadable: the content may still be; no cache entry.
+            std::error_code ec;
+            h = sorting::_calculer_hash_fichier(filepath, checkpoint, ec);
+        }
         if (h) {
             return {true, std::move(h)};
         }
@@ -97,11 +149,38 @@ Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, 
     return {lisible_un_octet(filepath), std::nullopt};
 }
 
+bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b) {
+    return a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+           a.size == b.size;
+}
+
+std::optional<sorting::FileStatus> statut_fichier_regulier(const fs::path& filepath) {
+    struct stat st {};
+    if (::stat(filepath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return statut_de(st);
+}
+
+bool _hachage_complet_prevu(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
+    if (verification_requise) {
+        return true;
+    }
+    const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
+    if (it == donnees.operation_tailles.end()) {
+        return true;
+    }
+    const SizeSet* destination =
+        donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;
+    return !destination || contient(&donnees.operation_tailles_doublons, it->second) ||
+           contient(destination, it->second);
+}
+
 double _poids_progression(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
     if (donnees.operation_tailles.empty()) {
         return 1.0;
     }
-    const auto it = donnees.operation_tailles.find(filepath.string());
+    const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
     const std::uint64_t taille = it == donnees.operation_tailles.end() ? 0 : it->second;
     const SizeSet* destination =
         donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;

@@ -13,11 +13,22 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quenza::operations {
 
 namespace fs = std::filesystem;
+
+// A path's text as the run's maps are keyed, without a copy where the path
+// already holds that text.
+inline decltype(auto) texte_chemin(const fs::path& p) {
+    if constexpr (std::is_same_v<fs::path::string_type, std::string>) {
+        return (p.native());
+    } else {
+        return p.string();
+    }
+}
 
 // Sets the sizes shared by two or more listed files and forgets the
 // destination sizes. Returns every listed size, or nullopt when a listed
@@ -31,11 +42,40 @@ struct Empreinte {
     bool operator==(const Empreinte&) const = default;
 };
 
+// A file's hash taken ahead of its turn, with the status the file had just
+// before it was read. It stands for the file only while that status is
+// unchanged, as a cache entry does.
+struct HashAvance {
+    sorting::FileStatus statut;
+    std::string hash;
+    // The cache key and the entry the cache records for that status and
+    // hash, made ahead too.
+    std::string cle;
+    sorting::HashCache::mapped_type entree;
+};
+
 // Readability and, when needed, the SHA-256 of one source file. A file that
 // vanished or cannot be read gives (false, none), as does a stop while it
-// is hashed.
+// is hashed. A hash taken ahead (`avance`, whose parts may be taken) is used
+// only when the cache has no valid entry and the file's status is still the
+// one it was taken with; the result and the cache are then the same as if
+// the file had been hashed now.
 Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
-                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint);
+                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                           HashAvance* avance = nullptr);
+
+// Every value of the two statuses is the same.
+bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b);
+
+// The status sorting::file_status gives, for a regular file only (links
+// followed); nullopt for anything else or when it cannot be taken.
+std::optional<sorting::FileStatus> statut_fichier_regulier(const fs::path& filepath);
+
+// Whether the file's turn will read it in full, judged from the walk's
+// record alone (nothing is read): the rule of `_empreinte_utile` with the
+// recorded size standing for the current one. Safe on any thread while the
+// run's data is not written.
+bool _hachage_complet_prevu(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees);
 
 // SHA-256 through the persistent cache: the stored hash while the file's
 // status is unchanged, else a fresh hash recorded in `cache` (when given)

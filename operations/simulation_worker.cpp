@@ -1,6 +1,7 @@
 #include "operations/simulation_worker.h"
 
 #include "operations/duplicates.h"
+#include "operations/hash_ahead.h"
 #include "operations/hash_need.h"
 #include "operations/source_enumeration.h"
 #include "platform/error_log.h"
@@ -84,64 +85,87 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         std::vector<EchecFichier> echecs;
         RegistreDetails registre;
 
+        // Each weight is needed twice: for the total and at the file's turn.
+        std::vector<double> poids;
+        poids.reserve(fichiers_a_traiter.size());
         double poids_total = 0.0;
         for (const auto& f : fichiers_a_traiter) {
-            poids_total += _poids_progression(f, false, donnees);
+            poids.push_back(_poids_progression(f, false, donnees));
+            poids_total += poids.back();
         }
         if (poids_total == 0.0) {
             poids_total = 1.0;
         }
         double poids_fait = 0.0;
 
+        // A run fills a few hundred folders: each one's key is worked out once.
+        std::unordered_map<std::string, std::optional<std::string>> cles;
         auto cle_de = [&](const fs::path& filepath) {
             const fs::path dossier = sorting::_construire_chemin_destination(racine, filepath, &config, *run, config.lang);
-            auto cle = cle_groupe(dossier, racine);
-            if (!cle) {
+            auto it = cles.find(texte_chemin(dossier));
+            if (it == cles.end()) {
+                it = cles.emplace(texte_chemin(dossier), cle_groupe(dossier, racine)).first;
+            }
+            if (!it->second) {
                 // The sort refuses such a folder; so does its forecast.
                 throw std::runtime_error("dossier cible hors de la destination : " + dossier.string());
             }
-            return *cle;
+            return *it->second;
         };
 
-        std::int64_t idx = 0;
-        for (const auto& filepath : fichiers_a_traiter) {
-            ++idx;
-            if (!run->controle_point()) {
-                poster_arret(poster, fins);
-                return;
-            }
-            poids_fait += _poids_progression(filepath, false, donnees);
-            run->_noter_fichier_en_cours(filepath.string());
-            if (_poster_fichier(idx, total_files)) {
-                poster._poster_progression(_ratio_poids(poids_fait, poids_total),
-                                           _message_simulation(textes, idx, total_files));
-            }
-            const Empreinte e = _empreinte_utile(filepath, cache_hashes, false, donnees, checkpoint);
-            if (!e.lisible) {
-                erreurs += 1;
-                echecs.push_back({filepath, "fichier illisible ou disparu"});
-                continue;
-            }
-            if (e.hash) {
-                auto it = hashes_vrais.find(*e.hash);
-                if (it != hashes_vrais.end()) {
-                    const fs::path existing_path = it->second;
-                    doublons += 1;
-                    if (_entrant_plus_ancien_doublon(filepath, existing_path, *run)) {
-                        // The incoming file would take the normal place and
-                        // the known one would go aside, as the sort does it.
-                        registre.ecarter(existing_path, std::nullopt);
-                        it->second = filepath;
-                        registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
-                    } else {
-                        registre.doublon(filepath, std::nullopt);
-                    }
+        bool arretee = false;
+        {
+            // The pool's threads are joined when the block is left, before
+            // any end is posted.
+            const DonneesOperation& lues = donnees;
+            HachageAnticipe avance(
+                fichiers_a_traiter, [&lues](const fs::path& f) { return _hachage_complet_prevu(f, false, lues); },
+                cache_hashes, *run);
+            std::int64_t idx = 0;
+            for (const auto& filepath : fichiers_a_traiter) {
+                ++idx;
+                if (!run->controle_point()) {
+                    arretee = true;
+                    break;
+                }
+                poids_fait += poids[static_cast<std::size_t>(idx - 1)];
+                run->_noter_fichier_en_cours(filepath.string());
+                if (_poster_fichier(idx, total_files)) {
+                    poster._poster_progression(_ratio_poids(poids_fait, poids_total),
+                                               _message_simulation(textes, idx, total_files));
+                }
+                const Empreinte e = _empreinte_utile(filepath, cache_hashes, false, donnees, checkpoint,
+                                                     avance.prendre(static_cast<std::size_t>(idx - 1)));
+                if (!e.lisible) {
+                    erreurs += 1;
+                    echecs.push_back({filepath, "fichier illisible ou disparu"});
                     continue;
                 }
-                hashes_vrais[*e.hash] = filepath;
+                if (e.hash) {
+                    auto it = hashes_vrais.find(*e.hash);
+                    if (it != hashes_vrais.end()) {
+                        const fs::path existing_path = it->second;
+                        doublons += 1;
+                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run)) {
+                            // The incoming file would take the normal place and
+                            // the known one would go aside, as the sort does it.
+                            registre.ecarter(existing_path, std::nullopt);
+                            it->second = filepath;
+                            registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+                        } else {
+                            registre.doublon(filepath, std::nullopt);
+                        }
+                        continue;
+                    }
+                    hashes_vrais[*e.hash] = filepath;
+                }
+                fichiers_valides += 1;
+                registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
             }
-            fichiers_valides += 1;
-            registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+        }
+        if (arretee) {
+            poster_arret(poster, fins);
+            return;
         }
 
         if (donnees.cache_hashes_modifie.load()) {

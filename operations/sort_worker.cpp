@@ -2,6 +2,7 @@
 
 #include "operations/duplicates.h"
 #include "operations/free_names.h"
+#include "operations/hash_ahead.h"
 #include "operations/hash_need.h"
 #include "operations/journalled_transfer.h"
 #include "operations/source_enumeration.h"
@@ -65,13 +66,13 @@ struct Compteurs {
 // guard: a file-system failure counts the file and the run goes on).
 void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
                       const fs::path& filepath, std::int64_t index, std::int64_t nombre_total, double ratio,
-                      const TableTextes& textes) {
+                      const TableTextes& textes, HashAvance* avance) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
         const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
         const Empreinte empreinte =
-            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(), etat.checkpoint);
+            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(), etat.checkpoint, avance);
         if (!empreinte.lisible) {
             etat.erreurs += 1;
             log_error("Fichier non range (illisible) : " + filepath.string());
@@ -219,12 +220,23 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         }
         double poids_fait = 0.0;
 
+        // The files the loop will read in full are hashed ahead; a hash is
+        // used only while its file's status is unchanged. The threads are
+        // joined before any end is posted.
+        const DonneesOperation& lues = run->donnees();
+        std::optional<HachageAnticipe> avance;
+        avance.emplace(
+            fichiers_a_traiter,
+            [&](const fs::path& f) { return _hachage_complet_prevu(f, verification_globale, lues); }, etat.cache,
+            *run);
+
         RegistreDetails registre;
         Compteurs compteurs;
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
             if (!run->controle_point()) {
+                avance.reset();
                 // What was filed stays filed and journalled; the end of a
                 // stopped sort and the next start read the journal.
                 _synchroniser_copies(etat);
@@ -235,8 +247,10 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             poids_fait += _poids_progression(filepath, verification_globale, run->donnees());
             run->_noter_fichier_en_cours(filepath.string());
             trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total,
-                             _ratio_poids(poids_fait, poids_total), textes);
+                             _ratio_poids(poids_fait, poids_total), textes,
+                             avance->prendre(static_cast<std::size_t>(index - 1)));
         }
+        avance.reset();
 
         // Every line is written: the journal is closed before its compaction
         // deletes it, and every copy is durable before the run ends.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace quenza::operations {
@@ -31,6 +32,34 @@ struct ResultatPasse {
 
 enum class Passe { Rapide, Comptage, Collecte };
 
+// The entry's own type (links not followed) as the listing gave it: no call
+// to the file system unless the listing did not say.
+fs::file_status statut_liste(const fs::directory_entry& entry, std::error_code& ec) {
+    if (entry.is_symlink(ec)) {
+        return fs::file_status(fs::file_type::symlink);
+    }
+    if (!ec && entry.is_directory(ec)) {
+        return fs::file_status(fs::file_type::directory);
+    }
+    if (!ec && entry.is_regular_file(ec)) {
+        return fs::file_status(fs::file_type::regular);
+    }
+    return fs::file_status(ec ? fs::file_type::none : fs::file_type::unknown);
+}
+
+fs::file_type type_de(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return fs::file_type::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return fs::file_type::directory;
+    }
+    if (S_ISLNK(mode)) {
+        return fs::file_type::symlink;
+    }
+    return fs::file_type::unknown;
+}
+
 // Any file-system error while one entry is handled passes over that entry.
 bool erreur_systeme(const std::exception& e) {
     return dynamic_cast<const std::system_error*>(&e) != nullptr ||
@@ -41,6 +70,9 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
     ResultatPasse r;
     std::int64_t examine = 0;
     const bool collecte = passe == Passe::Collecte;
+    if (collecte) {
+        r.fichiers.reserve(static_cast<std::size_t>(total));
+    }
     std::vector<fs::path> pile{fs::path(p.config.source)};
     while (!pile.empty()) {
         if (!p.run.controle_point()) {
@@ -63,9 +95,22 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
             const fs::directory_entry& entry = *it;
             try {
                 std::error_code sec;
-                const auto st = entry.symlink_status(sec);
+                fs::file_status st = statut_liste(entry, sec);
                 if (sec) {
                     continue;
+                }
+                // A file the collect pass keeps is looked at once: its own
+                // status, links not followed, gives its type and size.
+                std::uint64_t taille = 0;
+                bool taille_lue = false;
+                if (collecte && fs::is_regular_file(st)) {
+                    struct stat sb {};
+                    if (::lstat(entry.path().c_str(), &sb) != 0) {
+                        continue;
+                    }
+                    st = fs::file_status(type_de(sb.st_mode));
+                    taille = static_cast<std::uint64_t>(sb.st_size);
+                    taille_lue = fs::is_regular_file(st);
                 }
                 if (fs::is_directory(st)) {
                     if (_parcours_ignorer_dossier(entry, st, p.config, p.protegees)) {
@@ -121,9 +166,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                 ++r.count;
                 if (collecte) {
                     r.fichiers.push_back(full_p);
-                    std::error_code zec;
-                    const auto taille = entry.file_size(zec);
-                    if (!zec) {
+                    if (taille_lue) {
                         p.tailles[full_p.string()] = taille;
                     }
                     if (p.progress && (r.count % 100 == 0 || r.count == total)) {
@@ -219,6 +262,8 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     if (progress_callback) {
         progress_callback(0, total);
     }
+    // The count is exact: the collect pass's tables are sized once.
+    tailles.reserve(static_cast<std::size_t>(total));
     ResultatPasse collecte = parcourir(p, Passe::Collecte, total, 0);
     run.donnees().operation_tailles = std::move(tailles);
     if (progress_callback) {

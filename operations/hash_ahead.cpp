@@ -1,0 +1,289 @@
+#include "operations/hash_ahead.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace quenza::operations {
+
+namespace {
+
+// Positions judged at a time while the candidates are picked.
+constexpr std::size_t BLOC_CHOIX = 512;
+
+std::atomic<std::size_t> g_fils_vivants{0};
+
+// Counted from the thread's start to its very end.
+struct Vivant {
+    ~Vivant() { g_fils_vivants.fetch_sub(1); }
+};
+
+struct Reglage {
+    std::size_t fils = 0;
+    std::size_t fenetre = 0;
+    ScopedHachageAnticipe::Observateur apres_hachage;
+};
+std::mutex g_reglage_mutex;
+std::optional<Reglage> g_reglage;
+
+// The lock is held for a few instructions at a time: a short spin saves
+// the loop a sleep and a wake-up most times it finds it taken.
+void verrouiller(std::unique_lock<std::mutex>& lock) {
+    for (int i = 0; i < 100; ++i) {
+        if (lock.try_lock()) {
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+}
+
+}  // namespace
+
+std::size_t fils_hachage_anticipe() {
+    {
+        std::lock_guard lock(g_reglage_mutex);
+        if (g_reglage) {
+            return g_reglage->fils;
+        }
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 4 : std::min<std::size_t>(8, n);
+}
+
+std::size_t fenetre_hachage_anticipe() {
+    std::lock_guard lock(g_reglage_mutex);
+    return g_reglage ? g_reglage->fenetre : HachageAnticipe::FENETRE;
+}
+
+ScopedHachageAnticipe::ScopedHachageAnticipe(std::size_t fils, std::size_t fenetre, Observateur apres_hachage) {
+    std::lock_guard lock(g_reglage_mutex);
+    g_reglage = Reglage{fils, fenetre, std::move(apres_hachage)};
+}
+
+ScopedHachageAnticipe::~ScopedHachageAnticipe() {
+    std::lock_guard lock(g_reglage_mutex);
+    g_reglage.reset();
+}
+
+std::size_t HachageAnticipe::fils_vivants() { return g_fils_vivants.load(); }
+
+HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
+                                 const sorting::HashCache& cache, OperationRun& run, std::size_t fils,
+                                 std::size_t fenetre)
+    : fichiers_(fichiers), run_(run), a_hacher_(fichiers.size(), 0), cases_(std::max<std::size_t>(1, fenetre)) {
+    {
+        std::lock_guard lock(g_reglage_mutex);
+        if (g_reglage) {
+            apres_hachage_ = g_reglage->apres_hachage;
+        }
+    }
+    if (fils == 0 || fichiers.empty()) {
+        choix_fait_ = true;
+        return;
+    }
+    choix_candidat_ = &candidat;
+    choix_cache_ = &cache;
+    nombre_blocs_ = (fichiers.size() + BLOC_CHOIX - 1) / BLOC_CHOIX;
+    fils_.reserve(fils);
+    for (std::size_t i = 0; i < fils; ++i) {
+        g_fils_vivants.fetch_add(1);
+        try {
+            fils_.emplace_back([this] {
+                const Vivant vivant;
+                choisir();
+                travailler();
+            });
+        } catch (const std::system_error&) {
+            g_fils_vivants.fetch_sub(1);
+            // Fewer threads only means less hashed ahead; the loop hashes
+            // whatever no thread took.
+            break;
+        }
+    }
+    try {
+        // This thread helps with the choice, then waits for its last block:
+        // the loop may write the cache only once nobody reads it.
+        choisir();
+        std::unique_lock lock(mutex_);
+        fait_.wait(lock, [this] { return blocs_faits_ == nombre_blocs_; });
+        choix_fait_ = true;
+    } catch (...) {
+        annule_.store(true);
+        place_.notify_all();
+        for (auto& f : fils_) {
+            f.join();
+        }
+        throw;
+    }
+    place_.notify_all();
+}
+
+HachageAnticipe::~HachageAnticipe() {
+    {
+        std::lock_guard lock(mutex_);
+        annule_.store(true);
+    }
+    place_.notify_all();
+    for (auto& f : fils_) {
+        f.join();
+    }
+}
+
+void HachageAnticipe::choisir() {
+    for (;;) {
+        const std::size_t bloc = bloc_suivant_.fetch_add(1);
+        if (bloc >= nombre_blocs_) {
+            return;
+        }
+        // Valid here: the constructor waits for this block before it returns.
+        const Candidat& candidat = *choix_candidat_;
+        const sorting::HashCache& cache = *choix_cache_;
+        const std::size_t fin = std::min(fichiers_.size(), (bloc + 1) * BLOC_CHOIX);
+        for (std::size_t i = bloc * BLOC_CHOIX; i < fin; ++i) {
+            bool oui = false;
+            try {
+                oui = candidat(fichiers_[i]) && cache.find(texte_chemin(fichiers_[i])) == cache.end();
+            } catch (...) {
+                oui = false;  // left to the loop
+            }
+            a_hacher_[i] = oui ? 1 : 0;
+        }
+        bool dernier = false;
+        {
+            std::lock_guard lock(mutex_);
+            dernier = ++blocs_faits_ == nombre_blocs_;
+        }
+        if (dernier) {
+            fait_.notify_all();
+        }
+    }
+}
+
+bool HachageAnticipe::continuer() {
+    // The run's checkpoint (stop, pause in 100 ms ticks), which must also
+    // let a pause go when the loop has ended and joins the threads.
+    for (;;) {
+        if (annule_.load() || run_.stop_demande()) {
+            return false;
+        }
+        if (!run_.operation_en_cours() || run_.pause_event().is_set()) {
+            return true;
+        }
+        run_.pause_event().wait_for(std::chrono::milliseconds(100));
+    }
+}
+
+std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin) {
+    // Anything but a regular file is left to the loop: opening a pipe put
+    // there since the walk would wait for a writer.
+    const auto statut = statut_fichier_regulier(chemin);
+    if (!statut) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    auto h = sorting::_calculer_hash_fichier(chemin, [this] { return continuer(); }, ec);
+    if (!h) {
+        // Unreadable or stopped: the loop's own attempt gives the answer.
+        return std::nullopt;
+    }
+    // Changed while it was read: what was read may be neither version.
+    const auto apres = statut_fichier_regulier(chemin);
+    if (!apres || !meme_statut(*apres, *statut)) {
+        return std::nullopt;
+    }
+    HashAvance r;
+    r.statut = *statut;
+    r.hash = std::move(*h);
+    r.cle = chemin.string();
+    r.entree = sorting::HashCacheEntry::from_status(r.statut, r.hash).to_json();
+    return r;
+}
+
+void HachageAnticipe::travailler() {
+    for (;;) {
+        Case* c = nullptr;
+        std::size_t position = 0;
+        {
+            std::unique_lock lock(mutex_, std::defer_lock);
+            verrouiller(lock);
+            place_.wait(lock, [this] {
+                return annule_.load() ||
+                       (choix_fait_ && (curseur_ >= fichiers_.size() || reclamees_ - consommees_ < cases_.size()));
+            });
+            if (annule_.load()) {
+                return;
+            }
+            while (curseur_ < fichiers_.size() && a_hacher_[curseur_] == 0) {
+                ++curseur_;
+            }
+            if (curseur_ >= fichiers_.size()) {
+                return;
+            }
+            position = curseur_++;
+            c = &cases_[reclamees_ % cases_.size()];
+            ++reclamees_;
+            c->position = position;
+            c->etat = Etat::EnCours;
+            c->resultat.reset();
+        }
+        std::optional<HashAvance> r;
+        try {
+            r = hacher(fichiers_[position]);
+            if (r && apres_hachage_) {
+                apres_hachage_(fichiers_[position]);
+            }
+        } catch (...) {
+            r.reset();  // the loop hashes the file itself and meets the failure there
+        }
+        {
+            std::unique_lock lock(mutex_, std::defer_lock);
+            verrouiller(lock);
+            c->resultat = std::move(r);
+            c->etat = Etat::Fait;
+        }
+        fait_.notify_all();
+    }
+}
+
+HashAvance* HachageAnticipe::prendre(std::size_t position) {
+    courant_.reset();
+    bool reveiller = false;
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        verrouiller(lock);
+        const std::size_t moitie = cases_.size() / 2;
+        // Cases up to this position; any before it were passed by the loop
+        // without a question and are dropped once their thread is done.
+        while (consommees_ < reclamees_) {
+            Case& c = cases_[consommees_ % cases_.size()];
+            if (c.position > position) {
+                break;
+            }
+            fait_.wait(lock, [&c] { return c.etat == Etat::Fait; });
+            const bool celle_ci = c.position == position;
+            if (celle_ci) {
+                courant_ = std::move(c.resultat);
+            }
+            c.resultat.reset();
+            ++consommees_;
+            // The threads are woken together once half the window is free,
+            // not once per file.
+            reveiller = reveiller || reclamees_ - consommees_ == moitie;
+            if (celle_ci) {
+                break;
+            }
+        }
+        if (curseur_ <= position) {
+            // Not reached by any thread: the loop reads this one itself.
+            curseur_ = position + 1;
+        }
+    }
+    if (reveiller) {
+        place_.notify_all();
+    }
+    return courant_ ? &*courant_ : nullptr;
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,120 @@
+#pragma once
+
+// Hashing ahead of a run's loop. The loop takes one file at a time and may
+// have to hash most of them; a few threads hash the next files it will read
+// in full, a bounded number of files ahead, while it works on the current
+// one. The loop still takes every decision at each file's turn: a hash taken
+// ahead only spares it the reading, and only while the file's status is the
+// one the hash was taken with (`_empreinte_utile`).
+
+#include "operations/hash_need.h"
+#include "operations/operation_state.h"
+#include "sorting/hash_cache.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+// The threads and window a run uses: min(8, processor count) threads (4
+// when the count is unknown) and `HachageAnticipe::FENETRE`, or the test
+// seam's.
+std::size_t fils_hachage_anticipe();
+std::size_t fenetre_hachage_anticipe();
+
+class HachageAnticipe {
+public:
+    // Whether the loop will read a file in full at its turn, judged without
+    // touching it; asked before the loop starts, on any of the threads.
+    using Candidat = std::function<bool(const fs::path&)>;
+
+    // Files hashed or being hashed ahead of the loop, at most.
+    static constexpr std::size_t FENETRE = 64;
+
+    // Picks, on the calling thread and the pool's, the candidates that have
+    // no entry in `cache` (a cached file is left to the loop, which finds
+    // it there), then returns while `fils` threads hash them in the order
+    // of `fichiers`, the list the loop walks. The cache is read only before
+    // the constructor returns: the loop may write it afterwards. The
+    // threads honour the run's pause and stop before every block they read.
+    // With `fils` 0 nothing is hashed ahead.
+    HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
+                    OperationRun& run, std::size_t fils = fils_hachage_anticipe(),
+                    std::size_t fenetre = fenetre_hachage_anticipe());
+    // Stops the threads (each leaves at its next block) and joins them.
+    ~HachageAnticipe();
+    HachageAnticipe(const HachageAnticipe&) = delete;
+    HachageAnticipe& operator=(const HachageAnticipe&) = delete;
+
+    // The loop's turn at `position`, positions taken in increasing order:
+    // the hash taken ahead for that file (waiting while a thread finishes
+    // it), or none: not taken (not a candidate, cached, not reached yet:
+    // no thread takes it afterwards), unreadable or stopped. The loop may
+    // take the parts of the answer; it lives until the next call.
+    HashAvance* prendre(std::size_t position);
+
+    // Pool threads alive in the process, for tests.
+    static std::size_t fils_vivants();
+
+private:
+    enum class Etat { EnCours, Fait };
+    struct Case {
+        std::size_t position = 0;
+        Etat etat = Etat::Fait;
+        std::optional<HashAvance> resultat;
+    };
+
+    void choisir();
+    void travailler();
+    std::optional<HashAvance> hacher(const fs::path& chemin);
+    // The run's checkpoint, leaving a pause when the pool is cancelled.
+    bool continuer();
+
+    const std::vector<fs::path>& fichiers_;
+    OperationRun& run_;
+    // Per file: 1 when a thread may hash it ahead.
+    std::vector<char> a_hacher_;
+
+    std::mutex mutex_;
+    std::condition_variable place_;  // room in the window, the choice made, or cancelled
+    std::condition_variable fait_;   // a case finished, or a block of the choice
+    std::vector<Case> cases_;        // ring of the window, by claim number
+    std::size_t curseur_ = 0;        // next position a thread may look at
+    std::size_t reclamees_ = 0;      // cases claimed so far
+    std::size_t consommees_ = 0;     // cases handed to the loop (or dropped)
+    std::atomic<bool> annule_{false};
+    std::optional<HashAvance> courant_;
+    std::function<void(const fs::path&)> apres_hachage_;
+    std::vector<std::thread> fils_;
+
+    // The choice, shared out in blocks between the threads and the caller.
+    const Candidat* choix_candidat_ = nullptr;
+    const sorting::HashCache* choix_cache_ = nullptr;
+    std::atomic<std::size_t> bloc_suivant_{0};
+    std::size_t blocs_faits_ = 0;
+    std::size_t nombre_blocs_ = 0;
+    bool choix_fait_ = false;
+};
+
+// Test seam: while alive, runs hash ahead with `fils` threads and a window
+// of `fenetre` files instead of the defaults, and pools made meanwhile call
+// `apres_hachage` on their thread with each file they hashed.
+class ScopedHachageAnticipe {
+public:
+    using Observateur = std::function<void(const fs::path&)>;
+    explicit ScopedHachageAnticipe(std::size_t fils, std::size_t fenetre = 64, Observateur apres_hachage = {});
+    ~ScopedHachageAnticipe();
+    ScopedHachageAnticipe(const ScopedHachageAnticipe&) = delete;
+    ScopedHachageAnticipe& operator=(const ScopedHachageAnticipe&) = delete;
+};
+
+}  // namespace quenza::operations
