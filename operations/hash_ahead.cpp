@@ -70,9 +70,13 @@ ScopedHachageAnticipe::~ScopedHachageAnticipe() {
 std::size_t HachageAnticipe::fils_vivants() { return g_fils_vivants.load(); }
 
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
-                                 const sorting::HashCache& cache, OperationRun& run, std::size_t fils,
-                                 std::size_t fenetre)
-    : fichiers_(fichiers), run_(run), a_hacher_(fichiers.size(), 0), cases_(std::max<std::size_t>(1, fenetre)) {
+                                 const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
+                                 std::size_t fils, std::size_t fenetre)
+    : fichiers_(fichiers),
+      run_(run),
+      ecritures_(ecritures),
+      a_hacher_(fichiers.size(), 0),
+      cases_(std::max<std::size_t>(1, fenetre)) {
     {
         std::lock_guard lock(g_reglage_mutex);
         if (g_reglage) {
@@ -197,6 +201,7 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin) {
     r.statut = *statut;
     r.hash = std::move(*h);
     r.cle = chemin.string();
+    r.absent_du_cache = ecritures_ == Ecritures::AuTourSeulement;
     r.entree = sorting::HashCacheEntry::from_status(r.statut, r.hash).to_json();
     return r;
 }

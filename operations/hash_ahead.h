@@ -40,15 +40,19 @@ public:
     // Files hashed or being hashed ahead of the loop, at most.
     static constexpr std::size_t FENETRE = 64;
 
+    // How the loop writes the cache: only each file's own key at its turn
+    // (a hash taken ahead then needs no lookup), or anything at any time.
+    enum class Ecritures { AuTourSeulement, Quelconques };
+
     // Picks, on the calling thread and the pool's, the candidates that have
     // no entry in `cache` (a cached file is left to the loop, which finds
     // it there), then returns while `fils` threads hash them in the order
-    // of `fichiers`, the list the loop walks. The cache is read only before
-    // the constructor returns: the loop may write it afterwards. The
-    // threads honour the run's pause and stop before every block they read.
-    // With `fils` 0 nothing is hashed ahead.
+    // of `fichiers`, the list the loop walks (each path once). The cache is
+    // read only before the constructor returns: the loop may write it
+    // afterwards. The threads honour the run's pause and stop before every
+    // block they read. With `fils` 0 nothing is hashed ahead.
     HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
-                    OperationRun& run, std::size_t fils = fils_hachage_anticipe(),
+                    OperationRun& run, Ecritures ecritures, std::size_t fils = fils_hachage_anticipe(),
                     std::size_t fenetre = fenetre_hachage_anticipe());
     // Stops the threads (each leaves at its next block) and joins them.
     ~HachageAnticipe();
@@ -81,6 +85,7 @@ private:
 
     const std::vector<fs::path>& fichiers_;
     OperationRun& run_;
+    const Ecritures ecritures_;
     // Per file: 1 when a thread may hash it ahead.
     std::vector<char> a_hacher_;
 

@@ -47,11 +47,14 @@ sorting::FileStatus statut_de(const struct stat& st) {
 std::optional<std::string> hash_par_cache(const fs::path& filepath, const sorting::FileStatus& statut,
                                           sorting::HashCache& cache, const sorting::Checkpoint& checkpoint,
                                           std::atomic<bool>& modifie, HashAvance* avance) {
+    const bool avance_valable = avance && meme_statut(avance->statut, statut);
     const auto& cle = texte_chemin(filepath);
-    if (auto stored = sorting::hash_cache_lookup(cache, cle, statut)) {
-        return stored;
+    if (!(avance_valable && avance->absent_du_cache)) {
+        if (auto stored = sorting::hash_cache_lookup(cache, cle, statut)) {
+            return stored;
+        }
     }
-    if (avance && meme_statut(avance->statut, statut)) {
+    if (avance_valable) {
         // The entry hash_cache_update makes of this status and hash.
         cache.insert_or_assign(std::move(avance->cle), std::move(avance->entree));
         modifie.store(true);

@@ -52,6 +52,9 @@ struct HashAvance {
     // hash, made ahead too.
     std::string cle;
     sorting::HashCache::mapped_type entree;
+    // The cache had no entry for the key when the pool looked, and nothing
+    // but this file's own turn writes that key: no lookup is needed.
+    bool absent_du_cache = false;
 };
 
 // Readability and, when needed, the SHA-256 of one source file. A file that

@@ -115,12 +115,13 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
 
         bool arretee = false;
         {
-            // The pool's threads are joined when the block is left, before
-            // any end is posted.
+            // Only `_empreinte_utile` writes the cache here, each file's key
+            // at its turn. The pool's threads are joined when the block is
+            // left, before any end is posted.
             const DonneesOperation& lues = donnees;
             HachageAnticipe avance(
                 fichiers_a_traiter, [&lues](const fs::path& f) { return _hachage_complet_prevu(f, false, lues); },
-                cache_hashes, *run);
+                cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement);
             std::int64_t idx = 0;
             for (const auto& filepath : fichiers_a_traiter) {
                 ++idx;

@@ -145,15 +145,19 @@ TEST(HashAhead, SameResultsAndCacheAsTheLoopAlone) {
     EXPECT_NE(reference.empreintes[46].hash, std::optional<std::string>(std::string(64, 'b')));  // stale
     EXPECT_TRUE(reference.modifie);
 
+    using E = HachageAnticipe::Ecritures;
     const struct {
         std::size_t threads;
         std::size_t window;
-    } rows[] = {{0, 64}, {1, 1}, {2, 3}, {4, 64}, {8, 2}};
+        E writes;
+    } rows[] = {{0, 64, E::AuTourSeulement}, {1, 1, E::Quelconques},    {2, 3, E::AuTourSeulement},
+                {4, 64, E::Quelconques},     {8, 2, E::AuTourSeulement}, {8, 64, E::AuTourSeulement}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(std::to_string(r.threads) + " threads, window " + std::to_string(r.window));
+        SCOPED_TRACE(std::to_string(r.threads) + " threads, window " + std::to_string(r.window) +
+                     (r.writes == E::AuTourSeulement ? ", writes at the turn only" : ""));
         auto run = new_run();
         HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
-                             r.threads, r.window);
+                             r.writes, r.threads, r.window);
         EXPECT_EQ(run_loop(t, t.cache, &pool), reference);
     }
 }
@@ -172,7 +176,8 @@ TEST(HashAhead, FileChangedOrRemovedAfterItsHashGivesWhatItsTurnFinds) {
     Counter hashed;
     const ops::ScopedHachageAnticipe seam(2, t.files.size(), std::ref(hashed));
     auto run = new_run();
-    HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run);
+    HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+                         HachageAnticipe::Ecritures::AuTourSeulement);
     // Every candidate but the folder is hashed before the loop begins.
     ASSERT_TRUE(hashed.wait_for(candidates - 1));
 
@@ -203,13 +208,16 @@ TEST(HashAhead, HashTakenAheadStandsOnlyForTheSameStatus) {
         bool valid_entry;  // the cache holds a valid entry for the file
         bool change;       // the file changes after the hash was taken
         bool remove;
+        bool absent;  // the pool saw no entry and only the turn writes it
         std::optional<std::string> expected;  // none: not readable
     };
     const Row rows[] = {
-        {"same status: the hash taken ahead", false, false, false, ahead},
-        {"a valid cache entry wins", true, false, false, planted},
-        {"changed: hashed again at its turn", false, true, false, SHA_0123456789},
-        {"removed: not readable", false, false, true, std::nullopt},
+        {"same status: the hash taken ahead", false, false, false, false, ahead},
+        {"same status, no entry seen: no lookup", false, false, false, true, ahead},
+        {"a valid cache entry wins", true, false, false, false, planted},
+        {"changed: hashed again at its turn", false, true, false, false, SHA_0123456789},
+        {"changed, no entry seen: hashed again at its turn", false, true, false, true, SHA_0123456789},
+        {"removed: not readable", false, false, true, true, std::nullopt},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -221,6 +229,7 @@ TEST(HashAhead, HashTakenAheadStandsOnlyForTheSameStatus) {
         avance.hash = ahead;
         avance.cle = p.string();
         avance.entree = sorting::HashCacheEntry::from_status(avance.statut, ahead).to_json();
+        avance.absent_du_cache = r.absent;
         sorting::HashCache cache;
         if (r.valid_entry) {
             cache[p.string()] = sorting::HashCacheEntry::from_status(avance.statut, planted).to_json();
@@ -261,7 +270,8 @@ TEST(HashAhead, PauseReadsNothingAndTheEndJoinsEveryThread) {
             run->stop_event().set();
         }
         {
-            HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run);
+            HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+                                 HachageAnticipe::Ecritures::Quelconques);
             EXPECT_GT(HachageAnticipe::fils_vivants(), 0u);
             if (stop) {
                 // Nothing was hashed ahead: the loop would read each file.
