@@ -5,10 +5,12 @@
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -68,16 +70,82 @@ std::optional<std::string> event_text(const Json& entry, std::string_view status
     return text;
 }
 
-// The objects of the JSON array `in` holds, handed to `objet` one at a time;
-// false when `in` holds anything but an array.
-bool lire_tableau_objets(std::ifstream& in, const std::function<void(Json&&)>& objet) {
+// A file's bytes in blocks, for the parser: its input iterator reads the
+// next block when one is used up, so a long file is never held whole.
+class LectureBlocs {
+public:
+    explicit LectureBlocs(int fd) : fd_(fd) { remplir(); }
+
+    bool fin() const { return pos_ == lus_; }
+    bool echec() const { return echec_; }
+    char courant() const { return tampon_[pos_]; }
+    void avancer() {
+        if (++pos_ == lus_) {
+            remplir();
+        }
+    }
+
+    struct Iterateur {
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = char;
+
+        LectureBlocs* lecture = nullptr;
+
+        char operator*() const { return lecture->courant(); }
+        Iterateur& operator++() {
+            lecture->avancer();
+            return *this;
+        }
+        Iterateur operator++(int) {
+            Iterateur avant = *this;
+            lecture->avancer();
+            return avant;
+        }
+        bool au_bout() const { return lecture == nullptr || lecture->fin(); }
+        bool operator==(const Iterateur& autre) const { return au_bout() == autre.au_bout(); }
+        bool operator!=(const Iterateur& autre) const { return !(*this == autre); }
+    };
+
+private:
+    void remplir() {
+        pos_ = 0;
+        lus_ = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd_, tampon_.data(), tampon_.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            // A read error (a folder of that name) ends the text: what was
+            // read is then rejected as a whole.
+            echec_ = echec_ || n < 0;
+            lus_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+            return;
+        }
+    }
+
+    int fd_;
+    std::array<char, 64 * 1024> tampon_{};
+    std::size_t pos_ = 0;
+    std::size_t lus_ = 0;
+    bool echec_ = false;
+};
+
+// The objects of the JSON array the file holds, handed to `objet` one at a
+// time; false when it cannot be read or holds anything but an array.
+bool lire_tableau_objets(int fd, const std::function<void(Json&&)>& objet) {
+    auto lecture = std::make_unique<LectureBlocs>(fd);
     // One byte-order mark is dropped before parsing, as the whole-file
     // reader does (the parser itself then accepts one more).
-    std::streambuf* buf = in.rdbuf();
-    if (buf->sgetc() == 0xEF) {
-        buf->sbumpc();
-        if (buf->sbumpc() != 0xBB || buf->sbumpc() != 0xBF) {
-            return false;
+    if (!lecture->fin() && lecture->courant() == '\xEF') {
+        lecture->avancer();
+        for (const char attendu : {'\xBB', '\xBF'}) {
+            if (lecture->fin() || lecture->courant() != attendu) {
+                return false;
+            }
+            lecture->avancer();
         }
     }
     // Each element of the top array is handed over as soon as it is
@@ -107,8 +175,8 @@ bool lire_tableau_objets(std::ifstream& in, const std::function<void(Json&&)>& o
         }
     };
     const Json resultat =
-        Json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), rappel, false);
-    return !resultat.is_discarded() && resultat.is_array();
+        Json::parse(LectureBlocs::Iterateur{lecture.get()}, LectureBlocs::Iterateur{}, rappel, false);
+    return !lecture->echec() && !resultat.is_discarded() && resultat.is_array();
 }
 
 bool has_file_entry(const std::vector<Json>& items) {
@@ -246,17 +314,18 @@ bool lire_objets_details_undo(const std::function<void(Json&&)>& objet) {
     if (!fs::exists(details, ec)) {
         return true;
     }
-    std::ifstream in(details, std::ios::binary);
-    if (!in) {
+    struct Descripteur {
+        int fd;
+        ~Descripteur() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } fichier{::open(details.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (fichier.fd < 0) {
         return false;
     }
-    // The file buffer is read directly, and throws on a read error (a
-    // folder of that name) where a stream would only set its state.
-    try {
-        return lire_tableau_objets(in, objet);
-    } catch (const std::ios_base::failure&) {
-        return false;
-    }
+    return lire_tableau_objets(fichier.fd, objet);
 }
 
 void rejouer_journal_undo(CibleRejeu& list) {
