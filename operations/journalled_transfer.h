@@ -15,6 +15,7 @@
 #include "sorting/transfer.h"
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -48,8 +49,9 @@ struct EtatTri {
     // Content hash -> the file at a normal place holding it.
     sorting::DestinationIndex hashes_vrais;
     sorting::HashCache cache;
-    // Every record journalled, in journal order.
-    std::vector<UndoEntry> historique_deplacement;
+    // Every record journalled, in journal order (a deque grows without
+    // copying the records or doubling its room).
+    std::deque<UndoEntry> historique_deplacement;
     // Copy made by this run -> the source it was copied from (as text: one
     // pair per copied file).
     std::unordered_map<std::string, std::string> origines_copie;

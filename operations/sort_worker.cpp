@@ -1,5 +1,6 @@
 #include "operations/sort_worker.h"
 
+#include "operations/atomic_json.h"
 #include "operations/duplicates.h"
 #include "operations/free_names.h"
 #include "operations/hash_ahead.h"
@@ -260,23 +261,45 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             sorting::_nettoyer_dossiers_vides(fs::path(config.source));
         }
         sorting::_sauvegarder_cache_hashes(etat.cache);
+        // What only the loop needed goes before the records are written out.
+        sorting::HashCache().swap(etat.cache);
+        sorting::DestinationIndex().swap(etat.hashes_vrais);
+        decltype(etat.origines_copie)().swap(etat.origines_copie);
+        decltype(etat.dates_origine)().swap(etat.dates_origine);
         if (!etat.historique_deplacement.empty()) {
             for (auto& r : etat.historique_deplacement) {
                 r.operation_duplicate_count = compteurs.doublons_trouves;
             }
-            // Each record is let go once it is JSON: the run never holds
-            // the whole history twice.
-            std::vector<Json> liste;
-            liste.reserve(etat.historique_deplacement.size());
-            for (auto& r : etat.historique_deplacement) {
-                liste.push_back(r.to_json());
-                r = UndoEntry{};
+            // The records are written out one at a time, each made JSON only
+            // while it is written: a run never holds its whole history as
+            // JSON beside the records.
+            const auto& fiches = etat.historique_deplacement;
+            std::vector<bool> est_fiche(fiches.size());
+            std::vector<std::string> operations;
+            std::vector<std::size_t> operation_de(fiches.size());
+            for (std::size_t i = 0; i < fiches.size(); ++i) {
+                const Json j = fiches[i].to_json();
+                est_fiche[i] = is_file_entry(j);
+                std::string op = normalize_operation_id(j);
+                if (operations.empty() || operations.back() != op) {
+                    operations.push_back(std::move(op));
+                }
+                operation_de[i] = operations.size() - 1;
             }
-            std::vector<UndoEntry>().swap(etat.historique_deplacement);
-            if (!_compact_undo_journal(liste)) {
+            ListeACompacter liste;
+            liste.taille = fiches.size();
+            liste.est_fiche = [&](std::size_t i) { return static_cast<bool>(est_fiche[i]); };
+            liste.operation = [&](std::size_t i) { return operations[operation_de[i]]; };
+            liste.texte = [&](std::size_t i, std::string& out) { return texte_element_liste(fiches[i].to_json(), out); };
+            if (!compacter_journal_undo(liste)) {
                 etat.erreurs += 1;
             }
-            if (!_ecrire_resume_operation(liste)) {
+            Json courante;
+            const auto entree = [&](std::size_t i) -> const Json& {
+                courante = fiches[i].to_json();
+                return courante;
+            };
+            if (!_ecrire_resume_operation(fiches.size(), entree)) {
                 etat.erreurs += 1;
             }
         }

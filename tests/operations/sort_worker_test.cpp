@@ -245,6 +245,28 @@ TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
     }
 }
 
+// The records are written out one at a time at the end of a sort: the files
+// must be exactly those the whole list gives.
+TEST(SortWorker, RecordsWrittenOneAtATimeGiveTheFilesOfTheWholeList) {
+    for (const bool is_move : {true, false}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        SortTree t;
+        const Ends ends = sort(t, is_move);
+        ASSERT_TRUE(ends.resultat);
+        const std::string details = read_file(quenza::UNDO_DETAILS_FILE());
+        const std::string history = read_file(quenza::HISTORIQUE_FILE());
+        const std::vector<Json> records = read_json_array(quenza::UNDO_DETAILS_FILE());
+        ASSERT_FALSE(records.empty());
+
+        TempDir other;
+        ScopedEnv env{"LOCALAPPDATA", other.path().string()};
+        ASSERT_TRUE(ops::_compact_undo_journal(records));
+        ASSERT_TRUE(ops::_ecrire_resume_operation(records));
+        EXPECT_EQ(read_file(quenza::UNDO_DETAILS_FILE()), details);
+        EXPECT_EQ(read_file(quenza::HISTORIQUE_FILE()), history);
+    }
+}
+
 // A copy's name is made durable by syncing its folder; the sort does it once
 // per folder, after its last copy and before the run ends or stops.
 TEST(SortWorker, CopySortSyncsEveryFolderItCopiedIntoOnce) {
