@@ -131,13 +131,22 @@ void _nettoyer_dossiers_vides_destination(std::size_t count, const std::function
         racine = normaliser_chemin(commun->string());
     }
     const std::string cle_racine = cle_chemin(racine);
+    // strictement_sous(d, racine) with the root's form made once.
+    std::string prefixe = cle_racine;
+    if (!prefixe.empty() && prefixe.back() != SEP) {
+        prefixe.push_back(SEP);
+    }
+    const auto sous_racine = [&prefixe](const std::string& d) {
+        const std::string c = cle_chemin(d);
+        return !c.empty() && !prefixe.empty() && c.size() > prefixe.size() && c.compare(0, prefixe.size(), prefixe) == 0;
+    };
 
     std::set<std::string> a_tester;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string d = normale(i);
         // Only paths below the root: a destination spelled through another
         // path of the tree would otherwise climb out of it.
-        if (d.empty() || !strictement_sous(d, racine)) {
+        if (d.empty() || !sous_racine(d)) {
             continue;
         }
         std::string courant = normaliser_chemin(fs::path(d).parent_path().string());
