@@ -148,7 +148,7 @@ void HachageAnticipe::choisir() {
         for (std::size_t i = bloc * BLOC_CHOIX; i < fin; ++i) {
             bool oui = false;
             try {
-                oui = candidat(fichiers_[i]) && cache.find(texte_chemin(fichiers_[i])) == cache.end();
+                oui = candidat(i, fichiers_[i]) && cache.find(texte_chemin(fichiers_[i])) == cache.end();
             } catch (...) {
                 oui = false;  // left to the loop
             }

@@ -33,9 +33,10 @@ std::size_t fenetre_hachage_anticipe();
 
 class HachageAnticipe {
 public:
-    // Whether the loop will read a file in full at its turn, judged without
-    // touching it; asked before the loop starts, on any of the threads.
-    using Candidat = std::function<bool(const fs::path&)>;
+    // Whether the loop will read the file at a position in full at its
+    // turn, judged without touching it; asked before the loop starts, on
+    // any of the threads.
+    using Candidat = std::function<bool(std::size_t position, const fs::path& fichier)>;
 
     // Files hashed or being hashed ahead of the loop, at most.
     static constexpr std::size_t FENETRE = 64;

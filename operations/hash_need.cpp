@@ -2,6 +2,7 @@
 
 #include "sorting/settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unordered_map>
@@ -71,24 +72,55 @@ std::optional<std::string> hash_par_cache(const fs::path& filepath, const sortin
 
 }  // namespace
 
-std::optional<SizeSet> _preparer_tailles_operation(DonneesOperation& donnees, const std::vector<fs::path>& fichiers) {
-    std::unordered_map<std::uint64_t, std::size_t> comptes;
-    bool incomplet = false;
+TailleEnregistree taille_enregistree(const fs::path& filepath, const DonneesOperation& donnees) {
+    const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
+    if (it == donnees.operation_tailles.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>& fichiers,
+                                                    const DonneesOperation& donnees) {
+    std::vector<TailleEnregistree> tailles;
+    tailles.reserve(fichiers.size());
     for (const auto& f : fichiers) {
-        auto it = donnees.operation_tailles.find(texte_chemin(f));
-        if (it == donnees.operation_tailles.end()) {
+        tailles.push_back(taille_enregistree(f, donnees));
+    }
+    return tailles;
+}
+
+std::optional<SizeSet> _preparer_tailles_operation(DonneesOperation& donnees, const std::vector<fs::path>& fichiers) {
+    return preparer_tailles_enregistrees(donnees, tailles_enregistrees(fichiers, donnees));
+}
+
+std::optional<SizeSet> preparer_tailles_enregistrees(DonneesOperation& donnees,
+                                                     const std::vector<TailleEnregistree>& enregistrees) {
+    // Sizes counted by sorting them: runs of equal sizes are the shared ones.
+    std::vector<std::uint64_t> tailles;
+    tailles.reserve(enregistrees.size());
+    bool incomplet = false;
+    for (const auto& t : enregistrees) {
+        if (!t) {
             incomplet = true;
             continue;
         }
-        ++comptes[it->second];
+        tailles.push_back(*t);
     }
+    std::sort(tailles.begin(), tailles.end());
     donnees.operation_tailles_doublons.clear();
     SizeSet toutes;
-    for (const auto& [taille, n] : comptes) {
-        toutes.insert(taille);
-        if (n > 1) {
-            donnees.operation_tailles_doublons.insert(taille);
+    toutes.reserve(tailles.size());
+    for (std::size_t i = 0; i < tailles.size();) {
+        std::size_t j = i + 1;
+        while (j < tailles.size() && tailles[j] == tailles[i]) {
+            ++j;
         }
+        toutes.insert(tailles[i]);
+        if (j - i > 1) {
+            donnees.operation_tailles_doublons.insert(tailles[i]);
+        }
+        i = j;
     }
     donnees.operation_tailles_destination.reset();
     if (incomplet) {
@@ -116,9 +148,14 @@ std::optional<std::string> _hash_avec_cache(const fs::path& filepath, sorting::H
     return h;
 }
 
-Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
-                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
-                           HashAvance* avance) {
+namespace {
+
+// The rule of `_empreinte_utile`; `enregistree()` gives the walk's size of
+// the file, asked only when the size decides.
+template <typename Enregistree>
+Empreinte empreinte(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
+                    DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance,
+                    Enregistree&& enregistree) {
     // One stat serves the size test and the cache's status.
     struct stat st {};
     const bool vu = ::stat(filepath.c_str(), &st) == 0;
@@ -129,10 +166,10 @@ Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, 
             return {false, std::nullopt};
         }
         const auto actuelle = static_cast<std::uint64_t>(st.st_size);
-        const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
+        const TailleEnregistree taille = enregistree();
         const SizeSet* destination =
             donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;
-        besoin = it == donnees.operation_tailles.end() || actuelle != it->second || !destination ||
+        besoin = !taille || actuelle != *taille || !destination ||
                  contient(&donnees.operation_tailles_doublons, actuelle) || contient(destination, actuelle);
     }
     if (besoin) {
@@ -152,6 +189,21 @@ Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, 
     return {lisible_un_octet(filepath), std::nullopt};
 }
 
+}  // namespace
+
+Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
+                           DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                           HashAvance* avance) {
+    return empreinte(filepath, cache, verification_requise, donnees, checkpoint, avance,
+                     [&] { return taille_enregistree(filepath, donnees); });
+}
+
+Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, sorting::HashCache& cache,
+                           bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                           HashAvance* avance) {
+    return empreinte(filepath, cache, verification_requise, donnees, checkpoint, avance, [taille] { return taille; });
+}
+
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b) {
     return a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns && a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
            a.size == b.size;
@@ -166,25 +218,30 @@ std::optional<sorting::FileStatus> statut_fichier_regulier(const fs::path& filep
 }
 
 bool _hachage_complet_prevu(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
-    if (verification_requise) {
-        return true;
-    }
-    const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
-    if (it == donnees.operation_tailles.end()) {
+    return verification_requise || _hachage_complet_prevu(taille_enregistree(filepath, donnees), false, donnees);
+}
+
+bool _hachage_complet_prevu(TailleEnregistree taille, bool verification_requise, const DonneesOperation& donnees) {
+    if (verification_requise || !taille) {
         return true;
     }
     const SizeSet* destination =
         donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;
-    return !destination || contient(&donnees.operation_tailles_doublons, it->second) ||
-           contient(destination, it->second);
+    return !destination || contient(&donnees.operation_tailles_doublons, *taille) || contient(destination, *taille);
 }
 
 double _poids_progression(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
     if (donnees.operation_tailles.empty()) {
         return 1.0;
     }
-    const auto it = donnees.operation_tailles.find(texte_chemin(filepath));
-    const std::uint64_t taille = it == donnees.operation_tailles.end() ? 0 : it->second;
+    return _poids_progression(taille_enregistree(filepath, donnees), verification_requise, donnees);
+}
+
+double _poids_progression(TailleEnregistree enregistree, bool verification_requise, const DonneesOperation& donnees) {
+    if (donnees.operation_tailles.empty()) {
+        return 1.0;
+    }
+    const std::uint64_t taille = enregistree.value_or(0);
     const SizeSet* destination =
         donnees.operation_tailles_destination ? &*donnees.operation_tailles_destination : nullptr;
     const bool complet = verification_requise || !destination || contient(&donnees.operation_tailles_doublons, taille) ||

@@ -10,6 +10,7 @@
 #include "sorting/hash_cache.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,10 +31,21 @@ inline decltype(auto) texte_chemin(const fs::path& p) {
     }
 }
 
+// The walk's size of a listed file; none when the walk could not read it.
+using TailleEnregistree = std::optional<std::uint64_t>;
+TailleEnregistree taille_enregistree(const fs::path& filepath, const DonneesOperation& donnees);
+// The same for every file of a list, in its order: a run that needs a
+// file's recorded size several times looks it up once. The functions below
+// that take a recorded size give what their path forms give.
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>& fichiers,
+                                                    const DonneesOperation& donnees);
+
 // Sets the sizes shared by two or more listed files and forgets the
 // destination sizes. Returns every listed size, or nullopt when a listed
 // file has no recorded size (the indexing must then hash every file).
 std::optional<SizeSet> _preparer_tailles_operation(DonneesOperation& donnees, const std::vector<fs::path>& fichiers);
+std::optional<SizeSet> preparer_tailles_enregistrees(DonneesOperation& donnees,
+                                                     const std::vector<TailleEnregistree>& tailles);
 
 // (readable, hash): the hash only when it was needed and computed.
 struct Empreinte {
@@ -66,6 +78,9 @@ struct HashAvance {
 Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
                            DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
                            HashAvance* avance = nullptr);
+Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, sorting::HashCache& cache,
+                           bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                           HashAvance* avance = nullptr);
 
 // Every value of the two statuses is the same.
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b);
@@ -79,6 +94,7 @@ std::optional<sorting::FileStatus> statut_fichier_regulier(const fs::path& filep
 // recorded size standing for the current one. Safe on any thread while the
 // run's data is not written.
 bool _hachage_complet_prevu(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees);
+bool _hachage_complet_prevu(TailleEnregistree taille, bool verification_requise, const DonneesOperation& donnees);
 
 // SHA-256 through the persistent cache: the stored hash while the file's
 // status is unchanged, else a fresh hash recorded in `cache` (when given)
@@ -90,5 +106,6 @@ std::optional<std::string> _hash_avec_cache(const fs::path& filepath, sorting::H
 // Weight in byte equivalents: the fixed cost, plus the recorded size when
 // the file is read in full; 1.0 when no size is known. Touches no file.
 double _poids_progression(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees);
+double _poids_progression(TailleEnregistree taille, bool verification_requise, const DonneesOperation& donnees);
 
 }  // namespace quenza::operations

@@ -60,7 +60,9 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
             return;
         }
         DonneesOperation& donnees = run->donnees();
-        const std::optional<SizeSet> tailles_sources = _preparer_tailles_operation(donnees, fichiers_a_traiter);
+        // Each file's recorded size is needed several times: looked up once.
+        const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, donnees);
+        const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(donnees, tailles);
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
@@ -85,13 +87,9 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         std::vector<EchecFichier> echecs;
         RegistreDetails registre;
 
-        // Each weight is needed twice: for the total and at the file's turn.
-        std::vector<double> poids;
-        poids.reserve(fichiers_a_traiter.size());
         double poids_total = 0.0;
-        for (const auto& f : fichiers_a_traiter) {
-            poids.push_back(_poids_progression(f, false, donnees));
-            poids_total += poids.back();
+        for (const auto& t : tailles) {
+            poids_total += _poids_progression(t, false, donnees);
         }
         if (poids_total == 0.0) {
             poids_total = 1.0;
@@ -120,7 +118,10 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
             // left, before any end is posted.
             const DonneesOperation& lues = donnees;
             HachageAnticipe avance(
-                fichiers_a_traiter, [&lues](const fs::path& f) { return _hachage_complet_prevu(f, false, lues); },
+                fichiers_a_traiter,
+                [&lues, &tailles](std::size_t i, const fs::path&) {
+                    return _hachage_complet_prevu(tailles[i], false, lues);
+                },
                 cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement);
             std::int64_t idx = 0;
             for (const auto& filepath : fichiers_a_traiter) {
@@ -129,14 +130,15 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
                     arretee = true;
                     break;
                 }
-                poids_fait += poids[static_cast<std::size_t>(idx - 1)];
+                const std::size_t position = static_cast<std::size_t>(idx - 1);
+                poids_fait += _poids_progression(tailles[position], false, donnees);
                 run->_noter_fichier_en_cours(filepath.string());
                 if (_poster_fichier(idx, total_files)) {
                     poster._poster_progression(_ratio_poids(poids_fait, poids_total),
                                                _message_simulation(textes, idx, total_files));
                 }
-                const Empreinte e = _empreinte_utile(filepath, cache_hashes, false, donnees, checkpoint,
-                                                     avance.prendre(static_cast<std::size_t>(idx - 1)));
+                const Empreinte e = _empreinte_utile(filepath, tailles[position], cache_hashes, false, donnees,
+                                                     checkpoint, avance.prendre(position));
                 if (!e.lisible) {
                     erreurs += 1;
                     echecs.push_back({filepath, "fichier illisible ou disparu"});

@@ -228,8 +228,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         std::optional<HachageAnticipe> avance;
         avance.emplace(
             fichiers_a_traiter,
-            [&](const fs::path& f) { return _hachage_complet_prevu(f, verification_globale, lues); }, etat.cache,
-            *run, HachageAnticipe::Ecritures::Quelconques);
+            [&](std::size_t, const fs::path& f) { return _hachage_complet_prevu(f, verification_globale, lues); },
+            etat.cache, *run, HachageAnticipe::Ecritures::Quelconques);
 
         RegistreDetails registre;
         Compteurs compteurs;

@@ -156,7 +156,7 @@ TEST(HashAhead, SameResultsAndCacheAsTheLoopAlone) {
         SCOPED_TRACE(std::to_string(r.threads) + " threads, window " + std::to_string(r.window) +
                      (r.writes == E::AuTourSeulement ? ", writes at the turn only" : ""));
         auto run = new_run();
-        HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+        HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
                              r.writes, r.threads, r.window);
         EXPECT_EQ(run_loop(t, t.cache, &pool), reference);
     }
@@ -176,7 +176,7 @@ TEST(HashAhead, FileChangedOrRemovedAfterItsHashGivesWhatItsTurnFinds) {
     Counter hashed;
     const ops::ScopedHachageAnticipe seam(2, t.files.size(), std::ref(hashed));
     auto run = new_run();
-    HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+    HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
                          HachageAnticipe::Ecritures::AuTourSeulement);
     // Every candidate but the folder is hashed before the loop begins.
     ASSERT_TRUE(hashed.wait_for(candidates - 1));
@@ -270,7 +270,7 @@ TEST(HashAhead, PauseReadsNothingAndTheEndJoinsEveryThread) {
             run->stop_event().set();
         }
         {
-            HachageAnticipe pool(t.files, [&t](const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+            HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
                                  HachageAnticipe::Ecritures::Quelconques);
             EXPECT_GT(HachageAnticipe::fils_vivants(), 0u);
             if (stop) {

@@ -84,12 +84,22 @@ TEST(HashNeed, FingerprintsAndWeightsBySize) {
         EXPECT_FALSE(s.donnees.operation_tailles_destination.has_value()) << r.name;
         s.donnees.operation_tailles_destination = ops::SizeSet(r.destination.begin(), r.destination.end());
         HashCache cache;
+        HashCache same_cache;
+        const auto recorded = ops::tailles_enregistrees(s.files, s.donnees);
         for (std::size_t i = 0; i < s.files.size(); ++i) {
             EXPECT_EQ(ops::_empreinte_utile(s.files[i], cache, r.verification, s.donnees, {}), r.expected[i])
                 << r.name << " " << s.files[i].filename();
             EXPECT_DOUBLE_EQ(ops::_poids_progression(s.files[i], r.verification, s.donnees), r.weights[i])
                 << r.name << " " << s.files[i].filename();
+            // The forms given the recorded size agree, including the guess
+            // of a full read made without reading.
+            EXPECT_EQ(ops::_empreinte_utile(s.files[i], recorded[i], same_cache, r.verification, s.donnees, {}),
+                      r.expected[i]);
+            EXPECT_DOUBLE_EQ(ops::_poids_progression(recorded[i], r.verification, s.donnees), r.weights[i]);
+            EXPECT_EQ(ops::_hachage_complet_prevu(recorded[i], r.verification, s.donnees), r.expected[i].hash.has_value());
+            EXPECT_EQ(ops::_hachage_complet_prevu(s.files[i], r.verification, s.donnees), r.expected[i].hash.has_value());
         }
+        EXPECT_EQ(same_cache.size(), cache.size());
         // Only hashed files enter the cache.
         std::size_t hashed = 0;
         for (const auto& e : r.expected) hashed += e.hash ? 1 : 0;
@@ -122,6 +132,8 @@ TEST(HashNeed, NoRecordedSizesMeansHashEverythingAndCountFiles) {
     auto p = s.add("c.bin", "abcdefghijklmnopqrst");
     s.donnees.operation_tailles.clear();
     EXPECT_EQ(ops::_preparer_tailles_operation(s.donnees, s.files), std::nullopt);
+    EXPECT_EQ(ops::preparer_tailles_enregistrees(s.donnees, ops::tailles_enregistrees(s.files, s.donnees)),
+              std::nullopt);
     s.donnees.operation_tailles_destination = ops::SizeSet{};
     HashCache cache;
     EXPECT_EQ(ops::_empreinte_utile(p, cache, false, s.donnees, {}), (Empreinte{true, SHA_20}));
