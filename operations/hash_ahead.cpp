@@ -12,7 +12,7 @@ constexpr std::size_t BLOC_CHOIX = 512;
 
 std::atomic<std::size_t> g_fils_vivants{0};
 
-// Counted from the thread's start to its very end.
+// A pool thread is counted from just before it starts to its very end.
 struct Vivant {
     ~Vivant() { g_fils_vivants.fetch_sub(1); }
 };

@@ -117,7 +117,8 @@ private:
 class ScopedHachageAnticipe {
 public:
     using Observateur = std::function<void(const fs::path&)>;
-    explicit ScopedHachageAnticipe(std::size_t fils, std::size_t fenetre = 64, Observateur apres_hachage = {});
+    explicit ScopedHachageAnticipe(std::size_t fils, std::size_t fenetre = HachageAnticipe::FENETRE,
+                                   Observateur apres_hachage = {});
     ~ScopedHachageAnticipe();
     ScopedHachageAnticipe(const ScopedHachageAnticipe&) = delete;
     ScopedHachageAnticipe& operator=(const ScopedHachageAnticipe&) = delete;
