@@ -3,6 +3,7 @@
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
 #include "operations/undo_worker.h"
+#include "platform/os.h"
 #include "sorting/operation_config.h"
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
@@ -262,6 +263,10 @@ std::pair<std::vector<std::string>, std::vector<std::string>> road_steps(bool co
 int child_main(const std::string& step, const fs::path& source, const fs::path& dest, const fs::path& data,
                const fs::path& list) {
     ::setenv("LOCALAPPDATA", data.c_str(), 1);
+    // The program makes its data folder at start-up; without it the hash
+    // cache save would fail unseen and go untimed.
+    std::error_code made;
+    fs::create_directories(quenza::platform::app_data_dir(), made);
     if (step == "simulate" || step == "copy" || step == "move" || step == "undo") {
         g_start_kib = status_kib("VmRSS");
         if (step == "undo") return step_undo(list);

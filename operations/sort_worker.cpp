@@ -165,7 +165,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
             dates(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
         };
-        auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(trouves, *run, dates_cb, &config);
+        auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(std::move(trouves), *run, dates_cb, &config);
         // The walk's list is not needed beside the ordered one.
         std::vector<fs::path>().swap(trouves);
         if (run->stop_demande() || !ordonnee) {

@@ -285,7 +285,7 @@ std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& c
             date_progress_callback(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
         };
     }
-    auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(liste, run, dates, &config);
+    auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(std::move(liste), run, dates, &config);
     std::vector<fs::path>().swap(liste);
     // A stop during the dating: nothing to process.
     return ordonnee ? std::move(*ordonnee) : std::vector<fs::path>{};

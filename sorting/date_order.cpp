@@ -103,9 +103,13 @@ std::size_t dating_pool_size() {
     return std::min<std::size_t>(8, std::max<std::size_t>(2, cpus));
 }
 
-std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
-    const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
-    const DatingProgress& progress_callback, const OperationConfig* config, std::size_t pool_threads) {
+namespace {
+
+// Positions in `liste_fichiers` of the files inside the period, oldest
+// first (stable for equal dates); nullopt when the operation was stopped.
+std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::filesystem::path>& liste_fichiers,
+                                                       OperationContext& ctx, const DatingProgress& progress_callback,
+                                                       const OperationConfig* config, std::size_t pool_threads) {
     const std::size_t total = liste_fichiers.size();
     const auto cfg = resolve_rule_config(config, ctx);
     const int period_idx = cfg->period_idx;
@@ -119,7 +123,10 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
     const auto op_cache = running ? ctx.operation_date_cache() : nullptr;
     const Checkpoint checkpoint = running ? ctx.checkpoint() : Checkpoint{};
 
-    std::unordered_map<std::string, SortDate> precomputed;
+    // The pool's dates by position (the walk lists each path once): no
+    // second copy of every path.
+    std::vector<std::optional<SortDate>> precomputed;
+    bool any_precomputed = false;
 
     if (total >= DATING_POOL_MIN_FILES) {
         // A file the operation has already dated (by the period filter of
@@ -128,11 +135,15 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
         if (op_cache) {
             for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
         }
+        precomputed.resize(total);
         DatingPool pool(liste_fichiers, needed, cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
         for (std::size_t i = 0; i < total; ++i) {
             const std::string& key = liste_fichiers[i].native();
             std::optional<SortDate> date = needed[i] ? pool.take(i) : op_cache->find(key);
-            if (date) precomputed.insert_or_assign(key, *date);
+            if (date) {
+                precomputed[i] = *date;
+                any_precomputed = true;
+            }
             const std::size_t n_lu = i + 1;
             if (at_check(n_lu, total)) {
                 if (running && !continue_at(checkpoint)) return std::nullopt;  // the pool is joined on the way out
@@ -142,7 +153,7 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
         }
     }
 
-    const auto cache_target = (!precomputed.empty() && running) ? op_cache : nullptr;
+    const auto cache_target = (any_precomputed && running) ? op_cache : nullptr;
 
     std::vector<std::pair<SortDate, std::size_t>> kept;
     kept.reserve(total);
@@ -151,22 +162,46 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
         if (running && idx % DATING_CHECK_EVERY == 0 && !continue_at(checkpoint)) return std::nullopt;
         const std::string& key = liste_fichiers[i].native();
         SortDate date_tri;
-        auto pre = precomputed.find(key);
-        if (pre == precomputed.end()) {
+        if (!any_precomputed || !precomputed[i]) {
             date_tri = _obtenir_date_operation(liste_fichiers[i], cfg.get(), ctx);
         } else {
-            date_tri = pre->second;
+            date_tri = *precomputed[i];
             // Never replaces a date the operation already used.
             if (cache_target) date_tri = cache_target->insert_if_absent(key, date_tri);
         }
         if (date_dans_periode(period_idx, date_tri, bounds)) kept.emplace_back(date_tri, i);
-        if (progress_callback && precomputed.empty() && at_check(idx, total)) progress_callback(idx, total);
+        if (progress_callback && !any_precomputed && at_check(idx, total)) progress_callback(idx, total);
     }
 
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> ordre;
+    ordre.reserve(kept.size());
+    for (const auto& [date, i] : kept) ordre.push_back(i);
+    return ordre;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
+    const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+    const DatingProgress& progress_callback, const OperationConfig* config, std::size_t pool_threads) {
+    auto ordre = ordre_par_date(liste_fichiers, ctx, progress_callback, config, pool_threads);
+    if (!ordre) return std::nullopt;
     std::vector<std::filesystem::path> out;
-    out.reserve(kept.size());
-    for (const auto& [date, i] : kept) out.push_back(liste_fichiers[i]);
+    out.reserve(ordre->size());
+    for (std::size_t i : *ordre) out.push_back(liste_fichiers[i]);
+    return out;
+}
+
+std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
+    std::vector<std::filesystem::path>&& liste_fichiers, OperationContext& ctx, const DatingProgress& progress_callback,
+    const OperationConfig* config, std::size_t pool_threads) {
+    auto ordre = ordre_par_date(liste_fichiers, ctx, progress_callback, config, pool_threads);
+    if (!ordre) return std::nullopt;
+    std::vector<std::filesystem::path> out;
+    out.reserve(ordre->size());
+    for (std::size_t i : *ordre) out.push_back(std::move(liste_fichiers[i]));
+    std::vector<std::filesystem::path>().swap(liste_fichiers);
     return out;
 }
 

@@ -36,5 +36,11 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
     const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
     const DatingProgress& progress_callback = {}, const OperationConfig* config = nullptr,
     std::size_t pool_threads = 0);
+// The same, taking the list over: its paths move into the result (a stop
+// leaves the list as it was), so the files are never held twice.
+std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
+    std::vector<std::filesystem::path>&& liste_fichiers, OperationContext& ctx,
+    const DatingProgress& progress_callback = {}, const OperationConfig* config = nullptr,
+    std::size_t pool_threads = 0);
 
 }  // namespace quenza::sorting

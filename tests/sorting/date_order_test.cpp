@@ -188,6 +188,34 @@ TEST_F(DateOrderTest, StopInTheChronologicalPass) {
     EXPECT_EQ(ctx.checkpoint_calls.load(), 3);
 }
 
+// Handing the list over moves its paths into the result: the same order,
+// and a stop leaves the list whole.
+TEST_F(DateOrderTest, ListTakenOverGivesTheSameOrder) {
+    for (std::size_t n : {std::size_t{12}, std::size_t{240}}) {
+        test::TempDir local;
+        Paths files;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto p = local.write("h" + std::to_string(i) + ".pdf", "x");
+            test::set_mtime(p, day(2021, 1, 1).add_days(static_cast<std::int64_t>((i * 7) % 31)));
+            files.push_back(p);
+        }
+        files.push_back(local.path() / "vanished.pdf");
+        const auto expected = order(files);
+        ASSERT_TRUE(expected.has_value());
+        Paths handed = files;
+        const auto got = _trier_fichiers_par_date_ancienne(std::move(handed), ctx);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, *expected) << n;
+    }
+    const Paths files = make_files(500, ".pdf");
+    ctx.running = true;
+    ctx.stop_on_call = 3;
+    const OperationConfig c;
+    Paths handed = files;
+    EXPECT_FALSE(_trier_fichiers_par_date_ancienne(std::move(handed), ctx, {}, &c).has_value());
+    EXPECT_EQ(handed, files);
+}
+
 TEST_F(DateOrderTest, DateAlreadyUsedByTheOperationIsKept) {
     const Paths files = make_files(300);
     ctx.running = true;
