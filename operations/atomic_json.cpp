@@ -58,52 +58,8 @@ bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
 
 bool _ecrire_json_liste_atomique(const fs::path& path, std::size_t count,
                                  const std::function<const Json&(std::size_t)>& element) {
-    if (count == 0) {
-        return _ecrire_json_atomique_generique(path, Json::array());
-    }
-    fs::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    // Not guarded: a folder that cannot be made is the caller's error.
-    fs::create_directories(folder);
-
-    // An element's own text indented one level deeper is its text inside
-    // the array: strings never hold a raw line break, so every line break
-    // of the dump starts a line of the element.
-    auto produire = [&](const sorting::DurableWriteSink& sink) -> std::error_code {
-        constexpr std::size_t bloc = 64 * 1024;
-        std::string tampon = "[\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            std::string texte;
-            try {
-                // Strict: a path that is not valid UTF-8 must not be saved changed.
-                texte = element(i).dump(2, ' ', false, Json::error_handler_t::strict);
-            } catch (const Json::exception&) {
-                return std::make_error_code(std::errc::illegal_byte_sequence);
-            }
-            tampon += "  ";
-            for (const char c : texte) {
-                tampon += c;
-                if (c == '\n') {
-                    tampon += "  ";
-                }
-            }
-            tampon += i + 1 < count ? ",\n" : "\n]";
-            if (tampon.size() >= bloc) {
-                if (auto ec = sink(tampon)) {
-                    return ec;
-                }
-                tampon.clear();
-            }
-        }
-        return sink(tampon);
-    };
-
-    std::lock_guard lock(target_mutex(path));
-    // Removes its own temporary on any failure and never opens the target.
-    const std::error_code ec = sorting::write_file_durably(path, produire, atomic_temporary_path(path));
-    return !ec;
+    return _ecrire_textes_liste_atomique(
+        path, count, [&element](std::size_t i, std::string& out) { return texte_element_liste(element(i), out); });
 }
 
 bool texte_element_liste(const Json& element, std::string& out) {

@@ -33,15 +33,7 @@ bool lisible_un_octet(const fs::path& filepath) {
 }
 
 // The values sorting::file_status takes from the same stat.
-sorting::FileStatus statut_de(const struct stat& st) {
-    sorting::FileStatus s;
-    s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
-    s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
-    s.st_dev = static_cast<std::uint64_t>(st.st_dev);
-    s.st_ino = static_cast<std::uint64_t>(st.st_ino);
-    s.size = static_cast<std::uint64_t>(st.st_size);
-    return s;
-}
+sorting::FileStatus statut_de(const struct stat& st) { return sorting::file_status_from_stat(st); }
 
 // The cache's validity rule (sorting::hash_cache_apply), with a hash taken
 // ahead standing for a fresh one while the status is the same.

@@ -304,6 +304,10 @@ std::optional<FileStatus> file_status(const fs::path& path, std::error_code& ec)
         ec = last_error();
         return std::nullopt;
     }
+    return file_status_from_stat(st);
+}
+
+FileStatus file_status_from_stat(const struct ::stat& st) {
     FileStatus s;
     s.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
     s.ctime_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;

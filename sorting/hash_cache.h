@@ -17,6 +17,8 @@
 #include <system_error>
 #include <variant>
 
+#include <sys/stat.h>
+
 namespace quenza::sorting {
 
 namespace fs = std::filesystem;
@@ -33,6 +35,9 @@ struct FileStatus {
     std::uint64_t st_ino = 0;
     std::uint64_t size = 0;
 };
+
+// The values of a stat already taken.
+FileStatus file_status_from_stat(const struct ::stat& st);
 
 // Stat of a file through links; nullopt and `ec` set when it cannot be taken.
 std::optional<FileStatus> file_status(const fs::path& path, std::error_code& ec);

@@ -29,6 +29,16 @@ OsFake tag_on(const fs::path& where, std::uint32_t tag) {
     return f;
 }
 
+// No tag anywhere, each question counted: how many levels a walk looked at.
+OsFake counting(std::atomic<int>& walked) {
+    OsFake f;
+    f.reparse_tag = [&walked](const fs::path&) -> std::optional<std::uint32_t> {
+        ++walked;
+        return std::nullopt;
+    };
+    return f;
+}
+
 }  // namespace
 
 TEST(LinkDetection, FolderAndAncestorsAreTested) {
@@ -76,12 +86,7 @@ TEST(LinkDetection, ClearedFolderIsAnsweredFromTheTable) {
     fs::create_directories(dir / "a" / "b");
     V42_DOSSIERS_SANS_LIEN().clear();
     std::atomic<int> walked{0};
-    OsFake f;
-    f.reparse_tag = [&](const fs::path&) -> std::optional<std::uint32_t> {
-        ++walked;
-        return std::nullopt;
-    };
-    ScopedOsFake fake(f);
+    ScopedOsFake fake(counting(walked));
     EXPECT_FALSE(_dossier_contient_lien(dir / "a" / "b"));
     const int first_walk = walked.load();
     EXPECT_GT(first_walk, 2);
@@ -112,13 +117,8 @@ TEST(LinkDetection, TrustedAncestorEndsTheWalkButNotBelowIt) {
     ASSERT_FALSE(_dossier_contient_lien(dir / "dest"));
 
     std::atomic<int> walked{0};
-    OsFake f;
-    f.reparse_tag = [&](const fs::path&) -> std::optional<std::uint32_t> {
-        ++walked;
-        return std::nullopt;
-    };
     {
-        ScopedOsFake fake(f);
+        ScopedOsFake fake(counting(walked));
         // Only the levels below the trusted "dest" are looked at.
         EXPECT_FALSE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
         EXPECT_EQ(walked.load(), 2);
