@@ -36,6 +36,17 @@ Options card(const Palette& c) {
             {"border_color", colour(c, "border")}};
 }
 
+// `options` with the look every check box of the page shares: accent
+// colours and a square box `cote` pixels wide.
+Options case_a_cocher(const Palette& c, int cote, Options options) {
+    options.emplace_back("fg_color", colour(c, "accent"));
+    options.emplace_back("hover_color", colour(c, "accent_hover"));
+    options.emplace_back("text_color", colour(c, "text"));
+    options.emplace_back("checkbox_width", cote);
+    options.emplace_back("checkbox_height", cote);
+    return options;
+}
+
 List as_list(const std::vector<std::string>& texts) {
     List out;
     for (const auto& s : texts) {
@@ -343,19 +354,14 @@ void OrganisePage::build_step_3(const Json& t) {
                           std::make_shared<toolkit::BooleanVar>(Value(opts.trier_mois.value_or(false)))};
         category_vars.set(key, vars);
         auto check = [&](const char* text_key, const BoolVar& var, Value pady) {
-            auto box = mk<KitCheckBox>(cat_card,
-                                       {{"text", req(t, text_key)},
-                                        {"variable", var},
-                                        {"command", Callback([this, k = key] {
-                                             if (_control_commands._maj_config_categorie)
-                                                 _control_commands._maj_config_categorie(k);
-                                         })},
-                                        {"font", font(12)},
-                                        {"fg_color", colour(c, "accent")},
-                                        {"hover_color", colour(c, "accent_hover")},
-                                        {"text_color", colour(c, "text")},
-                                        {"checkbox_width", 15},
-                                        {"checkbox_height", 15}});
+            auto box = mk<KitCheckBox>(cat_card, case_a_cocher(c, 15,
+                                                               {{"text", req(t, text_key)},
+                                                                {"variable", var},
+                                                                {"command", Callback([this, k = key] {
+                                                                     if (_control_commands._maj_config_categorie)
+                                                                         _control_commands._maj_config_categorie(k);
+                                                                 })},
+                                                                {"font", font(12)}}));
             box->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pady}});
             return box;
         };
@@ -380,14 +386,9 @@ void OrganisePage::build_step_4(const Json& t) {
     frame_standard_filters = standard;
 
     var_ignore_sys = std::make_shared<toolkit::BooleanVar>(Value(true));
-    auto ignore = mk<KitCheckBox>(standard, {{"text", req(t, "chk_ignore_sys")},
-                                             {"variable", var_ignore_sys},
-                                             {"fg_color", colour(c, "accent")},
-                                             {"hover_color", colour(c, "accent_hover")},
-                                             {"text_color", colour(c, "text")},
-                                             {"font", font(12)},
-                                             {"checkbox_width", 16},
-                                             {"checkbox_height", 16}});
+    auto ignore = mk<KitCheckBox>(
+        standard,
+        case_a_cocher(c, 16, {{"text", req(t, "chk_ignore_sys")}, {"variable", var_ignore_sys}, {"font", font(12)}}));
     ignore->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pair(5, 6)}});
     chk_ignore_sys = ignore;
 
@@ -500,14 +501,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     auto header = mk<KitFrame>(live(frame_standard_filters), {{"fg_color", "transparent"}});
     header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     frame_clean_empty_header = header;
-    auto clean = mk<KitCheckBox>(header, {{"text", req(t, "chk_clean_empty")},
-                                          {"variable", var_clean_empty},
-                                          {"font", font(12)},
-                                          {"fg_color", colour(c, "accent")},
-                                          {"hover_color", colour(c, "accent_hover")},
-                                          {"text_color", colour(c, "text")},
-                                          {"checkbox_width", 16},
-                                          {"checkbox_height", 16}});
+    auto clean = mk<KitCheckBox>(
+        header,
+        case_a_cocher(c, 16, {{"text", req(t, "chk_clean_empty")}, {"variable", var_clean_empty}, {"font", font(12)}}));
     clean->pack({{"side", "left"}});
     chk_clean_empty = clean;
     btn_info_clean_empty = window_._bouton_aide(header, [this] {
@@ -522,19 +518,15 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     var_filter_name = std::make_shared<toolkit::BooleanVar>(Value(false));
     auto name_header = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
     name_header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
-    auto chk = mk<KitCheckBox>(name_header,
-                               {{"text", text_or(t, "filter_name", "Filtrer par nom de fichier")},
-                                {"variable", var_filter_name},
-                                {"command", Callback([this] {
-                                     if (_control_commands._maj_affichage_filtre_nom)
-                                         _control_commands._maj_affichage_filtre_nom();
-                                 })},
-                                {"font", font(14, true)},
-                                {"fg_color", colour(c, "accent")},
-                                {"hover_color", colour(c, "accent_hover")},
-                                {"text_color", colour(c, "text")},
-                                {"checkbox_width", 16},
-                                {"checkbox_height", 16}});
+    auto chk =
+        mk<KitCheckBox>(name_header, case_a_cocher(c, 16,
+                                                   {{"text", text_or(t, "filter_name", "Filtrer par nom de fichier")},
+                                                    {"variable", var_filter_name},
+                                                    {"command", Callback([this] {
+                                                         if (_control_commands._maj_affichage_filtre_nom)
+                                                             _control_commands._maj_affichage_filtre_nom();
+                                                     })},
+                                                    {"font", font(14, true)}}));
     chk->pack({{"side", "left"}});
     chk_filter_name = chk;
     btn_info_filter_name = window_._bouton_aide(name_header, [this] {
@@ -591,18 +583,15 @@ void OrganisePage::build_custom_dates(const Json& t) {
     var_date_personnalisee = std::make_shared<toolkit::BooleanVar>(Value(cfg.date_personnalisee_active));
     auto header = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
     header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
-    auto sw = mk<KitCheckBox>(header, {{"text", text_or(date_txt, "off", "Activer le tri par date personnalisé")},
-                                       {"variable", var_date_personnalisee},
-                                       {"command", Callback([this] {
-                                            if (_control_commands._changer_date_personnalisee_active)
-                                                _control_commands._changer_date_personnalisee_active();
-                                        })},
-                                       {"font", font(14, true)},
-                                       {"fg_color", colour(c, "accent")},
-                                       {"hover_color", colour(c, "accent_hover")},
-                                       {"text_color", colour(c, "text")},
-                                       {"checkbox_width", 16},
-                                       {"checkbox_height", 16}});
+    auto sw = mk<KitCheckBox>(header,
+                              case_a_cocher(c, 16,
+                                            {{"text", text_or(date_txt, "off", "Activer le tri par date personnalisé")},
+                                             {"variable", var_date_personnalisee},
+                                             {"command", Callback([this] {
+                                                  if (_control_commands._changer_date_personnalisee_active)
+                                                      _control_commands._changer_date_personnalisee_active();
+                                              })},
+                                             {"font", font(14, true)}}));
     sw->pack({{"side", "left"}});
     chk_date_personnalisee = sw;
     btn_info_date_personnalisee = window_._bouton_aide(header, [this] {
@@ -655,18 +644,15 @@ void OrganisePage::build_custom_dates(const Json& t) {
         row->pack({{"fill", "x"}, {"pady", 2}});
         const bool* ticked = cfg.date_personnalisee_categories.find(cat_name);
         auto var = std::make_shared<toolkit::BooleanVar>(Value(ticked != nullptr && *ticked));
-        auto chk = mk<KitCheckBox>(row, {{"text", ""},
-                                         {"variable", var},
-                                         {"command", Callback([this, k = cat_name] {
-                                              if (_control_commands._changer_categorie_date_personnalisee)
-                                                  _control_commands._changer_categorie_date_personnalisee(k);
-                                          })},
-                                         {"checkbox_width", 16},
-                                         {"checkbox_height", 16},
-                                         {"fg_color", colour(c, "accent")},
-                                         {"hover_color", colour(c, "accent_hover")},
-                                         {"text_color", colour(c, "text")}},
-                                   16, 16);
+        auto chk = mk<KitCheckBox>(
+            row,
+            case_a_cocher(
+                c, 16,
+                {{"text", ""}, {"variable", var}, {"command", Callback([this, k = cat_name] {
+                                                       if (_control_commands._changer_categorie_date_personnalisee)
+                                                           _control_commands._changer_categorie_date_personnalisee(k);
+                                                   })}}),
+            16, 16);
         chk->pack({{"side", "left"}, {"padx", pair(0, 7)}});
         cat_date_personnalisee_vars.set(cat_name, var);
         cat_date_personnalisee_chks.set(cat_name, chk);

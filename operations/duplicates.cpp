@@ -8,9 +8,6 @@
 #include "sorting/duplicates_folders.h"
 #include "sorting/settings.h"
 
-#include <exiv2/exiv2.hpp>
-
-#include <array>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -39,56 +36,14 @@ bool existe(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool espace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim_valeur(std::string_view s) {
-    // ASCII values often keep their terminating NUL.
-    while (!s.empty() && (espace(s.front()) || s.front() == '\0')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (espace(s.back()) || s.back() == '\0')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::optional<SortDate> date_exif(const fs::path& filepath) {
     try {
         sorting::init_date_reader();
-        auto image = Exiv2::ImageFactory::open(filepath.string());
-        if (!image.get()) {
-            return std::nullopt;
-        }
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (exif.empty()) {
-            return std::nullopt;
-        }
-        // Exif sub-directory first, then the main directory.
-        const std::array<std::pair<std::uint16_t, const char*>, 4> cles = {
-            {{0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
-        for (const auto& [tag, groupe] : cles) {
-            try {
-                auto it = exif.findKey(Exiv2::ExifKey(tag, groupe));
-                if (it == exif.end()) {
-                    continue;
-                }
-                const std::string texte = it->toString();
-                const std::string_view v = trim_valeur(texte);
-                if (v.empty() || v.substr(0, 4) == "0000") {
-                    continue;
-                }
-                if (auto d = sorting::parse_date_pattern(v, kFormatExif)) {
-                    return d;
-                }
-            } catch (...) {
-                // This candidate cannot be read: the next one may.
-            }
-        }
+        return sorting::detail::exif_date(filepath);
     } catch (...) {
         // Unsupported or damaged image: the XMP scan still runs.
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 std::optional<SortDate> date_xmp(const fs::path& filepath) {

@@ -52,57 +52,6 @@ const std::set<std::string, std::less<>> kOpenDocument = {".odt", ".ott", ".ods"
 
 constexpr const char* kExifFormat = "%Y:%m:%d %H:%M:%S";
 
-std::string_view trim_exif(std::string_view s) {
-    // ASCII values may carry their terminating NUL and padding.
-    while (!s.empty() && (is_space(s.front()) || s.front() == '\0')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (is_space(s.back()) || s.back() == '\0')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-// ---- Images ----
-
-std::optional<SortDate> exif_date(const fs::path& p) {
-    try {
-        auto image = Exiv2::ImageFactory::open(p.string());
-        if (!image.get()) {
-            return std::nullopt;
-        }
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (exif.empty()) {
-            return std::nullopt;
-        }
-        // Exif sub-directory first, then the main directory.
-        const std::array<std::pair<std::uint16_t, const char*>, 4> keys = {{
-            {0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
-        for (const auto& [tag, group] : keys) {
-            try {
-                auto it = exif.findKey(Exiv2::ExifKey(tag, group));
-                if (it == exif.end()) {
-                    continue;
-                }
-                std::string text = it->toString();
-                std::string_view v = trim_exif(text);
-                if (v.empty() || v.substr(0, 4) == "0000") {
-                    continue;
-                }
-                if (auto d = parse_date_pattern(v, kExifFormat)) {
-                    return d;
-                }
-            } catch (...) {
-                // An unreadable candidate: try the next one.
-            }
-        }
-    } catch (...) {
-        // Unknown or damaged image: the XMP scan still runs.
-    }
-    return std::nullopt;
-}
-
 std::optional<SortDate> xmp_date(const fs::path& p) {
     auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
     if (!bytes) {
@@ -472,7 +421,7 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
         return std::nullopt;
     }
     if (kImage.count(ext)) {
-        if (auto d = exif_date(filepath)) {
+        if (auto d = detail::exif_date(filepath)) {
             return d;
         }
         return xmp_date(filepath);
@@ -500,6 +449,63 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
 }
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+
+std::string_view trim_exif(std::string_view s) {
+    // ASCII values may carry their terminating NUL and padding.
+    while (!s.empty() && (is_space(s.front()) || s.front() == '\0')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (is_space(s.back()) || s.back() == '\0')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::optional<SortDate> exif_date(const fs::path& p) {
+    try {
+        auto image = Exiv2::ImageFactory::open(p.string());
+        if (!image.get()) {
+            return std::nullopt;
+        }
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (exif.empty()) {
+            return std::nullopt;
+        }
+        // Exif sub-directory first, then the main directory.
+        const std::array<std::pair<std::uint16_t, const char*>, 4> keys = {{
+            {0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
+        for (const auto& [tag, group] : keys) {
+            try {
+                auto it = exif.findKey(Exiv2::ExifKey(tag, group));
+                if (it == exif.end()) {
+                    continue;
+                }
+                std::string text = it->toString();
+                std::string_view v = trim_exif(text);
+                if (v.empty() || v.substr(0, 4) == "0000") {
+                    continue;
+                }
+                if (auto d = parse_date_pattern(v, kExifFormat)) {
+                    return d;
+                }
+            } catch (...) {
+                // An unreadable candidate: try the next one.
+            }
+        }
+    } catch (...) {
+        // Unknown or damaged image: the XMP scan still runs.
+    }
+    return std::nullopt;
+}
+
+}  // namespace detail
 
 void init_date_reader() {
     static std::once_flag once;

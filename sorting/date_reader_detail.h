@@ -32,6 +32,11 @@ std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_vi
 // made only of a leading dot run and a suffix, like ".jpg", has none).
 std::string lower_extension(const std::filesystem::path& p);
 
+// DateTimeOriginal, then DateTimeDigitized, of the Exif sub-directory, then
+// of the main directory, through Exiv2; none for no usable value or an
+// image Exiv2 cannot read. The XMP toolkit must have been started.
+std::optional<quenza::SortDate> exif_date(const std::filesystem::path& p);
+
 // Local wall-clock time of a POSIX time in microseconds.
 std::optional<quenza::SortDate> local_from_unix_micros(std::int64_t us);
 // Microseconds from 1970-01-01 of a wall-clock time read as UTC.
