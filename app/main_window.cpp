@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -80,6 +81,28 @@ std::pair<std::shared_ptr<KitLabel>, std::shared_ptr<KitLabel>> header_labels(co
     auto sub = mk<KitLabel>(header, {{"text", subtitle}, {"font", font(12)}, {"text_color", colour(c, "muted")}, {"anchor", "w"}});
     sub->pack({{"fill", "x"}, {"padx", 22}, {"pady", pair(0, 18)}});
     return {t, sub};
+}
+
+// A menu of the interface languages showing `lang`; a choice is handed to
+// `choisir` with the chosen code.
+std::shared_ptr<KitOptionMenu> menu_langues(const std::shared_ptr<W>& parent, const Palette& c, Value largeur,
+                                            Value hauteur, const std::string& lang,
+                                            std::function<void(const std::string&)> choisir) {
+    auto menu = mk<KitOptionMenu>(parent,
+                                  {{"values", language_codes()},
+                                   {"fg_color", colour(c, "surface2")},
+                                   {"button_color", colour(c, "surface2")},
+                                   {"button_hover_color", colour(c, "border")},
+                                   {"text_color", colour(c, "text")},
+                                   {"dropdown_fg_color", colour(c, "surface")},
+                                   {"font", font(14, true)}},
+                                  std::move(largeur), std::move(hauteur));
+    std::weak_ptr<KitOptionMenu> weak = menu;
+    menu->configure({{"command", Callback([weak, choisir = std::move(choisir)] {
+                          if (auto m = live(weak)) choisir(m->get());
+                      })}});
+    menu->set(lang);
+    return menu;
 }
 
 }  // namespace
@@ -376,20 +399,9 @@ void MainWindow::build_header(const Palette& c, const WindowTexts& x) {
     badge->pack({{"side", "left"}, {"padx", 5}});
     badge_secu = badge;
 
-    auto menu = mk<KitOptionMenu>(head_right,
-                                  {{"values", language_codes()},
-                                   {"fg_color", colour(c, "surface2")},
-                                   {"button_color", colour(c, "surface2")},
-                                   {"button_hover_color", colour(c, "border")},
-                                   {"text_color", colour(c, "text")},
-                                   {"dropdown_fg_color", colour(c, "surface")},
-                                   {"font", font(14, true)}},
-                                  70, 32);
-    std::weak_ptr<KitOptionMenu> weak = menu;
-    menu->configure({{"command", Callback([this, weak] {
-                          if (auto m = live(weak); m && hooks_.changer_langue) hooks_.changer_langue(m->get());
-                      })}});
-    menu->set(*state_.lang);
+    auto menu = menu_langues(head_right, c, 70, 32, *state_.lang, [this](const std::string& code) {
+        if (hooks_.changer_langue) hooks_.changer_langue(code);
+    });
     menu->pack({{"side", "left"}, {"padx", pair(8, 0)}});
     opt_lang = menu;
 
@@ -599,20 +611,9 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     auto ltitle = title_label(language, x.language_title());
     pack_x(ltitle, 18, 16, 12);
     settings_language_title = ltitle;
-    auto lmenu = mk<KitOptionMenu>(language,
-                                   {{"values", language_codes()},
-                                    {"fg_color", colour(c, "surface2")},
-                                    {"button_color", colour(c, "surface2")},
-                                    {"button_hover_color", colour(c, "border")},
-                                    {"text_color", colour(c, "text")},
-                                    {"dropdown_fg_color", colour(c, "surface")},
-                                    {"font", font(14, true)}},
-                                   Value(), 34);
-    std::weak_ptr<KitOptionMenu> weak_menu = lmenu;
-    lmenu->configure({{"command", Callback([this, weak_menu] {
-                           if (auto m = live(weak_menu); m && hooks_.changer_langue) hooks_.changer_langue(m->get());
-                       })}});
-    lmenu->set(*state_.lang);
+    auto lmenu = menu_langues(language, c, Value(), 34, *state_.lang, [this](const std::string& code) {
+        if (hooks_.changer_langue) hooks_.changer_langue(code);
+    });
     pack_x(lmenu, 18, 0, 18);
     settings_language_menu = lmenu;
 
