@@ -31,16 +31,12 @@ using toolkit::W;
 namespace {
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
+    return services::police_poids(taille, poids);
 }
 
 Value couleur(const services::Couleurs& c, const std::string& nom, const char* repli = nullptr) {
-    auto it = c.find(nom);
-    if (it != c.end()) return it->second;
-    if (repli) return Value(repli);
-    const auto defaut = services::palette_de_repli();
-    auto r = defaut.find(nom);
-    return r != defaut.end() ? r->second : Value("#FFFFFF");
+    if (repli && c.find(nom) == c.end()) return Value(repli);
+    return services::couleur_ou_repli(c, nom);
 }
 
 std::string tx(const Json& t, const char* cle) {

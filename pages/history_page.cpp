@@ -37,9 +37,7 @@ Value couleur(const services::Couleurs& c, const std::string& nom) {
     if (nom == "success") return Value("#22C55E");
     if (nom == "white") return Value("#FFFFFF");
     if (nom == "disabled") return Value(List{"#E5E7EB", "#4A4760"});
-    const auto repli = services::palette_de_repli();
-    if (auto r = repli.find(nom); r != repli.end()) return r->second;
-    return Value("#FFFFFF");
+    return services::couleur_ou_repli(c, nom);
 }
 
 TexteHistorique textes_de(services::ApplicationFenetres* app, const std::string& lang) {

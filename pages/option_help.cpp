@@ -23,15 +23,11 @@ using toolkit::W;
 namespace {
 
 Value couleur(const services::Couleurs& c, const std::string& nom) {
-    auto it = c.find(nom);
-    if (it != c.end()) return it->second;
-    const auto repli = services::palette_de_repli();
-    auto r = repli.find(nom);
-    return r != repli.end() ? r->second : Value("#A78BFA");
+    return services::couleur_ou_repli(c, nom, Value("#A78BFA"));
 }
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
+    return services::police_poids(taille, poids);
 }
 
 std::string texte_ou(const TexteTable& t, std::string_view cle, std::string_view defaut) {

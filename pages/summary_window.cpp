@@ -27,16 +27,10 @@ using toolkit::W;
 namespace {
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
+    return services::police_poids(taille, poids);
 }
 
-Value couleur(const services::Couleurs& c, const std::string& nom) {
-    auto it = c.find(nom);
-    if (it != c.end()) return it->second;
-    const auto repli = services::palette_de_repli();
-    auto r = repli.find(nom);
-    return r != repli.end() ? r->second : Value("#FFFFFF");
-}
+Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
 
 QString natif(const fs::path& p) { return QDir::toNativeSeparators(QString::fromStdString(texte_chemin(p))); }
 

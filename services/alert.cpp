@@ -25,19 +25,23 @@ namespace {
 
 Value paire(const char* clair, const char* sombre) { return List{clair, sombre}; }
 
-Value couleur(const Couleurs& c, const std::string& nom) {
+Value couleur(const Couleurs& c, const std::string& nom) { return couleur_ou_repli(c, nom); }
+
+std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") { return police_poids(taille, poids); }
+
+}  // namespace
+
+Value couleur_ou_repli(const Couleurs& c, const std::string& nom, const Value& dernier) {
     auto it = c.find(nom);
     if (it != c.end()) return it->second;
     const auto repli = palette_de_repli();
     auto r = repli.find(nom);
-    return r != repli.end() ? r->second : Value("#FFFFFF");
+    return r != repli.end() ? r->second : dernier;
 }
 
-std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
+std::shared_ptr<KitFont> police_poids(int taille, const char* poids) {
     return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
 }
-
-}  // namespace
 
 Couleurs palette_de_repli() {
     return {

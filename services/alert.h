@@ -48,6 +48,13 @@ public:
 // The nine colours used when no application object is found.
 Couleurs palette_de_repli();
 
+// The colour `nom` of `c`, else of the fallback palette, else `dernier`.
+toolkit::Value couleur_ou_repli(const Couleurs& c, const std::string& nom,
+                                const toolkit::Value& dernier = toolkit::Value("#FFFFFF"));
+
+// A font of the toolkit's family at `taille` points and weight `poids`.
+std::shared_ptr<toolkit::KitFont> police_poids(int taille, const char* poids = "normal");
+
 // From `parent` itself up its masters to the first that is the application
 // object: that object and a fresh palette; none and the fallback palette
 // when the walk finds none (also for a null parent).
