@@ -428,7 +428,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     }
     // The source goes only once its new place is known to survive a power
     // cut; otherwise both stay and the caller hears of it.
-    if (std::error_code sec = sync_folder(destination_dir)) {
+    if (std::error_code sec = _synchroniser_dossier_copies(destination_dir)) {
         return FsStatus::from_os(sec, destination_dir.string());
     }
     return _supprimer_source_apres_copie(src);

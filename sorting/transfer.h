@@ -73,8 +73,8 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 // move through the verified copy).
 bool _meme_volume(const fs::path& a, const fs::path& b);
 
-// fsync of a folder that copies were renamed into, so that their names
-// survive a power cut.
+// fsync of a folder that copies were renamed into (a sort's copies, or the
+// copy of a move across volumes), so that their names survive a power cut.
 std::error_code _synchroniser_dossier_copies(const fs::path& dossier);
 
 // The error of a rename to another disk (EXDEV).
@@ -98,7 +98,7 @@ struct TransferFaults {
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
     // Error to report instead of deleting a moved source.
     std::function<std::error_code(const fs::path& source)> delete_source;
-    // Just before a folder of copies is synced.
+    // Just before a folder that copies were renamed into is synced.
     std::function<void(const fs::path& folder)> folder_sync;
 };
 

@@ -548,6 +548,29 @@ TEST(Move, FailedVerificationKeepsTheSourceAndLeavesNoDestination) {
     }
 }
 
+// A power cut must never find the source gone and the new name not yet on
+// the disk: the destination folder is synced before the source is deleted.
+TEST(Move, OtherVolumeSyncsTheDestinationFolderBeforeTheSourceGoes) {
+    TwoVolumes two;
+    fs::path src = two.src_root() / "photo.jpg";
+    { std::ofstream(src, std::ios::binary) << bytes_of(1000); }
+    fs::path dst = two.dst_root() / "Images" / "photo.jpg";
+    std::vector<std::string> steps;
+    TransferFaults faults;
+    faults.folder_sync = [&](const fs::path& folder) {
+        steps.push_back("sync " + folder.filename().string() + (fs::exists(dst) ? " with file" : " without file"));
+    };
+    faults.delete_source = [&](const fs::path&) {
+        steps.push_back("delete source");
+        return std::error_code{};
+    };
+    ScopedTransferFaults seam(faults);
+    FsStatus st = _deplacer_fichier_securise(src, dst, "", {});
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_EQ(steps, (std::vector<std::string>{"sync Images with file", "delete source"}));
+    EXPECT_FALSE(fs::exists(src));
+}
+
 TEST(Move, SourceThatCannotBeDeletedStaysBesideACompleteDestination) {
     TwoVolumes two;
     fs::path src = two.src_root() / "held-open.pdf";
