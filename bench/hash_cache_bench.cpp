@@ -9,6 +9,7 @@
 // measured in a child process of its own, so that its heap and peak start
 // from a clean process.
 
+#include "bench/road_runs.h"
 #include "sorting/hash_cache.h"
 
 #include <algorithm>
@@ -25,21 +26,12 @@
 
 namespace fs = std::filesystem;
 using namespace quenza::sorting;
+using quenza::bench::status_kib;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    }
-    return 0;
-}
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 

@@ -39,17 +39,6 @@ std::vector<fs::path> read_list(const fs::path& list) {
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// A field of /proc/self/status in KiB ("VmHWM", "VmRSS").
-long status_kib(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line)) {
-        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
-    }
-    return 0;
-}
-
 long g_start_kib = 0;
 
 void result(std::size_t files, std::uint64_t bytes, double secs) {
@@ -245,6 +234,16 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
 }
 
 }  // namespace
+
+long status_kib(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+    }
+    return 0;
+}
 
 bool parse_child_line(const std::string& line, ChildLine& out) {
     if (line.rfind("RESULT ", 0) != 0) return false;

@@ -20,6 +20,9 @@ struct ChildLine {
     long start_kib = 0;  // its resident memory before the step began
 };
 
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS"); 0 when absent.
+long status_kib(const char* field);
+
 // "RESULT files bytes secs peak_kib start_kib"
 bool parse_child_line(const std::string& line, ChildLine& out);
 
