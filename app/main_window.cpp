@@ -39,11 +39,6 @@ using toolkit::W;
 
 namespace {
 
-Options card(const Palette& c) {
-    return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
-            {"border_color", colour(c, "border")}};
-}
-
 List language_codes() {
     List codes;
     for (const auto& code : LANGUES_DISPONIBLES()) {

@@ -31,11 +31,6 @@ using toolkit::W;
 
 namespace {
 
-Options card(const Palette& c) {
-    return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
-            {"border_color", colour(c, "border")}};
-}
-
 // `options` with the look every check box of the page shares: accent
 // colours and a square box `cote` pixels wide.
 Options case_a_cocher(const Palette& c, int cote, Options options) {

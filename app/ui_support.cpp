@@ -12,6 +12,11 @@ toolkit::Value colour(const Palette& palette, std::string_view key) {
     return toolkit::List{toolkit::Value(pair->light), toolkit::Value(pair->dark)};
 }
 
+toolkit::Options card(const Palette& c) {
+    return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
+            {"border_color", colour(c, "border")}};
+}
+
 toolkit::Value colour_or(const Palette& palette, std::string_view key, std::string_view literal) {
     const ColourPair* pair = palette_find(palette, key);
     if (!pair) {

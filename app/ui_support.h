@@ -26,6 +26,9 @@ public:
 // The (light, dark) pair of `key` as a toolkit colour; throws MissingText
 // when the palette lacks it.
 toolkit::Value colour(const Palette& palette, std::string_view key);
+
+// The look of a card: the surface colour, round corners and a thin border.
+toolkit::Options card(const Palette& c);
 // The same with a literal colour when the palette lacks the key.
 toolkit::Value colour_or(const Palette& palette, std::string_view key, std::string_view literal);
 
