@@ -5,6 +5,7 @@
 #include "platform/error_log.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
+#include "sorting/transfer.h"
 
 #include <cctype>
 #include <filesystem>
@@ -31,8 +32,8 @@ bool exists(const std::string& path) {
     return !path.empty() && fs::exists(fs::path(path), ec);
 }
 
-bool is_copy_temporary(const std::string& name, const std::string& target_name) {
-    const std::string prefix = "." + target_name + ".QUENZA-copy-";
+bool is_copy_temporary(const std::string& name, const fs::path& target) {
+    const std::string prefix = sorting::temp_name_start(target);
     const std::string suffix = ".tmp";
     if (name.size() != prefix.size() + 32 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -56,14 +57,13 @@ void remove_copy_temporaries(const std::string& source, const std::string& desti
         return;
     }
     const fs::path target(destination);
-    const std::string target_name = target.filename().string();
-    if (target_name.empty()) {
+    if (target.filename().empty()) {
         return;
     }
     std::vector<fs::path> found;
     for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code sec;
-        if (is_copy_temporary(it->path().filename().string(), target_name) &&
+        if (is_copy_temporary(it->path().filename().string(), target) &&
             fs::is_regular_file(it->symlink_status(sec))) {
             found.push_back(it->path());
         }
