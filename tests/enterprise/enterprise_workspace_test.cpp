@@ -3,7 +3,7 @@
 #include "support/temp_dir.h"
 #include "texts/enterprise_texts.h"
 
-#include <unistd.h>
+#include "sorting/durable_write.h"
 
 namespace quenza::enterprise {
 namespace {
@@ -143,7 +143,10 @@ class Settings : public WorkspaceTest {};
 
 TEST_F(Settings, AFailedSaveIsLoggedAndToldAndTheChangeStaysInMemory) {
     demarrer();
-    fs::create_directories(dir_ / "QUENZA" / ("entreprise.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
+        return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                        : std::error_code{};
+    });
     const int before = lignes_log();
     espace()._ent_appliquer_mode("solo");
     EXPECT_EQ(config_.equipe.choix, "solo");
