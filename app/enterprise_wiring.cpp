@@ -49,9 +49,6 @@ public:
     void withdraw() override {
         if (b_.app_) b_.app_->window().withdraw();
     }
-    void _afficher_page(const std::string& page) override {
-        if (auto f = b_.fenetre.lock()) f->navigation()._afficher_page(page);
-    }
 
 private:
     EntrepriseBranchement& b_;

@@ -38,7 +38,6 @@ public:
     void alerte(const std::string&, const std::string&, const std::string&) override {}
     std::vector<std::string> arguments() const override { return {}; }
     void withdraw() override {}
-    void _afficher_page(const std::string&) override {}
 };
 
 void vue(const VueEntreprise& v, const std::shared_ptr<W>& parent, const services::Couleurs& c, const Json& txt) {

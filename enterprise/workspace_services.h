@@ -119,8 +119,6 @@ public:
     virtual std::vector<std::string> arguments() const = 0;
     // Hides the main window (a background start).
     virtual void withdraw() = 0;
-    // Page navigation by page key.
-    virtual void _afficher_page(const std::string& page) = 0;
 };
 
 // A view of the Enterprise page: packs its cards into `parent` from top to

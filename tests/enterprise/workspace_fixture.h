@@ -118,7 +118,6 @@ public:
     }
     std::vector<std::string> arguments() const override { return args; }
     void withdraw() override { j_->push_back("fenetre.withdraw"); }
-    void _afficher_page(const std::string& page) override { pages.push_back(page); }
 
     std::vector<int> delais() const {
         std::vector<int> d;
@@ -143,7 +142,6 @@ public:
     std::vector<std::pair<int, std::function<void()>>> timers;
     std::vector<Alerte> alertes;
     std::vector<std::string> args{"quenza"};
-    std::vector<std::string> pages;
     int icones = 0;
 
 private:
