@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <set>
 
@@ -242,7 +244,7 @@ TEST_F(SettingsFile, DroppedMembersAreGoneAfterTheNextSave) {
 
 TEST_F(SettingsFile, AFailedSaveAnswersFalseAndLeavesTheOldFileWhole) {
     dir_.write("QUENZA/entreprise.json", "{\"equipe\": {\"choix\": \"solo\"}}");
-    // The disk refuses the bytes.
+    // The disk refuses the write of the temporary file.
     sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
         return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
                                                         : std::error_code{};
