@@ -604,15 +604,15 @@ TEST_F(Updates, DailyCheckNotConfiguredOrDuringATaskTouchesNothing) {
 
     creer();
     hote.minuteries.clear();
-    std::atomic<bool> libre{false};
+    auto libre = std::make_shared<std::atomic<bool>>(false);
     maj->_lancer_tache_mise_a_jour<int>(
-        [&] {
-            while (!libre) std::this_thread::yield();
+        [libre] {
+            while (!*libre) std::this_thread::yield();
             return 0;
         },
         "x", [](const int&) {}, 0);
     maj->_maj_verification_auto();
-    libre = true;
+    *libre = true;
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(hote.arme(MisesAJour::REARMEMENT_AUTO_MS));
 }
