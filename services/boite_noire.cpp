@@ -138,6 +138,13 @@ BoiteNoire::BoiteNoire() : fichiers_du_programme_(true) {}
 BoiteNoire::BoiteNoire(Fichiers fichiers, Horloge horloge)
     : fichiers_(std::move(fichiers)), horloge_(std::move(horloge)) {}
 
+BoiteNoire::~BoiteNoire() {
+    if (_fh >= 0) {
+        desarmer_vidage_plantage();
+        ::close(_fh);
+    }
+}
+
 double BoiteNoire::maintenant() const {
     if (horloge_) return horloge_();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

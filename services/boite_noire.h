@@ -58,6 +58,9 @@ public:
     BoiteNoire();
     // Files and clock of a test; an empty clock is the steady clock.
     explicit BoiteNoire(Fichiers fichiers, Horloge horloge = {});
+    // A recorder that goes away without its clean end (a test's) leaves no
+    // fault dump armed on its file.
+    ~BoiteNoire();
     BoiteNoire(const BoiteNoire&) = delete;
     BoiteNoire& operator=(const BoiteNoire&) = delete;
 

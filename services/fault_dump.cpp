@@ -213,6 +213,18 @@ bool armer_vidage_plantage(int fd) {
     g_fd.store(fd);
     if (g_arme) return true;
 
+    // A stack overflow leaves no stack for the handler: the arming thread
+    // (the main one) gets a stack of its own for it, unless a tool already
+    // gave it one.
+    stack_t actuelle {};
+    if (::sigaltstack(nullptr, &actuelle) == 0 && (actuelle.ss_flags & SS_DISABLE)) {
+        static char pile_secours[64 * 1024];
+        stack_t secours {};
+        secours.ss_sp = pile_secours;
+        secours.ss_size = sizeof pile_secours;
+        ::sigaltstack(&secours, nullptr);
+    }
+
     struct sigaction pile {};
     pile.sa_handler = &sur_demande_de_pile;
     sigemptyset(&pile.sa_mask);
@@ -224,8 +236,8 @@ bool armer_vidage_plantage(int fd) {
     struct sigaction faute {};
     faute.sa_sigaction = &sur_faute;
     sigemptyset(&faute.sa_mask);
-    // The dump runs on the faulting thread's own stack; SA_ONSTACK uses an
-    // alternate one when a thread set it up (a stack overflow).
+    // The dump runs on the thread's alternate stack when it has one (the
+    // main thread's, set above), else on the faulting thread's own.
     faute.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int i = 0; i < NB_SIGNAUX; ++i) {
         if (::sigaction(SIGNAUX[i], &faute, &g_anciens[i]) != 0) {

@@ -52,6 +52,15 @@ std::vector<std::string> cles(const Json& j) {
 
 const char* role() { return std::getenv(ROLE); }
 
+// Recursion that goes on until the stack runs out.
+volatile bool g_encore = true;
+int sans_fin(int n) {
+    volatile char bloc[512];
+    bloc[0] = static_cast<char>(n);
+    if (!g_encore) return bloc[0];
+    return sans_fin(n + 1) + bloc[0];
+}
+
 TEST(BoiteNoire, CleanStartAndQuitLeaveNeitherFile) {
     Boite x;
     x.b.demarrer();
@@ -376,6 +385,8 @@ TEST(ProcessusEnfant, Role) {
         while (!pret.load()) std::this_thread::yield();
         std::raise(SIGSEGV);
         autre.join();
+    } else if (quoi == "pile") {
+        sans_fin(0);
     } else if (quoi == "exception") {
         // Not started through the worker wrapper: nothing catches it.
         std::thread t([] { throw std::runtime_error("panne inattendue"); });
@@ -434,6 +445,16 @@ TEST(BoiteNoire, FatalSignalWritesTheStacksIntoTheFaultDump) {
     ASSERT_TRUE(suivante.precedente.has_value());
     EXPECT_EQ((*suivante.precedente)["etape"], "démarrage");
     suivante.fin_propre();
+}
+
+// The main thread's stack is used up: the dump runs on a stack of its own.
+TEST(BoiteNoire, StackOverflowOfTheMainThreadStillWritesTheDump) {
+    test::TempDir dossier;
+    test::ChildTest enfant("ProcessusEnfant.Role", {{ROLE, "pile"}, {"QUENZA_TEST_DOSSIER", dossier.path().string()}});
+    ASSERT_TRUE(enfant.started());
+    enfant.wait();
+    const std::string dump = test::read_file(dossier / "plantage.log");
+    EXPECT_NE(dump.find("signal SIGSEGV"), std::string::npos) << dump.substr(0, 2000);
 }
 
 TEST(BoiteNoire, UncaughtExceptionIsLoggedThenTheProcessEnds) {
