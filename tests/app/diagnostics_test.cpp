@@ -20,6 +20,8 @@
 #include "toolkit/toplevel.h"
 
 #include <QCoreApplication>
+#include <QPixmap>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -219,6 +221,11 @@ TEST(Diagnostics, AfterAKillDuringASortTheSupportMessageTellsOfItWithoutNames) {
         assistant->_ecrire_au_support();
         turn();
         ASSERT_TRUE(assistant->_vue_message) << "the support view is open";
+        a.app->geometry(toolkit::Value("1440x900"));
+        for (int k = 0; k < 5; ++k) turn();
+        const fs::path image =
+            fs::path(QCoreApplication::applicationDirPath().toStdString()) / "support_apres_fermeture.png";
+        EXPECT_TRUE(a.app->qw()->grab().save(QString::fromStdString(image.string())));
         const std::string corps = assistant->_masc_message("Le tri s'est arrêté net.").corps;
 
         const std::string phase = json_string(avant, "phase").empty() ? json_string(avant, "etape")
