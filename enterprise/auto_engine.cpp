@@ -185,7 +185,7 @@ void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& 
 void AutoEngine::_auto_initialiser_etat() {
     const SortDate maintenant = horloge_.locale_maintenant();
 
-    const LectureJson journal = lire_fichier_moteur(host_.fichier(RoleFichier::Activite), est_tableau, maintenant);
+    const LectureJson journal = lire_fichier_moteur(host_.fichier(RoleFichier::Activite), est_tableau);
     journal_protege_ = journal.etat == EtatLecture::Bloque;
     _auto_activite = entrees_depuis_json(journal.valeur);
     if (journal.etat == EtatLecture::MisDeCote || journal.etat == EtatLecture::Bloque) {
@@ -217,7 +217,7 @@ void AutoEngine::_auto_initialiser_etat() {
     _auto_vus.clear();
     _auto_echecs.clear();
 
-    const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet, maintenant);
+    const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet);
     deja_la_protege_ = store.etat == EtatLecture::Bloque;
     _auto_deja_la = AlreadyThereStore::from_json(store.valeur);
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {
@@ -244,7 +244,7 @@ bool AutoEngine::_auto_doit_tourner() const {
     if (journal_protege_ || deja_la_protege_) {
         return false;
     }
-    const AutoReglages& cfg = host_.reglages();
+    const AutoSortSettings& cfg = host_.reglages();
     return cfg.actif && !cfg.dossiers.empty() && !cfg.destination.empty();
 }
 
@@ -389,7 +389,7 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
 }
 
 void AutoEngine::_auto_traiter() {
-    const AutoReglages cfg = host_.reglages();
+    const AutoSortSettings cfg = host_.reglages();
     const std::string racine = cfg.destination;
     if (!est_dossier(racine)) {
         return;
@@ -549,7 +549,7 @@ void AutoEngine::_auto_traiter() {
 
 void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     attendre_lot();
-    const AutoReglages& cfg = host_.reglages();
+    const AutoSortSettings& cfg = host_.reglages();
     auto ctx = std::make_shared<ContexteAuto>(host_.config_operation(host_.plan_effectif()), host_.langue());
     OptionsLot options;
     options.lang = host_.langue().empty() ? std::string("FR") : host_.langue();
@@ -769,7 +769,7 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
 }
 
 void AutoEngine::_auto_basculer(bool actif) {
-    AutoReglages& cfg = host_.reglages();
+    AutoSortSettings& cfg = host_.reglages();
     const bool allumage = actif && !cfg.actif;
     if (allumage) {
         _auto_photographier();
@@ -791,14 +791,14 @@ void AutoEngine::_auto_basculer(bool actif) {
 }
 
 void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
-    AutoReglages& cfg = host_.reglages();
-    const AutoReglages avant = cfg;
+    AutoSortSettings& cfg = host_.reglages();
+    const AutoSortSettings avant = cfg;
     if (cle == "delai") {
         if (!valeur.is_number_integer()) {
             return;
         }
         const auto s = valeur.get<std::int64_t>();
-        if (s != 30 && s != 60 && s != 300) {
+        if (std::find(std::begin(DELAIS_AUTORISES), std::end(DELAIS_AUTORISES), s) == std::end(DELAIS_AUTORISES)) {
             return;
         }
         cfg.delai = static_cast<int>(s);
@@ -843,12 +843,12 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
             return;
         }
     }
-    AutoReglages& cfg = host_.reglages();
+    AutoSortSettings& cfg = host_.reglages();
     const bool deja = std::any_of(cfg.dossiers.begin(), cfg.dossiers.end(),
                                   [&](const std::string& d) { return _ent_meme_dossier(choisi, d); });
     bool ajoute = false;
     if (!deja) {
-        if (cfg.dossiers.size() >= AUTO_MAX_DOSSIERS) {
+        if (cfg.dossiers.size() >= MAX_DOSSIERS_SURVEILLES) {
             refuser(host_.texte("auto_err_limit"));
             return;
         }
@@ -873,7 +873,7 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
 }
 
 void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
-    AutoReglages& cfg = host_.reglages();
+    AutoSortSettings& cfg = host_.reglages();
     const std::vector<std::string> avant = cfg.dossiers;
     std::erase(cfg.dossiers, dossier);
     _auto_deja_la.retirer(_auto_cle_dossier(dossier));
@@ -896,7 +896,7 @@ void AutoEngine::_auto_choisir_destination() {
         host_.alerte(host_.texte("auto_title"), refus, "warning");
         return;
     }
-    AutoReglages& cfg = host_.reglages();
+    AutoSortSettings& cfg = host_.reglages();
     const std::string avant = cfg.destination;
     cfg.destination = choisi;
     if (!sauver_ou_signaler()) {

@@ -13,6 +13,7 @@
 #include "enterprise/auto_files.h"
 #include "enterprise/auto_records.h"
 #include "enterprise/auto_worker.h"
+#include "enterprise/enterprise_settings.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/sort_date.h"
@@ -42,19 +43,6 @@ namespace quenza::enterprise {
 
 namespace fs = std::filesystem;
 
-// The engine's settings block as the engine reads and writes it.
-struct AutoReglages {
-    bool actif = false;
-    std::vector<std::string> dossiers;
-    std::string destination;
-    int delai = 30;
-    bool notifications = true;
-    bool demarrage = false;
-
-    bool operator==(const AutoReglages&) const = default;
-};
-
-inline constexpr std::size_t AUTO_MAX_DOSSIERS = 20;
 inline constexpr std::size_t AUTO_MAX_LOT = 50;
 inline constexpr int AUTO_MAX_ECHECS = 12;
 
@@ -71,7 +59,7 @@ public:
     virtual ~AutoHost() = default;
 
     // The live settings block ("auto" or "auto_perso").
-    virtual AutoReglages& reglages() = 0;
+    virtual AutoSortSettings& reglages() = 0;
     // Writes the whole settings file; a failure is told to the user by the
     // engine.
     virtual Status sauver_reglages() = 0;

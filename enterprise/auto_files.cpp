@@ -1,5 +1,6 @@
 #include "enterprise/auto_files.h"
 
+#include "enterprise/enterprise_settings.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "sorting/durable_write.h"
@@ -43,33 +44,6 @@ std::optional<std::string> lire_octets(const fs::path& path, bool& absent) {
     return ss.str();
 }
 
-std::string horodatage_fichier(const SortDate& d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", d.year(), d.month(), d.day(), d.hour(), d.minute(),
-                  d.second());
-    return buf;
-}
-
-// Renames a damaged file aside without replacing anything; the new path, or
-// empty when it stays where it is.
-fs::path mettre_de_cote(const fs::path& path, const SortDate& maintenant) {
-    const std::string base = path.filename().string() + ".illisible-" + horodatage_fichier(maintenant);
-    for (int n = 1; n < 100; ++n) {
-        const fs::path cible = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        const std::error_code ec = platform::rename_no_replace(path, cible);
-        if (!ec) {
-            sorting::sync_folder(dossier_de(path));
-            return cible;
-        }
-        if (ec != std::errc::file_exists) {
-            log_error("Fichier du rangement automatique illisible, impossible de le mettre de côté : " +
-                      path.string() + " (" + ec.message() + ")");
-            return {};
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 const std::string& NomsFichiersAuto::nom(RoleFichier role) const {
@@ -111,10 +85,10 @@ bool _ecrire_json_compact(const fs::path& path, const Json& data) {
     if (ec) {
         return false;
     }
-    return !sorting::write_file_durably(path, texte, sorting::pid_temp_path(path));
+    return !sorting::write_file_durably(path, texte);
 }
 
-LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&), const SortDate& maintenant) {
+LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&)) {
     LectureJson r;
     bool absent = false;
     const auto octets = lire_octets(path, absent);
@@ -133,8 +107,18 @@ LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&)
             return r;
         }
     }
-    log_error("Fichier du rangement automatique illisible : " + path.string());
-    r.mis_de_cote = mettre_de_cote(path, maintenant);
+    // Only a file is moved: something else standing there is the user's,
+    // and every save fails against it until it is gone.
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) {
+        r.mis_de_cote = mettre_de_cote(path);
+    }
+    if (!r.mis_de_cote.empty()) {
+        sorting::sync_folder(dossier_de(path));
+    }
+    log_error("Fichier du rangement automatique illisible : " + path.string() +
+              (r.mis_de_cote.empty() ? std::string(" ; laissé en place")
+                                     : " ; mis de côté sous " + r.mis_de_cote.filename().string()));
     r.etat = r.mis_de_cote.empty() ? EtatLecture::Bloque : EtatLecture::MisDeCote;
     return r;
 }

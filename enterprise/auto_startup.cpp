@@ -109,7 +109,7 @@ Status _auto_demarrage_windows(bool demarrage_entreprise, bool demarrage_particu
     if (ec) {
         return echec(ec.message());
     }
-    if (const std::error_code wec = sorting::write_file_durably(entree, *contenu, sorting::pid_temp_path(entree))) {
+    if (const std::error_code wec = sorting::write_file_durably(entree, *contenu)) {
         return echec(wec.message());
     }
     return Status::success();

@@ -397,7 +397,7 @@ TEST(AutoEngineStart, ADamagedJournalIsSetAsideAndTheUserToldOnce) {
     EXPECT_EQ(f.host.alertes.size(), 2u);
     int mis_de_cote = 0;
     for (const auto& e : fs::directory_iterator(f.dir / "data")) {
-        if (e.path().filename().string().find(".illisible-") != std::string::npos) ++mis_de_cote;
+        if (e.path().filename().string().find(".endommage-") != std::string::npos) ++mis_de_cote;
     }
     EXPECT_EQ(mis_de_cote, 2);
     EXPECT_TRUE(f.engine->_auto_doit_tourner());

@@ -113,7 +113,7 @@ TEST(CompactWriter, WritesCompactUtf8AndFailsCleanlyOnBadText) {
     mauvais.push_back(std::string("\xff\xfe"));
     EXPECT_FALSE(_ecrire_json_compact(f, mauvais));
     EXPECT_EQ(read_file(f), "[{\"a\":\"é\",\"b\":[1,2]}]");
-    EXPECT_FALSE(fs::exists(sorting::pid_temp_path(f)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 1);
 }
 
 TEST(CompactWriter, APathWithoutFolderUsesTheCurrentOne) {
@@ -145,32 +145,23 @@ TEST(EngineFileRead, DamagedFilesAreMovedAsideNeverLeftToBeOverwritten) {
         if (r.contenu) {
             dir.write("activite_auto.json", r.contenu);
         }
-        const LectureJson l = lire_fichier_moteur(f, tableau, le(2025, 3, 7, 14, 5, 9));
+        const LectureJson l = lire_fichier_moteur(f, tableau);
         EXPECT_EQ(l.etat, r.attendu) << r.nom;
         if (r.attendu == EtatLecture::MisDeCote) {
             EXPECT_FALSE(fs::exists(f)) << r.nom;
-            EXPECT_EQ(l.mis_de_cote, dir / "activite_auto.json.illisible-20250307-140509") << r.nom;
+            EXPECT_EQ(l.mis_de_cote.parent_path(), dir.path()) << r.nom;
+            EXPECT_EQ(l.mis_de_cote.filename().string().rfind("activite_auto.json.endommage-", 0), 0u) << r.nom;
             EXPECT_EQ(read_file(l.mis_de_cote), r.contenu) << r.nom;
         }
     }
 }
 
-TEST(EngineFileRead, AFolderStandingInTheWayIsKeptAndNeverOverwritten) {
+TEST(EngineFileRead, AFolderStandingInTheWayIsLeftAndNeverToBeWritten) {
     TempDir dir;
-    // An entry that cannot be read as a file, moved aside like a damaged one.
     fs::create_directories(dir / "activite_auto.json");
-    const LectureJson l = lire_fichier_moteur(dir / "activite_auto.json", tableau, le(2025, 1, 1));
-    EXPECT_EQ(l.etat, EtatLecture::MisDeCote);
-    EXPECT_TRUE(fs::is_directory(l.mis_de_cote));
-}
-
-TEST(EngineFileRead, ASecondDamageInTheSameSecondGetsItsOwnName) {
-    TempDir dir;
-    dir.write("f.json", "x");
-    dir.write("f.json.illisible-20250101-120000", "earlier");
-    const LectureJson l = lire_fichier_moteur(dir / "f.json", tableau, le(2025, 1, 1));
-    EXPECT_EQ(l.mis_de_cote, dir / "f.json.illisible-20250101-120000-2");
-    EXPECT_EQ(read_file(dir / "f.json.illisible-20250101-120000"), "earlier");
+    const LectureJson l = lire_fichier_moteur(dir / "activite_auto.json", tableau);
+    EXPECT_EQ(l.etat, EtatLecture::Bloque);
+    EXPECT_TRUE(fs::is_directory(dir / "activite_auto.json"));
 }
 
 TEST(Archiving, MovesOnlyOldEntriesAndNeverLosesAnUnreadableArchive) {

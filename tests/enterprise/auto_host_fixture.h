@@ -5,7 +5,7 @@
 // loop, and every alert, notification and page refresh recorded.
 
 #include "enterprise/auto_engine.h"
-#include "enterprise/auto_texts.h"
+#include "texts/enterprise_texts.h"
 #include "operations/ui_queue.h"
 #include "support/temp_dir.h"
 
@@ -35,10 +35,10 @@ public:
 
     explicit FakeAutoHost(const fs::path& data) : data_(data) { queue.start(0); }
 
-    enterprise::AutoReglages cfg;
+    enterprise::AutoSortSettings cfg;
     Status statut_sauvegarde = Status::success();
     int sauvegardes = 0;
-    std::vector<enterprise::AutoReglages> sauvees;
+    std::vector<enterprise::AutoSortSettings> sauvees;
     std::vector<Alerte> alertes;
     std::vector<std::pair<std::string, std::string>> notifications;
     std::vector<std::string> evenements;  // "page", "lot", "tray", "demarrage", "alerte"
@@ -49,7 +49,7 @@ public:
     sorting::SortingPlan plan = enterprise::plan_tri_recommande();
     operations::UiQueue queue;
 
-    enterprise::AutoReglages& reglages() override { return cfg; }
+    enterprise::AutoSortSettings& reglages() override { return cfg; }
     Status sauver_reglages() override {
         ++sauvegardes;
         if (statut_sauvegarde) {
@@ -76,9 +76,7 @@ public:
     }
     void poster_ui(std::function<void()> f) override { queue._poster_ui(0, std::move(f)); }
     std::string texte(std::string_view cle) const override {
-        if (cle == "tray_msg") return "{n} fichier(s) rangé(s)";
-        std::string t = enterprise::auto_texte("FR", cle);
-        return t.empty() ? std::string(cle) : t;
+        return texts::_ent_textes("FR").at(std::string(cle)).get<std::string>();
     }
     enterprise::TextesExistants textes_existants() const override {
         return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
