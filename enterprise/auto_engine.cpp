@@ -908,4 +908,39 @@ void AutoEngine::_auto_choisir_destination() {
     host_.reconstruire_page();
 }
 
+void AutoEngine::_auto_destination_commune() {
+    const std::string partage = host_.equipe_dossier();
+    if (partage.empty()) {
+        return;
+    }
+    auto hors_ligne = [&] { host_.alerte(host_.texte("auto_dest"), host_.texte("team_err_offline"), "warning"); };
+    // A shared folder that is not there is offline, never made again here:
+    // a folder made on this computer would be seen by no other station.
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(partage), ec)) {
+        hors_ligne();
+        return;
+    }
+    const fs::path dossier = fs::path(partage) / "Documents";
+    fs::create_directories(dossier, ec);
+    if (ec || !fs::is_directory(dossier, ec)) {
+        hors_ligne();
+        return;
+    }
+    if (const std::string refus = refus_destination(dossier.string()); !refus.empty()) {
+        host_.alerte(host_.texte("auto_title"), refus, "warning");
+        return;
+    }
+    AutoSortSettings& cfg = host_.reglages();
+    const std::string avant = cfg.destination;
+    cfg.destination = dossier.string();
+    if (!sauver_ou_signaler()) {
+        cfg.destination = avant;
+        host_.reconstruire_page();
+        return;
+    }
+    _auto_maj_surveillance();
+    host_.reconstruire_page();
+}
+
 }  // namespace quenza::enterprise

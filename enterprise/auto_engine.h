@@ -187,6 +187,10 @@ public:
     void _auto_ajouter_dossier(const std::function<void(const std::string&)>& erreur);
     void _auto_retirer_dossier(const std::string& dossier);
     void _auto_choisir_destination();
+    // The "Documents" folder of the shared team folder as the destination,
+    // made when missing; a shared folder that cannot be reached (or is gone)
+    // is told and nothing changes.
+    void _auto_destination_commune();
 
     // --- state of one engine
     std::vector<ActivityEntry> _auto_activite;

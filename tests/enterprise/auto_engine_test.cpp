@@ -716,3 +716,43 @@ TEST(AutoEngineSettings, TheDestinationIsValidatedLikeAManualSorts) {
         }
     }
 }
+
+TEST(AutoEngineSettings, TheSharedDocumentsFolderBecomesTheDestination) {
+    struct Row {
+        const char* nom;
+        std::function<void(const fs::path&)> preparer;
+        bool separateur_final;
+        bool accepte;
+    };
+    const std::vector<Row> rows = {
+        {"Documents already there", [](const fs::path& s) { fs::create_directories(s / "Documents"); }, false, true},
+        {"Documents made", [](const fs::path& s) { fs::create_directories(s); }, true, true},
+        {"shared folder gone", [](const fs::path&) {}, false, false},
+        {"a file named Documents",
+         [](const fs::path& s) {
+             fs::create_directories(s);
+             std::ofstream(s / "Documents") << "x";
+         },
+         false, false},
+    };
+    for (const auto& r : rows) {
+        AutoEngineFixture f;
+        const fs::path s = f.dir / "Shared";
+        r.preparer(s);
+        f.host.equipe = s.string() + (r.separateur_final ? "/" : "");
+        f.engine->_auto_destination_commune();
+        if (r.accepte) {
+            EXPECT_EQ(f.host.cfg.destination, (s / "Documents").string()) << r.nom;
+            EXPECT_TRUE(fs::is_directory(s / "Documents")) << r.nom;
+            EXPECT_EQ(f.host.sauvees.size(), 1u) << r.nom;
+            EXPECT_EQ(f.host.evenements.back(), "page") << r.nom;
+        } else {
+            EXPECT_EQ(f.host.cfg.destination, f.d.string()) << r.nom;
+            ASSERT_EQ(f.host.alertes.size(), 1u) << r.nom;
+            EXPECT_EQ(f.host.alertes[0].message, f.host.texte("team_err_offline")) << r.nom;
+            if (std::string(r.nom) == "shared folder gone") {
+                EXPECT_FALSE(fs::exists(s)) << "the vanished shared folder was made again";
+            }
+        }
+    }
+}
