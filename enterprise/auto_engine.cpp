@@ -736,15 +736,6 @@ void AutoEngine::_auto_ranger_existants(const std::vector<std::string>& dossiers
 
 // ---- settings actions
 
-bool AutoEngine::sauver_ou_signaler() {
-    const Status st = host_.sauver_reglages();
-    if (!st) {
-        host_.alerte(host_.texte("auto_title"), format_text(host_.texte("auto_err_save"), {{"error", st.message}}),
-                     "error");
-    }
-    return st.ok;
-}
-
 std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     if (sorting::_emplacement_systeme_protege(fs::path(dossier), sorting::_chemins_systeme_proteges())) {
         return host_.texte("auto_err_protected");
@@ -775,13 +766,8 @@ void AutoEngine::_auto_basculer(bool actif) {
         _auto_photographier();
         _auto_vus.clear();
     }
-    const bool avant = cfg.actif;
     cfg.actif = actif;
-    if (!sauver_ou_signaler()) {
-        cfg.actif = avant;
-        host_.reconstruire_page();
-        return;
-    }
+    host_.sauver_reglages();
     _auto_maj_surveillance();
     host_.maj_tray();
     host_.reconstruire_page();
@@ -792,7 +778,6 @@ void AutoEngine::_auto_basculer(bool actif) {
 
 void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     AutoSortSettings& cfg = host_.reglages();
-    const AutoSortSettings avant = cfg;
     if (cle == "delai") {
         if (!valeur.is_number_integer()) {
             return;
@@ -809,11 +794,7 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     } else {
         return;
     }
-    if (!sauver_ou_signaler()) {
-        cfg = avant;
-        host_.reconstruire_page();
-        return;
-    }
+    host_.sauver_reglages();
     if (cle == "demarrage") {
         const Status st = host_.appliquer_demarrage_session();
         if (!st) {
@@ -858,11 +839,7 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
         }
         _auto_photographier(std::vector<std::string>{choisi});
         cfg.dossiers.push_back(choisi);
-        if (!sauver_ou_signaler()) {
-            cfg.dossiers.pop_back();
-            host_.reconstruire_page();
-            return;
-        }
+        host_.sauver_reglages();
         _auto_maj_surveillance();
         ajoute = true;
     }
@@ -874,15 +851,10 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
 
 void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
     AutoSortSettings& cfg = host_.reglages();
-    const std::vector<std::string> avant = cfg.dossiers;
     std::erase(cfg.dossiers, dossier);
     _auto_deja_la.retirer(_auto_cle_dossier(dossier));
     _auto_sauver_deja_la();
-    if (!sauver_ou_signaler()) {
-        cfg.dossiers = avant;
-        host_.reconstruire_page();
-        return;
-    }
+    host_.sauver_reglages();
     _auto_maj_surveillance();
     host_.reconstruire_page();
 }
@@ -896,14 +868,8 @@ void AutoEngine::_auto_choisir_destination() {
         host_.alerte(host_.texte("auto_title"), refus, "warning");
         return;
     }
-    AutoSortSettings& cfg = host_.reglages();
-    const std::string avant = cfg.destination;
-    cfg.destination = choisi;
-    if (!sauver_ou_signaler()) {
-        cfg.destination = avant;
-        host_.reconstruire_page();
-        return;
-    }
+    host_.reglages().destination = choisi;
+    host_.sauver_reglages();
     _auto_maj_surveillance();
     host_.reconstruire_page();
 }
@@ -931,14 +897,8 @@ void AutoEngine::_auto_destination_commune() {
         host_.alerte(host_.texte("auto_title"), refus, "warning");
         return;
     }
-    AutoSortSettings& cfg = host_.reglages();
-    const std::string avant = cfg.destination;
-    cfg.destination = dossier.string();
-    if (!sauver_ou_signaler()) {
-        cfg.destination = avant;
-        host_.reconstruire_page();
-        return;
-    }
+    host_.reglages().destination = dossier.string();
+    host_.sauver_reglages();
     _auto_maj_surveillance();
     host_.reconstruire_page();
 }

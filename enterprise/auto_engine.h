@@ -14,6 +14,7 @@
 #include "enterprise/auto_records.h"
 #include "enterprise/auto_worker.h"
 #include "enterprise/enterprise_settings.h"
+#include "enterprise/workspace_services.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/sort_date.h"
@@ -60,9 +61,10 @@ public:
 
     // The live settings block ("auto" or "auto_perso").
     virtual AutoSortSettings& reglages() = 0;
-    // Writes the whole settings file; a failure is told to the user by the
-    // engine.
-    virtual Status sauver_reglages() = 0;
+    // Writes the whole settings file. A failure is the host's to tell: the
+    // change stays in memory and applies until the program closes, so the
+    // action that made it goes on.
+    virtual bool sauver_reglages() = 0;
     // The engine's file of a role, and the reports folder both share.
     virtual fs::path fichier(RoleFichier role) const = 0;
     virtual fs::path dossier_rapports() const = 0;
@@ -117,7 +119,7 @@ struct AutoHorloge {
     SortDate locale_maintenant() const;
 };
 
-class AutoEngine : public QObject {
+class AutoEngine : public QObject, public MoteurAuto {
 public:
     using Instant = AutoHorloge::Instant;
     using Duree = std::chrono::duration<double>;
@@ -147,31 +149,33 @@ public:
     // Loads the journal (finishing first what a crash left in the
     // write-ahead file), archives old entries, loads the store, indexes the
     // blocked files. Damaged files are moved aside and told once.
-    void _auto_initialiser_etat();
+    void _auto_initialiser_etat() override;
     // Arms the first tick; each tick arms the next `intervalle_ms` later.
     void demarrer_tick(int premier_ms, int intervalle_ms = TICK_MS);
-    bool _auto_doit_tourner() const;
+    bool _auto_doit_tourner() const override;
 
     // --- journal and files
     // False when the file was not written (the journal then keeps the
     // change in memory and the next save writes it).
     bool _auto_sauver_activite();
     bool _auto_sauver_deja_la();
-    int _auto_compte_aujourdhui() const;
+    int _auto_compte_aujourdhui() const override;
     int _auto_nb_deja_la() const;
     void _auto_photographier(const std::optional<std::vector<std::string>>& dossiers = std::nullopt);
     void _auto_indexer_bloques();
     void _auto_debloquer(const std::string& ident, bool sauver = true);
 
     // --- the road of a file
-    void _auto_tick();
+    // Re-arms itself: the first tick is armed by the enterprise start-up or
+    // by demarrer_tick.
+    void _auto_tick() override;
     void _auto_traiter();
     // Seconds still to wait; records a first sighting.
     double _auto_attente(const std::string& chemin, const FileSignature& sig, Instant maintenant, int delai);
     void _auto_fin_lot(ResultatLot resultat);
 
     // --- watcher
-    void _auto_maj_surveillance();
+    void _auto_maj_surveillance() override;
     void _auto_changement_detecte();
 
     // --- offer for what was already there
@@ -215,7 +219,6 @@ private:
     // Why a destination or watched folder is refused; empty when accepted.
     std::string refus_destination(const std::string& destination) const;
     std::string refus_dossier(const std::string& dossier) const;
-    bool sauver_ou_signaler();
     void signaler_nom_invalide(const std::string& chemin);
     void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
     void lancer_lot(std::vector<AutoBatchItem> lot);

@@ -95,7 +95,6 @@ const Chunks& ent_texts() {
   "Le dossier QUENZA_Equipe (le plan d’équipe)"
  ],
  "auto_err_common": "Ce dossier ne peut pas être surveillé : choisissez un dossier de ce PC (par exemple « À trier »), pas la racine du dossier commun ni QUENZA_Equipe.",
- "auto_err_save": "Les réglages n’ont pas pu être enregistrés ({error}). La modification n’est pas gardée.",
  "auto_err_limit": "Vous pouvez surveiller au plus 20 dossiers. Retirez-en un avant d’en ajouter un autre.",
  "auto_err_protected": "Ce dossier est un emplacement du système ou de QUENZA : choisissez-en un autre.",
  "auto_err_dest_watched": "Le dossier de destination ne peut pas être un dossier surveillé ni en contenir un.",
@@ -315,7 +314,6 @@ const Chunks& ent_texts() {
   "The QUENZA_Equipe folder (the team plan)"
  ],
  "auto_err_common": "This folder cannot be watched: choose a folder on this PC (for example “To sort”), not the root of the shared folder or QUENZA_Equipe.",
- "auto_err_save": "The settings could not be saved ({error}). The change is not kept.",
  "auto_err_limit": "You can watch at most 20 folders. Remove one before adding another.",
  "auto_err_protected": "This folder is a system or QUENZA location: choose another one.",
  "auto_err_dest_watched": "The destination cannot be a watched folder nor contain one.",
@@ -535,7 +533,6 @@ const Chunks& ent_texts() {
   "La carpeta QUENZA_Equipe (el plan de equipo)"
  ],
  "auto_err_common": "Esta carpeta no se puede vigilar: elige una carpeta de este PC (por ejemplo «Por ordenar»), no la raíz de la carpeta común ni QUENZA_Equipe.",
- "auto_err_save": "No se pudieron guardar los ajustes ({error}). El cambio no se conserva.",
  "auto_err_limit": "Puedes vigilar como máximo 20 carpetas. Quita una antes de añadir otra.",
  "auto_err_protected": "Esta carpeta es una ubicación del sistema o de QUENZA: elige otra.",
  "auto_err_dest_watched": "El destino no puede ser una carpeta vigilada ni contener una.",
@@ -755,7 +752,6 @@ const Chunks& ent_texts() {
   "La cartella QUENZA_Equipe (il piano di squadra)"
  ],
  "auto_err_common": "Questa cartella non può essere sorvegliata: scegli una cartella di questo PC (ad esempio «Da riordinare»), non la radice della cartella comune né QUENZA_Equipe.",
- "auto_err_save": "Non è stato possibile salvare le impostazioni ({error}). La modifica non viene mantenuta.",
  "auto_err_limit": "Puoi sorvegliare al massimo 20 cartelle. Rimuovine una prima di aggiungerne un’altra.",
  "auto_err_protected": "Questa cartella è una posizione del sistema o di QUENZA: scegline un’altra.",
  "auto_err_dest_watched": "La destinazione non può essere una cartella sorvegliata né contenerne una.",
@@ -975,7 +971,6 @@ const Chunks& ent_texts() {
   "A pasta QUENZA_Equipe (o plano de equipa)"
  ],
  "auto_err_common": "Esta pasta não pode ser vigiada: escolha uma pasta deste PC (por exemplo «Por arrumar»), não a raiz da pasta comum nem QUENZA_Equipe.",
- "auto_err_save": "Não foi possível guardar as definições ({error}). A alteração não é mantida.",
  "auto_err_limit": "Pode vigiar no máximo 20 pastas. Retire uma antes de adicionar outra.",
  "auto_err_protected": "Esta pasta é um local do sistema ou do QUENZA: escolha outra.",
  "auto_err_dest_watched": "O destino não pode ser uma pasta vigiada nem conter uma.",

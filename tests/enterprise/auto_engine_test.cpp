@@ -576,20 +576,16 @@ TEST(AutoEngineSettings, SwitchingOnTakesSnapshotsForgetsWaitsAndOffersLast) {
     EXPECT_TRUE(f.engine->_auto_watcher->directories().isEmpty());
 }
 
-TEST(AutoEngineSettings, AFailedSaveIsShownAndTheChangeTakenBack) {
+// The host tells a failed save; the change holds for the session, so what
+// depends on it follows.
+TEST(AutoEngineSettings, AFailedSaveLeavesTheChangeInForceForTheSession) {
     AutoEngineFixture f;
-    f.host.statut_sauvegarde = Status::failure("disque plein");
+    f.host.sauvegarde_reussit = false;
     f.engine->_auto_basculer(false);
-    EXPECT_TRUE(f.host.cfg.actif);
-    ASSERT_EQ(f.host.alertes.size(), 1u);
-    EXPECT_EQ(f.host.alertes[0].kind, "error");
-    EXPECT_NE(f.host.alertes[0].message.find("disque plein"), std::string::npos);
-    f.engine->_auto_regler("delai", 60);
-    EXPECT_EQ(f.host.cfg.delai, 30);
-    f.host.choix = {(f.dir / "New").string()};
-    fs::create_directories(f.dir / "New");
-    f.engine->_auto_ajouter_dossier({});
-    EXPECT_EQ(f.host.cfg.dossiers, (std::vector<std::string>{f.w.string()}));
+    EXPECT_FALSE(f.host.cfg.actif);
+    EXPECT_EQ(f.host.sauvegardes, 1);
+    EXPECT_TRUE(f.engine->_auto_watcher->directories().isEmpty());
+    EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"tray", "page"}));
 }
 
 TEST(AutoEngineSettings, OptionsAreStoredAndStartWithTheSessionApplied) {

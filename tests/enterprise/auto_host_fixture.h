@@ -36,7 +36,7 @@ public:
     explicit FakeAutoHost(const fs::path& data) : data_(data) { queue.start(0); }
 
     enterprise::AutoSortSettings cfg;
-    Status statut_sauvegarde = Status::success();
+    bool sauvegarde_reussit = true;
     int sauvegardes = 0;
     std::vector<enterprise::AutoSortSettings> sauvees;
     std::vector<Alerte> alertes;
@@ -50,12 +50,12 @@ public:
     operations::UiQueue queue;
 
     enterprise::AutoSortSettings& reglages() override { return cfg; }
-    Status sauver_reglages() override {
+    bool sauver_reglages() override {
         ++sauvegardes;
-        if (statut_sauvegarde) {
+        if (sauvegarde_reussit) {
             sauvees.push_back(cfg);
         }
-        return statut_sauvegarde;
+        return sauvegarde_reussit;
     }
     fs::path fichier(enterprise::RoleFichier role) const override {
         return data_ / enterprise::FICHIERS_ENTREPRISE().nom(role);

@@ -40,7 +40,7 @@ TEST(AutoTexts, TheSharedFolderRefusalInEachLanguage) {
 
 // Texts the engine adds exist in every language with the same placeholders.
 TEST(AutoTexts, EveryRefusalAndWarningHasItsFiveLanguages) {
-    for (const char* cle : {"auto_err_save", "auto_err_limit", "auto_err_protected", "auto_err_dest_watched",
+    for (const char* cle : {"auto_err_limit", "auto_err_protected", "auto_err_dest_watched",
                             "auto_err_watch_dest", "auto_err_startup", "auto_damaged", "auto_damaged_kept",
                             "auto_bad_name"}) {
         const auto noms = placeholder_names(texte("FR", cle));
