@@ -185,7 +185,7 @@ void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& 
 void AutoEngine::_auto_initialiser_etat() {
     const SortDate maintenant = horloge_.locale_maintenant();
 
-    const LectureJson journal = lire_fichier_moteur(host_.fichier(RoleFichier::Activite), est_tableau);
+    const LectureJson journal = lire_fichier_moteur(host_.fichier(RoleFichier::Activite), est_tableau, maintenant);
     journal_protege_ = journal.etat == EtatLecture::Bloque;
     _auto_activite = entrees_depuis_json(journal.valeur);
     if (journal.etat == EtatLecture::MisDeCote || journal.etat == EtatLecture::Bloque) {
@@ -217,7 +217,7 @@ void AutoEngine::_auto_initialiser_etat() {
     _auto_vus.clear();
     _auto_echecs.clear();
 
-    const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet);
+    const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet, maintenant);
     deja_la_protege_ = store.etat == EtatLecture::Bloque;
     _auto_deja_la = AlreadyThereStore::from_json(store.valeur);
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {

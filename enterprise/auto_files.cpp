@@ -1,16 +1,9 @@
 #include "enterprise/auto_files.h"
 
-#include "enterprise/enterprise_settings.h"
 #include "platform/error_log.h"
-#include "platform/os.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace quenza::enterprise {
@@ -20,28 +13,6 @@ namespace {
 fs::path dossier_de(const fs::path& fichier) {
     fs::path d = fichier.parent_path();
     return d.empty() ? fs::path(".") : d;
-}
-
-// The bytes of a file; nullopt with `absent` set when there is none, nullopt
-// alone when it exists but cannot be read.
-std::optional<std::string> lire_octets(const fs::path& path, bool& absent) {
-    absent = false;
-    std::error_code ec;
-    const auto st = fs::symlink_status(path, ec);
-    if (st.type() == fs::file_type::not_found) {
-        absent = true;
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return ss.str();
 }
 
 }  // namespace
@@ -88,38 +59,26 @@ bool _ecrire_json_compact(const fs::path& path, const Json& data) {
     return !sorting::write_file_durably(path, texte);
 }
 
-LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&)) {
+LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&), const SortDate& maintenant) {
     LectureJson r;
-    bool absent = false;
-    const auto octets = lire_octets(path, absent);
-    if (absent) {
+    JsonFileRead lu = read_json_file(path);
+    if (lu.absent()) {
         return r;
     }
-    if (octets) {
-        std::string_view t = *octets;
-        if (t.size() >= 3 && t.substr(0, 3) == "\xEF\xBB\xBF") {
-            t.remove_prefix(3);
-        }
-        Json v = Json::parse(t.begin(), t.end(), nullptr, false);
-        if (!v.is_discarded() && forme(v)) {
-            r.etat = EtatLecture::Lu;
-            r.valeur = std::move(v);
-            return r;
-        }
+    if (lu && forme(lu.value)) {
+        r.etat = EtatLecture::Lu;
+        r.valeur = std::move(lu.value);
+        return r;
     }
-    // Only a file is moved: something else standing there is the user's,
-    // and every save fails against it until it is gone.
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(path, ec))) {
-        r.mis_de_cote = mettre_de_cote(path);
-    }
-    if (!r.mis_de_cote.empty()) {
-        sorting::sync_folder(dossier_de(path));
+    // Something the user had: set aside before any save can replace it.
+    const Result<fs::path> m = sorting::move_aside_damaged(path, maintenant);
+    if (m.ok) {
+        r.mis_de_cote = m.payload;
     }
     log_error("Fichier du rangement automatique illisible : " + path.string() +
-              (r.mis_de_cote.empty() ? std::string(" ; laissé en place")
-                                     : " ; mis de côté sous " + r.mis_de_cote.filename().string()));
-    r.etat = r.mis_de_cote.empty() ? EtatLecture::Bloque : EtatLecture::MisDeCote;
+              (lu.damaged() ? " (" + lu.error + ")" : std::string(" (forme inattendue)")) +
+              (m.ok ? " ; mis de côté sous " + m.payload.filename().string() : std::string(" ; laissé en place")));
+    r.etat = m.ok ? EtatLecture::MisDeCote : EtatLecture::Bloque;
     return r;
 }
 
@@ -167,25 +126,14 @@ bool archiver_ancien(std::vector<ActivityEntry>& journal, const fs::path& archiv
         return false;
     }
     Json precedent = Json::array();
-    bool absent = false;
-    const auto octets = lire_octets(archive, absent);
-    if (!absent) {
-        // An archive that cannot be read is never written over: the old
-        // entries wait in the journal for a later start.
-        if (!octets) {
-            return false;
-        }
-        std::string_view t = *octets;
-        if (t.size() >= 3 && t.substr(0, 3) == "\xEF\xBB\xBF") {
-            t.remove_prefix(3);
-        }
-        Json v = Json::parse(t.begin(), t.end(), nullptr, false);
-        if (v.is_discarded()) {
-            return false;
-        }
-        if (v.is_array()) {
-            precedent = std::move(v);
-        }
+    const JsonFileRead lu = read_json_file(archive);
+    // An archive that cannot be read is never written over: the old entries
+    // wait in the journal for a later start.
+    if (lu.damaged()) {
+        return false;
+    }
+    if (lu && lu->is_array()) {
+        precedent = lu.value;
     }
     Json tout = entrees_vers_json(anciennes);
     for (auto& v : precedent) {

@@ -59,10 +59,11 @@ struct LectureJson {
 
 // Reads a JSON file whose top level must satisfy `forme`. A byte-order mark
 // is accepted. A file that cannot be used (unreadable, not UTF-8, not JSON,
-// another shape) is renamed beside itself as the settings file is
-// ("<name>.endommage-YYYYMMDD-HHMMSS", never over another file) and logged;
-// anything else standing there (a folder) is left and reported Bloque.
-LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&));
+// another shape) is renamed beside itself as every damaged data file is
+// ("<name>.endommage-YYYYMMDD-HHMMSS" from `maintenant`, never over another
+// file) and logged; anything else standing there (a folder) is left and
+// reported Bloque.
+LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&), const SortDate& maintenant);
 
 // The journal's objects in file order; other elements are dropped.
 std::vector<ActivityEntry> entrees_depuis_json(const Json& tableau);

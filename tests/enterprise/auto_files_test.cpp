@@ -145,12 +145,11 @@ TEST(EngineFileRead, DamagedFilesAreMovedAsideNeverLeftToBeOverwritten) {
         if (r.contenu) {
             dir.write("activite_auto.json", r.contenu);
         }
-        const LectureJson l = lire_fichier_moteur(f, tableau);
+        const LectureJson l = lire_fichier_moteur(f, tableau, le(2025, 3, 7, 14, 5, 9));
         EXPECT_EQ(l.etat, r.attendu) << r.nom;
         if (r.attendu == EtatLecture::MisDeCote) {
             EXPECT_FALSE(fs::exists(f)) << r.nom;
-            EXPECT_EQ(l.mis_de_cote.parent_path(), dir.path()) << r.nom;
-            EXPECT_EQ(l.mis_de_cote.filename().string().rfind("activite_auto.json.endommage-", 0), 0u) << r.nom;
+            EXPECT_EQ(l.mis_de_cote, dir / "activite_auto.json.endommage-20250307-140509") << r.nom;
             EXPECT_EQ(read_file(l.mis_de_cote), r.contenu) << r.nom;
         }
     }
@@ -159,7 +158,7 @@ TEST(EngineFileRead, DamagedFilesAreMovedAsideNeverLeftToBeOverwritten) {
 TEST(EngineFileRead, AFolderStandingInTheWayIsLeftAndNeverToBeWritten) {
     TempDir dir;
     fs::create_directories(dir / "activite_auto.json");
-    const LectureJson l = lire_fichier_moteur(dir / "activite_auto.json", tableau);
+    const LectureJson l = lire_fichier_moteur(dir / "activite_auto.json", tableau, le(2025, 1, 1));
     EXPECT_EQ(l.etat, EtatLecture::Bloque);
     EXPECT_TRUE(fs::is_directory(dir / "activite_auto.json"));
 }
