@@ -2,6 +2,7 @@
 
 #include "app/application_shell.h"
 #include "enterprise/auto_card.h"
+#include "services/notifier.h"
 #include "services/alert.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/toplevel.h"
@@ -35,6 +36,9 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
     s.alerte = [&app](const std::string& titre, const std::string& message, const std::string& kind,
                       const std::string& action_text, std::function<void()> action) {
         app.services().alerts->alerte(titre, message, kind, action_text, std::move(action));
+    };
+    s.notifier = [&app](const std::string& titre, const std::string& texte) {
+        services::_quenza_notifier(titre, texte, [&app] { app._tray_ouvrir(); });
     };
     s.programme = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); };
     return s;
