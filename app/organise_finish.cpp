@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "platform/sort_date.h"
 #include "platform/text_format.h"
+#include "sorting/durable_write.h"
 #include "services/alert.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
@@ -111,7 +112,9 @@ void OrganisePage::finir(FinitionDemarrage f) {
         log_exception("Reprise au démarrage d'une opération interrompue");
         recuperation_.resultat = {};
         if (fs::exists(journal, ec)) {
-            recuperation_.resultat.journal_mis_de_cote = operations::mettre_de_cote(journal);
+            if (const auto aside = sorting::move_aside_damaged(journal)) {
+                recuperation_.resultat.journal_mis_de_cote = aside.payload;
+            }
             if (recuperation_.resultat.journal_mis_de_cote.empty()) {
                 log_error("Reprise au démarrage : le journal n'a pas pu être mis de côté.");
             } else {

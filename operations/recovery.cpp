@@ -122,14 +122,15 @@ void add_parent(std::set<fs::path>& folders, const std::string& path) {
 // some files went.
 void keep_journal_aside(const fs::path& journal, const BilanJournal& bilan, RecuperationDemarrage& result) {
     result.lignes_illisibles = bilan.lignes_illisibles;
-    result.journal_mis_de_cote = mettre_de_cote(journal);
-    if (result.journal_mis_de_cote.empty()) {
+    const auto aside = sorting::move_aside_damaged(journal);
+    if (!aside) {
         result.journal_conserve = true;
         log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) +
                   " ligne(s) illisible(s) dans " + journal.string() +
-                  " ; le journal n'a pas pu être mis de côté et reste en place.");
+                  " ; le journal n'a pas pu être mis de côté et reste en place (" + aside.message + ").");
         return;
     }
+    result.journal_mis_de_cote = aside.payload;
     log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) + " ligne(s) illisible(s) dans " +
               journal.string() + " ; journal conservé sous " + result.journal_mis_de_cote.string());
 }
@@ -275,7 +276,9 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
         if (r.journal_existait) {
             // A journal that breaks the recovery would break every later
             // start the same way: it is kept under another name.
-            r.journal_mis_de_cote = mettre_de_cote(journal);
+            if (const auto aside = sorting::move_aside_damaged(journal)) {
+                r.journal_mis_de_cote = aside.payload;
+            }
             r.journal_conserve = r.journal_mis_de_cote.empty();
             if (!r.journal_mis_de_cote.empty()) {
                 log_error("Reprise au démarrage : journal conservé sous " + r.journal_mis_de_cote.string());

@@ -462,12 +462,12 @@ std::vector<Json> _charger_details_undo(EtatDetailsUndo* etat) {
     // A sound array is returned as it stands, items of other kinds included.
     if (auto value = read_json_file(details); value && value->is_array()) {
         EtatDetailsUndo e;
-        for (Json& item : *value) {
+        for (const Json& item : *value) {
             if (item.is_object() && !membres_bien_types(item)) {
                 ++e.elements_illisibles;
                 continue;
             }
-            out.push_back(std::move(item));
+            out.push_back(item);
         }
         e.endommage = e.elements_illisibles > 0;
         if (e.endommage) {

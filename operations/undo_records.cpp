@@ -300,22 +300,6 @@ std::optional<std::string> octets(const fs::path& p) {
 
 }  // namespace
 
-fs::path mettre_de_cote(const fs::path& fichier) {
-    const std::string base = nom_de_cote(fichier);
-    for (int n = 1; n <= 1000; ++n) {
-        const fs::path cible = fichier.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        const std::error_code ec = platform::rename_no_replace(fichier, cible);
-        if (!ec) {
-            sorting::sync_folder(fichier.parent_path());
-            return cible;
-        }
-        if (ec != std::errc::file_exists) {
-            return {};
-        }
-    }
-    return {};
-}
-
 namespace {
 
 fs::path copie_identique(const fs::path& fichier, const std::string& contenu) {

@@ -169,14 +169,10 @@ struct OperationSummary {
 // ---------------------------------------------------------------------------
 // Damaged records
 
-// Renames a damaged record beside itself as
-// "<name>.endommage-<YYYYMMDD-HHMMSS>" ("-2", "-3"... when that name is
-// taken; never over a file). The new path, or empty when it could not be
-// moved.
-std::filesystem::path mettre_de_cote(const std::filesystem::path& fichier);
-
-// The same kept as a copy, the record itself staying in place so that what
-// can still be read of it keeps working: a kept copy with the same bytes is
+// A damaged record kept as a copy under the name the program moves damaged
+// data files to ("<name>.endommage-<YYYYMMDD-HHMMSS>", "-2"... when taken;
+// never over a file), the record itself staying in place so that what can
+// still be read of it keeps working: a kept copy with the same bytes is
 // reused instead of making another (`nouvelle` says which). The copy's
 // path, or empty when none could be made.
 std::filesystem::path copier_de_cote(const std::filesystem::path& fichier, bool* nouvelle = nullptr);

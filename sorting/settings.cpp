@@ -36,7 +36,10 @@ QUENZA_LOG_FILE(AFFICHAGE_LOG_FILE, AFFICHAGE_LOG_FILE_NAME)
 #undef QUENZA_LOG_FILE
 
 const QRegularExpression& RE_CHEMIN() {
-    static const QRegularExpression re(QStringLiteral(R"((?:[A-Za-z]:[\\/]|\\\\)[^\r\n"'<>|]*)"));
+    // An apostrophe between two letters or digits belongs to the name
+    // ("L'Oréal"); any other one ends the path, as a closing quote does.
+    static const QRegularExpression re(
+        QStringLiteral(R"((?:[A-Za-z]:[\\/]|\\\\)(?:[^\r\n"'<>|]|(?<=[\p{L}\p{N}])'(?=[\p{L}\p{N}]))*)"));
     return re;
 }
 
@@ -50,14 +53,16 @@ int APP_MAJOR() {
     return std::stoi(std::string(v.substr(0, v.find('.'))));
 }
 
-std::string update_manifest_url() {
-    std::string url(QUENZA_UPDATE_MANIFEST_URL);
-    auto pos = url.find("{major}");
-    if (pos != std::string::npos) {
-        url.replace(pos, 7, std::to_string(APP_MAJOR()));
+std::string update_manifest_url(std::string_view pattern, int major) {
+    std::string url(pattern);
+    const std::string n = std::to_string(major);
+    for (auto pos = url.find("{major}"); pos != std::string::npos; pos = url.find("{major}", pos + n.size())) {
+        url.replace(pos, 7, n);
     }
     return url;
 }
+
+std::string update_manifest_url() { return update_manifest_url(QUENZA_UPDATE_MANIFEST_URL, APP_MAJOR()); }
 
 const std::vector<std::pair<std::string, std::string>>& DUPLICATES_FOLDER_NAMES_BY_LANG() {
     static const std::vector<std::pair<std::string, std::string>> v = {

@@ -78,8 +78,9 @@ fs::path RAPPORTS_ETAT_FILE();
 fs::path DEMARRAGE_FILE();
 fs::path AFFICHAGE_LOG_FILE();
 
-// Anonymiser patterns: a Windows path up to the end of the line or an
-// excluded character, and the extension found in it.
+// Anonymiser patterns: a Windows path up to the end of the line, a double
+// quote, "<", ">", "|" or an apostrophe that is not inside a name, and the
+// extension found in it.
 const QRegularExpression& RE_CHEMIN();
 const QRegularExpression& RE_EXT();
 
@@ -101,6 +102,8 @@ inline constexpr std::string_view QUENZA_SUPPORT_FORM_URL = "https://formsubmit.
 inline constexpr std::string_view QUENZA_CONTACT_PAGE_URL = "https://quenza.app/contact";
 // The manifest address of this version's major.
 std::string update_manifest_url();
+// `pattern` with every "{major}" replaced by the decimal text of `major`.
+std::string update_manifest_url(std::string_view pattern, int major);
 
 // Duplicates folders.
 inline constexpr std::string_view DUPLICATES_FOLDER_NAME = "_QUENZA_Duplicates";

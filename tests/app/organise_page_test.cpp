@@ -7,6 +7,7 @@
 #include "services/tooltip.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "sorting/durable_write.h"
 #include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/core.h"
@@ -570,9 +571,9 @@ TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {
     TempDir dir;
     const fs::path j = dir.path() / "undo_journal.jsonl";
     std::ofstream(j) << "first";
-    const fs::path a = operations::mettre_de_cote(j);
+    const fs::path a = sorting::move_aside_damaged(j).payload;
     std::ofstream(j) << "second";
-    const fs::path b = operations::mettre_de_cote(j);
+    const fs::path b = sorting::move_aside_damaged(j).payload;
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     EXPECT_NE(a, b);
