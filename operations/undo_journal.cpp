@@ -655,6 +655,8 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
                       " refusée, le journal est conservé.");
             return false;
         }
+        // Written whole just now: the next save need not read it again.
+        noter_sain(identite(details), true);
     } else {
         // Nothing to keep in the list. Wiping records that still hold file
         // entries would make a sort impossible to undo, so that is refused.
