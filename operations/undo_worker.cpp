@@ -21,6 +21,7 @@
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace quenza::operations {
@@ -321,41 +322,54 @@ std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, cons
 }
 
 void Annulation::retirer_temporaires() {
-    // Folder -> the names a temporary of one of its targets starts with:
-    // today's short form, and the whole name (alone, or doubled by a
-    // cross-volume move) of earlier versions.
-    std::unordered_map<std::string, std::set<std::string>> debuts;
+    // The folders of the operation's targets are listed once each; leftovers
+    // are rare, so only a folder holding one looks at which targets are its.
+    std::unordered_set<std::string> dossiers;
     for (std::uint32_t i : indices_) {
         for (Cle cle : {Cle::Source, Cle::Destination}) {
             const fs::path cible(texte(i, cle));
-            if (cible.filename().empty()) {
-                continue;
+            if (!cible.filename().empty()) {
+                dossiers.insert(cible.parent_path().native());
             }
-            auto& d = debuts[cible.parent_path().native()];
-            d.insert(sorting::temp_name_start(cible));
-            d.insert("." + cible.filename().native() + ".QUENZA-copy-");
-            d.insert(".." + cible.filename().native() + ".QUENZA-copy-");
         }
     }
-    for (const auto& [dossier, noms] : debuts) {
+    std::unordered_map<std::string, std::vector<fs::path>> restes;
+    for (const std::string& dossier : dossiers) {
         std::error_code ec;
-        std::vector<fs::path> trouves;
         for (fs::directory_iterator it(fs::path(dossier), ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string nom = it->path().filename().native();
-            if (!sorting::est_copie_temporaire(nom)) {
-                continue;
-            }
-            // Leftovers are rare: each is matched against the folder's starts.
-            const bool a_nous =
-                std::any_of(noms.begin(), noms.end(), [&nom](const std::string& d) { return nom.starts_with(d); });
             std::error_code sec;
-            if (a_nous && fs::is_regular_file(it->symlink_status(sec))) {
-                trouves.push_back(it->path());
+            if (sorting::est_copie_temporaire(it->path().filename().native()) &&
+                fs::is_regular_file(it->symlink_status(sec))) {
+                restes[dossier].push_back(it->path());
             }
         }
-        for (const fs::path& p : trouves) {
-            std::error_code rec;
-            fs::remove(p, rec);
+    }
+    if (restes.empty()) {
+        return;
+    }
+    for (std::uint32_t i : indices_) {
+        for (Cle cle : {Cle::Source, Cle::Destination}) {
+            const fs::path cible(texte(i, cle));
+            auto it = restes.find(cible.parent_path().native());
+            if (it == restes.end() || cible.filename().empty()) {
+                continue;
+            }
+            // Today's short form, and the whole name (alone, or doubled by a
+            // cross-volume move) of earlier versions.
+            const std::string court = sorting::temp_name_start(cible);
+            const std::string entier = "." + cible.filename().native() + ".QUENZA-copy-";
+            auto& noms = it->second;
+            for (auto p = noms.begin(); p != noms.end();) {
+                const std::string nom = p->filename().native();
+                if (nom.starts_with(court) || nom.starts_with(entier) ||
+                    (nom.size() > 1 && std::string_view(nom).substr(1).starts_with(entier))) {
+                    std::error_code rec;
+                    fs::remove(*p, rec);
+                    p = noms.erase(p);
+                } else {
+                    ++p;
+                }
+            }
         }
     }
 }
