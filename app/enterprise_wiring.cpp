@@ -69,6 +69,9 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         p.etat.plan_rangement = &app.plan_rangement;
         p.hote = std::make_shared<Hote>(*this);
         espace_ = std::make_unique<enterprise::EnterpriseWorkspace>(std::move(p));
+        for (const auto& f : a_la_creation) {
+            if (f) f(*espace_);
+        }
     }
     return espace_->_ent_charger_config();
 }
