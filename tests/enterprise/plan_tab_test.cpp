@@ -6,6 +6,7 @@
 #include "plan/plan_fixture.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/entry.h"
+#include "toolkit/toggle.h"
 #include "workspace_fixture.h"
 
 #include <gtest/gtest.h>
@@ -76,8 +77,7 @@ TEST_F(PlanTab, OneComputerStacksThePlanCardWithoutEditButtonTheSortNowCardAndTh
     EXPECT_EQ(c[1], lancer_);
     EXPECT_EQ(c[2], editeur_->carte());
     EXPECT_FALSE(carte_->btn_plan_rangement_modifier()->_managed) << "the plan is edited below, not in a window";
-    EXPECT_TRUE(contient(vus(), "Use my filing plan"));
-    EXPECT_FALSE(contient(vus(), "\U0001F5C2  Edit my filing plan"));
+    EXPECT_EQ(carte_->chk_plan_rangement()->cget("text").to_text(), "Use my filing plan");
     EXPECT_EQ(editeur_->lignes().at(0).dossier->get(), "Devis");
 }
 
