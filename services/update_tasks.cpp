@@ -334,8 +334,8 @@ void MisesAJour::_maj_verification_auto() {
         return;
     }
     Json etat = Json::object();
-    if (std::optional<Json> lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
-        etat = std::move(*lu);
+    if (JsonFileRead lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
+        etat = std::move(lu.value);
     }
     std::string jour = options_.aujourdhui();
     if (auto it = etat.find("dernier_controle"); it != etat.end() && it->is_string() && it->get<std::string>() == jour) {
