@@ -3,6 +3,7 @@
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
+#include "platform/worker_thread.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 
@@ -106,12 +107,14 @@ bool MisesAJour::demarrer_fil(std::function<void()> travail) {
     }
     auto fini = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread t([travail = std::move(travail), fini] {
-            try {
-                travail();
-            } catch (...) {
-            }
-            fini->store(true);
+        std::thread t = platform::start_worker_thread([travail = std::move(travail), fini] {
+            // Marked done whether the task ends or fails; what it raises
+            // goes to the handler of uncaught worker errors (the error log).
+            struct Fin {
+                std::shared_ptr<std::atomic<bool>> fini;
+                ~Fin() { fini->store(true); }
+            } fin{fini};
+            travail();
         });
         fils_.push_back({std::move(t), std::move(fini)});
     } catch (const std::system_error&) {
