@@ -262,6 +262,71 @@ TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
     langue->changement.reset();
 }
 
+// Every "?" under `w` that the window shows.
+void boutons_aide(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::KitButton>>& out) {
+    if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(w); b && b->cget("text").to_text() == "?") {
+        out.push_back(b);
+    }
+    for (const auto& c : w->winfo_children()) boutons_aide(c, out);
+}
+
+void mettre_en_page(toolkit::KitRoot& racine) {
+    for (int k = 0; k < 5; ++k) {
+        racine.update_idletasks();
+        turn();
+    }
+}
+
+// At the smallest window the titles of the organise page are cut, never
+// the help buttons at the end of their rows, whatever the language.
+TEST(Wiring, EveryHelpButtonKeepsItsSizeAtTheSmallestWindowInEveryLanguage) {
+    Appli a;
+    BuilderHooks hooks;
+    auto langue = brancher_langue(hooks);
+    a.b = brancher_application(hooks);
+    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+    ShellServices services;
+    services.builder = constructeur_branche(a.b, fenetre);
+    services.history = a.b;
+    a.app = QUENZAApp::create(services, false);
+    turn();
+    attacher_langue(*langue, language_switch_host(a.shell(), *fenetre, a.app));
+    attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
+    // Steps 3 and 4 show in the advanced mode only.
+    a.o().btn_mode_adv.lock()->invoke();
+    fenetre->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    for (const char* taille : {"1100x620", "1280x720"}) {
+        a.app->geometry(toolkit::Value(taille));
+        for (const char* code : {"FR", "EN", "ES", "IT", "PT"}) {
+            SCOPED_TRACE(std::string(taille) + " " + code);
+            langue->changement->_changer_langue(code);
+            mettre_en_page(*a.app);
+            std::vector<std::shared_ptr<toolkit::KitButton>> aides;
+            boutons_aide(fenetre->pw.page_organize.lock(), aides);
+            // Four steps, the clean-up, the name filter and the custom dates.
+            ASSERT_EQ(aides.size(), 7u);
+            for (const auto& b : aides) {
+                QWidget* q = b->qw();
+                const toolkit::Size voulu = b->_req();
+                EXPECT_GE(voulu.w, toolkit::S(24));
+                EXPECT_EQ(q->size(), QSize(static_cast<int>(voulu.w), static_cast<int>(toolkit::S(24))));
+                // Whole inside its row, the caption beside it.
+                const QRect dans_rangee(q->pos(), q->size());
+                EXPECT_TRUE(q->parentWidget()->rect().contains(dans_rangee));
+            }
+            for (const auto& l : fenetre->help_labels) {
+                if (auto s = l.lock(); s && s->qw()->isVisibleTo(a.app->qw())) {
+                    EXPECT_GT(s->qw()->width(), 0) << s->cget("text").to_text();
+                    EXPECT_TRUE(s->qw()->parentWidget()->rect().contains(QRect(s->qw()->pos(), s->qw()->size())));
+                }
+            }
+        }
+    }
+    langue->changement->_changer_langue("FR");
+    langue->changement.reset();
+}
+
 TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {
     Appli a;
     a.demarrer();
