@@ -1,7 +1,7 @@
 #include "app/application_shell.h"
 
 #include "app/palette.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "operations/progress.h"
 #include "operations/recovery.h"
 #include "platform/error_log.h"
@@ -21,7 +21,7 @@ namespace {
 // default given here.
 std::string ui_text(const std::string& lang, const char* key, const char* defaut) {
     for (const std::string& l : {lang, std::string("FR")}) {
-        const Json table = _ui_texts(l, l);
+        const Json table = texts::_ui_texts(l, l);
         if (table.is_object()) {
             auto it = table.find(key);
             if (it != table.end() && it->is_string()) {
@@ -110,7 +110,7 @@ void ApplicationShell::construire() {
     selected_period_idx = 0;
     profile = LocalProfile{};
     _charger_profil_local();
-    window_.title(texte(lang, "title", "QUENZA"));
+    window_.title(texts::texte(lang, "title", "QUENZA"));
     const Palette palette = _palette();
     if (const ColourPair* bg = palette_find(palette, "bg")) {
         window_.background(*bg);
@@ -328,7 +328,7 @@ void ApplicationShell::_enregistrer_profil() {
 
 std::string ApplicationShell::_profil_nom_affiche() const {
     try {
-        return app::_profil_nom_affiche(profile, _design_texts(lang));
+        return app::_profil_nom_affiche(profile, texts::_design_texts(lang));
     } catch (...) {
         return "Votre nom";
     }

@@ -1,6 +1,6 @@
 #include "app/control_commands.h"
 
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "platform/sort_date.h"
 #include "toolkit/entry.h"
 
@@ -22,7 +22,7 @@ std::string identite_widget(const toolkit::W* widget) {
 std::vector<std::string> periodes_traduites(const std::string& lang) {
     const std::string annee = std::to_string(SortDate::now().year());
     std::vector<std::string> out;
-    const Json& table = texts_map(lang);
+    const Json& table = texts::texts_map(lang);
     auto it = table.find("periods");
     if (it == table.end() || !it->is_array()) {
         return out;

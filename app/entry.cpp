@@ -8,7 +8,7 @@
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
 #include "app/wiring.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
@@ -43,7 +43,7 @@ bool _preparer_processus(std::ostream& err) {
         toolkit::set_default_color_theme(toolkit::Value("dark-blue"));
         // The tables are built now, so a broken one stops the set-up rather
         // than a later page.
-        (void)TEXTS();
+        (void)texts::TEXTS();
         install_qt_error_box();
         toolkit::set_startup_error_reporter([] { _quenza_erreur_demarrage(); });
         return true;

@@ -1,6 +1,6 @@
 #include "app/faq_wiring.h"
 
-#include "app/faq.h"
+#include "texts/faq.h"
 #include "app/palette.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
@@ -38,8 +38,8 @@ pages::FaqPageHost hote(const std::shared_ptr<FaqBranchement>& b) {
         auto s = weak.lock();
         auto w = fenetre();
         if (!s || !w) return Json::object();
-        if (!s->donnees) s->donnees = _faq_data();
-        return faq_content(*s->donnees, w->langue());
+        if (!s->donnees) s->donnees = texts::_faq_data();
+        return texts::faq_content(*s->donnees, w->langue());
     };
     h.palette = [] { return couleurs_de(_palette()); };
     return h;

@@ -2,7 +2,7 @@
 
 #include "app/application_shell.h"
 #include "app/main_window.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "toolkit/core.h"
 #include "toolkit/toplevel.h"
@@ -59,7 +59,7 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
 
     part("titre de la fenêtre", [&] {
         if (auto root = host_.root.lock(); root && root->_alive) {
-            root->title(toolkit::Value(texte(lang, "title", "")));
+            root->title(toolkit::Value(texts::texte(lang, "title", "")));
         }
     });
     // Sidebar, header, badge, theme label, both language menus, and the

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/application_shell.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/numeric.h"
 #include "sorting/settings.h"
@@ -113,7 +113,7 @@ MainWindow::MainWindow(BuilderHooks hooks, std::shared_ptr<toolkit::KitRoot> roo
 std::string MainWindow::langue() const { return *state_.lang; }
 
 std::string MainWindow::texte(std::string_view cle, std::string_view defaut) const {
-    return app::texte(*state_.lang, cle, defaut);
+    return texts::texte(*state_.lang, cle, defaut);
 }
 
 void MainWindow::_creer_interface(ApplicationShell& app) {

@@ -1,9 +1,9 @@
 #include "app/main_window.h"
 
-#include "app/assistant_texts.h"
-#include "app/enterprise_texts.h"
-#include "app/faq.h"
-#include "app/texts.h"
+#include "texts/assistant_texts.h"
+#include "texts/enterprise_texts.h"
+#include "texts/faq.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"
@@ -25,7 +25,7 @@ const char* support_heading_of(const std::string& lang) {
 
 TextSources default_text_sources(const std::string& lang) {
     TextSources s;
-    const Json& all = TEXTS();
+    const Json& all = texts::TEXTS();
     // The main table is read for the language itself: a language it lacks
     // stops the build.
     auto it = all.find(lang);
@@ -33,11 +33,11 @@ TextSources default_text_sources(const std::string& lang) {
         throw MissingText("langue absente des textes : " + lang);
     }
     s.t = *it;
-    s.d = _design_texts(lang);
-    s.ent = _ent_textes(lang);
-    s.masc = _masc_textes(lang);
-    s.ui = _ui_texts(lang, lang);
-    s.faq = faq_content(_faq_data(), lang);
+    s.d = texts::_design_texts(lang);
+    s.ent = texts::_ent_textes(lang);
+    s.masc = texts::_masc_textes(lang);
+    s.ui = texts::_ui_texts(lang, lang);
+    s.faq = texts::faq_content(texts::_faq_data(), lang);
     return s;
 }
 
@@ -51,7 +51,7 @@ std::string WindowTexts::nav(const std::string& page) const {
         // The French table stands in for a language whose table lacks it.
         std::string text = text_or(s_.t, "nav_auto", "");
         if (text.empty()) {
-            text = texte("FR", "nav_auto", "Automatique");
+            text = texts::texte("FR", "nav_auto", "Automatique");
         }
         return label("⟳", text);
     }
@@ -98,7 +98,7 @@ std::string WindowTexts::updates_label() const { return required_text(s_.d, "des
 std::string WindowTexts::version_text() const {
     return format_text(text_or(s_.ui, "about_version", "Version {v}"), {{"v", std::string(APP_VERSION)}});
 }
-std::string WindowTexts::legal(const std::string& key) const { return _t42(lang_, key); }
+std::string WindowTexts::legal(const std::string& key) const { return texts::_t42(lang_, key); }
 std::string WindowTexts::download_updates() const {
     return text_or(s_.d, "settings_download_updates", "Télécharger les nouvelles mises à jour");
 }

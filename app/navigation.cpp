@@ -1,6 +1,6 @@
 #include "app/navigation.h"
 
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "toolkit/appearance.h"
 #include "toolkit/core.h"
@@ -128,7 +128,7 @@ void PageNavigation::_afficher_page(const std::string& page) {
 }
 
 std::string PageNavigation::texte_theme(const std::string& lang, const std::string& theme_mode) {
-    const Json d = _design_texts(lang);
+    const Json d = texts::_design_texts(lang);
     return theme_mode == "dark" ? required_text(d, "design", "dark") : required_text(d, "design", "theme");
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/organise_page.h"
 
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
 #include "pages/history_data.h"
@@ -80,7 +80,7 @@ std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
                                              const std::string& journal_mis_de_cote) {
-    const Json ui = _ui_texts(lang, lang);
+    const Json ui = texts::_ui_texts(lang, lang);
     AlerteRecuperation a;
     a.titre = text_or(ui, "msg_undo_title", "Opération interrompue");
     if (annulation_possible) {
@@ -123,7 +123,7 @@ std::string mettre_journal_de_cote(const fs::path& journal) {
 
 void OrganisePage::finir(FinitionDemarrage f) {
     const std::string lang = *state_.lang;
-    const Json ui = _ui_texts(lang, lang);
+    const Json ui = texts::_ui_texts(lang, lang);
 
     _tooltips.clear();
     const std::pair<std::weak_ptr<toolkit::W>, const char*> tips[] = {
@@ -137,7 +137,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
         }
     }
     if (auto sw = live(window_.theme_switch)) {
-        _tooltips.push_back(services::ToolTip::creer(sw, required_text(_design_texts(lang), "design texts", "tip_theme")));
+        _tooltips.push_back(services::ToolTip::creer(sw, required_text(texts::_design_texts(lang), "design texts", "tip_theme")));
     }
 
     const std::string mode =

@@ -1,6 +1,6 @@
 #include "app/organise_page.h"
 
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/sort_date.h"
 #include "toolkit/button.h"
@@ -110,8 +110,8 @@ OrganisePage::OrganisePage(MainWindow& window, OrganiseState state, ControlComma
 
 void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
     c_ = _palette();
-    const Json t = texts_map(*state_.lang);
-    const Json ui = _ui_texts(*state_.lang, *state_.lang);
+    const Json t = texts::texts_map(*state_.lang);
+    const Json ui = texts::_ui_texts(*state_.lang, *state_.lang);
 
     page_organize = page;
     window_.pw.page_organize = page;

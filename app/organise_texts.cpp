@@ -5,7 +5,7 @@
 #include "app/language_switch.h"
 #include "app/organise_page.h"
 #include "app/palette.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
@@ -49,7 +49,7 @@ List as_list(const std::vector<std::string>& items) {
 
 // The five period labels of `lang`, the current year filled in.
 std::vector<std::string> period_labels(const std::string& lang) {
-    const Json& map = texts_map(lang);
+    const Json& map = texts::texts_map(lang);
     std::vector<std::string> out;
     auto it = map.find("periods");
     if (it == map.end() || !it->is_array()) {
@@ -95,8 +95,8 @@ bool retexte_autorise(int generation, int generation_courante, bool fermeture_en
 void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextState& state,
                              const OrganiseTextServices& services) {
     const std::string& lang = state.lang;
-    const Json& t = texts_map(lang);
-    auto tx = [&lang](const char* key, const char* fallback = "") { return texte(lang, key, fallback); };
+    const Json& t = texts::texts_map(lang);
+    auto tx = [&lang](const char* key, const char* fallback = "") { return texts::texte(lang, key, fallback); };
 
     // Step titles.
     const std::array<std::pair<const std::weak_ptr<toolkit::KitLabel>*, const char*>, 4> steps{
@@ -113,7 +113,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
     // Display-mode bar and recommended settings: a failure here leaves the
     // rest of the page to switch.
     try {
-        const Json ui_m = _ui_texts(lang, lang);
+        const Json ui_m = texts::_ui_texts(lang, lang);
         set_text(w.lbl_mode_title, text_or(ui_m, "mode_title", ""));
         set_text(w.btn_mode_reco, text_or(ui_m, "mode_reco", ""));
         set_text(w.btn_mode_adv, text_or(ui_m, "mode_adv", ""));
@@ -189,7 +189,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
 
     // Tooltips, in the page's order; the seventh, the theme switch's, reads
     // the design texts as the window's build does.
-    const Json ui = _ui_texts(lang, lang);
+    const Json ui = texts::_ui_texts(lang, lang);
     static constexpr std::array<const char*, 6> tip_keys{"tip_source", "tip_dest",   "tip_preview",
                                                           "tip_undo",   "tip_launch", "tip_min_size"};
     for (std::size_t i = 0; i < w.tooltips.size() && i < tip_keys.size(); ++i) {
@@ -198,7 +198,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
         }
     }
     if (w.tooltips.size() > tip_keys.size() && w.tooltips[tip_keys.size()]) {
-        const Json d = _design_texts(lang);
+        const Json d = texts::_design_texts(lang);
         if (auto it = d.find("tip_theme"); it != d.end() && it->is_string()) {
             w.tooltips[tip_keys.size()]->set_text(it->get<std::string>());
         }

@@ -2,7 +2,7 @@
 
 #include "app/icons.h"
 #include "app/palette.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 
 namespace quenza::app {
@@ -92,7 +92,7 @@ void QUENZAApp::_appliquer_icone_fenetre(toolkit::W& fenetre) {
 }
 
 std::optional<std::string> QUENZAApp::texte(std::string_view lang, std::string_view cle) const {
-    const Json& table = texts_map(lang);
+    const Json& table = texts::texts_map(lang);
     if (!table.is_object()) {
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "app/services.h"
 
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "toolkit/callbacks.h"
 
 #include <QAbstractButton>
@@ -63,7 +63,7 @@ std::shared_ptr<AlertHandle> MessageBoxAlerts::alerte(const std::string& titre, 
 }
 
 std::string AbsentMainWindowBuilder::texte(std::string_view cle, std::string_view defaut) const {
-    return app::texte(langue(), cle, defaut);
+    return texts::texte(langue(), cle, defaut);
 }
 
 }  // namespace quenza::app

@@ -1,9 +1,9 @@
 #include "app/wiring.h"
 
 #include "app/application_shell.h"
-#include "app/assistant_texts.h"
+#include "texts/assistant_texts.h"
 #include "app/palette.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/legacy_history.h"
 #include "operations/simulation_worker.h"
@@ -43,7 +43,7 @@ services::Couleurs as_couleurs(const Palette& p) {
 }
 
 std::string ui_texte_de(const std::string& lang, std::string_view cle, std::string_view defaut) {
-    return text_or(_ui_texts(lang, lang), cle, defaut);
+    return text_or(texts::_ui_texts(lang, lang), cle, defaut);
 }
 
 std::optional<std::string> chercher(const Json& table, std::string_view cle) {
@@ -71,7 +71,7 @@ public:
     explicit FenetreApp(Branchement& b) : b_(b) {}
 
     std::string texte(std::string_view cle, std::string_view defaut) const override {
-        return app::texte(langue(), cle, defaut);
+        return texts::texte(langue(), cle, defaut);
     }
     std::string langue() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
     sorting::SortConfig config_tri() const override {
@@ -95,7 +95,7 @@ protected:
         return ui_texte_de(langue(), cle, defaut);
     }
     std::string texte_v42(std::string_view cle, std::string_view defaut) const override {
-        const std::string t = _t42(langue(), cle);
+        const std::string t = texts::_t42(langue(), cle);
         return t.empty() ? std::string(defaut) : t;
     }
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
@@ -124,7 +124,7 @@ public:
         if (b_.app_) b_.app_->selected_period_idx = idx;
     }
     std::string lang() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
-    std::optional<std::string> texte(std::string_view cle) const override { return chercher(texts_map(lang()), cle); }
+    std::optional<std::string> texte(std::string_view cle) const override { return chercher(texts::texts_map(lang()), cle); }
     services::Couleurs palette() const override { return as_couleurs(_palette()); }
     std::vector<std::string> periodes_traduites() const override {
         return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
@@ -263,10 +263,10 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
         return options_->mode_tri();
     };
     pages::TextesOrganiser textes;
-    textes.texts = [](std::string_view lang, std::string_view cle) { return chercher(texts_map(lang), cle); };
-    textes.ui = [](std::string_view lang, std::string_view cle) { return chercher(_ui_texts(lang, lang), cle); };
+    textes.texts = [](std::string_view lang, std::string_view cle) { return chercher(texts::texts_map(lang), cle); };
+    textes.ui = [](std::string_view lang, std::string_view cle) { return chercher(texts::_ui_texts(lang, lang), cle); };
     textes.periodes = [](std::string_view lang) -> std::optional<std::vector<std::string>> {
-        const Json& t = texts_map(lang);
+        const Json& t = texts::texts_map(lang);
         auto it = t.find("periods");
         if (it == t.end() || !it->is_array()) return std::nullopt;
         std::vector<std::string> out;
@@ -306,8 +306,8 @@ void Branchement::creer_assistant() {
     h.palette = [] { return as_couleurs(_palette()); };
     h.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
     h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
-    h.textes = [](const std::string& lang) { return _masc_textes(lang); };
-    h.conseils = [](const std::string& lang, const std::string& page) { return _masc_conseils_page(lang, page); };
+    h.textes = [](const std::string& lang) { return texts::_masc_textes(lang); };
+    h.conseils = [](const std::string& lang, const std::string& page) { return texts::_masc_conseils_page(lang, page); };
     h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
     h.zone = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_zone) : nullptr; };
     h.cadre = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_cadre) : nullptr; };
@@ -397,7 +397,7 @@ void Branchement::lancer(bool simulation) {
     if (!app_) return;
     const std::string lang = app_->lang;
     const operations::TableTextes textes = [lang](std::string_view cle, std::string_view defaut) {
-        return app::texte(lang, cle, defaut);
+        return texts::texte(lang, cle, defaut);
     };
     const operations::FinsOperation fins = operation_->fins();
     if (simulation) {

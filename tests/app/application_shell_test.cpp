@@ -1,4 +1,5 @@
 #include "app/application_shell.h"
+#include "sorting/durable_write.h"
 
 #include "support/temp_dir.h"
 #include "toolkit/callbacks.h"
@@ -393,7 +394,11 @@ TEST_F(ShellTest, TheSaveButtonTellsAFailedSave) {
     EXPECT_TRUE(alerts_->shown.empty());
     EXPECT_EQ(builder_->shown_name, "Anne\nDurand");
 
-    fs::create_directories(dir_ / "QUENZA" / ("profile.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    // The disk refuses the bytes.
+    sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
+        return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                        : std::error_code{};
+    });
     builder_->entries = LocalProfile{"Léa", "", ""};
     app._enregistrer_profil();
     ASSERT_EQ(alerts_->shown.size(), 1u);

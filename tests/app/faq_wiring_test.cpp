@@ -1,4 +1,4 @@
-#include "app/faq.h"
+#include "texts/faq.h"
 #include "app/faq_wiring.h"
 #include "app/main_window.h"
 #include "support/temp_dir.h"
@@ -55,7 +55,7 @@ protected:
 TEST_F(FaqWiringTest, TheWindowsFaqPageShowsTheFrenchFaqAndFiltersFromItsEntry) {
     ASSERT_TRUE(faq_->page);
     const pages::FaqPage& page = *faq_->page;
-    const Json fr = faq_content(_faq_data(), "FR");
+    const Json fr = texts::faq_content(texts::_faq_data(), "FR");
     const Json& categories = fr.at("categories");
     ASSERT_EQ(page._faq_cats.size(), categories.size());
     for (std::size_t i = 0; i < categories.size(); ++i) {

@@ -1,12 +1,12 @@
 #include "app/control_commands.h"
-#include "app/faq.h"
+#include "texts/faq.h"
 #include "app/faq_wiring.h"
 #include "app/language_switch.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/organise_page.h"
 #include "app/organise_texts.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
@@ -96,9 +96,9 @@ void collect_strings(const Json& j, std::set<std::string>& out) {
 // Every text the window's tables hold in `lang`.
 std::set<std::string> table_texts(const std::string& lang) {
     std::set<std::string> out;
-    collect_strings(texts_map(lang), out);
-    collect_strings(_design_texts(lang), out);
-    collect_strings(_ui_texts(lang, lang), out);
+    collect_strings(texts::texts_map(lang), out);
+    collect_strings(texts::_design_texts(lang), out);
+    collect_strings(texts::_ui_texts(lang, lang), out);
     return out;
 }
 
@@ -305,25 +305,25 @@ TEST_F(LanguageSwitchTest, ChoicesSurviveTheRoundTrip) {
     EXPECT_EQ(page_->opt_period.lock()->get(), values_of(page_->opt_period)[3]);
     EXPECT_NE(page_->opt_period.lock()->get().find(std::to_string(SortDate::now().year())), std::string::npos);
     EXPECT_EQ(config_, config_before);
-    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texte("EN", "format_month_2"));
+    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte("EN", "format_month_2"));
     EXPECT_EQ(page_->var_filter_name_mode->get(), "contains");
-    EXPECT_EQ(page_->var_filter_name_mode_display->get(), texte("EN", "contains"));
-    EXPECT_EQ(page_->opt_filter_name_mode.lock()->get(), texte("EN", "contains"));
+    EXPECT_EQ(page_->var_filter_name_mode_display->get(), texts::texte("EN", "contains"));
+    EXPECT_EQ(page_->opt_filter_name_mode.lock()->get(), texts::texte("EN", "contains"));
     EXPECT_FALSE(photos.var_iso->get());
     EXPECT_TRUE(photos.var_annee->get());
     EXPECT_FALSE(photos.var_mois->get());
     EXPECT_EQ(text_of(page_->lbl_source_path), source_);
-    EXPECT_EQ(text_of(page_->lbl_dest_path), texte("EN", "no_folder"));
-    EXPECT_EQ(text_of(page_->btn_pause), texte("EN", "btn_resume"));
+    EXPECT_EQ(text_of(page_->lbl_dest_path), texts::texte("EN", "no_folder"));
+    EXPECT_EQ(text_of(page_->btn_pause), texts::texte("EN", "btn_resume"));
     // A paused operation keeps its own status line rather than "ready".
     EXPECT_EQ(text_of(page_->lbl_status), "En pause");
 
     // Once it ends, the next switch shows the pause caption and "ready".
     running_ = paused_ = false;
     settings_menu()->_choose("ES");
-    EXPECT_EQ(text_of(page_->btn_pause), texte("ES", "btn_pause"));
-    EXPECT_EQ(text_of(page_->lbl_status), texte("ES", "ready"));
-    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texte("ES", "format_month_2"));
+    EXPECT_EQ(text_of(page_->btn_pause), texts::texte("ES", "btn_pause"));
+    EXPECT_EQ(text_of(page_->lbl_status), texts::texte("ES", "ready"));
+    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte("ES", "format_month_2"));
 }
 
 TEST_F(LanguageSwitchTest, AFailingPartIsLoggedAndTheOthersStillSwitch) {
@@ -339,8 +339,8 @@ TEST_F(LanguageSwitchTest, AFailingPartIsLoggedAndTheOthersStillSwitch) {
     EXPECT_NE(written.find("page cassée"), std::string::npos);
     EXPECT_EQ(generation_, 1);
     EXPECT_EQ(page_calls_, std::vector<int>{1});
-    EXPECT_EQ(text_of(page_->btn_source), texte("EN", "browse"));
-    EXPECT_EQ(text_of(window_->lbl_tag), texte("EN", "tagline"));
+    EXPECT_EQ(text_of(page_->btn_source), texts::texte("EN", "browse"));
+    EXPECT_EQ(text_of(window_->lbl_tag), texts::texte("EN", "tagline"));
     EXPECT_EQ(settings_menu()->get(), "EN");
 }
 
@@ -356,7 +356,7 @@ TEST_F(LanguageSwitchTest, StaleOrClosingCallsChangeNothingOnThePage) {
     EXPECT_EQ(text_of(page_->btn_source), browse);
     closing_ = false;
     retexter(generation_);
-    EXPECT_EQ(text_of(page_->btn_source), texte("IT", "browse"));
+    EXPECT_EQ(text_of(page_->btn_source), texts::texte("IT", "browse"));
 }
 
 TEST(RetexteAutorise, GuardCases) {
@@ -422,7 +422,7 @@ TEST(LanguageWiring, MenusRunTheSwitchAndTheFaqFollows) {
     for (const auto& [menu, code] : {std::pair{window->opt_lang, "EN"}, std::pair{window->settings_language_menu, "PT"}}) {
         menu.lock()->_choose(code);
         ASSERT_EQ(lang, code);
-        const Json content = faq_content(_faq_data(), code);
+        const Json content = texts::faq_content(texts::_faq_data(), code);
         ASSERT_TRUE(faq->page);
         ASSERT_FALSE(faq->page->_faq_cats.empty());
         EXPECT_EQ(faq->page->_faq_cats[0].button->cget("text").to_text(),

@@ -1,7 +1,7 @@
 #include "app/entry.h"
 #include "app/main_window.h"
 #include "app/quenza_app.h"
-#include "app/texts.h"
+#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
@@ -346,7 +346,7 @@ TEST_F(MainWindowTest, ReviewsAndFaqPagesHoldTheirTexts) {
 TEST_F(MainWindowTest, ALanguageSwitchLeavesNoTextInTheOldLanguage) {
     build();
     auto row = std::dynamic_pointer_cast<toolkit::W>(live(window_->sidebar_profile_name)->master_ptr());
-    window_->_bouton_aide(row, {}, _palette(), texts_map("FR"));
+    window_->_bouton_aide(row, {}, _palette(), texts::texts_map("FR"));
     lang_ = "EN";
     window_->retexter("EN");
     const WindowTexts en(default_text_sources("EN"), "EN");
@@ -374,8 +374,8 @@ TEST_F(MainWindowTest, HelpButtonAndStepTitleRows) {
     build();
     auto parent = toolkit::W::make<toolkit::KitFrame>(root_, toolkit::Options{});
     int runs = 0;
-    auto first = window_->_bouton_aide(parent, [&] { ++runs; }, _palette(), texts_map("FR"));
-    auto second = window_->_bouton_aide(parent, {}, _palette(), texts_map("FR"));
+    auto first = window_->_bouton_aide(parent, [&] { ++runs; }, _palette(), texts::texts_map("FR"));
+    auto second = window_->_bouton_aide(parent, {}, _palette(), texts::texts_map("FR"));
     EXPECT_EQ(text_of(first), "?");
     ASSERT_EQ(window_->help_labels.size(), 2u);
     EXPECT_EQ(text_of(window_->help_labels[0]), "Aide");
