@@ -13,6 +13,7 @@
 #include "pages/assistant.h"
 #include "pages/assistant_logic.h"
 #include "pages/history_page.h"
+#include "pages/organise_options.h"
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
 #include "services/alert.h"
@@ -26,11 +27,13 @@
 #include "toolkit/toplevel.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <thread>
 
 namespace quenza::app {
@@ -254,10 +257,13 @@ TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
     attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
     auto browse = [&] { return a.o().btn_source.lock()->cget("text").to_text(); };
     ASSERT_EQ(browse(), texts::texte("FR", "browse"));
+    // Qt's own dialogs (the folder chooser's buttons) follow the language too.
+    const std::map<std::string, std::string> annuler{{"EN", "Cancel"}, {"IT", "Annulla"}, {"FR", "Annuler"}};
     for (const char* code : {"EN", "IT", "FR"}) {
         langue->changement->_changer_langue(code);
         turn();
         EXPECT_EQ(browse(), texts::texte(code, "browse")) << code;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), annuler.at(code));
     }
     langue->changement.reset();
 }
@@ -325,6 +331,108 @@ TEST(Wiring, EveryHelpButtonKeepsItsSizeAtTheSmallestWindowInEveryLanguage) {
     }
     langue->changement->_changer_langue("FR");
     langue->changement.reset();
+}
+
+// What the Undo button shows: its state and the picture of it.
+struct VueBouton {
+    std::string state;
+    QImage image;
+};
+
+VueBouton vue(const std::shared_ptr<toolkit::KitButton>& b) {
+    return {b->cget("state").to_text(), b->qw()->grab().toImage()};
+}
+
+// With nothing to undo the Undo button looks as it does at start, after a
+// simulation and after an undo as well; only a sort makes it the red one.
+TEST(Wiring, TheUndoButtonLooksAsItsStateSaysThroughSimulationSortAndUndo) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    set_mtime(tmp.write("Bureau/facture.pdf", "PDF-X"), 2020, 3);
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    OrganisePage& o = a.o();
+    a.b->fenetre()->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    a.app->geometry(toolkit::Value("1280x720"));
+    mettre_en_page(*a.app);
+    auto undo = o.btn_undo.lock();
+    ASSERT_TRUE(undo);
+    const VueBouton debut = vue(undo);
+    EXPECT_EQ(debut.state, "disabled");
+
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_move.lock()->invoke();
+    o.btn_preview.lock()->invoke();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    const VueBouton apres_simulation = vue(undo);
+    EXPECT_EQ(apres_simulation.state, "disabled");
+    EXPECT_EQ(apres_simulation.image, debut.image) << "a disabled Undo after a simulation looks enabled";
+
+    o.btn_lancer.lock()->invoke();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    const VueBouton apres_tri = vue(undo);
+    EXPECT_EQ(apres_tri.state, "normal");
+    EXPECT_EQ(undo->cget("fg_color").to_text(), pages::UNDO_ENABLED_COLOUR);
+    EXPECT_NE(apres_tri.image, debut.image);
+
+    undo->invoke();
+    turn();
+    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+        if (alerte->bouton_action()) alerte->bouton_action()->invoke();
+    }
+    turn();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    ASSERT_TRUE(fs::exists(tmp / "Bureau" / "facture.pdf"));
+    const VueBouton apres_annulation = vue(undo);
+    EXPECT_EQ(apres_annulation.state, "disabled");
+    EXPECT_EQ(apres_annulation.image, debut.image) << "a disabled Undo after an undo looks enabled";
+}
+
+// With custom dates on, each category's date-criterion menu is locked with
+// the other guarded controls while a sort runs, also after a refresh of the
+// card, and is live again when the sort ends.
+TEST(Wiring, TheDateCriterionMenusLockAndUnlockWithTheOtherControls) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    for (int i = 0; i < 3; ++i) set_mtime(tmp.write("Bureau/doc" + std::to_string(i) + ".pdf", "PDF" + std::to_string(i)), 2020, 3);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_copy.lock()->invoke();
+    o.chk_date_personnalisee.lock()->invoke();
+    o.btn_select_all_date_categories.lock()->invoke();
+    turn();
+    ASSERT_EQ(o.cat_date_modes.size(), 9u);
+    auto etats = [&o] {
+        std::vector<std::string> out;
+        for (const auto& [cat, menu] : o.cat_date_modes) out.push_back(menu.lock()->cget("state").to_text());
+        return out;
+    };
+    const std::vector<std::string> tous_actifs(9, "normal");
+    const std::vector<std::string> tous_verrouilles(9, "disabled");
+    ASSERT_EQ(etats(), tous_actifs);
+
+    o.btn_lancer.lock()->invoke();
+    ASSERT_TRUE(a.shell().operation_en_cours());
+    EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "disabled");
+    EXPECT_EQ(etats(), tous_verrouilles);
+    // A refresh of the card during the sort keeps them locked.
+    a.b->options()->_maj_affichage_tri_date_personnalise();
+    EXPECT_EQ(etats(), tous_verrouilles);
+
+    a.attendre();
+    a.fermer();
+    EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "normal");
+    EXPECT_EQ(etats(), tous_actifs);
 }
 
 TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {
