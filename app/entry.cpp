@@ -104,6 +104,7 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        toolkit::installer_traductions_qt(app->shell().lang);
         attacher_langue(*langue, language_switch_host(app->shell(), *fenetre, app), faq);
         attacher_pages_langue(*langue, *branchement, app->shell(), *fenetre);
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });

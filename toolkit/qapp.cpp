@@ -5,6 +5,10 @@
 #include "toolkit/fonts.h"
 #include "toolkit/widget.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <execinfo.h>
@@ -95,6 +99,33 @@ QApplication* _ensure_qapp() {
         _diag("Couche Qt : correctif fenêtres natives v2 actif");
     }
     return app;
+}
+
+bool installer_traductions_qt(const std::string& code) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        return false;
+    }
+    // One translator at a time, owned by the application object.
+    static QPointer<QTranslator> courant;
+    if (courant) {
+        QCoreApplication::removeTranslator(courant);
+        delete courant;
+    }
+    QString langue = QString::fromStdString(code).toLower();
+    if (langue.isEmpty()) {
+        langue = "fr";
+    }
+    // A language without a territory takes Qt's usual one (Portuguese:
+    // Brazil), whose file is the one Qt ships when there is no other.
+    auto* t = new QTranslator(app);
+    if (!t->load(QLocale(langue), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    courant = t;
+    return true;
 }
 
 std::vector<std::string> _widgets_natifs() {

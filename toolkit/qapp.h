@@ -42,6 +42,14 @@ void set_qapp_arguments(int* argc, char** argv);
 // factor and local fonts are set up once per process.
 QApplication* _ensure_qapp();
 
+// Qt's own texts (the buttons and captions of the folder dialog and of the
+// editors' context menus) in the interface language `code` ("FR", "EN",
+// "ES", "IT", "PT"), from the translations of the Qt installation; the set
+// installed for the previous language is removed. False when there is no
+// application object or no translation for that language: Qt then speaks
+// English.
+bool installer_traductions_qt(const std::string& code);
+
 // The Qt message handler: the benign "must be a top level window" warning
 // goes to the display log, every other message to standard error.
 void _messages_qt(QtMsgType mode, const QMessageLogContext& contexte, const QString& message);

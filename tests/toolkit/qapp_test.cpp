@@ -95,3 +95,20 @@ TEST(Constants, AreQtsIntegerFlags) {
     EXPECT_EQ(TXT_WRAP, static_cast<int>(Qt::TextWordWrap));
     EXPECT_EQ(_iv(Qt::AlignLeft | Qt::AlignTop), AL_LEFT | AL_TOP);
 }
+
+// Qt's own texts follow the interface language; one set at a time.
+TEST(QtTranslations, FollowTheInterfaceLanguage) {
+    struct Cas {
+        const char* code;
+        const char* cancel;
+    };
+    for (const Cas& c : {Cas{"FR", "Annuler"}, Cas{"ES", "Cancelar"}, Cas{"IT", "Annulla"}, Cas{"PT", "Cancelar"},
+                         Cas{"EN", "Cancel"}, Cas{"FR", "Annuler"}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(installer_traductions_qt(c.code));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.cancel);
+    }
+    // A language Qt has no texts for leaves Qt in English, not in the last one.
+    EXPECT_FALSE(installer_traductions_qt("XX"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
+}
