@@ -1,6 +1,7 @@
 #include "enterprise/enterprise_settings.h"
 
 #include "platform/error_log.h"
+#include "sorting/durable_write.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -243,8 +244,11 @@ TEST_F(SettingsFile, DroppedMembersAreGoneAfterTheNextSave) {
 
 TEST_F(SettingsFile, AFailedSaveAnswersFalseAndLeavesTheOldFileWhole) {
     dir_.write("QUENZA/entreprise.json", "{\"equipe\": {\"choix\": \"solo\"}}");
-    // A folder where the temporary file must go: the write cannot happen.
-    fs::create_directories(data_ / ("entreprise.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    // The disk refuses the write of the temporary file.
+    sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
+        return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                        : std::error_code{};
+    });
     EnterpriseSettings e = _ent_config_defaut();
     e.equipe.choix = "equipe";
     EXPECT_FALSE(_ent_sauver_config(file_, e));
