@@ -101,6 +101,28 @@ QApplication* _ensure_qapp() {
     return app;
 }
 
+namespace {
+
+std::optional<bool>& translucidite_forcee() {
+    static std::optional<bool> f;
+    return f;
+}
+
+}  // namespace
+
+bool translucidite_affichable() {
+    if (translucidite_forcee()) {
+        return *translucidite_forcee();
+    }
+    if (!QGuiApplication::instance()) {
+        return false;
+    }
+    const QString p = QGuiApplication::platformName();
+    return p.startsWith("wayland") || p == "windows" || p == "direct2d" || p == "cocoa";
+}
+
+void set_translucidite_affichable(std::optional<bool> force) { translucidite_forcee() = force; }
+
 bool installer_traductions_qt(const std::string& code) {
     auto* app = QCoreApplication::instance();
     if (!app) {

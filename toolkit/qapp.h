@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -49,6 +50,16 @@ QApplication* _ensure_qapp();
 // application object or no translation for that language: Qt then speaks
 // English.
 bool installer_traductions_qt(const std::string& code);
+
+// Whether the window system shows a window's transparent pixels as
+// see-through, so that a window may have rounded corners: yes under
+// Wayland, Windows and macOS; under X11 it takes a compositing manager,
+// which Qt does not report, so no there, as offscreen. Without it a rounded
+// window shows its corners in black or in its own background colour, so
+// windows that would be rounded are drawn square.
+bool translucidite_affichable();
+// Test seam: forces the answer; nullopt goes back to the window system's.
+void set_translucidite_affichable(std::optional<bool> force);
 
 // The Qt message handler: the benign "must be a top level window" warning
 // goes to the display log, every other message to standard error.
