@@ -81,6 +81,12 @@ int _executer_sequence_demarrage(const StartSequence& sequence) {
 }
 
 int run_process(int argc, char** argv) {
+    // Without a display Qt would abort while making its application object;
+    // say so in one line before anything is set up.
+    if (toolkit::session_graphique_absente(toolkit::env_du_processus(), argc, argv)) {
+        std::cerr << toolkit::MESSAGE_SANS_SESSION_GRAPHIQUE << std::endl;
+        return EXIT_SETUP_FAILED;
+    }
     if (!_preparer_processus(std::cerr)) {
         return EXIT_SETUP_FAILED;
     }

@@ -37,7 +37,9 @@ struct StartSequence {
 // fails, EXIT_SETUP_FAILED.
 int _executer_sequence_demarrage(const StartSequence& sequence);
 
-// The process entry: set-up, then the start sequence; returns the exit status.
+// The process entry: set-up, then the start sequence; returns the exit
+// status. Without a graphical session it says so in one line on standard
+// error and returns EXIT_SETUP_FAILED before anything is set up.
 int run_process(int argc, char** argv);
 
 }  // namespace quenza::app
