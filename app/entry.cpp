@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include "app/enterprise_wiring.h"
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
 #include "app/language_pages.h"
@@ -98,8 +99,11 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
     std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);
     std::shared_ptr<Branchement> branchement = brancher_application(hooks);
+    std::shared_ptr<EntrepriseBranchement> entreprise = brancher_entreprise(hooks);
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
+    entreprise->fenetre = fenetre;
+    services.enterprise = entreprise;
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
 
@@ -111,7 +115,9 @@ int run_process(int argc, char** argv) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
         toolkit::installer_traductions_qt(app->shell().lang);
-        attacher_langue(*langue, language_switch_host(app->shell(), *fenetre, app), faq);
+        LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
+        entreprise->brancher_langue(hote_langue);
+        attacher_langue(*langue, std::move(hote_langue), faq);
         attacher_pages_langue(*langue, *branchement, app->shell(), *fenetre);
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
@@ -129,6 +135,7 @@ int run_process(int argc, char** argv) {
             std::_Exit(EXIT_NORMAL);
         }
         branchement->liberer();
+        entreprise->liberer();
     };
     return _executer_sequence_demarrage(sequence);
 }

@@ -9,6 +9,7 @@
 // in through ShellServices.
 
 #include "app/profile.h"
+#include "enterprise/enterprise_settings.h"
 #include "operations/operation_ui.h"
 #include "platform/json.h"
 #include "sorting/plan_model.h"
@@ -97,8 +98,9 @@ public:
 class EnterpriseServices {
 public:
     virtual ~EnterpriseServices() = default;
-    // Never throws on a missing or bad file.
-    virtual Json _ent_charger_config() = 0;
+    // The settings record, read at construction; `app` is the shell being
+    // built. Never throws on a missing or bad file.
+    virtual enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
     // Enterprise start-up, once, after the main window is built.
     virtual void _ent_initialiser(ApplicationShell& app) = 0;
 };
@@ -106,7 +108,9 @@ public:
 // No settings (every automatic mode off) and no start-up work.
 class AbsentEnterpriseServices final : public EnterpriseServices {
 public:
-    Json _ent_charger_config() override { return Json::object(); }
+    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override {
+        return enterprise::_ent_config_defaut();
+    }
     void _ent_initialiser(ApplicationShell&) override {}
 };
 

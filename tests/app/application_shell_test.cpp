@@ -123,9 +123,9 @@ public:
 
 class FakeEnterprise final : public EnterpriseServices {
 public:
-    Json _ent_charger_config() override { return config; }
+    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
     void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
-    Json config = Json::object();
+    enterprise::EnterpriseSettings config;
 };
 
 // A builder whose validators accept, so a simulation can be started, and
@@ -263,7 +263,8 @@ TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
         window_ = FakeWindow{};
         toolkit::QUENZA_DEMARRE = false;
         tray_->icon = r.tray_icon;
-        enterprise_->config = r.auto_on ? Json{{"auto_perso", {{"actif", true}}}} : Json::object();
+        enterprise_->config = {};
+        enterprise_->config.auto_perso.actif = r.auto_on;
         build(r.arriere_plan);
         window_.fire(0);
         EXPECT_EQ(window_.visible, r.shown) << r.name;

@@ -1,7 +1,7 @@
 #include "enterprise/enterprise_settings.h"
+#include "sorting/durable_write.h"
 
 #include "platform/error_log.h"
-#include "sorting/durable_write.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -244,7 +244,7 @@ TEST_F(SettingsFile, DroppedMembersAreGoneAfterTheNextSave) {
 
 TEST_F(SettingsFile, AFailedSaveAnswersFalseAndLeavesTheOldFileWhole) {
     dir_.write("QUENZA/entreprise.json", "{\"equipe\": {\"choix\": \"solo\"}}");
-    // The disk refuses the write of the temporary file.
+    // The disk refuses the bytes: the write cannot happen.
     sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
         return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
                                                         : std::error_code{};
