@@ -245,7 +245,7 @@ void ApplicationShell::_fermer_application(bool forcer) {
     if (_fermeture_en_cours) {
         return;
     }
-    if (!forcer && services_.tray->_fermeture_vers_arriere_plan(*this)) {
+    if (!forcer && !_quitter_vraiment && services_.tray->_fermeture_vers_arriere_plan(*this)) {
         return;
     }
     const bool en_cours = operation_en_cours();
@@ -290,6 +290,7 @@ void ApplicationShell::_fermer_application(bool forcer) {
 void ApplicationShell::_tray_ouvrir() {
     window_.deiconify();
     window_.lift_and_focus();
+    services_.updates->afficher_mise_a_jour_en_attente(*this);
 }
 
 void ApplicationShell::_charger_profil_local() { app::_charger_profil_local(PROFILE_FILE(), profile); }

@@ -101,6 +101,9 @@ public:
     enterprise::EnterpriseSettings ent_config;
     bool _ent_pret = false;
     bool _maj_auto_planifiee = false;
+    // Set once an installer has started: the close then quits instead of
+    // hiding to the tray.
+    bool _quitter_vraiment = false;
 
 private:
     ShellWindow& window_;

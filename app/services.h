@@ -36,6 +36,12 @@ public:
     virtual void set_precedente_traitee(bool value) = 0;
     // The incident-report follow-up of start-up.
     virtual void _boite_noire_au_demarrage(ApplicationShell& app) = 0;
+    // Merges `valeurs` into the live session state and writes it (at once
+    // when `force`).
+    virtual void maj(bool force, const Json& valeurs) {
+        (void)force;
+        (void)valeurs;
+    }
 };
 
 class AbsentDiagnosticsRecorder final : public DiagnosticsRecorder {
@@ -56,6 +62,9 @@ public:
     virtual ~UpdateServices() = default;
     virtual void _telemetrie_demarrage(ApplicationShell& app) = 0;
     virtual void _maj_verification_auto(ApplicationShell& app) = 0;
+    // The window was brought back: an update announced while it was hidden
+    // is shown now.
+    virtual void afficher_mise_a_jour_en_attente(ApplicationShell& app) { (void)app; }
 };
 
 class AbsentUpdateServices final : public UpdateServices {
@@ -72,6 +81,8 @@ public:
     virtual bool _fermeture_vers_arriere_plan(ApplicationShell& app) = 0;
     // A tray icon is shown, so a hidden window can be brought back.
     virtual bool icone_visible() const = 0;
+    // Hides the tray icon for good (the program is about to end).
+    virtual void cacher_icone() {}
 };
 
 class AbsentTrayServices final : public TrayServices {

@@ -2,13 +2,9 @@
 
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
-#include "platform/os.h"
-
-#include <QDateTime>
+#include "sorting/durable_write.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace quenza::enterprise {
@@ -76,11 +72,6 @@ const Json* bloc_objet(const Json& document, const char* nom) {
     return (it != document.end() && it->is_object()) ? &*it : nullptr;
 }
 
-bool commence_par_bom(const std::string& t) {
-    return t.size() >= 3 && static_cast<unsigned char>(t[0]) == 0xEF && static_cast<unsigned char>(t[1]) == 0xBB &&
-           static_cast<unsigned char>(t[2]) == 0xBF;
-}
-
 }  // namespace
 
 Json AutoSortSettings::to_json() const {
@@ -130,70 +121,29 @@ EnterpriseSettings reglages_depuis_json(const Json& document) {
 }
 
 fs::path mettre_de_cote(const fs::path& fichier) {
-    const std::string stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString();
-    const std::string base = fichier.filename().string() + ".endommage-" + stamp;
-    for (int n = 1; n <= 100; ++n) {
-        fs::path cible = fichier.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        const std::error_code ec = platform::rename_no_replace(fichier, cible);
-        if (!ec) {
-            return cible;
-        }
-        if (ec != std::errc::file_exists) {
-            return {};
-        }
-    }
-    return {};
+    auto r = sorting::move_aside_damaged(fichier);
+    return r.ok ? r.payload : fs::path();
 }
 
 ChargementReglages _ent_charger_config(const fs::path& fichier) {
     ChargementReglages r;
     r.config = _ent_config_defaut();
     try {
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(fichier, ec);
-        if (st.type() == fs::file_type::not_found) {
+        // Only a file is moved aside: a folder standing at the path is the
+        // user's, and a save will simply fail against it.
+        const operations::DataFileLoad lu = operations::read_data_file(fichier);
+        if (lu.read.absent()) {
             return r;
         }
-        std::string erreur;
-        std::optional<Json> document;
-        if (ec) {
-            erreur = ec.message();
-        } else if (!fs::is_regular_file(fs::status(fichier, ec))) {
-            erreur = "ce n'est pas un fichier";
-        } else {
-            std::ifstream in(fichier, std::ios::binary);
-            std::ostringstream ss;
-            if (in) {
-                ss << in.rdbuf();
-            }
-            if (!in || in.bad()) {
-                erreur = "lecture impossible";
-            } else {
-                std::string texte = ss.str();
-                // Notepad and other editors add one; the text itself is fine.
-                if (commence_par_bom(texte)) {
-                    texte.erase(0, 3);
-                }
-                document = parse_json(texte);
-                if (!document) {
-                    erreur = "JSON invalide";
-                }
-            }
-        }
-        if (document) {
+        if (lu.read) {
             r.issue = IssueLecture::Lu;
-            r.config = reglages_depuis_json(*document);
+            r.config = reglages_depuis_json(*lu.read);
             return r;
         }
         r.issue = IssueLecture::Endommage;
-        r.erreur = erreur;
-        // Only a file is moved: a folder standing at the path is the
-        // user's, and a save will simply fail against it.
-        std::error_code ec2;
-        if (fs::is_regular_file(fs::symlink_status(fichier, ec2))) {
-            r.mis_de_cote = mettre_de_cote(fichier);
-        }
-        log_error("Fichier des réglages Entreprise illisible (" + fichier.string() + ") : " + erreur +
+        r.erreur = lu.read.error;
+        r.mis_de_cote = lu.moved_aside;
+        log_error("Fichier des réglages Entreprise illisible (" + fichier.string() + ") : " + r.erreur +
                   (r.mis_de_cote.empty() ? std::string(" ; laissé en place")
                                          : " ; mis de côté sous " + r.mis_de_cote.filename().string()));
     } catch (...) {

@@ -33,6 +33,20 @@ std::mutex& target_mutex(const fs::path& target) {
 
 }  // namespace
 
+DataFileLoad read_data_file(const fs::path& path) {
+    DataFileLoad r;
+    r.read = read_json_file(path);
+    if (r.read.damaged()) {
+        auto moved = sorting::move_aside_damaged(path);
+        if (moved) {
+            r.moved_aside = std::move(moved.payload);
+        } else {
+            r.left_in_place = std::move(moved.message);
+        }
+    }
+    return r;
+}
+
 bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
     fs::path folder = path.parent_path();
     if (folder.empty()) {

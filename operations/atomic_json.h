@@ -12,6 +12,18 @@
 
 namespace quenza::operations {
 
+// Reading a data file that the writer below keeps: missing, read or
+// damaged; a damaged regular file is moved aside at once (see
+// sorting::move_aside_damaged) so that the next save cannot silently replace
+// it. The caller uses the document when read, its defaults otherwise, and
+// tells the user once when `moved_aside` is set.
+struct DataFileLoad {
+    JsonFileRead read;
+    std::filesystem::path moved_aside;  // where a damaged file now is
+    std::string left_in_place;          // why a damaged entry could not be moved; "" otherwise
+};
+DataFileLoad read_data_file(const std::filesystem::path& path);
+
 // Writes `data` to `path`: 2-space indent, members in their stored order,
 // non-ASCII kept as UTF-8, no line break after the last bracket. The text
 // goes to a fresh temporary of unpredictable name beside the target (see

@@ -226,6 +226,34 @@ std::error_code write_file_durably(const fs::path& target,
     return {};
 }
 
+Result<fs::path> move_aside_damaged(const fs::path& file, const SortDate& when) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        return Result<fs::path>::failure(last_error().message());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Result<fs::path>::failure(S_ISLNK(st.st_mode) ? "a link, left in place" : "not a file, left in place");
+    }
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", when.year(), when.month(), when.day(), when.hour(),
+                  when.minute(), when.second());
+    const std::string base = file.filename().string() + ".endommage-" + stamp;
+    for (int n = 1; n <= 100; ++n) {
+        const fs::path aside = file.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        const std::error_code ec = platform::rename_no_replace(file, aside);
+        if (!ec) {
+            sync_folder(file.parent_path());
+            return Result<fs::path>::success(aside);
+        }
+        if (ec != std::errc::file_exists) {
+            return Result<fs::path>::failure(ec.message());
+        }
+    }
+    return Result<fs::path>::failure(std::make_error_code(std::errc::file_exists).message());
+}
+
+Result<fs::path> move_aside_damaged(const fs::path& file) { return move_aside_damaged(file, SortDate::now()); }
+
 ScopedDurableWriteFault::ScopedDurableWriteFault(DurableWriteFault fault) : fault_(std::move(fault)) {
     g_fault.store(&fault_, std::memory_order_release);
 }

@@ -7,6 +7,9 @@
 // survives. Meant for the program's own data files, which are replaced on
 // purpose; a user's file is never written this way.
 
+#include "platform/result.h"
+#include "platform/sort_date.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,6 +63,16 @@ using DurableWriteSink = std::function<std::error_code(std::string_view bytes)>;
 std::error_code write_file_durably(const fs::path& target,
                                    const std::function<std::error_code(const DurableWriteSink& sink)>& produce,
                                    DurableWriteMode mode = DurableWriteMode::Replace);
+
+// Moves a damaged data file out of the way, beside itself, so that the next
+// save cannot replace what the user had: "<name>.endommage-YYYYMMDD-HHMMSS"
+// from `when` (local time), then "-2", "-3"... when that name is taken;
+// never over another file (no-replace rename). Only a regular file is
+// moved: a folder or a link at the path is left where it is (a save then
+// fails against it). The new path, or a failure with the reason; the caller
+// tells the user once.
+Result<fs::path> move_aside_damaged(const fs::path& file, const SortDate& when);
+Result<fs::path> move_aside_damaged(const fs::path& file);
 
 // fsync of a folder, so that a rename or creation inside it is durable.
 // File systems that cannot sync a folder count as success.

@@ -284,3 +284,42 @@ TEST(AtomicJson, ALinkAtTheTargetIsRefusedAndWhatItPointsAtKept) {
     EXPECT_TRUE(fs::is_symlink(target));
     expect_no_temporary(target);
 }
+
+TEST(DataFile, ADamagedFileIsMovedAsideAndTheNextSaveLeavesItWhole) {
+    TempDir dir;
+    const fs::path file = dir.write("plan_rangement.json", "{\"regles\": [");
+    const auto load = quenza::operations::read_data_file(file);
+    EXPECT_TRUE(load.read.damaged());
+    ASSERT_FALSE(load.moved_aside.empty());
+    EXPECT_EQ(load.moved_aside.parent_path(), dir.path());
+    EXPECT_EQ(load.moved_aside.filename().string().rfind("plan_rangement.json.endommage-", 0), 0u);
+    EXPECT_TRUE(load.left_in_place.empty());
+    ASSERT_TRUE(_ecrire_json_atomique_generique(file, Json::object()));
+    EXPECT_EQ(read_file(load.moved_aside), "{\"regles\": [");
+    EXPECT_EQ(read_file(file), "{}");
+}
+
+TEST(DataFile, MissingAndReadFilesStayWhereTheyAre) {
+    TempDir dir;
+    const auto missing = quenza::operations::read_data_file(dir / "absent.json");
+    EXPECT_TRUE(missing.read.absent());
+    EXPECT_TRUE(missing.moved_aside.empty());
+    const fs::path file = dir.write("ok.json", "[1]");
+    const auto read = quenza::operations::read_data_file(file);
+    ASSERT_TRUE(read.read);
+    EXPECT_EQ(*read.read, Json::array({1}));
+    EXPECT_TRUE(read.moved_aside.empty());
+    EXPECT_EQ(read_file(file), "[1]");
+}
+
+TEST(DataFile, AFolderInPlaceIsDamagedButLeftAndTheSaveFails) {
+    TempDir dir;
+    const fs::path file = dir / "entreprise.json";
+    dir.write("entreprise.json/keep.txt", "kept");
+    const auto load = quenza::operations::read_data_file(file);
+    EXPECT_TRUE(load.read.damaged());
+    EXPECT_TRUE(load.moved_aside.empty());
+    EXPECT_FALSE(load.left_in_place.empty());
+    EXPECT_FALSE(_ecrire_json_atomique_generique(file, Json::object()));
+    EXPECT_EQ(read_file(file / "keep.txt"), "kept");
+}

@@ -209,3 +209,48 @@ TEST(DurableWrite, NoReplacePublishesANewFileAndNeverReplacesOne) {
     EXPECT_EQ(read_file(late), "came first");
     EXPECT_TRUE(our_temporaries(dir.path()).empty());
 }
+
+TEST(MoveAside, ADamagedFileGoesToADatedNameBesideItselfNeverOverAnother) {
+    TempDir dir;
+    const auto when = *quenza::SortDate::from_parts(2025, 3, 4, 5, 6, 7);
+    const fs::path file = dir.write("plan_rangement.json", "{ torn");
+    const auto first = move_aside_damaged(file, when);
+    ASSERT_TRUE(first.ok) << first.message;
+    EXPECT_EQ(first.payload, dir / "plan_rangement.json.endommage-20250304-050607");
+    EXPECT_EQ(read_file(first.payload), "{ torn");
+    EXPECT_FALSE(fs::exists(file));
+
+    // Damaged again within the same second: the earlier copy is kept.
+    dir.write("plan_rangement.json", "second");
+    const auto second = move_aside_damaged(file, when);
+    ASSERT_TRUE(second.ok) << second.message;
+    EXPECT_EQ(second.payload, dir / "plan_rangement.json.endommage-20250304-050607-2");
+    EXPECT_EQ(read_file(first.payload), "{ torn");
+    EXPECT_EQ(read_file(second.payload), "second");
+}
+
+TEST(MoveAside, OnlyARegularFileIsMoved) {
+    const struct {
+        const char* name;
+        bool folder;  // else a link
+    } rows[] = {{"folder", true}, {"link", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const fs::path file = dir / "entreprise.json";
+        if (r.folder) {
+            fs::create_directories(file / "inside");
+        } else {
+            fs::create_symlink(dir.write("elsewhere.json", "{"), file);
+        }
+        const auto moved = move_aside_damaged(file);
+        EXPECT_FALSE(moved.ok);
+        EXPECT_FALSE(moved.message.empty());
+        EXPECT_TRUE(r.folder ? fs::is_directory(fs::symlink_status(file)) : fs::is_symlink(file));
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+        EXPECT_EQ(entries, r.folder ? 1u : 2u);
+    }
+    TempDir dir;
+    EXPECT_FALSE(move_aside_damaged(dir / "missing.json").ok);
+}
