@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -433,6 +434,54 @@ TEST(Wiring, TheDateCriterionMenusLockAndUnlockWithTheOtherControls) {
     a.fermer();
     EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "normal");
     EXPECT_EQ(etats(), tous_actifs);
+}
+
+// Pictures of what a new user sees first: the assistant's bubble, its
+// support view and the window after a simulation with its summary, saved
+// under the build folder (shots/) to be looked at.
+TEST(Wiring, ScreenshotsOfTheBubbleTheSupportViewAndAFinishedSimulation) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    set_mtime(tmp.write("Bureau/docs/facture.pdf", "PDF-X"), 2020, 3);
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    set_mtime(tmp.write("Bureau/copie.jpg", "JPEGDATA-A"), 2021, 7);
+    set_mtime(tmp.write("Bureau/chanson.mp3", "ID3 chanson"), 2018, 1);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    a.b->fenetre()->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    a.app->geometry(toolkit::Value("1280x760"));
+    mettre_en_page(*a.app);
+    const fs::path dossier = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "shots";
+    fs::create_directories(dossier);
+    auto photo = [&](const std::shared_ptr<toolkit::W>& w, const char* nom) {
+        mettre_en_page(*a.app);
+        const QPixmap image = w->qw()->grab();
+        EXPECT_FALSE(image.isNull()) << nom;
+        EXPECT_TRUE(image.save(QString::fromStdString((dossier / nom).string()))) << nom;
+    };
+
+    pages::Assistant* assistant = a.b->assistant();
+    ASSERT_TRUE(assistant);
+    assistant->_masc_ouvrir();
+    ASSERT_TRUE(assistant->_masc_panneau);
+    photo(a.app, "bubble.png");
+    assistant->_masc_ouvrir("message");
+    ASSERT_TRUE(assistant->_vue_message);
+    photo(a.app, "support_view.png");
+    assistant->_masc_fermer();
+
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_move.lock()->invoke();
+    o.btn_preview.lock()->invoke();
+    a.attendre();
+    EXPECT_EQ(o.lbl_progress_percent.lock()->cget("text").to_text(), "100 %");
+    photo(a.app, "simulation_window.png");
+    auto resumes = fenetres<pages::SummaryWindow>();
+    ASSERT_EQ(resumes.size(), 1u);
+    photo(resumes[0], "simulation_summary.png");
+    a.fermer();
 }
 
 TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {
