@@ -334,7 +334,7 @@ void MisesAJour::_maj_verification_auto() {
         return;
     }
     Json etat = Json::object();
-    if (std::optional<Json> lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
+    if (auto lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
         etat = std::move(*lu);
     }
     std::string jour = options_.aujourdhui();
