@@ -2,6 +2,7 @@
 
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
+#include "platform/worker_thread.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
@@ -95,7 +96,7 @@ void HistoryPage::lancer(std::function<void()> travail) {
         }
     }
     auto fini = std::make_shared<std::atomic<bool>>(false);
-    chargeurs_.push_back({std::thread([travail = std::move(travail), fini] {
+    chargeurs_.push_back({platform::start_worker_thread([travail = std::move(travail), fini] {
                               travail();
                               fini->store(true);
                           }),
