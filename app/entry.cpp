@@ -141,6 +141,12 @@ int _executer_sequence_demarrage(const StartSequence& sequence) {
 }
 
 int run_process(int argc, char** argv) {
+    // Without a display Qt would abort while making its application object;
+    // say so in one line before anything is set up.
+    if (toolkit::session_graphique_absente(toolkit::env_du_processus(), argc, argv)) {
+        std::cerr << toolkit::MESSAGE_SANS_SESSION_GRAPHIQUE << std::endl;
+        return EXIT_SETUP_FAILED;
+    }
     if (!_preparer_processus(std::cerr)) {
         return EXIT_SETUP_FAILED;
     }
@@ -172,6 +178,7 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        toolkit::installer_traductions_qt(app->shell().lang);
         mises_a_jour->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);

@@ -545,6 +545,7 @@ void Branchement::remplir_controles() {
     ajouter(o.opt_format_mois);
     ajouter(o.btn_select_all_categories);
     ajouter(o.btn_deselect_all_categories);
+    for (const auto& [key, menu] : o.cat_date_modes) ajouter(menu);
     for (const auto& m : {&o.cat_chks_iso, &o.cat_chks_annee, &o.cat_chks_mois}) {
         for (const auto& [key, chk] : *m) ajouter(chk);
     }
