@@ -28,7 +28,9 @@ public:
     // Re-reads the shared plan; afterwards the application's plan holds it
     // (normalised). An unreachable folder leaves the last known plan.
     virtual void _equipe_rafraichir() = 0;
-    // The revision of the shared plan last read; none outside a team.
+    // The revision of the shared plan last read (after a successful write,
+    // the revision written); none outside a team. An editor takes it as its
+    // base when it starts from the plan shown, and keeps it until it saves.
     virtual BaseEdition revision_lue() const = 0;
     // Writes `plan` as the next revision over `base`. False when refused
     // (read-only, offline, busy, conflict): the reason is kept for
