@@ -10,7 +10,7 @@ namespace quenza::operations {
 namespace {
 
 std::mutex g_fault_mutex;
-ScopedJournalFault::Refus* g_fault = nullptr;
+ScopedJournalFault::RefusForce* g_fault = nullptr;
 
 bool existe(const fs::path& p) {
     std::error_code ec;
@@ -26,9 +26,9 @@ void ramener(const fs::path& depuis, const fs::path& vers, const std::optional<s
     (void)sorting::_deplacer_fichier_securise(depuis, vers, hash.value_or(std::string()), checkpoint);
 }
 
-bool refus_simule(const UndoEntry& entry, UndoEntryStatus status) {
+bool refus_simule(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
     std::lock_guard<std::mutex> lock(g_fault_mutex);
-    return g_fault && (*g_fault)(entry, status);
+    return g_fault && (*g_fault)(entry, status, durable);
 }
 
 }  // namespace
@@ -45,28 +45,36 @@ void _synchroniser_copies(EtatTri& etat) {
 }
 
 void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison) {
+    if (etat.avant_echec) {
+        etat.avant_echec();
+    }
     etat.erreurs += 1;
     log_error("Fichier non range : " + chemin.string() + " -> " + raison);
     etat.echecs.push_back({chemin, raison});
 }
 
 bool journaliser(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
-    if (refus_simule(entry, status)) {
+    if (refus_simule(entry, status, durable)) {
         return false;
     }
     return _append_undo_journal(entry, status, durable);
 }
 
 bool journaliser(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool durable) {
-    if (refus_simule(entry, status)) {
+    if (refus_simule(entry, status, durable)) {
         return false;
     }
     return etat.journal.append(entry, status, durable);
 }
 
-ScopedJournalFault::ScopedJournalFault(Refus refuser) {
+ScopedJournalFault::ScopedJournalFault(Refus refuser)
+    : ScopedJournalFault(RefusForce([refuser = std::move(refuser)](const UndoEntry& e, UndoEntryStatus s, bool) {
+          return refuser(e, s);
+      })) {}
+
+ScopedJournalFault::ScopedJournalFault(RefusForce refuser) {
     std::lock_guard<std::mutex> lock(g_fault_mutex);
-    g_fault = new Refus(std::move(refuser));
+    g_fault = new RefusForce(std::move(refuser));
 }
 
 ScopedJournalFault::~ScopedJournalFault() {
@@ -95,8 +103,9 @@ UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs:
     return e;
 }
 
-ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
-                                        const std::optional<std::string>& file_hash) {
+ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+                                      const std::optional<std::string>& file_hash, bool forcer,
+                                      TransfertPrepare& prepare) {
     const bool is_move = etat.config.is_move;
 
     // A. The record, written before anything is touched.
@@ -105,84 +114,123 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (!status) {
         return {IssueTransfert::Erreur, sorting::FsStatus::from_os(ec, filepath.string())};
     }
-    HorodatageFichier avant;
+    prepare.filepath = filepath;
+    prepare.dest_path = dest_path;
+    prepare.file_hash = file_hash;
+    prepare.avant = {};
     if (is_move && etat.date_creation) {
-        avant.creation_ns = etat.date_creation(filepath);
-        avant.mtime_ns = status->mtime_ns;
+        prepare.avant.creation_ns = etat.date_creation(filepath);
+        prepare.avant.mtime_ns = status->mtime_ns;
     }
     UndoEntry entry = nouvelle_entree(etat, filepath, dest_path, file_hash, static_cast<std::int64_t>(status->size),
                                       status->mtime_ns, !is_move);
     // A move's line is forced to the disk: after a crash it is the only trace
     // of where the file went.
-    if (!journaliser(etat, entry, UndoEntryStatus::Pending, is_move)) {
+    if (!journaliser(etat, entry, UndoEntryStatus::Pending, is_move && forcer)) {
         noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
         return {IssueTransfert::Ignore, {}};
     }
-    etat.historique_deplacement.push_back(entry);
-    const std::size_t position = etat.historique_deplacement.size() - 1;
+    etat.historique_deplacement.push_back(std::move(entry));
+    prepare.position = etat.historique_deplacement.size() - 1;
+    return {IssueTransfert::Confirme, {}};
+}
 
-    // B. The transfer; both routines refuse to overwrite.
-    if (is_move) {
-        sorting::FsStatus st =
-            sorting::_deplacer_fichier_securise(filepath, dest_path, file_hash.value_or(std::string()), etat.checkpoint);
-        if (!st) {
-            return {IssueTransfert::Erreur, st};
-        }
-        if (etat.date_creation) {
-            etat.dates_origine[dest_path.string()] = avant;
-        }
-    } else {
-        sorting::FsStatus st = sorting::_copier_fichier_interruptible(filepath, dest_path, etat.checkpoint);
-        if (!st) {
-            return {IssueTransfert::Erreur, st};
-        }
-        etat.origines_copie[dest_path.string()] = filepath.string();
-        etat.dossiers_copies.insert(dest_path.parent_path().string());
-    }
+namespace {
 
-    // V. A copy is read back and compared; a move has been checked already
-    // (or is a plain rename on one volume).
-    if (!is_move) {
-        std::error_code hec;
-        const auto dest_hash = sorting::_calculer_hash_fichier(dest_path, etat.checkpoint, hec);
-        const bool arrete = !dest_hash && !hec;
-        if (!dest_hash || !file_hash || *dest_hash != *file_hash) {
-            std::error_code rec;
-            fs::remove(dest_path, rec);
-            noter_echec(etat, filepath,
-                        arrete ? "copie non vérifiée (opération arrêtée), copie retirée"
-                               : "la copie diffère de l'original, copie retirée");
-            return {IssueTransfert::Ignore, {}};
-        }
-    }
-
+// D and E: the confirmation of a transfer that arrived, and the new file's
+// hash for the next runs.
+ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
+    const bool is_move = etat.config.is_move;
     // D. Confirmation, never forced.
-    UndoEntry& record = etat.historique_deplacement[position];
+    UndoEntry& record = etat.historique_deplacement[p.position];
     record.status = UndoEntryStatus::Committed;
     if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.
-        if (!is_move && existe(dest_path) && existe(filepath)) {
+        if (!is_move && existe(p.dest_path) && existe(p.filepath)) {
             std::error_code rec;
-            fs::remove(dest_path, rec);
-        } else if (existe(dest_path) && !existe(filepath)) {
-            ramener(dest_path, filepath, file_hash, etat.checkpoint);
+            fs::remove(p.dest_path, rec);
+        } else if (existe(p.dest_path) && !existe(p.filepath)) {
+            ramener(p.dest_path, p.filepath, p.file_hash, etat.checkpoint);
         }
         record.status = UndoEntryStatus::Pending;
-        etat.dates_origine.erase(dest_path.string());
-        etat.origines_copie.erase(dest_path.string());
-        noter_echec(etat, filepath, "confirmation impossible à écrire dans le journal, transfert annulé");
+        etat.dates_origine.erase(p.dest_path.string());
+        etat.origines_copie.erase(p.dest_path.string());
+        noter_echec(etat, p.filepath, "confirmation impossible à écrire dans le journal, transfert annulé");
         return {IssueTransfert::Ignore, {}};
     }
 
     // E. The new file's hash for the next runs.
-    if (file_hash && !file_hash->empty()) {
+    if (p.file_hash && !p.file_hash->empty()) {
         std::error_code sec;
-        if (auto dst = sorting::file_status(dest_path, sec)) {
-            sorting::hash_cache_update(etat.cache, dest_path.string(), *dst, *file_hash);
+        if (auto dst = sorting::file_status(p.dest_path, sec)) {
+            sorting::hash_cache_update(etat.cache, p.dest_path.string(), *dst, *p.file_hash);
         }
     }
     return {IssueTransfert::Confirme, {}};
+}
+
+}  // namespace
+
+ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
+    // B. The move; it refuses to overwrite. (V: it has checked itself, or is
+    // a plain rename on one volume.)
+    sorting::FsStatus st =
+        sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint);
+    if (!st) {
+        return {IssueTransfert::Erreur, st};
+    }
+    if (etat.date_creation) {
+        etat.dates_origine[p.dest_path.string()] = p.avant;
+    }
+    return confirmer(etat, p);
+}
+
+CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint) {
+    CopieFaite f;
+    // B. The copy; it refuses to overwrite.
+    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint);
+    if (!f.statut) {
+        return f;
+    }
+    // V. What arrived is read back.
+    std::error_code hec;
+    f.dest_hash = sorting::_calculer_hash_fichier(destination, checkpoint, hec);
+    f.hash_arrete = !f.dest_hash && !hec;
+    return f;
+}
+
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, const CopieFaite& faite) {
+    if (!faite.statut) {
+        return {IssueTransfert::Erreur, faite.statut};
+    }
+    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
+
+    // V. The copy is compared with the source's hash.
+    if (!faite.dest_hash || !p.file_hash || *faite.dest_hash != *p.file_hash) {
+        std::error_code rec;
+        fs::remove(p.dest_path, rec);
+        noter_echec(etat, p.filepath,
+                    faite.hash_arrete ? "copie non vérifiée (opération arrêtée), copie retirée"
+                                      : "la copie diffère de l'original, copie retirée");
+        return {IssueTransfert::Ignore, {}};
+    }
+    // A copy that stays: its name is made durable before the run ends.
+    etat.dossiers_copies.insert(p.dest_path.parent_path().string());
+    return confirmer(etat, p);
+}
+
+ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+                                        const std::optional<std::string>& file_hash) {
+    TransfertPrepare p;
+    const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, true, p);
+    if (r.issue != IssueTransfert::Confirme) {
+        return r;
+    }
+    if (etat.config.is_move) {
+        return _deplacer_prepare(etat, p);
+    }
+    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint));
 }
 
 }  // namespace quenza::operations

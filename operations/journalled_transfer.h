@@ -64,6 +64,9 @@ struct EtatTri {
 
     std::int64_t erreurs = 0;
     std::vector<EchecFichier> echecs;
+    // Called before a failure is counted: transfers begun earlier are
+    // settled first, so failures are counted and listed in the walk's order.
+    std::function<void()> avant_echec;
 
     // The run's journal, open from its first line; closed before the
     // journal is compacted.
@@ -103,6 +106,45 @@ UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs:
                           const std::optional<std::string>& hash, std::int64_t size,
                           std::optional<std::int64_t> mtime_ns, bool copie);
 
+// A transfer whose record is made and whose "pending" line is written, not
+// yet begun.
+struct TransfertPrepare {
+    fs::path filepath;
+    fs::path dest_path;
+    std::optional<std::string> file_hash;
+    // Its record in historique_deplacement.
+    std::size_t position = 0;
+    // A move: the times its source has before the move.
+    HorodatageFichier avant;
+};
+
+// The record of the move or copy of `filepath` to `dest_path` and its
+// "pending" line, before anything is touched. A move's line is forced to
+// the disk before the call returns when `forcer`; otherwise the caller
+// forces it, with others, before the move begins (a copy's never is).
+// Confirme: `prepare` holds the transfer; else nothing was journalled.
+ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+                                      const std::optional<std::string>& file_hash, bool forcer,
+                                      TransfertPrepare& prepare);
+
+// A prepared move: the move itself, its confirmation and hash-cache record.
+ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& prepare);
+
+// The copy of a prepared copy and the hash of what arrived, which touch no
+// state of the run: any thread may do them.
+struct CopieFaite {
+    sorting::FsStatus statut;
+    // The copy read back; none when it could not be read or the hashing
+    // was stopped (`hash_arrete`).
+    std::optional<std::string> dest_hash;
+    bool hash_arrete = false;
+};
+CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint);
+
+// The rest of a prepared copy once `faite`: its check against the hash,
+// its confirmation and hash-cache record, in the run's thread.
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, const CopieFaite& faite);
+
 // Moves or copies `filepath` to `dest_path` with its two journal lines.
 // A copy is verified by hashing it again; a move is not: on one volume it
 // is a rename, across volumes the move itself checks its copy against the
@@ -118,7 +160,10 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
 class ScopedJournalFault {
 public:
     using Refus = std::function<bool(const UndoEntry& entry, UndoEntryStatus status)>;
+    // The same, told whether the line is to be forced to the disk at once.
+    using RefusForce = std::function<bool(const UndoEntry& entry, UndoEntryStatus status, bool durable)>;
     explicit ScopedJournalFault(Refus refuser);
+    explicit ScopedJournalFault(RefusForce refuser);
     ~ScopedJournalFault();
     ScopedJournalFault(const ScopedJournalFault&) = delete;
     ScopedJournalFault& operator=(const ScopedJournalFault&) = delete;

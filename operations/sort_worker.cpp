@@ -7,10 +7,12 @@
 #include "operations/hash_need.h"
 #include "operations/journalled_transfer.h"
 #include "operations/source_enumeration.h"
+#include "operations/transfer_window.h"
 #include "platform/error_log.h"
 #include "sorting/date_order.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 
 #include <stdexcept>
@@ -63,11 +65,36 @@ struct Compteurs {
     std::int64_t doublons_trouves = 0;
 };
 
+// What the run records of a file whose transfer is settled.
+void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, const FenetreTransferts::Fichier& f,
+              const ResultatTransfert& t) {
+    const TransfertPrepare& p = f.prepare;
+    if (t.issue != IssueTransfert::Confirme) {
+        if (t.issue == IssueTransfert::Erreur) {
+            noter_echec(etat, p.filepath, raison(t.erreur));
+        }
+        return;
+    }
+    if (p.file_hash && !p.file_hash->empty()) {
+        _maj_contenus(etat, *p.file_hash, p.dest_path, false);
+    }
+    if (f.is_duplicate) {
+        compteurs.doublons_trouves += 1;
+        registre.doublon(p.filepath, p.dest_path);
+    } else {
+        compteurs.fichiers_ranges += 1;
+        registre.normal(f.cle, p.filepath, p.dest_path, p.dest_path);
+    }
+}
+
 // One file of the loop, from the volume test to its record (the per-file
-// guard: a file-system failure counts the file and the run goes on).
+// guard: a file-system failure counts the file and the run goes on). A
+// move on the destination's volume or a copy joins the window and is
+// settled with it; anything else settles the window, then runs alone.
 void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
-                      const fs::path& filepath, std::int64_t index, std::int64_t nombre_total,
-                      ProgressionFichiers& progression, double poids_fait, HashAvance* avance) {
+                      FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath, std::int64_t index,
+                      std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
+                      HashAvance* avance) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
@@ -76,6 +103,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(),
                              progression.compter_blocs(etat.checkpoint), avance);
         if (!empreinte.lisible) {
+            fenetre.vider();
             etat.erreurs += 1;
             log_error("Fichier non range (illisible) : " + filepath.string());
             etat.echecs.push_back({filepath, "fichier illisible ou disparu"});
@@ -85,8 +113,23 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             progression.poster(poids_fait, index);
         }
         const std::optional<std::string>& file_hash = empreinte.hash;
+        // Settles the window before this file's decision needs it in place.
+        // A stop asked meanwhile ends the run before this file is begun, as
+        // it would have between two files.
+        const auto regler_avant = [&] {
+            fenetre.vider();
+            return !run.stop_demande();
+        };
+        // The same content in the window.
+        if (file_hash && fenetre.contient_hash(*file_hash) && !regler_avant()) {
+            return;
+        }
 
         const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run);
+        const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
+        if (!groupe && !fenetre.vide() && !regler_avant()) {
+            return;
+        }
         const auto cle = cle_groupe(d.dossier_cible, racine);
         if (!cle) {
             noter_echec(etat, filepath, "dossier cible hors de la destination : " + d.dossier_cible.string());
@@ -99,8 +142,28 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return;
         }
         // Chosen before the existing copy moves away: the incoming file never
-        // takes a name that was in use a moment ago.
-        const fs::path dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
+        // takes a name that was in use a moment ago. A name a file of the
+        // window is about to take is taken: the window goes first.
+        fs::path dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
+        if (fenetre.reserve(dest_path)) {
+            if (!regler_avant()) {
+                return;
+            }
+            dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
+        }
+
+        if (groupe) {
+            TransfertPrepare p;
+            const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
+            if (r.issue == IssueTransfert::Erreur) {
+                noter_echec(etat, filepath, raison(r.erreur));
+            }
+            if (r.issue != IssueTransfert::Confirme) {
+                return;
+            }
+            fenetre.ajouter({std::move(p), *cle, d.is_duplicate});
+            return;
+        }
 
         fs::path deplacee;
         if (d.remplacer_copie_plus_recente) {
@@ -146,6 +209,15 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // filesystem_error included: an OS failure of this file only.
         noter_echec(etat, filepath, e.what());
     }
+}
+
+// Files may share a window only when no transfer can touch the other
+// root's tree: the source and the destination, links resolved, lie apart.
+bool racines_disjointes(const sorting::OperationConfig& config) {
+    const auto source = sorting::_norm(fs::path(config.source));
+    const auto destination = sorting::_norm(fs::path(config.destination));
+    return source && destination && !sorting::sous_ou_egal(*source, *destination) &&
+           !sorting::sous_ou_egal(*destination, *source);
 }
 
 }  // namespace
@@ -238,10 +310,21 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
 
         RegistreDetails registre;
         Compteurs compteurs;
+        FenetreTransferts fenetre(etat, [&](const FenetreTransferts::Fichier& f, const ResultatTransfert& t) {
+            conclure(etat, registre, compteurs, f, t);
+        });
+        etat.avant_echec = [&fenetre] { fenetre.vider(); };
+        const bool groupes_permis = racines_disjointes(config);
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
+            // What the user sees on disk while paused or stopped is what
+            // the run has done: the window is settled first.
+            if (!run->pause_event().is_set() || run->stop_demande()) {
+                fenetre.vider();
+            }
             if (!run->controle_point()) {
+                fenetre.vider();
                 avance.reset();
                 // What was filed stays filed and journalled; the end of a
                 // stopped sort and the next start read the journal.
@@ -259,9 +342,11 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
                 progression.octets_lus(lus);
             });
             poids_fait += poids;
-            trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total, progression, poids_fait,
-                             en_avance);
+            trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, index, nombre_total,
+                             progression, poids_fait, en_avance);
         }
+        fenetre.vider();
+        etat.avant_echec = nullptr;
         avance.reset();
 
         // Every line is written: the journal is closed before its compaction

@@ -247,6 +247,7 @@ bool UndoJournalWriter::open() {
     }
     created_ = !existed;
     expected_size_ = -1;
+    ++ouvertures_;
     return true;
 }
 
@@ -287,13 +288,26 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
         ok = ::fdatasync(fd_) == 0;
     }
     expected_size_ = ok && st.st_size >= 0 ? static_cast<long long>(st.st_size) + static_cast<long long>(text->size()) : -1;
-    const bool created = created_;
-    created_ = false;
-    if (ok && durable && created) {
+    if (ok && durable && created_) {
         // The journal's name must survive a power cut as well as its bytes.
+        created_ = false;
         sorting::sync_folder(folder_of(path_));
     }
     return ok;
+}
+
+bool UndoJournalWriter::sync() {
+    struct stat st {};
+    if (fd_ < 0 || ::fdatasync(fd_) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+        return false;
+    }
+    if (created_) {
+        created_ = false;
+        if (sorting::sync_folder(folder_of(path_))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "operations/undo_store.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -24,6 +25,18 @@ public:
     // was deleted meanwhile. False when the line was not written.
     bool append(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
 
+    // Forces every line written so far to the disk at once, the journal's
+    // name with them when this writer created it: a group of "pending"
+    // lines made durable before any file they name is touched. False when
+    // that cannot be promised (the sync failed, or the journal was deleted).
+    // Lines written before the journal was last opened again (see
+    // `ouverture`) are not covered: they went with the deleted file.
+    bool sync();
+
+    // Counts the openings of the journal file: a line written under an
+    // earlier count than the current one went to a file that is gone.
+    std::uint64_t ouverture() const { return ouvertures_; }
+
     // Closes the journal; the next line opens it again. Called before the
     // journal is compacted (deleted), which must not happen to an open file.
     void close();
@@ -40,6 +53,7 @@ private:
     // File size after this writer's last line; a journal of another size was
     // touched from elsewhere (or cut short) and its last byte is read again.
     long long expected_size_ = -1;
+    std::uint64_t ouvertures_ = 0;
     std::filesystem::path path_;
 };
 

@@ -4,7 +4,10 @@
 #include "sorting/tables.h"
 
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace quenza::sorting {
 
@@ -13,12 +16,27 @@ namespace {
 std::atomic<const std::function<void(const fs::path&, struct stat&)>*> g_status_fake{nullptr};
 
 // The identity of an existing folder, read without following a link at its
-// own level: a link, even to a folder, has none. The change time moves when
-// anything replaces or alters the entry, so a new folder (or link) that
-// happens to reuse a freed inode number is never taken for the old one.
+// own level: a link, even to a folder, has none. The birth time tells a new
+// folder (or link) that happens to reuse a freed inode number from the old
+// one, and unlike the change time it stays put while the folder fills; the
+// change time stands in where no birth time is kept.
 std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0) {
+    std::int64_t naissance = 0;
+    bool naissance_lue = false;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO | STATX_CTIME | STATX_BTIME,
+                &sx) == 0) {
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        st.st_ino = sx.stx_ino;
+        st.st_mode = sx.stx_mode;
+        st.st_ctim.tv_sec = sx.stx_ctime.tv_sec;
+        st.st_ctim.tv_nsec = sx.stx_ctime.tv_nsec;
+        if ((sx.stx_mask & STATX_BTIME) != 0) {
+            naissance = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000LL + sx.stx_btime.tv_nsec;
+            naissance_lue = true;
+        }
+    } else if (errno != ENOSYS || ::lstat(p.c_str(), &st) != 0) {
         return std::nullopt;
     }
     if (const auto* fake = g_status_fake.load(std::memory_order_acquire)) {
@@ -27,9 +45,9 @@ std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
     if (!S_ISDIR(st.st_mode)) {
         return std::nullopt;
     }
-    return DossiersSansLien::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                                      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL +
-                                          st.st_ctim.tv_nsec};
+    return DossiersSansLien::Identity{
+        static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        naissance_lue ? naissance : static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec};
 }
 
 // One lstat per level: its type also answers the reparse question.

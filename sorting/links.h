@@ -28,11 +28,14 @@ namespace fs = std::filesystem;
 bool _dossier_contient_lien(const fs::path& dossier);
 
 // Folders found free of links, shared by every thread of the process. Each
-// entry remembers the folder's device, inode and change time: a lookup
-// re-reads them (one lstat) and only an entry that is still a directory
-// itself, with all three unchanged, is trusted, so a folder later replaced
-// by a link or by another folder (even one that reuses the inode number),
-// or reached through a new link above it, is walked again. Folders that do not exist are never entered. Holds at
+// entry remembers the folder's device, inode and birth time (its change
+// time where the file system keeps no birth time): a lookup re-reads them
+// (one status call) and only an entry that is still a directory itself,
+// with all three unchanged, is trusted, so a folder later replaced by a
+// link or by another folder (even one that reuses the inode number), or
+// reached through a new link above it, is walked again. A birth time does
+// not move when files are added to the folder, so a folder a sort fills
+// stays trusted. Folders that do not exist are never entered. Holds at
 // most LIMIT + 1 entries: an insert into a fuller table empties it first.
 class DossiersSansLien {
 public:
@@ -41,6 +44,7 @@ public:
     struct Identity {
         std::uint64_t dev = 0;
         std::uint64_t ino = 0;
+        // Birth time, or change time where none is kept.
         std::int64_t ctime_ns = 0;
         bool operator==(const Identity&) const = default;
     };

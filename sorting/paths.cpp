@@ -1,5 +1,7 @@
 #include "sorting/paths.h"
 
+#include <type_traits>
+
 #include <QString>
 
 #include <algorithm>
@@ -68,10 +70,45 @@ std::string normaliser_chemin(const std::string& chemin) {
 
 std::string cle_chemin(const std::string& chemin) { return plier_casse(normaliser_chemin(chemin)); }
 
+namespace {
+
+// An absolute path already in normal form: no "." or ".." step, no doubled
+// or trailing separator. Most paths a run handles are, and need no work.
+bool absolu_normal(const std::string& s) {
+    if (s.empty() || s[0] != '/') {
+        return false;
+    }
+    if (s.size() == 1) {
+        return true;
+    }
+    if (s.back() == '/') {
+        return false;
+    }
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '/') {
+            continue;
+        }
+        // The step after this separator.
+        const std::size_t fin = s.find('/', i + 1);
+        const std::size_t n = (fin == std::string::npos ? s.size() : fin) - i - 1;
+        if (n == 0 || (n == 1 && s[i + 1] == '.') || (n == 2 && s[i + 1] == '.' && s[i + 2] == '.')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 fs::path chemin_absolu(const fs::path& p) {
     std::error_code ec;
     if (p.empty()) {
         return {};
+    }
+    if constexpr (std::is_same_v<fs::path::string_type, std::string>) {
+        if (absolu_normal(p.native())) {
+            return p;
+        }
     }
     fs::path abs = fs::absolute(p, ec);
     if (ec) {

@@ -98,6 +98,11 @@ std::error_code checked_rename(const fs::path& from, const fs::path& to) {
 // path that goes through a link before creating anything: the deepest
 // existing level is tested first, the finished folder again afterwards.
 FsStatus prepare_folder(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // Already there: nothing to create, one look for a link.
+        return _dossier_contient_lien(folder) ? link_error() : FsStatus::success();
+    }
     fs::path existing = folder;
     while (!entry_exists(existing)) {
         fs::path parent = existing.parent_path();
@@ -423,10 +428,12 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     if (FsStatus st = prepare_folder(destination_dir); !st) {
         return st;
     }
-    if (fs::is_symlink(dst, ec)) {
-        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
-    }
-    if (fs::exists(dst, ec)) {
+    // One look at the destination's own entry: a link (dangling or not) is
+    // refused, anything else there already exists.
+    if (struct stat dst_st {}; ::lstat(dst.c_str(), &dst_st) == 0) {
+        if (S_ISLNK(dst_st.st_mode)) {
+            return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+        }
         return already_exists(dst);
     }
 

@@ -3,6 +3,7 @@
 #include "operations/undo_fixture.h"
 #include "operations/journalled_transfer.h"
 #include "operations/sort_worker.h"
+#include "operations/transfer_window.h"
 #include "operations/undo_worker.h"
 #include "operations/worker_fixture.h"
 #include "platform/os.h"
@@ -411,6 +412,7 @@ struct KillSeams {
     Killer& killer;
     quenza::sorting::TransferFaults faults;
     std::optional<ScopedJournalFault> journal;
+    std::optional<ScopedJournalSyncFault> group_sync;
     std::optional<quenza::sorting::ScopedTransferFaults> transfers;
     std::optional<quenza::sorting::ScopedDurableWriteFault> saves;
     explicit KillSeams(Killer& k) : killer(k) {
@@ -426,6 +428,10 @@ struct KillSeams {
             return std::error_code{};
         };
         journal.emplace([this](const UndoEntry&, UndoEntryStatus) {
+            killer.step();
+            return false;
+        });
+        group_sync.emplace([this] {
             killer.step();
             return false;
         });
@@ -564,4 +570,58 @@ TEST(CrashAcrossVolumes, AnUndoKilledAtAnyStepIsFinishedByTheNextOne) {
         ++points;
     }
     EXPECT_GE(points, 30);
+}
+
+// A move sort on one volume killed at each of its steps, groups included:
+// killed while a group's "pending" lines are written, before their sync,
+// and between the renames that follow it. The next start settles what the
+// journal names (a file still at its source was never moved, one at its
+// destination was) and the undo gives the tree back.
+TEST(CrashOnOneVolume, AMoveSortKilledInsideAGroupIsPutRightAndUndone) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    int inside_a_group = 0;
+    for (int k = 1; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        for (int i = 0; i < 12; ++i) {
+            t.put("source/lot/piece" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(20 + i), 'b'),
+                  quenza::test::on_day(2016, 1 + i, 2));
+        }
+        const auto originals = quenza::test::tree(t.dir.path());
+        const bool finished = run_killed_at(k, [&] { sort_headless(t); });
+
+        // Lines written and not followed by a move: more than one is a kill
+        // inside a group (a move alone has at most one).
+        std::size_t not_moved = 0;
+        for (const Json& e : _charger_historique_brut()) {
+            if (e.value("status", "") == "pending" && fs::exists(e["source"].get<std::string>()) &&
+                !fs::exists(e["destination"].get<std::string>())) {
+                ++not_moved;
+            }
+        }
+        inside_a_group += not_moved > 1 ? 1 : 0;
+
+        const RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
+        // Settled: every record left names a file that arrived (and may
+        // have been moved on since, as a copy moved aside).
+        const auto records = _charger_historique_brut();
+        std::set<std::string> moved_on;
+        for (const Json& e : records) moved_on.insert(e["source"].get<std::string>());
+        for (const Json& e : records) {
+            const std::string d = e["destination"].get<std::string>();
+            EXPECT_TRUE(fs::exists(d) || moved_on.count(d)) << e.dump();
+        }
+        const UndoRunResult u = undo_fr();
+        if (u.fin.kind != "info") {
+            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
+            EXPECT_EQ(u.fin.title, "Annulation réussie");
+        }
+        expect_whole_again(t, originals, u);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 60);
+    EXPECT_GE(inside_a_group, 10);
 }

@@ -2,6 +2,7 @@
 
 #include "operations/journalled_transfer.h"
 #include "operations/simulation_worker.h"
+#include "operations/transfer_window.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
@@ -114,11 +115,23 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     EXPECT_EQ(r.details->fichiers.size(), 8u);
 
     // Each file: "pending" then "committed"; a copy moved aside comes first.
+    // Moves that need nothing of one another share one forced write of
+    // their "pending" lines: the group's lines, then its "committed" ones.
+    // The group ends before a file whose content is in it (scan2 is scan1),
+    // before a copy moved aside (alone, like the file that displaces it),
+    // and before a file that wants a name the group is taking (the second
+    // notes.txt).
+    const std::vector<std::vector<const char*>> groups = {{"chanson.mp3", "IMG_old.jpg", "scan1.png"},
+                                                          {"scan1.png"},
+                                                          {"scan2.png"},
+                                                          {"rapport.pdf"},
+                                                          {"facture.pdf"},
+                                                          {"notes.txt"},
+                                                          {"notes.txt", "IMG_new.jpg"}};
     std::vector<std::pair<std::string, std::string>> expected_lines;
-    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan1.png", "scan2.png", "rapport.pdf",
-                          "facture.pdf", "notes.txt", "notes.txt", "IMG_new.jpg"}) {
-        expected_lines.emplace_back(f, "pending");
-        expected_lines.emplace_back(f, "committed");
+    for (const auto& group : groups) {
+        for (const char* f : group) expected_lines.emplace_back(f, "pending");
+        for (const char* f : group) expected_lines.emplace_back(f, "committed");
     }
     EXPECT_EQ(watch.lines, expected_lines);
 
@@ -392,9 +405,17 @@ TEST(SortWorker, StopEndNamesOnlyThisRunAndOnlyOnceItJournalled) {
             EXPECT_EQ(ends.arret_id, std::nullopt);
             EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
         } else {
+            // The first three files share one group: the stop asked while it
+            // is settled lets its last file arrive too, and nothing after
+            // it is begun.
             EXPECT_EQ(ends.arret_id, operation_id);
-            EXPECT_EQ(ops::_charger_historique_brut().size(), 2u) << "the filed files stay journalled";
-            EXPECT_EQ(tree(t.src).size(), 6u);
+            const auto records = ops::_charger_historique_brut();
+            EXPECT_EQ(records.size(), 3u) << "the filed files stay journalled";
+            for (const auto& e : records) {
+                EXPECT_EQ(e["status"], "committed") << e.dump();
+                EXPECT_TRUE(fs::exists(e["destination"].get<std::string>())) << e.dump();
+            }
+            EXPECT_EQ(tree(t.src).size(), 5u);
         }
     }
 }
@@ -488,6 +509,83 @@ TEST(SortWorker, LongNamesAreSortedAcrossVolumes) {
         EXPECT_EQ(tree(src).size(), is_move ? 0u : 8u);
         for (const auto& [rel, content] : arrived) {
             EXPECT_FALSE(quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) << rel;
+        }
+    }
+}
+
+// The rule every move keeps, grouped or alone: a file is renamed only once
+// a "pending" line naming it is on the disk, forced by itself or by the
+// sync of its group after it was written. Files of one folder with nothing
+// in common form groups; the tree's duplicates and a second volume make
+// files that must move alone.
+TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
+    for (const bool cross_volume : {false, true}) {
+        SCOPED_TRACE(cross_volume ? "across volumes" : "on one volume");
+        SortTree t;
+        for (int i = 0; i < 20; ++i) {
+            t.put("source/lot/piece" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(10 + i), 'a' + i),
+                  on_day(2017, 1 + i % 12, 1 + i));
+        }
+        struct Event {
+            enum Kind { Line, Sync, Rename } kind;
+            std::string file;
+            bool pending = false;
+            bool durable = false;
+        };
+        std::vector<Event> events;
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool durable) {
+            events.push_back({Event::Line, e.source, s == ops::UndoEntryStatus::Pending, durable});
+            return false;
+        });
+        ops::ScopedJournalSyncFault syncs([&] {
+            events.push_back({Event::Sync, {}});
+            return false;
+        });
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            events.push_back({Event::Rename, from.string()});
+        };
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        std::optional<quenza::platform::ScopedOsFake> fake;
+        if (cross_volume) {
+            quenza::platform::OsFake os;
+            const std::string root = t.src.string();
+            os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(root, 0) == 0 ? 1 : 2;
+            };
+            fake.emplace(os);
+        }
+        const Ends ends = sort(t, true);
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(ends.resultat->erreurs, 0);
+        EXPECT_TRUE(tree(t.src).empty());
+
+        std::size_t grouped = 0;
+        std::size_t renames = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const Event& r = events[i];
+            // A cross-volume move renames its verified temporary, not the
+            // source: its line is the latest one naming the source.
+            if (r.kind != Event::Rename) continue;
+            std::optional<std::size_t> line;
+            for (std::size_t j = i; j-- > 0;) {
+                if (events[j].kind == Event::Line && events[j].pending && (events[j].file == r.file || cross_volume)) {
+                    line = j;
+                    break;
+                }
+            }
+            ASSERT_TRUE(line) << "renamed with no line naming it: " << r.file;
+            bool synced = events[*line].durable;
+            for (std::size_t j = *line + 1; j < i && !synced; ++j) synced = events[j].kind == Event::Sync;
+            EXPECT_TRUE(synced) << r.file << " moved before its line was forced to the disk";
+            grouped += events[*line].durable ? 0 : 1;
+            ++renames;
+        }
+        EXPECT_GE(renames, 28u);
+        if (cross_volume) {
+            EXPECT_EQ(grouped, 0u) << "a move across volumes is never grouped";
+        } else {
+            EXPECT_GE(grouped, 20u) << "files that need nothing of one another share a sync";
         }
     }
 }

@@ -80,6 +80,29 @@ TEST(LinkDetection, FolderAndAncestorsAreTested) {
     }
 }
 
+// A sort adds files and folders to its destination folders one after the
+// other: a folder stays trusted while it fills, and a link put in its
+// place is still found.
+TEST(LinkDetection, FolderStaysTrustedWhileItFillsUp) {
+    TempDir dir;
+    fs::create_directories(dir / "dest" / "2024" / "05");
+    V42_DOSSIERS_SANS_LIEN().clear();
+    ASSERT_FALSE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+    std::atomic<int> walked{0};
+    {
+        ScopedOsFake fake(counting(walked));
+        for (int i = 0; i < 5; ++i) {
+            dir.write("dest/2024/05/file" + std::to_string(i), "x");
+            fs::create_directory(dir / "dest" / "2024" / "05" / ("sub" + std::to_string(i)));
+            EXPECT_FALSE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+        }
+        EXPECT_EQ(walked.load(), 0) << "answered from the table";
+    }
+    fs::rename(dir / "dest" / "2024" / "05", dir / "old-05");
+    fs::create_directory_symlink(dir / "old-05", dir / "dest" / "2024" / "05");
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+}
+
 TEST(LinkDetection, PathThatCannotBeMadeAbsoluteCountsAsALink) { EXPECT_TRUE(_dossier_contient_lien(fs::path())); }
 
 TEST(LinkDetection, ClearedFolderIsAnsweredFromTheTable) {

@@ -1,0 +1,242 @@
+#include "operations/transfer_window.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+namespace quenza::operations {
+
+namespace {
+
+std::mutex g_sync_fault_mutex;
+ScopedJournalSyncFault::Refus* g_sync_fault = nullptr;
+
+bool sync_refusee() {
+    std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
+    return g_sync_fault && (*g_sync_fault)();
+}
+
+}  // namespace
+
+ScopedJournalSyncFault::ScopedJournalSyncFault(Refus refuser) {
+    std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
+    g_sync_fault = new Refus(std::move(refuser));
+}
+
+ScopedJournalSyncFault::~ScopedJournalSyncFault() {
+    std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
+    delete g_sync_fault;
+    g_sync_fault = nullptr;
+}
+
+std::size_t FenetreTransferts::fils_copie_defaut() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 2 : std::min<std::size_t>(4, n);
+}
+
+FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie, std::size_t groupe)
+    : etat_(etat),
+      conclure_(std::move(conclure)),
+      copies_(!etat.config.is_move),
+      capacite_(copies_ ? std::max<std::size_t>(1, fils_copie * COPIES_PAR_FIL) : std::max<std::size_t>(1, groupe)) {
+    if (copies_) {
+        for (std::size_t i = 0; i < fils_copie; ++i) {
+            fils_.emplace_back([this] { travailler(); });
+        }
+    }
+}
+
+FenetreTransferts::~FenetreTransferts() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        arret_ = true;
+    }
+    travail_.notify_all();
+    for (auto& f : fils_) {
+        f.join();
+    }
+}
+
+std::string FenetreTransferts::cle_reservee(const fs::path& destination) {
+    const std::string& texte = destination.native();
+    const bool ascii = std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        std::string cle = texte;
+        for (char& c : cle) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return cle;
+    }
+    return QString::fromStdString(texte).toCaseFolded().toStdString();
+}
+
+bool FenetreTransferts::contient_hash(const std::string& hash) const { return hashes_.count(hash) != 0; }
+
+bool FenetreTransferts::reserve(const fs::path& destination) const {
+    return !reserves_.empty() && reserves_.count(cle_reservee(destination)) != 0;
+}
+
+void FenetreTransferts::ajouter(Fichier fichier) {
+    if (copies_) {
+        while (fichiers_.size() >= capacite_) {
+            regler_tete();
+        }
+    }
+    fichier.ouverture = etat_.journal.ouverture();
+    if (fichier.prepare.file_hash && !fichier.prepare.file_hash->empty()) {
+        hashes_.insert(*fichier.prepare.file_hash);
+    }
+    reserves_.insert(cle_reservee(fichier.prepare.dest_path));
+    fichiers_.push_back(std::move(fichier));
+    if (copies_) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copies_faites_.push_back({fichiers_.back().prepare.filepath, fichiers_.back().prepare.dest_path, {}});
+            ++derniere_;
+        }
+        if (fils_.empty()) {
+            return;
+        }
+        travail_.notify_one();
+        // Copies already done are settled now: the journal and the run's
+        // records follow the copies closely.
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (copies_faites_.empty() || !copies_faites_.front().faite) {
+                break;
+            }
+            lock.unlock();
+            regler_tete();
+        }
+    } else if (fichiers_.size() >= capacite_) {
+        vider();
+    }
+}
+
+void FenetreTransferts::vider() {
+    if (en_reglement_ || fichiers_.empty()) {
+        return;
+    }
+    if (copies_) {
+        while (!fichiers_.empty()) {
+            regler_tete();
+        }
+        return;
+    }
+    vider_deplacements();
+}
+
+void FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
+    ResultatTransfert r;
+    try {
+        r = transfert();
+    } catch (const std::system_error& e) {
+        // filesystem_error included: an OS failure of this file only.
+        r = {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
+    }
+    conclure_(f, r);
+}
+
+void FenetreTransferts::vider_deplacements() {
+    en_reglement_ = true;
+    std::deque<Fichier> groupe;
+    groupe.swap(fichiers_);
+    hashes_.clear();
+    reserves_.clear();
+
+    // One sync for the whole group, before any of its files moves. A line
+    // that went to a journal deleted since cannot be forced: then no file
+    // of the group moves, as when a single line cannot be written.
+    bool durable = !sync_refusee() && etat_.journal.sync();
+    for (const Fichier& f : groupe) {
+        durable = durable && f.ouverture == etat_.journal.ouverture();
+    }
+    if (!durable) {
+        // Their records leave the run's list, newest first (they are its
+        // last ones), as records whose line failed never enter it.
+        for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
+            if (it->prepare.position < etat_.historique_deplacement.size()) {
+                etat_.historique_deplacement.erase(etat_.historique_deplacement.begin() +
+                                                   static_cast<std::ptrdiff_t>(it->prepare.position));
+            }
+        }
+        for (const Fichier& f : groupe) {
+            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+            conclure_(f, {IssueTransfert::Ignore, {}});
+        }
+        en_reglement_ = false;
+        return;
+    }
+    for (const Fichier& f : groupe) {
+        regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+    }
+    en_reglement_ = false;
+}
+
+void FenetreTransferts::regler_tete() {
+    if (fichiers_.empty()) {
+        return;
+    }
+    en_reglement_ = true;
+    CopieFaite faite;
+    if (fils_.empty()) {
+        faite = _copier_et_relire(fichiers_.front().prepare.filepath, fichiers_.front().prepare.dest_path,
+                                  etat_.checkpoint);
+        std::lock_guard<std::mutex> lock(mutex_);
+        copies_faites_.pop_front();
+        ++premiere_;
+        suivante_ = std::max(suivante_, premiere_);
+    } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        fini_.wait(lock, [this] { return copies_faites_.front().faite.has_value(); });
+        faite = std::move(*copies_faites_.front().faite);
+        copies_faites_.pop_front();
+        ++premiere_;
+    }
+    Fichier f = std::move(fichiers_.front());
+    fichiers_.pop_front();
+    if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
+        hashes_.erase(hashes_.find(*f.prepare.file_hash));
+    }
+    reserves_.erase(reserves_.find(cle_reservee(f.prepare.dest_path)));
+    regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); });
+    en_reglement_ = false;
+}
+
+void FenetreTransferts::travailler() {
+    for (;;) {
+        fs::path source;
+        fs::path destination;
+        std::size_t numero = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            travail_.wait(lock, [this] { return arret_ || suivante_ < derniere_; });
+            if (arret_) {
+                return;
+            }
+            numero = suivante_++;
+            const Copie& c = copies_faites_[numero - premiere_];
+            source = c.source;
+            destination = c.destination;
+        }
+        CopieFaite faite;
+        try {
+            faite = _copier_et_relire(source, destination, etat_.checkpoint);
+        } catch (const std::exception& e) {
+            faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+        } catch (...) {
+            faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "copie impossible");
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            copies_faites_[numero - premiere_].faite = std::move(faite);
+        }
+        fini_.notify_all();
+    }
+}
+
+}  // namespace quenza::operations

@@ -1,0 +1,128 @@
+#pragma once
+
+// The files of a sort whose "pending" lines are written and whose transfers
+// are not yet settled. Moves on one volume are settled as a group: their
+// lines are forced to the disk with one sync, and only then are the files
+// renamed, so no file moves before a durable line names it while the disk
+// pays one sync per group instead of one per file. Copies run on a few
+// threads, so that the syncs of different files overlap; each is settled
+// (checked, confirmed, recorded) on the sort's thread in the walk's order,
+// so the journal keeps that order.
+//
+// The sort decides every file against the disk as it would if each earlier
+// file were already in place: it settles the window first whenever a
+// decision could depend on a file of it (same content, the same free name,
+// a failure to count in order, a transfer that cannot join).
+
+#include "operations/journalled_transfer.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace quenza::operations {
+
+namespace fs = std::filesystem;
+
+class FenetreTransferts {
+public:
+    // Moves at most per group, copies at most under way per thread.
+    static constexpr std::size_t GROUPE_DEPLACEMENTS = 64;
+    static constexpr std::size_t COPIES_PAR_FIL = 2;
+
+    struct Fichier {
+        TransfertPrepare prepare;
+        // Its group key and whether it goes to the duplicates folder.
+        std::string cle;
+        bool is_duplicate = false;
+        // Set by the window: the journal's opening its line went to.
+        std::uint64_t ouverture = 0;
+    };
+    // What the run records of a settled file (its result, in walk order).
+    using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;
+
+    // `fils_copie` threads copy (0: each copy is made when settled, on the
+    // sort's thread). Holds at most `groupe` moves.
+    FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie = fils_copie_defaut(),
+                      std::size_t groupe = GROUPE_DEPLACEMENTS);
+    // Joins the copy threads; settles nothing (a run ending on an
+    // unexpected error leaves its unsettled lines to the next start).
+    ~FenetreTransferts();
+    FenetreTransferts(const FenetreTransferts&) = delete;
+    FenetreTransferts& operator=(const FenetreTransferts&) = delete;
+
+    bool vide() const { return fichiers_.empty(); }
+    std::size_t taille() const { return fichiers_.size(); }
+    // A file of the window has this content.
+    bool contient_hash(const std::string& hash) const;
+    // A file of the window goes to this path (letter case ignored, so a
+    // file system that ignores it is never asked for a name twice).
+    bool reserve(const fs::path& destination) const;
+
+    // A prepared file joins: a copy begins at once on a copy thread; a
+    // move waits for its group's sync. A full window settles first.
+    void ajouter(Fichier fichier);
+    // Settles every file, in order.
+    void vider();
+
+    // Copy threads of a run: min(4, processor count), 2 when unknown.
+    static std::size_t fils_copie_defaut();
+
+private:
+    struct Copie {
+        fs::path source;
+        fs::path destination;
+        std::optional<CopieFaite> faite;
+    };
+
+    void vider_deplacements();
+    void regler_tete();
+    void regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
+    void travailler();
+    static std::string cle_reservee(const fs::path& destination);
+
+    EtatTri& etat_;
+    Conclusion conclure_;
+    const bool copies_;
+    const std::size_t capacite_;
+    bool en_reglement_ = false;
+
+    std::deque<Fichier> fichiers_;
+    std::unordered_multiset<std::string> hashes_;
+    std::unordered_multiset<std::string> reserves_;
+
+    // Copies: one case per file of the window, in its order; the threads
+    // take them in that order.
+    std::mutex mutex_;
+    std::condition_variable travail_;
+    std::condition_variable fini_;
+    std::deque<Copie> copies_faites_;
+    std::size_t premiere_ = 0;   // number of the window's first file
+    std::size_t suivante_ = 0;   // next file a thread takes
+    std::size_t derniere_ = 0;   // files handed to the window so far
+    bool arret_ = false;
+    std::vector<std::thread> fils_;
+};
+
+// Test seam: while alive, `refuser` is asked before each forced write of a
+// group of "pending" lines; a true answer makes it fail as a failing disk
+// would.
+class ScopedJournalSyncFault {
+public:
+    using Refus = std::function<bool()>;
+    explicit ScopedJournalSyncFault(Refus refuser);
+    ~ScopedJournalSyncFault();
+    ScopedJournalSyncFault(const ScopedJournalSyncFault&) = delete;
+    ScopedJournalSyncFault& operator=(const ScopedJournalSyncFault&) = delete;
+};
+
+}  // namespace quenza::operations
