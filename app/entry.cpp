@@ -3,6 +3,7 @@
 #include "app/enterprise_wiring.h"
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
+#include "app/incidents_adapter.h"
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
@@ -39,7 +40,7 @@ public:
     void fin_propre() override { boite_.fin_propre(); }
     bool precedente_traitee() const override { return boite_.precedente_traitee; }
     void set_precedente_traitee(bool value) override { boite_.precedente_traitee = value; }
-    void _boite_noire_au_demarrage(ApplicationShell&) override {}
+    void _boite_noire_au_demarrage(ApplicationShell& app) override { juger_session_precedente(boite_, app); }
 
     void nouvelle_operation(const sorting::OperationConfig& config) override {
         boite_.nouvelle_operation(services::_boite_noire_infos_operation(config));
@@ -154,6 +155,9 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<EntrepriseBranchement> entreprise = brancher_entreprise(hooks);
     auto mises_a_jour = std::make_shared<BranchementMisesAJour>();
     mises_a_jour->brancher(hooks);
+    auto statistiques = std::make_shared<BranchementStatistiques>();
+    statistiques->brancher(hooks);
+    mises_a_jour->statistiques(statistiques);
     services.updates = mises_a_jour;
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
@@ -170,6 +174,7 @@ int run_process(int argc, char** argv) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
         mises_a_jour->attacher(app->shell(), app, fenetre);
+        statistiques->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);
         attacher_langue(*langue, std::move(hote_langue), faq);
@@ -177,6 +182,7 @@ int run_process(int argc, char** argv) {
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
         mises_a_jour->liberer();
+        statistiques->liberer();
         langue->changement.reset();
         if (serveur) {
             serveur->set_show_handler({});
