@@ -74,17 +74,6 @@ std::string texte_lu(const std::string& octets) {
     return t.toStdString();
 }
 
-std::string prefixe_points(const std::string& s, std::size_t n) {
-    std::size_t vus = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (vus == n) return s.substr(0, i);
-            ++vus;
-        }
-    }
-    return s;
-}
-
 std::string nom_de_type(const char* mangled) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> nom(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
@@ -264,7 +253,7 @@ void BoiteNoire::fichier(const fs::path& chemin) {
     Json ext = "";
     Json taille = nullptr;
     try {
-        const std::string e = prefixe_points(sorting::extension_of_name(chemin.filename().native()), 8);
+        const std::string e = utf8_prefix(sorting::extension_of_name(chemin.filename().native()), 8);
         const std::uintmax_t octets = fs::file_size(chemin);
         ext = e;
         taille = static_cast<std::int64_t>(octets / 1024);
@@ -583,8 +572,8 @@ Json BoiteNoire::rapport_incident(const std::string& type_rapport, const std::st
     r["id"] = ident && !ident->empty() ? *ident : operations::new_uuid_hex();
     r["type"] = type_rapport;
     r["v"] = std::string(APP_VERSION);
-    r["os"] = prefixe_points(platform::os_name(), OS_MAX);
-    r["texte"] = prefixe_points(texte, TEXTE_MAX);
+    r["os"] = utf8_prefix(platform::os_name(), OS_MAX);
+    r["texte"] = utf8_prefix(texte, TEXTE_MAX);
     return r;
 }
 

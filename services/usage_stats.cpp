@@ -2,6 +2,7 @@
 
 #include "operations/atomic_json.h"
 #include "operations/undo_store.h"
+#include "platform/numeric.h"
 #include "platform/worker_thread.h"
 #include "services/http_client.h"
 #include "services/update_tasks.h"
@@ -12,17 +13,6 @@
 namespace quenza::services {
 
 namespace {
-
-std::string prefixe_points(const std::string& s, std::size_t n) {
-    std::size_t vus = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (vus == n) return s.substr(0, i);
-            ++vus;
-        }
-    }
-    return s;
-}
 
 bool present_et_vrai(const Json& etat, const char* cle) {
     auto it = etat.find(cle);
@@ -86,7 +76,7 @@ void Statistiques::_stats_sauver(const Json& data) const {
 Json Statistiques::evenement(const std::string& id, const std::string& nom, const std::optional<Json>& valeur) const {
     Json e = Json::object();
     e["id"] = id;
-    e["e"] = prefixe_points(nom, NOM_EVENEMENT_MAX);
+    e["e"] = utf8_prefix(nom, NOM_EVENEMENT_MAX);
     e["v"] = options_.version;
     e["lang"] = langue_ ? langue_() : std::string("FR");
     if (valeur) {
