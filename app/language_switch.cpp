@@ -2,8 +2,8 @@
 
 #include "app/application_shell.h"
 #include "app/main_window.h"
-#include "texts/texts.h"
 #include "platform/error_log.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/toplevel.h"
 #include "toolkit/widget.h"
@@ -54,12 +54,12 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
         ~Fin() { flag = false; }
     } fin{en_cours_};
 
-    *host_.lang = choix;
-    const std::string lang = choix;
+    const texts::Language lang(choix);
+    *host_.lang = lang;
 
     part("titre de la fenêtre", [&] {
         if (auto root = host_.root.lock(); root && root->_alive) {
-            root->title(toolkit::Value(texts::texte(lang, "title", "")));
+            root->title(toolkit::Value(texts::texte(lang, "title")));
         }
     });
     // Sidebar, header, badge, theme label, both language menus, and the

@@ -4,7 +4,6 @@
 
 #include "app/organise_page.h"
 
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
 #include "pages/history_data.h"
@@ -12,9 +11,12 @@
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "platform/sort_date.h"
+#include "platform/text_format.h"
 #include "services/alert.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
+#include "texts/page_texts.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
 #include "toolkit/slider.h"
@@ -31,41 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The two warnings that promise no undo, by language (French for any other).
-struct TextesRecuperation {
-    const char* rien_a_annuler;
-    const char* journal_mis_de_cote;
-};
-
-const std::map<std::string, TextesRecuperation>& textes_recuperation() {
-    static const std::map<std::string, TextesRecuperation> table{
-        {"FR",
-         {"Une opération précédente a été interrompue. Elle a été remise en ordre : aucun fichier n'est à remettre "
-          "à sa place.",
-          "Une opération précédente a été interrompue et son journal n'a pas pu être lu. Il a été mis de côté sous "
-          "le nom « {nom} » dans le dossier de données de QUENZA ; aucun fichier n'a été déplacé au démarrage."}},
-        {"EN",
-         {"A previous operation was interrupted. It has been put in order: no file needs to be put back.",
-          "A previous operation was interrupted and its journal could not be read. It was set aside as \"{nom}\" in "
-          "the QUENZA data folder; no file was moved at start-up."}},
-        {"ES",
-         {"Se interrumpió una operación anterior. Se ha puesto en orden: no hay ningún archivo que devolver a su "
-          "sitio.",
-          "Se interrumpió una operación anterior y su registro no se pudo leer. Se ha apartado como «{nom}» en la "
-          "carpeta de datos de QUENZA; no se ha movido ningún archivo al iniciar."}},
-        {"IT",
-         {"Un'operazione precedente è stata interrotta. È stata rimessa in ordine: nessun file deve tornare al suo "
-          "posto.",
-          "Un'operazione precedente è stata interrotta e il suo registro non è stato letto. È stato messo da parte "
-          "come «{nom}» nella cartella dati di QUENZA; nessun file è stato spostato all'avvio."}},
-        {"PT",
-         {"Uma operação anterior foi interrompida. Foi posta em ordem: nenhum ficheiro precisa de voltar ao lugar.",
-          "Uma operação anterior foi interrompida e o seu registo não pôde ser lido. Foi posto de parte como "
-          "«{nom}» na pasta de dados do QUENZA; nenhum ficheiro foi movido no arranque."}},
-    };
-    return table;
-}
-
 services::Couleurs as_couleurs(const Palette& p) {
     services::Couleurs out;
     for (const auto& [name, pair] : p) {
@@ -78,27 +45,17 @@ std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
 
-AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
+AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
                                              const std::string& journal_mis_de_cote) {
-    const Json ui = texts::_ui_texts(lang, lang);
     AlerteRecuperation a;
-    a.titre = text_or(ui, "msg_undo_title", "Opération interrompue");
+    a.titre = texts::ui_texte(lang, "msg_undo_title");
     if (annulation_possible) {
-        a.message = text_or(ui, "msg_recovery_interrupted",
-                            "Une opération précédente a été interrompue. Les fichiers déjà déplacés peuvent être "
-                            "remis à leur emplacement d'origine avec Annuler.");
-        return a;
-    }
-    auto it = textes_recuperation().find(lang);
-    const TextesRecuperation& tx = it != textes_recuperation().end() ? it->second : textes_recuperation().at("FR");
-    if (journal_mis_de_cote.empty()) {
-        a.message = tx.rien_a_annuler;
-        return a;
-    }
-    a.message = tx.journal_mis_de_cote;
-    const auto pos = a.message.find("{nom}");
-    if (pos != std::string::npos) {
-        a.message.replace(pos, 5, journal_mis_de_cote);
+        a.message = texts::ui_texte(lang, "msg_recovery_interrupted");
+    } else if (journal_mis_de_cote.empty()) {
+        a.message = texts::texte_page(lang, "recuperation", "rien_a_annuler");
+    } else {
+        a.message = format_text(texts::texte_page(lang, "recuperation", "journal_mis_de_cote"),
+                                {{"nom", journal_mis_de_cote}});
     }
     return a;
 }
@@ -122,8 +79,8 @@ std::string mettre_journal_de_cote(const fs::path& journal) {
 }
 
 void OrganisePage::finir(FinitionDemarrage f) {
-    const std::string lang = *state_.lang;
-    const Json ui = texts::_ui_texts(lang, lang);
+    const texts::Language lang = *state_.lang;
+    const Json ui = texts::_ui_texts(lang);
 
     _tooltips.clear();
     const std::pair<std::weak_ptr<toolkit::W>, const char*> tips[] = {
@@ -137,7 +94,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
         }
     }
     if (auto sw = live(window_.theme_switch)) {
-        _tooltips.push_back(services::ToolTip::creer(sw, required_text(texts::_design_texts(lang), "design texts", "tip_theme")));
+        _tooltips.push_back(services::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
     }
 
     const std::string mode =

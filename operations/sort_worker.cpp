@@ -67,7 +67,7 @@ struct Compteurs {
 // guard: a file-system failure counts the file and the run goes on).
 void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
                       const fs::path& filepath, std::int64_t index, std::int64_t nombre_total, double ratio,
-                      const TableTextes& textes, HashAvance* avance) {
+                      Language lang, HashAvance* avance) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
@@ -81,7 +81,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return;
         }
         if (_poster_fichier(index, nombre_total)) {
-            run.poster()._poster_progression(ratio, _message_tri(textes, index, nombre_total));
+            run.poster()._poster_progression(ratio, _message_tri(lang, index, nombre_total));
         }
         const std::optional<std::string>& file_hash = empreinte.hash;
 
@@ -149,7 +149,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 
 }  // namespace
 
-void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& textes, const FinsOperation& fins) {
+void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const FinsOperation& fins) {
     const UiPoster poster = run->poster();
     run->_noter_fichier_en_cours(std::nullopt, true);
     try {
@@ -159,9 +159,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         }
         const sorting::OperationConfig& config = *snapshot;
 
-        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, textes));
-        _poster_debut_dates(poster, textes, static_cast<std::int64_t>(trouves.size()));
-        const ProgressCallback dates = _progress_dates(poster, textes);
+        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, lang));
+        _poster_debut_dates(poster, lang, static_cast<std::int64_t>(trouves.size()));
+        const ProgressCallback dates = _progress_dates(poster, lang);
         const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
             dates(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
         };
@@ -188,7 +188,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
-        const ProgressCallback index_cb = _progress_index(poster, textes);
+        const ProgressCallback index_cb = _progress_index(poster, lang);
         options.progress_callback = [index_cb](std::int64_t n, std::int64_t total) { index_cb(n, total); };
         options.tailles_utiles = tailles_sources;
         options.checkpoint = run->checkpoint();
@@ -248,7 +248,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             poids_fait += _poids_progression(filepath, verification_globale, run->donnees());
             run->_noter_fichier_en_cours(filepath.string());
             trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total,
-                             _ratio_poids(poids_fait, poids_total), textes,
+                             _ratio_poids(poids_fait, poids_total), lang,
                              avance->prendre(static_cast<std::size_t>(index - 1)));
         }
         avance.reset();

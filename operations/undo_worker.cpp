@@ -10,8 +10,7 @@
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
-
-#include <QString>
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,10 +30,6 @@ namespace {
 constexpr std::size_t MAX_PROBLEMES = 50;
 
 using Cle = ListeAnnulation::Cle;
-
-std::string upper(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
-}
 
 bool exists_followed(const std::string& p) {
     std::error_code ec;
@@ -94,9 +89,7 @@ public:
     UndoRunResult run();
 
 private:
-    std::string t(std::string_view key, std::string_view def) const {
-        return env_.textes ? env_.textes(key, def) : std::string(def);
-    }
+    std::string t(std::string_view key) const { return texts::texte(env_.lang, key); }
     std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
     void fin(FinAnnulation f, bool verifier);
     void fin_rien();
@@ -162,7 +155,7 @@ void Annulation::fin(FinAnnulation f, bool verifier) {
 }
 
 void Annulation::fin_rien() {
-    fin({"info", t("msg_undo_title", "Annulation"), t("msg_undo_none", "Aucune action récente à annuler.")}, false);
+    fin({"info", t("msg_undo_title"), t("msg_undo_none")}, false);
 }
 
 void Annulation::progression(bool compte) {
@@ -172,7 +165,7 @@ void Annulation::progression(bool compte) {
     if (env_.poster) {
         const double ratio = std::min(1.0, static_cast<double>(fait_) / static_cast<double>(total_));
         env_.poster._poster_progression(
-            ratio, format_text(t("status_undo_restoring", "⏳ Restauration : {count} / {total} fichier(s)…"),
+            ratio, format_text(t("status_undo_restoring"),
                                {{"count", static_cast<long long>(fait_)}, {"total", static_cast<long long>(total_)}}));
     }
 }
@@ -320,7 +313,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         original_identique = *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
-        probleme(i, raison_original_modifie(env_.lang), "Conflit");
+        probleme(i, t("undo_original_changed"), "Conflit");
         return Issue::Continue;
     }
     if (!fs::remove(copie, ec) || ec) {
@@ -579,7 +572,7 @@ UndoRunResult Annulation::run() {
                            : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees));
     if (env_.poster) {
         env_.poster._poster_progression(
-            0.0, format_text(t("status_undoing", "⏳ Annulation en cours… {count} / {total}"),
+            0.0, format_text(t("status_undoing"),
                              {{"count", 0}, {"total", static_cast<long long>(total_)}}));
     }
     if (racine_destination_) {
@@ -657,20 +650,14 @@ UndoRunResult Annulation::run() {
 
     const auto n = static_cast<long long>(r_.restaures);
     if (r_.conflits > 0 || r_.erreurs > 0) {
-        std::string modele =
-            env_.ui_textes
-                ? env_.ui_textes("partial_undo",
-                                 "{n} fichier(s) restauré(s). {conflicts} conflit(s) et {errors} erreur(s) nécessitent "
-                                 "une vérification. Les entrées concernées ont été conservées dans l'historique.")
-                : std::string("{n} fichier(s) restauré(s). {conflicts} conflit(s) et {errors} erreur(s) nécessitent "
-                              "une vérification. Les entrées concernées ont été conservées dans l'historique.");
+        const std::string modele = texts::ui_texte(env_.lang, "partial_undo");
         std::string body =
             format_text(modele, {{"n", n}, {"conflicts", r_.conflits}, {"errors", r_.erreurs}});
         if (!r_.problemes.empty()) {
             std::vector<std::string> blocs;
-            blocs.push_back(t("undo_problem_details", "Problèmes d’annulation"));
-            const std::string ls = t("undo_source_label", "Source");
-            const std::string ld = t("undo_destination_label", "Destination");
+            blocs.push_back(t("undo_problem_details"));
+            const std::string ls = t("undo_source_label");
+            const std::string ld = t("undo_destination_label");
             for (const UndoProblem& p : r_.problemes) {
                 blocs.push_back("• " + p.category + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
                                 " : " + p.destination);
@@ -679,53 +666,22 @@ UndoRunResult Annulation::run() {
                                     static_cast<long long>(r_.problemes.size());
             if (reste > 0) {
                 blocs.push_back(format_text(
-                    t("undo_extra_problems", "… {n} autre(s) problème(s) non affiché(s)."), {{"n", reste}}));
+                    t("undo_extra_problems"), {{"n", reste}}));
             }
             body += "\n\n";
             for (std::size_t k = 0; k < blocs.size(); ++k) {
                 body += (k ? "\n\n" : "") + blocs[k];
             }
         }
-        fin({"warning", t("msg_error_title", "Annulation partielle"), std::move(body)}, true);
+        fin({"warning", t("msg_error_title"), std::move(body)}, true);
     } else {
-        const std::string modele =
-            copies ? texte_succes_copies(env_.lang)
-                   : t("msg_undo_success_body", "L'opération a été annulée. {n} fichier(s) du tri ont été restaurés.");
-        fin({"success", t("msg_undo_success_title", "Annulation réussie"), format_text(modele, {{"n", n}})}, true);
+        const std::string modele = t(copies ? "msg_undo_success_copies" : "msg_undo_success_body");
+        fin({"success", t("msg_undo_success_title"), format_text(modele, {{"n", n}})}, true);
     }
     return r_;
 }
 
 }  // namespace
-
-std::string raison_original_modifie(std::string_view lang) {
-    const std::string code = upper(lang);
-    if (code == "EN") return "The original has changed since the sort: QUENZA keeps the copy.";
-    if (code == "ES") return "El original ha cambiado desde la organización: QUENZA conserva la copia.";
-    if (code == "IT") return "L'originale è cambiato dopo il riordino: QUENZA conserva la copia.";
-    if (code == "PT") return "O original foi alterado desde a organização: o QUENZA mantém a cópia.";
-    return "L'original a changé depuis le tri : QUENZA garde la copie.";
-}
-
-std::string texte_succes_copies(std::string_view lang) {
-    const std::string code = upper(lang);
-    if (code == "FR")
-        return "L'opération a été annulée : {n} copie(s) faites par QUENZA ont été retirées. Vos fichiers d'origine "
-               "n'ont pas bougé.";
-    if (code == "EN")
-        return "The operation was undone: {n} copy(ies) made by QUENZA were removed. Your original files were not "
-               "touched.";
-    if (code == "ES")
-        return "La operación se ha deshecho: se han quitado {n} copia(s) hechas por QUENZA. Tus archivos originales no "
-               "se han movido.";
-    if (code == "IT")
-        return "L'operazione è stata annullata: {n} copia(e) fatte da QUENZA sono state rimosse. I tuoi file originali "
-               "non sono stati toccati.";
-    if (code == "PT")
-        return "A operação foi anulada: {n} cópia(s) feitas pelo QUENZA foram removidas. Os seus ficheiros originais "
-               "não foram tocados.";
-    return "L'opération a été annulée : {n} copie(s) retirées.";
-}
 
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
     Annulation annulation(env);
@@ -741,12 +697,10 @@ UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
             texte = "erreur inconnue";
         }
         log_exception("Erreur inattendue pendant l'annulation du dernier tri");
-        auto t = [&](std::string_view key, std::string_view def) {
-            return env.textes ? env.textes(key, def) : std::string(def);
-        };
+        auto t = [&](std::string_view key) { return texts::texte(env.lang, key); };
         UndoRunResult r;
-        r.fin = {"error", t("msg_error_title", "Erreur"),
-                 format_text(t("msg_undo_error", "Erreur lors de l'annulation : {e}"), {{"e", texte}})};
+        r.fin = {"error", t("msg_error_title"),
+                 format_text(t("msg_undo_error"), {{"e", texte}})};
         try {
             if (env.poster && env.fin_annulation) {
                 env.poster._poster_ui(0, [cb = env.fin_annulation, f = r.fin] { cb(f); });

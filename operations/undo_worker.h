@@ -47,13 +47,9 @@ struct UndoWorkerEnv {
     // The run's checkpoint: honoured between entries (a pause waits, a stop
     // ends the walk with the state recorded) and inside hashing and copies.
     sorting::Checkpoint checkpoint;
-    // Interface language code.
-    std::string lang = "FR";
-    // The main text table of that language (French when it has none); the
-    // key's text or the default.
-    TableTextes textes;
-    // The interface text table (`partial_undo`).
-    TableTextes ui_textes;
+    // The interface language when the undo started; every message of the
+    // run is in it.
+    texts::Language lang;
     // Posted before the end message.
     std::function<void()> verifier_etat_undo;
     // Posted last, exactly once.
@@ -100,12 +96,5 @@ inline constexpr const char* RAISON_EMPLACEMENT_PROTEGE =
     "Le dossier d'origine est un emplacement protégé du système : QUENZA n'y écrit pas.";
 inline constexpr const char* RAISON_INTERROMPUE =
     "Annulation interrompue : ce fichier et les suivants n'ont pas été traités.";
-
-// The conflict of a copy whose original changed since the sort, in the
-// interface language (French for an unknown code).
-std::string raison_original_modifie(std::string_view lang);
-
-// Success text of an undone copy sort (placeholder {n}).
-std::string texte_succes_copies(std::string_view lang);
 
 }  // namespace quenza::operations

@@ -3,13 +3,16 @@
 #include "app/organise_page.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
+#include "pages/custom_dates.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/page_texts.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
-#include "toolkit/core.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -124,7 +127,8 @@ protected:
     std::shared_ptr<MainWindow> window_;
     std::unique_ptr<OrganisePage> page_;
     std::shared_ptr<JournalCommandes> journal_ = std::make_shared<JournalCommandes>();
-    std::string lang_ = "FR", theme_ = "dark", current_ = "home", source_;
+    texts::Language lang_;
+    std::string theme_ = "dark", current_ = "home", source_;
     int period_ = 0;
     sorting::SortConfig config_ = sorting::SortConfig::defaults();
     std::vector<AlerteRecuperation> alerts_;
@@ -426,25 +430,19 @@ TEST(OrganiseRules, DateChoicesAndStepTexts) {
         {"Musique & Audio", {"Date de modification", "Date de création"}, "Métadonnée"},
         {"Autres_Fichiers", {"Date de modification", "Date de création"}, "Métadonnée"},
     };
+    // The page's menus read the custom-date texts of the interface language.
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cat);
-        const auto [allowed, metadata] = _choix_dates_categorie(r.cat, Json::object());
-        EXPECT_EQ(allowed, r.allowed);
-        EXPECT_EQ(metadata, r.metadata);
+        const pages::ChoixDates choix = pages::_choix_dates_categorie(r.cat, texts::_date_personnalisee_textes(texts::FR));
+        EXPECT_EQ(choix.libelles, r.allowed);
+        EXPECT_EQ(choix.libelle_metadonnee, r.metadata);
     }
-    const Json en = {{"modification", "Modified"}, {"creation", "Created"}, {"metadata_image", "EXIF"}};
-    EXPECT_EQ(_choix_dates_categorie("Images & Photos", en).first,
-              (std::vector<std::string>{"Modified", "Created", "EXIF"}));
+    EXPECT_EQ(pages::_choix_dates_categorie("Images & Photos", texts::_date_personnalisee_textes(texts::EN)).libelles,
+              (std::vector<std::string>{"Modified date", "Creation date", "EXIF date"}));
 
-    const std::vector<std::string> two{"M", "C"};
-    EXPECT_EQ(libelle_mode_date(std::nullopt, two, "Meta"), "M");
-    EXPECT_EQ(libelle_mode_date("creation", two, "Meta"), "C");
-    EXPECT_EQ(libelle_mode_date("metadata", two, "Meta"), "Meta");
-    EXPECT_EQ(libelle_mode_date("exif", two, "Meta"), "M");
-
-    EXPECT_EQ(sans_numero_etape("1. Choisissez le dossier"), "Choisissez le dossier");
-    EXPECT_EQ(sans_numero_etape("Sans numéro"), "Sans numéro");
-    EXPECT_EQ(sans_numero_etape("2. A. B"), "A. B");
+    // The step titles keep their numbers, as the language switch writes them.
+    EXPECT_EQ(texts::titre_etape(texts::FR, 1), "1. Choisissez le dossier à ranger");
+    EXPECT_EQ(texts::titre_etape(texts::IT, 2).rfind("2. ", 0), 0u);
 }
 
 // ---- start-up journal
@@ -527,14 +525,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecoveryTexts, EveryLanguageHasBothWarningsAndAnUnknownOneReadsFrench) {
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
         SCOPED_TRACE(lang);
-        const auto nothing = texte_alerte_recuperation(lang, false, "");
-        const auto aside = texte_alerte_recuperation(lang, false, "J.bad-1");
-        const auto undo = texte_alerte_recuperation(lang, true, "");
+        const auto nothing = texte_alerte_recuperation(texts::Language(lang), false, "");
+        const auto aside = texte_alerte_recuperation(texts::Language(lang), false, "J.bad-1");
+        const auto undo = texte_alerte_recuperation(texts::Language(lang), true, "");
         EXPECT_FALSE(nothing.message.empty());
         EXPECT_NE(aside.message.find("J.bad-1"), std::string::npos);
         EXPECT_NE(undo.message, nothing.message);
     }
-    EXPECT_EQ(texte_alerte_recuperation("DE", false, "").message, texte_alerte_recuperation("FR", false, "").message);
+    EXPECT_EQ(texte_alerte_recuperation(texts::Language("DE"), false, "").message,
+              texte_alerte_recuperation(texts::FR, false, "").message);
 }
 
 TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {

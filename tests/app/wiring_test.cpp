@@ -253,11 +253,11 @@ TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
     attacher_langue(*langue, language_switch_host(a.shell(), *fenetre, a.app));
     attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
     auto browse = [&] { return a.o().btn_source.lock()->cget("text").to_text(); };
-    ASSERT_EQ(browse(), texts::texte("FR", "browse"));
+    ASSERT_EQ(browse(), texts::texte(texts::FR, "browse"));
     for (const char* code : {"EN", "IT", "FR"}) {
         langue->changement->_changer_langue(code);
         turn();
-        EXPECT_EQ(browse(), texts::texte(code, "browse")) << code;
+        EXPECT_EQ(browse(), texts::texte(texts::Language(code), "browse")) << code;
     }
     langue->changement.reset();
 }

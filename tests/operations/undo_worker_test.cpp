@@ -2,6 +2,7 @@
 
 #include "operations/recovery.h"
 #include "operations/undo_fixture.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,10 @@ using quenza::Json;
 
 namespace {
 
-UndoRunResult undo(const quenza::sorting::Checkpoint& checkpoint = {}, std::string lang = "FR",
-                   TableTextes textes = {}) {
+UndoRunResult undo(const quenza::sorting::Checkpoint& checkpoint = {}, quenza::texts::Language lang = {}) {
     UndoWorkerEnv env;
     env.checkpoint = checkpoint;
-    env.lang = std::move(lang);
-    env.textes = std::move(textes);
+    env.lang = lang;
     env.proteges = quenza::sorting::CheminsProteges{};
     return _worker_annuler_dernier_tri(env);
 }
@@ -38,6 +37,8 @@ std::vector<std::string> statuses_on_disk() {
     for (const Json& e : details_on_disk()) out.push_back(e.value("status", ""));
     return out;
 }
+
+std::string original_modifie_fr() { return quenza::texts::texte(quenza::texts::FR, "undo_original_changed"); }
 
 Json last_summary() {
     auto v = _charger_historique_resume();
@@ -76,7 +77,7 @@ TEST_P(UndoRoundTrip, GivesBackTheSourceTreeAndEmptiesTheDestination) {
         EXPECT_EQ(r.fin.body, "L'opération a été annulée : 12 copie(s) faites par QUENZA ont été retirées. Vos "
                               "fichiers d'origine n'ont pas bougé.");
     } else {
-        EXPECT_EQ(r.fin.body, "L'opération a été annulée. 12 fichier(s) du tri ont été restaurés.");
+        EXPECT_EQ(r.fin.body, "L'opération a été annulée. 12 fichier(s) ont été remis à leur emplacement d'origine.");
     }
 
     // Nothing is left to undo.
@@ -192,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::remove(s);
                      write_with_mtime(s, "another shot", 1'700'000'000'000'000'000LL);
                  },
-                 "Conflit", raison_original_modifie("FR"), "another shot", true},
+                 "Conflit", original_modifie_fr(), "another shot", true},
         RuleCase{"OriginalRewrittenSameSizeAndTimeNoHash", true, false,
-                 [](auto& s, auto&) { same_size_other_bytes(s); }, "Conflit", raison_original_modifie("FR"),
+                 [](auto& s, auto&) { same_size_other_bytes(s); }, "Conflit", original_modifie_fr(),
                  "ORIGINAL BYTES", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -207,7 +208,8 @@ TEST(UndoRules, ReasonOfAChangedOriginalInEveryLanguage) {
         {"PT", "O original foi alterado desde a organização: o QUENZA mantém a cópia."},
         {"DE", "L'original a changé depuis le tri : QUENZA garde la copie."},
         {"en", "The original has changed since the sort: QUENZA keeps the copy."}};
-    for (const auto& [lang, text] : expected) EXPECT_EQ(raison_original_modifie(lang), text) << lang;
+    for (const auto& [lang, text] : expected)
+        EXPECT_EQ(quenza::texts::texte(quenza::texts::Language(lang), "undo_original_changed"), text) << lang;
 }
 
 // ---------------------------------------------------------------------------
@@ -320,13 +322,7 @@ TEST(UndoWorker, SixtyProblemsListFiftyInTheLanguageOfTheInterface) {
     sort.finish();
     for (int i = 0; i < 60; ++i) fs::remove(w.dst() / ("f" + std::to_string(i)));
 
-    const std::map<std::string, std::string> en = {{"msg_error_title", "Error"},
-                                                   {"undo_problem_details", "Undo issues"},
-                                                   {"undo_extra_problems", "… {n} other problem(s) not shown."}};
-    UndoRunResult r = undo({}, "EN", [&](std::string_view k, std::string_view d) {
-        auto it = en.find(std::string(k));
-        return it != en.end() ? it->second : std::string(d);
-    });
+    UndoRunResult r = undo({}, quenza::texts::EN);
 
     EXPECT_EQ(r.erreurs, 60);
     EXPECT_EQ(r.fin.kind, "warning");

@@ -44,12 +44,9 @@ class FakeApp : public KitToplevel, public services::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     services::Couleurs _palette() const override { return services::palette_de_repli(); }
-    std::string lang() const override { return "FR"; }
+    texts::Language lang_ = texts::FR;
+    texts::Language lang() const override { return lang_; }
     void _appliquer_icone_fenetre(W&) override {}
-    std::optional<std::string> texte(std::string_view, std::string_view cle) const override {
-        if (cle == "msg_undo_none") return "Aucune action récente à annuler.";
-        return std::nullopt;  // every other text is the call's default
-    }
 };
 
 std::string text_of(const std::shared_ptr<W>& w) { return w->cget("text").to_text(); }
@@ -282,7 +279,6 @@ public:
         ++reloads;
         if (history) history->_afficher_historique();
     }
-    std::string ui_texte(std::string_view, std::string_view d) const override { return std::string(d); }
 
     std::shared_ptr<HistoryPage> history;
     std::shared_ptr<KitButton> button;
