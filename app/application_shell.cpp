@@ -26,20 +26,8 @@ void ignore_toolkit_errors(F&& f) {
 
 }  // namespace
 
-bool mode_auto_actif(const Json& ent_config) {
-    if (!ent_config.is_object()) {
-        return false;
-    }
-    for (const char* bloc : {"auto", "auto_perso"}) {
-        auto it = ent_config.find(bloc);
-        if (it != ent_config.end() && it->is_object()) {
-            auto actif = it->find("actif");
-            if (actif != it->end() && actif->is_boolean() && actif->get<bool>()) {
-                return true;
-            }
-        }
-    }
-    return false;
+bool mode_auto_actif(const enterprise::EnterpriseSettings& ent_config) {
+    return ent_config.auto_.actif || ent_config.auto_perso.actif;
 }
 
 bool has_arriere_plan(int argc, char** argv) {
@@ -128,7 +116,7 @@ void ApplicationShell::construire() {
     }
 
     plan_rangement = services_.plan->_charger_plan_rangement();
-    ent_config = services_.enterprise->_ent_charger_config();
+    ent_config = services_.enterprise->_ent_charger_config(*this);
     _ent_pret = false;
 
     // Before any page exists: an operation cut off in the previous run is
@@ -238,7 +226,7 @@ void ApplicationShell::_fermer_application(bool forcer) {
     if (_fermeture_en_cours) {
         return;
     }
-    if (!forcer && services_.tray->_fermeture_vers_arriere_plan(*this)) {
+    if (!forcer && !_quitter_vraiment && services_.tray->_fermeture_vers_arriere_plan(*this)) {
         return;
     }
     const bool en_cours = operation_en_cours();
@@ -283,6 +271,7 @@ void ApplicationShell::_fermer_application(bool forcer) {
 void ApplicationShell::_tray_ouvrir() {
     window_.deiconify();
     window_.lift_and_focus();
+    services_.updates->afficher_mise_a_jour_en_attente(*this);
 }
 
 void ApplicationShell::_charger_profil_local() { app::_charger_profil_local(PROFILE_FILE(), profile); }

@@ -99,9 +99,12 @@ public:
     sorting::SortConfig config_tri;
     sorting::CategoryMap _categories_defaut;
     sorting::SortingPlan plan_rangement;
-    Json ent_config = Json::object();
+    enterprise::EnterpriseSettings ent_config;
     bool _ent_pret = false;
     bool _maj_auto_planifiee = false;
+    // Set once an installer has started: the close then quits instead of
+    // hiding to the tray.
+    bool _quitter_vraiment = false;
 
 private:
     ShellWindow& window_;
@@ -116,7 +119,7 @@ private:
 
 // True when the enterprise settings switch an automatic mode on (block
 // "auto" or "auto_perso" with "actif" true).
-bool mode_auto_actif(const Json& ent_config);
+bool mode_auto_actif(const enterprise::EnterpriseSettings& ent_config);
 
 // The command line holds --arriere-plan.
 bool has_arriere_plan(int argc, char** argv);

@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include "app/enterprise_wiring.h"
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
 #include "app/language_pages.h"
@@ -7,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "texts/texts.h"
 #include "platform/error_log.h"
@@ -92,8 +94,14 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
     std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);
     std::shared_ptr<Branchement> branchement = brancher_application(hooks);
+    std::shared_ptr<EntrepriseBranchement> entreprise = brancher_entreprise(hooks);
+    auto mises_a_jour = std::make_shared<BranchementMisesAJour>();
+    mises_a_jour->brancher(hooks);
+    services.updates = mises_a_jour;
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
+    entreprise->fenetre = fenetre;
+    services.enterprise = entreprise;
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
 
@@ -104,10 +112,14 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
-        attacher_langue(*langue, language_switch_host(app->shell(), *fenetre, app), faq);
+        mises_a_jour->attacher(app->shell(), app, fenetre);
+        LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
+        entreprise->brancher_langue(hote_langue);
+        attacher_langue(*langue, std::move(hote_langue), faq);
         attacher_pages_langue(*langue, *branchement, app->shell(), *fenetre);
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
+        mises_a_jour->liberer();
         langue->changement.reset();
         if (serveur) {
             serveur->set_show_handler({});
@@ -122,6 +134,7 @@ int run_process(int argc, char** argv) {
             std::_Exit(EXIT_NORMAL);
         }
         branchement->liberer();
+        entreprise->liberer();
     };
     return _executer_sequence_demarrage(sequence);
 }

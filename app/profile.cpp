@@ -44,7 +44,7 @@ void _charger_profil_local(const fs::path& fichier, LocalProfile& profil) {
         if (!fs::exists(fichier, ec)) {
             return;
         }
-        const std::optional<Json> data = read_json_file(fichier);
+        const JsonFileRead data = read_json_file(fichier);
         if (!data || !data->is_object()) {
             return;
         }

@@ -9,6 +9,7 @@
 // in through ShellServices.
 
 #include "app/profile.h"
+#include "enterprise/enterprise_settings.h"
 #include "operations/operation_ui.h"
 #include "platform/json.h"
 #include "sorting/plan_model.h"
@@ -35,6 +36,12 @@ public:
     virtual void set_precedente_traitee(bool value) = 0;
     // The incident-report follow-up of start-up.
     virtual void _boite_noire_au_demarrage(ApplicationShell& app) = 0;
+    // Merges `valeurs` into the live session state and writes it (at once
+    // when `force`).
+    virtual void maj(bool force, const Json& valeurs) {
+        (void)force;
+        (void)valeurs;
+    }
 };
 
 class AbsentDiagnosticsRecorder final : public DiagnosticsRecorder {
@@ -55,6 +62,9 @@ public:
     virtual ~UpdateServices() = default;
     virtual void _telemetrie_demarrage(ApplicationShell& app) = 0;
     virtual void _maj_verification_auto(ApplicationShell& app) = 0;
+    // The window was brought back: an update announced while it was hidden
+    // is shown now.
+    virtual void afficher_mise_a_jour_en_attente(ApplicationShell& app) { (void)app; }
 };
 
 class AbsentUpdateServices final : public UpdateServices {
@@ -71,6 +81,8 @@ public:
     virtual bool _fermeture_vers_arriere_plan(ApplicationShell& app) = 0;
     // A tray icon is shown, so a hidden window can be brought back.
     virtual bool icone_visible() const = 0;
+    // Hides the tray icon for good (the program is about to end).
+    virtual void cacher_icone() {}
 };
 
 class AbsentTrayServices final : public TrayServices {
@@ -97,8 +109,9 @@ public:
 class EnterpriseServices {
 public:
     virtual ~EnterpriseServices() = default;
-    // Never throws on a missing or bad file.
-    virtual Json _ent_charger_config() = 0;
+    // The settings record, read at construction; `app` is the shell being
+    // built. Never throws on a missing or bad file.
+    virtual enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
     // Enterprise start-up, once, after the main window is built.
     virtual void _ent_initialiser(ApplicationShell& app) = 0;
 };
@@ -106,7 +119,9 @@ public:
 // No settings (every automatic mode off) and no start-up work.
 class AbsentEnterpriseServices final : public EnterpriseServices {
 public:
-    Json _ent_charger_config() override { return Json::object(); }
+    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override {
+        return enterprise::_ent_config_defaut();
+    }
     void _ent_initialiser(ApplicationShell&) override {}
 };
 

@@ -1,13 +1,13 @@
 #include "app/startup_error.h"
 
 #include "platform/os.h"
+#include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
 #include <cxxabi.h>
 
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -80,9 +80,7 @@ void _quenza_erreur_demarrage(const std::string& detail) {
         const fs::path fichier = dossier / std::string(DEMARRAGE_FILE_NAME);
         // The path is named even when the write below fails.
         chemin = fichier.string();
-        std::ofstream out(fichier, std::ios::binary | std::ios::trunc);
-        out << texte_demarrage(SortDate::now(), detail);
-        out.flush();
+        sorting::write_file_durably(fichier, texte_demarrage(SortDate::now(), detail));
     } catch (...) {
     }
     const std::string message = message_erreur_demarrage(detail, chemin);

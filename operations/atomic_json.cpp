@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One mutex per target: the temporary's name is per process, so two threads
-// writing one file at once would otherwise share it.
+// One mutex per target: two saves of one file made at once land one after
+// the other, in the order they took the lock.
 std::mutex& target_mutex(const fs::path& target) {
     static std::mutex guard;
     static std::map<std::string, std::unique_ptr<std::mutex>> per_target;
@@ -33,7 +33,19 @@ std::mutex& target_mutex(const fs::path& target) {
 
 }  // namespace
 
-fs::path atomic_temporary_path(const fs::path& path) { return sorting::pid_temp_path(path); }
+DataFileLoad read_data_file(const fs::path& path) {
+    DataFileLoad r;
+    r.read = read_json_file(path);
+    if (r.read.damaged()) {
+        auto moved = sorting::move_aside_damaged(path);
+        if (moved) {
+            r.moved_aside = std::move(moved.payload);
+        } else {
+            r.left_in_place = std::move(moved.message);
+        }
+    }
+    return r;
+}
 
 bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
     fs::path folder = path.parent_path();
@@ -53,7 +65,7 @@ bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
 
     std::lock_guard lock(target_mutex(path));
     // Removes its own temporary on any failure and never opens the target.
-    return !sorting::write_file_durably(path, text, atomic_temporary_path(path));
+    return !sorting::write_file_durably(path, text);
 }
 
 bool _ecrire_json_liste_atomique(const fs::path& path, std::size_t count,
@@ -109,7 +121,7 @@ bool _ecrire_textes_liste_atomique(const fs::path& path, std::size_t count,
 
     std::lock_guard lock(target_mutex(path));
     // Removes its own temporary on any failure and never opens the target.
-    return !sorting::write_file_durably(path, produire, atomic_temporary_path(path));
+    return !sorting::write_file_durably(path, produire);
 }
 
 }  // namespace quenza::operations

@@ -12,20 +12,34 @@
 
 namespace quenza::operations {
 
+// Reading a data file that the writer below keeps: missing, read or
+// damaged; a damaged regular file is moved aside at once (see
+// sorting::move_aside_damaged) so that the next save cannot silently replace
+// it. The caller uses the document when read, its defaults otherwise, and
+// tells the user once when `moved_aside` is set.
+struct DataFileLoad {
+    JsonFileRead read;
+    std::filesystem::path moved_aside;  // where a damaged file now is
+    std::string left_in_place;          // why a damaged entry could not be moved; "" otherwise
+};
+DataFileLoad read_data_file(const std::filesystem::path& path);
+
 // Writes `data` to `path`: 2-space indent, members in their stored order,
 // non-ASCII kept as UTF-8, no line break after the last bracket. The text
-// goes to "<path>.<pid>.tmp" beside the target, is forced to the disk and
-// renamed over the target in one step; the folder is then synced so the
-// rename survives a power cut.
+// goes to a fresh temporary of unpredictable name beside the target (see
+// sorting::write_file_durably: safe in a folder that others can write), is
+// forced to the disk and renamed over the target in one step; the folder is
+// then synced so the rename survives a power cut.
 //
 // True when the target now holds `data`. False when the write failed (the
 // target is untouched and the temporary removed): a file-system error, a
-// target that cannot be replaced, or text that is not valid UTF-8.
+// target that is a link or not a regular file, or text that is not valid
+// UTF-8.
 // Creating the target's folder chain is not guarded: its failure (a plain
 // file standing where a folder should be) throws std::filesystem::filesystem_error.
 //
-// Writes to one target are serialised within the process, so two threads
-// never share the temporary; different targets are written in parallel.
+// Writes to one target are serialised within the process, so they land in
+// the order they were made; different targets are written in parallel.
 bool _ecrire_json_atomique_generique(const std::filesystem::path& path, const Json& data);
 
 // The same for an array of `count` elements, `element(i)` giving each in
@@ -44,8 +58,5 @@ bool _ecrire_textes_liste_atomique(const std::filesystem::path& path, std::size_
 // indent one level deep, non-ASCII kept. False (with part of the text
 // appended) when some text is not valid UTF-8.
 bool texte_element_liste(const Json& element, std::string& out);
-
-// The temporary name used for `path` by this process.
-std::filesystem::path atomic_temporary_path(const std::filesystem::path& path);
 
 }  // namespace quenza::operations

@@ -142,7 +142,7 @@ void _migrer_historique_ancien_format() {
     if (!fs::exists(file, ec)) {
         return;
     }
-    std::optional<Json> content = read_json_file(file);
+    const JsonFileRead content = read_json_file(file);
     if (!content || !content->is_array() || content->empty()) {
         return;
     }

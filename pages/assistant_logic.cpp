@@ -22,7 +22,7 @@ bool masc_ecrire_preference(const std::filesystem::path& fichier, bool visible) 
     if (ec) return false;
     // The same bytes the file has always held, now replaced in one step.
     const std::string_view bytes = visible ? R"({"visible": true})" : R"({"visible": false})";
-    return !sorting::write_file_durably(fichier, bytes, sorting::pid_temp_path(fichier));
+    return !sorting::write_file_durably(fichier, bytes);
 }
 
 ConseilChoisi masc_choisir_conseil(std::int64_t compteur, std::size_t nombre) {

@@ -3,6 +3,7 @@
 #include "platform/os.h"
 #include "platform/text_format.h"
 #include "sorting/category.h"
+#include "sorting/durable_write.h"
 #include "sorting/settings.h"
 #include "texts/page_texts.h"
 #include "texts/texts.h"
@@ -15,8 +16,6 @@
 #include <system_error>
 #include <unordered_map>
 
-#include <QCoreApplication>
-#include <QFile>
 
 namespace quenza::pages {
 
@@ -321,38 +320,19 @@ Result<fs::path> exporter_liste(const fs::path& dossier, bool is_simulation, std
         return Result<fs::path>::failure(ec.message());
     }
     const std::string nom = nom_export(is_simulation, maintenant);
-    const fs::path temporaire =
-        dossier / ("." + nom + "." + std::to_string(QCoreApplication::applicationPid()) + ".tmp");
-    {
-        QFile f(QString::fromStdString(texte_chemin(temporaire)));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return Result<fs::path>::failure(f.errorString().toStdString());
-        }
-        const std::string octets = contenu_export(texte);
-        const bool ecrit = f.write(octets.data(), static_cast<qint64>(octets.size())) ==
-                               static_cast<qint64>(octets.size()) &&
-                           f.flush();
-        const std::string erreur = f.errorString().toStdString();
-        f.close();
-        if (!ecrit) {
-            fs::remove(temporaire, ec);
-            return Result<fs::path>::failure(erreur);
-        }
-    }
+    const std::string octets = contenu_export(texte);
     // The whole file appears under a name no other export holds.
     const std::string base = nom.substr(0, nom.size() - 4);
     for (int n = 1; n <= 1000; ++n) {
         const fs::path cible = dossier / (n == 1 ? nom : base + "-" + std::to_string(n) + ".txt");
-        const std::error_code r = platform::rename_no_replace(temporaire, cible);
+        const std::error_code r = sorting::write_file_durably(cible, octets, sorting::DurableWriteMode::NoReplace);
         if (!r) {
             return Result<fs::path>::success(cible);
         }
         if (r != std::errc::file_exists) {
-            fs::remove(temporaire, ec);
             return Result<fs::path>::failure(r.message());
         }
     }
-    fs::remove(temporaire, ec);
     return Result<fs::path>::failure(std::make_error_code(std::errc::file_exists).message());
 }
 

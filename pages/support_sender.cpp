@@ -1,31 +1,11 @@
 #include "pages/support_sender.h"
 
+#include "services/http_client.h"
 #include "sorting/settings.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include <chrono>
 
 namespace quenza::pages {
-
-namespace {
-
-std::once_flag curl_init_once;
-
-size_t ecrire_corps(char* data, size_t size, size_t n, void* user) {
-    auto* out = static_cast<std::string*>(user);
-    // Replies of a form service are short; a huge one is not read on.
-    if (out->size() > 1'000'000) return 0;
-    out->append(data, size * n);
-    return size * n;
-}
-
-int progression(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* abandon = static_cast<const std::atomic<bool>*>(user);
-    return abandon && abandon->load() ? 1 : 0;
-}
-
-}  // namespace
 
 SupportSendOptions support_send_options_defaut() {
     SupportSendOptions o;
@@ -46,42 +26,19 @@ SupportResult support_resultat(long status, const std::string& corps) {
 
 SupportResult support_poster(const SupportSendOptions& options, const Json& record,
                              const std::atomic<bool>* abandon) {
-    if (options.https_seulement && options.url.rfind("https://", 0) != 0) {
-        return {false, "adresse d'envoi refusée (HTTPS requis)"};
-    }
-    std::call_once(curl_init_once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
-    if (!curl) return {false, "client HTTP indisponible"};
-    const std::string corps_requete = dump_json(record, -1);
-    std::string reponse;
-    curl_slist* entetes = nullptr;
-    entetes = curl_slist_append(entetes, "Content-Type: application/json");
-    entetes = curl_slist_append(entetes, "Accept: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, options.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, entetes);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, corps_requete.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corps_requete.size()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    services::HttpOptions http;
+    http.connect_timeout = std::chrono::milliseconds(options.timeout_ms);
+    http.deadline = std::chrono::milliseconds(options.timeout_ms);
+    // Replies of a form service are short; a huge one is not read on.
+    http.max_body_bytes = 1'000'000;
     // A redirect would resend the message somewhere else: it counts as the
     // status it is.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, options.https_seulement ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ecrire_corps);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reponse);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progression);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abandon));
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(entetes);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK) return {false, curl_easy_strerror(rc)};
-    return support_resultat(status, reponse);
+    http.follow_redirects = false;
+    http.ca_pem = options.ca_pem;
+    http.cancel = abandon;
+    const auto r = services::http_post_json(options.url, {{"Accept", "application/json"}}, dump_json(record, -1), http);
+    if (!r.answered()) return {false, r.message};
+    return support_resultat(r.status, r.body);
 }
 
 SupportSender::SupportSender(operations::UiPoster poster, SupportSendOptions options)

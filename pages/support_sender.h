@@ -21,9 +21,10 @@ namespace quenza::pages {
 struct SupportSendOptions {
     std::string url;         // the form endpoint
     long timeout_ms = 20000; // the whole transfer
-    // Only an HTTPS endpoint is used, with its certificate and host name
-    // verified; tests talking to a plain loopback server turn this off.
-    bool https_seulement = true;
+    // Only an HTTPS endpoint is used, its certificate and host name always
+    // verified. Tests give their loopback server's certificate here (PEM) to
+    // trust it alone; empty trusts the system's authorities.
+    std::string ca_pem;
 };
 
 // The endpoint and limits the program uses.

@@ -18,23 +18,58 @@ std::optional<Json> parse_json(std::string_view text) {
     return v;
 }
 
-std::optional<Json> read_json_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+JsonFileRead read_json_file(const std::filesystem::path& path) {
+    JsonFileRead r;
+    auto damaged = [&r](std::string why) {
+        r.outcome = JsonFileOutcome::Damaged;
+        r.error = std::move(why);
+        return r;
+    };
+    try {
+        std::error_code ec;
+        const auto st = std::filesystem::status(path, ec);
+        if (st.type() == std::filesystem::file_type::not_found) {
+            // A dangling link is something at the path all the same.
+            const auto link = std::filesystem::symlink_status(path, ec);
+            if (link.type() == std::filesystem::file_type::symlink) {
+                return damaged("link to nothing");
+            }
+            return r;
+        }
+        if (ec) {
+            return damaged(ec.message());
+        }
+        if (st.type() != std::filesystem::file_type::regular) {
+            return damaged("not a regular file");
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            return damaged("cannot be opened");
+        }
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        if (in.bad()) {
+            return damaged("cannot be read");
+        }
+        std::string text = ss.str();
+        // A byte-order mark written by another tool is not an error.
+        if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+            static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
+            text.erase(0, 3);
+        }
+        if (text.empty()) {
+            return damaged("empty");
+        }
+        auto value = parse_json(text);
+        if (!value) {
+            return damaged("not JSON");
+        }
+        r.outcome = JsonFileOutcome::Read;
+        r.value = std::move(*value);
+        return r;
+    } catch (const std::exception& e) {
+        return damaged(e.what());
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    std::string text = ss.str();
-    // A byte-order mark written by another tool is not an error.
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
-        text.erase(0, 3);
-    }
-    return parse_json(text);
 }
 
 bool json_truthy(const Json& v) {

@@ -752,10 +752,9 @@ bool sauvegarder_cache_hashes_vers(const HashCache& cache, const fs::path& file)
             });
             return ec;
         };
-        return !write_file_durably(file, produce, pid_temp_path(file));
+        return !write_file_durably(file, produce);
     } catch (const std::exception&) {
-        std::error_code ignored;
-        fs::remove(pid_temp_path(file), ignored);
+        // The writer has removed its temporary.
         return false;
     }
 }

@@ -50,14 +50,16 @@ int APP_MAJOR() {
     return std::stoi(std::string(v.substr(0, v.find('.'))));
 }
 
-std::string update_manifest_url() {
-    std::string url(QUENZA_UPDATE_MANIFEST_URL);
-    auto pos = url.find("{major}");
-    if (pos != std::string::npos) {
-        url.replace(pos, 7, std::to_string(APP_MAJOR()));
+std::string update_manifest_url(std::string_view pattern, int major) {
+    std::string url(pattern);
+    const std::string n = std::to_string(major);
+    for (auto pos = url.find("{major}"); pos != std::string::npos; pos = url.find("{major}", pos + n.size())) {
+        url.replace(pos, 7, n);
     }
     return url;
 }
+
+std::string update_manifest_url() { return update_manifest_url(QUENZA_UPDATE_MANIFEST_URL, APP_MAJOR()); }
 
 const std::vector<std::pair<std::string, std::string>>& DUPLICATES_FOLDER_NAMES_BY_LANG() {
     static const std::vector<std::pair<std::string, std::string>> v = {

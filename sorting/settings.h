@@ -101,6 +101,8 @@ inline constexpr std::string_view QUENZA_SUPPORT_FORM_URL = "https://formsubmit.
 inline constexpr std::string_view QUENZA_CONTACT_PAGE_URL = "https://quenza.app/contact";
 // The manifest address of this version's major.
 std::string update_manifest_url();
+// `pattern` with every "{major}" replaced by the decimal text of `major`.
+std::string update_manifest_url(std::string_view pattern, int major);
 
 // Duplicates folders.
 inline constexpr std::string_view DUPLICATES_FOLDER_NAME = "_QUENZA_Duplicates";

@@ -1,4 +1,5 @@
 #include "app/application_shell.h"
+#include "sorting/durable_write.h"
 
 #include "support/temp_dir.h"
 #include "toolkit/callbacks.h"
@@ -122,9 +123,9 @@ public:
 
 class FakeEnterprise final : public EnterpriseServices {
 public:
-    Json _ent_charger_config() override { return config; }
+    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
     void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
-    Json config = Json::object();
+    enterprise::EnterpriseSettings config;
 };
 
 // A builder whose validators accept, so a simulation can be started, and
@@ -262,7 +263,8 @@ TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
         window_ = FakeWindow{};
         toolkit::QUENZA_DEMARRE = false;
         tray_->icon = r.tray_icon;
-        enterprise_->config = r.auto_on ? Json{{"auto_perso", {{"actif", true}}}} : Json::object();
+        enterprise_->config = {};
+        enterprise_->config.auto_perso.actif = r.auto_on;
         build(r.arriere_plan);
         window_.fire(0);
         EXPECT_EQ(window_.visible, r.shown) << r.name;
@@ -393,7 +395,11 @@ TEST_F(ShellTest, TheSaveButtonTellsAFailedSave) {
     EXPECT_TRUE(alerts_->shown.empty());
     EXPECT_EQ(builder_->shown_name, "Anne\nDurand");
 
-    fs::create_directories(dir_ / "QUENZA" / ("profile.json." + std::to_string(::getpid()) + ".tmp") / "x");
+    // The disk refuses the bytes.
+    sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
+        return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                        : std::error_code{};
+    });
     builder_->entries = LocalProfile{"Léa", "", ""};
     app._enregistrer_profil();
     ASSERT_EQ(alerts_->shown.size(), 1u);

@@ -1,6 +1,7 @@
 #include "app/profile.h"
 
 #include "operations/atomic_json.h"
+#include "sorting/durable_write.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ TEST(LocalProfileFile, RoundTripsInTheExactFormat) {
     ASSERT_TRUE(_sauvegarder_profil_local(file, saved));
     EXPECT_EQ(test::read_file(file),
               "{\n  \"first_name\": \"Élodie\",\n  \"last_name\": \"Martin\",\n  \"email\": \"elodie@exemple.fr\"\n}");
-    EXPECT_FALSE(fs::exists(operations::atomic_temporary_path(file)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary left";
     LocalProfile loaded;
     _charger_profil_local(file, loaded);
     EXPECT_EQ(loaded, saved);
@@ -66,11 +68,18 @@ TEST(LocalProfileFile, AFailedSaveReportsItAndKeepsTheOldFile) {
         // nothing is left behind.
         TempDir dir;
         const fs::path file = dir.write("QUENZA/profile.json", R"({"first_name": "Ancien"})");
-        const fs::path tmp = operations::atomic_temporary_path(file);
-        fs::create_directories(tmp / "blocker");
+        std::vector<fs::path> blockers;
+        sorting::ScopedDurableWriteFault fault([&](sorting::DurableWriteStep step, const fs::path& tmp) {
+            if (step == sorting::DurableWriteStep::Open) {
+                fs::create_directories(tmp / "blocker");
+                blockers.push_back(tmp);
+            }
+            return std::error_code{};
+        });
         EXPECT_FALSE(_sauvegarder_profil_local(file, nouveau));
         EXPECT_EQ(test::read_file(file), R"({"first_name": "Ancien"})");
-        EXPECT_TRUE(fs::is_directory(tmp)) << "the blocking folder is not ours to delete";
+        ASSERT_FALSE(blockers.empty());
+        for (const auto& tmp : blockers) EXPECT_TRUE(fs::is_directory(tmp)) << "the blocking folder is not ours to delete";
     }
 }
 

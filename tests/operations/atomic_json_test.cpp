@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using quenza::Json;
 using quenza::operations::_ecrire_json_atomique_generique;
 using quenza::operations::_ecrire_json_liste_atomique;
-using quenza::operations::atomic_temporary_path;
 using quenza::test::read_file;
 using quenza::test::TempDir;
 
@@ -41,9 +41,13 @@ bool ecrire_par_element(const fs::path& target, const Json& array) {
     return _ecrire_json_liste_atomique(target, array.size(), [&array](std::size_t i) -> const Json& { return array[i]; });
 }
 
-// No temporary of this process left beside `target`.
+// No temporary file of this process left beside `target` (a folder planted
+// at a temporary's name is not the writer's).
 void expect_no_temporary(const fs::path& target) {
-    EXPECT_FALSE(fs::exists(atomic_temporary_path(target))) << atomic_temporary_path(target);
+    for (const auto& e : fs::directory_iterator(target.parent_path())) {
+        const auto t = quenza::sorting::parse_writer_temp(e.path());
+        EXPECT_FALSE(t && t->target == target && t->pid == ::getpid() && !e.is_directory()) << e.path();
+    }
 }
 
 }  // namespace
@@ -90,14 +94,16 @@ TEST(AtomicJson, PathWithoutFolderIsWrittenInTheCurrentFolder) {
     EXPECT_EQ(read_file(dir / "bare.json"), "[\n  1\n]");
 }
 
-TEST(AtomicJson, ReplacesAnExistingTargetAndReusesAStaleTemporary) {
+TEST(AtomicJson, ReplacesAnExistingTargetAndLeavesAStaleTemporaryAlone) {
     TempDir dir;
     const fs::path target = dir.write("data.json", OLD_CONTENT);
-    // Left by an earlier crash, longer than the new content: it must be
-    // truncated, not overwritten in place.
-    dir.write(atomic_temporary_path(target).filename(), std::string(4096, 'x'));
+    // Left by an earlier crash: never opened again, the new save goes to a
+    // fresh file of its own.
+    const std::string stale = "data.json.1.00000000000000ab.tmp";
+    dir.write(stale, std::string(4096, 'x'));
     ASSERT_TRUE(_ecrire_json_atomique_generique(target, Json::array({"neuf"})));
     EXPECT_EQ(read_file(target), "[\n  \"neuf\"\n]");
+    EXPECT_EQ(read_file(dir / stale), std::string(4096, 'x'));
     expect_no_temporary(target);
 }
 
@@ -143,9 +149,7 @@ TEST_P(AtomicJsonFailure, LeavesTheTargetAsItWas) {
         } else {
             EXPECT_EQ(read_file(target), OLD_CONTENT);
         }
-        if (!fs::is_directory(atomic_temporary_path(target))) {
-            expect_no_temporary(target);
-        }
+        expect_no_temporary(target);
     }
 }
 
@@ -204,11 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TargetIsAFolder",
                     [](const TempDir& d, const fs::path&) { d.write("data.json/keep.txt", "kept"); },
                     Json::array({1}), true, nullptr},
-        FailureCase{"TemporaryNameIsAFolder",
-                    [](const TempDir&, const fs::path& t) {
-                        fs::create_directories(atomic_temporary_path(t) / "inside");
-                    },
-                    Json::array({1}), false, nullptr},
+        FailureCase{"EveryTemporaryNameTakenByAFolder", [](const TempDir&, const fs::path&) {}, Json::array({1}),
+                    false,
+                    [] {
+                        return quenza::sorting::DurableWriteFault(
+                            [](quenza::sorting::DurableWriteStep s, const fs::path& temp) {
+                                if (s == quenza::sorting::DurableWriteStep::Open) {
+                                    fs::create_directories(temp / "inside");
+                                }
+                                return std::error_code{};
+                            });
+                    }},
         FailureCase{"TextNotValidUtf8", [](const TempDir&, const fs::path&) {}, Json::array({std::string("a\xff")}),
                     false, nullptr},
         FailureCase{"DiskFullWhileWriting", [](const TempDir&, const fs::path&) {}, Json::array({1}), false,
@@ -260,4 +270,56 @@ TEST(AtomicJson, ThreadsWritingOneTargetNeverShareATemporaryAndReadersSeeWholeFi
     ASSERT_TRUE(last && last->is_array());
     EXPECT_EQ((*last)[2].get<std::string>().size(), 2000u + rounds - 1);
     expect_no_temporary(target);
+}
+
+TEST(AtomicJson, ALinkAtTheTargetIsRefusedAndWhatItPointsAtKept) {
+    TempDir dir;
+    const fs::path victim = dir.write("elsewhere/precious.json", OLD_CONTENT);
+    const fs::path target = dir / "shared" / "plan_equipe.json";
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(victim, target);
+    EXPECT_FALSE(_ecrire_json_atomique_generique(target, Json::array({"neuf"})));
+    EXPECT_FALSE(ecrire_par_element(target, Json::array({"neuf"})));
+    EXPECT_EQ(read_file(victim), OLD_CONTENT);
+    EXPECT_TRUE(fs::is_symlink(target));
+    expect_no_temporary(target);
+}
+
+TEST(DataFile, ADamagedFileIsMovedAsideAndTheNextSaveLeavesItWhole) {
+    TempDir dir;
+    const fs::path file = dir.write("plan_rangement.json", "{\"regles\": [");
+    const auto load = quenza::operations::read_data_file(file);
+    EXPECT_TRUE(load.read.damaged());
+    ASSERT_FALSE(load.moved_aside.empty());
+    EXPECT_EQ(load.moved_aside.parent_path(), dir.path());
+    EXPECT_EQ(load.moved_aside.filename().string().rfind("plan_rangement.json.endommage-", 0), 0u);
+    EXPECT_TRUE(load.left_in_place.empty());
+    ASSERT_TRUE(_ecrire_json_atomique_generique(file, Json::object()));
+    EXPECT_EQ(read_file(load.moved_aside), "{\"regles\": [");
+    EXPECT_EQ(read_file(file), "{}");
+}
+
+TEST(DataFile, MissingAndReadFilesStayWhereTheyAre) {
+    TempDir dir;
+    const auto missing = quenza::operations::read_data_file(dir / "absent.json");
+    EXPECT_TRUE(missing.read.absent());
+    EXPECT_TRUE(missing.moved_aside.empty());
+    const fs::path file = dir.write("ok.json", "[1]");
+    const auto read = quenza::operations::read_data_file(file);
+    ASSERT_TRUE(read.read);
+    EXPECT_EQ(*read.read, Json::array({1}));
+    EXPECT_TRUE(read.moved_aside.empty());
+    EXPECT_EQ(read_file(file), "[1]");
+}
+
+TEST(DataFile, AFolderInPlaceIsDamagedButLeftAndTheSaveFails) {
+    TempDir dir;
+    const fs::path file = dir / "entreprise.json";
+    dir.write("entreprise.json/keep.txt", "kept");
+    const auto load = quenza::operations::read_data_file(file);
+    EXPECT_TRUE(load.read.damaged());
+    EXPECT_TRUE(load.moved_aside.empty());
+    EXPECT_FALSE(load.left_in_place.empty());
+    EXPECT_FALSE(_ecrire_json_atomique_generique(file, Json::object()));
+    EXPECT_EQ(read_file(file / "keep.txt"), "kept");
 }

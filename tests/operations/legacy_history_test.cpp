@@ -16,7 +16,7 @@ void write_history(const std::string& text) {
     std::ofstream(quenza::HISTORIQUE_FILE(), std::ios::binary) << text;
 }
 
-Json history() { return quenza::read_json_file(quenza::HISTORIQUE_FILE()).value_or(Json()); }
+Json history() { return quenza::read_json_file(quenza::HISTORIQUE_FILE()).value; }
 
 Json entry(const std::string& op, const std::string& id, const std::string& source, Json extra = Json::object()) {
     Json e = {{"id", id},

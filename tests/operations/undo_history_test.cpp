@@ -1,6 +1,7 @@
 #include "operations/undo_store.h"
 
 #include "platform/error_log.h"
+#include "sorting/durable_write.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 
@@ -169,7 +170,9 @@ TEST_F(History, AFailedWriteGivesFalseAndKeepsNoTemporary) {
     fs::create_directories(quenza::HISTORIQUE_FILE() / "keep");
     EXPECT_FALSE(_ecrire_resume_operation({entry("op", "a.jpg")}));
     EXPECT_TRUE(fs::is_directory(quenza::HISTORIQUE_FILE() / "keep"));
-    EXPECT_FALSE(fs::exists(atomic_temporary_path(quenza::HISTORIQUE_FILE())));
+    for (const auto& e : fs::directory_iterator(quenza::HISTORIQUE_FILE().parent_path())) {
+        EXPECT_FALSE(quenza::sorting::parse_writer_temp(e.path())) << e.path();
+    }
 }
 
 // ---------------------------------------------------------------------------

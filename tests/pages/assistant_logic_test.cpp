@@ -1,4 +1,5 @@
 #include "pages/assistant_logic.h"
+#include "sorting/durable_write.h"
 
 #include "support/temp_dir.h"
 
@@ -59,8 +60,11 @@ TEST(MascotPreference, FailedWriteLeavesOldFile) {
     test::TempDir dir;
     const auto f = dir / "mascotte.json";
     ASSERT_TRUE(masc_ecrire_preference(f, false));
-    // A folder standing where the temporary goes makes the write fail.
-    std::filesystem::create_directories(f.string() + "." + std::to_string(::getpid()) + ".tmp");
+    // The disk refuses the bytes: the write fails.
+    sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const std::filesystem::path&) {
+        return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                        : std::error_code{};
+    });
     EXPECT_FALSE(masc_ecrire_preference(f, true));
     EXPECT_EQ(test::read_file(f), R"({"visible": false})");
 }

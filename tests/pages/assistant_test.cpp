@@ -1,7 +1,7 @@
 #include "pages/assistant.h"
 
-#include "loopback_server.h"
 #include "platform/text_format.h"
+#include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "texts/assistant_texts.h"
 #include "toolkit/button.h"
@@ -66,7 +66,7 @@ struct AssistantFixture : testing::Test {
     std::unique_ptr<Assistant> a;
     int executes = 0;
 
-    void make(const std::string& url = "http://127.0.0.1:9/none") {
+    void make(const std::string& url = "https://127.0.0.1:9/none", const std::string& ca_pem = {}) {
         fenetre = W::make<KitToplevel>();
         fenetre->geometry("1000x700");
         sidebar = W::make<KitFrame>(fenetre, 280, 700, Options{{"fg_color", "transparent"}});
@@ -92,7 +92,7 @@ struct AssistantFixture : testing::Test {
             return true;
         };
         h.fichier_preference = dir / "mascotte.json";
-        a = std::make_unique<Assistant>(h, operations::UiPoster(inbox), SupportSendOptions{url, 5000, false});
+        a = std::make_unique<Assistant>(h, operations::UiPoster(inbox), SupportSendOptions{url, 5000, ca_pem});
         fenetre->qw()->show();
         turn();
         a->_masc_construire(cadre);
@@ -220,8 +220,7 @@ TEST_F(AssistantFixture, EveryBubbleButtonCanCloseItsOwnBubble) {
 }
 
 TEST_F(AssistantFixture, SupportViewRefusesThenFailsThenSucceeds) {
-    test::LoopbackServer ok_server(test::http(200, R"({"ok": true})"));
-    make("http://127.0.0.1:1/unreachable");
+    make("https://127.0.0.1:1/unreachable");
     email_profil = "  ana@exemple.fr ";
     a->_masc_signaler_probleme("Erreur sur /home/x/a.jpg", "/home/x/a.jpg", {});
     a->_masc_fenetre_support();
@@ -255,8 +254,9 @@ TEST_F(AssistantFixture, SupportViewRefusesThenFailsThenSucceeds) {
 }
 
 TEST_F(AssistantFixture, SupportSuccessClearsProblemAndLateResultIsDropped) {
-    test::LoopbackServer server(test::http(200, R"({"ok": true})"));
-    make(server.url());
+    test::HttpsServer server;
+    server.route("/form", test::HttpsReply::text(200, R"({"ok": true})"));
+    make(server.url("/form"), server.ca_pem());
     a->_masc_signaler_probleme("Erreur", "", {});
     a->_masc_fenetre_support();
     auto v = a->_vue_message;
@@ -272,9 +272,10 @@ TEST_F(AssistantFixture, SupportSuccessClearsProblemAndLateResultIsDropped) {
     EXPECT_EQ(a->_masc_panneau->cget("border_color").to_text(), palette().at("accent").to_text());
 
     // A send whose bubble is closed before the answer: nothing changes.
-    test::LoopbackServer second(test::http(200, R"({"ok": true})"));
+    test::HttpsServer second;
+    second.route("/form", test::HttpsReply::text(200, R"({"ok": true})"));
     a.reset();
-    make(second.url());
+    make(second.url("/form"), second.ca_pem());
     a->_masc_signaler_probleme("Erreur", "", {});
     a->_masc_fenetre_support();
     auto v2 = a->_vue_message;

@@ -1,10 +1,9 @@
 #include "pages/support_sender.h"
 
 #include "operations/ui_queue.h"
-#include "loopback_server.h"
+#include "support/https_server.h"
 
 #include <gtest/gtest.h>
-
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +14,8 @@
 
 using namespace quenza;
 using namespace quenza::pages;
-using quenza::test::http;
-using quenza::test::LoopbackServer;
+using quenza::test::HttpsReply;
+using quenza::test::HttpsServer;
 
 namespace {
 
@@ -33,8 +32,10 @@ std::optional<SupportResult> attendre(const std::shared_ptr<operations::UiInbox>
     return slot;
 }
 
-SupportSendOptions local(const std::string& url, long timeout_ms = 10000) {
-    return SupportSendOptions{url, timeout_ms, false};
+// The form endpoint on a loopback server, trusted through its own
+// certificate: verification stays on.
+SupportSendOptions local(const HttpsServer& server, long timeout_ms = 10000) {
+    return SupportSendOptions{server.url("/form"), timeout_ms, server.ca_pem()};
 }
 
 const Json kRecord = {{"email", "ana@exemple.fr"}, {"_replyto", "ana@exemple.fr"}, {"_subject", "QUENZA — Q"},
@@ -52,21 +53,26 @@ class SupportReplies : public testing::TestWithParam<ReplyCase> {};
 
 TEST_P(SupportReplies, VerdictFromLoopbackServer) {
     const auto& c = GetParam();
-    LoopbackServer server(http(c.status, c.body));
+    HttpsServer server;
+    server.route("/form", c.status == 302 ? HttpsReply::redirect(server.url("/elsewhere"))
+                                          : HttpsReply::text(c.status, c.body));
+    server.route("/elsewhere", HttpsReply::text(200, R"({"ok": true})"));
     auto inbox = std::make_shared<operations::UiInbox>();
     std::optional<SupportResult> slot;
     {
-        SupportSender sender(operations::UiPoster(inbox), local(server.url()));
+        SupportSender sender(operations::UiPoster(inbox), local(server));
         sender.envoyer(kRecord, [&](bool ok, const std::string& detail) { slot = SupportResult{ok, detail}; });
         ASSERT_TRUE(attendre(inbox, slot)) << c.name;
     }
     EXPECT_EQ(slot->ok, c.ok) << c.name;
     EXPECT_EQ(slot->detail, c.detail) << c.name;
-    const std::string req = server.request();
-    EXPECT_EQ(req.rfind("POST /form HTTP/1.1\r\n", 0), 0u) << c.name;
-    EXPECT_NE(req.find("Accept: application/json\r\n"), std::string::npos);
-    EXPECT_NE(req.find("Content-Type: application/json\r\n"), std::string::npos);
-    const auto body = parse_json(req.substr(req.find("\r\n\r\n") + 4));
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u) << c.name << ": one POST, never resent after a redirect";
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[0].path, "/form");
+    EXPECT_EQ(reqs[0].header("Accept"), "application/json");
+    EXPECT_EQ(reqs[0].header("Content-Type"), "application/json");
+    const auto body = parse_json(reqs[0].body);
     ASSERT_TRUE(body);
     EXPECT_EQ(*body, kRecord);
     EXPECT_EQ(body->begin().key(), "email");
@@ -86,10 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SupportSend, TimeoutGivesClientError) {
-    LoopbackServer server("");  // never answers
+    HttpsServer server;
+    server.route("/form", HttpsReply::no_answer());
     auto inbox = std::make_shared<operations::UiInbox>();
     std::optional<SupportResult> slot;
-    SupportSender sender(operations::UiPoster(inbox), local(server.url(), 300));
+    SupportSender sender(operations::UiPoster(inbox), local(server, 300));
     sender.envoyer(kRecord, [&](bool ok, const std::string& detail) { slot = SupportResult{ok, detail}; });
     ASSERT_TRUE(attendre(inbox, slot));
     EXPECT_FALSE(slot->ok);
@@ -98,11 +105,11 @@ TEST(SupportSend, TimeoutGivesClientError) {
 }
 
 TEST(SupportSend, NoServerGivesClientError) {
-    std::string url;
-    { LoopbackServer gone(http(200, "")); url = gone.url(); }
+    SupportSendOptions options;
+    { HttpsServer gone; options = local(gone); }
     auto inbox = std::make_shared<operations::UiInbox>();
     std::optional<SupportResult> slot;
-    SupportSender sender(operations::UiPoster(inbox), local(url));
+    SupportSender sender(operations::UiPoster(inbox), options);
     sender.envoyer(kRecord, [&](bool ok, const std::string& detail) { slot = SupportResult{ok, detail}; });
     ASSERT_TRUE(attendre(inbox, slot));
     EXPECT_FALSE(slot->ok);
@@ -110,15 +117,14 @@ TEST(SupportSend, NoServerGivesClientError) {
 }
 
 TEST(SupportSend, ClosingAbortsARunningTransferAndPostsNothing) {
-    LoopbackServer server("");  // holds the request until the end
+    HttpsServer server;
+    server.route("/form", HttpsReply::no_answer());  // holds the request until the end
     auto inbox = std::make_shared<operations::UiInbox>();
     bool appele = false;
     {
-        SupportSender sender(operations::UiPoster(inbox), local(server.url(), 20000));
+        SupportSender sender(operations::UiPoster(inbox), local(server, 20000));
         sender.envoyer(kRecord, [&](bool, const std::string&) { appele = true; });
-        for (int i = 0; i < 1000 && server.request().empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(server.request().empty());
+        ASSERT_TRUE(server.wait_for_requests(1));
     }  // joins the worker after asking the transfer to stop
     std::deque<operations::UiQueueItem> items;
     inbox->drain_into(items);
@@ -126,14 +132,29 @@ TEST(SupportSend, ClosingAbortsARunningTransferAndPostsNothing) {
     EXPECT_FALSE(appele);
 }
 
-TEST(SupportSend, PlainHttpRefusedWhenHttpsRequired) {
-    LoopbackServer server(http(200, ""));
-    const auto r = support_poster(SupportSendOptions{server.url(), 2000, true}, kRecord);
+TEST(SupportSend, PlainHttpRefused) {
+    HttpsServer server;
+    server.route("/form", HttpsReply::text(200, ""));
+    SupportSendOptions options = local(server);
+    options.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/form";
+    const auto r = support_poster(options, kRecord);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(server.request().empty());
+    EXPECT_FALSE(r.detail.empty());
+    EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(support_send_options_defaut().url.rfind("https://", 0), 0u);
-    EXPECT_TRUE(support_send_options_defaut().https_seulement);
+    EXPECT_TRUE(support_send_options_defaut().ca_pem.empty());
     EXPECT_EQ(support_send_options_defaut().timeout_ms, 20000);
+}
+
+TEST(SupportSend, ServerWithAnUntrustedCertificateGetsNothing) {
+    HttpsServer server;
+    server.route("/form", HttpsReply::text(200, R"({"ok": true})"));
+    SupportSendOptions options = local(server);
+    options.ca_pem.clear();
+    const auto r = support_poster(options, kRecord);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.detail.rfind("HTTP ", 0), std::string::npos);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using quenza::Json;
 using quenza::test::TempDir;
 
@@ -54,14 +56,48 @@ TEST(JsonTruthy, Table) {
     }
 }
 
-TEST(JsonFiles, DamagedOrMissingFilesReadAsNothing) {
-    TempDir dir;
-    EXPECT_FALSE(quenza::read_json_file(dir / "missing.json").has_value());
-    EXPECT_FALSE(quenza::read_json_file(dir.write("torn.json", "{\"a\": [1, 2")).has_value());
-    EXPECT_FALSE(quenza::read_json_file(dir.write("empty.json", "")).has_value());
-    auto bom = quenza::read_json_file(dir.write("bom.json", "\xEF\xBB\xBF{\"a\": 1}"));
-    ASSERT_TRUE(bom.has_value());
-    EXPECT_EQ((*bom)["a"], 1);
+TEST(JsonFiles, MissingReadOrDamaged) {
+    using quenza::JsonFileOutcome;
+    namespace fs = std::filesystem;
+    enum class Make { Nothing, File, Folder, DanglingLink, LinkToGood };
+    const struct {
+        const char* name;
+        Make make;
+        std::string content;
+        JsonFileOutcome outcome;
+        const char* document;  // the value read, as JSON text
+    } rows[] = {
+        {"missing", Make::Nothing, "", JsonFileOutcome::Absent, "null"},
+        {"empty", Make::File, "", JsonFileOutcome::Damaged, "null"},
+        {"open_brace", Make::File, "{", JsonFileOutcome::Damaged, "null"},
+        {"torn", Make::File, "{\"a\": [1, 2", JsonFileOutcome::Damaged, "null"},
+        {"bom_then_object", Make::File, "\xEF\xBB\xBF{\"a\": 1}", JsonFileOutcome::Read, "{\"a\": 1}"},
+        {"bom_alone", Make::File, "\xEF\xBB\xBF", JsonFileOutcome::Damaged, "null"},
+        {"array", Make::File, "[1, \"deux\"]", JsonFileOutcome::Read, "[1, \"deux\"]"},
+        {"invalid_utf8", Make::File, "{\"a\": \"\xC3(\"}", JsonFileOutcome::Damaged, "null"},
+        {"folder_in_its_place", Make::Folder, "", JsonFileOutcome::Damaged, "null"},
+        {"link_to_nothing", Make::DanglingLink, "", JsonFileOutcome::Damaged, "null"},
+        {"link_to_a_good_file", Make::LinkToGood, "{\"b\": 2}", JsonFileOutcome::Read, "{\"b\": 2}"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const fs::path file = dir / "data.json";
+        switch (r.make) {
+            case Make::Nothing: break;
+            case Make::File: dir.write("data.json", r.content); break;
+            case Make::Folder: fs::create_directories(file / "inside"); break;
+            case Make::DanglingLink: fs::create_symlink(dir / "gone.json", file); break;
+            case Make::LinkToGood: fs::create_symlink(dir.write("good.json", r.content), file); break;
+        }
+        const auto read = quenza::read_json_file(file);
+        EXPECT_EQ(read.outcome, r.outcome);
+        EXPECT_EQ(static_cast<bool>(read), r.outcome == JsonFileOutcome::Read);
+        EXPECT_EQ(read.absent(), r.outcome == JsonFileOutcome::Absent);
+        EXPECT_EQ(read.damaged(), r.outcome == JsonFileOutcome::Damaged);
+        EXPECT_EQ(read.error.empty(), r.outcome != JsonFileOutcome::Damaged) << read.error;
+        EXPECT_EQ(read.value, Json::parse(r.document));
+    }
 }
 
 TEST(JsonFields, WrongTypesFallBack) {

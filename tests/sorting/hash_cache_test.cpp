@@ -231,17 +231,23 @@ TEST(HashCacheFile, FailedSaveKeepsThePreviousFileAndLeavesNoTemporary) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         fs::path f = dir.write("hash_cache.json", "{\"old\": 1}");
-        if (c.folder_at_temporary) {
-            fs::create_directory(pid_temp_path(f));
-        }
         HashCache cache;
         hash_cache_update(cache, "/new.jpg", FileStatus{1, 1, 1, 1, 1}, std::string(64, 'e'));
-        ScopedDurableWriteFault fault([&](DurableWriteStep step, const fs::path&) {
+        int folders = 0;
+        ScopedDurableWriteFault fault([&](DurableWriteStep step, const fs::path& temp) {
+            if (c.folder_at_temporary && step == DurableWriteStep::Open) {
+                fs::create_directory(temp);
+                ++folders;
+            }
             return step == c.failing_step ? std::make_error_code(std::errc::io_error) : std::error_code{};
         });
         EXPECT_FALSE(sauvegarder_cache_hashes_vers(cache, f));
         EXPECT_EQ(read_file(f), "{\"old\": 1}");
-        EXPECT_EQ(fs::exists(pid_temp_path(f)), c.folder_at_temporary);
+        // Only the planted folders stay beside the cache: no temporary file.
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            EXPECT_TRUE(e.path() == f || (e.is_directory() && parse_writer_temp(e.path()))) << e.path();
+        }
+        EXPECT_EQ(folders > 0, c.folder_at_temporary);
     }
 }
 

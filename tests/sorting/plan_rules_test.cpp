@@ -159,6 +159,11 @@ TEST(PlanRules, DestinationSegmentsFillTheVariables) {
     const std::vector<Case> cases = {
         {"client from the name", rule("Clients/{client}/Devis", "devis", "all", true), "2026-10-15_Durand_Devis.pdf",
          date, oct, sc, std::vector<std::string>{"Clients", "Durand", "Devis", "2026"}},
+        // A client taken from a file name never climbs out of the rule's folder.
+        {"a dot-dot client stays inside", rule("Clients/{client}/Devis", "devis", "all", true),
+         "2026-10-15_.._Devis.pdf", date, oct, sc, std::vector<std::string>{"Clients", "Sans client", "Devis", "2026"}},
+        {"a client with separators is no client", rule("Clients/{client}", "devis"),
+         "2026-10-15_a\\..\\b_Devis.pdf", date, oct, sc, std::vector<std::string>{"Clients", "Sans client"}},
         {"no client in the name", rule("Clients/{client}/Devis", "devis", "all", true), "Devis_Durand.pdf", date, oct,
          sc, std::vector<std::string>{"Clients", "Sans client", "Devis", "2026"}},
         {"year variable replaces the year folder", rule("Factures/{annee}", "f", "all", true), "f.pdf", date, oct, sc,

@@ -36,6 +36,9 @@ TEST(Settings, VersionAndManifestAddress) {
     auto url = quenza::update_manifest_url();
     EXPECT_EQ(url.find("{major}"), std::string::npos);
     EXPECT_NE(url.find("/1/latest.json"), std::string::npos);
+    EXPECT_EQ(quenza::update_manifest_url("https://h/{major}/x/{major}/latest.json", 12),
+              "https://h/12/x/12/latest.json");
+    EXPECT_EQ(quenza::update_manifest_url("https://h/latest.json", 3), "https://h/latest.json");
 }
 
 TEST(Settings, AnonymiserPatterns) {

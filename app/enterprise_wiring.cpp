@@ -1,0 +1,112 @@
+#include "app/enterprise_wiring.h"
+
+#include "app/application_shell.h"
+#include "services/alert.h"
+#include "toolkit/scrollable.h"
+#include "toolkit/toplevel.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace quenza::app {
+
+namespace {
+
+// The application object: the newest live main window.
+std::shared_ptr<toolkit::W> racine() {
+    for (auto it = toolkit::TOPLEVELS().rbegin(); it != toolkit::TOPLEVELS().rend(); ++it) {
+        if (auto root = std::dynamic_pointer_cast<toolkit::KitRoot>(it->lock()); root && root->_alive) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class EntrepriseBranchement::Hote final : public enterprise::HoteEntreprise {
+public:
+    explicit Hote(EntrepriseBranchement& b) : b_(b) {}
+
+    services::Couleurs _palette() const override { return services::_app_et_palette(racine()).second; }
+    std::shared_ptr<toolkit::W> fenetre_principale() const override { return racine(); }
+    void after(int ms, std::function<void()> f) override {
+        if (b_.app_) b_.app_->window().after(ms, std::move(f));
+    }
+    void _appliquer_icone_fenetre(toolkit::W& fenetre) override {
+        if (auto* app = services::_app_et_palette(racine()).first) app->_appliquer_icone_fenetre(fenetre);
+    }
+    void alerte(const std::string& titre, const std::string& message, const std::string& kind) override {
+        if (b_.app_) b_.app_->services().alerts->alerte(titre, message, kind);
+    }
+    std::vector<std::string> arguments() const override {
+        std::vector<std::string> out;
+        if (QCoreApplication::instance()) {
+            for (const QString& a : QCoreApplication::arguments()) out.push_back(a.toStdString());
+        }
+        return out;
+    }
+    void withdraw() override {
+        if (b_.app_) b_.app_->window().withdraw();
+    }
+
+private:
+    EntrepriseBranchement& b_;
+};
+
+EntrepriseBranchement::EntrepriseBranchement() = default;
+
+EntrepriseBranchement::~EntrepriseBranchement() { liberer(); }
+
+enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
+    if (!espace_ || app_ != &app) {
+        app_ = &app;
+        enterprise::EnterpriseWorkspace::Params p;
+        p.etat.ent_config = &app.ent_config;
+        p.etat.ent_pret = &app._ent_pret;
+        p.etat.lang = &app.lang;
+        p.etat.current_page = &app.current_page;
+        p.etat.plan_rangement = &app.plan_rangement;
+        p.hote = std::make_shared<Hote>(*this);
+        espace_ = std::make_unique<enterprise::EnterpriseWorkspace>(std::move(p));
+    }
+    return espace_->_ent_charger_config();
+}
+
+void EntrepriseBranchement::_ent_initialiser(ApplicationShell& app) {
+    if (!espace_ || app_ != &app) {
+        (void)_ent_charger_config(app);
+    }
+    espace_->_ent_initialiser();
+}
+
+void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
+    host.reconstruire_page_entreprise = [this] {
+        if (espace_) espace_->_reconstruire_page_entreprise();
+    };
+    host.ent_suivre_langue = [this] {
+        if (espace_) espace_->_ent_suivre_langue();
+    };
+}
+
+void EntrepriseBranchement::liberer() {
+    espace_.reset();
+    app_ = nullptr;
+}
+
+std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks) {
+    auto b = std::make_shared<EntrepriseBranchement>();
+    EntrepriseBranchement* p = b.get();
+    hooks.creer_page_entreprise = [p](const std::shared_ptr<toolkit::W>& pages, const Palette&) {
+        if (!p->espace_) return;
+        // The application's own colours, as every window of it takes them.
+        p->espace_->_creer_page_entreprise(pages, services::_app_et_palette(pages).second);
+        if (auto f = p->fenetre.lock()) f->pw.page_entreprise = p->espace_->page_entreprise();
+    };
+    hooks.reconstruire_page_entreprise = [p] {
+        if (p->espace_) p->espace_->_reconstruire_page_entreprise();
+    };
+    return b;
+}
+
+}  // namespace quenza::app

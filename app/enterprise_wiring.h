@@ -1,0 +1,60 @@
+#pragma once
+
+// Puts the enterprise workspace into the running program: its settings
+// record and start-up behind EnterpriseServices, its page behind the
+// builder hooks, and its language follow-ups behind the language switch.
+//
+//   auto e = brancher_entreprise(hooks);         // before MainWindow is built
+//   auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+//   e->fenetre = fenetre;
+//   services.enterprise = e;
+//   ... the application object is made ...
+//   e->brancher_langue(host);                    // before attacher_langue
+//   ... the application runs ...
+//   e->liberer();                                // after the event loop
+
+#include "app/language_switch.h"
+#include "app/main_window.h"
+#include "app/services.h"
+#include "enterprise/enterprise_workspace.h"
+
+#include <memory>
+
+namespace quenza::app {
+
+class EntrepriseBranchement final : public EnterpriseServices {
+public:
+    EntrepriseBranchement();
+    ~EntrepriseBranchement() override;
+    EntrepriseBranchement(const EntrepriseBranchement&) = delete;
+    EntrepriseBranchement& operator=(const EntrepriseBranchement&) = delete;
+
+    // --- EnterpriseServices: the first call makes the workspace over the
+    // shell's fields.
+    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell& app) override;
+    void _ent_initialiser(ApplicationShell& app) override;
+
+    // The workspace, once the shell has read the settings (null before and
+    // after liberer).
+    enterprise::EnterpriseWorkspace* espace() const { return espace_.get(); }
+
+    // The Enterprise page rebuild and its follow-up after a language switch.
+    void brancher_langue(LanguageSwitchHost& host);
+    // Frees the workspace before the application object goes.
+    void liberer();
+
+    // Receives the page for its navigation.
+    std::weak_ptr<MainWindow> fenetre;
+
+private:
+    class Hote;
+    friend std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks);
+
+    ApplicationShell* app_ = nullptr;
+    std::unique_ptr<enterprise::EnterpriseWorkspace> espace_;
+};
+
+// Sets the builder hooks of the Enterprise page.
+std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks);
+
+}  // namespace quenza::app

@@ -1,0 +1,156 @@
+#include "app/updates_adapter.h"
+
+#include "app/application_shell.h"
+#include "pages/summary_window.h"
+#include "services/alert.h"
+#include "services/notifier.h"
+#include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/label.h"
+#include "toolkit/toplevel.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace quenza::app {
+
+namespace fs = std::filesystem;
+
+bool demarrer_installateur_systeme(const fs::path&) {
+    // The installer is a Windows program. Handing it to the desktop's
+    // default handler could open it in an archive viewer, or nowhere, and
+    // be taken as a start, closing the program for nothing.
+    return false;
+}
+
+BranchementMisesAJour::BranchementMisesAJour() : BranchementMisesAJour(Options{}) {}
+
+BranchementMisesAJour::BranchementMisesAJour(Options options) : options_(std::move(options)) {
+    if (!options_.manager) {
+        options_.manager = std::make_shared<services::UpdateManager>();
+    }
+    if (!options_.ouvrir_url) {
+        options_.ouvrir_url = [](const std::string& url) {
+            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        };
+    }
+    if (!options_.ouvrir_dossier) {
+        options_.ouvrir_dossier = [](const fs::path& p) { pages::ouvrir_dossier_fichier(p); };
+    }
+    if (!options_.demarrer_installateur) {
+        options_.demarrer_installateur = &demarrer_installateur_systeme;
+    }
+}
+
+BranchementMisesAJour::~BranchementMisesAJour() { liberer(); }
+
+void BranchementMisesAJour::brancher(BuilderHooks& hooks) {
+    hooks.bouton_mises_a_jour = [this] {
+        if (maj_) maj_->_bouton_mises_a_jour();
+    };
+}
+
+void BranchementMisesAJour::attacher(ApplicationShell& shell, std::weak_ptr<toolkit::KitRoot> racine,
+                                     std::weak_ptr<MainWindow> fenetre) {
+    shell_ = &shell;
+    racine_ = std::move(racine);
+    fenetre_ = std::move(fenetre);
+    maj_ = std::make_unique<services::MisesAJour>(*this, options_.manager, options_.maj);
+}
+
+void BranchementMisesAJour::liberer() {
+    if (maj_) {
+        maj_->fermer();
+    }
+    maj_.reset();
+    shell_ = nullptr;
+}
+
+void BranchementMisesAJour::_maj_verification_auto(ApplicationShell&) {
+    if (maj_) maj_->_maj_verification_auto();
+}
+
+void BranchementMisesAJour::afficher_mise_a_jour_en_attente(ApplicationShell&) {
+    if (maj_) maj_->afficher_en_attente();
+}
+
+texts::Language BranchementMisesAJour::lang() const { return shell_ ? shell_->lang : texts::Language(); }
+
+void BranchementMisesAJour::after(int ms, std::function<void()> f) {
+    if (shell_ && fenetre_existe()) {
+        shell_->window().after(ms, std::move(f));
+    }
+}
+
+bool BranchementMisesAJour::fenetre_existe() const {
+    auto r = racine_.lock();
+    return r && r->winfo_exists();
+}
+
+bool BranchementMisesAJour::fenetre_cachee() const {
+    auto r = racine_.lock();
+    QWidget* q = r ? r->qw() : nullptr;
+    if (!q) {
+        throw toolkit::KitError("la fenêtre principale n'existe plus");
+    }
+    return !q->isVisible() || q->isMinimized();
+}
+
+bool BranchementMisesAJour::operation_en_cours() const { return shell_ && shell_->operation_en_cours(); }
+
+void BranchementMisesAJour::configurer_bouton_mises_a_jour(const std::string& texte, bool desactive) {
+    auto f = fenetre_.lock();
+    auto b = f ? f->settings_download_updates_button.lock() : nullptr;
+    if (!b) {
+        throw toolkit::KitError("le bouton des mises à jour n'existe pas");
+    }
+    b->configure({{"text", texte}, {"state", desactive ? "disabled" : "normal"}});
+}
+
+void BranchementMisesAJour::configurer_info_version(const std::string& texte) {
+    auto f = fenetre_.lock();
+    auto l = f ? f->settings_about_value.lock() : nullptr;
+    if (!l) {
+        throw toolkit::KitError("le libellé de version n'existe pas");
+    }
+    l->configure({{"text", texte}});
+}
+
+void BranchementMisesAJour::alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                                   const std::string& action_text, std::function<void()> action) {
+    services::QUENZAAlert::ouvrir(racine_.lock(), titre, message, kind, std::move(action), action_text);
+}
+
+void BranchementMisesAJour::ouvrir_adresse(const std::string& url) { options_.ouvrir_url(url); }
+
+void BranchementMisesAJour::notifier(const std::string& titre, const std::string& texte) {
+    services::_quenza_notifier(titre, texte, [this] {
+        if (shell_) shell_->_tray_ouvrir();
+    });
+}
+
+bool BranchementMisesAJour::demarrer_installateur(const fs::path& chemin) {
+    return options_.demarrer_installateur(chemin);
+}
+
+void BranchementMisesAJour::ouvrir_dossier_fichier(const fs::path& chemin) { options_.ouvrir_dossier(chemin); }
+
+void BranchementMisesAJour::noter_mise_a_jour() {
+    if (shell_) {
+        shell_->services().recorder->maj(true, Json{{"etape", "mise_a_jour"}, {"operation", false}});
+    }
+}
+
+void BranchementMisesAJour::quitter_vraiment() {
+    if (shell_) shell_->_quitter_vraiment = true;
+}
+
+void BranchementMisesAJour::cacher_icone_tray() {
+    if (shell_) shell_->services().tray->cacher_icone();
+}
+
+void BranchementMisesAJour::fermer_application() {
+    if (shell_) shell_->_fermer_application(false);
+}
+
+}  // namespace quenza::app

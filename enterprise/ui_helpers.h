@@ -1,0 +1,47 @@
+#pragma once
+
+// Small shared helpers of the Enterprise views: colours by name, fonts,
+// texts by key and the "{n}" substitution.
+
+#include "platform/json.h"
+#include "services/alert.h"
+#include "texts/text_table.h"
+#include "toolkit/value.h"
+#include "toolkit/widget.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quenza::enterprise {
+
+// The colour `nom` of the palette (the fallback palette's, else white).
+inline toolkit::Value couleur(const services::Couleurs& c, const std::string& nom) {
+    return services::couleur_ou_repli(c, nom);
+}
+
+inline std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal") {
+    return services::police_poids(taille, poids);
+}
+
+// The text of `cle` in the Enterprise texts of a language.
+inline std::string texte(const Json& txt, std::string_view cle) { return texts::map_text(txt, "ENT_TEXTS", cle); }
+
+// Every "{name}" of `t` replaced by `valeur`.
+inline std::string remplacer(std::string t, std::string_view nom, const std::string& valeur) {
+    const std::string motif = "{" + std::string(nom) + "}";
+    for (std::size_t p = t.find(motif); p != std::string::npos; p = t.find(motif, p + valeur.size())) {
+        t.replace(p, motif.size(), valeur);
+    }
+    return t;
+}
+
+inline std::string avec_n(const std::string& t, std::int64_t n) { return remplacer(t, "n", std::to_string(n)); }
+
+template <class T>
+std::shared_ptr<T> creer(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& options) {
+    return toolkit::W::make<T>(parent, options);
+}
+
+}  // namespace quenza::enterprise

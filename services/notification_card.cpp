@@ -1,0 +1,135 @@
+#include "services/notification_card.h"
+
+#include "services/mascot_button.h"
+#include "toolkit/callbacks.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace quenza::services {
+
+QPointer<QuenzaNotification> QuenzaNotification::_actuelle;
+
+QRect zone_notification(const QScreen* ecran) {
+    return ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+QPoint position_notification(const QRect& zone) {
+    return {zone.right() - QuenzaNotification::LARGEUR - QuenzaNotification::MARGE,
+            zone.bottom() - QuenzaNotification::HAUTEUR - QuenzaNotification::MARGE};
+}
+
+QuenzaNotification* QuenzaNotification::montrer(const std::string& titre, const std::string& texte,
+                                                std::function<void()> sur_clic) {
+    if (QuenzaNotification* ancienne = _actuelle.data()) {
+        // Its close handling clears _actuelle.
+        ancienne->close();
+    }
+    auto* carte = new QuenzaNotification(titre, texte, std::move(sur_clic), DUREE_DEFAUT_MS);
+    _actuelle = carte;
+    carte->show();
+    carte->_sens = +1;
+    carte->_fondu->start(PAS_FONDU_MS);
+    return carte;
+}
+
+QuenzaNotification::QuenzaNotification(const std::string& titre, const std::string& texte,
+                                       std::function<void()> sur_clic, int duree_ms)
+    : QWidget(nullptr) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    _titre = QString::fromStdString(titre);
+    _texte = QString::fromStdString(texte);
+    _sur_clic = std::move(sur_clic);
+    // A picture that does not decode leaves a null pixmap: the card is then
+    // painted without it.
+    _mascotte.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(mascotte_png_b64("dark"))), "PNG");
+    setFixedSize(LARGEUR, HAUTEUR);
+    setCursor(Qt::PointingHandCursor);
+    move(position_notification(zone_notification(QGuiApplication::primaryScreen())));
+    setWindowOpacity(0.0);
+    _opacite = 0.0;
+    _fondu = new QTimer(this);
+    connect(_fondu, &QTimer::timeout, this, [this] { toolkit::call_logged([this] { _etape_fondu(); }); });
+    _sens = +1;
+    // Runs from construction: the fade-in counts inside the display time.
+    QTimer::singleShot(duree_ms, this, [this] { toolkit::call_logged([this] { _disparaitre(); }); });
+}
+
+void QuenzaNotification::_etape_fondu() {
+    _opacite = std::max(0.0, std::min(1.0, _opacite + PAS_OPACITE * _sens));
+    setWindowOpacity(_opacite);
+    if (_sens > 0 && _opacite >= 1.0) {
+        _fondu->stop();
+    } else if (_sens < 0 && _opacite <= 0.0) {
+        _fondu->stop();
+        close();
+    }
+}
+
+void QuenzaNotification::_disparaitre() {
+    if (_fermee) {
+        return;
+    }
+    _sens = -1;
+    _fondu->start(PAS_FONDU_MS);
+}
+
+void QuenzaNotification::mousePressEvent(QMouseEvent*) {
+    if (_sur_clic) {
+        toolkit::call_logged(_sur_clic);
+    }
+    close();
+}
+
+void QuenzaNotification::closeEvent(QCloseEvent* event) {
+    if (_actuelle.data() == this) {
+        _actuelle = nullptr;
+    }
+    _fermee = true;
+    _fondu->stop();
+    QWidget::closeEvent(event);
+}
+
+void QuenzaNotification::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    QPainterPath fond;
+    fond.addRoundedRect(QRectF(1, 1, LARGEUR - 2, HAUTEUR - 2), 16, 16);
+    p.fillPath(fond, QColor("#16233A"));
+    p.setPen(QPen(QColor("#A78BFA"), 1.5));
+    p.drawPath(fond);
+
+    if (!_mascotte.isNull()) {
+        p.drawPixmap(QRect(14, (HAUTEUR - 46) / 2, 46, 46), _mascotte, _mascotte.rect());
+    }
+
+    const int largeur_texte = LARGEUR - 72 - 14;
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor("#A78BFA"));
+    p.drawText(QRect(72, 14, largeur_texte, 20), Qt::AlignLeft | Qt::AlignVCenter, _titre);
+
+    f.setBold(false);
+    f.setPixelSize(12);
+    p.setFont(f);
+    p.setPen(QColor("#E6EAF5"));
+    const QString ligne = QFontMetrics(f).elidedText(_texte, Qt::ElideMiddle, largeur_texte);
+    p.drawText(QRect(72, 38, largeur_texte, 22), Qt::AlignLeft | Qt::AlignVCenter, ligne);
+    p.end();
+}
+
+}  // namespace quenza::services

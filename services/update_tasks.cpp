@@ -1,0 +1,410 @@
+#include "services/update_tasks.h"
+
+#include "operations/atomic_json.h"
+#include "platform/error_log.h"
+#include "platform/os.h"
+#include "texts/text_table.h"
+#include "texts/texts.h"
+
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+
+namespace quenza::services {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string remplacer(std::string texte, const std::string& motif, const std::string& valeur) {
+    for (auto pos = texte.find(motif); pos != std::string::npos; pos = texte.find(motif, pos + valeur.size())) {
+        texte.replace(pos, motif.size(), valeur);
+    }
+    return texte;
+}
+
+bool caractere_version(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-';
+}
+
+}  // namespace
+
+// One update task's hand-over: the worker sets `fin` and then `done`; the
+// poll reads `fin` only after it has seen `done`.
+struct MisesAJour::Porteur {
+    std::atomic<bool> done{false};
+    std::function<void()> fin;
+};
+
+// One daily run's result slot, written once by its worker.
+struct MisesAJour::Fente {
+    std::atomic<bool> rempli{false};
+    bool ok = false;
+    std::optional<UpdateCheckResult> data;
+};
+
+std::string texte_version_installateur(const std::string& target_version) {
+    const bool utilisable = !target_version.empty() && target_version.size() <= 20 &&
+                            std::all_of(target_version.begin(), target_version.end(), caractere_version);
+    return utilisable ? target_version : "update";
+}
+
+fs::path dossier_installateur(const fs::path& telechargements, const fs::path& home) {
+    std::error_code ec;
+    if (!telechargements.empty() && fs::is_directory(telechargements, ec)) {
+        return telechargements;
+    }
+    return home;
+}
+
+fs::path dossier_installateur() {
+    // The user's own download folder (which XDG may name in their language),
+    // not a literal "Downloads" under the home folder.
+    const QString t = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return dossier_installateur(fs::path(t.toStdString()), platform::home_dir());
+}
+
+std::string date_locale_du_jour() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
+    return buf;
+}
+
+MisesAJour::MisesAJour(HoteMisesAJour& hote, std::shared_ptr<const UpdateManager> manager, OptionsMisesAJour options)
+    : hote_(hote), manager_(std::move(manager)), options_(std::move(options)) {}
+
+MisesAJour::~MisesAJour() { fermer(); }
+
+std::string MisesAJour::ui(const std::string& cle) const { return texts::ui_texte(hote_.lang(), cle); }
+
+// ---- workers
+
+void MisesAJour::recolter() {
+    for (auto it = fils_.begin(); it != fils_.end();) {
+        if (it->fini->load()) {
+            if (it->thread.joinable()) it->thread.join();
+            it = fils_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool MisesAJour::demarrer_fil(std::function<void()> travail) {
+    std::lock_guard lock(fils_mutex_);
+    recolter();
+    if (abandon_->load()) {
+        return false;
+    }
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    try {
+        std::thread t([travail = std::move(travail), fini] {
+            try {
+                travail();
+            } catch (...) {
+            }
+            fini->store(true);
+        });
+        fils_.push_back({std::move(t), std::move(fini)});
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+std::size_t MisesAJour::fils_actifs() {
+    std::lock_guard lock(fils_mutex_);
+    recolter();
+    return fils_.size();
+}
+
+void MisesAJour::fermer() {
+    std::vector<Fil> fils;
+    {
+        std::lock_guard lock(fils_mutex_);
+        abandon_->store(true);
+        fils.swap(fils_);
+    }
+    for (auto& f : fils) {
+        if (f.thread.joinable()) f.thread.join();
+    }
+}
+
+// ---- the task runner
+
+void MisesAJour::lancer(std::function<std::function<void()>()> tache, std::function<void()> echec,
+                        const std::string& texte_bouton) {
+    if (en_cours_ || abandon_->load()) {
+        return;
+    }
+    en_cours_ = true;
+    _bouton_maj_etat(texte_bouton, true);
+    auto porteur = std::make_shared<Porteur>();
+    porteur->fin = echec;
+    const bool parti = demarrer_fil([porteur, tache = std::move(tache)] {
+        try {
+            porteur->fin = tache();
+        } catch (...) {
+            // The failure closure set above stays.
+        }
+        porteur->done.store(true, std::memory_order_release);
+    });
+    if (!parti) {
+        // No worker: nothing would ever end the task, so end it now.
+        en_cours_ = false;
+        _bouton_maj_etat(std::nullopt, false);
+        echec();
+        return;
+    }
+    hote_.after(POLL_TACHE_MS, [this, porteur] { attendre(porteur); });
+}
+
+void MisesAJour::attendre(const std::shared_ptr<Porteur>& porteur) {
+    try {
+        if (!hote_.fenetre_existe()) {
+            return;
+        }
+    } catch (...) {
+        return;
+    }
+    if (!porteur->done.load(std::memory_order_acquire)) {
+        hote_.after(POLL_TACHE_MS, [this, porteur] { attendre(porteur); });
+        return;
+    }
+    // Reset before the after-step, so that a dialog it opens can start the
+    // next task at once.
+    en_cours_ = false;
+    _bouton_maj_etat(std::nullopt, false);
+    const std::function<void()> fin = porteur->fin;
+    fin();
+}
+
+// ---- the settings page
+
+bool MisesAJour::_mises_a_jour_configurees() const {
+    const ParametresMaj& p = manager_->parametres();
+    return !sans_espaces(p.manifest_url).empty() && !sans_espaces(p.public_key_b64).empty();
+}
+
+std::string MisesAJour::_texte_info_version() const {
+    return remplacer(ui("about_version"), "{v}", options_.version);
+}
+
+void MisesAJour::_maj_info_version() {
+    try {
+        hote_.configurer_info_version(_texte_info_version());
+    } catch (...) {
+    }
+}
+
+void MisesAJour::_bouton_maj_etat(const std::optional<std::string>& texte, bool desactive) {
+    try {
+        const std::string t =
+            texte ? *texte
+                  : texts::design_texte(hote_.lang(), "settings_download_updates");
+        hote_.configurer_bouton_mises_a_jour(t, desactive);
+    } catch (...) {
+        // The settings page is not built yet, or the button is gone.
+    }
+}
+
+void MisesAJour::_bouton_mises_a_jour() {
+    if (en_cours_) {
+        return;
+    }
+    if (!_mises_a_jour_configurees()) {
+        _ouvrir_page_telechargement_mises_a_jour();
+        return;
+    }
+    std::function<VerificationMaj()> tache = [manager = manager_, version = options_.version, abandon = abandon_] {
+        return manager->verifier(version, abandon.get());
+    };
+    _lancer_tache_mise_a_jour<VerificationMaj>(
+        std::move(tache), ui("upd_checking"),
+        [this](const VerificationMaj& v) { _mise_a_jour_apres_verification(v.ok, v.payload, v.message); },
+        VerificationMaj::failure(MSG_ERREUR_VERIFICATION));
+}
+
+void MisesAJour::_mise_a_jour_apres_verification(bool, const std::optional<UpdateCheckResult>& data,
+                                                 const std::string& message) {
+    const std::string titre = ui("msg_updates_title");
+    if (!data) {
+        hote_.alerte(titre, message, "warning");
+        return;
+    }
+    if (data->update_available) {
+        std::string texte = remplacer(ui("upd_available"), "{v}", data->target_version);
+        texte = remplacer(std::move(texte), "{c}", options_.version);
+        const UpdateCheckResult d = *data;
+        hote_.alerte(titre, texte, "info", ui("upd_btn_download"),
+                     [this, d] { _mise_a_jour_telecharger(d); });
+        return;
+    }
+    hote_.alerte(titre, remplacer(ui("upd_uptodate"), "{v}", options_.version), "success");
+}
+
+void MisesAJour::_ouvrir_page_web(const std::string& url, const std::string& cle_titre,
+                                  const std::string& cle_message) {
+    const std::string adresse = sans_espaces(url);
+    if (adresse.empty()) {
+        try {
+            hote_.alerte(ui(cle_titre), ui(cle_message), "info");
+        } catch (...) {
+        }
+        return;
+    }
+    try {
+        hote_.ouvrir_adresse(adresse);
+    } catch (...) {
+    }
+}
+
+void MisesAJour::_ouvrir_page_telechargement_mises_a_jour() {
+    _ouvrir_page_web(options_.page_mises_a_jour, "msg_updates_title", "msg_updates_not_configured");
+}
+
+// ---- download and hand-over
+
+void MisesAJour::_mise_a_jour_telecharger(const UpdateCheckResult& data) {
+    const std::string version = texte_version_installateur(data.target_version);
+    const fs::path chemin = options_.dossier_installateur() / ("QUENZA-Setup-" + version + ".exe");
+    std::function<ResultatTelechargement()> tache = [manager = manager_, data, chemin, version, abandon = abandon_] {
+        const Result<std::string> r = manager->telecharger_verifie(data, chemin, abandon.get());
+        return ResultatTelechargement{r.ok, r.ok ? r.payload : r.message, version};
+    };
+    _lancer_tache_mise_a_jour<ResultatTelechargement>(
+        std::move(tache), ui("upd_downloading"),
+        [this](const ResultatTelechargement& r) { _mise_a_jour_apres_telechargement(r.ok, r.resultat, r.version); },
+        ResultatTelechargement{false, MSG_TELECHARGEMENT_ECHEC, version});
+}
+
+void MisesAJour::_mise_a_jour_apres_telechargement(bool ok, const std::string& resultat, const std::string& version) {
+    const std::string titre = ui("msg_updates_title");
+    if (!ok) {
+        hote_.alerte(titre, resultat, "error");
+        return;
+    }
+    const fs::path chemin(resultat);
+    // An installer replaces the program: never while an operation moves the
+    // user's files. The user is told where the verified file waits instead.
+    const bool demarre = !hote_.operation_en_cours() && hote_.demarrer_installateur(chemin);
+    if (!demarre) {
+        std::string texte = remplacer(ui("upd_downloaded"), "{v}", version);
+        texte = remplacer(std::move(texte), "{p}", chemin.string());
+        hote_.alerte(titre, texte, "warning", ui("upd_btn_folder"),
+                     [this, chemin] {
+                         try {
+                             hote_.ouvrir_dossier_fichier(chemin);
+                         } catch (...) {
+                         }
+                     });
+        return;
+    }
+    // The flag comes before the close so that it quits rather than hides,
+    // and the note before the end so that the next start finds it.
+    hote_.quitter_vraiment();
+    hote_.noter_mise_a_jour();
+    try {
+        hote_.cacher_icone_tray();
+    } catch (...) {
+    }
+    hote_.after(FERMETURE_APRES_INSTALLATEUR_MS, [this] { hote_.fermer_application(); });
+}
+
+// ---- the daily check
+
+void MisesAJour::_maj_verification_auto() {
+    // First, so that every run, whatever stops it below, keeps the chain.
+    try {
+        hote_.after(REARMEMENT_AUTO_MS, [this] { _maj_verification_auto(); });
+    } catch (...) {
+    }
+    if (!_mises_a_jour_configurees() || en_cours_) {
+        return;
+    }
+    Json etat = Json::object();
+    if (const JsonFileRead lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
+        etat = lu.value;
+    }
+    std::string jour = options_.aujourdhui();
+    if (auto it = etat.find("dernier_controle"); it != etat.end() && it->is_string() && it->get<std::string>() == jour) {
+        return;
+    }
+    auto fente = std::make_shared<Fente>();
+    const bool parti = demarrer_fil([fente, manager = manager_, version = options_.version, abandon = abandon_] {
+        try {
+            VerificationMaj v = manager->verifier(version, abandon.get());
+            fente->ok = v.ok;
+            fente->data = std::move(v.payload);
+        } catch (...) {
+            fente->ok = false;
+            fente->data.reset();
+        }
+        fente->rempli.store(true, std::memory_order_release);
+    });
+    if (!parti) {
+        return;
+    }
+    hote_.after(POLL_AUTO_MS, [this, fente, etat = std::move(etat), jour = std::move(jour)]() mutable {
+        attendre_auto(fente, std::move(etat), std::move(jour));
+    });
+}
+
+void MisesAJour::attendre_auto(const std::shared_ptr<Fente>& fente, Json etat, std::string jour) {
+    if (!fente->rempli.load(std::memory_order_acquire)) {
+        hote_.after(POLL_AUTO_MS, [this, fente, etat = std::move(etat), jour = std::move(jour)]() mutable {
+            attendre_auto(fente, std::move(etat), std::move(jour));
+        });
+        return;
+    }
+    if (!fente->ok || !fente->data) {
+        return;
+    }
+    // The day the run started, even when the check ended after midnight.
+    etat["dernier_controle"] = jour;
+    try {
+        operations::_ecrire_json_atomique_generique(_maj_auto_fichier(), etat);
+    } catch (...) {
+        // Not recorded: the next run of the day checks again.
+    }
+    if (fente->data->update_available) {
+        _maj_signaler(*fente->data);
+    }
+}
+
+void MisesAJour::_maj_signaler(const UpdateCheckResult& data) {
+    if (hote_.operation_en_cours() || en_cours_) {
+        hote_.after(REPRISE_ANNONCE_MS, [this, data] { _maj_signaler(data); });
+        return;
+    }
+    bool cachee = false;
+    try {
+        cachee = hote_.fenetre_cachee();
+    } catch (...) {
+        cachee = false;
+    }
+    if (cachee) {
+        en_attente_ = data;
+        hote_.notifier(ui("upd_auto_title"),
+                       remplacer(ui("upd_notif"), "{v}", data.target_version));
+        return;
+    }
+    en_attente_.reset();
+    _mise_a_jour_apres_verification(true, data, "");
+}
+
+void MisesAJour::afficher_en_attente() {
+    if (!en_attente_) {
+        return;
+    }
+    const UpdateCheckResult d = *en_attente_;
+    en_attente_.reset();
+    hote_.after(DELAI_APRES_OUVERTURE_MS, [this, d] { _mise_a_jour_apres_verification(true, d, ""); });
+}
+
+}  // namespace quenza::services

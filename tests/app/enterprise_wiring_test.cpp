@@ -1,0 +1,196 @@
+// The Enterprise page in the running program: the sidebar entry opens it,
+// a first choice takes it from the mode question to its tabs, and a
+// language switch rebuilds it.
+
+#include "app/enterprise_wiring.h"
+#include "app/language_wiring.h"
+#include "app/main_window.h"
+#include "app/quenza_app.h"
+#include "app/wiring.h"
+#include "enterprise/enterprise_settings.h"
+#include "sorting/date_reader.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/label.h"
+#include "toolkit/scrollable.h"
+#include "toolkit/toplevel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Runs the event loop until `ready` holds, for at most two seconds.
+bool wait_for(const std::function<bool()>& ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return ready();
+}
+
+void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
+    for (const auto& c : w->winfo_children()) {
+        out.push_back(c);
+        collect(c, out);
+    }
+}
+
+std::vector<std::string> shown_texts(const std::shared_ptr<toolkit::W>& w) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    std::vector<std::string> out;
+    for (const auto& d : all) {
+        if (dynamic_cast<toolkit::KitLabel*>(d.get()) || dynamic_cast<toolkit::KitButton*>(d.get())) {
+            out.push_back(d->cget("text").to_text());
+        }
+    }
+    return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    collect(w, all);
+    for (const auto& d : all) {
+        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->cget("text").to_text() == text) return b;
+    }
+    return nullptr;
+}
+
+struct RunningProgram {
+    test::TempDir data;
+    test::ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    std::shared_ptr<Branchement> b;
+    std::shared_ptr<EntrepriseBranchement> e;
+    std::shared_ptr<LangueBranchement> langue;
+    std::shared_ptr<MainWindow> fenetre;
+    std::shared_ptr<QUENZAApp> app;
+
+    RunningProgram() {
+        sorting::init_date_reader();
+        fs::create_directories(data / "QUENZA");
+    }
+    ~RunningProgram() {
+        if (langue) langue->changement.reset();
+        if (b) b->liberer();
+        if (e) e->liberer();
+        if (app) app->destroy();
+        turn();
+    }
+    void start() {
+        BuilderHooks hooks;
+        langue = brancher_langue(hooks);
+        b = brancher_application(hooks);
+        e = brancher_entreprise(hooks);
+        fenetre = std::make_shared<MainWindow>(std::move(hooks));
+        e->fenetre = fenetre;
+        ShellServices services;
+        services.builder = constructeur_branche(b, fenetre);
+        services.history = b;
+        services.enterprise = e;
+        app = QUENZAApp::create(services, false);
+        LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
+        e->brancher_langue(host);
+        attacher_langue(*langue, std::move(host));
+        turn();
+    }
+    std::shared_ptr<toolkit::W> page() const { return fenetre->pw.page_entreprise.lock(); }
+    void screenshot(const std::string& name) {
+        app->deiconify();
+        app->geometry(toolkit::Value("1440x900"));
+        for (int k = 0; k < 5; ++k) {
+            app->update_idletasks();
+            QApplication::processEvents();
+        }
+        const QPixmap shot = app->qw()->grab();
+        ASSERT_FALSE(shot.isNull());
+        const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / (name + ".png");
+        EXPECT_TRUE(shot.save(QString::fromStdString(out.string())));
+    }
+};
+
+TEST(EnterpriseWiring, TheSidebarEntryOpensAWorkingPageFromTheModeQuestionToItsTabs) {
+    RunningProgram p;
+    p.start();
+    ASSERT_TRUE(p.page()) << "the page is known to the navigation";
+    EXPECT_TRUE(p.app->shell()._ent_pret);
+
+    std::static_pointer_cast<toolkit::KitButton>(p.fenetre->pw.nav_entreprise.lock())->invoke();
+    EXPECT_EQ(p.app->shell().current_page, "entreprise");
+    ASSERT_TRUE(p.page()->_gm);
+    EXPECT_EQ(*p.page()->_gm, "grid") << "the page is shown";
+    auto v = shown_texts(p.page());
+    EXPECT_TRUE(has(v, "\u25C6  Entreprise"));
+    EXPECT_TRUE(has(v, "Comment allez-vous utiliser QUENZA Entreprise ?"));
+    p.screenshot("enterprise_choice_FR");
+
+    // One computer: saved at once, the strip and tabs 10 ms later.
+    button(p.page(), "Choisir")->invoke();
+    EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "solo");
+    EXPECT_EQ(enterprise::_ent_charger_config(p.data / "QUENZA" / "entreprise.json").config.equipe.choix, "solo");
+    ASSERT_TRUE(wait_for([&] { return has(shown_texts(p.page()), "Vue d’ensemble"); }));
+    v = shown_texts(p.page());
+    EXPECT_TRUE(has(v, "\u2713  \U0001F4BB  Un seul ordinateur"));
+    EXPECT_TRUE(has(v, "Votre plan de rangement"));
+    EXPECT_TRUE(has(v, "Plan de rangement"));
+    EXPECT_FALSE(has(v, "Comment allez-vous utiliser QUENZA Entreprise ?"));
+    p.screenshot("enterprise_overview_FR");
+
+    // A language switch rebuilds it in the new language.
+    p.langue->changement->_changer_langue("EN");
+    v = shown_texts(p.page());
+    EXPECT_TRUE(has(v, "\u25C6  Business"));
+    EXPECT_TRUE(has(v, "Overview"));
+    EXPECT_TRUE(has(v, "Your filing plan"));
+    EXPECT_FALSE(has(v, "Votre plan de rangement"));
+    p.screenshot("enterprise_overview_EN");
+
+    // The header's help button opens its topic in a window of its own.
+    ASSERT_TRUE(wait_for([&] { return button(p.page(), "?  Help") != nullptr; }));
+    button(p.page(), "?  Help")->invoke();
+    std::shared_ptr<toolkit::KitToplevel> popup;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto t = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); t && t->_alive) popup = t;
+    }
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->title(), "Help \u2014 Where do I start?");
+    for (int k = 0; k < 5; ++k) {
+        popup->update_idletasks();
+        QApplication::processEvents();
+    }
+    const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "enterprise_help_EN.png";
+    EXPECT_TRUE(popup->qw()->grab().save(QString::fromStdString(out.string())));
+    popup->destroy();
+}
+
+TEST(EnterpriseWiring, ASettingsFileReadAtStartShowsItsMode) {
+    RunningProgram p;
+    enterprise::EnterpriseSettings s;
+    s.equipe.choix = "equipe";
+    ASSERT_TRUE(enterprise::_ent_sauver_config(p.data / "QUENZA" / "entreprise.json", s));
+    p.start();
+    EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "equipe");
+    p.fenetre->navigation()._afficher_page("entreprise");
+    const auto v = shown_texts(p.page());
+    EXPECT_TRUE(has(v, "\u2713  \U0001F5A5  Équipe · plusieurs ordinateurs"));
+    EXPECT_TRUE(has(v, "Équipe")) << "the team tab is offered";
+}
+
+}  // namespace
+}  // namespace quenza::app

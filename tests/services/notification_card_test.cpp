@@ -1,0 +1,216 @@
+#include "services/notification_card.h"
+
+#include "platform/error_log.h"
+#include "support/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace quenza;
+using namespace quenza::services;
+
+namespace {
+
+// Deletes the cards closed so far (they delete themselves later).
+void purge() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+void click(QWidget& w) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+}
+
+struct Card : testing::Test {
+    void TearDown() override {
+        if (QuenzaNotification* c = QuenzaNotification::actuelle()) c->close();
+        purge();
+    }
+};
+
+TEST_F(Card, SitsSixteenPixelsInFromTheAvailableAreaAndIgnoresTheInterfaceFactor) {
+    EXPECT_EQ(position_notification(QRect(0, 0, 1280, 800)), QPoint(943, 707));
+    EXPECT_EQ(zone_notification(nullptr), QRect(0, 0, 1280, 800));
+    EXPECT_EQ(position_notification(QRect(100, 50, 1920, 1040)), QPoint(100 + 1919 - 336, 50 + 1039 - 92));
+
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(c->pos(), QPoint(zone.right() - 336, zone.bottom() - 92));
+    EXPECT_EQ(c->size(), QSize(320, 76));
+    EXPECT_TRUE(c->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(c->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(c->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(c->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(c->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_FALSE(c->mascotte().isNull());
+    EXPECT_EQ(c->mascotte().size(), QSize(128, 128));
+}
+
+TEST_F(Card, FadesInNineStepsStaysThenFadesOutAndCloses) {
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    EXPECT_TRUE(c->isVisible());
+    EXPECT_EQ(c->opacite(), 0.0);
+    EXPECT_EQ(c->sens(), +1);
+    EXPECT_TRUE(c->fondu_en_cours());
+    for (int i = 1; i <= 8; ++i) {
+        c->_etape_fondu();
+        EXPECT_NEAR(c->opacite(), 0.12 * i, 1e-9) << "step " << i;
+        EXPECT_TRUE(c->fondu_en_cours());
+    }
+    c->_etape_fondu();
+    EXPECT_EQ(c->opacite(), 1.0) << "the ninth step stops at 1.0, not 1.08";
+    EXPECT_FALSE(c->fondu_en_cours());
+
+    c->_disparaitre();
+    EXPECT_EQ(c->sens(), -1);
+    EXPECT_TRUE(c->fondu_en_cours());
+    for (int i = 1; i <= 8; ++i) {
+        c->_etape_fondu();
+        EXPECT_NEAR(c->opacite(), 1.0 - 0.12 * i, 1e-9) << "step " << i;
+    }
+    EXPECT_EQ(QuenzaNotification::actuelle(), c.data());
+    c->_etape_fondu();
+    EXPECT_EQ(c->opacite(), 0.0);
+    EXPECT_EQ(QuenzaNotification::actuelle(), nullptr);
+    purge();
+    EXPECT_TRUE(c.isNull()) << "a card that faded out is deleted";
+}
+
+TEST_F(Card, HideBeforeTheFadeInEndsReversesFromTheOpacityReached) {
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    for (int i = 0; i < 3; ++i) c->_etape_fondu();
+    c->_disparaitre();
+    c->_etape_fondu();
+    EXPECT_NEAR(c->opacite(), 0.24, 1e-9);
+    c->_etape_fondu();
+    c->_etape_fondu();
+    EXPECT_EQ(c->opacite(), 0.0);
+    purge();
+    EXPECT_TRUE(c.isNull());
+}
+
+TEST_F(Card, HiddenCardWhoseTimeIsUpClosesAtItsFirstStep) {
+    QPointer<QuenzaNotification> c = new QuenzaNotification("Titre", "Texte");
+    EXPECT_FALSE(c->isVisible());
+    c->_disparaitre();
+    c->_etape_fondu();
+    purge();
+    EXPECT_TRUE(c.isNull());
+}
+
+TEST_F(Card, TheTimersDriveTheFade) {
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    QElapsedTimer garde;
+    garde.start();
+    while (c && c->opacite() < 1.0 && garde.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->opacite(), 1.0);
+    EXPECT_FALSE(c->fondu_en_cours());
+}
+
+TEST_F(Card, SecondCardReplacesTheFirstAtOnceInAnyFadeState) {
+    for (int etapes : {0, 3, 9}) {
+        QPointer<QuenzaNotification> a = QuenzaNotification::montrer("Un", "Premier");
+        for (int i = 0; i < etapes; ++i) a->_etape_fondu();
+        QPointer<QuenzaNotification> b = QuenzaNotification::montrer("Deux", "Second");
+        EXPECT_EQ(QuenzaNotification::actuelle(), b.data()) << etapes;
+        EXPECT_EQ(b->opacite(), 0.0) << etapes;
+        EXPECT_TRUE(b->fondu_en_cours()) << etapes;
+        purge();
+        EXPECT_TRUE(a.isNull()) << "replaced without a fade-out after " << etapes << " steps";
+        ASSERT_FALSE(b.isNull());
+        b->close();
+        purge();
+    }
+}
+
+TEST_F(Card, ClickRunsTheActionOnceAndClosesAtOnce) {
+    int clics = 0;
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte", [&] { ++clics; });
+    click(*c);
+    EXPECT_EQ(clics, 1);
+    EXPECT_EQ(QuenzaNotification::actuelle(), nullptr);
+    purge();
+    EXPECT_TRUE(c.isNull());
+
+    QPointer<QuenzaNotification> sans = QuenzaNotification::montrer("Titre", "Texte");
+    click(*sans);
+    purge();
+    EXPECT_TRUE(sans.isNull());
+}
+
+TEST_F(Card, FailingActionIsLoggedAndTheCardStillCloses) {
+    test::TempDir dir;
+    init_error_log(dir / "erreurs.log");
+    QPointer<QuenzaNotification> c =
+        QuenzaNotification::montrer("Titre", "Texte", [] { throw std::runtime_error("clic en panne"); });
+    EXPECT_NO_THROW(click(*c));
+    purge();
+    EXPECT_TRUE(c.isNull());
+    close_error_log();
+    EXPECT_NE(test::read_file(dir / "erreurs.log").find("clic en panne"), std::string::npos);
+}
+
+TEST_F(Card, ClosingAnotherCardLeavesTheCurrentOne) {
+    QPointer<QuenzaNotification> autre = new QuenzaNotification("Autre", "Texte");
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    autre->close();
+    EXPECT_EQ(QuenzaNotification::actuelle(), c.data());
+}
+
+TEST_F(Card, HideTimerAfterAClickDoesNothing) {
+    QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+    click(*c);
+    ASSERT_FALSE(c.isNull()) << "deleted only at the next turn";
+    c->_disparaitre();
+    EXPECT_EQ(c->sens(), +1);
+    EXPECT_FALSE(c->fondu_en_cours());
+}
+
+TEST_F(Card, PaintsItsBackgroundBorderMascotAndTexts) {
+    QuenzaNotification c("Mise à jour de QUENZA",
+                         "La version 1.4.0 est disponible. Cliquez ici pour l'installer, ce texte est bien trop long.");
+    QImage img(c.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    c.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    img.save(QDir::current().filePath("notification_card.png"));
+
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "outside the rounded rectangle";
+    EXPECT_EQ(QColor(img.pixel(200, 68)), QColor("#16233A")) << "background below the text";
+    const QColor bord(img.pixel(160, 1));
+    EXPECT_GT(bord.red(), 0x60) << "violet border on the top edge, blended by antialiasing";
+    EXPECT_GT(bord.blue(), 0xB0);
+    bool mascotte = false;
+    for (int x = 14; x < 60 && !mascotte; ++x) {
+        for (int y = 15; y < 61; ++y) {
+            if (QColor(img.pixel(x, y)) != QColor("#16233A")) {
+                mascotte = true;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(mascotte) << "the mascot is drawn at (14, 15, 46, 46)";
+    int titre = 0;
+    for (int x = 72; x < 306; ++x) {
+        for (int y = 14; y < 34; ++y) {
+            titre += QColor(img.pixel(x, y)) != QColor("#16233A");
+        }
+    }
+    EXPECT_GT(titre, 0);
+    for (int y = 14; y < 34; ++y) {
+        EXPECT_EQ(QColor(img.pixel(310, y)), QColor("#16233A")) << "nothing drawn right of the text column";
+    }
+}
+
+}  // namespace
