@@ -8,12 +8,13 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/themed_alerts.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
-#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/callbacks.h"
 #include "toolkit/qapp.h"
@@ -90,6 +91,7 @@ int run_process(int argc, char** argv) {
 
     ShellServices services;
     services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
+    services.alerts = std::make_shared<ThemedAlerts>();
     BuilderHooks hooks;
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
     std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
 #include "app/application_shell.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/numeric.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"

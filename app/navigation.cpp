@@ -1,7 +1,7 @@
 #include "app/navigation.h"
 
-#include "texts/texts.h"
 #include "app/ui_support.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/core.h"
 #include "toolkit/scrollable.h"

@@ -1,9 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/application_shell.h"
-#include "texts/assistant_texts.h"
 #include "app/palette.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/legacy_history.h"
 #include "operations/simulation_worker.h"
@@ -20,6 +18,8 @@
 #include "pages/time_left.h"
 #include "platform/error_log.h"
 #include "services/alert.h"
+#include "texts/assistant_texts.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"

@@ -1,9 +1,9 @@
 #include "texts/texts.h"
 
-#include "texts/text_data.h"
-#include "texts/text_table.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/text_data.h"
+#include "texts/text_table.h"
 
 namespace quenza::texts {
 

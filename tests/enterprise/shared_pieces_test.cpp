@@ -2,8 +2,8 @@
 
 #include "workspace_fixture.h"
 
-#include "toolkit/entry.h"
 #include "texts/enterprise_texts.h"
+#include "toolkit/entry.h"
 
 #include <QLineEdit>
 

@@ -1,14 +1,14 @@
 // Completeness and lookups of the interface text tables.
 
+#include "platform/text_format.h"
+#include "sorting/settings.h"
+#include "sorting/tables.h"
 #include "texts/assistant_texts.h"
 #include "texts/catalogue.h"
 #include "texts/enterprise_texts.h"
 #include "texts/page_texts.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
-#include "platform/text_format.h"
-#include "sorting/settings.h"
-#include "sorting/tables.h"
 
 #include <gtest/gtest.h>
 
