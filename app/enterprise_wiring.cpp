@@ -1,6 +1,8 @@
 #include "app/enterprise_wiring.h"
 
 #include "app/application_shell.h"
+#include "enterprise/auto_card.h"
+#include "services/notifier.h"
 #include "services/alert.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/toplevel.h"
@@ -20,6 +22,26 @@ std::shared_ptr<toolkit::W> racine() {
         }
     }
     return nullptr;
+}
+
+// What the automatic-sorting engine reaches of the application object.
+enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
+    enterprise::ServicesAutoApplication s;
+    s.poster = [p = app.ui_queue().poster()](std::function<void()> f) { p._poster_ui(0, std::move(f)); };
+    s.operation_en_cours = [&app] { return app.operation_en_cours(); };
+    s.controle_operation = [&app] { return app.operation_state()._operation_controle_point(); };
+    s.format_mois = [&app] { return app.config_tri.format_mois; };
+    s.categories_defaut = [&app] { return app._categories_defaut; };
+    s.page_courante = [&app] { return app.current_page; };
+    s.alerte = [&app](const std::string& titre, const std::string& message, const std::string& kind,
+                      const std::string& action_text, std::function<void()> action) {
+        app.services().alerts->alerte(titre, message, kind, action_text, std::move(action));
+    };
+    s.notifier = [&app](const std::string& titre, const std::string& texte) {
+        services::_quenza_notifier(titre, texte, [&app] { app._tray_ouvrir(); });
+    };
+    s.programme = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); };
+    return s;
 }
 
 }  // namespace
@@ -60,6 +82,8 @@ EntrepriseBranchement::~EntrepriseBranchement() { liberer(); }
 
 enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
     if (!espace_ || app_ != &app) {
+        // Another application object: the old engine stops before its host.
+        liberer();
         app_ = &app;
         enterprise::EnterpriseWorkspace::Params p;
         p.etat.ent_config = &app.ent_config;
@@ -68,7 +92,15 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         p.etat.current_page = &app.current_page;
         p.etat.plan_rangement = &app.plan_rangement;
         p.hote = std::make_shared<Hote>(*this);
+        hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(services_auto(app));
+        moteur_auto_ = std::make_shared<enterprise::AutoEngine>(*hote_auto_);
+        p.moteur = moteur_auto_;
         espace_ = std::make_unique<enterprise::EnterpriseWorkspace>(std::move(p));
+        hote_auto_->set_espace(espace_.get());
+        espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
+                                               const services::Couleurs& c, const Json& txt) {
+            if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
+        };
     }
     return espace_->_ent_charger_config();
 }
@@ -90,7 +122,10 @@ void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
 }
 
 void EntrepriseBranchement::liberer() {
+    if (hote_auto_) hote_auto_->set_espace(nullptr);
     espace_.reset();
+    moteur_auto_.reset();
+    hote_auto_.reset();
     app_ = nullptr;
 }
 

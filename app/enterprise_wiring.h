@@ -16,6 +16,8 @@
 #include "app/language_switch.h"
 #include "app/main_window.h"
 #include "app/services.h"
+#include "enterprise/auto_engine.h"
+#include "enterprise/auto_host.h"
 #include "enterprise/enterprise_workspace.h"
 
 #include <memory>
@@ -40,8 +42,13 @@ public:
 
     // The Enterprise page rebuild and its follow-up after a language switch.
     void brancher_langue(LanguageSwitchHost& host);
-    // Frees the workspace before the application object goes.
+    // Frees the workspace before the application object goes; a batch of
+    // automatic sorting still running stops after its current file.
     void liberer();
+
+    // The enterprise engine of automatic sorting (null before the settings
+    // are read).
+    enterprise::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }
 
     // Receives the page for its navigation.
     std::weak_ptr<MainWindow> fenetre;
@@ -51,6 +58,8 @@ private:
     friend std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks);
 
     ApplicationShell* app_ = nullptr;
+    std::shared_ptr<enterprise::HoteAutoEntreprise> hote_auto_;
+    std::shared_ptr<enterprise::AutoEngine> moteur_auto_;
     std::unique_ptr<enterprise::EnterpriseWorkspace> espace_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "platform/error_log.h"
+#include "services/boite_noire.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
@@ -28,6 +29,44 @@
 namespace quenza::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+class BoiteNoireBranchee final : public DiagnosticsRecorder {
+public:
+    explicit BoiteNoireBranchee(services::BoiteNoire& boite) : boite_(boite) {}
+
+    void demarrer() override { boite_.demarrer(); }
+    void fin_propre() override { boite_.fin_propre(); }
+    bool precedente_traitee() const override { return boite_.precedente_traitee; }
+    void set_precedente_traitee(bool value) override { boite_.precedente_traitee = value; }
+    void _boite_noire_au_demarrage(ApplicationShell&) override {}
+
+    void nouvelle_operation(const sorting::OperationConfig& config) override {
+        boite_.nouvelle_operation(services::_boite_noire_infos_operation(config));
+    }
+    void fichier(const fs::path& chemin) override { boite_.fichier(chemin); }
+    void phase(const std::string& texte) override { boite_.maj(Json{{"phase", texte}}); }
+    void maj(bool force, const Json& valeurs) override { boite_.maj(valeurs, force); }
+    void fin_operation(const std::string& phase) override {
+        Json fin = Json::object();
+        fin["operation"] = false;
+        fin["etape"] = "prêt";
+        fin["phase"] = phase;
+        boite_.maj(fin, true);
+    }
+    std::optional<Json> session_precedente() const override { return boite_.precedente; }
+    std::string dernieres_erreurs() const override { return boite_.dernieres_erreurs(); }
+
+private:
+    services::BoiteNoire& boite_;
+};
+
+}  // namespace
+
+std::shared_ptr<DiagnosticsRecorder> enregistreur_boite_noire(services::BoiteNoire& boite) {
+    return std::make_shared<BoiteNoireBranchee>(boite);
+}
 
 bool _preparer_processus(std::ostream& err) {
     try {
@@ -54,6 +93,24 @@ bool _preparer_processus(std::ostream& err) {
         err << "QUENZA : la préparation du processus a échoué.\n" << trace_exception_courante() << std::endl;
         return false;
     }
+}
+
+void _fin_processus_forcee(DiagnosticsRecorder* recorder) {
+    // A worker that did not reach its checkpoint in time still uses the
+    // application's objects: end here rather than free them under it. Its
+    // journal lets the next start settle the operation.
+    log_error("Fermeture : l'opération en cours ne s'est pas arrêtée à temps ; fin du processus.");
+    // The user closed the program: not a crash for the next start, and the
+    // worker's later notes write nothing.
+    if (recorder) {
+        try {
+            recorder->fin_propre();
+        } catch (...) {
+        }
+    }
+    close_error_log();
+    std::fflush(nullptr);
+    std::_Exit(EXIT_NORMAL);
 }
 
 int _executer_sequence_demarrage(const StartSequence& sequence) {
@@ -84,13 +141,19 @@ int _executer_sequence_demarrage(const StartSequence& sequence) {
 }
 
 int run_process(int argc, char** argv) {
+    // Without a display Qt would abort while making its application object;
+    // say so in one line before anything is set up.
+    if (toolkit::session_graphique_absente(toolkit::env_du_processus(), argc, argv)) {
+        std::cerr << toolkit::MESSAGE_SANS_SESSION_GRAPHIQUE << std::endl;
+        return EXIT_SETUP_FAILED;
+    }
     if (!_preparer_processus(std::cerr)) {
         return EXIT_SETUP_FAILED;
     }
     toolkit::set_qapp_arguments(&argc, argv);
 
     ShellServices services;
-    services.recorder = std::make_shared<AbsentDiagnosticsRecorder>();
+    services.recorder = enregistreur_boite_noire(services::BOITE_NOIRE());
     services.alerts = std::make_shared<ThemedAlerts>();
     BuilderHooks hooks;
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
@@ -114,6 +177,7 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        toolkit::installer_traductions_qt(app->shell().lang.str());
         mises_a_jour->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);
@@ -127,13 +191,7 @@ int run_process(int argc, char** argv) {
             serveur->set_show_handler({});
         }
         if (!app->shell().attendre_fin_operation()) {
-            // A worker that did not reach its checkpoint in time still uses
-            // the application's objects: end here rather than free them
-            // under it. Its journal lets the next start settle the operation.
-            log_error("Fermeture : l'opération en cours ne s'est pas arrêtée à temps ; fin du processus.");
-            close_error_log();
-            std::fflush(nullptr);
-            std::_Exit(EXIT_NORMAL);
+            _fin_processus_forcee(sequence.recorder.get());
         }
         branchement->liberer();
         entreprise->liberer();

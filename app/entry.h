@@ -7,6 +7,10 @@
 #include <iosfwd>
 #include <memory>
 
+namespace quenza::services {
+class BoiteNoire;
+}
+
 namespace quenza::app {
 
 // Exit statuses: a normal end and a hand-over to the running instance are
@@ -21,6 +25,11 @@ inline constexpr int EXIT_STARTUP_ERROR = 2;
 // error written to `err`, when a step fails; a log that cannot be opened is
 // no failure (its records are dropped).
 bool _preparer_processus(std::ostream& err);
+
+// The shell's view of a diagnostics recorder (the process's one is
+// services::BOITE_NOIRE()): the session, the operation notes, the previous
+// run and the end of the error log.
+std::shared_ptr<DiagnosticsRecorder> enregistreur_boite_noire(services::BoiteNoire& boite);
 
 struct StartSequence {
     InstanceGuardConfig guard;
@@ -37,7 +46,14 @@ struct StartSequence {
 // fails, EXIT_SETUP_FAILED.
 int _executer_sequence_demarrage(const StartSequence& sequence);
 
-// The process entry: set-up, then the start sequence; returns the exit status.
+// The end of a close whose worker did not stop in time: the clean end is
+// recorded first (the user closed the program), then the process ends at
+// once with EXIT_NORMAL, without freeing what the worker still uses.
+[[noreturn]] void _fin_processus_forcee(DiagnosticsRecorder* recorder);
+
+// The process entry: set-up, then the start sequence; returns the exit
+// status. Without a graphical session it says so in one line on standard
+// error and returns EXIT_SETUP_FAILED before anything is set up.
 int run_process(int argc, char** argv);
 
 }  // namespace quenza::app

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "sorting/plan_model.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,21 @@ public:
     virtual void set_precedente_traitee(bool value) = 0;
     // The incident-report follow-up of start-up.
     virtual void _boite_noire_au_demarrage(ApplicationShell& app) = 0;
+
+    // What the running session notes. An operation's start and its files
+    // come from its worker; the progress phase and the end from the UI
+    // thread.
+    virtual void nouvelle_operation(const sorting::OperationConfig& /*config*/) {}
+    virtual void fichier(const std::filesystem::path& /*chemin*/) {}
+    virtual void phase(const std::string& /*texte*/) {}
+    // `phase`: "terminé", "arrêté" or "erreur".
+    virtual void fin_operation(const std::string& /*phase*/) {}
+
+    // The previous run's record when it did not end cleanly, and the
+    // anonymised end of the error log.
+    virtual std::optional<Json> session_precedente() const { return std::nullopt; }
+    virtual std::string dernieres_erreurs() const { return {}; }
+
     // Merges `valeurs` into the live session state and writes it (at once
     // when `force`).
     virtual void maj(bool force, const Json& valeurs) {

@@ -85,6 +85,9 @@ protected:
         eta_._maj_eta(ratio, langue());
     }
     void _effacer_eta() override { eta_._effacer_eta(); }
+    void boite_noire_fin(const std::string& phase) override {
+        if (DiagnosticsRecorder* r = b_.enregistreur()) r->fin_operation(phase);
+    }
 
 private:
     Branchement& b_;
@@ -200,6 +203,21 @@ public:
     texts::Language langue() const override { return op().langue(); }
     void erreur_demarrage(const std::string& m) override { op().erreur_demarrage(m); }
 
+    // The recorder's notes of the running operation; the first two come
+    // from the worker.
+    // A run without a snapshot (the undo of the last sort) is no operation
+    // of the record.
+    void boite_noire_nouvelle_operation(const sorting::OperationConfig* config) override {
+        DiagnosticsRecorder* r = b_->enregistreur();
+        if (r && config) r->nouvelle_operation(*config);
+    }
+    void boite_noire_fichier(const std::filesystem::path& chemin) override {
+        if (DiagnosticsRecorder* r = b_->enregistreur()) r->fichier(chemin);
+    }
+    void boite_noire_phase(const std::string& phase) override {
+        if (DiagnosticsRecorder* r = b_->enregistreur()) r->phase(phase);
+    }
+
 private:
     pages::FenetreOperation& op() const { return *b_->operation_; }
 
@@ -210,6 +228,10 @@ private:
 Branchement::Branchement() : operation_(std::make_unique<FenetreApp>(*this)) {}
 
 Branchement::~Branchement() { liberer(); }
+
+DiagnosticsRecorder* Branchement::enregistreur() const {
+    return app_ ? app_->services().recorder.get() : nullptr;
+}
 
 std::shared_ptr<toolkit::W> Branchement::racine() const {
     // The application object: the newest live main window.
@@ -281,6 +303,14 @@ void Branchement::creer_assistant() {
                 sw->deselect();
             }
         }
+    };
+    h.session_precedente = [this]() -> std::optional<pages::SessionPrecedente> {
+        const DiagnosticsRecorder* r = enregistreur();
+        return r ? pages::session_precedente_de(r->session_precedente()) : std::nullopt;
+    };
+    h.dernieres_erreurs = [this] {
+        const DiagnosticsRecorder* r = enregistreur();
+        return r ? r->dernieres_erreurs() : std::string();
     };
     assistant_ = std::make_unique<pages::Assistant>(std::move(h), app_->ui_queue().poster());
 }
@@ -454,6 +484,7 @@ void Branchement::remplir_controles() {
     ajouter(o.opt_format_mois);
     ajouter(o.btn_select_all_categories);
     ajouter(o.btn_deselect_all_categories);
+    for (const auto& [key, menu] : o.cat_date_modes) ajouter(menu);
     for (const auto& m : {&o.cat_chks_iso, &o.cat_chks_annee, &o.cat_chks_mois}) {
         for (const auto& [key, chk] : *m) ajouter(chk);
     }

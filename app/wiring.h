@@ -79,6 +79,8 @@ private:
     void lancer(bool simulation);
     void ouvrir_historique();
     std::shared_ptr<toolkit::W> racine() const;
+    // The shell's diagnostics recorder; null before creer and after liberer.
+    DiagnosticsRecorder* enregistreur() const;
 
     ApplicationShell* app_ = nullptr;
     operations::OperationUi* ui_ = nullptr;

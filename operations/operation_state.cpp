@@ -1,6 +1,7 @@
 #include "operations/operation_state.h"
 
 #include "platform/error_log.h"
+#include "platform/worker_thread.h"
 #include "texts/texts.h"
 
 #include <algorithm>
@@ -98,13 +99,14 @@ std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : 
 // ---- OperationState ----
 
 OperationState::OperationState(OperationUi& ui, UiPoster poster)
-    : ui_(ui), poster_(std::move(poster)), starter_([](std::function<void()> body) { return std::thread(std::move(body)); }) {}
+    : ui_(ui), poster_(std::move(poster)), starter_([](std::function<void()> body) { return platform::start_worker_thread(std::move(body)); }) {}
 
 OperationState::~OperationState() { arreter_et_joindre(); }
 
 std::shared_ptr<OperationRun> OperationState::marquer_en_cours(std::shared_ptr<const sorting::OperationConfig> snapshot) {
-    OperationRun::Recorder recorder{[ui = &ui_] { ui->boite_noire_nouvelle_operation(); },
-                                    [ui = &ui_](const fs::path& p) { ui->boite_noire_fichier(p); }};
+    OperationRun::Recorder recorder{
+        [ui = &ui_, config = snapshot] { ui->boite_noire_nouvelle_operation(config.get()); },
+        [ui = &ui_](const fs::path& p) { ui->boite_noire_fichier(p); }};
     // A new run starts with its pause flag set, its stop flag clear and an
     // empty date cache, whatever the previous one left.
     auto run = std::make_shared<OperationRun>(std::move(snapshot), poster_, std::move(recorder));

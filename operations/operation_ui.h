@@ -54,9 +54,10 @@ public:
     virtual void erreur_demarrage(const std::string& message) = 0;
 
     // Diagnostics recorder, called on the worker thread: the start of an
-    // operation (with its description) and the file it works on. The phase
-    // text comes from the UI thread.
-    virtual void boite_noire_nouvelle_operation() {}
+    // operation (with its configuration snapshot, which says its folders and
+    // action; null for a run without one) and the file it works on. The
+    // phase text comes from the UI thread.
+    virtual void boite_noire_nouvelle_operation(const sorting::OperationConfig* /*config*/) {}
     virtual void boite_noire_fichier(const std::filesystem::path& /*chemin*/) {}
     virtual void boite_noire_phase(const std::string& /*phase*/) {}
 };

@@ -2,6 +2,7 @@
 
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
+#include "platform/worker_thread.h"
 #include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
@@ -87,7 +88,7 @@ void HistoryPage::lancer(std::function<void()> travail) {
         }
     }
     auto fini = std::make_shared<std::atomic<bool>>(false);
-    chargeurs_.push_back({std::thread([travail = std::move(travail), fini] {
+    chargeurs_.push_back({platform::start_worker_thread([travail = std::move(travail), fini] {
                               travail();
                               fini->store(true);
                           }),
@@ -392,7 +393,16 @@ void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& 
     } catch (const std::exception&) {
         // Unreadable records: nothing to undo.
     }
-    btn_undo.configure({{"state", "disabled"}, {"fg_color", couleur(palette, "disabled")}});
+    btn_undo.configure({{"state", "disabled"},
+                        {"fg_color", couleur(palette, "disabled")},
+                        {"text_color_disabled", undo_disabled_text_colour()}});
+}
+
+toolkit::Value undo_disabled_text_colour() {
+    for (const auto& [cle, valeur] : KitButton::klass().defaults) {
+        if (cle == "text_color_disabled") return valeur;
+    }
+    return toolkit::Value();
 }
 
 void _verifier_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,

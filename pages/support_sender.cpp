@@ -1,5 +1,6 @@
 #include "pages/support_sender.h"
 
+#include "platform/worker_thread.h"
 #include "services/http_client.h"
 #include "sorting/settings.h"
 
@@ -62,8 +63,8 @@ void SupportSender::envoyer(Json record, Fini fini) {
     recolter();
     if (abandon_->load()) return;
     auto termine = std::make_shared<std::atomic<bool>>(false);
-    std::thread t([poster = poster_, options = options_, abandon = abandon_, termine, record = std::move(record),
-                   fini = std::move(fini)]() mutable {
+    std::thread t = platform::start_worker_thread([poster = poster_, options = options_, abandon = abandon_, termine,
+                                                   record = std::move(record), fini = std::move(fini)]() mutable {
         SupportResult r;
         try {
             r = support_poster(options, record, abandon.get());

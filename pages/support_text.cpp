@@ -1,14 +1,14 @@
 #include "pages/support_text.h"
 
 #include "platform/numeric.h"
+#include "platform/os.h"
+#include "services/anonymiser.h"
 #include "sorting/settings.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
-#include <QSysInfo>
 
-#include <cstdlib>
 
 namespace quenza::pages {
 
@@ -52,50 +52,6 @@ int escape_at(std::string_view s, std::size_t pos) {
 }
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::vector<std::string> candidats_utilisateur() {
-    std::vector<std::string> out;
-    auto env = [](const char* n) -> std::string {
-        const char* v = std::getenv(n);
-        return v ? std::string(v) : std::string();
-    };
-    auto dernier = [](const std::string& v, char sep) -> std::string {
-        if (v.empty() || v.back() == sep) return {};
-        const auto p = v.rfind(sep);
-        return p == std::string::npos ? v : v.substr(p + 1);
-    };
-    out.push_back(env("USERNAME"));
-    out.push_back(dernier(env("USERPROFILE"), '\\'));
-    out.push_back(env("USER"));
-    out.push_back(dernier(env("HOME"), '/'));
-    return out;
-}
-
-const QRegularExpression& re_chemin_posix() {
-    // An absolute POSIX path (or one under "~"), not the tail of an address
-    // ("https://...") nor a slash inside a word ("and/or", "50/100").
-    static const QRegularExpression re(QStringLiteral(R"((?<![\w:/.~])~?/(?=[^\s/"'<>|])[^\r\n"'<>|]*)"),
-                                       QRegularExpression::UseUnicodePropertiesOption);
-    return re;
-}
-
-QString remplacer_chemins(const QString& texte, const QRegularExpression& re) {
-    QString out;
-    qsizetype last = 0;
-    auto it = re.globalMatch(texte);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += texte.mid(last, m.capturedStart() - last);
-        const QString chemin = m.captured(0);
-        const auto e = RE_EXT().match(chemin);
-        QString ext = e.hasMatch() ? e.captured(1).toLower() : QString();
-        out += QStringLiteral("[chemin]");
-        if (!ext.isEmpty() && ext != QStringLiteral("py")) out += QStringLiteral(".") + ext;
-        last = m.capturedEnd();
-    }
-    out += texte.mid(last);
-    return out;
-}
 
 }  // namespace
 
@@ -215,21 +171,30 @@ std::string contact_mailto(std::string_view adresse) {
     return "mailto:" + std::string(adresse) + "?subject=QUENZA%20-%20Mon%20avis";
 }
 
-std::string anonymiser_diagnostic(std::string_view texte_source) {
-    QString t = q(texte_source);
-    t = remplacer_chemins(t, RE_CHEMIN());
-    t = remplacer_chemins(t, re_chemin_posix());
-    for (const std::string& nom : candidats_utilisateur()) {
-        const QString n = q(nom);
-        if (n.size() < 3) continue;
-        const QString bas = n.toLower();
-        if (bas == u"quenza" || bas == u"user" || bas == u"windows" || bas == u"admin") continue;
-        const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9])") + QRegularExpression::escape(n) +
-                                        QStringLiteral("(?![A-Za-z0-9])"),
-                                    QRegularExpression::CaseInsensitiveOption);
-        t.replace(re, QStringLiteral("[utilisateur]"));
+std::optional<SessionPrecedente> session_precedente_de(const std::optional<Json>& record) {
+    if (!record || !record->is_object()) return std::nullopt;
+    const Json& r = *record;
+    auto booleen = [&](const char* cle) -> std::optional<bool> {
+        auto it = r.find(cle);
+        if (it == r.end() || !it->is_boolean()) return std::nullopt;
+        return it->get<bool>();
+    };
+    auto chaine = [&](const char* cle) -> std::optional<std::string> {
+        auto it = r.find(cle);
+        if (it == r.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    SessionPrecedente s;
+    s.operation = booleen("operation");
+    s.arret_windows = booleen("arret_windows");
+    s.maj = chaine("maj");
+    s.phase = chaine("phase");
+    s.etape = chaine("etape");
+    if (auto it = r.find("fichiers_vus"); it != r.end() && it->is_number_integer()) {
+        s.fichiers_vus = it->get<std::int64_t>();
     }
-    return t.toStdString();
+    s.fichier_ext = chaine("fichier_ext");
+    return s;
 }
 
 std::string support_diagnostic(const Json& textes, const DiagnosticInputs& in) {
@@ -240,16 +205,16 @@ std::string support_diagnostic(const Json& textes, const DiagnosticInputs& in) {
     l.push_back(texte(textes, "diag_ecran") + " : " + in.page);
     if (in.probleme) {
         const SupportProblem& p = *in.probleme;
-        l.push_back(texte(textes, "diag_probleme") + " (" + p.quand + ") : " + anonymiser_diagnostic(p.message));
-        if (!p.fichier.empty()) l.push_back(texte(textes, "diag_fichier") + " : " + anonymiser_diagnostic(p.fichier));
-        for (const std::string& nom : p.non_traites) l.push_back("  • " + anonymiser_diagnostic(nom));
+        l.push_back(texte(textes, "diag_probleme") + " (" + p.quand + ") : " + services::_anonymiser(p.message));
+        if (!p.fichier.empty()) l.push_back(texte(textes, "diag_fichier") + " : " + services::_anonymiser(p.fichier));
+        for (const std::string& nom : p.non_traites) l.push_back("  • " + services::_anonymiser(nom));
         const auto listes = static_cast<std::int64_t>(p.non_traites.size());
         if (p.nb_non_traites > listes) l.push_back("  … (+" + std::to_string(p.nb_non_traites - listes) + ")");
     }
     if (in.precedente && in.precedente->operation.value_or(false) && !in.precedente->arret_windows.value_or(false)) {
         const SessionPrecedente& s = *in.precedente;
         const std::string phase = s.phase && !s.phase->empty() ? *s.phase : s.etape.value_or("");
-        l.push_back("Dernière fermeture inattendue : " + s.maj.value_or("?") + " · " + anonymiser_diagnostic(phase) +
+        l.push_back("Dernière fermeture inattendue : " + s.maj.value_or("?") + " · " + services::_anonymiser(phase) +
                     " · " + (s.fichiers_vus ? std::to_string(*s.fichiers_vus) : std::string("?")) +
                     " fichiers vus · dernier fichier " + s.fichier_ext.value_or(""));
     }
@@ -266,10 +231,9 @@ std::string support_diagnostic(const Json& textes, const DiagnosticInputs& in) {
 }
 
 std::optional<std::string> plateforme_systeme() {
-    const QString nom = QSysInfo::prettyProductName();
-    const QString noyau = QSysInfo::kernelVersion();
-    if (nom.isEmpty() && noyau.isEmpty()) return std::nullopt;
-    return (nom + QStringLiteral(" ") + noyau).trimmed().toStdString();
+    std::string description = platform::os_description();
+    if (description.empty()) return std::nullopt;
+    return description;
 }
 
 }  // namespace quenza::pages

@@ -2,8 +2,8 @@
 
 // What a support message is made of, as plain functions: the address and
 // message checks, the subject and body, the record posted to the support
-// form, the mail-program link, the technical lines and their anonymiser,
-// and the contact links.
+// form, the mail-program link, the technical lines, and the contact links.
+// The technical lines pass through the diagnostics recorder's anonymiser.
 
 #include "platform/json.h"
 
@@ -72,13 +72,6 @@ std::string support_mailto(std::string_view adresse, const SupportMessage& m);
 // Contact links of the reviews page.
 std::string contact_mailto(std::string_view adresse);
 
-// Paths and the user name taken out of a diagnostic text: a Windows path
-// ("X:\...", "X:/...", "\\...") or a POSIX absolute path ("/..." not part
-// of an address) runs to the end of the line or a quote and becomes
-// "[chemin]" plus its extension; the user name (USERNAME, USER, and the last
-// part of USERPROFILE and HOME) becomes "[utilisateur]".
-std::string anonymiser_diagnostic(std::string_view texte);
-
 // The previous run when it did not end cleanly.
 struct SessionPrecedente {
     std::optional<bool> operation;
@@ -89,6 +82,10 @@ struct SessionPrecedente {
     std::optional<std::int64_t> fichiers_vus;
     std::optional<std::string> fichier_ext;
 };
+
+// The support view's reading of the recorder's previous-session record:
+// each key of the right type, absent otherwise; none for no record.
+std::optional<SessionPrecedente> session_precedente_de(const std::optional<Json>& record);
 
 // What the technical lines are made of.
 struct DiagnosticInputs {
@@ -102,8 +99,8 @@ struct DiagnosticInputs {
 };
 
 // The technical lines joined by "\n", no line break at the end. The
-// problem's message, file and unprocessed names go through
-// anonymiser_diagnostic, so no path or user name leaves the program.
+// problem's message, file and unprocessed names go through the anonymiser,
+// so no path or user name leaves the program.
 std::string support_diagnostic(const Json& textes, const DiagnosticInputs& in);
 
 // The system's own identification: product name and kernel version.

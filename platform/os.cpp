@@ -1,9 +1,13 @@
 #include "platform/os.h"
 
+#include <QString>
+#include <QSysInfo>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <iostream>
@@ -11,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #ifndef RENAME_NOREPLACE
@@ -190,19 +195,29 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     return {};
 }
 
-DriveType drive_type(const fs::path& p) {
-    if (const OsFake* f = fake(); f && f->drive_type) {
-        if (auto v = f->drive_type(p)) {
-            return *v;
-        }
-    }
+namespace {
+
+struct Mount {
+    std::string point;
+    std::string type;
+};
+
+// The mount that holds a path: the longest mount point it lies under, read
+// from the mount table; the path is made absolute and resolved first.
+std::optional<Mount> mount_of(const fs::path& p, std::string* resolved = nullptr) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    std::string target = abs.string();
+    // "/media/usb/" and "/media/usb" are the same folder.
+    while (target.size() > 1 && target.back() == '/') {
+        target.pop_back();
+    }
+    if (resolved) {
+        *resolved = target;
+    }
     std::ifstream mounts("/proc/self/mounts");
     std::string line;
-    std::string best_type;
-    std::size_t best_len = 0;
-    const std::string target = abs.string();
+    std::optional<Mount> best;
     while (std::getline(mounts, line)) {
         std::istringstream ls(line);
         std::string dev, mnt, type;
@@ -220,11 +235,23 @@ DriveType drive_type(const fs::path& p) {
         bool under = target == decoded ||
                      (target.compare(0, decoded.size(), decoded) == 0 &&
                       (decoded == "/" || (target.size() > decoded.size() && target[decoded.size()] == '/')));
-        if (under && decoded.size() >= best_len) {
-            best_len = decoded.size();
-            best_type = type;
+        if (under && (!best || decoded.size() >= best->point.size())) {
+            best = Mount{decoded, type};
         }
     }
+    return best;
+}
+
+}  // namespace
+
+DriveType drive_type(const fs::path& p) {
+    if (const OsFake* f = fake(); f && f->drive_type) {
+        if (auto v = f->drive_type(p)) {
+            return *v;
+        }
+    }
+    const std::optional<Mount> mount = mount_of(p);
+    const std::string best_type = mount ? mount->type : std::string();
     if (best_type.empty()) {
         return DriveType::Unknown;
     }
@@ -245,6 +272,9 @@ DriveType drive_type(const fs::path& p) {
 }
 
 std::optional<MemoryStatus> memory_status() {
+    if (const OsFake* f = fake(); f && f->memory) {
+        return f->memory();
+    }
     std::ifstream in("/proc/meminfo");
     if (!in) {
         return std::nullopt;
@@ -275,6 +305,42 @@ std::optional<std::uint64_t> uptime_ms() {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(secs * 1000.0);
+}
+
+std::optional<double> boot_time_s() {
+    if (const OsFake* f = fake(); f && f->boot_time) {
+        return f->boot_time();
+    }
+    struct timespec now {};
+    struct timespec since {};
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::clock_gettime(CLOCK_BOOTTIME, &since) != 0) {
+        return std::nullopt;
+    }
+    return (static_cast<double>(now.tv_sec) - static_cast<double>(since.tv_sec)) +
+           (static_cast<double>(now.tv_nsec) - static_cast<double>(since.tv_nsec)) / 1e9;
+}
+
+bool is_volume_root(const fs::path& p) {
+    if (p.empty()) {
+        return false;
+    }
+    std::string resolved;
+    const std::optional<Mount> mount = mount_of(p, &resolved);
+    return mount && mount->point == resolved;
+}
+
+std::string os_name() {
+    struct utsname u {};
+    if (::uname(&u) != 0) {
+        return {};
+    }
+    return std::string(u.sysname) + " " + u.release;
+}
+
+std::string os_description() {
+    const QString nom = QSysInfo::prettyProductName();
+    const QString noyau = QSysInfo::kernelVersion();
+    return (nom + QStringLiteral(" ") + noyau).trimmed().toStdString();
 }
 
 void set_error_box_handler(ErrorBoxHandler handler) {

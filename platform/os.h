@@ -68,6 +68,19 @@ struct MemoryStatus {
 std::optional<MemoryStatus> memory_status();
 // Milliseconds since the machine started.
 std::optional<std::uint64_t> uptime_ms();
+// When the machine last started, in seconds since 1970 with a fraction: the
+// real-time clock less the time since the start, suspended time included
+// (so a change of the system clock shifts it).
+std::optional<double> boot_time_s();
+// True when the folder is the root of its volume (a mount point), the
+// meaning a drive root such as "D:\" has here.
+bool is_volume_root(const fs::path& p);
+
+// The system's identification, never the machine's name: the system name
+// and its release ("Linux 6.1.0-18-amd64"), and the one-line description of
+// the installed system ("Debian GNU/Linux 12 (bookworm) 6.1.0-18-amd64").
+std::string os_name();
+std::string os_description();
 
 // Shows a native error box: the installed handler (a Qt message box once the
 // application exists), else standard error.
@@ -87,6 +100,10 @@ struct OsFake {
     std::function<std::optional<std::uint32_t>(const fs::path&)> reparse_tag;
     std::function<std::optional<std::uint64_t>(const fs::path&)> volume;
     std::function<std::optional<DriveType>(const fs::path&)> drive_type;
+    // For these two a set function's answer stands, nullopt included: a
+    // machine that cannot tell.
+    std::function<std::optional<double>()> boot_time;
+    std::function<std::optional<MemoryStatus>()> memory;
 };
 
 // Installs a fake for its lifetime. Not nested; install before starting

@@ -3,6 +3,7 @@
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
+#include "platform/worker_thread.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 
@@ -103,12 +104,14 @@ bool MisesAJour::demarrer_fil(std::function<void()> travail) {
     }
     auto fini = std::make_shared<std::atomic<bool>>(false);
     try {
-        std::thread t([travail = std::move(travail), fini] {
-            try {
-                travail();
-            } catch (...) {
-            }
-            fini->store(true);
+        std::thread t = platform::start_worker_thread([travail = std::move(travail), fini] {
+            // Marked done whether the task ends or fails; what it raises
+            // goes to the handler of uncaught worker errors (the error log).
+            struct Fin {
+                std::shared_ptr<std::atomic<bool>> fini;
+                ~Fin() { fini->store(true); }
+            } fin{fini};
+            travail();
         });
         fils_.push_back({std::move(t), std::move(fini)});
     } catch (const std::system_error&) {
@@ -328,8 +331,8 @@ void MisesAJour::_maj_verification_auto() {
         return;
     }
     Json etat = Json::object();
-    if (const JsonFileRead lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
-        etat = lu.value;
+    if (JsonFileRead lu = read_json_file(_maj_auto_fichier()); lu && lu->is_object()) {
+        etat = std::move(lu.value);
     }
     std::string jour = options_.aujourdhui();
     if (auto it = etat.find("dernier_controle"); it != etat.end() && it->is_string() && it->get<std::string>() == jour) {

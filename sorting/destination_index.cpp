@@ -10,6 +10,9 @@
 #include <cctype>
 #include <chrono>
 #include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace quenza::sorting {
 
@@ -45,6 +48,12 @@ public:
             std::string nom = duplicates_folder_name(lang);
             if (!nom.empty()) {
                 noms_doublons_.insert(nom);
+            }
+        }
+        for (const auto& dossier : options.fichiers_exclus_de) {
+            struct stat st {};
+            if (::stat(dossier.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                exclus_.insert({static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
             }
         }
     }
@@ -88,6 +97,13 @@ private:
     // skipped with everything below it.
     std::optional<Listing> lister(const fs::path& dossier) const {
         Listing out;
+        bool sans_fichiers = false;
+        if (!exclus_.empty()) {
+            struct stat st {};
+            sans_fichiers = ::stat(dossier.c_str(), &st) == 0 &&
+                            exclus_.count({static_cast<std::uint64_t>(st.st_dev),
+                                           static_cast<std::uint64_t>(st.st_ino)}) != 0;
+        }
         std::error_code ec;
         fs::directory_iterator it(dossier, ec);
         if (ec) {
@@ -109,7 +125,7 @@ private:
                     continue;
                 }
                 out.sous_dossiers.push_back(entry.path());
-            } else if (!est_copie_temporaire(nom)) {
+            } else if (!sans_fichiers && !est_copie_temporaire(nom)) {
                 out.fichiers.push_back(entry);
             }
         }
@@ -122,6 +138,7 @@ private:
     fs::path racine_;
     const IndexationOptions& options_;
     std::set<std::string> noms_doublons_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> exclus_;
     std::optional<Clock::time_point> dernier_signal_;
 };
 
@@ -153,7 +170,10 @@ bool est_copie_temporaire(const std::string& nom) {
 IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_destination,
                                                       const IndexationOptions& options) {
     IndexationDestination resultat;
-    resultat.cache = _charger_cache_hashes();
+    if (!options.cache) {
+        resultat.cache = _charger_cache_hashes();
+    }
+    HashCache& cache = options.cache ? *options.cache : resultat.cache;
     DestinationIndex index;
     bool cache_mis_a_jour = false;
     Indexeur indexeur(dossier_destination, options);
@@ -215,7 +235,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
                     continue;
                 }
                 const std::string cle = chemin.string();
-                std::optional<std::string> hash = hash_cache_lookup(resultat.cache, cle, *statut);
+                std::optional<std::string> hash = hash_cache_lookup(cache, cle, *statut);
                 if (!hash) {
                     if (options.avant_lecture) {
                         options.avant_lecture(chemin);
@@ -236,7 +256,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
                         // Stopped while reading: never a partial index.
                         return false;
                     }
-                    hash_cache_update(resultat.cache, cle, *statut, *hash);
+                    hash_cache_update(cache, cle, *statut, *hash);
                     cache_mis_a_jour = true;
                 }
                 index[*hash] = chemin.native();
@@ -252,8 +272,9 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
     indexeur.signal(scanned, total, true);
     resultat.tailles_destination = std::move(tailles);
 
-    // Entries of paths that no longer exist, wherever they lie.
-    for (auto it = resultat.cache.begin(); it != resultat.cache.end();) {
+    // Entries of paths that no longer exist, wherever they lie; a cache the
+    // caller holds is the caller's to prune and save.
+    for (auto it = resultat.cache.begin(); !options.cache && it != resultat.cache.end();) {
         std::error_code ec;
         if (fs::status(fs::path(it->first), ec).type() == fs::file_type::not_found) {
             it = resultat.cache.erase(it);
@@ -262,7 +283,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
             ++it;
         }
     }
-    if (cache_mis_a_jour) {
+    if (cache_mis_a_jour && !options.cache) {
         _sauvegarder_cache_hashes(resultat.cache);
     }
     resultat.index = std::move(index);

@@ -38,6 +38,13 @@ struct IndexationOptions {
     Checkpoint checkpoint;
     // Called just before a file is read to be hashed; lets tests count reads.
     std::function<void(const fs::path&)> avant_lecture;
+    // The caller's cache, used and updated in place of the file's: the file
+    // is then neither loaded, pruned nor saved here (the caller saves).
+    HashCache* cache = nullptr;
+    // Folders whose own files (not those of their sub-folders) are left out,
+    // matched by device and inode: the watched folders of automatic sorting,
+    // whose new arrivals are not yet the destination's content.
+    std::vector<fs::path> fichiers_exclus_de;
 };
 
 struct IndexationDestination {
@@ -45,7 +52,8 @@ struct IndexationDestination {
     // an empty destination.
     std::optional<DestinationIndex> index;
     // The loaded cache with every entry computed so far, pruned and saved
-    // only when the walk completed; the caller goes on using it.
+    // only when the walk completed; the caller goes on using it. Empty when
+    // the caller gave its own.
     HashCache cache;
     // Sizes of every destination file that passed the stat and the cloud
     // filter (the operation's _operation_tailles_destination); meaningful

@@ -36,7 +36,10 @@ QUENZA_LOG_FILE(AFFICHAGE_LOG_FILE, AFFICHAGE_LOG_FILE_NAME)
 #undef QUENZA_LOG_FILE
 
 const QRegularExpression& RE_CHEMIN() {
-    static const QRegularExpression re(QStringLiteral(R"((?:[A-Za-z]:[\\/]|\\\\)[^\r\n"'<>|]*)"));
+    // An apostrophe between two letters or digits belongs to the name
+    // ("L'Oréal"); any other one ends the path, as a closing quote does.
+    static const QRegularExpression re(
+        QStringLiteral(R"((?:[A-Za-z]:[\\/]|\\\\)(?:[^\r\n"'<>|]|(?<=[\p{L}\p{N}])'(?=[\p{L}\p{N}]))*)"));
     return re;
 }
 

@@ -78,8 +78,9 @@ fs::path RAPPORTS_ETAT_FILE();
 fs::path DEMARRAGE_FILE();
 fs::path AFFICHAGE_LOG_FILE();
 
-// Anonymiser patterns: a Windows path up to the end of the line or an
-// excluded character, and the extension found in it.
+// Anonymiser patterns: a Windows path up to the end of the line, a double
+// quote, "<", ">", "|" or an apostrophe that is not inside a name, and the
+// extension found in it.
 const QRegularExpression& RE_CHEMIN();
 const QRegularExpression& RE_EXT();
 

@@ -65,7 +65,7 @@ public:
     }
     void erreur_demarrage(const std::string& message) override { erreurs.push_back(message); }
 
-    void boite_noire_nouvelle_operation() override { ++nouvelles_operations; }
+    void boite_noire_nouvelle_operation(const sorting::OperationConfig*) override { ++nouvelles_operations; }
     void boite_noire_fichier(const std::filesystem::path& chemin) override {
         std::lock_guard<std::mutex> lock(mutex);
         fichiers_notes.push_back(chemin.string());

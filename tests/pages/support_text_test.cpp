@@ -148,37 +148,30 @@ TEST(SupportProblemRecord, CutsAndCounts) {
     EXPECT_EQ(support_problem_now().size(), 16u);
 }
 
-TEST(SupportAnonymiser, PathsAndUserNames) {
-    test::ScopedEnv u1("USERNAME", "solene");
-    test::ScopedEnv u2("USER", "solene");
-    test::ScopedEnv h("HOME", "/home/solene");
-    test::ScopedEnv p("USERPROFILE", "C:\\Users\\solene");
-    struct Row {
-        const char* name;
-        const char* in;
-        const char* out;
-    } rows[] = {
-        {"windows_path", "Echec C:\\Users\\x\\Photos\\IMG.JPG", "Echec [chemin].jpg"},
-        {"windows_share", "\\\\srv\\part\\a.pdf", "[chemin].pdf"},
-        {"posix_home", "Échec de copie /home/bob/Docs/rapport.docx", "Échec de copie [chemin].docx"},
-        {"posix_in_quotes", "fichier '/tmp/x/a.txt' ignoré", "fichier '[chemin].txt' ignoré"},
-        {"posix_tilde", "dans ~/Images/b.png", "dans [chemin].png"},
-        {"posix_no_extension", "/var/lib/data", "[chemin]"},
-        {"py_dropped", "/opt/x/y.py", "[chemin]"},
-        {"url_follows_drive_rule", "voir https://quenza.app/aide", "voir http[chemin]"},
-        {"slash_in_words_kept", "et/ou 50/100", "et/ou 50/100"},
-        {"user_name_alone", "poste de Solene-PC", "poste de [utilisateur]-PC"},
-        {"user_name_inside_word_kept", "solenex", "solenex"},
-    };
-    for (const auto& r : rows) EXPECT_EQ(anonymiser_diagnostic(r.in), r.out) << r.name;
-}
-
-TEST(SupportAnonymiser, ExemptAndShortNamesKept) {
-    test::ScopedEnv u1("USERNAME", "admin");
-    test::ScopedEnv u2("USER", "al");
-    test::ScopedEnv h("HOME", "/");
-    test::ScopedEnv p("USERPROFILE", "");
-    EXPECT_EQ(anonymiser_diagnostic("admin al"), "admin al");
+TEST(SupportDiagnostic, PreviousSessionReadFromTheRecordersRecord) {
+    EXPECT_FALSE(session_precedente_de(std::nullopt).has_value());
+    EXPECT_FALSE(session_precedente_de(Json::array()).has_value());
+    const Json r = Json::parse(
+        R"({"version":"1.1.3","etape":"opération en cours","operation":true,"phase":"🔍 Simulation : 3/9...",)"
+        R"("fichiers_vus":42,"fichier_ext":".jpg","maj":"2026-03-05T14:07:00"})");
+    const auto s = session_precedente_de(r);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->operation, true);
+    EXPECT_FALSE(s->arret_windows.has_value());
+    EXPECT_EQ(s->maj, "2026-03-05T14:07:00");
+    EXPECT_EQ(s->phase, "🔍 Simulation : 3/9...");
+    EXPECT_EQ(s->etape, "opération en cours");
+    EXPECT_EQ(s->fichiers_vus, 42);
+    EXPECT_EQ(s->fichier_ext, ".jpg");
+    // Values of another type read as absent; the unreadable marker has no
+    // operation, so the support lines say nothing of it.
+    const auto illisible = session_precedente_de(Json{{"illisible", true}, {"version", "1.1.3"}});
+    ASSERT_TRUE(illisible.has_value());
+    EXPECT_FALSE(illisible->operation.has_value());
+    const auto faux = session_precedente_de(Json{{"operation", 1}, {"fichiers_vus", "42"}, {"arret_windows", true}});
+    EXPECT_FALSE(faux->operation.has_value());
+    EXPECT_FALSE(faux->fichiers_vus.has_value());
+    EXPECT_EQ(faux->arret_windows, true);
 }
 
 struct DiagCase {

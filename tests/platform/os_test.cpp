@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <fstream>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quenza::test::read_file;
@@ -208,4 +211,54 @@ TEST(SystemFacts, MemoryAndUptimeAreRead) {
     EXPECT_GT(m->total_bytes, 0u);
     EXPECT_LE(m->available_bytes, m->total_bytes);
     EXPECT_TRUE(platform::uptime_ms().has_value());
+}
+
+TEST(SystemFacts, BootTimeIsInThePastAndAgreesWithTheUptime) {
+    const auto boot = platform::boot_time_s();
+    const auto uptime = platform::uptime_ms();
+    ASSERT_TRUE(boot && uptime);
+    const double now = static_cast<double>(std::time(nullptr));
+    EXPECT_LT(*boot, now);
+    // Both read the time since the start; they differ only by the reading.
+    EXPECT_NEAR(now - *boot, static_cast<double>(*uptime) / 1000.0, 5.0);
+}
+
+TEST(SystemFacts, BootTimeAndMemoryFollowTheFakeEvenWhenItCannotTell) {
+    {
+        platform::OsFake fake;
+        fake.boot_time = [] { return std::optional<double>(1234.5); };
+        fake.memory = [] { return std::optional<platform::MemoryStatus>(platform::MemoryStatus{2048, 1024, 50}); };
+        platform::ScopedOsFake scoped(fake);
+        EXPECT_EQ(platform::boot_time_s(), 1234.5);
+        ASSERT_TRUE(platform::memory_status().has_value());
+        EXPECT_EQ(platform::memory_status()->total_bytes, 2048u);
+    }
+    {
+        platform::OsFake fake;
+        fake.boot_time = [] { return std::optional<double>(); };
+        fake.memory = [] { return std::optional<platform::MemoryStatus>(); };
+        platform::ScopedOsFake scoped(fake);
+        EXPECT_FALSE(platform::boot_time_s().has_value());
+        EXPECT_FALSE(platform::memory_status().has_value());
+    }
+    EXPECT_TRUE(platform::boot_time_s().has_value());
+}
+
+TEST(Volume, RootOfAVolumeIsAMountPoint) {
+    TempDir dir;
+    EXPECT_TRUE(platform::is_volume_root("/"));
+    EXPECT_TRUE(platform::is_volume_root("/proc/"));
+    EXPECT_FALSE(platform::is_volume_root(dir.path()));
+    EXPECT_FALSE(platform::is_volume_root(""));
+}
+
+TEST(SystemFacts, SystemIdentificationWithoutTheMachineName) {
+    const std::string nom = platform::os_name();
+    EXPECT_EQ(nom.rfind("Linux ", 0), 0u) << nom;
+    EXPECT_FALSE(platform::os_description().empty());
+    char hote[256] = {};
+    if (::gethostname(hote, sizeof hote - 1) == 0 && std::string(hote).size() >= 4) {
+        EXPECT_EQ(nom.find(hote), std::string::npos);
+        EXPECT_EQ(platform::os_description().find(hote), std::string::npos);
+    }
 }

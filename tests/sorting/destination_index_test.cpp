@@ -337,3 +337,30 @@ TEST(DestinationIndex, StopIsNeverAnEmptyIndex) {
         }
     }
 }
+
+TEST(DestinationIndex, ExcludedFoldersLoseTheirOwnFilesButNotTheirSubFolders) {
+    Fixture f;
+    f.put("top.txt", "t");
+    f.put("Inbox/arrival.txt", "a");
+    const auto filed = f.put("Inbox/Docs/filed.txt", "f");
+    TempDir ailleurs;
+    fs::create_directory_symlink(f.dest / "Inbox", ailleurs / "lien");
+    sorting::IndexationOptions opt;
+    // Matched by the folder itself, whatever the spelling.
+    opt.fichiers_exclus_de = {ailleurs / "lien"};
+    const auto r = sorting::_obtenir_indexation_destination(f.dest.path(), opt);
+    EXPECT_EQ(indexed_paths(r), (std::set<fs::path>{f.dest / "top.txt", filed}));
+}
+
+TEST(DestinationIndex, ACacheGivenByTheCallerIsUsedAndNeitherLoadedNorSaved) {
+    Fixture f;
+    f.put("a.txt", "a");
+    sorting::HashCache cache;
+    sorting::IndexationOptions opt;
+    opt.cache = &cache;
+    const auto r = sorting::_obtenir_indexation_destination(f.dest.path(), opt);
+    ASSERT_TRUE(r.index);
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(r.cache.empty());
+    EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+// One automatic-sorting engine: it watches folders, waits until each new
+// file has kept the same size and time for the chosen delay, hands ready
+// files to the batch worker and records what the worker filed. The program
+// runs two with the same code, the enterprise engine and the personal one;
+// everything that differs between them (the settings block, the files, the
+// plan, the page that shows them) comes through the host.
+//
+// Everything here runs on the UI thread except the batch worker, which
+// reads only its batch and hands its result back through the host's post.
+
+#include "enterprise/auto_files.h"
+#include "enterprise/auto_records.h"
+#include "enterprise/auto_worker.h"
+#include "enterprise/enterprise_settings.h"
+#include "enterprise/workspace_services.h"
+#include "platform/json.h"
+#include "platform/result.h"
+#include "platform/sort_date.h"
+#include "sorting/checkpoint.h"
+#include "sorting/operation_config.h"
+#include "sorting/plan_model.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QFileSystemWatcher;
+
+namespace quenza::enterprise {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::size_t AUTO_MAX_LOT = 50;
+inline constexpr int AUTO_MAX_ECHECS = 12;
+
+// The three texts of the offer to file what was already there.
+struct TextesExistants {
+    std::string titre;
+    std::string message;  // "{n}": the number of files
+    std::string action;
+};
+
+// What one engine needs of the program around it.
+class AutoHost {
+public:
+    virtual ~AutoHost() = default;
+
+    // The live settings block ("auto" or "auto_perso").
+    virtual AutoSortSettings& reglages() = 0;
+    // Writes the whole settings file. A failure is the host's to tell: the
+    // change stays in memory and applies until the program closes, so the
+    // action that made it goes on.
+    virtual bool sauver_reglages() = 0;
+    // The engine's file of a role, and the reports folder both share.
+    virtual fs::path fichier(RoleFichier role) const = 0;
+    virtual fs::path dossier_rapports() const = 0;
+    // The hash cache file the batch worker shares with the manual sort.
+    virtual fs::path fichier_cache_hashes() const = 0;
+    // The plan the engine files with (the enterprise plan, or the built-in
+    // recommended sort).
+    virtual sorting::SortingPlan plan_effectif() = 0;
+    // The operation configuration of automatic sorting for that plan.
+    virtual sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) = 0;
+    virtual std::string langue() const = 0;
+    // A manual simulation, sort or undo runs.
+    virtual bool operation_en_cours() const = 0;
+    // The manual operation's checkpoint, safe on any thread (true at once
+    // when none runs).
+    virtual bool controle_operation() const = 0;
+
+    // The page showing this engine: rebuilt after a settings action, and
+    // refreshed as the host sees fit after a batch that filed files.
+    virtual void reconstruire_page() = 0;
+    virtual void rafraichir_apres_lot() = 0;
+    // A desktop notification after a batch.
+    virtual void notifier(const std::string& titre, const std::string& texte) = 0;
+    // Runs `f` on the UI thread, later; callable from any thread.
+    virtual void poster_ui(std::function<void()> f) = 0;
+
+    // The enterprise text of `cle` in the interface language.
+    virtual std::string texte(std::string_view cle) const = 0;
+    virtual TextesExistants textes_existants() const = 0;
+    // The common alert; `action`, when given, gets its own button.
+    virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                        const std::string& action_text = {}, std::function<void()> action = {}) = 0;
+    // The folder chooser; empty when cancelled.
+    virtual std::string choisir_dossier() = 0;
+    // The shared team folder, empty when none.
+    virtual std::string equipe_dossier() const = 0;
+    // The tray icon follows both engines.
+    virtual void maj_tray() = 0;
+    // The session start entry follows both engines' "demarrage".
+    virtual Status appliquer_demarrage_session() = 0;
+};
+
+// The two clocks of an engine: waits and the next pass on a steady clock
+// (a suspend or a clock change never shortens a wait), records in local
+// time.
+struct AutoHorloge {
+    using Instant = std::chrono::steady_clock::time_point;
+    std::function<Instant()> stable;
+    std::function<SortDate()> locale;
+
+    Instant maintenant() const { return stable ? stable() : std::chrono::steady_clock::now(); }
+    SortDate locale_maintenant() const;
+};
+
+class AutoEngine : public QObject, public MoteurAuto {
+public:
+    using Instant = AutoHorloge::Instant;
+    using Duree = std::chrono::duration<double>;
+
+    struct Vu {
+        FileSignature sig;
+        Instant premier;
+    };
+    struct EchecFichier {
+        FileSignature sig;
+        int nombre = 0;
+    };
+    struct Bloque {
+        std::string id;
+        std::vector<std::int64_t> sig;
+    };
+
+    static constexpr int TICK_MS = 1000;
+
+    AutoEngine(AutoHost& host, AutoHorloge horloge = {});
+    // Asks a running batch to stop after its current file and joins it.
+    ~AutoEngine() override;
+    AutoEngine(const AutoEngine&) = delete;
+    AutoEngine& operator=(const AutoEngine&) = delete;
+
+    // --- start
+    // Loads the journal (finishing first what a crash left in the
+    // write-ahead file), archives old entries, loads the store, indexes the
+    // blocked files. Damaged files are moved aside and told once.
+    void _auto_initialiser_etat() override;
+    // Arms the first tick; each tick arms the next `intervalle_ms` later.
+    void demarrer_tick(int premier_ms, int intervalle_ms = TICK_MS);
+    bool _auto_doit_tourner() const override;
+
+    // --- journal and files
+    // False when the file was not written (the journal then keeps the
+    // change in memory and the next save writes it).
+    bool _auto_sauver_activite();
+    bool _auto_sauver_deja_la();
+    int _auto_compte_aujourdhui() const override;
+    int _auto_nb_deja_la() const;
+    void _auto_photographier(const std::optional<std::vector<std::string>>& dossiers = std::nullopt);
+    void _auto_indexer_bloques();
+    void _auto_debloquer(const std::string& ident, bool sauver = true);
+
+    // --- the road of a file
+    // Re-arms itself: the first tick is armed by the enterprise start-up or
+    // by demarrer_tick.
+    void _auto_tick() override;
+    void _auto_traiter();
+    // Seconds still to wait; records a first sighting.
+    double _auto_attente(const std::string& chemin, const FileSignature& sig, Instant maintenant, int delai);
+    void _auto_fin_lot(ResultatLot resultat);
+
+    // --- watcher
+    void _auto_maj_surveillance() override;
+    void _auto_changement_detecte();
+
+    // --- offer for what was already there
+    void _auto_proposer_existants(const std::optional<std::vector<std::string>>& dossiers = std::nullopt);
+    void _auto_ranger_existants(const std::vector<std::string>& dossiers);
+
+    // --- settings actions
+    void _auto_basculer(bool actif);
+    // "delai" (30, 60 or 300), "notifications" or "demarrage" (booleans);
+    // any other key or value is refused and changes nothing.
+    void _auto_regler(std::string_view cle, const Json& valeur);
+    // `erreur` shows a refusal under the add button (may be empty).
+    void _auto_ajouter_dossier(const std::function<void(const std::string&)>& erreur);
+    void _auto_retirer_dossier(const std::string& dossier);
+    void _auto_choisir_destination();
+    // The "Documents" folder of the shared team folder as the destination,
+    // made when missing; a shared folder that cannot be reached (or is gone)
+    // is told and nothing changes.
+    void _auto_destination_commune();
+
+    // --- state of one engine
+    std::vector<ActivityEntry> _auto_activite;
+    std::unordered_map<std::string, Vu> _auto_vus;
+    std::unordered_map<std::string, EchecFichier> _auto_echecs;
+    AlreadyThereStore _auto_deja_la;
+    std::unordered_map<std::string, Bloque> _auto_bloques;
+    std::unique_ptr<QFileSystemWatcher> _auto_watcher;
+    Instant _auto_prochain_scan{};
+    bool _auto_travail_en_cours = false;
+    bool _auto_annulation_en_cours = false;
+    std::optional<fs::path> _auto_dernier_rapport;
+
+    AutoHost& host() { return host_; }
+    const AutoHorloge& horloge() const { return horloge_; }
+    // Folders handed to the watcher at its last arming (distinct keys).
+    const std::set<std::string>& dossiers_armes() const { return armes_; }
+    // Waits for the batch thread, if one runs (tests and the close).
+    void attendre_lot();
+
+private:
+    // Why a destination or watched folder is refused; empty when accepted.
+    std::string refus_destination(const std::string& destination) const;
+    std::string refus_dossier(const std::string& dossier) const;
+    void signaler_nom_invalide(const std::string& chemin);
+    void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
+    void lancer_lot(std::vector<AutoBatchItem> lot);
+    std::vector<std::string> dossiers_existants_distincts() const;
+
+    AutoHost& host_;
+    AutoHorloge horloge_;
+    QTimer tick_;
+    int intervalle_ms_ = TICK_MS;
+    std::set<std::string> armes_;
+    std::thread travailleur_;
+    std::atomic<bool> arret_{false};
+    std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
+    // A journal that could not be read nor moved aside is never written.
+    bool journal_protege_ = false;
+    bool deja_la_protege_ = false;
+    bool echec_sauvegarde_signale_ = false;
+    std::unordered_set<std::string> noms_signales_;
+    bool nom_invalide_dit_ = false;
+};
+
+// The operation configuration of automatic sorting: the language, the month
+// format of the live configuration, no custom dates, a copy of the default
+// category settings, the plan, and always a move.
+sorting::OperationConfig _auto_config_operation(const std::string& lang, const std::string& format_mois,
+                                                const sorting::CategoryMap& categories_defaut,
+                                                const sorting::SortingPlan& plan);
+
+// The built-in recommended-sort plan: on, "quenza", no rule.
+sorting::SortingPlan plan_tri_recommande();
+
+// Names that are never filed: office lock files, dot files, unfinished
+// downloads and temporaries, desktop.ini and thumbs.db.
+bool nom_jamais_range(const std::string& nom);
+
+}  // namespace quenza::enterprise

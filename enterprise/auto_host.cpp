@@ -1,0 +1,151 @@
+#include "enterprise/auto_host.h"
+
+#include "enterprise/auto_startup.h"
+#include "platform/error_log.h"
+#include "sorting/settings.h"
+#include "texts/auto_existing_texts.h"
+#include "texts/enterprise_texts.h"
+#include "toolkit/filedialog.h"
+
+namespace quenza::enterprise {
+
+HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : services_(std::move(services)) {}
+
+HoteAutoEntreprise::~HoteAutoEntreprise() = default;
+
+AutoSortSettings& HoteAutoEntreprise::reglages() { return espace_ ? espace_->ent_config().auto_ : sans_espace_; }
+
+bool HoteAutoEntreprise::sauver_reglages() { return espace_ && espace_->_ent_sauver_config(); }
+
+fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_DIR() / FICHIERS_ENTREPRISE().nom(role); }
+
+fs::path HoteAutoEntreprise::dossier_rapports() const { return ENT_RAPPORTS_DIR(); }
+
+fs::path HoteAutoEntreprise::fichier_cache_hashes() const { return CACHE_HASHES_FILE(); }
+
+sorting::SortingPlan HoteAutoEntreprise::plan_effectif() {
+    if (espace_) {
+        sorting::SortingPlan plan = sorting::plan_normaliser(espace_->plan_rangement());
+        if (plan.actif && !plan.regles.empty()) {
+            return plan;
+        }
+    }
+    return plan_tri_recommande();
+}
+
+sorting::OperationConfig HoteAutoEntreprise::config_operation(const sorting::SortingPlan& plan) {
+    return _auto_config_operation(langue(), services_.format_mois ? services_.format_mois() : std::string(),
+                                  services_.categories_defaut ? services_.categories_defaut() : sorting::CategoryMap{},
+                                  plan);
+}
+
+std::string HoteAutoEntreprise::langue() const { return langue_interface().str(); }
+
+texts::Language HoteAutoEntreprise::langue_interface() const { return espace_ ? espace_->lang() : texts::Language(); }
+
+bool HoteAutoEntreprise::operation_en_cours() const {
+    return services_.operation_en_cours && services_.operation_en_cours();
+}
+
+bool HoteAutoEntreprise::controle_operation() const {
+    return !services_.controle_operation || services_.controle_operation();
+}
+
+void HoteAutoEntreprise::reconstruire_page() {
+    if (espace_) {
+        espace_->_reconstruire_page_entreprise();
+    }
+}
+
+bool HoteAutoEntreprise::onglet_rafraichi() const {
+    if (!espace_ || !services_.page_courante || services_.page_courante() != "entreprise") {
+        return false;
+    }
+    const int o = espace_->_ent_onglet;
+    return o == ONGLET_ENSEMBLE || o == ONGLET_AUTO || o == ONGLET_ACTIVITE;
+}
+
+void HoteAutoEntreprise::rafraichir_apres_lot() {
+    if (!onglet_rafraichi() || rafraichissement_prevu_) {
+        return;
+    }
+    rafraichissement_prevu_ = true;
+    std::weak_ptr<bool> vivant = vivant_;
+    espace_->hote().after(RAFRAICHISSEMENT_MS, [this, vivant] {
+        if (!vivant.lock()) {
+            return;
+        }
+        rafraichissement_prevu_ = false;
+        try {
+            if (onglet_rafraichi() && !operation_en_cours()) {
+                espace_->_reconstruire_page_entreprise();
+            }
+        } catch (...) {
+            log_exception("Exception dans un rappel de l'interface :");
+        }
+    });
+}
+
+void HoteAutoEntreprise::notifier(const std::string& titre, const std::string& texte) {
+    if (!services_.notifier) {
+        return;
+    }
+    try {
+        services_.notifier(titre, texte);
+    } catch (...) {
+        log_exception("Exception dans un rappel de l'interface :");
+    }
+}
+
+void HoteAutoEntreprise::poster_ui(std::function<void()> f) {
+    if (services_.poster) {
+        services_.poster(std::move(f));
+    }
+}
+
+std::string HoteAutoEntreprise::texte(std::string_view cle) const {
+    return texts::ent_texte(langue_interface(), cle);
+}
+
+TextesExistants HoteAutoEntreprise::textes_existants() const {
+    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_interface());
+    return {t.titre, t.message, t.action};
+}
+
+void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                                const std::string& action_text, std::function<void()> action) {
+    if (!services_.alerte) {
+        return;
+    }
+    if (espace_ && !espace_->ent_pret()) {
+        std::weak_ptr<bool> vivant = vivant_;
+        espace_->hote().after(0, [this, vivant, titre, message, kind, action_text, action] {
+            if (vivant.lock()) {
+                services_.alerte(titre, message, kind, action_text, action);
+            }
+        });
+        return;
+    }
+    services_.alerte(titre, message, kind, action_text, std::move(action));
+}
+
+std::string HoteAutoEntreprise::choisir_dossier() { return toolkit::askdirectory(); }
+
+std::string HoteAutoEntreprise::equipe_dossier() const { return espace_ ? espace_->equipe()._equipe_dossier() : std::string(); }
+
+void HoteAutoEntreprise::maj_tray() {
+    if (services_.maj_tray) {
+        services_.maj_tray();
+    }
+}
+
+Status HoteAutoEntreprise::appliquer_demarrage_session() {
+    if (!espace_) {
+        return Status::success();
+    }
+    const EnterpriseSettings& cfg = espace_->ent_config();
+    const fs::path programme = services_.programme ? services_.programme() : fs::path();
+    return _auto_demarrage_windows(cfg.auto_.demarrage, cfg.auto_perso.demarrage, programme);
+}
+
+}  // namespace quenza::enterprise

@@ -1,0 +1,96 @@
+#pragma once
+
+// The host of the enterprise automatic-sorting engine: its block "auto" of
+// the enterprise settings, its files in the data folder, the enterprise
+// plan, the Enterprise page; the application's pieces (its UI queue, its
+// operation state, dialogs) come as functions from the program's wiring.
+
+#include "enterprise/auto_engine.h"
+#include "enterprise/enterprise_workspace.h"
+#include "texts/language.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quenza::enterprise {
+
+// What the engine needs of the application object itself. An empty
+// function does nothing (or answers false, empty, success).
+struct ServicesAutoApplication {
+    // Runs a call on the UI thread; any thread.
+    std::function<void(std::function<void()>)> poster;
+    std::function<bool()> operation_en_cours;
+    // The manual operation's checkpoint; any thread.
+    std::function<bool()> controle_operation;
+    // The month format of the live sort configuration and the default
+    // category settings.
+    std::function<std::string()> format_mois;
+    std::function<sorting::CategoryMap()> categories_defaut;
+    // The page shown ("entreprise", "auto", ...).
+    std::function<std::string()> page_courante;
+    // The program's common alert, with an optional action button.
+    std::function<void(const std::string& titre, const std::string& message, const std::string& kind,
+                       const std::string& action_text, std::function<void()> action)>
+        alerte;
+    std::function<void(const std::string& titre, const std::string& texte)> notifier;
+    std::function<void()> maj_tray;
+    // The running program, written into the session start entry.
+    std::function<std::filesystem::path()> programme;
+};
+
+class HoteAutoEntreprise final : public AutoHost {
+public:
+    static constexpr int RAFRAICHISSEMENT_MS = 3000;
+
+    explicit HoteAutoEntreprise(ServicesAutoApplication services);
+    ~HoteAutoEntreprise() override;
+
+    // Set once the workspace exists, before the engine runs.
+    void set_espace(EnterpriseWorkspace* espace) { espace_ = espace; }
+
+    AutoSortSettings& reglages() override;
+    bool sauver_reglages() override;
+    fs::path fichier(RoleFichier role) const override;
+    fs::path dossier_rapports() const override;
+    fs::path fichier_cache_hashes() const override;
+    // The enterprise plan while it is on and has rules, else the built-in
+    // recommended sort.
+    sorting::SortingPlan plan_effectif() override;
+    sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) override;
+    std::string langue() const override;
+    // The interface language, as the texts read it.
+    texts::Language langue_interface() const;
+    bool operation_en_cours() const override;
+    bool controle_operation() const override;
+    void reconstruire_page() override;
+    // One rebuild 3 s later while the Enterprise page shows the overview,
+    // the automatic or the activity sub-tab, at most one pending; checked
+    // again when it comes, so a sub-tab the user has turned to since (the
+    // plan editor, the team) is never torn down under their edits.
+    void rafraichir_apres_lot() override;
+    void notifier(const std::string& titre, const std::string& texte) override;
+    void poster_ui(std::function<void()> f) override;
+    std::string texte(std::string_view cle) const override;
+    TextesExistants textes_existants() const override;
+    // Shown once the window is up when it comes during the start-up.
+    void alerte(const std::string& titre, const std::string& message, const std::string& kind,
+                const std::string& action_text, std::function<void()> action) override;
+    // The system's folder chooser.
+    std::string choisir_dossier() override;
+    std::string equipe_dossier() const override;
+    void maj_tray() override;
+    Status appliquer_demarrage_session() override;
+
+private:
+    bool onglet_rafraichi() const;
+
+    ServicesAutoApplication services_;
+    EnterpriseWorkspace* espace_ = nullptr;
+    AutoSortSettings sans_espace_;
+    bool rafraichissement_prevu_ = false;
+    std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
+};
+
+}  // namespace quenza::enterprise

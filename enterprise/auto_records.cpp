@@ -1,0 +1,324 @@
+#include "enterprise/auto_records.h"
+
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+namespace quenza::enterprise {
+
+namespace {
+
+constexpr std::string_view kCles[] = {"id",     "t",       "src",    "dst", "nom",      "taille", "racine",
+                                      "annule", "doublon", "bloque", "restaure", "sig", "annule_le"};
+
+bool cle_connue(const std::string& cle) {
+    return std::find(std::begin(kCles), std::end(kCles), cle) != std::end(kCles);
+}
+
+std::optional<std::string> texte(const Json& o, const char* cle) {
+    auto it = o.find(cle);
+    if (it != o.end() && it->is_string()) {
+        return it->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> booleen(const Json& o, const char* cle) {
+    auto it = o.find(cle);
+    if (it != o.end() && it->is_boolean()) {
+        return it->get<bool>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> entier(const Json& o, const char* cle) {
+    auto it = o.find(cle);
+    if (it == o.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number_integer()) {
+        return it->get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+// A key of the wrong type is kept as it stands among the others, so that a
+// save gives it back.
+void garder_si_illisible(const Json& o, const char* cle, bool lu, Json& autres) {
+    auto it = o.find(cle);
+    if (it != o.end() && !lu) {
+        autres[cle] = *it;
+    }
+}
+
+std::string texte_element(const Json& v) {
+    if (v.is_string()) {
+        return v.get<std::string>();
+    }
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string resoudre(std::string_view chemin, bool& ok) {
+    ok = false;
+    if (chemin.empty() || chemin.find('\0') != std::string_view::npos) {
+        return std::string(chemin);
+    }
+    std::error_code ec;
+    fs::path abs = fs::absolute(fs::path(std::string(chemin)), ec);
+    if (ec) {
+        return std::string(chemin);
+    }
+    fs::path reel = fs::weakly_canonical(abs, ec);
+    if (ec) {
+        return std::string(chemin);
+    }
+    std::string s = reel.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') {
+        s.pop_back();
+    }
+    ok = true;
+    return s;
+}
+
+}  // namespace
+
+Json FileSignature::to_json() const { return Json::array({taille, mtime_ns}); }
+
+std::optional<FileSignature> FileSignature::from_json(const Json& value) {
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer() || !value[1].is_number_integer()) {
+        return std::nullopt;
+    }
+    return FileSignature{value[0].get<std::int64_t>(), value[1].get<std::int64_t>()};
+}
+
+FileSignature _auto_signature(const struct ::stat& st) {
+    return FileSignature{static_cast<std::int64_t>(st.st_size),
+                         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+Json ActivityEntry::to_json() const {
+    Json o = Json::object();
+    auto mettre = [&](const char* cle, const auto& v) {
+        if (v) {
+            o[cle] = *v;
+        }
+    };
+    mettre("id", id);
+    mettre("t", t);
+    mettre("src", src);
+    mettre("dst", dst);
+    mettre("nom", nom);
+    mettre("taille", taille);
+    mettre("racine", racine);
+    mettre("annule", annule);
+    mettre("doublon", doublon);
+    mettre("bloque", bloque);
+    mettre("restaure", restaure);
+    if (sig) {
+        Json a = Json::array();
+        for (std::int64_t v : *sig) {
+            a.push_back(v);
+        }
+        o["sig"] = std::move(a);
+    }
+    mettre("annule_le", annule_le);
+    for (auto it = autres.begin(); it != autres.end(); ++it) {
+        if (!o.contains(it.key())) {
+            o[it.key()] = it.value();
+        }
+    }
+    return o;
+}
+
+ActivityEntry ActivityEntry::from_json(const Json& o) {
+    ActivityEntry e;
+    if (!o.is_object()) {
+        return e;
+    }
+    e.id = texte(o, "id");
+    e.t = texte(o, "t");
+    e.src = texte(o, "src");
+    e.dst = texte(o, "dst");
+    e.nom = texte(o, "nom");
+    e.taille = entier(o, "taille");
+    e.racine = texte(o, "racine");
+    e.annule = booleen(o, "annule");
+    e.doublon = booleen(o, "doublon");
+    e.bloque = booleen(o, "bloque");
+    e.restaure = texte(o, "restaure");
+    if (auto it = o.find("sig"); it != o.end() && it->is_array() &&
+                                 std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_number_integer(); })) {
+        std::vector<std::int64_t> valeurs;
+        for (const auto& v : *it) {
+            valeurs.push_back(v.get<std::int64_t>());
+        }
+        e.sig = std::move(valeurs);
+    }
+    e.annule_le = texte(o, "annule_le");
+
+    garder_si_illisible(o, "id", e.id.has_value(), e.autres);
+    garder_si_illisible(o, "t", e.t.has_value(), e.autres);
+    garder_si_illisible(o, "src", e.src.has_value(), e.autres);
+    garder_si_illisible(o, "dst", e.dst.has_value(), e.autres);
+    garder_si_illisible(o, "nom", e.nom.has_value(), e.autres);
+    garder_si_illisible(o, "taille", e.taille.has_value(), e.autres);
+    garder_si_illisible(o, "racine", e.racine.has_value(), e.autres);
+    garder_si_illisible(o, "annule", e.annule.has_value(), e.autres);
+    garder_si_illisible(o, "doublon", e.doublon.has_value(), e.autres);
+    garder_si_illisible(o, "bloque", e.bloque.has_value(), e.autres);
+    garder_si_illisible(o, "restaure", e.restaure.has_value(), e.autres);
+    garder_si_illisible(o, "sig", e.sig.has_value(), e.autres);
+    garder_si_illisible(o, "annule_le", e.annule_le.has_value(), e.autres);
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (!cle_connue(it.key())) {
+            e.autres[it.key()] = it.value();
+        }
+    }
+    return e;
+}
+
+Json AutoBatchItem::to_json() const {
+    Json o = Json::object();
+    o["src"] = src;
+    o["dossier_cible"] = dossier_cible;
+    o["nom"] = nom;
+    o["taille"] = taille;
+    o["racine"] = racine;
+    o["sig"] = sig.to_json();
+    return o;
+}
+
+NameSet::NameSet(std::initializer_list<std::string> noms) {
+    for (const auto& n : noms) {
+        ajouter(n);
+    }
+}
+
+bool NameSet::ajouter(const std::string& nom) {
+    if (!index_.insert(nom).second) {
+        return false;
+    }
+    ordre_.push_back(nom);
+    return true;
+}
+
+bool NameSet::retirer(const std::string& nom) {
+    if (index_.erase(nom) == 0) {
+        return false;
+    }
+    ordre_.erase(std::find(ordre_.begin(), ordre_.end(), nom));
+    return true;
+}
+
+void NameSet::clear() {
+    ordre_.clear();
+    index_.clear();
+}
+
+NameSet* AlreadyThereStore::trouver(const std::string& cle) {
+    for (auto& e : entrees_) {
+        if (e.first == cle) {
+            return &e.second;
+        }
+    }
+    return nullptr;
+}
+
+const NameSet* AlreadyThereStore::trouver(const std::string& cle) const {
+    for (const auto& e : entrees_) {
+        if (e.first == cle) {
+            return &e.second;
+        }
+    }
+    return nullptr;
+}
+
+void AlreadyThereStore::remplacer(const std::string& cle, NameSet noms) {
+    if (NameSet* actuel = trouver(cle)) {
+        *actuel = std::move(noms);
+        return;
+    }
+    entrees_.emplace_back(cle, std::move(noms));
+}
+
+void AlreadyThereStore::retirer(const std::string& cle) {
+    entrees_.erase(std::remove_if(entrees_.begin(), entrees_.end(), [&](const auto& e) { return e.first == cle; }),
+                   entrees_.end());
+}
+
+Json AlreadyThereStore::to_json() const {
+    Json o = Json::object();
+    for (const auto& [cle, noms] : entrees_) {
+        // Byte order of UTF-8 is code-point order.
+        std::vector<std::string> tries = noms.noms();
+        std::sort(tries.begin(), tries.end());
+        Json a = Json::array();
+        for (auto& n : tries) {
+            a.push_back(std::move(n));
+        }
+        o[cle] = std::move(a);
+    }
+    return o;
+}
+
+AlreadyThereStore AlreadyThereStore::from_json(const Json& object) {
+    AlreadyThereStore store;
+    if (!object.is_object()) {
+        return store;
+    }
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it->is_array()) {
+            continue;
+        }
+        NameSet noms;
+        for (const auto& v : *it) {
+            noms.ajouter(texte_element(v));
+        }
+        store.remplacer(it.key(), std::move(noms));
+    }
+    return store;
+}
+
+std::string normaliser_casse(std::string chemin) { return chemin; }
+
+std::string _auto_cle_dossier(std::string_view dossier) {
+    bool ok = false;
+    return normaliser_casse(resoudre(dossier, ok));
+}
+
+bool _ent_meme_dossier(std::string_view a, std::string_view b) {
+    bool ok_a = false;
+    bool ok_b = false;
+    const std::string ra = resoudre(a, ok_a);
+    const std::string rb = resoudre(b, ok_b);
+    return ok_a && ok_b && normaliser_casse(ra) == normaliser_casse(rb);
+}
+
+bool _ent_dans_dossier(std::string_view chemin, std::string_view dossier) {
+    bool ok_c = false;
+    bool ok_d = false;
+    const std::string c = normaliser_casse(resoudre(chemin, ok_c));
+    std::string d = normaliser_casse(resoudre(dossier, ok_d));
+    if (!ok_c || !ok_d) {
+        return false;
+    }
+    if (d != "/") {
+        d += '/';
+    }
+    return c.size() > d.size() && c.compare(0, d.size(), d) == 0;
+}
+
+std::string horodatage_local(const SortDate& quand) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", quand.year(), quand.month(), quand.day(),
+                  quand.hour(), quand.minute(), quand.second());
+    return buf;
+}
+
+std::string nouvel_identifiant() {
+    return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower().toStdString();
+}
+
+}  // namespace quenza::enterprise

@@ -1,0 +1,175 @@
+#include "services/anonymiser.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace quenza::services {
+namespace {
+
+// The user's names as a Linux session and a Windows one would give them.
+struct Utilisateur {
+    test::ScopedEnv username{"USERNAME", "solene"};
+    test::ScopedEnv profile{"USERPROFILE", "C:\\Users\\solene"};
+    test::ScopedEnv user{"USER", "solene"};
+    test::ScopedEnv logname{"LOGNAME", "solene"};
+    test::ScopedEnv home{"HOME", "/home/solene"};
+};
+
+struct Ligne {
+    const char* nom;
+    const char* entree;
+    const char* sortie;
+};
+
+TEST(Anonymiser, PathsBecomeTheirExtension) {
+    Utilisateur u;
+    const Ligne lignes[] = {
+        {"windows_path", "Echec C:\\Users\\x\\Photos\\IMG.JPG", "Echec [chemin].jpg"},
+        {"windows_forward_slashes", "C:/Users/x/doc.PDF", "[chemin].pdf"},
+        {"windows_share", "\\\\srv\\part\\a.pdf", "[chemin].pdf"},
+        {"windows_path_runs_to_the_end_of_the_line",
+         "Erreur sur C:\\Users\\Marie\\photo.JPG, puis autre chose\nsuite", "Erreur sur [chemin].jpg\nsuite"},
+        {"extension_before_a_colon_is_not_one", "C:\\x\\a.txt: refusé", "[chemin]"},
+        {"py_dropped_windows", "C:\\outils\\script.py", "[chemin]"},
+        {"posix_home", "Échec de copie /home/bob/Docs/rapport.docx", "Échec de copie [chemin].docx"},
+        {"posix_with_spaces", "Fichier non range : /home/jean/Documents/facture Durand.pdf -> refus",
+         "Fichier non range : [chemin].pdf> refus"},
+        {"posix_in_quotes", "fichier '/tmp/x/a.txt' ignoré", "fichier '[chemin].txt' ignoré"},
+        {"posix_in_double_quotes", "ouvert \"/srv/a b/c.ods\" hier", "ouvert \"[chemin].ods\" hier"},
+        {"posix_in_brackets_of_a_filesystem_error",
+         "filesystem error: cannot copy: No such file [/home/jean/a b.txt] [/media/usb/x.txt]",
+         "filesystem error: cannot copy: No such file [[chemin].txt"},
+        {"posix_after_an_equal_sign", "dest=/mnt/nas/Clients/x.zip", "dest=[chemin].zip"},
+        {"posix_tilde", "dans ~/Images/b.png", "dans [chemin].png"},
+        {"posix_no_extension", "/var/lib/data", "[chemin]"},
+        {"py_dropped", "/opt/x/y.py", "[chemin]"},
+        {"relative_path_kept", "Documents/notes.txt", "Documents/notes.txt"},
+        {"slash_in_words_kept", "et/ou 50/100", "et/ou 50/100"},
+        {"date_kept", "le 05/03/2026 à 14:07", "le 05/03/2026 à 14:07"},
+        {"lone_slash_kept", "1 / 2", "1 / 2"},
+    };
+    for (const auto& l : lignes) EXPECT_EQ(_anonymiser(l.entree), l.sortie) << l.nom;
+}
+
+// An apostrophe inside a name belongs to the path; the one that closes a
+// quoted path ends it and stays.
+TEST(Anonymiser, ApostropheInsideAPathDoesNotEndIt) {
+    Utilisateur u;
+    const Ligne lignes[] = {
+        {"windows_client_name", "C:\\Users\\jean\\Clients\\L'Oréal\\Devis 2024.pdf", "[chemin].pdf"},
+        {"windows_quoted_with_inner_apostrophe", "Échec : 'C:\\Users\\jean\\l'été.jpg' ignoré",
+         "Échec : '[chemin].jpg' ignoré"},
+        {"windows_doubled_backslashes_quoted", "[Errno 13] Permission denied: 'C:\\\\Users\\\\jean\\\\d'Artagnan.txt'",
+         "[Errno 13] Permission denied: '[chemin].txt'"},
+        {"posix_client_name", "/home/jean/Clients/L'Oréal/Devis 2024.pdf", "[chemin].pdf"},
+        {"posix_digits_around", "/srv/Rock'n'Roll/Face 2'3.mp3 lu", "[chemin].mp3"},
+        {"posix_quoted_then_text", "'/home/jean/l'avis.odt' refusé", "'[chemin].odt' refusé"},
+        {"typographic_apostrophe", "C:\\Clients\\L’Oréal\\a.doc", "[chemin].doc"},
+    };
+    for (const auto& l : lignes) {
+        const std::string sortie = _anonymiser(l.entree);
+        EXPECT_EQ(sortie, l.sortie) << l.nom;
+        for (const char* fuite : {"Oréal", "Devis", "été", "Artagnan", "Roll", "avis"}) {
+            EXPECT_EQ(sortie.find(fuite), std::string::npos) << l.nom << " leaks " << fuite;
+        }
+    }
+}
+
+// A letter, a colon and a slash start a path, so an address keeps only what
+// stands before that letter.
+TEST(Anonymiser, WebAddressesFollowTheDriveRule) {
+    Utilisateur u;
+    const Ligne lignes[] = {
+        {"https", "voir https://quenza.app/aide", "voir http[chemin]"},
+        {"http_with_a_file", "lien http://intranet/solene/rapport.docx", "lien htt[chemin].docx"},
+        {"file_address", "ouvert file:///home/jean/a.pdf", "ouvert fil[chemin].pdf"},
+        {"address_with_query", "https://x.fr/p?u=solene&f=Devis.xlsx fin", "http[chemin].xlsx"},
+    };
+    for (const auto& l : lignes) EXPECT_EQ(_anonymiser(l.entree), l.sortie) << l.nom;
+}
+
+// Each source of the user's name is scrubbed on its own: the Windows ones
+// and the Linux ones.
+TEST(Anonymiser, UserNameFromEachVariable) {
+    struct Cas {
+        const char* nom;
+        const char* variable;
+        const char* valeur;
+    } cas[] = {
+        {"USERNAME", "USERNAME", "marc"},
+        {"USERPROFILE_last_part", "USERPROFILE", "C:\\Users\\marc"},
+        {"USER", "USER", "marc"},
+        {"LOGNAME", "LOGNAME", "marc"},
+        {"HOME_last_part", "HOME", "/home/marc"},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::unique_ptr<test::ScopedEnv>> vides;
+        for (const char* v : {"USERNAME", "USERPROFILE", "USER", "LOGNAME", "HOME"}) {
+            vides.push_back(std::make_unique<test::ScopedEnv>(v, std::string(v) == c.variable ? c.valeur : ""));
+        }
+        EXPECT_EQ(_anonymiser("poste de Marc-PC, session MARC"), "poste de [utilisateur]-PC, session [utilisateur]")
+            << c.nom;
+    }
+}
+
+TEST(Anonymiser, UserNameOnlyAsAWholeName) {
+    Utilisateur u;
+    const Ligne lignes[] = {
+        {"alone", "poste de Solene-PC", "poste de [utilisateur]-PC"},
+        {"next_to_underscore", "dossier_solene_2", "dossier_[utilisateur]_2"},
+        {"next_to_accented_letter", "ésolene", "é[utilisateur]"},
+        {"inside_a_word_kept", "solenex et xsolene", "solenex et xsolene"},
+        {"inside_a_path_goes_with_it", "C:\\Users\\solene\\a.txt", "[chemin].txt"},
+    };
+    for (const auto& l : lignes) EXPECT_EQ(_anonymiser(l.entree), l.sortie) << l.nom;
+}
+
+TEST(Anonymiser, ExemptAndShortNamesKept) {
+    test::ScopedEnv u1("USERNAME", "admin");
+    test::ScopedEnv u2("USER", "al");
+    test::ScopedEnv u3("LOGNAME", "Quenza");
+    test::ScopedEnv h("HOME", "/");
+    test::ScopedEnv p("USERPROFILE", "C:\\Users\\");
+    EXPECT_EQ(_anonymiser("admin al quenza QUENZA"), "admin al quenza QUENZA");
+}
+
+TEST(Anonymiser, NoPathFileOrUserNameLeavesAnErrorLogTail) {
+    Utilisateur u;
+    const std::string log =
+        "2026-03-05 14:07:00,120 | ERROR | Fichier non range : /home/solene/Bureau/Clients/L'Oréal/Devis 2024.pdf -> "
+        "Permission refusée\n"
+        "2026-03-05 14:07:01,004 | ERROR | Copie déplacée laissée dans le dossier des doublons : "
+        "C:\\Users\\solene\\Rangement\\_QUENZA_Duplicates\\facture Durand.docx\n"
+        "2026-03-05 14:07:02,500 | ERROR | Instance unique : écoute impossible pour solene\n";
+    const std::string sortie = _anonymiser(log);
+    for (const char* fuite : {"solene", "Oréal", "Devis", "Durand", "Bureau", "Clients", "Rangement"}) {
+        EXPECT_EQ(sortie.find(fuite), std::string::npos) << fuite << " in:\n" << sortie;
+    }
+    EXPECT_NE(sortie.find("Fichier non range : [chemin].pdf> Permission refusée\n"), std::string::npos) << sortie;
+    EXPECT_NE(sortie.find("écoute impossible pour [utilisateur]"), std::string::npos) << sortie;
+}
+
+TEST(FinParLignes, TailStartsAtALineStart) {
+    struct Cas {
+        const char* nom;
+        std::string texte;
+        std::size_t n;
+        std::string attendu;
+    } cas[] = {
+        {"short_text_whole", "a\nb", 10, "a\nb"},
+        {"exactly_n_whole", "abc\ndef", 7, "abc\ndef"},
+        {"first_line_of_the_tail_dropped", "abc\ndef\nghi", 8, "def\nghi"},
+        {"first_line_dropped_even_when_whole", "abc\ndef\nghi", 7, "ghi"},
+        {"no_line_feed_in_the_tail", "abcdefghij", 5, ""},
+        {"code_points_not_bytes", "ééé\nàà", 3, "àà"},
+        {"empty", "", 5, ""},
+    };
+    for (const auto& c : cas) EXPECT_EQ(_fin_par_lignes(c.texte, c.n), c.attendu) << c.nom;
+}
+
+}  // namespace
+}  // namespace quenza::services
