@@ -172,8 +172,9 @@ public:
                                                 std::function<void()> action = {}) = 0;
 };
 
-// A plain Qt message box, window-modal on nothing, until the themed alert
-// exists.
+// A plain Qt message box, window-modal on nothing: the shell's alerts when
+// no themed one is plugged in, and the themed one's stand-in while there
+// is no main window.
 class MessageBoxAlerts final : public AlertServices {
 public:
     std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message,

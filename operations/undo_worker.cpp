@@ -239,19 +239,19 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         return Issue::Continue;
     }
     if (!entry_present(original)) {
-        probleme(i, RAISON_ORIGINAL_ABSENT, "Conflit");
+        probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(copie)) {
-        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
     if (protege(copie.parent_path())) {
-        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
     auto erreur_os = [&](const std::error_code& ec) {
-        probleme(i, std::string(RAISON_SUPPRESSION_IMPOSSIBLE) + ec.message(), "Erreur");
+        probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -277,7 +277,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         changee = *mtime != st->mtime_ns;
     }
     if (changee) {
-        probleme(i, RAISON_COPIE_MODIFIEE, "Conflit");
+        probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
         return Issue::Continue;
     }
 
@@ -314,7 +314,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         original_identique = *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
-        probleme(i, t("undo_original_changed"), "Conflit");
+        probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
         return Issue::Continue;
     }
     if (!fs::remove(copie, ec) || ec) {
@@ -335,24 +335,24 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         if (*deja) {
             restaure(i, compte);
         } else {
-            probleme(i, RAISON_DESTINATION_ABSENTE, "Erreur");
+            probleme(i, t(RAISON_DESTINATION_ABSENTE), "Erreur");
         }
         return Issue::Continue;
     }
     if (entry_present(source)) {
-        probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(destination)) {
-        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
     if (protege(source.parent_path())) {
-        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
     auto erreur = [&](const std::string& message) {
-        probleme(i, std::string(RAISON_DEPLACEMENT_IMPOSSIBLE) + message, "Erreur");
+        probleme(i, format_text(t(RAISON_DEPLACEMENT_IMPOSSIBLE), {{"e", message}}), "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -361,7 +361,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         return erreur(ec.message());
     }
     if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
-        probleme(i, RAISON_TAILLE_CHANGEE, "Conflit");
+        probleme(i, t(RAISON_TAILLE_CHANGEE), "Conflit");
         return Issue::Continue;
     }
     const std::string h = texte(i, Cle::Hash);
@@ -374,11 +374,11 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (*digest != h) {
-            probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
+            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
             return Issue::Continue;
         }
     } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
-        probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
+        probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
         return Issue::Continue;
     }
     // The mover creates the missing folders itself, never through a link,
@@ -389,7 +389,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (moved.kind == sorting::FsErrorKind::AlreadyExists) {
-            probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
+            probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
             return Issue::Continue;
         }
         return erreur(moved.message.empty() ? moved.code.message() : moved.message);
@@ -408,7 +408,7 @@ Issue Annulation::traiter(std::size_t i) {
     Issue issue = Issue::Continue;
     [&] {
         if (status != "undone" && status != "pending" && status != "committed") {
-            probleme(i, RAISON_ETAT_INVALIDE, "Erreur");
+            probleme(i, t(RAISON_ETAT_INVALIDE), "Erreur");
             return;
         }
         if (status == "undone") {
@@ -423,12 +423,12 @@ Issue Annulation::traiter(std::size_t i) {
                 return;
             }
             if (!s && !d) {
-                probleme(i, RAISON_ATTENTE_INDETERMINEE, "Erreur");
+                probleme(i, t(RAISON_ATTENTE_INDETERMINEE), "Erreur");
                 return;
             }
         }
         if (source.empty() || destination.empty()) {
-            probleme(i, RAISON_CHEMINS_MANQUANTS, "Erreur");
+            probleme(i, t(RAISON_CHEMINS_MANQUANTS), "Erreur");
             return;
         }
         // Only a source outside the source root needs to be a file the sort
@@ -439,11 +439,11 @@ Issue Annulation::traiter(std::size_t i) {
                                [&](ContenanceRacine& d) { return d.contient(fs::path(destination)); });
         };
         if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
-            probleme(i, RAISON_SOURCE_HORS_RACINE, "Erreur");
+            probleme(i, t(RAISON_SOURCE_HORS_RACINE), "Erreur");
             return;
         }
         if (racine_destination_ && !sous_destination(destination)) {
-            probleme(i, RAISON_DESTINATION_HORS_RACINE, "Erreur");
+            probleme(i, t(RAISON_DESTINATION_HORS_RACINE), "Erreur");
             return;
         }
         issue = texte(i, Cle::Type) == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
@@ -593,7 +593,7 @@ UndoRunResult Annulation::run() {
             // A stop (the program closing): what is done is recorded below,
             // the rest waits for the next undo untouched.
             r_.interrompu = true;
-            probleme(i, RAISON_INTERROMPUE, "Erreur");
+            probleme(i, t(RAISON_INTERROMPUE), "Erreur");
             break;
         }
         if (changements_ >= seuil) {
@@ -660,7 +660,9 @@ UndoRunResult Annulation::run() {
             const std::string ls = t("undo_source_label");
             const std::string ld = t("undo_destination_label");
             for (const UndoProblem& p : r_.problemes) {
-                blocs.push_back("• " + p.category + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
+                const std::string categorie =
+                    t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
+                blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
                                 " : " + p.destination);
             }
             const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
