@@ -6,6 +6,7 @@
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
+#include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
 #include "app/themed_alerts.h"
@@ -166,6 +167,8 @@ int run_process(int argc, char** argv) {
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
     entreprise->fenetre = fenetre;
+    std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
+    services.plan = plan;
     services.enterprise = entreprise;
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
@@ -195,6 +198,7 @@ int run_process(int argc, char** argv) {
         }
         branchement->liberer();
         entreprise->liberer();
+        plan->liberer();
     };
     return _executer_sequence_demarrage(sequence);
 }

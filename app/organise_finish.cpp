@@ -12,6 +12,7 @@
 #include "platform/os.h"
 #include "platform/sort_date.h"
 #include "platform/text_format.h"
+#include "sorting/durable_write.h"
 #include "services/alert.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
@@ -41,41 +42,32 @@ services::Couleurs as_couleurs(const Palette& p) {
     return out;
 }
 
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
 
 AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
-                                             const std::string& journal_mis_de_cote) {
+                                             const operations::RecuperationDemarrage& r) {
     AlerteRecuperation a;
     a.titre = texts::ui_texte(lang, "msg_undo_title");
-    if (annulation_possible) {
-        a.message = texts::ui_texte(lang, "msg_recovery_interrupted");
-    } else if (journal_mis_de_cote.empty()) {
-        a.message = texts::texte_page(lang, "recuperation", "rien_a_annuler");
-    } else {
-        a.message = format_text(texts::texte_page(lang, "recuperation", "journal_mis_de_cote"),
-                                {{"nom", journal_mis_de_cote}});
+    const bool mis_de_cote = !r.journal_mis_de_cote.empty();
+    if (!mis_de_cote) {
+        a.message = annulation_possible ? texts::ui_texte(lang, "msg_recovery_interrupted")
+                                        : texts::texte(lang, "recovery_nothing_to_put_back");
+        return a;
     }
+    // Part of the journal could not be read: said as such, with where the
+    // files and the kept journal are.
+    const std::string destination = r.dossier_destination.empty()
+                                        ? texts::texte(lang, "recovery_destination_unknown")
+                                        : "« " + r.dossier_destination + " »";
+    const char* cle = r.lignes_illisibles == 0 ? "recovery_journal_unprocessed"
+                      : annulation_possible    ? "recovery_journal_partly_read"
+                                               : "recovery_journal_lines_unreadable";
+    a.message = format_text(texts::texte(lang, cle),
+                            {{"n", static_cast<long long>(r.lignes_illisibles)},
+                             {"destination", destination},
+                             {"journal", r.journal_mis_de_cote.string()}});
     return a;
-}
-
-std::string mettre_journal_de_cote(const fs::path& journal) {
-    const SortDate now = SortDate::now();
-    const std::string stamp = std::to_string(now.year()) + two(now.month()) + two(now.day()) + "-" +
-                              two(now.hour()) + two(now.minute()) + two(now.second());
-    const std::string base = journal.filename().string() + ".bad-" + stamp;
-    for (int n = 0; n < 1000; ++n) {
-        const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
-        const std::error_code ec = platform::rename_no_replace(journal, journal.parent_path() / name);
-        if (!ec) {
-            return name;
-        }
-        if (ec != std::errc::file_exists) {
-            return {};
-        }
-    }
-    return {};
 }
 
 void OrganisePage::finir(FinitionDemarrage f) {
@@ -112,17 +104,22 @@ void OrganisePage::finir(FinitionDemarrage f) {
     recuperation_ = {};
     recuperation_.journal_existait = fs::exists(journal, ec);
     try {
-        const operations::RecuperationDemarrage r =
-            f.recuperer ? f.recuperer() : operations::_recuperer_historique_incomplet();
-        recuperation_.journal_existait = recuperation_.journal_existait || r.journal_existait;
+        recuperation_.resultat = f.recuperer ? f.recuperer() : operations::_recuperer_historique_incomplet();
+        recuperation_.journal_existait = recuperation_.journal_existait || recuperation_.resultat.journal_existait;
     } catch (...) {
         // A journal that breaks the recovery would break every later start
         // the same way: it is kept under another name and start-up goes on.
         log_exception("Reprise au démarrage d'une opération interrompue");
+        recuperation_.resultat = {};
         if (fs::exists(journal, ec)) {
-            recuperation_.journal_mis_de_cote = mettre_journal_de_cote(journal);
-            if (recuperation_.journal_mis_de_cote.empty()) {
+            if (const auto aside = sorting::move_aside_damaged(journal)) {
+                recuperation_.resultat.journal_mis_de_cote = aside.payload;
+            }
+            if (recuperation_.resultat.journal_mis_de_cote.empty()) {
                 log_error("Reprise au démarrage : le journal n'a pas pu être mis de côté.");
+            } else {
+                log_error("Reprise au démarrage : journal conservé sous " +
+                          recuperation_.resultat.journal_mis_de_cote.string());
             }
         }
     }
@@ -144,8 +141,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
         log_exception("Reprise au démarrage : état d'annulation illisible");
         recuperation_.annulation_possible = false;
     }
-    recuperation_.alerte =
-        texte_alerte_recuperation(lang, recuperation_.annulation_possible, recuperation_.journal_mis_de_cote);
+    recuperation_.alerte = texte_alerte_recuperation(lang, recuperation_.annulation_possible, recuperation_.resultat);
     auto page = live(page_organize);
     if (!page) {
         return;

@@ -1,9 +1,8 @@
 #pragma once
 
 // Texts of the organise page's help windows and checks, the unfinished-sort
-// guard, the configuration summary, the summary of a sort that left files
-// behind and the start-up recovery warning: language -> section -> key ->
-// text, one section per use.
+// guard, the configuration summary and the summary of a sort that left
+// files behind: language -> section -> key -> text, one section per use.
 
 #include "platform/json.h"
 #include "texts/language.h"

@@ -1,7 +1,6 @@
-// Texts the organise page, its help windows, the unfinished-sort guard, the
-// summary and the start-up recovery once kept beside their code, one
-// section per use. Each language is one JSON value; long ones are split into
-// adjacent literals.
+// Texts the organise page, its help windows, the unfinished-sort guard and the
+// summary once kept beside their code, one section per use. Each language is
+// one JSON value; long ones are split into adjacent literals.
 
 #include "texts/text_data.h"
 
@@ -61,10 +60,6 @@ const Chunks& page_texts() {
  "non_traites": {
   "titre": "⚠️ Rangement terminé avec des fichiers non traités",
   "sous_titre": "Aucun fichier n'a été perdu : ceux qui n'ont pas pu être rangés sont restés à leur place."
- },
- "recuperation": {
-  "rien_a_annuler": "Une opération précédente a été interrompue. Elle a été remise en ordre : aucun fichier n'est à remettre à sa place.",
-  "journal_mis_de_cote": "Une opération précédente a été interrompue et son journal n'a pas pu être lu. Il a été mis de côté sous le nom « {nom} » dans le dossier de données de QUENZA ; aucun fichier n'a été déplacé au démarrage."
  }
 }
 )json"
@@ -121,10 +116,6 @@ const Chunks& page_texts() {
  "non_traites": {
   "titre": "⚠️ Sorting finished with unprocessed files",
   "sous_titre": "No file was lost: the files that could not be sorted stayed where they were."
- },
- "recuperation": {
-  "rien_a_annuler": "A previous operation was interrupted. It has been put in order: no file needs to be put back.",
-  "journal_mis_de_cote": "A previous operation was interrupted and its journal could not be read. It was set aside as \"{nom}\" in the QUENZA data folder; no file was moved at start-up."
  }
 }
 )json"
@@ -181,10 +172,6 @@ const Chunks& page_texts() {
  "non_traites": {
   "titre": "⚠️ Clasificación terminada con archivos sin procesar",
   "sous_titre": "No se ha perdido ningún archivo: los que no se pudieron clasificar se quedaron en su sitio."
- },
- "recuperation": {
-  "rien_a_annuler": "Se interrumpió una operación anterior. Se ha puesto en orden: no hay ningún archivo que devolver a su sitio.",
-  "journal_mis_de_cote": "Se interrumpió una operación anterior y su registro no se pudo leer. Se ha apartado como «{nom}» en la carpeta de datos de QUENZA; no se ha movido ningún archivo al iniciar."
  }
 }
 )json"
@@ -241,10 +228,6 @@ const Chunks& page_texts() {
  "non_traites": {
   "titre": "⚠️ Riordino terminato con file non elaborati",
   "sous_titre": "Nessun file è andato perso: quelli che non è stato possibile riordinare sono rimasti al loro posto."
- },
- "recuperation": {
-  "rien_a_annuler": "Un'operazione precedente è stata interrotta. È stata rimessa in ordine: nessun file deve tornare al suo posto.",
-  "journal_mis_de_cote": "Un'operazione precedente è stata interrotta e il suo registro non è stato letto. È stato messo da parte come «{nom}» nella cartella dati di QUENZA; nessun file è stato spostato all'avvio."
  }
 }
 )json"
@@ -301,10 +284,6 @@ const Chunks& page_texts() {
  "non_traites": {
   "titre": "⚠️ Organização concluída com ficheiros não tratados",
   "sous_titre": "Nenhum ficheiro foi perdido: os que não puderam ser organizados ficaram no seu lugar."
- },
- "recuperation": {
-  "rien_a_annuler": "Uma operação anterior foi interrompida. Foi posta em ordem: nenhum ficheiro precisa de voltar ao lugar.",
-  "journal_mis_de_cote": "Uma operação anterior foi interrompida e o seu registo não pôde ser lido. Foi posto de parte como «{nom}» na pasta de dados do QUENZA; nenhum ficheiro foi movido no arranque."
  }
 }
 )json"

@@ -193,7 +193,7 @@ TEST(LanguageTexts, TheStartUpRecoveryWarningIsTheThemedAlert) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->title(), texts::ui_texte(texts::FR, "msg_undo_title"));
     EXPECT_EQ(shown[0]->message_label()->cget("text").to_text(),
-              texts::texte_page(texts::FR, "recuperation", "rien_a_annuler"));
+              texts::texte(texts::FR, "recovery_nothing_to_put_back"));
     // Over the main window, like the pages' own alerts.
     EXPECT_EQ(shown[0]->master_ptr(), std::static_pointer_cast<toolkit::W>(p.app));
 }

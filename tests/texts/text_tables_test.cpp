@@ -285,7 +285,6 @@ TEST(PageTexts, GuardCustomDatesHelpAndRecoveryInEveryLanguage) {
     EXPECT_EQ(_nettoyage_textes(IT).at("title"), "Pulizia delle sottocartelle vuote");
     EXPECT_EQ(_filtre_nom_textes(ES).at("close"), "Cerrar");
     EXPECT_EQ(_message_aucune_action(IT), "Scegli Sposta o Copia prima di avviare il riordino.");
-    EXPECT_EQ(texte_page(FR, "recuperation", "journal_mis_de_cote").find("{nom}") != std::string::npos, true);
     EXPECT_EQ(texte_page(EN, "non_traites", "titre"), "⚠️ Sorting finished with unprocessed files");
     EXPECT_EQ(texte_page(ES, "resume", "contains"), "Contiene");
 }
