@@ -43,7 +43,7 @@ void BranchementStatistiques::_telemetrie(const std::string& evenement, std::int
     stats_->_telemetrie(evenement, Json(valeur));
 }
 
-std::string BranchementStatistiques::lang() const { return shell_ ? shell_->lang : std::string("FR"); }
+texts::Language BranchementStatistiques::lang() const { return shell_ ? shell_->lang : texts::Language(); }
 
 std::shared_ptr<toolkit::W> BranchementStatistiques::fenetre_principale() const { return racine_.lock(); }
 
@@ -68,7 +68,7 @@ class HoteJugementApp final : public services::HoteJugement {
 public:
     explicit HoteJugementApp(ApplicationShell& app) : app_(app) {}
 
-    std::string lang() const override { return app_.lang; }
+    texts::Language lang() const override { return app_.lang; }
     void alerte(const std::string& titre, const std::string& message, const std::string& action_text,
                 std::function<void()> action) override {
         services::QUENZAAlert::ouvrir(application_de(app_), titre, message, "warning", std::move(action),

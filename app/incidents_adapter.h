@@ -59,7 +59,7 @@ public:
     services::ConsentementStatistiques& consentement() { return *consentement_; }
 
     // --- services::HoteConsentement
-    std::string lang() const override;
+    texts::Language lang() const override;
     std::shared_ptr<toolkit::W> fenetre_principale() const override;
     std::shared_ptr<toolkit::Toggle> stats_switch() const override;
 

@@ -50,13 +50,6 @@ std::int64_t entier(const Json& v) {
     throw std::invalid_argument("heure de démarrage invalide");
 }
 
-std::string majuscules(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
 }  // namespace
 
 JugementPrecedent juger_precedente(const std::optional<Json>& precedente, const std::string& plantage_precedent,
@@ -89,9 +82,9 @@ JugementPrecedent juger_precedente(const std::optional<Json>& precedente, const 
     return j;
 }
 
-TextesIncident textes_incident(const std::string& lang) {
-    const std::string l = majuscules(lang);
-    return {texts::texte(l, "incident_title"), texts::texte(l, "incident_body"), texts::texte(l, "incident_send")};
+TextesIncident textes_incident(texts::Language lang) {
+    return {texts::texte(lang, "incident_title"), texts::texte(lang, "incident_body"),
+            texts::texte(lang, "incident_send")};
 }
 
 void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote) {
@@ -102,10 +95,10 @@ void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote) {
         if (!j.juge) return;
         if (j.arret_windows) (*boite.precedente)["arret_windows"] = true;
 
-        const std::string lang = hote.lang();
+        const texts::Language lang = hote.lang();
         // Built in every case: the error lines it takes are not offered
         // again, sent or not.
-        const std::string texte = boite.rapport(j.type, lang);
+        const std::string texte = boite.rapport(j.type, lang.str());
         if (!j.preuve) return;
         const TextesIncident t = textes_incident(lang);
         BoiteNoire* b = &boite;

@@ -11,6 +11,7 @@
 
 #include "platform/json.h"
 #include "services/boite_noire.h"
+#include "texts/language.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,21 +41,20 @@ struct JugementPrecedent {
 JugementPrecedent juger_precedente(const std::optional<Json>& precedente, const std::string& plantage_precedent,
                                    std::optional<std::int64_t> boot_actuel);
 
-// The texts of the incident alert in a language (French for one the tables
-// lack).
+// The texts of the incident alert in a language.
 struct TextesIncident {
     std::string titre;
     std::string message;
     std::string bouton;
 };
-TextesIncident textes_incident(const std::string& lang);
+TextesIncident textes_incident(texts::Language lang);
 
 // What the judgement reaches of the application.
 class HoteJugement {
 public:
     virtual ~HoteJugement() = default;
-    // The interface language code.
-    virtual std::string lang() const = 0;
+    // The interface language.
+    virtual texts::Language lang() const = 0;
     // The common warning alert over the main window; its extra button,
     // labelled `action_text`, closes it and then runs `action`.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& action_text,

@@ -68,8 +68,8 @@ void ConsentementStatistiques::_stats_basculer() {
 }
 
 void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apres) {
-    const std::string lang = hote_.lang();
-    auto texte = [&lang](const char* cle) { return texts::texte(lang, cle); };
+    const texts::Language lang = hote_.lang();
+    auto texte = [lang](const char* cle) { return texts::texte(lang, cle); };
     const std::shared_ptr<W> principale = hote_.fenetre_principale();
     auto [app, c] = _app_et_palette(principale);
     auto couleur = [&c](const char* nom) { return couleur_ou_repli(c, nom); };

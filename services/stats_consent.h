@@ -10,6 +10,7 @@
 // each one.
 
 #include "services/usage_stats.h"
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <functional>
@@ -29,8 +30,8 @@ namespace quenza::services {
 class HoteConsentement {
 public:
     virtual ~HoteConsentement() = default;
-    // The interface language code.
-    virtual std::string lang() const = 0;
+    // The interface language.
+    virtual texts::Language lang() const = 0;
     // The main window: owner of the dialog, and the timer of the
     // continuation.
     virtual std::shared_ptr<toolkit::W> fenetre_principale() const = 0;

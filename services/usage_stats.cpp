@@ -50,7 +50,7 @@ bool accord_jamais_demande(const Json& etat) {
     return it == etat.end() || it->is_null();
 }
 
-Statistiques::Statistiques(std::function<std::string()> langue, OptionsStatistiques options)
+Statistiques::Statistiques(std::function<texts::Language()> langue, OptionsStatistiques options)
     : langue_(std::move(langue)), options_(std::move(options)) {
     if (!options_.aujourdhui) options_.aujourdhui = &date_locale_du_jour;
 }
@@ -78,7 +78,7 @@ Json Statistiques::evenement(const std::string& id, const std::string& nom, cons
     e["id"] = id;
     e["e"] = utf8_prefix(nom, NOM_EVENEMENT_MAX);
     e["v"] = options_.version;
-    e["lang"] = langue_ ? langue_() : std::string("FR");
+    e["lang"] = (langue_ ? langue_() : texts::Language()).str();
     if (valeur) {
         const std::optional<std::int64_t> n = entier(*valeur);
         if (!n) return Json();

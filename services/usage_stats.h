@@ -17,6 +17,7 @@
 
 #include "platform/json.h"
 #include "sorting/settings.h"
+#include "texts/language.h"
 
 #include <atomic>
 #include <chrono>
@@ -54,8 +55,8 @@ class Statistiques {
 public:
     static constexpr std::size_t NOM_EVENEMENT_MAX = 32;
 
-    // `langue` gives the interface language code at each event.
-    Statistiques(std::function<std::string()> langue, OptionsStatistiques options = {});
+    // `langue` gives the interface language at each event.
+    Statistiques(std::function<texts::Language()> langue, OptionsStatistiques options = {});
     ~Statistiques();
     Statistiques(const Statistiques&) = delete;
     Statistiques& operator=(const Statistiques&) = delete;
@@ -91,7 +92,7 @@ private:
     void poster(std::string corps);
     void joindre(bool annuler);
 
-    std::function<std::string()> langue_;
+    std::function<texts::Language()> langue_;
     OptionsStatistiques options_;
 
     struct Envoi {

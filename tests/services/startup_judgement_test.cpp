@@ -79,20 +79,19 @@ TEST(DecisionTable, StoredBootThatIsNotANumberIsAFailure) {
     EXPECT_THROW(juger_precedente(Json::parse(REC("true", "\"hier\"")), "", BOOT), std::invalid_argument);
 }
 
-TEST(IncidentTexts, EachLanguageHasItsOwnAndOthersReadFrench) {
-    EXPECT_EQ(textes_incident("FR").titre, "QUENZA s'est fermé de façon inattendue");
-    EXPECT_EQ(textes_incident("FR").bouton, "Envoyer le rapport");
-    EXPECT_EQ(textes_incident("FR").message,
+TEST(IncidentTexts, EachLanguageHasItsOwn) {
+    EXPECT_EQ(textes_incident(texts::FR).titre, "QUENZA s'est fermé de façon inattendue");
+    EXPECT_EQ(textes_incident(texts::FR).bouton, "Envoyer le rapport");
+    EXPECT_EQ(textes_incident(texts::FR).message,
               "La dernière fois, QUENZA s'est fermé de façon inattendue. Pour aider Solvane à corriger le problème, "
               "vous pouvez envoyer un rapport anonyme : il ne contient aucun nom de fichier, aucun dossier et aucun "
               "contenu.");
-    EXPECT_EQ(textes_incident("en").titre, "QUENZA closed unexpectedly") << "the code is upper-cased";
-    EXPECT_EQ(textes_incident("ES").bouton, "Enviar el informe");
-    EXPECT_EQ(textes_incident("IT").titre, "QUENZA si è chiuso in modo imprevisto");
-    EXPECT_EQ(textes_incident("PT").message,
+    EXPECT_EQ(textes_incident(texts::EN).titre, "QUENZA closed unexpectedly");
+    EXPECT_EQ(textes_incident(texts::ES).bouton, "Enviar el informe");
+    EXPECT_EQ(textes_incident(texts::IT).titre, "QUENZA si è chiuso in modo imprevisto");
+    EXPECT_EQ(textes_incident(texts::PT).message,
               "Da última vez, o QUENZA fechou inesperadamente. Para ajudar a corrigir o problema, pode enviar um "
               "relatório anónimo: não contém nomes de ficheiros, pastas nem conteúdo.");
-    EXPECT_EQ(textes_incident("DE").titre, textes_incident("FR").titre);
 }
 
 // ---- what the judgement does
@@ -104,9 +103,9 @@ struct Alerte {
 
 class HoteEnregistreur final : public HoteJugement {
 public:
-    std::string langue = "FR";
+    texts::Language langue = texts::FR;
     std::vector<Alerte> alertes;
-    std::string lang() const override { return langue; }
+    texts::Language lang() const override { return langue; }
     void alerte(const std::string& titre, const std::string& message, const std::string& action_text,
                 std::function<void()> action) override {
         alertes.push_back({titre, message, action_text, std::move(action)});
@@ -218,7 +217,7 @@ TEST(StartupJudgement, CleanOrUnjudgedRunSendsNothingAndLeavesTheLog) {
 
 TEST(StartupJudgement, AlertInTheInterfaceLanguage) {
     Demarrage d;
-    d.hote.langue = "IT";
+    d.hote.langue = texts::IT;
     d.juger(REC("true", "1709280000"));
     ASSERT_EQ(d.hote.alertes.size(), 1u);
     EXPECT_EQ(d.hote.alertes[0].bouton, "Invia il rapporto");

@@ -58,9 +58,8 @@ class FakeApp : public toolkit::KitToplevel, public ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     Couleurs _palette() const override { return palette_de_repli(); }
-    std::string lang() const override { return "FR"; }
+    texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
-    std::optional<std::string> texte(std::string_view, std::string_view) const override { return std::nullopt; }
     int icones = 0;
 };
 
@@ -90,7 +89,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::string lang() const override { return langue_; }
+    texts::Language lang() const override { return langue_; }
     std::shared_ptr<W> fenetre_principale() const override { return app_; }
     std::shared_ptr<toolkit::Toggle> stats_switch() const override { return switch_; }
 
@@ -112,7 +111,7 @@ protected:
 
     test::TempDir dossier_;
     HttpsServer serveur_;
-    std::string langue_ = "FR";
+    texts::Language langue_ = texts::FR;
     std::unique_ptr<Statistiques> stats_;
     std::shared_ptr<FakeApp> app_;
     std::shared_ptr<toolkit::KitSwitch> switch_;
@@ -164,16 +163,17 @@ TEST_F(Consent, TheDialogAsItIsBuilt) {
     EXPECT_LT(w.non.lock()->qw()->x(), w.oui.lock()->qw()->x());
 }
 
-TEST_F(Consent, TextsOfEachLanguageFrenchForAnUnknownOne) {
+TEST_F(Consent, TextsOfEachLanguage) {
     struct Cas {
-        const char* lang;
+        texts::Language lang;
         const char* titre;
         const char* non;
     };
-    for (const Cas& c : {Cas{"EN", "Help improve QUENZA", "No thanks"}, Cas{"IT", "Aiutare a migliorare QUENZA", "No grazie"},
-                         Cas{"PT", "Ajudar a melhorar o QUENZA", "Não, obrigado"},
-                         Cas{"XX", "Aider à améliorer QUENZA", "Non merci"}}) {
-        SCOPED_TRACE(c.lang);
+    for (const Cas& c : {Cas{texts::EN, "Help improve QUENZA", "No thanks"},
+                         Cas{texts::ES, "Ayudar a mejorar QUENZA", "No, gracias"},
+                         Cas{texts::IT, "Aiutare a migliorare QUENZA", "No grazie"},
+                         Cas{texts::PT, "Ajudar a melhorar o QUENZA", "Não, obrigado"}}) {
+        SCOPED_TRACE(c.lang.str());
         langue_ = c.lang;
         consent_->_stats_demander_accord();
         auto d = dialogue();

@@ -24,7 +24,7 @@ struct Stats {
     test::TempDir dossier;
     HttpsServer serveur;
     std::string jour = "2024-03-01";
-    std::string langue = "EN";
+    texts::Language langue = texts::EN;
     std::unique_ptr<Statistiques> s;
 
     explicit Stats(std::optional<std::string> url = std::nullopt) {
