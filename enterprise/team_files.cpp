@@ -20,7 +20,7 @@ std::int64_t ns(const struct timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-FichierLu echec(IssueLecture issue, std::string raison) {
+FichierLu echec(IssueFichier issue, std::string raison) {
     FichierLu f;
     f.issue = issue;
     f.raison = std::move(raison);
@@ -29,9 +29,9 @@ FichierLu echec(IssueLecture issue, std::string raison) {
 
 FichierLu echec_errno(const std::error_code& ec, const fs::path& chemin) {
     switch (classer(ec)) {
-        case ClasseErreur::Absent: return echec(IssueLecture::Absent, {});
-        case ClasseErreur::HorsLigne: return echec(IssueLecture::HorsLigne, chemin.string() + " : " + ec.message());
-        default: return echec(IssueLecture::Refuse, chemin.string() + " : " + ec.message());
+        case ClasseErreur::Absent: return echec(IssueFichier::Absent, {});
+        case ClasseErreur::HorsLigne: return echec(IssueFichier::HorsLigne, chemin.string() + " : " + ec.message());
+        default: return echec(IssueFichier::Refuse, chemin.string() + " : " + ec.message());
     }
 }
 
@@ -103,10 +103,10 @@ FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
         return echec_errno(derniere_erreur(), chemin);
     }
     if (!S_ISREG(vu.st_mode)) {
-        return echec(IssueLecture::Refuse, chemin.string() + " : " + genre(vu.st_mode));
+        return echec(IssueFichier::Refuse, chemin.string() + " : " + genre(vu.st_mode));
     }
     if (vu.st_size < 0 || static_cast<std::uintmax_t>(vu.st_size) > max) {
-        return echec(IssueLecture::Refuse,
+        return echec(IssueFichier::Refuse,
                      chemin.string() + " : " + std::to_string(vu.st_size) + " octets, trop pour un fichier d'équipe");
     }
     // No link followed, and a FIFO swapped in after the look cannot block
@@ -123,7 +123,7 @@ FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
     }
     if (!S_ISREG(ouvert.st_mode) || ouvert.st_dev != vu.st_dev || ouvert.st_ino != vu.st_ino) {
         ::close(fd);
-        return echec(IssueLecture::Refuse, chemin.string() + " : remplacé pendant la lecture");
+        return echec(IssueFichier::Refuse, chemin.string() + " : remplacé pendant la lecture");
     }
     FichierLu f;
     f.atime_ns = ns(ouvert.st_atim);
@@ -144,10 +144,10 @@ FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
     }
     ::close(fd);
     if (lu > max) {
-        return echec(IssueLecture::Refuse, chemin.string() + " : a grandi pendant la lecture");
+        return echec(IssueFichier::Refuse, chemin.string() + " : a grandi pendant la lecture");
     }
     f.octets.resize(lu);
-    f.issue = IssueLecture::Lu;
+    f.issue = IssueFichier::Lu;
     return f;
 }
 

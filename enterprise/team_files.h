@@ -49,7 +49,7 @@ enum class ClasseErreur {
 ClasseErreur classer(const std::error_code& ec);
 
 // What reading a file of the share met.
-enum class IssueLecture {
+enum class IssueFichier {
     Lu,         // the bytes are in `octets`
     Absent,     // nothing at the path
     HorsLigne,  // the share could not be reached
@@ -57,7 +57,7 @@ enum class IssueLecture {
 };
 
 struct FichierLu {
-    IssueLecture issue = IssueLecture::Absent;
+    IssueFichier issue = IssueFichier::Absent;
     std::string octets;
     // Why, for the error log, when not read.
     std::string raison;

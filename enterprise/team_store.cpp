@@ -161,16 +161,16 @@ LecturePlan lire_plan_equipe(const fs::path& dossier) {
     }
     l.fichier = lire_fichier_partage(equipe / FICHIER_PLAN_EQUIPE, PLAN_EQUIPE_MAX_OCTETS);
     switch (l.fichier.issue) {
-        case IssueLecture::Absent: l.issue = IssuePlan::Absent; return l;
-        case IssueLecture::HorsLigne:
+        case IssueFichier::Absent: l.issue = IssuePlan::Absent; return l;
+        case IssueFichier::HorsLigne:
             l.issue = IssuePlan::HorsLigne;
             l.raison = l.fichier.raison;
             return l;
-        case IssueLecture::Refuse:
+        case IssueFichier::Refuse:
             l.issue = IssuePlan::Illisible;
             l.raison = l.fichier.raison;
             return l;
-        case IssueLecture::Lu: break;
+        case IssueFichier::Lu: break;
     }
     std::optional<Json> doc = json_strict(l.fichier.octets);
     if (!doc) {
@@ -332,7 +332,7 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
         ++examines;
         if (nom.size() <= 5 || nom.compare(nom.size() - 5, 5, ".json") != 0) continue;
         const FichierLu f = lire_fichier_partage(postes / nom, POSTE_MAX_OCTETS);
-        if (f.issue != IssueLecture::Lu) continue;
+        if (f.issue != IssueFichier::Lu) continue;
         std::optional<Json> doc = json_strict(f.octets);
         if (!doc || !doc->is_object()) continue;
         out.push_back({std::move(*doc), nom});
