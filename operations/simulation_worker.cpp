@@ -56,6 +56,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         if (total_files == 0) {
             ResultatOperation vide;
             vide.is_simulation = true;
+            _signaler_noms_invalides(run->donnees(), vide, false);
             poster_fin(poster, fins, std::move(vide));
             return;
         }
@@ -95,6 +96,10 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
             poids_total = 1.0;
         }
         double poids_fait = 0.0;
+        double poids_courant = 0.0;
+        ProgressionFichiers progression(poster, poids_total, [&textes, total_files](std::int64_t i) {
+            return _message_simulation(textes, i, total_files);
+        });
 
         // A run fills a few hundred folders: each one's key is worked out once.
         std::unordered_map<std::string, std::optional<std::string>> cles;
@@ -131,14 +136,19 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
                     break;
                 }
                 const std::size_t position = static_cast<std::size_t>(idx - 1);
-                poids_fait += _poids_progression(tailles[position], false, donnees);
+                // A file's weight is done once its turn is over: the post
+                // comes before its read, which moves the bar itself.
+                poids_fait += poids_courant;
+                poids_courant = _poids_progression(tailles[position], false, donnees);
                 run->_noter_fichier_en_cours(filepath.string());
                 if (_poster_fichier(idx, total_files)) {
-                    poster._poster_progression(_ratio_poids(poids_fait, poids_total),
-                                               _message_simulation(textes, idx, total_files));
+                    progression.poster(poids_fait, idx);
                 }
+                progression.fichier(poids_fait, poids_courant, idx);
+                HashAvance* en_avance =
+                    avance.prendre(position, [&progression](std::uint64_t lus) { progression.octets_lus(lus); });
                 const Empreinte e = _empreinte_utile(filepath, tailles[position], cache_hashes, false, donnees,
-                                                     checkpoint, avance.prendre(position));
+                                                     progression.compter_blocs(checkpoint), en_avance);
                 if (!e.lisible) {
                     erreurs += 1;
                     echecs.push_back({filepath, "fichier illisible ou disparu"});
@@ -182,6 +192,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         resultat.erreurs = erreurs;
         resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
         resultat.echecs = std::move(echecs);
+        // A forecast touches nothing: it shows such names, it logs nothing.
+        _signaler_noms_invalides(donnees, resultat, false);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {
         log_exception("Erreur inattendue dans le worker de simulation");

@@ -2,7 +2,7 @@
 
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
-#include "sorting/protected_paths.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 
 #include <QDate>
@@ -68,16 +68,6 @@ std::optional<std::int64_t> entier(const Json& obj, std::string_view cle) {
 
 // The comparison form of a source path: the same file spelled twice counts
 // once. Letter case matters only where the file system says so.
-std::string cle_source(const std::string& source) {
-#ifdef _WIN32
-    std::string s = source;
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return QString::fromStdString(fs::path(s).lexically_normal().string()).toLower().toStdString();
-#else
-    return fs::path(source).lexically_normal().string();
-#endif
-}
-
 // The summary as a row record; none when a count of it cannot be read.
 std::optional<HistoryOperation> operation_de(const Json& s, const std::string& id, std::string& champ_illisible) {
     HistoryOperation op;
@@ -133,7 +123,7 @@ void attacher_entrees(HistoryOperation& op, const std::vector<Json>& details) {
         // them as far as their folders still exist.
         if (!src.empty() && !op.source.empty() &&
             sorting::_chemin_sous_racine(fs::u8path(src), fs::u8path(op.source))) {
-            reel.insert(cle_source(src));
+            reel.insert(sorting::cle_chemin(src));
         }
     }
     if (!contient(statuts, "undone") && !contient(statuts, "pending") && annonce > 0 &&
@@ -196,14 +186,22 @@ HistoryLoadResult _preparer() {
             }
             return r;
         }
-        const std::vector<Json> details = operations::_charger_details_undo();
+        operations::EtatDetailsUndo etat;
+        const std::vector<Json> details = operations::_charger_details_undo(&etat);
         std::vector<Json> brut;
         try {
             brut = operations::_charger_historique_brut();
         } catch (const std::exception&) {
             log_exception("Historique : journal d'annulation illisible");
         }
-        return preparer_depuis(resumes, details, brut);
+        HistoryLoadResult r = preparer_depuis(resumes, details, brut);
+        if (etat.endommage) {
+            r.details_endommages = true;
+            r.details_illisibles = std::none_of(details.begin(), details.end(),
+                                                [](const Json& e) { return operations::is_file_entry(e); });
+            r.details_conserves = (etat.conserve.empty() ? UNDO_DETAILS_FILE() : etat.conserve).string();
+        }
+        return r;
     } catch (const std::exception& e) {
         log_exception("Chargement de l'historique");
         HistoryLoadResult r;
