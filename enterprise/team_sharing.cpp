@@ -206,13 +206,18 @@ void PartageEquipeFichiers::_equipe_tick() {
 
 bool PartageEquipeFichiers::_equipe_ecrire(const fs::path& dossier, const sorting::SortingPlan& plan, const Json& code,
                                            const std::optional<RevisionStamp>& base, bool creation, bool signal) {
-    erreur_.clear();
     DemandeEcriture d;
     d.dossier = dossier;
     d.plan = plan;
     d.code = code;
     d.base = base;
     d.creation = creation;
+    return enregistrer(std::move(d), signal);
+}
+
+bool PartageEquipeFichiers::enregistrer(DemandeEcriture d, bool signal) {
+    erreur_.clear();
+    const fs::path dossier = d.dossier;
     const std::uint64_t ticket = ++ticket_;
     auto abandon = std::make_shared<std::atomic<bool>>(false);
     const IdentitePoste id = s_.identite;
@@ -279,7 +284,35 @@ bool PartageEquipeFichiers::_equipe_ecrire_plan(const sorting::SortingPlan& plan
     return _equipe_ecrire(_equipe_dossier(), plan, code, base, false, en_equipe());
 }
 
-std::string PartageEquipeFichiers::_equipe_message_erreur() const {
+plan::BaseEdition PartageEquipeFichiers::revision_lue() const {
+    if (!en_equipe() || !info_) return std::nullopt;
+    return info_->revision;
+}
+
+bool PartageEquipeFichiers::_equipe_ecrire_plan(const sorting::SortingPlan& plan, const plan::BaseEdition& base) {
+    if (_equipe_lecture_seule()) return false;
+    if (!base) return _equipe_ecrire_plan(plan);
+    DemandeEcriture d;
+    d.dossier = _equipe_dossier();
+    d.plan = plan;
+    d.code = info_ ? info_->code : Json(nullptr);
+    if (info_ && info_->revision == *base) {
+        d.base = _equipe_revision(info_);
+    } else {
+        d.base = RevisionStamp{*base, {}, {}};
+        d.base_revision_seule = true;
+    }
+    return enregistrer(std::move(d), en_equipe());
+}
+
+std::string PartageEquipeFichiers::_equipe_message_erreur() const { return _equipe_message_erreur(s_.lang ? s_.lang() : "FR"); }
+
+std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lang) const {
+    const Json& t = texts::_ent_textes(lang);
+    auto texte = [&t](const char* cle) {
+        auto it = t.find(cle);
+        return it != t.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
     if (erreur_ == ERR_CONFLIT) {
         const std::string poste = conflit_ ? conflit_->modifie_par : std::string();
         const std::string date = conflit_ ? _ent_date_lisible(conflit_->modifie_le) : std::string();

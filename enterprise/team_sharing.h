@@ -17,6 +17,7 @@
 #include "enterprise/team_store.h"
 #include "enterprise/team_worker.h"
 #include "enterprise/workspace_services.h"
+#include "plan/plan_team.h"
 #include "sorting/plan_model.h"
 
 #include <chrono>
@@ -71,7 +72,8 @@ struct ServicesEquipe {
     std::chrono::milliseconds attente_max = ATTENTE_EQUIPE_MAX;
 };
 
-class PartageEquipeFichiers final : public PartageEquipe {
+// The workspace's team service and the plan storage's: one object.
+class PartageEquipeFichiers final : public PartageEquipe, public plan::EquipePlan {
 public:
     explicit PartageEquipeFichiers(ServicesEquipe s);
     ~PartageEquipeFichiers() override;
@@ -94,8 +96,14 @@ public:
     void _equipe_quitter_confirme() override;
 
     // --- the plan
-    bool _equipe_lecture_seule() const;
-    bool _equipe_a_un_code() const;
+    bool _equipe_lecture_seule() const override;
+    bool _equipe_a_un_code() const override;
+    // The revision of the record in use; none outside a team or without one.
+    plan::BaseEdition revision_lue() const override;
+    // An editor's save over the revision it started from: the full stamp
+    // when it is the record in use, else the number alone.
+    bool _equipe_ecrire_plan(const sorting::SortingPlan& plan, const plan::BaseEdition& base) override;
+    std::string _equipe_message_erreur(const std::string& lang) const override;
     // Saves `plan` as the next revision over the edit base (or `base`, the
     // version one editor started from). False when refused; the reason is
     // in _equipe_derniere_erreur.
@@ -105,6 +113,7 @@ public:
     // `signal`, the presence file follows at once.
     bool _equipe_ecrire(const fs::path& dossier, const sorting::SortingPlan& plan, const Json& code,
                         const std::optional<RevisionStamp>& base, bool creation, bool signal);
+    bool enregistrer(DemandeEcriture d, bool signal);
     // The user's words for the last save error; empty when there is none.
     std::string _equipe_message_erreur() const;
 

@@ -236,7 +236,11 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
             case IssuePlan::Illisible: return refus(ERR_ILLISIBLE, actuel.raison);
             default: break;
         }
-        if (d.base && actuel.record && _equipe_revision(&*actuel.record) != *d.base) {
+        const bool autre_version =
+            d.base && actuel.record &&
+            (d.base_revision_seule ? actuel.record->revision != d.base->revision
+                                   : _equipe_revision(&*actuel.record) != *d.base);
+        if (autre_version) {
             IssueEcriture r = refus(ERR_CONFLIT);
             r.conflit = actuel.record;
             return r;

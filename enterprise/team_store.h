@@ -114,6 +114,9 @@ struct DemandeEcriture {
     // The version the user started editing; a save over anything else is
     // a conflict. None: no conflict test.
     std::optional<RevisionStamp> base;
+    // Only the base's revision number is known (an editor that keeps the
+    // number alone): the test compares the number.
+    bool base_revision_seule = false;
     // A new team: refused when any plan file is there.
     bool creation = false;
 };
