@@ -407,3 +407,30 @@ TEST_F(TeamSharing, LeavingRestoresTheOwnPlanAndSettingsAndRemovesOnlyTheOwnPres
     ASSERT_EQ(b_.equipe->rejoindre(partage_.string()), "");
     EXPECT_TRUE(b_.equipe->_equipe_lecture_seule());
 }
+
+// What the plan editors use: the revision they start from, kept per editor.
+TEST_F(TeamSharing, AnEditorsRevisionBaseCatchesASaveMadeSinceItStarted) {
+    EXPECT_EQ(a_.equipe->revision_lue(), std::nullopt) << "outside a team";
+    ASSERT_EQ(a_.equipe->creer(partage_.string(), false, "", ""), "");
+    ASSERT_EQ(b_.equipe->rejoindre(partage_.string()), "");
+    a_.finir();
+    b_.finir();
+    plan::EquipePlan& editeur_a = *a_.equipe;
+    const plan::BaseEdition base_fenetre = editeur_a.revision_lue();
+    EXPECT_EQ(base_fenetre, 1);
+
+    // An embedded editor saves; then the window, opened before on revision 1.
+    EXPECT_TRUE(editeur_a._equipe_ecrire_plan(plan_avec("Integre"), editeur_a.revision_lue()));
+    EXPECT_EQ(editeur_a.revision_lue(), 2) << "after a save, the revision written";
+    EXPECT_FALSE(editeur_a._equipe_ecrire_plan(plan_avec("Fenetre"), base_fenetre));
+    EXPECT_EQ(a_.equipe->_equipe_derniere_erreur(), "conflit");
+    EXPECT_EQ(fichier_plan().at("plan").at("regles").at(0).at("dossier"), "Integre");
+
+    // The other station, still on revision 1 in memory.
+    EXPECT_FALSE(static_cast<plan::EquipePlan&>(*b_.equipe)._equipe_ecrire_plan(plan_avec("DeB"), 1));
+    EXPECT_EQ(b_.equipe->_equipe_message_erreur("FR").rfind("Le plan a été modifié depuis le poste « POSTE-A (alice) »", 0), 0u);
+    b_.equipe->_equipe_rafraichir();
+    b_.finir();
+    EXPECT_TRUE(static_cast<plan::EquipePlan&>(*b_.equipe)._equipe_ecrire_plan(plan_avec("DeB"), 2));
+    EXPECT_EQ(fichier_plan().at("revision"), 3);
+}
