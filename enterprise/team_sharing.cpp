@@ -16,6 +16,20 @@ std::string sans_blancs(const std::string& s) { return QString::fromStdString(s)
 
 }  // namespace
 
+std::string nom_affiche(const std::string& texte_brut, std::size_t max) {
+    if (utf8_length(texte_brut) <= max) {
+        return texte_brut;
+    }
+    const QString q = QString::fromStdString(texte_brut);
+    QString out;
+    std::size_t n = 0;
+    for (auto it = q.cbegin(); it != q.cend() && n < max; ++it, ++n) {
+        out += *it;
+        if (it->isHighSurrogate() && it + 1 != q.cend()) out += *++it;
+    }
+    return out.toStdString() + "\u2026";
+}
+
 std::string remplacer_poste_date(const std::string& t, const std::string& poste, const std::string& date) {
     std::string out;
     for (std::size_t i = 0; i < t.size();) {
@@ -314,7 +328,7 @@ std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lan
         return it != t.end() && it->is_string() ? it->get<std::string>() : std::string();
     };
     if (erreur_ == ERR_CONFLIT) {
-        const std::string poste = conflit_ ? conflit_->modifie_par : std::string();
+        const std::string poste = conflit_ ? nom_affiche(conflit_->modifie_par) : std::string();
         const std::string date = conflit_ ? _ent_date_lisible(conflit_->modifie_le) : std::string();
         return remplacer_poste_date(texte("team_err_conflict"), poste, date);
     }

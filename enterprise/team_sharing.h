@@ -205,6 +205,13 @@ private:
     std::vector<PresencePoste> postes_;
 };
 
+// Longest station or user name shown, in characters: what other stations
+// wrote in the shared folder is no bound of its own.
+inline constexpr std::size_t NOM_AFFICHE_MAX = 80;
+
+// `texte` cut to `max` characters (code points) with "…" when longer.
+std::string nom_affiche(const std::string& texte, std::size_t max = NOM_AFFICHE_MAX);
+
 // `{poste}` and `{date}` of `t` replaced in one pass, so that a station
 // name holding "{date}" stays as it was written.
 std::string remplacer_poste_date(const std::string& t, const std::string& poste, const std::string& date);

@@ -35,20 +35,6 @@ std::string champ_texte(const Json& record, const char* cle) {
 
 }  // namespace
 
-std::string nom_affiche(const std::string& texte_brut, std::size_t max) {
-    if (utf8_length(texte_brut) <= max) {
-        return texte_brut;
-    }
-    const QString q = QString::fromStdString(texte_brut);
-    QString out;
-    std::size_t n = 0;
-    for (auto it = q.cbegin(); it != q.cend() && n < max; ++it, ++n) {
-        out += *it;
-        if (it->isHighSurrogate() && it + 1 != q.cend()) out += *++it;
-    }
-    return out.toStdString() + "\u2026";
-}
-
 EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& equipe)
     : espace_(espace), equipe_(equipe) {}
 

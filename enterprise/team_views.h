@@ -22,12 +22,6 @@ class W;
 
 namespace quenza::enterprise {
 
-// Longest station or user name shown, in characters.
-inline constexpr std::size_t NOM_AFFICHE_MAX = 80;
-
-// `texte` cut to `max` characters (code points) with "…" when longer.
-std::string nom_affiche(const std::string& texte, std::size_t max = NOM_AFFICHE_MAX);
-
 class EcransEquipe {
 public:
     // Both must outlive this object.

@@ -434,3 +434,11 @@ TEST_F(TeamSharing, AnEditorsRevisionBaseCatchesASaveMadeSinceItStarted) {
     EXPECT_TRUE(static_cast<plan::EquipePlan&>(*b_.equipe)._equipe_ecrire_plan(plan_avec("DeB"), 2));
     EXPECT_EQ(fichier_plan().at("revision"), 3);
 }
+
+TEST(TeamTexts, ForeignNamesAreCutAndNeverExpandedAgain) {
+    EXPECT_EQ(remplacer_poste_date("{poste} le {date}", "PC {date}", "07/03/2025 14:05"), "PC {date} le 07/03/2025 14:05");
+    EXPECT_EQ(nom_affiche("POSTE1"), "POSTE1");
+    EXPECT_EQ(nom_affiche(std::string(80, 'a')), std::string(80, 'a'));
+    EXPECT_EQ(nom_affiche(std::string(81, 'a')), std::string(80, 'a') + "\u2026");
+    EXPECT_EQ(nom_affiche("é😀é😀", 2), "é😀\u2026") << "code points, not UTF-16 units";
+}
