@@ -71,7 +71,7 @@ std::function<void()> PartageEquipeFichiers::garde(std::function<void()> f) cons
     };
 }
 
-const Json& PartageEquipeFichiers::textes() const { return texts::_ent_textes(s_.lang ? s_.lang() : "FR"); }
+const Json& PartageEquipeFichiers::textes() const { return texts::_ent_textes(s_.lang ? s_.lang() : texts::Language()); }
 
 std::string PartageEquipeFichiers::texte(const char* cle) const {
     const Json& t = textes();
@@ -319,10 +319,10 @@ bool PartageEquipeFichiers::_equipe_ecrire_plan(const sorting::SortingPlan& plan
     return enregistrer(std::move(d), en_equipe());
 }
 
-std::string PartageEquipeFichiers::_equipe_message_erreur() const { return _equipe_message_erreur(s_.lang ? s_.lang() : "FR"); }
+std::string PartageEquipeFichiers::_equipe_message_erreur() const { return _equipe_message_erreur((s_.lang ? s_.lang() : texts::Language()).str()); }
 
 std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lang) const {
-    const Json& t = texts::_ent_textes(lang);
+    const Json& t = texts::_ent_textes(texts::Language(lang));
     auto texte = [&t](const char* cle) {
         auto it = t.find(cle);
         return it != t.end() && it->is_string() ? it->get<std::string>() : std::string();

@@ -18,6 +18,7 @@
 #include "enterprise/team_worker.h"
 #include "enterprise/workspace_services.h"
 #include "plan/plan_team.h"
+#include "texts/language.h"
 #include "sorting/plan_model.h"
 
 #include <chrono>
@@ -46,7 +47,7 @@ inline constexpr std::chrono::milliseconds ATTENTE_EQUIPE_MAX{15000};
 struct ServicesEquipe {
     EnterpriseSettings* ent_config = nullptr;
     sorting::SortingPlan* plan_rangement = nullptr;
-    std::function<std::string()> lang;
+    std::function<texts::Language()> lang;
     std::function<bool()> operation_en_cours;
     std::function<std::string()> page_courante;
     std::function<int()> onglet;

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string en(const char* cle) { return texts::_ent_textes("EN").at(cle).get<std::string>(); }
+std::string en(const char* cle) { return texts::_ent_textes(texts::EN).at(cle).get<std::string>(); }
 
 class TeamSharing : public ::testing::Test {
 protected:

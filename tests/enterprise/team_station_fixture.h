@@ -81,7 +81,7 @@ struct StationTest {
     EnterpriseSettings config_sauvee;
     sorting::SortingPlan plan = sorting::plan_rangement_vide();
     sorting::SortingPlan plan_local = sorting::plan_rangement_vide();
-    std::string lang = "EN";
+    texts::Language lang = texts::EN;
     bool operation = false;
     std::string page = "entreprise";
     int onglet = 0;

@@ -32,7 +32,7 @@ using toolkit::KitEntry;
 using toolkit::KitFrame;
 using toolkit::KitLabel;
 
-std::string en(const char* cle) { return texts::_ent_textes("EN").at(cle).get<std::string>(); }
+std::string en(const char* cle) { return texts::_ent_textes(texts::EN).at(cle).get<std::string>(); }
 
 sorting::SortingPlan plan_avec(const std::string& dossier) {
     sorting::SortingPlan p = sorting::plan_rangement_vide();
