@@ -14,7 +14,7 @@
 
 namespace quenza::texts {
 
-// Language -> map of the 190 Enterprise texts (three of them lists).
+// Language -> map of the Enterprise texts (three of them lists).
 const Json& ENT_TEXTS();
 
 // The Enterprise map of `lang` (French for a code the table lacks); the
