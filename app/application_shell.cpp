@@ -131,7 +131,7 @@ void ApplicationShell::construire() {
         config_tri.date_personnalisee_categories[entry.first] = false;
     }
 
-    plan_rangement = services_.plan->_charger_plan_rangement();
+    plan_rangement = services_.plan->_charger_plan_rangement(*this);
     ent_config = services_.enterprise->_ent_charger_config(*this);
     _ent_pret = false;
 

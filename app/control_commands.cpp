@@ -106,6 +106,7 @@ ControlCommands commandes_enregistrees(std::shared_ptr<JournalCommandes> journal
     c._creer_ligne_plan_organiser = [journal](const std::shared_ptr<toolkit::W>& parent, const Palette&) {
         journal->noter("_creer_ligne_plan_organiser", {identite_widget(parent.get())});
     };
+    c._maj_affichage_plan_rangement = note0("_maj_affichage_plan_rangement");
 
     c._maj_resume_config = note0("_maj_resume_config");
     c._organiser_simulation = note0("_organiser_simulation");

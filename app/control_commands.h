@@ -66,6 +66,8 @@ struct ControlCommands {
 
     // The Enterprise plan row, built into the given parent.
     std::function<void(const std::shared_ptr<toolkit::W>& parent, const Palette& c)> _creer_ligne_plan_organiser;
+    // The plan card and that row, re-texted and shown as the plan stands.
+    std::function<void()> _maj_affichage_plan_rangement;
 
     // Action bar and configuration summary.
     std::function<void()> _maj_resume_config;

@@ -101,6 +101,9 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
                                                const services::Couleurs& c, const Json& txt) {
             if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
         };
+        for (const auto& f : a_la_creation) {
+            if (f) f(*espace_);
+        }
     }
     return espace_->_ent_charger_config();
 }

@@ -20,7 +20,9 @@
 #include "enterprise/auto_host.h"
 #include "enterprise/enterprise_workspace.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quenza::app {
 
@@ -52,6 +54,9 @@ public:
 
     // Receives the page for its navigation.
     std::weak_ptr<MainWindow> fenetre;
+    // Run on the workspace as soon as it is made, before the shell's start-up
+    // uses it: the parts that plug their views and services into it.
+    std::vector<std::function<void(enterprise::EnterpriseWorkspace&)>> a_la_creation;
 
 private:
     class Hote;

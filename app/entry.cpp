@@ -6,6 +6,7 @@
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
+#include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
 #include "app/updates_adapter.h"
@@ -140,6 +141,12 @@ int _executer_sequence_demarrage(const StartSequence& sequence) {
 }
 
 int run_process(int argc, char** argv) {
+    // Without a display Qt would abort while making its application object;
+    // say so in one line before anything is set up.
+    if (toolkit::session_graphique_absente(toolkit::env_du_processus(), argc, argv)) {
+        std::cerr << toolkit::MESSAGE_SANS_SESSION_GRAPHIQUE << std::endl;
+        return EXIT_SETUP_FAILED;
+    }
     if (!_preparer_processus(std::cerr)) {
         return EXIT_SETUP_FAILED;
     }
@@ -158,6 +165,8 @@ int run_process(int argc, char** argv) {
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
     entreprise->fenetre = fenetre;
+    std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
+    services.plan = plan;
     services.enterprise = entreprise;
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
@@ -169,6 +178,7 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
+        toolkit::installer_traductions_qt(app->shell().lang);
         mises_a_jour->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);
@@ -186,6 +196,7 @@ int run_process(int argc, char** argv) {
         }
         branchement->liberer();
         entreprise->liberer();
+        plan->liberer();
     };
     return _executer_sequence_demarrage(sequence);
 }

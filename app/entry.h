@@ -51,7 +51,9 @@ int _executer_sequence_demarrage(const StartSequence& sequence);
 // once with EXIT_NORMAL, without freeing what the worker still uses.
 [[noreturn]] void _fin_processus_forcee(DiagnosticsRecorder* recorder);
 
-// The process entry: set-up, then the start sequence; returns the exit status.
+// The process entry: set-up, then the start sequence; returns the exit
+// status. Without a graphical session it says so in one line on standard
+// error and returns EXIT_SETUP_FAILED before anything is set up.
 int run_process(int argc, char** argv);
 
 }  // namespace quenza::app

@@ -5,6 +5,7 @@
 #include "texts/texts.h"
 #include "platform/error_log.h"
 #include "toolkit/core.h"
+#include "toolkit/qapp.h"
 #include "toolkit/toplevel.h"
 #include "toolkit/widget.h"
 
@@ -56,6 +57,9 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
 
     *host_.lang = choix;
     const std::string lang = choix;
+
+    // Qt's own dialogs (the folder chooser) follow the interface language.
+    part("textes de Qt", [&] { toolkit::installer_traductions_qt(lang); });
 
     part("titre de la fenêtre", [&] {
         if (auto root = host_.root.lock(); root && root->_alive) {

@@ -814,9 +814,24 @@ std::shared_ptr<KitButton> MainWindow::_bouton_aide(const std::shared_ptr<W>& pa
                                          {"font", font(12, true)},
                                          {"text_color", colour(c, "muted")},
                                          {"anchor", "e"}});
-    caption->pack({{"side", "right"}, {"padx", pair(0, 6)}});
+    // The pair goes ahead of what the row packed on its left (the title),
+    // after any pair already at its right end: the packer serves it before
+    // the title, so in a narrow window the title is cut, not the button.
+    Value first_left;
+    if (auto* row = dynamic_cast<toolkit::Container*>(parent->_cm())) {
+        for (const auto& w : row->_pk) {
+            auto s = w.lock();
+            if (!s) continue;
+            auto side = s->_gopt.find("side");
+            if (side == s->_gopt.end() || side->second.to_text() != "right") {
+                first_left = Value(s);
+                break;
+            }
+        }
+    }
+    caption->pack({{"side", "right"}, {"padx", pair(0, 6)}, {"before", first_left}});
     help_labels.push_back(caption);
-    button->pack({{"side", "right"}});
+    button->pack({{"side", "right"}, {"before", first_left}});
     return button;
 }
 

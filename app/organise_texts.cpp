@@ -298,6 +298,9 @@ OrganiseTextServices organise_text_services(const ControlCommands& c) {
     s.maj_affichage_tri_date_personnalise = [table] {
         if (table->_maj_affichage_tri_date_personnalise) table->_maj_affichage_tri_date_personnalise();
     };
+    s.maj_affichage_plan_rangement = [table] {
+        if (table->_maj_affichage_plan_rangement) table->_maj_affichage_plan_rangement();
+    };
     s.maj_resume_config = [table] {
         if (table->_maj_resume_config) table->_maj_resume_config();
     };

@@ -111,14 +111,23 @@ public:
 class PlanStorage {
 public:
     virtual ~PlanStorage() = default;
-    // Never throws on a missing or bad file: an empty plan then.
-    virtual sorting::SortingPlan _charger_plan_rangement() = 0;
+    // The plan read at construction; `app` is the shell being built. Never
+    // throws on a missing or bad file: an empty plan then.
+    virtual sorting::SortingPlan _charger_plan_rangement(ApplicationShell& app) = 0;
+    // Stores the shell's current plan; true when it reached its storage.
+    virtual bool _sauvegarder_plan_rangement() = 0;
+    // The frozen copy one operation follows; null when the plan must not
+    // apply (off, or no rule).
+    virtual std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const = 0;
 };
 
-// Reads no file: the plan starts empty until the plan storage is in.
+// Reads and writes no file: the plan starts empty, is never stored and
+// never applies, until the plan storage is in.
 class AbsentPlanStorage final : public PlanStorage {
 public:
-    sorting::SortingPlan _charger_plan_rangement() override { return sorting::plan_rangement_vide(); }
+    sorting::SortingPlan _charger_plan_rangement(ApplicationShell&) override { return sorting::plan_rangement_vide(); }
+    bool _sauvegarder_plan_rangement() override { return false; }
+    std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const override { return nullptr; }
 };
 
 // The enterprise workspace: its settings file and its start-up.

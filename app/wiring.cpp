@@ -30,6 +30,8 @@
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 
+#include <algorithm>
+
 namespace quenza::app {
 
 namespace {
@@ -374,6 +376,12 @@ void Branchement::remplir_commandes() {
     c._maj_config_categorie = [p](const std::string& key) { p->_maj_config_categorie(key); };
     c._periodes_traduites = [p](const std::string& lang) { return p->_periodes_traduites(lang); };
     c._maj_resume_config = [p] { p->_maj_resume_config(); };
+    c._creer_ligne_plan_organiser = [this](const std::shared_ptr<toolkit::W>& parent, const Palette& pal) {
+        if (creer_ligne_plan_organiser) creer_ligne_plan_organiser(parent, pal);
+    };
+    c._maj_affichage_plan_rangement = [this] {
+        if (maj_affichage_plan_rangement) maj_affichage_plan_rangement();
+    };
     c._organiser_simulation = [this] { lancer(true); };
     c._organiser_tri = [this] { lancer(false); };
     c._basculer_pause_operation = [this] {
@@ -537,6 +545,7 @@ void Branchement::remplir_controles() {
     ajouter(o.opt_format_mois);
     ajouter(o.btn_select_all_categories);
     ajouter(o.btn_deselect_all_categories);
+    for (const auto& [key, menu] : o.cat_date_modes) ajouter(menu);
     for (const auto& m : {&o.cat_chks_iso, &o.cat_chks_annee, &o.cat_chks_mois}) {
         for (const auto& [key, chk] : *m) ajouter(chk);
     }
@@ -556,6 +565,9 @@ void Branchement::remplir_controles() {
     c.source_choisie = [this] { return app_ && !app_->dossier_source.empty(); };
     c.btn_pause = o.btn_pause;
     c.btn_stop = o.btn_stop;
+    c.rafraichissements.push_back([this] {
+        if (maj_affichage_plan_rangement) maj_affichage_plan_rangement();
+    });
     c.rafraichissements.push_back([this] {
         if (options_) options_->apres_operation();
     });
@@ -614,6 +626,26 @@ void Branchement::_verifier_etat_undo(ApplicationShell&) { verifier_etat_undo();
 
 void Branchement::ouvrir_historique() {
     if (historique_) historique_->_afficher_historique();
+}
+
+void Branchement::verrouiller_pendant_operation(const std::weak_ptr<toolkit::W>& controle) {
+    auto& liste = operation_->controles().controles;
+    // Controls of destroyed cards leave the list as new ones come.
+    liste.erase(std::remove_if(liste.begin(), liste.end(),
+                               [](const pages::ControleVerrouillable& c) {
+                                   auto w = c.widget.lock();
+                                   return !w || !w->_alive;
+                               }),
+                liste.end());
+    liste.push_back({controle, false});
+}
+
+void Branchement::maj_resume_config() {
+    if (page_) page_->_maj_resume_config();
+}
+
+void Branchement::reappliquer_verrouillage_operation() {
+    if (options_) options_->_reappliquer_verrouillage_operation();
 }
 
 void Branchement::avant_fermeture() {

@@ -56,6 +56,19 @@ public:
     pages::Assistant* assistant() const { return assistant_.get(); }
     MainWindow* fenetre() const { return fenetre_.get(); }
 
+    // The sorting plan's parts of the organise page, set before the window
+    // is built: the plan line, and the refresh of the plan card and line
+    // (after a language switch and at the end of every operation).
+    std::function<void(const std::shared_ptr<toolkit::W>& parent, const Palette& c)> creer_ligne_plan_organiser;
+    std::function<void()> maj_affichage_plan_rangement;
+    // One more control for the operation lock to disable while an operation
+    // runs (a plan card's, built again at every Enterprise page rebuild).
+    void verrouiller_pendant_operation(const std::weak_ptr<toolkit::W>& controle);
+    // The organise page's configuration summary, and its guarded controls
+    // disabled again while an operation runs; nothing before the page exists.
+    void maj_resume_config();
+    void reappliquer_verrouillage_operation();
+
     // The close sequence, before the window is destroyed.
     void avant_fermeture();
     // Frees every part built over the application object.

@@ -268,7 +268,7 @@ void EnterpriseWorkspace::_ent_appliquer_mode(const std::string& mode) {
     } else if (mode == "solo" && _ent_onglet == ONGLET_EQUIPE) {
         _ent_onglet = ONGLET_ENSEMBLE;
     }
-    plus_tard(RECONSTRUCTION_DIFFEREE_MS, [this] { _reconstruire_page_entreprise(); }, "reconstruction");
+    reconstruire_plus_tard();
 }
 
 // ------------------------------------------------------------------ page
@@ -379,6 +379,10 @@ void EnterpriseWorkspace::construire_page(const std::shared_ptr<W>& page) {
         default: vue(vues_._ent_vue_activite, corps, c, txt); break;
     }
     if (vues_._maj_ligne_plan_organiser) vues_._maj_ligne_plan_organiser();
+}
+
+void EnterpriseWorkspace::reconstruire_plus_tard() {
+    plus_tard(RECONSTRUCTION_DIFFEREE_MS, [this] { _reconstruire_page_entreprise(); }, "reconstruction");
 }
 
 void EnterpriseWorkspace::_ent_changer_onglet(int index) {

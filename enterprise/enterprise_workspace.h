@@ -132,6 +132,8 @@ public:
     const Json& _ent_textes() const;
     void _creer_page_entreprise(const std::shared_ptr<toolkit::W>& pages, const services::Couleurs& c);
     void _reconstruire_page_entreprise();
+    // The same 10 ms later, outside the click that asked for it.
+    void reconstruire_plus_tard();
     void _ent_changer_onglet(int index);
     // After a language switch has rebuilt the page: the tray menu, then a
     // plan editor window opened afresh in the new language.

@@ -137,13 +137,16 @@ struct VuesEntreprise {
     VueEntreprise _ent_vue_activite;
     // The card that files a folder now with the plan, closing the overview.
     VueEntreprise _ent_carte_lancer;
+    // The team-plan banner of the filing-plan sub-tab, in team mode.
+    VueEntreprise _ent_bandeau_equipe;
     // Above a sub-tab while team use is chosen but no team joined yet.
     VueEntreprise _ent_carte_etape_equipe;
     // The personal Automatic page, rebuilt in place of this one while shown.
     std::function<void()> _construire_page_auto;
     // The Organise page's plan line.
     std::function<void()> _maj_ligne_plan_organiser;
-    // Drops every reference to the plan card's widgets before a rebuild.
+    // Before a rebuild destroys the page: drops every reference to the plan
+    // card's widgets, and lets the plan editor keep what its rows show.
     std::function<void()> effacer_carte_plan;
     // One-line summary of the plan: rule count and no-rule mode.
     std::function<std::string()> _plan_resume_texte;

@@ -1,6 +1,7 @@
 #include "operations/atomic_json.h"
 
 #include "sorting/durable_write.h"
+#include "sorting/paths.h"
 
 #include <map>
 #include <memory>
@@ -18,13 +19,12 @@ namespace {
 std::mutex& target_mutex(const fs::path& target) {
     static std::mutex guard;
     static std::map<std::string, std::unique_ptr<std::mutex>> per_target;
-    std::error_code ec;
-    fs::path key = fs::absolute(target, ec);
-    if (ec) {
+    fs::path key = sorting::chemin_absolu(target);
+    if (key.empty()) {
         key = target;
     }
     std::lock_guard lock(guard);
-    auto& slot = per_target[key.lexically_normal().string()];
+    auto& slot = per_target[key.string()];
     if (!slot) {
         slot = std::make_unique<std::mutex>();
     }

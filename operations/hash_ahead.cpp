@@ -69,6 +69,11 @@ ScopedHachageAnticipe::~ScopedHachageAnticipe() {
 
 std::size_t HachageAnticipe::fils_vivants() { return g_fils_vivants.load(); }
 
+std::size_t HachageAnticipe::prises() {
+    std::lock_guard lock(mutex_);
+    return reclamees_;
+}
+
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
                                  const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
                                  std::size_t fils, std::size_t fenetre)
@@ -179,7 +184,7 @@ bool HachageAnticipe::continuer() {
     }
 }
 
-std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin) {
+std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus) {
     // Anything but a regular file is left to the loop: opening a pipe put
     // there since the walk would wait for a writer.
     const auto statut = statut_fichier_regulier(chemin);
@@ -187,7 +192,18 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin) {
         return std::nullopt;
     }
     std::error_code ec;
-    auto h = sorting::_calculer_hash_fichier(chemin, [this] { return continuer(); }, ec);
+    // Called before each block: the blocks before it are read.
+    bool premier = true;
+    auto h = sorting::_calculer_hash_fichier(
+        chemin,
+        [this, &octets_lus, &premier] {
+            if (!premier) {
+                octets_lus.fetch_add(sorting::HASH_BLOCK_SIZE, std::memory_order_relaxed);
+            }
+            premier = false;
+            return continuer();
+        },
+        ec);
     if (!h) {
         // Unreadable or stopped: the loop's own attempt gives the answer.
         return std::nullopt;
@@ -232,10 +248,11 @@ void HachageAnticipe::travailler() {
             c->position = position;
             c->etat = Etat::EnCours;
             c->resultat.reset();
+            c->octets_lus.store(0, std::memory_order_relaxed);
         }
         std::optional<HashAvance> r;
         try {
-            r = hacher(fichiers_[position]);
+            r = hacher(fichiers_[position], c->octets_lus);
             if (r && apres_hachage_) {
                 apres_hachage_(fichiers_[position]);
             }
@@ -252,7 +269,7 @@ void HachageAnticipe::travailler() {
     }
 }
 
-HashAvance* HachageAnticipe::prendre(std::size_t position) {
+HashAvance* HachageAnticipe::prendre(std::size_t position, const Attente& pendant_attente) {
     courant_.reset();
     bool reveiller = false;
     {
@@ -266,8 +283,19 @@ HashAvance* HachageAnticipe::prendre(std::size_t position) {
             if (c.position > position) {
                 break;
             }
-            fait_.wait(lock, [&c] { return c.etat == Etat::Fait; });
             const bool celle_ci = c.position == position;
+            if (celle_ci && pendant_attente) {
+                // A long read ahead: its progress is told while it lasts. The
+                // case stays this file's until the loop consumes it below.
+                while (!fait_.wait_for(lock, PAS_ATTENTE, [&c] { return c.etat == Etat::Fait; })) {
+                    const std::uint64_t lus = c.octets_lus.load(std::memory_order_relaxed);
+                    lock.unlock();
+                    pendant_attente(lus);
+                    verrouiller(lock);
+                }
+            } else {
+                fait_.wait(lock, [&c] { return c.etat == Etat::Fait; });
+            }
             if (celle_ci) {
                 courant_ = std::move(c.resultat);
             }

@@ -12,6 +12,8 @@
 #include "sorting/hash_cache.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -64,11 +66,17 @@ public:
     // the hash taken ahead for that file (waiting while a thread finishes
     // it), or none: not taken (not a candidate, cached, not reached yet:
     // no thread takes it afterwards), unreadable or stopped. The loop may
-    // take the parts of the answer; it lives until the next call.
-    HashAvance* prendre(std::size_t position);
+    // take the parts of the answer; it lives until the next call. While it
+    // waits for that file's thread, `pendant_attente` gets the bytes read
+    // of it so far, every PAS_ATTENTE (on the calling thread, lock free).
+    using Attente = std::function<void(std::uint64_t octets_lus)>;
+    static constexpr std::chrono::milliseconds PAS_ATTENTE{100};
+    HashAvance* prendre(std::size_t position, const Attente& pendant_attente = {});
 
     // Pool threads alive in the process, for tests.
     static std::size_t fils_vivants();
+    // Files a thread has taken so far, for tests.
+    std::size_t prises();
 
 private:
     enum class Etat { EnCours, Fait };
@@ -76,11 +84,12 @@ private:
         std::size_t position = 0;
         Etat etat = Etat::Fait;
         std::optional<HashAvance> resultat;
+        std::atomic<std::uint64_t> octets_lus{0};  // by its thread, while EnCours
     };
 
     void choisir();
     void travailler();
-    std::optional<HashAvance> hacher(const fs::path& chemin);
+    std::optional<HashAvance> hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus);
     // The run's checkpoint, leaving a pause when the pool is cancelled.
     bool continuer();
 

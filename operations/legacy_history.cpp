@@ -1,9 +1,8 @@
 #include "operations/legacy_history.h"
 
 #include "operations/atomic_json.h"
-#include "operations/undo_cleanup.h"
 #include "operations/undo_store.h"
-#include "sorting/protected_paths.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 
 #include <algorithm>
@@ -42,7 +41,7 @@ Json summary_of(const std::string& operation_id, const std::vector<Json>& entrie
         if (!is_empty_value(src) && !source_root.empty()) {
             const std::string text = src->is_string() ? src->get<std::string>() : value_text(src);
             if (sorting::_chemin_sous_racine(fs::path(text), fs::path(source_root))) {
-                sources.insert(cle_chemin(text));
+                sources.insert(sorting::cle_chemin(text));
             }
         }
         largest_input = std::max(largest_input, read_count(e, "operation_input_count"));

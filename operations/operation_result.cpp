@@ -1,5 +1,6 @@
 #include "operations/operation_result.h"
 
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 
 #include <algorithm>
@@ -38,14 +39,8 @@ std::int64_t Repartition::total() const {
 }
 
 std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& racine) {
-    auto plain = [](const fs::path& p) {
-        fs::path n = p.lexically_normal();
-        // "/dest/" and "/dest" are one folder.
-        if (!n.has_filename() && n.has_relative_path()) {
-            n = n.parent_path();
-        }
-        return n;
-    };
+    // "/dest/" and "/dest" are one folder.
+    auto plain = [](const fs::path& p) { return fs::path(sorting::normaliser_chemin(p.native())); };
     const fs::path rel = plain(dossier).lexically_relative(plain(racine));
     if (rel.empty() || *rel.begin() == "..") {
         return std::nullopt;

@@ -2,9 +2,11 @@
 
 #include "platform/numeric.h"
 #include "platform/text_format.h"
+#include "sorting/hash_cache.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quenza::operations {
 
@@ -122,6 +124,79 @@ void _poster_debut_simulation(const UiPoster& poster, const TableTextes& textes)
 void _poster_debut_dates(const UiPoster& poster, const TableTextes& textes, std::int64_t total) {
     poster._poster_progression(0.0, format_text(lookup(textes, "status_analyzing_files", DEFAUT_ANALYSE),
                                                 {{"count", "0"}, {"total", _nombre_espace(total)}}));
+}
+
+namespace {
+
+std::mutex g_horloge_mutex;
+ProgressionFichiers::Horloge g_horloge;
+
+ProgressionFichiers::Horloge horloge_par_defaut() {
+    std::lock_guard lock(g_horloge_mutex);
+    return g_horloge;
+}
+
+}  // namespace
+
+ScopedHorlogeProgression::ScopedHorlogeProgression(ProgressionFichiers::Horloge horloge) {
+    std::lock_guard lock(g_horloge_mutex);
+    g_horloge = std::move(horloge);
+}
+
+ScopedHorlogeProgression::~ScopedHorlogeProgression() {
+    std::lock_guard lock(g_horloge_mutex);
+    g_horloge = {};
+}
+
+ProgressionFichiers::ProgressionFichiers(UiPoster poster, double poids_total, Message message, Horloge horloge)
+    : poster_(std::move(poster)),
+      poids_total_(poids_total),
+      message_(std::move(message)),
+      horloge_(horloge ? std::move(horloge) : horloge_par_defaut()) {}
+
+std::chrono::steady_clock::time_point ProgressionFichiers::maintenant() const {
+    return horloge_ ? horloge_() : std::chrono::steady_clock::now();
+}
+
+void ProgressionFichiers::poster(double poids_fait, std::int64_t index) {
+    const double r = _ratio_poids(poids_fait, poids_total_);
+    if (r < dernier_ratio_) {
+        return;
+    }
+    dernier_ratio_ = r;
+    dernier_post_ = maintenant();
+    poster_._poster_progression(r, message_ ? message_(index) : std::string());
+}
+
+void ProgressionFichiers::fichier(double poids_avant, double poids_fichier, std::int64_t index) {
+    poids_avant_ = poids_avant;
+    poids_fichier_ = poids_fichier;
+    index_ = index;
+    debut_fichier_ = maintenant();
+    blocs_ = 0;
+}
+
+void ProgressionFichiers::octets_lus(std::uint64_t octets) {
+    const auto t = maintenant();
+    if (t - debut_fichier_ < PAS_LECTURE || t - dernier_post_ < PAS_LECTURE) {
+        return;
+    }
+    const double lu = std::min(static_cast<double>(octets), poids_fichier_);
+    if (_ratio_poids(poids_avant_ + lu, poids_total_) <= dernier_ratio_) {
+        return;
+    }
+    poster(poids_avant_ + lu, index_);
+}
+
+sorting::Checkpoint ProgressionFichiers::compter_blocs(sorting::Checkpoint checkpoint) {
+    return [this, checkpoint = std::move(checkpoint)] {
+        // Called before each block: the blocks before this one are read.
+        if (blocs_ > 0) {
+            octets_lus(blocs_ * sorting::HASH_BLOCK_SIZE);
+        }
+        ++blocs_;
+        return sorting::continue_at(checkpoint);
+    };
 }
 
 bool _poster_fichier(std::int64_t index, std::int64_t nombre) { return index % 100 == 0 || index == nombre; }

@@ -6,7 +6,9 @@
 
 #include "operations/operation_ui.h"
 #include "operations/ui_queue.h"
+#include "sorting/checkpoint.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,6 +47,61 @@ ProgressCallback _progress_index(UiPoster poster, TableTextes textes);
 void _poster_debut_simulation(const UiPoster& poster, const TableTextes& textes);
 // The sort's post between the scan and the date pass: 0 and "0 / total".
 void _poster_debut_dates(const UiPoster& poster, const TableTextes& textes, std::int64_t total);
+
+// The per-file phase of a run, on its worker thread. The bar never goes
+// back within the phase, and a file read in full (for its hash) moves it as
+// it is read: a large file takes the bar forward while it is read instead
+// of leaving it still, and its weight is never shown before its read.
+class ProgressionFichiers {
+public:
+    using Horloge = std::function<std::chrono::steady_clock::time_point()>;
+    // The status text of the file at an index (from 1).
+    using Message = std::function<std::string(std::int64_t index)>;
+    // A file read this long posts its progress, at most this often.
+    static constexpr std::chrono::milliseconds PAS_LECTURE{250};
+
+    ProgressionFichiers(UiPoster poster, double poids_total, Message message, Horloge horloge = {});
+
+    // Posts the ratio of `poids_fait` with the text of file `index`, unless
+    // it is below the last ratio posted.
+    void poster(double poids_fait, std::int64_t index);
+    // The current file: the weight of the files before it, its own weight
+    // (the most its read may add) and its index.
+    void fichier(double poids_avant, double poids_fichier, std::int64_t index);
+    // Bytes of the current file read so far; posts once the file has been
+    // read for PAS_LECTURE, then at most every PAS_LECTURE.
+    void octets_lus(std::uint64_t octets);
+    // `checkpoint` counting the blocks it is called before: the hasher calls
+    // it before each block it reads of the current file.
+    sorting::Checkpoint compter_blocs(sorting::Checkpoint checkpoint);
+
+    double dernier_ratio() const { return dernier_ratio_; }
+
+private:
+    std::chrono::steady_clock::time_point maintenant() const;
+
+    UiPoster poster_;
+    double poids_total_;
+    Message message_;
+    Horloge horloge_;
+    double dernier_ratio_ = -1.0;
+    std::chrono::steady_clock::time_point dernier_post_{};
+    double poids_avant_ = 0.0;
+    double poids_fichier_ = 0.0;
+    std::int64_t index_ = 0;
+    std::chrono::steady_clock::time_point debut_fichier_{};
+    std::uint64_t blocs_ = 0;
+};
+
+// Test seam: while alive, runs whose ProgressionFichiers got no clock of
+// their own read this one.
+class ScopedHorlogeProgression {
+public:
+    explicit ScopedHorlogeProgression(ProgressionFichiers::Horloge horloge);
+    ~ScopedHorlogeProgression();
+    ScopedHorlogeProgression(const ScopedHorlogeProgression&) = delete;
+    ScopedHorlogeProgression& operator=(const ScopedHorlogeProgression&) = delete;
+};
 
 // Per-file loop: a post when the index (from 1) is a multiple of 100 or the
 // last; the ratio is min(1, done / total) with a total of 0 read as 1.

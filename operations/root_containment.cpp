@@ -1,6 +1,6 @@
 #include "operations/root_containment.h"
 
-#include "sorting/protected_paths.h"
+#include "sorting/paths.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -43,14 +43,8 @@ bool pas_un_lien(const fs::path& chemin) {
 }  // namespace
 
 ContenanceRacine::ContenanceRacine(fs::path racine) : racine_(std::move(racine)) {
-    std::error_code ec;
-    const fs::path abs = fs::absolute(racine_, ec);
-    if (ec) {
-        return;
-    }
-    const fs::path resolue = fs::weakly_canonical(abs, ec);
-    if (!ec) {
-        nom_racine_ = resolue.lexically_normal().filename().native();
+    if (const auto reel = sorting::_chemin_reel(racine_.native())) {
+        nom_racine_ = fs::path(*reel).filename().native();
     }
 }
 

@@ -95,6 +95,10 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
             poids_total = 1.0;
         }
         double poids_fait = 0.0;
+        double poids_courant = 0.0;
+        ProgressionFichiers progression(poster, poids_total, [&textes, total_files](std::int64_t i) {
+            return _message_simulation(textes, i, total_files);
+        });
 
         // A run fills a few hundred folders: each one's key is worked out once.
         std::unordered_map<std::string, std::optional<std::string>> cles;
@@ -131,14 +135,19 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
                     break;
                 }
                 const std::size_t position = static_cast<std::size_t>(idx - 1);
-                poids_fait += _poids_progression(tailles[position], false, donnees);
+                // A file's weight is done once its turn is over: the post
+                // comes before its read, which moves the bar itself.
+                poids_fait += poids_courant;
+                poids_courant = _poids_progression(tailles[position], false, donnees);
                 run->_noter_fichier_en_cours(filepath.string());
                 if (_poster_fichier(idx, total_files)) {
-                    poster._poster_progression(_ratio_poids(poids_fait, poids_total),
-                                               _message_simulation(textes, idx, total_files));
+                    progression.poster(poids_fait, idx);
                 }
+                progression.fichier(poids_fait, poids_courant, idx);
+                HashAvance* en_avance =
+                    avance.prendre(position, [&progression](std::uint64_t lus) { progression.octets_lus(lus); });
                 const Empreinte e = _empreinte_utile(filepath, tailles[position], cache_hashes, false, donnees,
-                                                     checkpoint, avance.prendre(position));
+                                                     progression.compter_blocs(checkpoint), en_avance);
                 if (!e.lisible) {
                     erreurs += 1;
                     echecs.push_back({filepath, "fichier illisible ou disparu"});

@@ -66,14 +66,15 @@ struct Compteurs {
 // One file of the loop, from the volume test to its record (the per-file
 // guard: a file-system failure counts the file and the run goes on).
 void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
-                      const fs::path& filepath, std::int64_t index, std::int64_t nombre_total, double ratio,
-                      const TableTextes& textes, HashAvance* avance) {
+                      const fs::path& filepath, std::int64_t index, std::int64_t nombre_total,
+                      ProgressionFichiers& progression, double poids_fait, HashAvance* avance) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
         const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
         const Empreinte empreinte =
-            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(), etat.checkpoint, avance);
+            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(),
+                             progression.compter_blocs(etat.checkpoint), avance);
         if (!empreinte.lisible) {
             etat.erreurs += 1;
             log_error("Fichier non range (illisible) : " + filepath.string());
@@ -81,7 +82,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return;
         }
         if (_poster_fichier(index, nombre_total)) {
-            run.poster()._poster_progression(ratio, _message_tri(textes, index, nombre_total));
+            progression.poster(poids_fait, index);
         }
         const std::optional<std::string>& file_hash = empreinte.hash;
 
@@ -220,6 +221,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             poids_total = 1.0;
         }
         double poids_fait = 0.0;
+        ProgressionFichiers progression(poster, poids_total, [&textes, nombre_total](std::int64_t i) {
+            return _message_tri(textes, i, nombre_total);
+        });
 
         // The files the loop will read in full are hashed ahead; a hash is
         // used only while its file's status is unchanged. The threads are
@@ -245,11 +249,17 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
                 poster_arret(poster, fins, id_journalise(etat));
                 return;
             }
-            poids_fait += _poids_progression(filepath, verification_globale, run->donnees());
+            const double poids = _poids_progression(filepath, verification_globale, run->donnees());
             run->_noter_fichier_en_cours(filepath.string());
-            trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total,
-                             _ratio_poids(poids_fait, poids_total), textes,
-                             avance->prendre(static_cast<std::size_t>(index - 1)));
+            // While the file is read for its hash the bar moves with the
+            // read; the per-file post, after the read, counts it whole.
+            progression.fichier(poids_fait, poids, index);
+            HashAvance* en_avance = avance->prendre(static_cast<std::size_t>(index - 1), [&progression](std::uint64_t lus) {
+                progression.octets_lus(lus);
+            });
+            poids_fait += poids;
+            trier_un_fichier(*run, etat, registre, compteurs, filepath, index, nombre_total, progression, poids_fait,
+                             en_avance);
         }
         avance.reset();
 

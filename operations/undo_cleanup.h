@@ -1,7 +1,7 @@
 #pragma once
 
-// Removal of the category, year and month folders that an undo left empty,
-// and the path forms the undo compares paths with.
+// Removal of the category, year and month folders that an undo left empty.
+// The undo compares paths in the forms of sorting/paths.h.
 
 #include <cstddef>
 #include <filesystem>
@@ -10,20 +10,6 @@
 #include <vector>
 
 namespace quenza::operations {
-
-// A stored path in normal form, no link resolved: "." and ".." steps and
-// doubled separators collapsed, no trailing separator (a root excepted);
-// on Windows "/" becomes "\". Letter case kept.
-std::string normaliser_chemin(const std::string& chemin);
-
-// The comparison form of a path: its normal form, case-folded where the
-// platform ignores letter case (Windows). On Linux "a.jpg" and "A.jpg" are
-// two files and stay two keys.
-std::string cle_chemin(const std::string& chemin);
-
-// True when `chemin` lies strictly below `racine`, both compared in their
-// comparison forms, whole components only ("/a/bc" is not below "/a/b").
-bool strictement_sous(const std::string& chemin, const std::string& racine);
 
 // After an undo took the files `destinations_restaurees` out of the
 // destination tree: climbs from the folder of each towards the root and

@@ -1,10 +1,8 @@
 #include "operations/undo_store.h"
 
 #include "operations/root_containment.h"
-#include "sorting/protected_paths.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <functional>
@@ -27,20 +25,6 @@ std::mutex& migration_guard() {
 HistoryMigration& migration_slot() {
     static HistoryMigration m;
     return m;
-}
-
-// The comparison form of a source path. On Windows separators are unified
-// and letter case folded; elsewhere case is significant, or "a.jpg" and
-// "A.jpg" would count as one file and a complete sort would read "partial".
-std::string source_key(const std::string& source) {
-#ifdef _WIN32
-    std::string s = source;
-    std::replace(s.begin(), s.end(), '/', '\\');
-    const std::string n = fs::path(s).lexically_normal().string();
-    return QString::fromStdString(n).toLower().toStdString();
-#else
-    return fs::path(source).lexically_normal().string();
-#endif
 }
 
 }  // namespace
@@ -153,7 +137,7 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
             // Files of the destination moved aside into the duplicates
             // folder lie outside the source root and are not counted.
             if (sous_source.contient(fs::path(text))) {
-                sources.emplace_back(std::hash<std::string>{}(source_key(text)), i);
+                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(text)), i);
             }
         }
         const std::string s = status_of(e);
@@ -176,7 +160,7 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
             for (std::size_t k = a; k < b; ++k) {
                 const std::size_t i = sources[k].second;
                 const Json& e = i == debut ? first : entree(i);
-                keys.insert(source_key(member(e, "source")->get<std::string>()));
+                keys.insert(sorting::cle_chemin(member(e, "source")->get<std::string>()));
             }
             n_distinct += static_cast<std::int64_t>(keys.size());
         }

@@ -2,6 +2,7 @@
 
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
+#include "sorting/paths.h"
 #include "operations/undo_list.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
@@ -206,7 +207,7 @@ void Annulation::restaure(std::size_t i, bool compte) {
     ++changements_;
     restaurees_.push_back(static_cast<std::uint32_t>(i));
     if (compte) {
-        fichiers_annules_.ajouter(cle_chemin(texte(i, Cle::Source)), static_cast<std::uint32_t>(i));
+        fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), static_cast<std::uint32_t>(i));
     }
 }
 
@@ -537,12 +538,12 @@ UndoRunResult Annulation::run() {
         input_count = std::max(input_count, l_.compte(i, Cle::InputCount));
         if (!racine_source_) {
             if (std::string r = texte(i, Cle::SourceRoot); !r.empty()) {
-                racine_source_ = normaliser_chemin(r);
+                racine_source_ = sorting::normaliser_chemin(r);
             }
         }
         if (!racine_destination_) {
             if (std::string r = texte(i, Cle::DestinationRoot); !r.empty()) {
-                racine_destination_ = normaliser_chemin(r);
+                racine_destination_ = sorting::normaliser_chemin(r);
             }
         }
     }
@@ -570,10 +571,10 @@ UndoRunResult Annulation::run() {
             const std::string s = l_.statut(i);
             const std::string src = texte(i, Cle::Source);
             if ((s == "pending" || s == "committed") && !src.empty() && sous_source(src)) {
-                cles.ajouter(cle_chemin(src), i);
+                cles.ajouter(sorting::cle_chemin(src), i);
             }
         }
-        traitees = cles.compter([this](std::uint32_t i) { return cle_chemin(texte(i, Cle::Source)); });
+        traitees = cles.compter([this](std::uint32_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
     }
     total_ = traitees == 0 ? std::max<std::int64_t>(1, input_count)
                            : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees));
@@ -630,7 +631,7 @@ UndoRunResult Annulation::run() {
             complet ? std::optional(OperationStatus::Undone) : std::nullopt);
     }
 
-    r_.restaures = fichiers_annules_.compter([this](std::uint32_t i) { return cle_chemin(texte(i, Cle::Source)); });
+    r_.restaures = fichiers_annules_.compter([this](std::uint32_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
 
     try {
         std::error_code ec;

@@ -2,7 +2,7 @@
 
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
-#include "sorting/protected_paths.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 
 #include <QDate>
@@ -68,16 +68,6 @@ std::optional<std::int64_t> entier(const Json& obj, std::string_view cle) {
 
 // The comparison form of a source path: the same file spelled twice counts
 // once. Letter case matters only where the file system says so.
-std::string cle_source(const std::string& source) {
-#ifdef _WIN32
-    std::string s = source;
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return QString::fromStdString(fs::path(s).lexically_normal().string()).toLower().toStdString();
-#else
-    return fs::path(source).lexically_normal().string();
-#endif
-}
-
 // The summary as a row record; none when a count of it cannot be read.
 std::optional<HistoryOperation> operation_de(const Json& s, const std::string& id, std::string& champ_illisible) {
     HistoryOperation op;
@@ -133,7 +123,7 @@ void attacher_entrees(HistoryOperation& op, const std::vector<Json>& details) {
         // them as far as their folders still exist.
         if (!src.empty() && !op.source.empty() &&
             sorting::_chemin_sous_racine(fs::u8path(src), fs::u8path(op.source))) {
-            reel.insert(cle_source(src));
+            reel.insert(sorting::cle_chemin(src));
         }
     }
     if (!contient(statuts, "undone") && !contient(statuts, "pending") && annonce > 0 &&

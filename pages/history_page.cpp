@@ -406,7 +406,16 @@ void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& 
     } catch (const std::exception&) {
         // Unreadable records: nothing to undo.
     }
-    btn_undo.configure({{"state", "disabled"}, {"fg_color", couleur(palette, "disabled")}});
+    btn_undo.configure({{"state", "disabled"},
+                        {"fg_color", couleur(palette, "disabled")},
+                        {"text_color_disabled", undo_disabled_text_colour()}});
+}
+
+toolkit::Value undo_disabled_text_colour() {
+    for (const auto& [cle, valeur] : KitButton::klass().defaults) {
+        if (cle == "text_color_disabled") return valeur;
+    }
+    return toolkit::Value();
 }
 
 void _verifier_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,

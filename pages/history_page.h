@@ -107,8 +107,11 @@ private:
 
 // The main Undo button from the undo records: enabled in the fixed red when
 // the last sort still has files to put back and no operation runs, else
-// disabled in the palette's "disabled" colour. A failure to enable falls
-// back to the disabled form; a failure there reaches the caller.
+// disabled in the palette's "disabled" colour with the greyed label it is
+// built with (the operation lock gives it a lighter one while an operation
+// runs), so that with nothing to undo it always looks as it does at start.
+// A failure to enable falls back to the disabled form; a failure there
+// reaches the caller.
 void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const services::Couleurs& palette,
                                  bool operation_en_cours = false);
 // The check, then the running-operation lock applied again.
@@ -116,5 +119,8 @@ void _verifier_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs&
                          const std::function<void()>& reappliquer_verrouillage);
 
 inline constexpr const char* UNDO_ENABLED_COLOUR = "#EF4444";
+// The label colour of the disabled Undo button: the button's own default,
+// the one it shows at start.
+toolkit::Value undo_disabled_text_colour();
 
 }  // namespace quenza::pages

@@ -54,6 +54,12 @@ void OptionsOrganise::_reappliquer_verrouillage_operation() {
     for (const auto& w : controles_verrou_carte(dates)) {
         options_detail::configurer_sans_echec(w, {{"state", "disabled"}});
     }
+    // The card's refresh has just set each row's date-criterion menu by its
+    // own rules; the engine's lock holds them too, but a lock that failed
+    // part way must not leave one live.
+    for (const auto& l : dates.lignes) {
+        options_detail::configurer_sans_echec(l.menu, {{"state", "disabled"}});
+    }
 }
 
 void OptionsOrganise::apres_operation() {

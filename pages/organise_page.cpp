@@ -8,7 +8,11 @@
 #include "toolkit/slider.h"
 #include "toolkit/variables.h"
 
+#include <QDir>
+
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace quenza::pages {
 
@@ -92,8 +96,41 @@ void PageOrganiser::alerte(const RefusLancement& r) {
 
 // ---- folders
 
+std::string dossier_depart_choix(ChoixDossier choix, const std::string& source, const std::string& destination,
+                                 const std::string& accueil) {
+    auto dossier = [](const std::string& p) {
+        std::error_code ec;
+        return !p.empty() && std::filesystem::is_directory(std::filesystem::path(p), ec);
+    };
+    if (choix == ChoixDossier::Source) {
+        return dossier(source) ? source : accueil;
+    }
+    if (dossier(destination)) {
+        return destination;
+    }
+    if (dossier(source)) {
+        std::filesystem::path p = std::filesystem::path(source).lexically_normal();
+        if (!p.has_filename()) {
+            p = p.parent_path();  // a trailing separator
+        }
+        const std::filesystem::path parent = p.parent_path();
+        if (dossier(parent.string())) {
+            return parent.string();
+        }
+    }
+    return accueil;
+}
+
+namespace {
+
+std::string dossier_accueil() { return QDir::homePath().toStdString(); }
+
+}  // namespace
+
 void PageOrganiser::_choisir_source() {
-    const std::string choisi = toolkit::askdirectory();
+    const std::string choisi = toolkit::askdirectory(
+        {{"initialdir", dossier_depart_choix(ChoixDossier::Source, *champs_.dossier_source,
+                                             *champs_.dossier_destination, dossier_accueil())}});
     if (choisi.empty()) {
         return;
     }
@@ -106,7 +143,9 @@ void PageOrganiser::_choisir_source() {
 }
 
 void PageOrganiser::_choisir_destination() {
-    const std::string choisi = toolkit::askdirectory();
+    const std::string choisi = toolkit::askdirectory(
+        {{"initialdir", dossier_depart_choix(ChoixDossier::Destination, *champs_.dossier_source,
+                                             *champs_.dossier_destination, dossier_accueil())}});
     if (choisi.empty()) {
         return;
     }

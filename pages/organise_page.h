@@ -79,6 +79,15 @@ struct ChampsOrganiser {
     std::function<std::optional<std::string>()> mode_tri;
 };
 
+// Where a folder chooser opens. Left to the dialog, it would open in the
+// program's working folder. The source chooser opens in the chosen source,
+// the destination chooser in the chosen destination, else beside the chosen
+// source (in the folder that holds it); with nothing chosen, or a chosen
+// folder no longer there, both open in `accueil`, the user's home folder.
+enum class ChoixDossier { Source, Destination };
+std::string dossier_depart_choix(ChoixDossier choix, const std::string& source, const std::string& destination,
+                                 const std::string& accueil);
+
 class PageOrganiser {
 public:
     using Champs = ChampsOrganiser;

@@ -22,13 +22,6 @@ constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
 
 bool a_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
-std::string sans_separateur_final(std::string s) {
-    while (s.size() > 1 && s.back() == kSep) {
-        s.pop_back();
-    }
-    return s;
-}
-
 std::string minuscules(std::string s) {
     for (char& ch : s) {
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -65,7 +58,7 @@ RefusLancement refus(std::string cle, std::string kind, std::string titre, std::
 
 // The final component after normalisation; a root keeps the whole path.
 std::string nom_final(const std::string& chemin) {
-    std::string normal = sans_separateur_final(fs::path(chemin).lexically_normal().string());
+    std::string normal = sorting::normaliser_chemin(chemin);
     std::string nom = fs::path(normal).filename().string();
     return nom.empty() ? chemin : nom;
 }
@@ -93,31 +86,8 @@ std::string _trim(std::string_view s) {
 
 // ---- paths
 
-std::optional<std::string> _chemin_reel(const std::string& chemin) {
-    if (chemin.empty() || a_nul(chemin)) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    const fs::path abs = fs::absolute(fs::path(chemin), ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    const fs::path res = fs::weakly_canonical(abs, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return sans_separateur_final(res.lexically_normal().string());
-}
-
-std::optional<std::string> _forme_comparaison(const std::string& chemin) {
-    if (chemin.empty() || a_nul(chemin)) {
-        return std::nullopt;
-    }
-    return sorting::_norm(fs::path(chemin));
-}
-
 bool _emplacement_systeme_protege(const std::string& chemin) {
-    const auto forme = _forme_comparaison(chemin);
+    const auto forme = sorting::_norm(chemin);
     if (!forme) {
         return true;  // a folder that cannot be judged is never used
     }
@@ -128,26 +98,6 @@ bool _emplacement_systeme_protege(const std::string& chemin) {
         }
     }
     return sorting::_chemins_systeme_proteges().protege(*forme);
-}
-
-std::optional<std::string> _chemin_commun(const std::string& a, const std::string& b) {
-    const fs::path pa(a);
-    const fs::path pb(b);
-    fs::path commun;
-    auto ia = pa.begin();
-    auto ib = pb.begin();
-    bool un = false;
-    for (; ia != pa.end() && ib != pb.end(); ++ia, ++ib) {
-        if (ia->empty() || *ia != *ib) {
-            break;
-        }
-        commun /= *ia;
-        un = true;
-    }
-    if (!un) {
-        return std::nullopt;
-    }
-    return sans_separateur_final(commun.string());
 }
 
 // ---- launch checks
@@ -213,18 +163,18 @@ std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrgani
         return refus("err_folders_check", "error", titre_erreur(),
                      texte_ui(t, lang, "err_folders_check", "Impossible de vérifier les dossiers sélectionnés."));
     };
-    const auto src = _forme_comparaison(c.dossier_source);
+    const auto src = sorting::_norm(c.dossier_source);
     if (!src) {
         return verif();
     }
-    const auto dst = _forme_comparaison(c.dossier_destination);
+    const auto dst = sorting::_norm(c.dossier_destination);
     if (!dst) {
         return verif();
     }
     if (_emplacement_systeme_protege(*src) || _emplacement_systeme_protege(*dst)) {
         return refus("protected", "error", titre_erreur(), _message_emplacement_protege(lang));
     }
-    const auto commun = _chemin_commun(*src, *dst);
+    const auto commun = sorting::_chemin_commun(*src, *dst);
     if (*src == *dst || (commun && (*commun == *src || *commun == *dst))) {
         return refus("err_folders_nested", "error", titre_erreur(),
                      texte_ui(t, lang, "err_folders_nested",
@@ -290,8 +240,8 @@ sorting::OperationConfig _capturer_configuration_operation(const ControlesOrgani
 
     sorting::OperationConfig cfg;
     cfg.lang = c.lang;
-    cfg.source = _chemin_reel(c.dossier_source).value_or(c.dossier_source);
-    cfg.destination = _chemin_reel(c.dossier_destination).value_or(c.dossier_destination);
+    cfg.source = sorting::_chemin_reel(c.dossier_source).value_or(c.dossier_source);
+    cfg.destination = sorting::_chemin_reel(c.dossier_destination).value_or(c.dossier_destination);
     cfg.ignore_sys = c.ignore_sys;
     cfg.min_size_kb = std::isfinite(c.min_size) ? static_cast<std::int64_t>(std::trunc(c.min_size)) : 0;
     cfg.period_idx = c.period_idx;

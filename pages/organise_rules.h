@@ -68,26 +68,15 @@ std::string _trim(std::string_view s);
 
 // ---- paths
 
-// Real path of a folder text: absolute, links resolved as far as the path
-// exists, "." and ".." removed, no trailing separator (a root excepted),
-// letter case untouched. Never fails on a missing folder: what exists is
-// resolved, the rest kept. None only for a text that is no path at all (an
-// embedded NUL) or when the file system refuses the resolution.
-std::optional<std::string> _chemin_reel(const std::string& chemin);
-
-// The form two folders are compared in: the real path, case-folded where the
-// platform folds names (never on Linux).
-std::optional<std::string> _forme_comparaison(const std::string& chemin);
+// Folder texts are compared in the forms of sorting/paths.h: the real path
+// (`sorting::_chemin_reel`), the comparison form (`sorting::_norm`) and the
+// common folder of two forms (`sorting::_chemin_commun`).
 
 // True when the folder is a protected system location or lies inside one:
 // the protected set of the platform (rebuilt from the environment at each
 // call), or any component named like a folder that is never walked
 // ("$recycle.bin", "recycler", ...) in any letter case.
 bool _emplacement_systeme_protege(const std::string& chemin);
-
-// Longest run of whole leading components shared by two comparison forms;
-// none when they have no root in common.
-std::optional<std::string> _chemin_commun(const std::string& a, const std::string& b);
 
 // ---- launch checks
 

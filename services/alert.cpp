@@ -6,6 +6,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
+#include "toolkit/qapp.h"
 #include "toolkit/scrollable.h"
 
 #include <algorithm>
@@ -145,7 +146,11 @@ void QUENZAAlert::_after_create() {
 
     bande_ = W::make<KitFrame>(self, 4, h, Options{{"corner_radius", 2}, {"fg_color", accent}});
     bande_->place({{"x", 0}, {"y", 0}});
-    auto carte = W::make<KitFrame>(self, Options{{"fg_color", couleur(c, "surface")}, {"corner_radius", 14}});
+    // Where windows cannot be rounded (no see-through corners) the dialog
+    // shows as a plain rectangle, and a rounded card in it would show dark
+    // corners of the window's background: the card is square there.
+    auto carte = W::make<KitFrame>(
+        self, Options{{"fg_color", couleur(c, "surface")}, {"corner_radius", toolkit::translucidite_affichable() ? 14 : 0}});
     carte->pack({{"fill", "both"}, {"expand", true}, {"padx", 8}, {"pady", 8}});
     W::make<KitLabel>(carte, Options{{"text", title_},
                                      {"anchor", "w"},

@@ -2,6 +2,7 @@
 
 #include "services/mascot_button.h"
 #include "toolkit/callbacks.h"
+#include "toolkit/qapp.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -106,7 +107,13 @@ void QuenzaNotification::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
     QPainterPath fond;
-    fond.addRoundedRect(QRectF(1, 1, LARGEUR - 2, HAUTEUR - 2), 16, 16);
+    if (toolkit::translucidite_affichable()) {
+        fond.addRoundedRect(QRectF(1, 1, LARGEUR - 2, HAUTEUR - 2), 16, 16);
+    } else {
+        // Nothing left see-through: without it those pixels show black.
+        p.fillRect(rect(), QColor("#16233A"));
+        fond.addRect(QRectF(0.75, 0.75, LARGEUR - 1.5, HAUTEUR - 1.5));
+    }
     p.fillPath(fond, QColor("#16233A"));
     p.setPen(QPen(QColor("#A78BFA"), 1.5));
     p.drawPath(fond);

@@ -2,6 +2,10 @@
 
 #include "toolkit/core.h"
 
+#include <QCursor>
+#include <QScreen>
+#include <QWidget>
+
 #include <stdexcept>
 
 namespace quenza::services {
@@ -50,21 +54,56 @@ void ToolTip::_show() {
     if (tip_ || !w || !w->winfo_exists()) {
         return;
     }
+    // A leave that never came (the pointer went away under a modal window)
+    // must not leave a tip under nobody's pointer.
+    if (!_pointeur_dessus()) {
+        return;
+    }
     const double x = static_cast<double>(w->winfo_rootx() + w->winfo_width() / 2);
     const double y = static_cast<double>(w->winfo_rooty() + w->winfo_height() + 8);
     tip_ = new toolkit::TipWindow(text_, x, y);
+    _veiller();
+}
+
+bool ToolTip::_pointeur_dessus() const {
+    auto w = widget_.lock();
+    if (!w || !w->winfo_exists()) return false;
+    QWidget* q = w->qw();
+    if (!q || !q->isVisible()) return false;
+    const QRect zone(q->mapToGlobal(QPoint(0, 0)), q->size());
+    return zone.contains(QCursor::pos(q->screen()));
+}
+
+void ToolTip::_veiller() {
+    veille_.reset();
+    if (!tip_) return;
+    if (!_pointeur_dessus()) {
+        _hide();
+        return;
+    }
+    auto w = widget_.lock();
+    if (!w) return;
+    std::weak_ptr<ToolTip> faible = weak_from_this();
+    try {
+        veille_ = w->after(VEILLE_MS, [faible] {
+            if (auto s = faible.lock()) s->_veiller();
+        });
+    } catch (const toolkit::KitError&) {
+    } catch (const std::runtime_error&) {
+    }
 }
 
 void ToolTip::_hide() {
-    if (job_) {
+    for (auto* id : {&job_, &veille_}) {
+        if (!*id) continue;
         if (auto w = widget_.lock()) {
             try {
-                w->after_cancel(job_);
+                w->after_cancel(*id);
             } catch (const toolkit::KitError&) {
             } catch (const std::runtime_error&) {
             }
         }
-        job_.reset();
+        id->reset();
     }
     if (tip_) {
         try {

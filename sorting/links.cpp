@@ -35,23 +35,6 @@ bool level_is_link(const fs::path& p) {
 
 }  // namespace
 
-fs::path chemin_absolu(const fs::path& p) {
-    std::error_code ec;
-    if (p.empty()) {
-        return {};
-    }
-    fs::path abs = fs::absolute(p, ec);
-    if (ec) {
-        return {};
-    }
-    abs = abs.lexically_normal();
-    // "/a/b/" normalises to "/a/b/" with an empty last element.
-    if (!abs.has_filename() && abs.has_relative_path()) {
-        abs = abs.parent_path();
-    }
-    return abs;
-}
-
 bool DossiersSansLien::contains(const std::string& key, Identity id) const {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(key);

@@ -4,6 +4,8 @@
 // link or a junction? A file written through one would land somewhere the
 // user did not choose, so the copy and the move refuse such a folder.
 
+#include "sorting/paths.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -51,10 +53,5 @@ private:
 
 // The process-wide table.
 DossiersSansLien& V42_DOSSIERS_SANS_LIEN();
-
-// The absolute form used by the file store: the current folder in front of
-// a relative path, "." and ".." collapsed, links not followed, no trailing
-// separator. Empty when it cannot be made.
-fs::path chemin_absolu(const fs::path& p);
 
 }  // namespace quenza::sorting

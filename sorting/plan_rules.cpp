@@ -90,8 +90,11 @@ std::optional<std::vector<std::string>> plan_segments_destination(const PlanRule
                                                                   const std::optional<SortDate>& date_fichier,
                                                                   std::string_view libelle_mois,
                                                                   std::string_view libelle_sans_client) {
-    const QString annee = date_fichier ? QString::number(date_fichier->year()) : QString();
-    const QString mois = qtexte(libelle_mois);
+    // The minimum date stands for a file whose date could not be read: it
+    // gives neither a year folder ("1") nor a month folder ("01_Janvier").
+    const bool sans_date_lisible = date_fichier && date_fichier->is_min();
+    const QString annee = date_fichier && !sans_date_lisible ? QString::number(date_fichier->year()) : QString();
+    const QString mois = sans_date_lisible ? QString() : qtexte(libelle_mois);
     // Every client variable of one call gets the value the first one fixed.
     std::optional<QString> client;
     bool annee_utilisee = false;
@@ -133,11 +136,11 @@ std::optional<std::vector<std::string>> plan_segments_destination(const PlanRule
     }
     if (noms.empty()) return std::nullopt;
 
-    if (regle.annee && date_fichier && !annee_utilisee) {
+    if (regle.annee && !annee.isEmpty() && !annee_utilisee) {
         noms.push_back(annee.toStdString());
     }
-    if (regle.mois && !libelle_mois.empty() && !mois_utilise) {
-        std::string nom = _plan_nettoyer_segment(libelle_mois);
+    if (regle.mois && !mois.isEmpty() && !mois_utilise) {
+        std::string nom = _plan_nettoyer_segment(mois.toStdString());
         if (!nom.empty()) noms.push_back(std::move(nom));
     }
     return noms;

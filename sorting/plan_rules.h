@@ -34,7 +34,10 @@ bool plan_besoin_date(const PlanRule& regle);
 // The cleaned folder names of the rule for this file, in order: the folder
 // text with its variables filled in, then the year folder, then the month
 // folder (each only when the flag is set and no variable of that kind was
-// used). nullopt when the folder text yields no name for this file.
+// used). A date that is the minimum date (the file's date could not be
+// read) counts as no date: no year folder and no month folder, and year and
+// month variables are left empty. nullopt when the folder text yields no
+// name for this file.
 std::optional<std::vector<std::string>> plan_segments_destination(const PlanRule& regle, std::string_view filepath,
                                                                   const std::optional<SortDate>& date_fichier,
                                                                   std::string_view libelle_mois,

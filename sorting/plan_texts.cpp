@@ -61,7 +61,13 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "unsorted_folder": "À classer",
  "no_client": "Sans client",
  "help_body": "Avec le plan de rangement, c’est vous qui décidez où va chaque fichier.\n\n🗂 Créez vos dossiers (par exemple Devis, Factures, Photos chantiers) et indiquez pour chacun les mots que l’on trouve dans le nom des fichiers, ou leur type (photos, vidéos…).\n\n🔎 QUENZA lit uniquement le nom de chaque fichier, jamais son contenu. Les règles sont lues de haut en bas : la première qui correspond gagne.\n\n🛡 Les sécurités de QUENZA ne changent pas : simulation possible, doublons gérés comme d’habitude, aucun fichier supprimé et annulation possible.",
- "close": "Fermer"
+ "close": "Fermer",
+ "damaged": "Le fichier de votre plan de rangement était illisible. Il a été mis de côté sous le nom « {path} » et rien n’a été écrit par-dessus. En attendant, le plan est vide : créez-en un nouveau ou faites réparer ce fichier.",
+ "damaged_kept": "Le fichier de votre plan de rangement est illisible et n’a pas pu être mis de côté. Il reste tel quel sous le nom « {path} » et ne sera pas remplacé : le plan ne pourra pas être enregistré tant que ce fichier est là.",
+ "unsaved_title": "Modifications non enregistrées",
+ "unsaved_discard": "Vos modifications du plan ne sont pas enregistrées. Les abandonner et revenir au plan enregistré ?",
+ "template_confirm": "Le modèle va remplacer toutes les règles affichées, y compris ce que vous avez tapé. Continuer ?",
+ "delete_confirm": "Supprimer la règle {n} ? Elle quittera le plan au prochain enregistrement."
 })json"},
         {"EN",
          R"json({
@@ -112,7 +118,13 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "unsorted_folder": "To sort",
  "no_client": "No client",
  "help_body": "With the filing plan, you decide where each file goes.\n\n🗂 Create your folders (for example Quotes, Invoices, Site photos) and list, for each one, the words found in the file names, or their type (photos, videos…).\n\n🔎 QUENZA only reads each file’s name, never its contents. Rules are read from top to bottom: the first one that matches wins.\n\n🛡 QUENZA’s safeguards stay the same: preview available, duplicates handled as usual, no file deleted and everything can be undone.",
- "close": "Close"
+ "close": "Close",
+ "damaged": "The file of your filing plan could not be read. It was set aside as “{path}” and nothing was written over it. Until then the plan is empty: create a new one or have that file repaired.",
+ "damaged_kept": "The file of your filing plan cannot be read and could not be set aside. It stays as it is under the name “{path}” and will not be replaced: the plan cannot be saved while that file is there.",
+ "unsaved_title": "Unsaved changes",
+ "unsaved_discard": "Your changes to the plan are not saved. Discard them and go back to the saved plan?",
+ "template_confirm": "The template will replace every rule shown, including what you typed. Continue?",
+ "delete_confirm": "Delete rule {n}? It leaves the plan when you next save."
 })json"},
         {"ES",
          R"json({
@@ -163,7 +175,13 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "unsorted_folder": "Por clasificar",
  "no_client": "Sin cliente",
  "help_body": "Con el plan de organización, eres tú quien decide adónde va cada archivo.\n\n🗂 Crea tus carpetas (por ejemplo Presupuestos, Facturas, Fotos de obras) e indica para cada una las palabras que aparecen en el nombre de los archivos, o su tipo (fotos, vídeos…).\n\n🔎 QUENZA solo lee el nombre de cada archivo, nunca su contenido. Las reglas se leen de arriba abajo: gana la primera que coincide.\n\n🛡 Las protecciones de QUENZA no cambian: simulación disponible, duplicados gestionados como siempre, ningún archivo eliminado y todo se puede deshacer.",
- "close": "Cerrar"
+ "close": "Cerrar",
+ "damaged": "No se pudo leer el archivo de tu plan de organización. Se ha apartado con el nombre «{path}» y no se ha escrito nada encima. Mientras tanto el plan está vacío: crea uno nuevo o haz reparar ese archivo.",
+ "damaged_kept": "No se puede leer el archivo de tu plan de organización y no se pudo apartar. Se queda tal cual con el nombre «{path}» y no se sustituirá: el plan no se podrá guardar mientras ese archivo esté ahí.",
+ "unsaved_title": "Cambios sin guardar",
+ "unsaved_discard": "Tus cambios del plan no se han guardado. ¿Descartarlos y volver al plan guardado?",
+ "template_confirm": "La plantilla va a sustituir todas las reglas mostradas, incluido lo que has escrito. ¿Continuar?",
+ "delete_confirm": "¿Eliminar la regla {n}? Saldrá del plan la próxima vez que guardes."
 })json"},
         {"IT",
          R"json({
@@ -214,7 +232,13 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "unsorted_folder": "Da archiviare",
  "no_client": "Senza cliente",
  "help_body": "Con il piano di archiviazione sei tu a decidere dove va ogni file.\n\n🗂 Crea le tue cartelle (ad esempio Preventivi, Fatture, Foto cantieri) e indica per ciascuna le parole che si trovano nel nome dei file, oppure il loro tipo (foto, video…).\n\n🔎 QUENZA legge solo il nome di ogni file, mai il suo contenuto. Le regole vengono lette dall’alto verso il basso: vince la prima che corrisponde.\n\n🛡 Le protezioni di QUENZA non cambiano: simulazione disponibile, duplicati gestiti come sempre, nessun file eliminato e tutto resta annullabile.",
- "close": "Chiudi"
+ "close": "Chiudi",
+ "damaged": "Il file del tuo piano di archiviazione non era leggibile. È stato messo da parte con il nome «{path}» e non è stato sovrascritto. Nel frattempo il piano è vuoto: creane uno nuovo o fai riparare quel file.",
+ "damaged_kept": "Il file del tuo piano di archiviazione non è leggibile e non è stato possibile metterlo da parte. Resta com’è con il nome «{path}» e non verrà sostituito: il piano non potrà essere salvato finché quel file è lì.",
+ "unsaved_title": "Modifiche non salvate",
+ "unsaved_discard": "Le modifiche al piano non sono salvate. Annullarle e tornare al piano salvato?",
+ "template_confirm": "Il modello sostituirà tutte le regole visualizzate, compreso ciò che hai scritto. Continuare?",
+ "delete_confirm": "Eliminare la regola {n}? Uscirà dal piano al prossimo salvataggio."
 })json"},
         {"PT",
          R"json({
@@ -265,7 +289,13 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "unsorted_folder": "Por arrumar",
  "no_client": "Sem cliente",
  "help_body": "Com o plano de arrumação, é você quem decide para onde vai cada ficheiro.\n\n🗂 Crie as suas pastas (por exemplo Orçamentos, Faturas, Fotos de obras) e indique, para cada uma, as palavras que aparecem no nome dos ficheiros, ou o seu tipo (fotos, vídeos…).\n\n🔎 O QUENZA lê apenas o nome de cada ficheiro, nunca o seu conteúdo. As regras são lidas de cima para baixo: ganha a primeira que corresponde.\n\n🛡 As proteções do QUENZA não mudam: simulação disponível, duplicados tratados como habitualmente, nenhum ficheiro eliminado e tudo pode ser anulado.",
- "close": "Fechar"
+ "close": "Fechar",
+ "damaged": "Não foi possível ler o ficheiro do seu plano de arrumação. Foi posto de parte com o nome «{path}» e nada foi escrito por cima. Entretanto o plano está vazio: crie um novo ou mande reparar esse ficheiro.",
+ "damaged_kept": "Não é possível ler o ficheiro do seu plano de arrumação e não foi possível pô-lo de parte. Fica como está com o nome «{path}» e não será substituído: o plano não poderá ser guardado enquanto esse ficheiro lá estiver.",
+ "unsaved_title": "Alterações não guardadas",
+ "unsaved_discard": "As suas alterações ao plano não estão guardadas. Abandoná-las e voltar ao plano guardado?",
+ "template_confirm": "O modelo vai substituir todas as regras apresentadas, incluindo o que escreveu. Continuar?",
+ "delete_confirm": "Eliminar a regra {n}? Sai do plano quando voltar a guardar."
 })json"},
     };
     return c;

@@ -13,7 +13,7 @@
 namespace quenza::sorting {
 
 // Language code -> key -> text, in LANGUES_DISPONIBLES order; every
-// language holds the same 41 keys in the same order. `templates` is a map
+// language holds the same 47 keys in the same order. `templates` is a map
 // template key -> name shown in the template menus; every other value is a
 // text. Placeholders: {n}, {mode}, {path}.
 const Json& PLAN_TEXTS();

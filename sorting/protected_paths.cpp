@@ -10,31 +10,6 @@ namespace quenza::sorting {
 
 namespace {
 
-constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
-
-bool a_nul(const fs::path& p) { return p.native().find('\0') != fs::path::string_type::npos; }
-
-// Linux names are case-sensitive: folding leaves them as they are.
-std::string plier_casse(std::string s) { return s; }
-
-std::string sans_separateur_final(std::string s) {
-    while (s.size() > 1 && s.back() == kSep) {
-        s.pop_back();
-    }
-    return s;
-}
-
-bool sous_ou_egal(const std::string& chemin, const std::string& racine) {
-    if (chemin == racine) {
-        return true;
-    }
-    std::string prefixe = racine;
-    if (prefixe.empty() || prefixe.back() != kSep) {
-        prefixe.push_back(kSep);
-    }
-    return chemin.size() > prefixe.size() && chemin.compare(0, prefixe.size(), prefixe) == 0;
-}
-
 [[maybe_unused]] std::string env_texte(const char* nom) {
     const char* v = std::getenv(nom);
     return v ? std::string(v) : std::string();
@@ -66,33 +41,6 @@ std::string lecteur_windows(const std::string& p) {
         return p.substr(0, partage_fin == std::string::npos ? p.size() : partage_fin);
     }
     return "";
-}
-
-std::vector<fs::path> composants(const fs::path& p) {
-    std::vector<fs::path> out;
-    for (const auto& c : p) {
-        if (!c.empty()) {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// Absolute, links resolved as far as the path exists; nullopt on error.
-std::optional<fs::path> complet(const fs::path& p) {
-    if (p.empty() || a_nul(p)) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    fs::path abs = fs::absolute(p, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    fs::path res = fs::weakly_canonical(abs, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return res.lexically_normal();
 }
 
 }  // namespace
@@ -139,26 +87,6 @@ bool CheminsProteges::protege(const std::string& forme_normale) const {
         }
     }
     return false;
-}
-
-std::optional<std::string> _norm(const fs::path& chemin) {
-    auto res = complet(chemin);
-    if (!res) {
-        return std::nullopt;
-    }
-    return plier_casse(sans_separateur_final(res->string()));
-}
-
-std::optional<std::string> _norm_sans_liens(const fs::path& chemin) {
-    if (chemin.empty() || a_nul(chemin)) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    fs::path abs = fs::absolute(chemin, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return plier_casse(sans_separateur_final(abs.lexically_normal().string()));
 }
 
 std::vector<std::string> _candidats_systeme_windows(const std::function<std::string(const char*)>& env,
@@ -246,29 +174,6 @@ CheminsProteges _chemins_systeme_proteges() {
 bool _emplacement_systeme_protege(const fs::path& dossier, const CheminsProteges& proteges, bool resoudre_liens) {
     auto forme = resoudre_liens ? _norm(dossier) : _norm_sans_liens(dossier);
     return forme && proteges.protege(*forme);
-}
-
-bool _chemin_sous_racine(const fs::path& chemin, const fs::path& racine) {
-    try {
-        auto c = complet(chemin);
-        auto r = complet(racine);
-        if (!c || !r) {
-            return false;
-        }
-        const auto cc = composants(*c);
-        const auto rc = composants(*r);
-        if (rc.empty() || cc.size() < rc.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < rc.size(); ++i) {
-            if (plier_casse(cc[i].string()) != plier_casse(rc[i].string())) {
-                return false;
-            }
-        }
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 AttributsEntree _attributs_windows_entree(const fs::directory_entry& entry) {

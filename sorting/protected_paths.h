@@ -1,7 +1,10 @@
 #pragma once
 
-// System folders a sort never reads or changes, whether a path lies inside
-// a root folder, and the Windows attributes of a listed entry.
+// System folders a sort never reads or changes, and the Windows attributes
+// of a listed entry. Whether a path lies inside a root folder
+// (`_chemin_sous_racine`) is in sorting/paths.h.
+
+#include "sorting/paths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,13 +45,9 @@ private:
     std::vector<EmplacementProtege> emplacements_;
 };
 
-// Normal form: absolute, links resolved as far as the path exists, "." and
-// ".." collapsed, no doubled or trailing separator (the root excepted), and
-// case-folded where the platform ignores letter case. nullopt when the path
-// cannot be brought to that form (an embedded NUL, a resolution failure).
-std::optional<std::string> _norm(const fs::path& chemin);
-// The same without resolving links: how the source walk compares a folder.
-std::optional<std::string> _norm_sans_liens(const fs::path& chemin);
+// Folders are compared in their comparison forms, `_norm` (links
+// resolved) or `_norm_sans_liens` (how the source walk compares a folder),
+// from sorting/paths.h.
 
 // The protected set: the Windows system folders on Windows, the Linux
 // system and configuration folders here, and always the program's own data
@@ -67,12 +66,6 @@ bool _emplacement_systeme_protege(const fs::path& dossier, const CheminsProteges
 // USERPROFILE is unset.
 std::vector<std::string> _candidats_systeme_windows(const std::function<std::string(const char*)>& env,
                                                     const std::string& profil_defaut);
-
-// True when `chemin` is `racine` itself or lies anywhere below it, both
-// with links resolved (paths that do not exist yet are judged as far as
-// they exist). Components are whole: "/a/bc" is not inside "/a/b". Any error
-// gives false, so an undecidable path counts as outside.
-bool _chemin_sous_racine(const fs::path& chemin, const fs::path& racine);
 
 // Windows attribute word and reparse tag of a listed entry, taken without
 // following a link. (0, 0) when the entry cannot be read any more.

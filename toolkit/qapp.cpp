@@ -5,13 +5,21 @@
 #include "toolkit/fonts.h"
 #include "toolkit/widget.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <utility>
 
 namespace quenza::toolkit {
 
@@ -30,9 +38,34 @@ char* default_argv[] = {default_name, nullptr};
 int* app_argc = &default_argc;
 char** app_argv = default_argv;
 
+// While the application object is being made, Qt's messages wait here: a
+// display that cannot be opened ends the process with one line of ours
+// rather than Qt's abort after its own lines.
+bool creation_en_cours = false;
+std::vector<std::pair<QtMsgType, QString>> messages_creation;
+
 void message_handler(QtMsgType mode, const QMessageLogContext& ctx, const QString& msg) {
+    if (creation_en_cours) {
+        if (mode == QtFatalMsg) {
+            try {
+                for (const auto& [m, texte] : messages_creation) {
+                    (void)m;
+                    _diag("Qt au démarrage : %s", {texte.toStdString()});
+                }
+                _diag("Qt au démarrage : %s", {msg.toStdString()});
+            } catch (...) {
+            }
+            std::fputs((std::string(MESSAGE_SANS_SESSION_GRAPHIQUE) + "\n").c_str(), stderr);
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+        messages_creation.emplace_back(mode, msg);
+        return;
+    }
     _messages_qt(mode, ctx, msg);
 }
+
+bool non_vide(const std::optional<std::string>& v) { return v && !v->empty(); }
 
 std::string stack_text() {
     void* frames[15];
@@ -81,7 +114,14 @@ QApplication* _ensure_qapp() {
             QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
         } catch (...) {
         }
+        creation_en_cours = true;
         app = new QApplication(*app_argc, app_argv);
+        creation_en_cours = false;
+        auto attente = std::move(messages_creation);
+        messages_creation.clear();
+        for (const auto& [mode, texte] : attente) {
+            _messages_qt(mode, QMessageLogContext(), texte);
+        }
     }
     try {
         app->setQuitOnLastWindowClosed(false);
@@ -95,6 +135,107 @@ QApplication* _ensure_qapp() {
         _diag("Couche Qt : correctif fenêtres natives v2 actif");
     }
     return app;
+}
+
+const char* const MESSAGE_SANS_SESSION_GRAPHIQUE =
+    "QUENZA needs a graphical session and found no display (X11 or Wayland); "
+    "without one, run it under a virtual display: xvfb-run ./run";
+
+LireEnv env_du_processus() {
+    return [](const char* nom) -> std::optional<std::string> {
+        const char* v = std::getenv(nom);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+}
+
+bool session_graphique_absente(const LireEnv& env, int argc, char** argv) {
+    std::optional<std::string> plateforme;
+    for (int i = 1; argv && i + 1 < argc; ++i) {
+        if (argv[i] && argv[i + 1] && std::string(argv[i]) == "-platform") {
+            plateforme = argv[i + 1];
+        }
+    }
+    if (!plateforme) {
+        plateforme = env("QT_QPA_PLATFORM");
+    }
+    const bool x11 = non_vide(env("DISPLAY"));
+    auto wayland = [&] {
+        if (non_vide(env("WAYLAND_DISPLAY"))) return true;
+        const auto dossier = env("XDG_RUNTIME_DIR");
+        std::error_code ec;
+        return non_vide(dossier) && std::filesystem::exists(std::filesystem::path(*dossier) / "wayland-0", ec);
+    };
+    if (!non_vide(plateforme)) {
+        return !x11 && !non_vide(env("WAYLAND_DISPLAY"));
+    }
+    // Each platform of the list, by its name before any ":options".
+    std::size_t debut = 0;
+    const std::string& liste = *plateforme;
+    while (debut <= liste.size()) {
+        const std::size_t fin = std::min(liste.find(';', debut), liste.size());
+        std::string nom = liste.substr(debut, fin - debut);
+        nom = nom.substr(0, nom.find(':'));
+        if (!nom.empty()) {
+            if (nom == "xcb") {
+                if (x11) return false;
+            } else if (nom.rfind("wayland", 0) == 0) {
+                if (wayland()) return false;
+            } else {
+                return false;
+            }
+        }
+        debut = fin + 1;
+    }
+    return true;
+}
+
+namespace {
+
+std::optional<bool>& translucidite_forcee() {
+    static std::optional<bool> f;
+    return f;
+}
+
+}  // namespace
+
+bool translucidite_affichable() {
+    if (translucidite_forcee()) {
+        return *translucidite_forcee();
+    }
+    if (!QGuiApplication::instance()) {
+        return false;
+    }
+    const QString p = QGuiApplication::platformName();
+    return p.startsWith("wayland") || p == "windows" || p == "direct2d" || p == "cocoa";
+}
+
+void set_translucidite_affichable(std::optional<bool> force) { translucidite_forcee() = force; }
+
+bool installer_traductions_qt(const std::string& code) {
+    auto* app = QCoreApplication::instance();
+    if (!app) {
+        return false;
+    }
+    // One translator at a time, owned by the application object.
+    static QPointer<QTranslator> courant;
+    if (courant) {
+        QCoreApplication::removeTranslator(courant);
+        delete courant;
+    }
+    QString langue = QString::fromStdString(code).toLower();
+    if (langue.isEmpty()) {
+        langue = "fr";
+    }
+    // A language without a territory takes Qt's usual one (Portuguese:
+    // Brazil), whose file is the one Qt ships when there is no other.
+    auto* t = new QTranslator(app);
+    if (!t->load(QLocale(langue), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    courant = t;
+    return true;
 }
 
 std::vector<std::string> _widgets_natifs() {

@@ -1,6 +1,7 @@
 #include "toolkit/tooltip.h"
 
 #include "toolkit/core.h"
+#include "toolkit/qapp.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,9 +29,15 @@ TipWindow::TipWindow(const std::string& text, double x, double y)
     setText(QString::fromStdString(text));
     setWordWrap(true);
     setMaximumWidth(static_cast<int>(S(320)));
+    // Rounded only where the corners outside the border can be see-through;
+    // elsewhere they would show as dark squares around the rounded border.
+    const bool arrondi = translucidite_affichable();
+    if (arrondi) {
+        setAttribute(Qt::WA_TranslucentBackground, true);
+    }
     setStyleSheet(QString("QLabel{background:#111827;color:#F8FAFC;border:1px solid #2B3D5B;border-radius:%1px;"
                           "padding:%2px %3px;font-size:%4px;font-family:'Segoe UI';}")
-                      .arg(S(6))
+                      .arg(arrondi ? S(6) : 0)
                       .arg(S(7))
                       .arg(S(10))
                       .arg(S(12)));

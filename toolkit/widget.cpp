@@ -120,8 +120,18 @@ W::W(const std::shared_ptr<W>& master_widget, const WidgetClass& cls, const Valu
      const Options& options)
     : cls_(&cls) {
     // Sizes are converted first: a bad one fails before any Qt object exists.
+    // A size among the options is the widget's size too, applied after the
+    // positional one as a configure right after creation would: builders
+    // pass sizes both ways, and one left in the options would be lost.
     std::int64_t cw = width.is_none() ? cls.def_w : width.to_int();
     std::int64_t ch = height.is_none() ? cls.def_h : height.to_int();
+    for (const auto& [k, v] : options) {
+        if (k == "width") {
+            cw = v.to_int();
+        } else if (k == "height") {
+            ch = v.to_int();
+        }
+    }
     QWidget* parent = nullptr;
     if (master_widget) {
         W* content = master_widget->_content();
@@ -141,7 +151,9 @@ W::W(const std::shared_ptr<W>& master_widget, const WidgetClass& cls, const Valu
         _o[k] = v;
     }
     for (const auto& [k, v] : options) {
-        _o[k] = v;
+        if (k != "width" && k != "height") {
+            _o[k] = v;
+        }
     }
     host_->hide();
 }

@@ -112,7 +112,8 @@ public:
     static const WidgetClass& base_class();
 
     // master: none only for windows. width/height: design pixels (none for
-    // the class default).
+    // the class default). A "width" or "height" among the options sets the
+    // size as well (over the positional one) and is not kept as an option.
     W(const std::shared_ptr<W>& master, const WidgetClass& cls, const Value& width = Value(),
       const Value& height = Value(), const Options& options = {});
     virtual ~W();

@@ -3,9 +3,16 @@
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "support/temp_dir.h"
+#include "toolkit/qapp.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -107,6 +114,61 @@ TEST_F(StartTest, AHandOverExitsWithZeroBeforeAnythingStarts) {
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(recorder_->starts, 0);
 }
+
+// The program itself, started without a display: one line that says what
+// is missing and how to run without one, then status 1 (Qt alone aborts).
+struct SansEcran {
+    const char* name;
+    const char* display;  // none: DISPLAY unset
+};
+
+class StartWithoutDisplay : public ::testing::TestWithParam<SansEcran> {};
+
+TEST_P(StartWithoutDisplay, SaysSoInOneLineAndExitsWithOne) {
+    TempDir data;
+    std::vector<std::string> env_text = {"LOCALAPPDATA=" + data.path().string(), "HOME=" + data.path().string(),
+                                         "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=detect_leaks=0",
+                                         std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "")};
+    if (GetParam().display) env_text.push_back(std::string("DISPLAY=") + GetParam().display);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int err_pipe[2];
+    ASSERT_EQ(::pipe(err_pipe), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int devnull = ::open("/dev/null", O_RDWR);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 0);
+    posix_spawn_file_actions_adddup2(&actions, devnull, 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+    std::string exe = QUENZA_EXE;
+    char* argv[] = {exe.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devnull);
+    ::close(err_pipe[1]);
+
+    std::string err;
+    char buf[512];
+    for (ssize_t n; (n = ::read(err_pipe[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<std::size_t>(n));
+    ::close(err_pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, std::string(toolkit::MESSAGE_SANS_SESSION_GRAPHIQUE) + "\n");
+    EXPECT_NE(err.find("xvfb-run ./run"), std::string::npos);
+}
+
+// No DISPLAY at all is seen before anything starts; a display that cannot
+// be reached is seen when Qt fails to open it.
+INSTANTIATE_TEST_SUITE_P(Cases, StartWithoutDisplay,
+                         ::testing::Values(SansEcran{"no_display_variable", nullptr},
+                                           SansEcran{"unreachable_display", ":65535"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quenza::app

@@ -389,9 +389,15 @@ TEST_F(MainWindowTest, HelpButtonAndStepTitleRows) {
     for (const auto& [number, symbol] : {std::pair{1, "▣"}, std::pair{4, "⌕"}, std::pair{7, "•"}}) {
         auto title = window_->section_title(parent, "Texte", number);
         EXPECT_EQ(text_of(title.label), std::to_string(number) + ". Texte");
-        auto box = title._section_row->_pk.at(0).lock();
+        // The help pair is packed ahead of the badge and the title, so the
+        // packer gives it its room first; the badge leads the left side.
+        const auto& row = title._section_row->_pk;
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_EQ(text_of(row.at(1).lock()), "?");
+        auto box = row.at(2).lock();
         auto icon = std::dynamic_pointer_cast<toolkit::Container>(box)->_pk.at(0).lock();
         EXPECT_EQ(text_of(icon), symbol);
+        EXPECT_EQ(row.at(3).lock(), title.label);
     }
 }
 

@@ -605,6 +605,19 @@ TEST_F(OrganisePageTest, ScreenshotOfThePageInBothModes) {
         const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
                              (std::string("organise_page_") + mode + ".png");
         shot.save(QString::fromStdString(out.string()));
+
+        // The icons are emoji: drawn by a colour emoji font the folder of
+        // "📂 Parcourir..." is yellow; without one it would be an empty box
+        // in the text's own grey.
+        const QImage face = page_->btn_source.lock()->qw()->grab().toImage();
+        int warm = 0;
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                const QColor c = face.pixelColor(x, y);
+                if (c.red() > 180 && c.green() > 120 && c.blue() < 110) ++warm;
+            }
+        }
+        EXPECT_GT(warm, 20) << mode << ": the folder icon is not drawn in colour";
     }
     toolkit::set_appearance_mode(Value("Dark"));
 }

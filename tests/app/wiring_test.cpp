@@ -13,6 +13,7 @@
 #include "pages/assistant.h"
 #include "pages/assistant_logic.h"
 #include "pages/history_page.h"
+#include "pages/organise_options.h"
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
 #include "services/alert.h"
@@ -26,11 +27,14 @@
 #include "toolkit/toplevel.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <thread>
 
 namespace quenza::app {
@@ -254,12 +258,230 @@ TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
     attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
     auto browse = [&] { return a.o().btn_source.lock()->cget("text").to_text(); };
     ASSERT_EQ(browse(), texts::texte("FR", "browse"));
+    // Qt's own dialogs (the folder chooser's buttons) follow the language too.
+    const std::map<std::string, std::string> annuler{{"EN", "Cancel"}, {"IT", "Annulla"}, {"FR", "Annuler"}};
     for (const char* code : {"EN", "IT", "FR"}) {
         langue->changement->_changer_langue(code);
         turn();
         EXPECT_EQ(browse(), texts::texte(code, "browse")) << code;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), annuler.at(code));
     }
     langue->changement.reset();
+}
+
+// Every "?" under `w` that the window shows.
+void boutons_aide(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::KitButton>>& out) {
+    if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(w); b && b->cget("text").to_text() == "?") {
+        out.push_back(b);
+    }
+    for (const auto& c : w->winfo_children()) boutons_aide(c, out);
+}
+
+void mettre_en_page(toolkit::KitRoot& racine) {
+    for (int k = 0; k < 5; ++k) {
+        racine.update_idletasks();
+        turn();
+    }
+}
+
+// At the smallest window the titles of the organise page are cut, never
+// the help buttons at the end of their rows, whatever the language.
+TEST(Wiring, EveryHelpButtonKeepsItsSizeAtTheSmallestWindowInEveryLanguage) {
+    Appli a;
+    BuilderHooks hooks;
+    auto langue = brancher_langue(hooks);
+    a.b = brancher_application(hooks);
+    auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+    ShellServices services;
+    services.builder = constructeur_branche(a.b, fenetre);
+    services.history = a.b;
+    a.app = QUENZAApp::create(services, false);
+    turn();
+    attacher_langue(*langue, language_switch_host(a.shell(), *fenetre, a.app));
+    attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
+    // Steps 3 and 4 show in the advanced mode only.
+    a.o().btn_mode_adv.lock()->invoke();
+    fenetre->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    for (const char* taille : {"1100x620", "1280x720"}) {
+        a.app->geometry(toolkit::Value(taille));
+        for (const char* code : {"FR", "EN", "ES", "IT", "PT"}) {
+            SCOPED_TRACE(std::string(taille) + " " + code);
+            langue->changement->_changer_langue(code);
+            mettre_en_page(*a.app);
+            std::vector<std::shared_ptr<toolkit::KitButton>> aides;
+            boutons_aide(fenetre->pw.page_organize.lock(), aides);
+            // Four steps, the clean-up, the name filter and the custom dates.
+            ASSERT_EQ(aides.size(), 7u);
+            for (const auto& b : aides) {
+                QWidget* q = b->qw();
+                const toolkit::Size voulu = b->_req();
+                EXPECT_GE(voulu.w, toolkit::S(24));
+                EXPECT_EQ(q->size(), QSize(static_cast<int>(voulu.w), static_cast<int>(toolkit::S(24))));
+                // Whole inside its row, the caption beside it.
+                const QRect dans_rangee(q->pos(), q->size());
+                EXPECT_TRUE(q->parentWidget()->rect().contains(dans_rangee));
+            }
+            for (const auto& l : fenetre->help_labels) {
+                if (auto s = l.lock(); s && s->qw()->isVisibleTo(a.app->qw())) {
+                    EXPECT_GT(s->qw()->width(), 0) << s->cget("text").to_text();
+                    EXPECT_TRUE(s->qw()->parentWidget()->rect().contains(QRect(s->qw()->pos(), s->qw()->size())));
+                }
+            }
+        }
+    }
+    langue->changement->_changer_langue("FR");
+    langue->changement.reset();
+}
+
+// What the Undo button shows: its state and the picture of it.
+struct VueBouton {
+    std::string state;
+    QImage image;
+};
+
+VueBouton vue(const std::shared_ptr<toolkit::KitButton>& b) {
+    return {b->cget("state").to_text(), b->qw()->grab().toImage()};
+}
+
+// With nothing to undo the Undo button looks as it does at start, after a
+// simulation and after an undo as well; only a sort makes it the red one.
+TEST(Wiring, TheUndoButtonLooksAsItsStateSaysThroughSimulationSortAndUndo) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    set_mtime(tmp.write("Bureau/facture.pdf", "PDF-X"), 2020, 3);
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    OrganisePage& o = a.o();
+    a.b->fenetre()->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    a.app->geometry(toolkit::Value("1280x720"));
+    mettre_en_page(*a.app);
+    auto undo = o.btn_undo.lock();
+    ASSERT_TRUE(undo);
+    const VueBouton debut = vue(undo);
+    EXPECT_EQ(debut.state, "disabled");
+
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_move.lock()->invoke();
+    o.btn_preview.lock()->invoke();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    const VueBouton apres_simulation = vue(undo);
+    EXPECT_EQ(apres_simulation.state, "disabled");
+    EXPECT_EQ(apres_simulation.image, debut.image) << "a disabled Undo after a simulation looks enabled";
+
+    o.btn_lancer.lock()->invoke();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    const VueBouton apres_tri = vue(undo);
+    EXPECT_EQ(apres_tri.state, "normal");
+    EXPECT_EQ(undo->cget("fg_color").to_text(), pages::UNDO_ENABLED_COLOUR);
+    EXPECT_NE(apres_tri.image, debut.image);
+
+    undo->invoke();
+    turn();
+    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+        if (alerte->bouton_action()) alerte->bouton_action()->invoke();
+    }
+    turn();
+    a.attendre();
+    a.fermer();
+    mettre_en_page(*a.app);
+    ASSERT_TRUE(fs::exists(tmp / "Bureau" / "facture.pdf"));
+    const VueBouton apres_annulation = vue(undo);
+    EXPECT_EQ(apres_annulation.state, "disabled");
+    EXPECT_EQ(apres_annulation.image, debut.image) << "a disabled Undo after an undo looks enabled";
+}
+
+// With custom dates on, each category's date-criterion menu is locked with
+// the other guarded controls while a sort runs, also after a refresh of the
+// card, and is live again when the sort ends.
+TEST(Wiring, TheDateCriterionMenusLockAndUnlockWithTheOtherControls) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    for (int i = 0; i < 3; ++i) set_mtime(tmp.write("Bureau/doc" + std::to_string(i) + ".pdf", "PDF" + std::to_string(i)), 2020, 3);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_copy.lock()->invoke();
+    o.chk_date_personnalisee.lock()->invoke();
+    o.btn_select_all_date_categories.lock()->invoke();
+    turn();
+    ASSERT_EQ(o.cat_date_modes.size(), 9u);
+    auto etats = [&o] {
+        std::vector<std::string> out;
+        for (const auto& [cat, menu] : o.cat_date_modes) out.push_back(menu.lock()->cget("state").to_text());
+        return out;
+    };
+    const std::vector<std::string> tous_actifs(9, "normal");
+    const std::vector<std::string> tous_verrouilles(9, "disabled");
+    ASSERT_EQ(etats(), tous_actifs);
+
+    o.btn_lancer.lock()->invoke();
+    ASSERT_TRUE(a.shell().operation_en_cours());
+    EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "disabled");
+    EXPECT_EQ(etats(), tous_verrouilles);
+    // A refresh of the card during the sort keeps them locked.
+    a.b->options()->_maj_affichage_tri_date_personnalise();
+    EXPECT_EQ(etats(), tous_verrouilles);
+
+    a.attendre();
+    a.fermer();
+    EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "normal");
+    EXPECT_EQ(etats(), tous_actifs);
+}
+
+// Pictures of what a new user sees first: the assistant's bubble, its
+// support view and the window after a simulation with its summary, saved
+// under the build folder (shots/) to be looked at.
+TEST(Wiring, ScreenshotsOfTheBubbleTheSupportViewAndAFinishedSimulation) {
+    Appli a;
+    test::TempDir& tmp = a.tmp;
+    set_mtime(tmp.write("Bureau/docs/facture.pdf", "PDF-X"), 2020, 3);
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    set_mtime(tmp.write("Bureau/copie.jpg", "JPEGDATA-A"), 2021, 7);
+    set_mtime(tmp.write("Bureau/chanson.mp3", "ID3 chanson"), 2018, 1);
+    fs::create_directories(tmp / "Rangement");
+    a.demarrer();
+    a.b->fenetre()->navigation()._afficher_page("organize");
+    a.app->deiconify();
+    a.app->geometry(toolkit::Value("1280x760"));
+    mettre_en_page(*a.app);
+    const fs::path dossier = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "shots";
+    fs::create_directories(dossier);
+    auto photo = [&](const std::shared_ptr<toolkit::W>& w, const char* nom) {
+        mettre_en_page(*a.app);
+        const QPixmap image = w->qw()->grab();
+        EXPECT_FALSE(image.isNull()) << nom;
+        EXPECT_TRUE(image.save(QString::fromStdString((dossier / nom).string()))) << nom;
+    };
+
+    pages::Assistant* assistant = a.b->assistant();
+    ASSERT_TRUE(assistant);
+    assistant->_masc_ouvrir();
+    ASSERT_TRUE(assistant->_masc_panneau);
+    photo(a.app, "bubble.png");
+    assistant->_masc_ouvrir("message");
+    ASSERT_TRUE(assistant->_vue_message);
+    photo(a.app, "support_view.png");
+    assistant->_masc_fermer();
+
+    OrganisePage& o = a.o();
+    a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
+    o.btn_action_move.lock()->invoke();
+    o.btn_preview.lock()->invoke();
+    a.attendre();
+    EXPECT_EQ(o.lbl_progress_percent.lock()->cget("text").to_text(), "100 %");
+    photo(a.app, "simulation_window.png");
+    auto resumes = fenetres<pages::SummaryWindow>();
+    ASSERT_EQ(resumes.size(), 1u);
+    photo(resumes[0], "simulation_summary.png");
+    a.fermer();
 }
 
 TEST(Wiring, MascotBuiltInTheSidebarAndHiddenByTheSettingsSwitch) {

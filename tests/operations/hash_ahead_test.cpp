@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -281,6 +282,31 @@ TEST(HashAhead, PauseReadsNothingAndTheEndJoinsEveryThread) {
         EXPECT_EQ(HachageAnticipe::fils_vivants(), 0u);
         EXPECT_EQ(hashed.n, 0u);
     }
+}
+
+// While the loop waits for a file a thread is reading, it is told how far
+// that read got, so a long read ahead can move the progress bar.
+TEST(HashAhead, WaitingForAFilesThreadTellsHowFarItsReadGot) {
+    Tree t;
+    ASSERT_TRUE(candidate(t, t.files[0]));
+    const ops::ScopedHachageAnticipe seam(1, 8);
+    auto run = new_run();
+    // The thread takes the first file, then waits at its first block.
+    run->pause_event().clear();
+    HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+                         HachageAnticipe::Ecritures::Quelconques);
+    for (int i = 0; i < 600000 && pool.prises() == 0; ++i) std::this_thread::yield();
+    ASSERT_GT(pool.prises(), 0u);
+    std::vector<std::uint64_t> vus;
+    ops::HashAvance* h = pool.prendre(0, [&](std::uint64_t lus) {
+        vus.push_back(lus);
+        run->pause_event().set();
+    });
+    ASSERT_FALSE(vus.empty());
+    EXPECT_EQ(vus.front(), 0u);  // held before its first block
+    ASSERT_NE(h, nullptr);
+    std::error_code ec;
+    EXPECT_EQ(h->hash, *sorting::_calculer_hash_fichier(t.files[0], {}, ec));
 }
 
 // ---- The workers with and without hashing ahead ----

@@ -1,13 +1,17 @@
 #include "operations/simulation_worker.h"
 
+#include "operations/hash_ahead.h"
+#include "operations/progress.h"
 #include "operations/sort_worker.h"
 #include "sorting/settings.h"
 #include "worker_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace ops = quenza::operations;
@@ -103,4 +107,41 @@ TEST(SimulationWorker, StopEndsWithTheStoppedSimulation) {
     EXPECT_EQ(ends.arret_id, std::nullopt);
     EXPECT_EQ(tree(t.dir.path()), before);
     EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
+
+// Two large copies, each read in full for its hash: while one is read the
+// bar moves forward, and within the per-file phase it never goes back. The
+// clock moves 100 ms at each reading of it, so a read of a few blocks is a
+// long one.
+TEST(ProgressOfTheFiles, ALargeReadMovesTheBarWhichNeverGoesBack) {
+    struct Cas {
+        const char* name;
+        Worker worker;
+        bool is_move;
+        const char* prefixe;
+    };
+    for (const Cas& c : {Cas{"simulation", ops::_worker_simulation, true, "🔍 Simulation"},
+                         Cas{"copy_sort", ops::_worker_tri, false, "🔄 Tri en cours"}}) {
+        SCOPED_TRACE(c.name);
+        SortTree t;
+        const std::string gros(6 * 1024 * 1024 + 17, 'v');
+        t.put("source/videos/film.mp4", gros, on_day(2017, 2, 1));
+        t.put("source/videos/film_copie.mp4", gros, on_day(2017, 3, 1));
+        const ops::ScopedHachageAnticipe sans_pool(0);
+        std::chrono::steady_clock::time_point horloge{};
+        const ops::ScopedHorlogeProgression seam([&horloge] { return horloge += std::chrono::milliseconds(100); });
+        const Ends ends = run_worker(c.worker, t, c.is_move);
+        ASSERT_TRUE(ends.resultat);
+        std::vector<double> fichiers;
+        for (const auto& [ratio, texte] : ends.progress) {
+            if (texte.rfind(c.prefixe, 0) == 0) fichiers.push_back(ratio);
+        }
+        // Ten files post once at the last; the rest come from the reads.
+        ASSERT_GE(fichiers.size(), 3u);
+        for (std::size_t i = 1; i < fichiers.size(); ++i) {
+            EXPECT_GE(fichiers[i], fichiers[i - 1]) << "the bar went back at post " << i;
+        }
+        EXPECT_GT(fichiers.front(), 0.0);
+        EXPECT_LE(fichiers.back(), 1.0);
+    }
 }

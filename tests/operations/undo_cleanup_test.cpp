@@ -1,4 +1,5 @@
 #include "operations/undo_cleanup.h"
+#include "sorting/paths.h"
 
 #include "support/temp_dir.h"
 
@@ -99,13 +100,13 @@ TEST(EmptiedFolders, ALinkToAnEmptyFolderIsNeverRemoved) {
 }
 
 TEST(UndoPaths, ComparisonForms) {
-    EXPECT_EQ(normaliser_chemin("/a//b/./c/../d/"), "/a/b/d");
-    EXPECT_EQ(normaliser_chemin("/"), "/");
-    EXPECT_TRUE(strictement_sous("/a/b/c", "/a/b/"));
-    EXPECT_FALSE(strictement_sous("/a/bc", "/a/b"));
-    EXPECT_FALSE(strictement_sous("/a/b", "/a/b"));
-    EXPECT_TRUE(strictement_sous("/x", "/"));
+    EXPECT_EQ(quenza::sorting::normaliser_chemin("/a//b/./c/../d/"), "/a/b/d");
+    EXPECT_EQ(quenza::sorting::normaliser_chemin("/"), "/");
+    EXPECT_TRUE(quenza::sorting::strictement_sous("/a/b/c", "/a/b/"));
+    EXPECT_FALSE(quenza::sorting::strictement_sous("/a/bc", "/a/b"));
+    EXPECT_FALSE(quenza::sorting::strictement_sous("/a/b", "/a/b"));
+    EXPECT_TRUE(quenza::sorting::strictement_sous("/x", "/"));
 #ifndef _WIN32
-    EXPECT_NE(cle_chemin("/a/A.jpg"), cle_chemin("/a/a.jpg")) << "letter case counts on Linux";
+    EXPECT_NE(quenza::sorting::cle_chemin("/a/A.jpg"), quenza::sorting::cle_chemin("/a/a.jpg")) << "letter case counts on Linux";
 #endif
 }

@@ -180,6 +180,37 @@ TEST_F(AssistantFixture, BubbleOpensBesideMascotAndFollowsResize) {
     EXPECT_FALSE(a->_masc_widget->ouvert());
 }
 
+// The laid-out sizes of the bubble's pieces: a 1-px separator line across
+// it, buttons of their own heights, and in the support view a 110-px text
+// box and a 6-px spacer.
+TEST_F(AssistantFixture, BubbleAndSupportViewPiecesHaveTheirOwnSizes) {
+    make();
+    auto hauteur = [](const std::shared_ptr<W>& w) { return static_cast<std::int64_t>(w->qw()->height()); };
+    a->_masc_ouvrir();
+    turn();
+    ASSERT_TRUE(a->_masc_panneau);
+    std::shared_ptr<KitFrame> separateur;
+    for (const auto& w : a->_masc_panneau->winfo_children()) {
+        if (auto f = std::dynamic_pointer_cast<KitFrame>(w); f && f->cget("height") == Value(1)) separateur = f;
+    }
+    ASSERT_TRUE(separateur);
+    EXPECT_EQ(hauteur(separateur), S(1));
+    EXPECT_EQ(separateur->qw()->width(), a->_masc_panneau->qw()->width() - 2 * S(18));
+    EXPECT_EQ(hauteur(bouton("Un autre conseil ›")), S(26));
+    EXPECT_EQ(hauteur(bouton("✉  Écrire à Solvane")), S(38));
+    EXPECT_EQ(hauteur(bouton("Masquer la mascotte")), S(24));
+
+    a->_masc_ouvrir("message");
+    turn();
+    ASSERT_TRUE(a->_vue_message);
+    EXPECT_EQ(hauteur(a->_vue_message->saisie.lock()), S(110));
+    EXPECT_EQ(hauteur(a->_vue_message->champ_email.lock()), S(34));
+    EXPECT_EQ(hauteur(a->_vue_message->btn_envoyer.lock()), S(38));
+    std::shared_ptr<W> espace = a->_masc_panneau->winfo_children().back();
+    ASSERT_TRUE(std::dynamic_pointer_cast<KitFrame>(espace));
+    EXPECT_EQ(hauteur(espace), S(6));
+}
+
 TEST_F(AssistantFixture, TipsRotateWithOneCounter) {
     make();
     std::vector<std::string> vus;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -76,8 +78,10 @@ struct Hote : HoteOptions {
     void maj_resume_config() override { ++resumes; }
     bool operation_en_cours() const override { return en_cours; }
     void verrouiller_controles() override {
+        if (verrou_casse) throw std::runtime_error("verrou");
         for (const auto& w : controles) options_detail::configurer_sans_echec(w, {{"state", "disabled"}});
     }
+    bool verrou_casse = false;
     sorting::CategoryMap categories_defaut() const override { return sorting::SortConfig::defaults().categories; }
     void changer_format_mois(const std::string& libelle) override {
         formats_mois.push_back(libelle);
@@ -410,6 +414,18 @@ TEST(VerrouillageOptions, OneFailingControlDoesNotStopTheOthers) {
     EXPECT_EQ(etat(p.btn_tout), "disabled");
     EXPECT_EQ(etat(p.btn_rien), "disabled");
     EXPECT_EQ(etat(p.opt_period), "disabled");
+}
+
+TEST(VerrouillageOptions, TheRowMenusAreLockedEvenWhenTheEngineLockFails) {
+    Page p;
+    p.dates_perso();
+    p.cocher(CAT_IMAGES);
+    ASSERT_EQ(etat(p.menus[CAT_IMAGES]), "normal");
+    p.hote.en_cours = true;
+    p.hote.verrou_casse = true;
+    p.o._maj_affichage_tri_date_personnalise();
+    for (const auto& [cat, menu] : p.menus) EXPECT_EQ(etat(menu), "disabled") << cat;
+    for (const auto& [cat, chk] : p.chks) EXPECT_EQ(etat(chk), "disabled") << cat;
 }
 
 TEST(VerrouillageOptions, NothingHappensOutsideAnOperationAndTheEngineLockRunsWithoutACard) {

@@ -17,6 +17,7 @@
 #include "toolkit/variables.h"
 
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,9 +61,11 @@ std::vector<std::shared_ptr<T>> fenetres() {
 struct Chooser {
     std::deque<std::string> reponses;
     int ouvertures = 0;
+    std::vector<std::string> departs;  // the folder each opening started in
     Chooser() {
-        set_directory_chooser([this](QWidget*, const QString&, const QString&) {
+        set_directory_chooser([this](QWidget*, const QString&, const QString& dir) {
             ++ouvertures;
+            departs.push_back(dir.toStdString());
             if (reponses.empty()) return QString();
             QString r = QString::fromStdString(reponses.front());
             reponses.pop_front();
@@ -286,6 +289,54 @@ TEST_F(PageFixture, FolderChoosersAndPathLabels) {
     btn_dest->invoke();
     EXPECT_EQ(page.dossier_destination(), (tmp / "Source").string());
     EXPECT_NE(txt(lbl_dest).find("Source"), std::string::npos);
+}
+
+struct DepartCas {
+    const char* name;
+    ChoixDossier choix;
+    const char* source;       // relative to the fixture, "" for none
+    const char* destination;  // likewise
+    const char* attendu;      // "~" for the home folder
+};
+
+class DepartChoix : public ::testing::TestWithParam<DepartCas> {};
+
+TEST_P(DepartChoix, OpensWhereTheUserLeftOffOrAtHome) {
+    const DepartCas& c = GetParam();
+    test::TempDir tmp;
+    fs::create_directories(tmp / "Documents" / "Photos");
+    fs::create_directories(tmp / "Tri");
+    auto chemin = [&](const char* rel) { return std::string(*rel ? (tmp / rel).string() : ""); };
+    const std::string accueil = (tmp / "home").string();
+    const std::string attendu = std::string(c.attendu) == "~" ? accueil : chemin(c.attendu);
+    EXPECT_EQ(dossier_depart_choix(c.choix, chemin(c.source), chemin(c.destination), accueil), attendu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DepartChoix,
+    ::testing::Values(
+        DepartCas{"source_nothing_chosen", ChoixDossier::Source, "", "", "~"},
+        DepartCas{"destination_nothing_chosen", ChoixDossier::Destination, "", "", "~"},
+        DepartCas{"source_chosen_reopens_there", ChoixDossier::Source, "Documents/Photos", "", "Documents/Photos"},
+        DepartCas{"destination_beside_the_source", ChoixDossier::Destination, "Documents/Photos", "", "Documents"},
+        DepartCas{"destination_chosen_reopens_there", ChoixDossier::Destination, "Documents/Photos", "Tri", "Tri"},
+        DepartCas{"source_gone_opens_home", ChoixDossier::Source, "Parti", "Tri", "~"},
+        DepartCas{"destination_gone_goes_beside_the_source", ChoixDossier::Destination, "Documents/Photos", "Parti",
+                  "Documents"},
+        DepartCas{"both_gone_opens_home", ChoixDossier::Destination, "Parti/Aussi", "Parti", "~"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFixture, TheChoosersOpenAtHomeThenBesideTheChosenSource) {
+    Chooser chooser;
+    test::TempDir tmp;
+    fs::create_directories(tmp / "Documents" / "Source");
+    const std::string home = QDir::homePath().toStdString();
+    btn_source->invoke();
+    chooser.reponses = {(tmp / "Documents" / "Source").string()};
+    btn_source->invoke();
+    btn_dest->invoke();
+    EXPECT_EQ(chooser.departs,
+              (std::vector<std::string>{home, home, (tmp / "Documents").string()}));
 }
 
 TEST_F(PageFixture, ABurstOfResizesCostsOneRefresh) {

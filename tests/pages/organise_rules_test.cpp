@@ -1,4 +1,5 @@
 #include "pages/organise_rules.h"
+#include "sorting/paths.h"
 
 #include "support/temp_dir.h"
 
@@ -164,10 +165,10 @@ TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {
 }
 
 TEST(CheminCommun, SharesOnlyWholeComponents) {
-    EXPECT_EQ(_chemin_commun("/x/photos", "/x/photos2"), "/x");
-    EXPECT_EQ(_chemin_commun("/x/photos", "/x/photos/tri"), "/x/photos");
-    EXPECT_EQ(_chemin_commun("/a", "/b"), "/");
-    EXPECT_EQ(_chemin_commun("a/b", "c/d"), std::nullopt);
+    EXPECT_EQ(sorting::_chemin_commun("/x/photos", "/x/photos2"), "/x");
+    EXPECT_EQ(sorting::_chemin_commun("/x/photos", "/x/photos/tri"), "/x/photos");
+    EXPECT_EQ(sorting::_chemin_commun("/a", "/b"), "/");
+    EXPECT_EQ(sorting::_chemin_commun("a/b", "c/d"), std::nullopt);
 }
 
 struct CasFiltres {

@@ -2,6 +2,7 @@
 
 #include "toolkit/core.h"
 #include "toolkit/label.h"
+#include "toolkit/qapp.h"
 #include "toolkit/scrollable.h"
 
 #include <QApplication>
@@ -118,6 +119,23 @@ TEST(Alert, OkAloneIsTheAccentButtonAndClosesWithoutAction) {
     turn();
     a->bouton_ok()->invoke();
     EXPECT_FALSE(a->winfo_exists());
+    app->destroy();
+    turn();
+}
+
+// The card is rounded where windows can be, square where its corners would
+// show the window's dark background.
+TEST(Alert, TheCardIsSquareWhereWindowsCannotBeRounded) {
+    auto app = W::make<FakeApp>();
+    for (const bool translucide : {true, false}) {
+        set_translucidite_affichable(translucide);
+        auto a = QUENZAAlert::ouvrir(app, "Titre", "Court message", "info");
+        auto carte = a->message_label()->master_ptr();
+        ASSERT_TRUE(carte);
+        EXPECT_EQ(carte->cget("corner_radius").to_int(), translucide ? 14 : 0);
+        a->destroy();
+    }
+    set_translucidite_affichable(std::nullopt);
     app->destroy();
     turn();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/error_log.h"
 #include "support/temp_dir.h"
+#include "toolkit/qapp.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -179,6 +180,11 @@ TEST_F(Card, HideTimerAfterAClickDoesNothing) {
 }
 
 TEST_F(Card, PaintsItsBackgroundBorderMascotAndTexts) {
+    // The rounded look, where the window system shows see-through corners.
+    struct Translucide {
+        Translucide() { toolkit::set_translucidite_affichable(true); }
+        ~Translucide() { toolkit::set_translucidite_affichable(std::nullopt); }
+    } translucide;
     QuenzaNotification c("Mise à jour de QUENZA",
                          "La version 1.4.0 est disponible. Cliquez ici pour l'installer, ce texte est bien trop long.");
     QImage img(c.size(), QImage::Format_ARGB32_Premultiplied);
@@ -211,6 +217,26 @@ TEST_F(Card, PaintsItsBackgroundBorderMascotAndTexts) {
     for (int y = 14; y < 34; ++y) {
         EXPECT_EQ(QColor(img.pixel(310, y)), QColor("#16233A")) << "nothing drawn right of the text column";
     }
+}
+
+// Rounded with see-through corners where the window system shows them;
+// elsewhere square and opaque to its edges, so no corner shows black.
+TEST_F(Card, SquareAndOpaqueWhereCornersCannotBeSeeThrough) {
+    for (const bool translucide : {true, false}) {
+        SCOPED_TRACE(translucide ? "see-through" : "opaque");
+        toolkit::set_translucidite_affichable(translucide);
+        QPointer<QuenzaNotification> c = QuenzaNotification::montrer("Titre", "Texte");
+        ASSERT_TRUE(c);
+        QImage img(c->size(), QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        c->render(&img);
+        for (const QPoint& pt : {QPoint(0, 0), QPoint(img.width() - 1, img.height() - 1)}) {
+            EXPECT_EQ(img.pixelColor(pt).alpha(), translucide ? 0 : 255) << pt.x() << "," << pt.y();
+        }
+        c->close();
+        purge();
+    }
+    toolkit::set_translucidite_affichable(std::nullopt);
 }
 
 }  // namespace

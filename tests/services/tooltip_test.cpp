@@ -5,6 +5,7 @@
 #include "toolkit/toplevel.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,7 +32,12 @@ protected:
         button->place({{"x", 100}, {"y", 60}});
         turn();
         win->update_idletasks();
+        pointer_on_button();
     }
+    void pointer_on_button() {
+        QCursor::setPos(button->qw()->mapToGlobal(QPoint(button->qw()->width() / 2, button->qw()->height() / 2)));
+    }
+    void pointer_away() { QCursor::setPos(win->qw()->mapToGlobal(QPoint(390, 290))); }
     void TearDown() override {
         tip.reset();
         if (win->winfo_exists()) win->destroy();
@@ -124,6 +130,51 @@ TEST_F(TooltipTest, WidgetKeepsItsOwnHandlers) {
     // Once the tooltip is dropped its handlers do nothing.
     tip.reset();
     EXPECT_NO_THROW(button->_fire("<Enter>"));
+}
+
+// The pointer can leave without a leave event (a modal window took it, the
+// page scrolled under it): no tip opens, and an open one closes by itself.
+TEST_F(TooltipTest, APointerElsewhereAtTheEndOfTheDelayOpensNothing) {
+    tip = ToolTip::creer(button, "Choisir la source");
+    button->_fire("<Enter>");
+    pointer_away();
+    tip->_show();
+    EXPECT_EQ(tip->tip(), nullptr);
+    EXPECT_FALSE(tip->pending());
+}
+
+TEST_F(TooltipTest, AnOpenTipClosesOnceThePointerIsElsewhereWithoutALeave) {
+    tip = ToolTip::creer(button, "Choisir la source");
+    button->_fire("<Enter>");
+    tip->_show();
+    ASSERT_NE(tip->tip(), nullptr);
+    tip->_veiller();  // the pointer still rests on the button
+    EXPECT_NE(tip->tip(), nullptr);
+    pointer_away();
+    tip->_veiller();
+    EXPECT_EQ(tip->tip(), nullptr);
+
+    // The look at the pointer runs by itself while a tip is open.
+    pointer_on_button();
+    button->_fire("<Enter>");
+    tip->_show();
+    ASSERT_NE(tip->tip(), nullptr);
+    pointer_away();
+    for (int i = 0; i < 5000 && tip->tip(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(tip->tip(), nullptr);
+}
+
+TEST_F(TooltipTest, AHiddenWidgetLosesItsTip) {
+    tip = ToolTip::creer(button, "Choisir la source");
+    button->_fire("<Enter>");
+    tip->_show();
+    ASSERT_NE(tip->tip(), nullptr);
+    button->pack_forget();
+    tip->_veiller();
+    EXPECT_EQ(tip->tip(), nullptr);
 }
 
 }  // namespace

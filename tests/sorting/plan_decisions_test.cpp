@@ -119,8 +119,9 @@ TEST(PlanDecisions, FoldersTakeTheSortDateAndClient) {
          "nom", "FR", ROOT / "Photos" / "Mars"},
         {"month folder appended", rule("Photos", "", quenza::CAT_IMAGES, true, true), "p.jpg", day(2026, 12, 9),
          "chiffre_nom", "EN", ROOT / "Photos" / "2026" / "12_December"},
-        {"missing date gives year 1", rule("Photos", "", quenza::CAT_IMAGES, true, true), "p.jpg", SortDate::min(),
-         "chiffre_nom", "FR", ROOT / "Photos" / "1" / "01_Janvier"},
+        // A date that could not be read never becomes a folder "1" / "01_Janvier".
+        {"unreadable date adds no year or month", rule("Photos", "", quenza::CAT_IMAGES, true, true), "p.jpg",
+         SortDate::min(), "chiffre_nom", "FR", ROOT / "Photos"},
     };
     for (const auto& c : cases) {
         const SortingPlan p = frozen({c.regle}, "quenza");

@@ -142,6 +142,32 @@ TEST(PlanRules, ClientReadFromDatePrefixedNames) {
     }
 }
 
+// A file whose date could not be read comes with the minimum date (year 1,
+// January) and the month label made from it: neither may become a folder.
+TEST(PlanRules, AnUnreadableDateGivesNoYearOrMonthFolder) {
+    const std::string janvier = "01_Janvier";
+    struct Case {
+        const char* name;
+        PlanRule regle;
+        std::optional<std::vector<std::string>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"both flags", rule("Factures", "f", "all", true, true), std::vector<std::string>{"Factures"}},
+        {"year flag", rule("Factures", "f", "all", true), std::vector<std::string>{"Factures"}},
+        {"month flag", rule("Factures", "f", "all", false, true), std::vector<std::string>{"Factures"}},
+        {"year and month variables", rule("Factures/{annee}/{mois}", "f"), std::vector<std::string>{"Factures"}},
+        {"variables inside a name", rule("Factures {year} {month}", "f"), std::vector<std::string>{"Factures"}},
+        {"only a year variable", rule("{annee}", "f", "all", true), std::nullopt},
+        {"client still filled", rule("Clients/{client}", "f", "all", true, true),
+         std::vector<std::string>{"Clients", "Durand"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plan_segments_destination(c.regle, "2026-10-15_Durand_f.pdf", SortDate::min(), janvier, "Sans client"),
+                  c.expected)
+            << c.name;
+    }
+}
+
 TEST(PlanRules, DestinationSegmentsFillTheVariables) {
     const auto date = SortDate::from_parts(2026, 10, 15, 9, 30);
     ASSERT_TRUE(date);

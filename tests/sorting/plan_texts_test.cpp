@@ -37,7 +37,7 @@ std::vector<std::string> folder_variables(const std::string& text) {
 
 TEST(PlanTexts, EveryLanguageHasTheFrenchKeysInOrderWithTheSamePlaceholders) {
     const Json& fr = PLAN_TEXTS().at("FR");
-    ASSERT_EQ(fr.size(), 41u);
+    ASSERT_EQ(fr.size(), 47u);
     std::vector<std::string> langs;
     for (const auto& [lang, map] : PLAN_TEXTS().items()) langs.push_back(lang);
     EXPECT_EQ(langs, quenza::LANGUES_DISPONIBLES());

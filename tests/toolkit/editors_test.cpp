@@ -5,6 +5,7 @@
 #include "toolkit/filedialog.h"
 #include "toolkit/frame.h"
 #include "toolkit/optionmenu.h"
+#include "toolkit/qapp.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/textbox.h"
 #include "toolkit/tooltip.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -290,6 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Tooltip, StyleIsFixedAndScaled) {
     ScaleGuard k(0.8);
     set_appearance_mode("light");
+    set_translucidite_affichable(true);
     auto* tip = new TipWindow("Trier par année", 500, 300);
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(tip->windowFlags().testFlag(Qt::ToolTip));
@@ -297,12 +300,33 @@ TEST(Tooltip, StyleIsFixedAndScaled) {
     EXPECT_EQ(tip->styleSheet(),
               "QLabel{background:#111827;color:#F8FAFC;border:1px solid #2B3D5B;border-radius:5px;"
               "padding:6px 8px;font-size:10px;font-family:'Segoe UI';}");
+    // Its corners outside the rounded border are see-through.
+    EXPECT_TRUE(tip->testAttribute(Qt::WA_TranslucentBackground));
     QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_EQ(tip->pos(), tip_position(400, 240, tip->size(), screen->availableGeometry()));
     tip->close();
     tip->deleteLater();
+    set_translucidite_affichable(std::nullopt);
     set_appearance_mode("dark");
 }
+
+TEST(Tooltip, SquareWhereCornersCannotBeSeeThrough) {
+    set_translucidite_affichable(false);
+    auto* tip = new TipWindow("Trier par année", 500, 300);
+    EXPECT_NE(tip->styleSheet().indexOf("border-radius:0px;"), -1);
+    EXPECT_FALSE(tip->testAttribute(Qt::WA_TranslucentBackground));
+    // Every corner pixel is the tip's own border, none a dark square.
+    const QImage img = tip->grab().toImage();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(img.width() - 1, 0), QPoint(0, img.height() - 1),
+                            QPoint(img.width() - 1, img.height() - 1)}) {
+        EXPECT_EQ(img.pixelColor(p), QColor("#2B3D5B")) << p.x() << "," << p.y();
+    }
+    tip->close();
+    tip->deleteLater();
+    set_translucidite_affichable(std::nullopt);
+}
+
+TEST(Tooltip, OffscreenWindowsCannotShowSeeThroughCorners) { EXPECT_FALSE(translucidite_affichable()); }
 
 // ---------------------------------------------------------------- folder chooser
 

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <string>
+#include <vector>
 
 using namespace quenza::toolkit;
 using quenza::test::read_file;
@@ -95,3 +99,69 @@ TEST(Constants, AreQtsIntegerFlags) {
     EXPECT_EQ(TXT_WRAP, static_cast<int>(Qt::TextWordWrap));
     EXPECT_EQ(_iv(Qt::AlignLeft | Qt::AlignTop), AL_LEFT | AL_TOP);
 }
+
+// Qt's own texts follow the interface language; one set at a time.
+TEST(QtTranslations, FollowTheInterfaceLanguage) {
+    struct Cas {
+        const char* code;
+        const char* cancel;
+    };
+    for (const Cas& c : {Cas{"FR", "Annuler"}, Cas{"ES", "Cancelar"}, Cas{"IT", "Annulla"}, Cas{"PT", "Cancelar"},
+                         Cas{"EN", "Cancel"}, Cas{"FR", "Annuler"}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(installer_traductions_qt(c.code));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), c.cancel);
+    }
+    // A language Qt has no texts for leaves Qt in English, not in the last one.
+    EXPECT_FALSE(installer_traductions_qt("XX"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Cancel");
+}
+
+struct SessionCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> args;
+    bool absente;
+};
+
+class SessionGraphique : public ::testing::TestWithParam<SessionCase> {};
+
+TEST_P(SessionGraphique, IsMissingOnlyWhenNoPlatformAskedCanOpen) {
+    const SessionCase& c = GetParam();
+    TempDir runtime;
+    LireEnv env = [&](const char* nom) -> std::optional<std::string> {
+        auto it = c.env.find(nom);
+        if (it == c.env.end()) return std::nullopt;
+        return it->second == "<runtime>" ? runtime.path().string() : it->second;
+    };
+    if (std::string(c.name) == "wayland_default_socket") {
+        runtime.write("wayland-0", "");
+    }
+    std::vector<std::string> args = {"quenza"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(session_graphique_absente(env, static_cast<int>(args.size()), argv.data()), c.absente);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionGraphique,
+    ::testing::Values(
+        SessionCase{"nothing_set", {}, {}, true},
+        SessionCase{"x11_display", {{"DISPLAY", ":0"}}, {}, false},
+        SessionCase{"empty_display", {{"DISPLAY", ""}}, {}, true},
+        SessionCase{"wayland_display", {{"WAYLAND_DISPLAY", "wayland-1"}}, {}, false},
+        SessionCase{"xcb_without_display", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "w"}}, {}, true},
+        SessionCase{"xcb_with_display", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":99"}}, {}, false},
+        SessionCase{"offscreen_needs_none", {{"QT_QPA_PLATFORM", "offscreen"}}, {}, false},
+        SessionCase{"vnc_with_options_needs_none", {{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, {}, false},
+        SessionCase{"wayland_default_socket",
+                    {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "<runtime>"}}, {}, false},
+        SessionCase{"wayland_no_socket", {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", "<runtime>"}}, {}, true},
+        SessionCase{"list_falls_back_to_x11", {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":1"}}, {}, false},
+        SessionCase{"list_with_none_open", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, {}, true},
+        SessionCase{"argument_over_variable", {{"QT_QPA_PLATFORM", "xcb"}}, {"-platform", "offscreen"}, false},
+        SessionCase{"argument_xcb_without_display", {{"QT_QPA_PLATFORM", "offscreen"}}, {"-platform", "xcb"},
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,245 @@
+// The sorting plan in the running program: a user writes a plan in the
+// Enterprise page, tries a file name on it, saves it, and finds it again
+// after a restart; the Organise page then tells that its sorts do not use it.
+
+#include "app/enterprise_wiring.h"
+#include "app/language_wiring.h"
+#include "app/main_window.h"
+#include "app/plan_wiring.h"
+#include "app/quenza_app.h"
+#include "app/wiring.h"
+#include "enterprise/enterprise_settings.h"
+#include "platform/sort_date.h"
+#include "sorting/date_reader.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/entry.h"
+#include "toolkit/label.h"
+#include "toolkit/scrollable.h"
+#include "toolkit/toggle.h"
+#include "toolkit/toplevel.h"
+#include "toolkit/variables.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+bool wait_for(const std::function<bool()>& ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return ready();
+}
+
+void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
+    for (const auto& c : w->winfo_children()) {
+        out.push_back(c);
+        collect(c, out);
+    }
+}
+
+std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    for (const auto& d : all) {
+        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->_alive && b->cget("text").to_text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+void type_into(const std::shared_ptr<toolkit::KitEntry>& e, const std::string& text) {
+    e->delete_(0, "end");
+    e->insert(0, text);
+    e->_fire("<KeyRelease>");
+}
+
+// One run of the program over a data folder that outlives it.
+struct Program {
+    explicit Program(const fs::path& data) : env("LOCALAPPDATA", data.string()) {
+        sorting::init_date_reader();
+        BuilderHooks hooks;
+        langue = brancher_langue(hooks);
+        b = brancher_application(hooks);
+        e = brancher_entreprise(hooks);
+        fenetre = std::make_shared<MainWindow>(std::move(hooks));
+        e->fenetre = fenetre;
+        plan = brancher_plan(*b, *e, fenetre);
+        ShellServices services;
+        services.builder = constructeur_branche(b, fenetre);
+        services.history = b;
+        services.enterprise = e;
+        services.plan = plan;
+        app = QUENZAApp::create(services, false);
+        LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
+        e->brancher_langue(host);
+        attacher_langue(*langue, std::move(host));
+        turn();
+    }
+    ~Program() {
+        if (langue) langue->changement.reset();
+        b->liberer();
+        e->liberer();
+        plan->liberer();
+        app->destroy();
+        turn();
+    }
+    std::shared_ptr<toolkit::W> page() const { return fenetre->pw.page_entreprise.lock(); }
+    void screenshot(const std::string& name) {
+        app->deiconify();
+        app->geometry(toolkit::Value("1440x1000"));
+        for (int k = 0; k < 5; ++k) {
+            app->update_idletasks();
+            QApplication::processEvents();
+        }
+        const QPixmap shot = app->qw()->grab();
+        ASSERT_FALSE(shot.isNull());
+        const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / (name + ".png");
+        EXPECT_TRUE(shot.save(QString::fromStdString(out.string())));
+    }
+    void open_plan_tab() {
+        fenetre->navigation()._afficher_page("entreprise");
+        auto tab = button(page(), "Filing plan");
+        ASSERT_TRUE(tab);
+        tab->invoke();
+        turn();
+    }
+
+    test::ScopedEnv env;
+    std::shared_ptr<Branchement> b;
+    std::shared_ptr<EntrepriseBranchement> e;
+    std::shared_ptr<PlanBranchement> plan;
+    std::shared_ptr<LangueBranchement> langue;
+    std::shared_ptr<MainWindow> fenetre;
+    std::shared_ptr<QUENZAApp> app;
+};
+
+TEST(PlanWiring, AUserWritesAPlanTestsANameSavesItAndFindsItAgainAfterARestart) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    enterprise::EnterpriseSettings s;
+    s.equipe.choix = "solo";
+    ASSERT_TRUE(enterprise::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    const fs::path fichier = data / "QUENZA" / "plan_rangement.json";
+    const std::string annee = std::to_string(SortDate::now().year());
+    {
+        Program p(data.path());
+        p.langue->changement->_changer_langue("EN");
+        p.open_plan_tab();
+        plan::EditeurPlanIntegre* ed = p.plan->editeur();
+        ASSERT_TRUE(ed);
+        ASSERT_EQ(ed->lignes().size(), 1u);
+        EXPECT_FALSE(p.plan->ligne()->_ligne_plan_visible) << "no rule yet: no plan line on the Organise page";
+
+        type_into(ed->lignes()[0].dossier, "Invoices");
+        type_into(ed->lignes()[0].mots, "invoice, inv");
+        ed->lignes()[0].chk_annee->invoke();
+        button(p.page(), "+ Add a rule")->invoke();
+        type_into(ed->lignes()[1].dossier, "Clients/{client}/Quotes");
+        type_into(ed->lignes()[1].mots, "quote");
+        type_into(ed->e_test(), "2026-10-15_Smith_Quote.pdf");
+        EXPECT_EQ(ed->lbl_test()->cget("text").to_text(), "\u2192 Clients \u203A Smith \u203A Quotes");
+        type_into(ed->e_test(), "invoice-44.pdf");
+        EXPECT_EQ(ed->lbl_test()->cget("text").to_text(), "\u2192 Invoices \u203A " + annee);
+        p.screenshot("plan_editor_typed_EN");
+
+        // A language switch redraws the page: what was typed stays.
+        p.langue->changement->_changer_langue("FR");
+        ed = p.plan->editeur();
+        ASSERT_EQ(ed->lignes().size(), 2u);
+        EXPECT_EQ(ed->lignes()[1].dossier->get(), "Clients/{client}/Quotes");
+        EXPECT_TRUE(ed->lignes()[0].annee->get());
+        EXPECT_EQ(ed->e_test()->get(), "invoice-44.pdf");
+        EXPECT_TRUE(button(p.page(), "Enregistrer le plan"));
+        EXPECT_FALSE(fs::exists(fichier)) << "nothing stored before Save";
+        p.langue->changement->_changer_langue("EN");
+
+        button(p.page(), "Save the plan")->invoke();
+        ASSERT_TRUE(fs::exists(fichier));
+        ASSERT_TRUE(wait_for([&] {
+            return p.plan->carte()->lbl_plan_rangement_resume() &&
+                   p.plan->carte()->lbl_plan_rangement_resume()->cget("text").to_text() ==
+                       "2 rule(s) · files without a rule: usual QUENZA sorting";
+        })) << "the page is drawn again from the saved plan";
+        EXPECT_TRUE(p.app->shell().plan_rangement.actif);
+        EXPECT_TRUE(p.plan->carte()->var_plan_rangement()->get());
+        EXPECT_TRUE(p.plan->ligne()->_ligne_plan_visible) << "the Organise page now says its sorts ignore the plan";
+        type_into(p.plan->editeur()->e_test(), "invoice-44.pdf");
+        p.screenshot("plan_editor_saved_EN");
+
+        // The Organise page's line leads back to the Enterprise page.
+        p.fenetre->navigation()._afficher_page("organize");
+        p.plan->ligne()->btn_plan_organiser()->invoke();
+        EXPECT_EQ(p.app->shell().current_page, "entreprise");
+    }
+    const auto lu = plan::charger_plan_rangement(fichier);
+    ASSERT_EQ(lu.issue, plan::IssueChargement::Lu);
+    ASSERT_EQ(lu.plan.regles.size(), 2u);
+    EXPECT_EQ(lu.plan.regles[0].dossier, "Invoices");
+    EXPECT_EQ(lu.plan.regles[0].mots, "invoice, inv");
+    EXPECT_TRUE(lu.plan.regles[0].annee);
+
+    {
+        Program p(data.path());
+        EXPECT_EQ(p.app->shell().plan_rangement, lu.plan) << "read at start";
+        p.langue->changement->_changer_langue("EN");
+        p.open_plan_tab();
+        plan::EditeurPlanIntegre* ed = p.plan->editeur();
+        ASSERT_EQ(ed->lignes().size(), 2u);
+        EXPECT_EQ(ed->lignes()[0].dossier->get(), "Invoices");
+        EXPECT_EQ(ed->lignes()[1].dossier->get(), "Clients/{client}/Quotes");
+        EXPECT_TRUE(p.plan->ligne()->_ligne_plan_visible);
+        auto operation = p.plan->_plan_rangement_pour_operation();
+        ASSERT_TRUE(operation);
+        EXPECT_EQ(operation->regles[0]._mots_norm, (std::vector<std::string>{"invoice", "inv"}));
+        p.screenshot("plan_editor_after_restart_EN");
+    }
+}
+
+TEST(PlanWiring, AnUnreadablePlanFileIsSetAsideAndTheUserToldOnceTheWindowIsUp) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    const fs::path fichier = data / "QUENZA" / "plan_rangement.json";
+    data.write("QUENZA/plan_rangement.json", "{\"regles\": [");
+    Program p(data.path());
+    EXPECT_TRUE(p.app->shell().plan_rangement.regles.empty());
+    EXPECT_FALSE(fs::exists(fichier)) << "set aside at once";
+    QMessageBox* alerte = nullptr;
+    ASSERT_TRUE(wait_for([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMessageBox*>(w); m && m->isVisible()) alerte = m;
+        }
+        return alerte != nullptr;
+    }));
+    EXPECT_EQ(alerte->windowTitle().toStdString(), "Plan de rangement");
+    EXPECT_NE(alerte->text().toStdString().find("plan_rangement.json.endommage-"), std::string::npos)
+        << alerte->text().toStdString();
+    alerte->close();
+    turn();
+    // Only once: nothing more comes.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMessageBox*>(w)) {
+            EXPECT_FALSE(m->isVisible());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quenza::app
