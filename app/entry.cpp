@@ -168,6 +168,7 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
     services.plan = plan;
     services.enterprise = entreprise;
+    services.tray = entreprise->tray();
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
 

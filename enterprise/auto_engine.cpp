@@ -164,11 +164,7 @@ AutoEngine::~AutoEngine() {
     tick_.stop();
     attendre_lot();
     attendre_annulation();
-    for (Fond& f : fonds_) {
-        if (f.fil.joinable()) {
-            f.fil.join();
-        }
-    }
+    attendre_fonds();
 }
 
 void AutoEngine::attendre_lot() {

@@ -238,8 +238,10 @@ public:
     // Runs `travail` on a thread the engine joins before it goes (the
     // activity grouping).
     void en_fond(std::function<void()> travail);
-    // Waits for the undo thread, if one runs (tests and the close).
+    // Waits for the undo thread, and for the background threads, if any
+    // run (tests and the close).
     void attendre_annulation();
+    void attendre_fonds();
 
     // --- state of one engine
     std::vector<ActivityEntry> _auto_activite;

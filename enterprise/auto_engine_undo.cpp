@@ -59,6 +59,15 @@ void AutoEngine::attendre_annulation() {
     }
 }
 
+void AutoEngine::attendre_fonds() {
+    for (Fond& f : fonds_) {
+        if (f.fil.joinable()) {
+            f.fil.join();
+        }
+    }
+    fonds_.clear();
+}
+
 void AutoEngine::en_fond(std::function<void()> travail) {
     // Threads that have finished are joined before a new one starts.
     std::erase_if(fonds_, [](Fond& f) {
