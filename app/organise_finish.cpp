@@ -12,6 +12,8 @@
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "platform/sort_date.h"
+#include "platform/text_format.h"
+#include "sorting/durable_write.h"
 #include "services/alert.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
@@ -31,41 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The two warnings that promise no undo, by language (French for any other).
-struct TextesRecuperation {
-    const char* rien_a_annuler;
-    const char* journal_mis_de_cote;
-};
-
-const std::map<std::string, TextesRecuperation>& textes_recuperation() {
-    static const std::map<std::string, TextesRecuperation> table{
-        {"FR",
-         {"Une opération précédente a été interrompue. Elle a été remise en ordre : aucun fichier n'est à remettre "
-          "à sa place.",
-          "Une opération précédente a été interrompue et son journal n'a pas pu être lu. Il a été mis de côté sous "
-          "le nom « {nom} » dans le dossier de données de QUENZA ; aucun fichier n'a été déplacé au démarrage."}},
-        {"EN",
-         {"A previous operation was interrupted. It has been put in order: no file needs to be put back.",
-          "A previous operation was interrupted and its journal could not be read. It was set aside as \"{nom}\" in "
-          "the QUENZA data folder; no file was moved at start-up."}},
-        {"ES",
-         {"Se interrumpió una operación anterior. Se ha puesto en orden: no hay ningún archivo que devolver a su "
-          "sitio.",
-          "Se interrumpió una operación anterior y su registro no se pudo leer. Se ha apartado como «{nom}» en la "
-          "carpeta de datos de QUENZA; no se ha movido ningún archivo al iniciar."}},
-        {"IT",
-         {"Un'operazione precedente è stata interrotta. È stata rimessa in ordine: nessun file deve tornare al suo "
-          "posto.",
-          "Un'operazione precedente è stata interrotta e il suo registro non è stato letto. È stato messo da parte "
-          "come «{nom}» nella cartella dati di QUENZA; nessun file è stato spostato all'avvio."}},
-        {"PT",
-         {"Uma operação anterior foi interrompida. Foi posta em ordem: nenhum ficheiro precisa de voltar ao lugar.",
-          "Uma operação anterior foi interrompida e o seu registo não pôde ser lido. Foi posto de parte como "
-          "«{nom}» na pasta de dados do QUENZA; nenhum ficheiro foi movido no arranque."}},
-    };
-    return table;
-}
-
 services::Couleurs as_couleurs(const Palette& p) {
     services::Couleurs out;
     for (const auto& [name, pair] : p) {
@@ -74,51 +41,33 @@ services::Couleurs as_couleurs(const Palette& p) {
     return out;
 }
 
-std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
 
 AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
-                                             const std::string& journal_mis_de_cote) {
+                                             const operations::RecuperationDemarrage& r) {
     const Json ui = texts::_ui_texts(lang, lang);
     AlerteRecuperation a;
     a.titre = text_or(ui, "msg_undo_title", "Opération interrompue");
-    if (annulation_possible) {
-        a.message = text_or(ui, "msg_recovery_interrupted",
-                            "Une opération précédente a été interrompue. Les fichiers déjà déplacés peuvent être "
-                            "remis à leur emplacement d'origine avec Annuler.");
+    const bool mis_de_cote = !r.journal_mis_de_cote.empty();
+    if (!mis_de_cote) {
+        a.message = annulation_possible ? text_or(ui, "msg_recovery_interrupted", "")
+                                        : texts::texte(lang, "recovery_nothing_to_put_back");
         return a;
     }
-    auto it = textes_recuperation().find(lang);
-    const TextesRecuperation& tx = it != textes_recuperation().end() ? it->second : textes_recuperation().at("FR");
-    if (journal_mis_de_cote.empty()) {
-        a.message = tx.rien_a_annuler;
-        return a;
-    }
-    a.message = tx.journal_mis_de_cote;
-    const auto pos = a.message.find("{nom}");
-    if (pos != std::string::npos) {
-        a.message.replace(pos, 5, journal_mis_de_cote);
-    }
+    // Part of the journal could not be read: said as such, with where the
+    // files and the kept journal are.
+    const std::string destination = r.dossier_destination.empty()
+                                        ? texts::texte(lang, "recovery_destination_unknown")
+                                        : "« " + r.dossier_destination + " »";
+    const char* cle = r.lignes_illisibles == 0 ? "recovery_journal_unprocessed"
+                      : annulation_possible    ? "recovery_journal_partly_read"
+                                               : "recovery_journal_lines_unreadable";
+    a.message = format_text(texts::texte(lang, cle),
+                            {{"n", static_cast<long long>(r.lignes_illisibles)},
+                             {"destination", destination},
+                             {"journal", r.journal_mis_de_cote.string()}});
     return a;
-}
-
-std::string mettre_journal_de_cote(const fs::path& journal) {
-    const SortDate now = SortDate::now();
-    const std::string stamp = std::to_string(now.year()) + two(now.month()) + two(now.day()) + "-" +
-                              two(now.hour()) + two(now.minute()) + two(now.second());
-    const std::string base = journal.filename().string() + ".bad-" + stamp;
-    for (int n = 0; n < 1000; ++n) {
-        const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
-        const std::error_code ec = platform::rename_no_replace(journal, journal.parent_path() / name);
-        if (!ec) {
-            return name;
-        }
-        if (ec != std::errc::file_exists) {
-            return {};
-        }
-    }
-    return {};
 }
 
 void OrganisePage::finir(FinitionDemarrage f) {
@@ -155,17 +104,22 @@ void OrganisePage::finir(FinitionDemarrage f) {
     recuperation_ = {};
     recuperation_.journal_existait = fs::exists(journal, ec);
     try {
-        const operations::RecuperationDemarrage r =
-            f.recuperer ? f.recuperer() : operations::_recuperer_historique_incomplet();
-        recuperation_.journal_existait = recuperation_.journal_existait || r.journal_existait;
+        recuperation_.resultat = f.recuperer ? f.recuperer() : operations::_recuperer_historique_incomplet();
+        recuperation_.journal_existait = recuperation_.journal_existait || recuperation_.resultat.journal_existait;
     } catch (...) {
         // A journal that breaks the recovery would break every later start
         // the same way: it is kept under another name and start-up goes on.
         log_exception("Reprise au démarrage d'une opération interrompue");
+        recuperation_.resultat = {};
         if (fs::exists(journal, ec)) {
-            recuperation_.journal_mis_de_cote = mettre_journal_de_cote(journal);
-            if (recuperation_.journal_mis_de_cote.empty()) {
+            if (const auto aside = sorting::move_aside_damaged(journal)) {
+                recuperation_.resultat.journal_mis_de_cote = aside.payload;
+            }
+            if (recuperation_.resultat.journal_mis_de_cote.empty()) {
                 log_error("Reprise au démarrage : le journal n'a pas pu être mis de côté.");
+            } else {
+                log_error("Reprise au démarrage : journal conservé sous " +
+                          recuperation_.resultat.journal_mis_de_cote.string());
             }
         }
     }
@@ -187,8 +141,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
         log_exception("Reprise au démarrage : état d'annulation illisible");
         recuperation_.annulation_possible = false;
     }
-    recuperation_.alerte =
-        texte_alerte_recuperation(lang, recuperation_.annulation_possible, recuperation_.journal_mis_de_cote);
+    recuperation_.alerte = texte_alerte_recuperation(lang, recuperation_.annulation_possible, recuperation_.resultat);
     auto page = live(page_organize);
     if (!page) {
         return;

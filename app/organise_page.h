@@ -51,18 +51,15 @@ std::string libelle_mode_date(const std::optional<std::string>& mode, const std:
 // A step text with everything up to and including its first ". " removed.
 std::string sans_numero_etape(const std::string& texte);
 
-// What the recovery warning says, from what the recovery left.
+// What the recovery warning says, from what the recovery left: whether the
+// interrupted sort can be undone, and what of its journal could not be
+// read and where it was kept.
 struct AlerteRecuperation {
     std::string titre;
     std::string message;
 };
 AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
-                                             const std::string& journal_mis_de_cote);
-
-// Renames a journal that could not be processed to
-// "undo_journal.jsonl.bad-YYYYmmdd-HHMMSS" (a free name, never replacing a
-// file) in its folder; the new name, or empty when it could not be moved.
-std::string mettre_journal_de_cote(const std::filesystem::path& journal);
+                                             const operations::RecuperationDemarrage& recuperation);
 
 // The fields the page reads of the application object; each must outlive
 // the page. A null field is replaced by one of the page's own.
@@ -105,7 +102,7 @@ public:
     struct EtatRecuperation {
         bool journal_existait = false;
         bool annulation_possible = false;
-        std::string journal_mis_de_cote;  // new name of an unprocessable journal
+        operations::RecuperationDemarrage resultat;
         std::optional<AlerteRecuperation> alerte;
     };
     const EtatRecuperation& recuperation() const { return recuperation_; }

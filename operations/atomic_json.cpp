@@ -8,6 +8,11 @@
 #include <mutex>
 #include <string>
 
+#include <cerrno>
+#include <csignal>
+#include <optional>
+#include <unistd.h>
+
 namespace quenza::operations {
 
 namespace fs = std::filesystem;
@@ -122,6 +127,71 @@ bool _ecrire_textes_liste_atomique(const fs::path& path, std::size_t count,
     std::lock_guard lock(target_mutex(path));
     // Removes its own temporary on any failure and never opens the target.
     return !sorting::write_file_durably(path, produire);
+}
+
+namespace {
+
+// The process id an earlier version's temporary carries: "<target>.<pid>.tmp".
+std::optional<long long> pid_ancien_format(const std::string& nom) {
+    constexpr std::string_view ext = ".tmp";
+    if (nom.size() <= ext.size() || !nom.ends_with(ext)) {
+        return std::nullopt;
+    }
+    const std::size_t fin = nom.size() - ext.size();
+    const std::size_t point = nom.rfind('.', fin - 1);
+    if (point == std::string::npos || point == 0 || point + 1 == fin || fin - point - 1 > 18) {
+        return std::nullopt;
+    }
+    long long pid = 0;
+    for (std::size_t i = point + 1; i < fin; ++i) {
+        if (nom[i] < '0' || nom[i] > '9') {
+            return std::nullopt;
+        }
+        pid = pid * 10 + (nom[i] - '0');
+    }
+    return pid;
+}
+
+// Whether a process of that id runs (one we may not signal runs too).
+bool processus_vivant(long long pid) {
+    if (pid <= 0) {
+        return true;  // not a process of ours to judge
+    }
+    if (pid == static_cast<long long>(::getpid())) {
+        return true;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+std::vector<fs::path> retirer_temporaires_abandonnes(const fs::path& dossier) {
+    std::vector<fs::path> retires;
+    std::error_code ec;
+    std::vector<fs::path> candidats;
+    for (fs::directory_iterator it(dossier, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (!fs::is_regular_file(it->symlink_status(sec))) {
+            continue;
+        }
+        const std::string nom = it->path().filename().string();
+        std::optional<long long> pid;
+        if (auto t = sorting::parse_writer_temp(it->path())) {
+            pid = t->pid;
+        } else {
+            pid = pid_ancien_format(nom);
+        }
+        if (pid && !processus_vivant(*pid)) {
+            candidats.push_back(it->path());
+        }
+    }
+    for (const fs::path& p : candidats) {
+        std::error_code rec;
+        if (fs::remove(p, rec)) {
+            retires.push_back(p);
+        }
+    }
+    return retires;
 }
 
 }  // namespace quenza::operations

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quenza::operations {
 
@@ -58,5 +59,12 @@ bool _ecrire_textes_liste_atomique(const std::filesystem::path& path, std::size_
 // indent one level deep, non-ASCII kept. False (with part of the text
 // appended) when some text is not valid UTF-8.
 bool texte_element_liste(const Json& element, std::string& out);
+
+// Removes from `dossier` (not its sub-folders) the temporaries the writer
+// left there in a process that is gone: "<target>.<pid>.<16 hex>.tmp", and
+// "<target>.<pid>.tmp" of earlier versions, regular files only. A process
+// still running (this one included) keeps its own. Returns what was
+// removed; errors pass the entry over.
+std::vector<std::filesystem::path> retirer_temporaires_abandonnes(const std::filesystem::path& dossier);
 
 }  // namespace quenza::operations

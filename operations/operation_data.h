@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace quenza::operations {
 
@@ -30,8 +32,9 @@ struct DonneesOperation {
     std::optional<SizeSet> operation_tailles_destination;
     // The hash cache map now differs from the file it was read from.
     std::atomic<bool> cache_hashes_modifie{false};
-    // Entries the walk passed over because their names are not UTF-8.
-    std::size_t noms_invalides = 0;
+    // Files and folders the last walk left in place because their names are
+    // not UTF-8 (a folder stands for everything in it), in walk order.
+    std::vector<std::filesystem::path> noms_invalides;
 };
 
 }  // namespace quenza::operations

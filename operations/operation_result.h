@@ -46,10 +46,13 @@ struct DetailFichier {
     bool operator==(const DetailFichier&) const = default;
 };
 
-// The per-file records, then every file the run set out to process.
+// The per-file records, then every file the run set out to process, then
+// the files and folders the walk left in place because their names are not
+// UTF-8, as shown (the bytes that are not text escaped as "\xHH").
 struct SortResultDetails {
     std::vector<DetailFichier> liste;
     std::vector<fs::path> fichiers;
+    std::vector<std::string> noms_illisibles;
 };
 
 // A file the run could not process and why.

@@ -3,11 +3,13 @@
 #include "operations/atomic_json.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
+#include "sorting/destination_index.h"
+#include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 
-#include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,51 +33,106 @@ bool exists(const std::string& path) {
     return !path.empty() && fs::exists(fs::path(path), ec);
 }
 
-bool is_copy_temporary(const std::string& name, const std::string& target_name) {
-    const std::string prefix = "." + target_name + ".QUENZA-copy-";
-    const std::string suffix = ".tmp";
-    if (name.size() != prefix.size() + 32 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    for (std::size_t i = prefix.size(); i < prefix.size() + 32; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A copy cut short by the crash left its hidden temporary beside the target.
-// The original is still whole at its place, so the partial bytes are ours and
-// nobody else's; left there, they would also keep the folder from ever being
-// removed as empty.
-void remove_copy_temporaries(const std::string& source, const std::string& destination) {
+bool regular_file(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(source, ec))) {
-        return;
-    }
-    const fs::path target(destination);
-    const std::string target_name = target.filename().string();
-    if (target_name.empty()) {
-        return;
-    }
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (is_copy_temporary(it->path().filename().string(), target_name) &&
-            fs::is_regular_file(it->symlink_status(sec))) {
-            found.push_back(it->path());
-        }
-    }
-    for (const fs::path& p : found) {
-        fs::remove(p, ec);
-    }
+    return fs::is_regular_file(fs::symlink_status(fs::path(path), ec));
 }
 
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
+}
+
+std::optional<std::string> digest_of(const std::string& path) {
+    std::error_code ec;
+    try {
+        auto d = sorting::_calculer_hash_fichier(fs::path(path), {}, ec);
+        if (ec) {
+            return std::nullopt;
+        }
+        return d;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// A move across volumes cut off between the rename of its verified copy
+// and the deletion of its source: the same bytes at both places. The copy
+// is the program's own (its name was free when it was chosen), so it goes
+// and the file stays where the user had it, as if it had never been sorted.
+bool both_places_hold_the_same_file(const Json& entry, const std::string& source, const std::string& destination) {
+    if (text_of(entry, "type") == UNDO_TYPE_COPIE || !regular_file(source) || !regular_file(destination)) {
+        return false;
+    }
+    std::error_code ec;
+    // One file reached by two paths (a folder link on the way) is no copy.
+    if (fs::equivalent(source, destination, ec) || ec) {
+        return false;
+    }
+    const auto size_s = fs::file_size(source, ec);
+    if (ec) {
+        return false;
+    }
+    const auto size_d = fs::file_size(destination, ec);
+    if (ec || size_s != size_d) {
+        return false;
+    }
+    if (const Json* size = member(entry, "size"); size && size->is_number_integer() &&
+                                                  size->get<std::int64_t>() != static_cast<std::int64_t>(size_s)) {
+        return false;
+    }
+    const auto d = digest_of(destination);
+    const auto s = digest_of(source);
+    const std::string recorded = text_of(entry, "hash");
+    return d && s && *d == *s && (recorded.empty() || recorded == *d);
+}
+
+// Every copy temporary of the program's own pattern in the folders the
+// journal names: an interrupted transfer's temporary is never the only copy
+// of anything (its source is still in place until the final rename), and
+// left there it would keep the folder from being removed as empty.
+void remove_copy_temporaries(const std::set<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+        std::error_code ec;
+        std::vector<fs::path> found;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            if (sorting::est_copie_temporaire(it->path().filename().string()) &&
+                fs::is_regular_file(it->symlink_status(sec))) {
+                found.push_back(it->path());
+            }
+        }
+        for (const fs::path& p : found) {
+            remove_quietly(p);
+        }
+    }
+}
+
+void add_parent(std::set<fs::path>& folders, const std::string& path) {
+    if (!path.empty()) {
+        const fs::path parent = fs::path(path).parent_path();
+        if (!parent.empty()) {
+            folders.insert(parent);
+        }
+    }
+}
+
+// Keeps a journal with unreadable lines under a dated name, never deleting
+// it: the lines the program could not read may be the only trace of where
+// some files went.
+void keep_journal_aside(const fs::path& journal, const BilanJournal& bilan, RecuperationDemarrage& result) {
+    result.lignes_illisibles = bilan.lignes_illisibles;
+    const auto aside = sorting::move_aside_damaged(journal);
+    if (!aside) {
+        result.journal_conserve = true;
+        log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) +
+                  " ligne(s) illisible(s) dans " + journal.string() +
+                  " ; le journal n'a pas pu être mis de côté et reste en place (" + aside.message + ").");
+        return;
+    }
+    result.journal_mis_de_cote = aside.payload;
+    log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) + " ligne(s) illisible(s) dans " +
+              journal.string() + " ; journal conservé sous " + result.journal_mis_de_cote.string());
 }
 
 RecuperationDemarrage settle() {
@@ -87,14 +144,22 @@ RecuperationDemarrage settle() {
     }
     result.journal_existait = true;
 
+    BilanJournal bilan;
     std::vector<Json> kept;
-    for (Json& e : _charger_historique_brut()) {
-        if (is_file_entry(e)) {
+    for (Json& e : _charger_historique_brut(nullptr, &bilan)) {
+        if (is_file_entry(e) && membres_bien_types(e)) {
             kept.push_back(std::move(e));
         }
     }
-    if (kept.empty()) {
-        remove_quietly(journal);
+    const bool journal_complet = bilan.lignes_illisibles == 0 && !bilan.lecture_interrompue;
+    // Nothing the journal says can be used: the details and the history,
+    // which belong to an older sort, are left as they are.
+    if (kept.empty() || bilan.evenements_lus == 0) {
+        if (journal_complet) {
+            remove_quietly(journal);
+        } else {
+            keep_journal_aside(journal, bilan, result);
+        }
         return result;
     }
 
@@ -108,40 +173,51 @@ RecuperationDemarrage settle() {
         }
     }
 
+    std::set<fs::path> folders;
     std::vector<Json> remaining;
     for (const Json& e : operation) {
+        const std::string source = text_of(e, "source");
+        const std::string destination = text_of(e, "destination");
+        add_parent(folders, source);
+        add_parent(folders, destination);
+        if (result.dossier_source.empty()) {
+            result.dossier_source = text_of(e, "operation_source_root");
+        }
+        if (result.dossier_destination.empty()) {
+            result.dossier_destination = text_of(e, "operation_destination_root");
+        }
         if (text_of(e, "status") != "pending") {
             remaining.push_back(e);
             continue;
         }
-        const std::string source = text_of(e, "source");
-        const std::string destination = text_of(e, "destination");
         const bool s = exists(source);
         const bool d = exists(destination);
         if (s && !d) {
             // The transfer never took place: nothing to undo.
-            remove_copy_temporaries(source, destination);
             continue;
+        }
+        if (s && d && both_places_hold_the_same_file(e, source, destination)) {
+            std::error_code rec;
+            if (fs::remove(destination, rec)) {
+                sorting::sync_folder(fs::path(destination).parent_path());
+                continue;
+            }
         }
         Json settled = e;
         const std::string hash = text_of(e, "hash");
         if (!s && d && !hash.empty()) {
             // The move completed and only its "committed" event was lost.
-            std::error_code hec;
-            std::optional<std::string> digest;
-            try {
-                digest = sorting::_calculer_hash_fichier(fs::path(destination), {}, hec);
-            } catch (...) {
-                digest.reset();
-            }
-            if (!hec && digest && *digest == hash) {
+            const auto digest = digest_of(destination);
+            if (digest && *digest == hash) {
                 settled["status"] = "committed";
             }
         }
         remaining.push_back(std::move(settled));
     }
+    remove_copy_temporaries(folders);
 
     bool details_ok = true;
+    garder_details_endommages();
     if (!remaining.empty()) {
         Json array = Json::array();
         for (const Json& e : remaining) {
@@ -166,9 +242,14 @@ RecuperationDemarrage settle() {
         // The journal is now the only record of the interrupted sort's files.
         log_error("Reprise au démarrage : les détails d'annulation n'ont pas pu être écrits ; journal conservé.");
         result.journal_conserve = true;
+        result.lignes_illisibles = bilan.lignes_illisibles;
         return result;
     }
-    remove_quietly(journal);
+    if (journal_complet) {
+        remove_quietly(journal);
+    } else {
+        keep_journal_aside(journal, bilan, result);
+    }
     return result;
 }
 
@@ -176,13 +257,33 @@ RecuperationDemarrage settle() {
 
 RecuperationDemarrage _recuperer_historique_incomplet() {
     try {
+        // A save cut short (an undo killed while it wrote its record) leaves
+        // its temporary beside the data file.
+        for (const fs::path& folder : {APP_DATA_DIR(), LOG_DIR()}) {
+            retirer_temporaires_abandonnes(folder);
+        }
+    } catch (...) {
+        log_exception("Temporaires abandonnés non retirés");
+    }
+    try {
         return settle();
     } catch (...) {
         log_exception("Erreur pendant la reprise d'une opération interrompue");
         RecuperationDemarrage r;
         std::error_code ec;
-        r.journal_existait = fs::exists(UNDO_JOURNAL_FILE(), ec);
-        r.journal_conserve = r.journal_existait;
+        const fs::path journal = UNDO_JOURNAL_FILE();
+        r.journal_existait = fs::exists(journal, ec);
+        if (r.journal_existait) {
+            // A journal that breaks the recovery would break every later
+            // start the same way: it is kept under another name.
+            if (const auto aside = sorting::move_aside_damaged(journal)) {
+                r.journal_mis_de_cote = aside.payload;
+            }
+            r.journal_conserve = r.journal_mis_de_cote.empty();
+            if (!r.journal_mis_de_cote.empty()) {
+                log_error("Reprise au démarrage : journal conservé sous " + r.journal_mis_de_cote.string());
+            }
+        }
         return r;
     }
 }

@@ -4,9 +4,16 @@
 // forced end, or a stop by the user): the journal still exists. Each
 // unconfirmed transfer is judged from the disk, the undo details are
 // rewritten with that sort's entries only, its summary is recorded as
-// "pending" and the journal is deleted. No user file is moved, copied or
-// deleted; only a copy temporary left beside a never-finished target is
-// removed, and only while the original is still in place.
+// "pending" and the journal is deleted. Every line of the journal that can
+// be read is used; a journal with lines that cannot be is never deleted but
+// kept aside under a dated name. No user file is moved or copied; the only
+// files removed are the program's own: copy temporaries in the folders the
+// journal names, and the copy of a cross-volume move cut off before its
+// source went, once both are proved to hold the same bytes.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
 
 namespace quenza::operations {
 
@@ -17,10 +24,22 @@ struct RecuperationDemarrage {
     // The details could not be written: the journal was kept, so the next
     // start settles the same sort again and no entry is lost.
     bool journal_conserve = false;
+    // Some lines of the journal could not be read: it was kept under this
+    // name (empty when it was read whole, or could not be moved, then
+    // `journal_conserve` says it stays where it is).
+    std::filesystem::path journal_mis_de_cote;
+    // How many lines of the journal could not be read.
+    std::size_t lignes_illisibles = 0;
+    // The settled sort's roots, as its entries recorded them (empty when no
+    // entry could be read).
+    std::string dossier_source;
+    std::string dossier_destination;
 };
 
 // Runs once per start on the UI thread, before any operation can start.
-// Never throws: a failure is written to the error log and start-up goes on.
+// It first removes the temporaries the data files' writer left in a process
+// that is gone, then settles the journal. Never throws: a failure is
+// written to the error log and start-up goes on.
 RecuperationDemarrage _recuperer_historique_incomplet();
 
 }  // namespace quenza::operations

@@ -56,6 +56,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         if (total_files == 0) {
             ResultatOperation vide;
             vide.is_simulation = true;
+            _signaler_noms_invalides(run->donnees(), vide, false);
             poster_fin(poster, fins, std::move(vide));
             return;
         }
@@ -191,6 +192,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         resultat.erreurs = erreurs;
         resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
         resultat.echecs = std::move(echecs);
+        // A forecast touches nothing: it shows such names, it logs nothing.
+        _signaler_noms_invalides(donnees, resultat, false);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {
         log_exception("Erreur inattendue dans le worker de simulation");

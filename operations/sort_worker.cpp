@@ -183,6 +183,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         if (nombre_total == 0) {
             ResultatOperation vide;
             vide.is_simulation = false;
+            _signaler_noms_invalides(run->donnees(), vide, true);
             poster_fin(poster, fins, std::move(vide));
             return;
         }
@@ -322,6 +323,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         resultat.erreurs = etat.erreurs;
         resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
         resultat.echecs = std::move(etat.echecs);
+        _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {
         log_exception("Erreur inattendue dans le worker du tri");

@@ -1,5 +1,6 @@
 #include "operations/source_enumeration.h"
 
+#include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "sorting/category.h"
 #include "sorting/date_order.h"
@@ -118,7 +119,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     }
                     if (!nom_valide(entry.path())) {
                         if (collecte) {
-                            ++p.run.donnees().noms_invalides;
+                            p.run.donnees().noms_invalides.push_back(entry.path());
                         }
                         continue;
                     }
@@ -132,8 +133,11 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     continue;
                 }
                 if (!nom_valide(entry.path())) {
-                    if (collecte) {
-                        ++p.run.donnees().noms_invalides;
+                    // The rules cannot read such a name; only a hidden file,
+                    // which they would leave out anyway, goes unreported.
+                    const bool cache = entry.path().filename().native().starts_with('.');
+                    if (collecte && !(p.config.ignore_sys && cache)) {
+                        p.run.donnees().noms_invalides.push_back(entry.path());
                     }
                     continue;
                 }
@@ -250,7 +254,7 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     const sorting::CheminsProteges protegees = sorting::_chemins_systeme_proteges();
     std::unordered_map<std::string, std::uint64_t> tailles;
     run.donnees().cloud_ignores.clear();
-    run.donnees().noms_invalides = 0;
+    run.donnees().noms_invalides.clear();
     const bool periode = config.period_idx != 0;
     const Parcours p{config, run, progress_callback, protegees, tailles};
 
@@ -270,6 +274,29 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
         progress_callback(collecte.count, total);
     }
     return std::move(collecte.fichiers);
+}
+
+void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation& resultat, bool journaliser) {
+    if (donnees.noms_invalides.empty()) {
+        return;
+    }
+    if (!resultat.details) {
+        resultat.details.emplace();
+    }
+    for (const fs::path& p : donnees.noms_invalides) {
+        std::string texte = escape_invalid_utf8(p.native());
+        if (journaliser) {
+            std::error_code ec;
+            if (fs::is_directory(fs::symlink_status(p, ec))) {
+                log_error("Dossier non parcouru : " + texte +
+                          " -> nom illisible (pas en UTF-8), laissé en place avec son contenu");
+            } else {
+                log_error("Fichier non range : " + texte + " -> nom illisible (pas en UTF-8), laissé en place");
+            }
+        }
+        resultat.details->noms_illisibles.push_back(std::move(texte));
+        resultat.erreurs += 1;
+    }
 }
 
 std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,

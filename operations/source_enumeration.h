@@ -8,6 +8,7 @@
 // huge trees: a fast denominator pass, an exact count and a collect pass.
 
 #include "operations/operation_data.h"
+#include "operations/operation_result.h"
 #include "operations/operation_state.h"
 #include "operations/progress.h"
 #include "sorting/operation_config.h"
@@ -36,11 +37,17 @@ bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const fs::file_
 
 // The eligible files in walk order: a folder's files in listing order, then
 // its sub-folders, the one listed last first. Replaces the run's cloud list
-// (at the start) and its source sizes (at the end). Entries whose names are
-// not UTF-8 are passed over, never mangled, and counted in the run's data.
+// (at the start) and its source sizes (at the end). Files and folders whose
+// names are not UTF-8 are left in place, never mangled, and listed in the
+// run's data (a hidden file only when hidden files are kept).
 // A stop ends the pass under way; later passes then find nothing.
 std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
                                                 const ProgressCallback& progress_callback = {});
+
+// Adds the last walk's names that are not UTF-8 to a run's result: each
+// counted among the files not processed and listed with them, bytes
+// escaped; with `journaliser`, each also named in the error log.
+void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation& resultat, bool journaliser);
 
 // The same ordered oldest first by the dating pass, unless a stop was asked
 // (then the walk's list is returned as it is, undated). A stop during the

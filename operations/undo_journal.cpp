@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -295,43 +296,219 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
     return ok;
 }
 
-std::vector<Json> _charger_details_undo() {
-    const fs::path details = UNDO_DETAILS_FILE();
-    std::error_code ec;
-    if (!fs::exists(details, ec)) {
-        return {};
+namespace {
+
+// The identity of the details file as last read whole and found sound, so
+// that a save right after a read does not read the file again.
+struct IdentiteFichier {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t taille = -1, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const IdentiteFichier&) const = default;
+};
+
+std::mutex g_details_sains_mutex;
+std::optional<IdentiteFichier> g_details_sains;
+
+std::optional<IdentiteFichier> identite(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        return std::nullopt;
     }
-    auto value = read_json_file(details);
-    if (!value || !value->is_array()) {
-        return {};
-    }
-    return std::vector<Json>(value->begin(), value->end());
+    return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::int64_t>(st.st_size),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                           static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec};
 }
 
-bool lire_objets_details_undo(const std::function<void(Json&&)>& objet) {
-    const fs::path details = UNDO_DETAILS_FILE();
-    std::error_code ec;
-    if (!fs::exists(details, ec)) {
-        return true;
+void noter_sain(const std::optional<IdentiteFichier>& id, bool sain) {
+    std::lock_guard lock(g_details_sains_mutex);
+    g_details_sains = sain ? id : std::nullopt;
+}
+
+bool connu_sain(const std::optional<IdentiteFichier>& id) {
+    std::lock_guard lock(g_details_sains_mutex);
+    return id && g_details_sains == id;
+}
+
+constexpr std::size_t MAX_ELEMENT_RECUPERE = 1 << 20;
+
+// A details file that cannot be read whole, read again element by element
+// in the layout the program writes it ("  {" ... "  }" at two spaces, one
+// member per line, so neither line can occur inside an element): each
+// element that parses is handed over, each one that does not is counted.
+// The first `deja_vus` elements were handed by the whole-file reader.
+void recuperer_elements(const fs::path& fichier, std::size_t deja_vus,
+                        const std::function<void(Json&&)>& objet, EtatDetailsUndo& etat) {
+    std::ifstream in(fichier, std::ios::binary);
+    if (!in) {
+        return;
     }
-    struct Descripteur {
-        int fd;
-        ~Descripteur() {
-            if (fd >= 0) {
-                ::close(fd);
-            }
+    std::size_t vus = 0;
+    bool dedans = false;
+    std::string element;
+    auto rendre = [&](std::optional<Json> valeur) {
+        if (vus++ < deja_vus) {
+            return;
         }
-    } fichier{::open(details.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (fichier.fd < 0) {
-        return false;
+        if (!valeur || !valeur->is_object() || !membres_bien_types(*valeur)) {
+            ++etat.elements_illisibles;
+            return;
+        }
+        objet(std::move(*valeur));
+    };
+    std::string ligne;
+    while (std::getline(in, ligne)) {
+        if (!ligne.empty() && ligne.back() == '\r') {
+            ligne.pop_back();
+        }
+        if (ligne == "  {") {
+            if (dedans) {
+                rendre(std::nullopt);  // an element never closed
+            }
+            dedans = true;
+            element = "{\n";
+            continue;
+        }
+        if (!dedans) {
+            continue;
+        }
+        if (ligne == "  }" || ligne == "  },") {
+            element += "}";
+            rendre(parse_json(element));
+            dedans = false;
+            continue;
+        }
+        element += ligne;
+        element += '\n';
+        if (element.size() > MAX_ELEMENT_RECUPERE) {
+            rendre(std::nullopt);
+            dedans = false;
+        }
     }
-    return lire_tableau_objets(fichier.fd, objet);
+    if (dedans) {
+        rendre(std::nullopt);  // cut short
+    }
 }
 
-void rejouer_journal_undo(CibleRejeu& list) {
+// A damaged details file is kept as a copy as soon as a reader meets it.
+void conserver(const fs::path& details, EtatDetailsUndo& etat) {
+    bool nouvelle = false;
+    etat.conserve = copier_de_cote(details, &nouvelle);
+    if (etat.conserve.empty()) {
+        log_error("Enregistrement d'annulation endommagé : " + details.string() + " n'a pas pu être copié de côté.");
+    } else if (nouvelle) {
+        log_error("Enregistrement d'annulation endommagé : " + details.string() + " conservé sous " +
+                  etat.conserve.string());
+    }
+}
+
+}  // namespace
+
+void lire_objets_details_undo(const std::function<void(Json&&)>& objet, EtatDetailsUndo* etat_sortie) {
+    EtatDetailsUndo etat;
+    const fs::path details = UNDO_DETAILS_FILE();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(details, ec))) {
+        if (etat_sortie) {
+            *etat_sortie = etat;
+        }
+        return;
+    }
+    const std::optional<IdentiteFichier> id = identite(details);
+    std::size_t vus = 0;
+    auto remettre = [&](Json&& o) {
+        ++vus;
+        if (!membres_bien_types(o)) {
+            ++etat.elements_illisibles;
+            return;
+        }
+        objet(std::move(o));
+    };
+    bool entier = false;
+    {
+        struct Descripteur {
+            int fd;
+            ~Descripteur() {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        } fichier{::open(details.c_str(), O_RDONLY | O_CLOEXEC)};
+        entier = fichier.fd >= 0 && lire_tableau_objets(fichier.fd, remettre);
+    }
+    if (!entier) {
+        recuperer_elements(details, vus, objet, etat);
+    }
+    etat.endommage = !entier || etat.elements_illisibles > 0;
+    noter_sain(id, !etat.endommage);
+    if (etat.endommage) {
+        conserver(details, etat);
+    }
+    if (etat_sortie) {
+        *etat_sortie = etat;
+    }
+}
+
+std::vector<Json> _charger_details_undo(EtatDetailsUndo* etat) {
+    std::vector<Json> out;
+    const fs::path details = UNDO_DETAILS_FILE();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(details, ec))) {
+        if (etat) {
+            *etat = {};
+        }
+        return out;
+    }
+    // A sound array is returned as it stands, items of other kinds included.
+    if (auto value = read_json_file(details); value && value->is_array()) {
+        EtatDetailsUndo e;
+        for (const Json& item : *value) {
+            if (item.is_object() && !membres_bien_types(item)) {
+                ++e.elements_illisibles;
+                continue;
+            }
+            out.push_back(item);
+        }
+        e.endommage = e.elements_illisibles > 0;
+        if (e.endommage) {
+            conserver(details, e);
+        }
+        if (etat) {
+            *etat = e;
+        }
+        return out;
+    }
+    lire_objets_details_undo([&out](Json&& item) { out.push_back(std::move(item)); }, etat);
+    return out;
+}
+
+fs::path garder_details_endommages() {
+    const fs::path details = UNDO_DETAILS_FILE();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(details, ec)) || connu_sain(identite(details))) {
+        return {};
+    }
+    EtatDetailsUndo etat;
+    lire_objets_details_undo([](Json&&) {}, &etat);
+    return etat.conserve;
+}
+
+namespace {
+
+bool seulement(std::string_view ligne, std::string_view permis) {
+    return ligne.find_first_not_of(permis) == std::string_view::npos;
+}
+
+}  // namespace
+
+void rejouer_journal_undo(CibleRejeu& list, BilanJournal* bilan_sortie) {
+    BilanJournal bilan;
     const fs::path journal = UNDO_JOURNAL_FILE();
     std::error_code ec;
     if (!fs::exists(journal, ec)) {
+        if (bilan_sortie) {
+            *bilan_sortie = bilan;
+        }
         return;
     }
 
@@ -346,20 +523,44 @@ void rejouer_journal_undo(CibleRejeu& list) {
 
     std::ifstream in(journal, std::ios::binary);
     if (!in) {
+        bilan.lecture_interrompue = true;
+        if (bilan_sortie) {
+            *bilan_sortie = bilan;
+        }
         return;
     }
+    static const std::string_view blancs(" \t\r\n\f\v");
+    static const std::string_view nuls_et_blancs("\0 \t\r\n\f\v", 7);
     std::string raw;
     while (std::getline(in, raw)) {
+        // No line break after it: the last line, cut short if it does not read.
+        const bool coupee = in.eof();
+        if (seulement(raw, blancs) || seulement(raw, nuls_et_blancs)) {
+            continue;  // blank, or NUL bytes a crash left at the end
+        }
+        while (!raw.empty() && raw.back() == '\0') {
+            raw.pop_back();
+        }
         auto event = parse_json(raw);
         // A blank, torn or foreign line (or one that is not valid UTF-8) is
         // skipped; the lines around it still apply.
         if (!event || !event->is_object()) {
+            if (!(coupee && !event)) {
+                ++bilan.lignes_illisibles;
+            }
             continue;
         }
         const std::string event_id = value_text(member(*event, "id"));
         const Json* entry = member(*event, "entry");
-        if (event_id.empty() || entry == nullptr || !entry->is_object()) {
+        if (event_id.empty() || entry == nullptr || !entry->is_object() || !membres_bien_types(*entry)) {
+            ++bilan.lignes_illisibles;
             continue;
+        }
+        const Json* status = member(*event, "status");
+        if (status == nullptr || !status->is_string() || !is_file_entry(*entry)) {
+            ++bilan.lignes_illisibles;
+        } else {
+            ++bilan.evenements_lus;
         }
         auto found = index.find(event_id);
         std::size_t pos;
@@ -370,7 +571,6 @@ void rejouer_journal_undo(CibleRejeu& list) {
         } else {
             pos = found->second;
         }
-        const Json* status = member(*event, "status");
         if (status == nullptr || !status->is_string()) {
             continue;
         }
@@ -384,6 +584,10 @@ void rejouer_journal_undo(CibleRejeu& list) {
             continue;
         }
         list.poser_statut(pos, s);
+    }
+    bilan.lecture_interrompue = in.bad();
+    if (bilan_sortie) {
+        *bilan_sortie = bilan;
     }
 }
 
@@ -413,13 +617,13 @@ private:
 
 }  // namespace
 
-std::vector<Json> _charger_historique_brut() {
+std::vector<Json> _charger_historique_brut(EtatDetailsUndo* etat) { return _charger_historique_brut(etat, nullptr); }
+
+std::vector<Json> _charger_historique_brut(EtatDetailsUndo* etat, BilanJournal* bilan) {
     std::vector<Json> list;
-    if (!lire_objets_details_undo([&list](Json&& item) { list.push_back(std::move(item)); })) {
-        list.clear();
-    }
+    lire_objets_details_undo([&list](Json&& item) { list.push_back(std::move(item)); }, etat);
     CibleVecteur cible(list);
-    rejouer_journal_undo(cible);
+    rejouer_journal_undo(cible, bilan);
     return list;
 }
 
@@ -433,6 +637,8 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
     const fs::path details = UNDO_DETAILS_FILE();
     const fs::path journal = UNDO_JOURNAL_FILE();
     std::error_code ec;
+    // A damaged record is kept as a copy before it is replaced.
+    garder_details_endommages();
 
     if (!kept.empty()) {
         const std::string last_op = liste.operation(kept.back());
@@ -449,6 +655,8 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
                       " refusée, le journal est conservé.");
             return false;
         }
+        // Written whole just now: the next save need not read it again.
+        noter_sain(identite(details), true);
     } else {
         // Nothing to keep in the list. Wiping records that still hold file
         // entries would make a sort impossible to undo, so that is refused.

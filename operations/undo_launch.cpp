@@ -30,6 +30,9 @@ constexpr Cle CLES_TEXTES[] = {
     {"undo_extra_problems", "… {n} autre(s) problème(s) non affiché(s)."},
     {"msg_undo_success_title", "Annulation réussie"},
     {"msg_undo_success_body", "L'opération a été annulée. {n} fichier(s) du tri ont été restaurés."},
+    {"undo_record_unreadable", ""},
+    {"undo_record_partly_read", ""},
+    {"recovery_destination_unknown", ""},
 };
 
 // A table taken once: the text read at the start, else the call's default.

@@ -565,11 +565,9 @@ private:
 
 }  // namespace
 
-ListeAnnulation ListeAnnulation::charger() {
+ListeAnnulation ListeAnnulation::charger(EtatDetailsUndo* etat) {
     ListeAnnulation liste;
-    if (!lire_objets_details_undo([&liste](Json&& record) { liste.ajouter(std::move(record)); })) {
-        liste.vider();
-    }
+    lire_objets_details_undo([&liste](Json&& record) { liste.ajouter(std::move(record)); }, etat);
     CibleListe cible(liste);
     rejouer_journal_undo(cible);
     return liste;

@@ -47,8 +47,8 @@ public:
 
     // The details with the journal replayed over them, read without holding
     // either file whole: the records of `_charger_historique_brut()`, in its
-    // order.
-    static ListeAnnulation charger();
+    // order; `etat` receives the state of the details file.
+    static ListeAnnulation charger(EtatDetailsUndo* etat = nullptr);
 
     // Appends a record; anything but an object is ignored.
     void ajouter(Json&& record);

@@ -1,18 +1,25 @@
 #include "operations/undo_store.h"
 
 #include "platform/error_log.h"
+#include "platform/os.h"
+#include "platform/sort_date.h"
+#include "sorting/durable_write.h"
 
 #include <QUuid>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <set>
 
 namespace quenza::operations {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -225,6 +232,123 @@ bool is_file_entry(const Json& item) {
     const Json* hash = member(item, "hash");
     const Json* size = member(item, "size");
     return (hash != nullptr && !hash->is_null()) || (size != nullptr && !size->is_null());
+}
+
+bool membres_bien_types(const Json& record) {
+    if (!record.is_object()) {
+        return false;
+    }
+    auto est = [&](const char* key, auto&& test) {
+        const Json* v = member(record, key);
+        return v == nullptr || v->is_null() || test(*v);
+    };
+    const auto texte = [](const Json& v) { return v.is_string(); };
+    const auto texte_ou_entier = [](const Json& v) { return v.is_string() || v.is_number_integer(); };
+    // Sizes and times as the readers take them: numbers, or texts that
+    // spell an integer.
+    const auto entier = [](const Json& v) { return v.is_number() || (v.is_string() && to_integer(v).has_value()); };
+    for (const char* key : {"source", "destination", "type", "timestamp", "hash", "operation_source_root",
+                            "operation_destination_root"}) {
+        if (!est(key, texte)) {
+            return false;
+        }
+    }
+    for (const char* key : {"id", "operation_id"}) {
+        if (!est(key, texte_ou_entier)) {
+            return false;
+        }
+    }
+    for (const char* key : {"size", "mtime_ns"}) {
+        if (!est(key, entier)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+std::string deux_chiffres(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+std::string nom_de_cote(const fs::path& fichier) {
+    const SortDate now = SortDate::now();
+    return fichier.filename().string() + ".endommage-" + std::to_string(now.year()) + deux_chiffres(now.month()) +
+           deux_chiffres(now.day()) + "-" + deux_chiffres(now.hour()) + deux_chiffres(now.minute()) +
+           deux_chiffres(now.second());
+}
+
+// The bytes of a small data file; nullopt when it cannot be read.
+std::optional<std::string> octets(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(p, ec))) {
+        return std::nullopt;
+    }
+    try {
+        std::ifstream in(p, std::ios::binary);
+        if (!in) {
+            return std::nullopt;
+        }
+        std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            return std::nullopt;
+        }
+        return out;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+fs::path copie_identique(const fs::path& fichier, const std::string& contenu) {
+    const std::string prefixe = fichier.filename().string() + ".endommage-";
+    std::error_code ec;
+    for (fs::directory_iterator it(fichier.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        if (it->path().filename().string().starts_with(prefixe) && fs::is_regular_file(it->symlink_status(sec)) &&
+            it->file_size(sec) == contenu.size() && octets(it->path()) == contenu) {
+            return it->path();
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+fs::path copier_de_cote(const fs::path& fichier, bool* nouvelle) {
+    // Readers on two threads may meet the same damage at once: one copy.
+    static std::mutex copie_mutex;
+    std::lock_guard lock(copie_mutex);
+    if (nouvelle) {
+        *nouvelle = false;
+    }
+    const std::optional<std::string> contenu = octets(fichier);
+    if (!contenu) {
+        return {};
+    }
+    // A copy kept at an earlier start: the same bytes are kept once.
+    if (fs::path deja = copie_identique(fichier, *contenu); !deja.empty()) {
+        return deja;
+    }
+    const std::string base = nom_de_cote(fichier);
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path cible = fichier.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        // Published whole under a free name: a half-written copy never
+        // passes for the kept record, and nothing is ever replaced.
+        const std::error_code wec = sorting::write_file_durably(cible, *contenu, sorting::DurableWriteMode::NoReplace);
+        if (!wec) {
+            if (nouvelle) {
+                *nouvelle = true;
+            }
+            return cible;
+        }
+        if (wec != std::errc::file_exists) {
+            return {};
+        }
+    }
+    return {};
 }
 
 std::string new_uuid_hex() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }

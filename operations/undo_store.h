@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -84,6 +85,15 @@ std::string entry_id_text(const Json& entry);
 // A file entry worth keeping: an object with `operation_id`, `source` and
 // `destination` not empty, and `hash` or `size` present and not null.
 bool is_file_entry(const Json& item);
+
+// Whether the members a record may carry have types the readers can take
+// (each may be absent or null): texts for the paths, roots, `type`,
+// `timestamp` and `hash`; a text or an integer for `id` and
+// `operation_id`; a number or a text spelling an integer for `size` and
+// `mtime_ns`. A record that fails is damaged: read as it stands it would
+// send the undo after a path it never recorded. (A status of another kind
+// is read and reported by the undo as an entry in no valid state.)
+bool membres_bien_types(const Json& record);
 
 // A random version-4 UUID as 32 lower-case hexadecimal digits.
 std::string new_uuid_hex();
@@ -157,6 +167,18 @@ struct OperationSummary {
 };
 
 // ---------------------------------------------------------------------------
+// Damaged records
+
+// A damaged record kept as a copy under the name the program moves damaged
+// data files to ("<name>.endommage-<YYYYMMDD-HHMMSS>", "-2"... when taken;
+// never over a file), the record itself staying in place so that what can
+// still be read of it keeps working: a kept copy with the same bytes is
+// reused instead of making another (`nouvelle` says which). The copy's
+// path, or empty when none could be made.
+std::filesystem::path copier_de_cote(const std::filesystem::path& fichier, bool* nouvelle = nullptr);
+
+
+// ---------------------------------------------------------------------------
 // Journal and details
 
 // Appends one event for `entry` to the journal, in a single write, creating
@@ -165,15 +187,43 @@ struct OperationSummary {
 bool _append_undo_journal(const Json& entry, std::string_view status, bool durable = true);
 bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
 
-// The array held by undo_details.json (items unchecked); [] when the file is
-// missing, unreadable or holds anything else.
-std::vector<Json> _charger_details_undo();
+struct BilanJournal;
+
+// What a reader of undo_details.json found of the file's state.
+struct EtatDetailsUndo {
+    // The file is there but could not be read whole as the program wrote it
+    // (not JSON, not an array, cut short, a bad byte, a record with members
+    // of the wrong types): what could still be read was handed over.
+    bool endommage = false;
+    // Records given up (a damaged element, a record of the wrong shape).
+    std::size_t elements_illisibles = 0;
+    // Where the damaged file was kept (copier_de_cote) as soon as a reader
+    // met it; empty when it is sound, or when no copy could be made.
+    std::filesystem::path conserve;
+};
+
+// The objects of undo_details.json (an array of them, other items kept
+// unchecked); [] when the file is missing. A damaged file gives every
+// record that can still be read, is kept as a copy (named in the error log
+// when the copy is made) and is said so in `etat`.
+std::vector<Json> _charger_details_undo(EtatDetailsUndo* etat = nullptr);
 
 // The details' objects with the journal replayed over them: a known id only
 // changes status ("pending"/"committed"), except that an entry already
 // "undone" keeps that status; an event with a new id appends a copy of its
-// entry. Unreadable, blank or torn lines are skipped.
-std::vector<Json> _charger_historique_brut();
+// entry. Unreadable, blank or torn lines are skipped. `etat` receives the
+// state of the details file.
+std::vector<Json> _charger_historique_brut(EtatDetailsUndo* etat = nullptr);
+
+// The same, with what the replay could not use of the journal in `bilan`.
+std::vector<Json> _charger_historique_brut(EtatDetailsUndo* etat, BilanJournal* bilan);
+
+// Before undo_details.json is replaced or removed: a damaged one is kept as
+// a copy, as every reader keeps it, so no record is ever lost to the next
+// save. A file read whole and found sound since it last changed is not
+// read again. The copy's path, empty when the file is sound or missing (or
+// when no copy could be made, which is logged).
+std::filesystem::path garder_details_endommages();
 
 // Writes the entries of the last operation of `historique` (that of its
 // last file entry) to undo_details.json, then deletes the journal. With no
@@ -190,10 +240,12 @@ bool _compact_undo_journal(const std::vector<Json>& historique);
 // Hands each object of the undo_details.json array to `objet`, in file
 // order, as it is read: one element is held at a time, never the file's
 // text or the whole array. The objects are those `_charger_details_undo`
-// gives. True when the file is missing (nothing handed) or is a JSON array;
-// false when it is unreadable or holds anything else, and the caller then
-// drops what it was handed, since the whole file reads as [].
-bool lire_objets_details_undo(const std::function<void(Json&&)>& objet);
+// gives, each handed once. A file that cannot be read whole is read again
+// element by element, in the layout the program writes it, and every
+// element that still reads as a record is handed over; a record with
+// members of the wrong types never is. A damaged file is kept as a copy.
+// `etat` receives what was found.
+void lire_objets_details_undo(const std::function<void(Json&&)>& objet, EtatDetailsUndo* etat = nullptr);
 
 // The list the journal is replayed over, record by record.
 class CibleRejeu {
@@ -211,9 +263,25 @@ public:
     virtual void poser_statut(std::size_t i, const std::string& status) = 0;
 };
 
+// What a replay could not use of the journal.
+struct BilanJournal {
+    // Lines that give no file event: not JSON, another JSON value, an event
+    // without id, entry or status, an entry with members of the wrong types
+    // or one that records no file. Blank lines, lines of NUL bytes (a file
+    // extended by a crash) and a last line cut short without its line break
+    // (an append cut by the crash: its transfer never began, or the disk
+    // tells its end) are not counted.
+    std::size_t lignes_illisibles = 0;
+    // The journal could not be opened or read to its end.
+    bool lecture_interrompue = false;
+    // Lines that gave a file event.
+    std::size_t evenements_lus = 0;
+};
+
 // Replays the journal over `liste` exactly as `_charger_historique_brut`
-// does over the details' objects; nothing when there is no journal.
-void rejouer_journal_undo(CibleRejeu& liste);
+// does over the details' objects; nothing when there is no journal. An
+// entry with members of the wrong types is never added.
+void rejouer_journal_undo(CibleRejeu& liste, BilanJournal* bilan = nullptr);
 
 // A list handed to the compaction record by record.
 struct ListeACompacter {

@@ -7,6 +7,7 @@
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
+#include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace quenza::operations {
@@ -123,8 +125,24 @@ private:
         return sorting::_calculer_hash_fichier(p, env_.checkpoint, ec);
     }
     // Destination gone: a file already back at its original path, matching
-    // the entry, was restored by an undo that never got to record it.
+    // the entry, was restored by an undo that never got to record it. The
+    // original path of a chain (a file placed, then moved aside into the
+    // duplicates folder by the same sort) is that of its first step.
     std::optional<bool> deja_restaure(std::size_t i, const fs::path& source);
+    // The file at `p` is the one entry `i` recorded (size, then hash, else
+    // modification time); nullopt when a stop cut the hash short.
+    std::optional<bool> fichier_de_l_entree(std::size_t i, const fs::path& p);
+    // Both places hold the file entry `i` recorded, the same bytes.
+    std::optional<bool> meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
+                                                     const fs::path& destination);
+    // Where the file of entry `i` ends when every earlier step of its chain
+    // is undone: the source of the first step.
+    fs::path origine_de_chaine(std::size_t i);
+    // Removes the copy temporaries that this operation's transfers (the
+    // sort's, or an earlier undo's cut off by a crash) left beside their
+    // targets.
+    void retirer_temporaires();
+    void fin_illisible();
 
     const UndoWorkerEnv& env_;
     UndoRunResult r_;
@@ -150,6 +168,13 @@ private:
     ClesDistinctes fichiers_annules_;
     std::vector<std::uint32_t> restaurees_;
     std::size_t changements_ = 0;
+    // The details file was damaged: what could be read was loaded, the file
+    // kept as `details_conserves_`.
+    EtatDetailsUndo etat_details_;
+    fs::path details_conserves_;
+    // Destination -> positions of the operation's records with it, in list
+    // order; built on first need.
+    std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>> par_destination_;
 };
 
 void Annulation::fin(FinAnnulation f, bool verifier) {
@@ -163,7 +188,30 @@ void Annulation::fin(FinAnnulation f, bool verifier) {
 }
 
 void Annulation::fin_rien() {
+    if (etat_details_.endommage) {
+        fin_illisible();
+        return;
+    }
     fin({"info", t("msg_undo_title", "Annulation"), t("msg_undo_none", "Aucune action récente à annuler.")}, false);
+}
+
+// Nothing can be undone from a record that cannot be read: said as such,
+// never as "nothing to undo".
+void Annulation::fin_illisible() {
+    std::string destination;
+    try {
+        const std::vector<Json> resumes = _charger_historique_resume();
+        if (!resumes.empty()) {
+            destination = value_text(member(resumes.back(), "destination"));
+        }
+    } catch (...) {
+    }
+    const std::string lieu = destination.empty() ? t("recovery_destination_unknown", "")
+                                                 : "« " + destination + " »";
+    fin({"warning", t("msg_undo_title", ""),
+         format_text(t("undo_record_unreadable", ""),
+                     {{"destination", lieu}, {"fichier", details_conserves_.string()}})},
+        true);
 }
 
 void Annulation::progression(bool compte) {
@@ -211,12 +259,12 @@ void Annulation::restaure(std::size_t i, bool compte) {
     }
 }
 
-std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& source) {
-    if (!regular_not_link(source)) {
+std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
+    if (!regular_not_link(p)) {
         return false;
     }
     std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(source, ec);
+    std::optional<sorting::FileStatus> st = sorting::file_status(p, ec);
     if (!st) {
         return false;
     }
@@ -225,7 +273,7 @@ std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& sou
     }
     const std::string h = texte(i, Cle::Hash);
     if (!h.empty()) {
-        std::optional<std::string> digest = hash(source, ec);
+        std::optional<std::string> digest = hash(p, ec);
         if (!digest && !ec) {
             return std::nullopt;
         }
@@ -235,6 +283,140 @@ std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& sou
         return false;
     }
     return true;
+}
+
+std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
+                                                             const fs::path& destination) {
+    if (!regular_not_link(source) || !regular_not_link(destination)) {
+        return false;
+    }
+    // One file reached by two paths (a folder link on the way) is no copy.
+    std::error_code eq;
+    if (fs::equivalent(source, destination, eq) || eq) {
+        return false;
+    }
+    std::optional<bool> a = fichier_de_l_entree(i, source);
+    if (!a || !*a) {
+        return a;
+    }
+    std::optional<bool> b = fichier_de_l_entree(i, destination);
+    if (!b || !*b) {
+        return b;
+    }
+    if (!texte(i, Cle::Hash).empty()) {
+        return true;
+    }
+    // No hash recorded: the two files are compared with each other.
+    std::error_code ec;
+    const std::optional<std::string> hs = hash(source, ec);
+    if (ec) {
+        return false;
+    }
+    const std::optional<std::string> hd = hs ? hash(destination, ec) : std::nullopt;
+    if (ec) {
+        return false;
+    }
+    if (!hs || !hd) {
+        return std::nullopt;
+    }
+    return *hs == *hd;
+}
+
+void Annulation::retirer_temporaires() {
+    // The folders of the operation's targets are listed once each; leftovers
+    // are rare, so only a folder holding one looks at which targets are its.
+    std::unordered_set<std::string> dossiers;
+    for (std::uint32_t i : indices_) {
+        for (Cle cle : {Cle::Source, Cle::Destination}) {
+            const fs::path cible(texte(i, cle));
+            if (!cible.filename().empty()) {
+                dossiers.insert(cible.parent_path().native());
+            }
+        }
+    }
+    std::unordered_map<std::string, std::vector<fs::path>> restes;
+    for (const std::string& dossier : dossiers) {
+        std::error_code ec;
+        for (fs::directory_iterator it(fs::path(dossier), ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            if (sorting::est_copie_temporaire(it->path().filename().native()) &&
+                fs::is_regular_file(it->symlink_status(sec))) {
+                restes[dossier].push_back(it->path());
+            }
+        }
+    }
+    if (restes.empty()) {
+        return;
+    }
+    for (std::uint32_t i : indices_) {
+        for (Cle cle : {Cle::Source, Cle::Destination}) {
+            const fs::path cible(texte(i, cle));
+            auto it = restes.find(cible.parent_path().native());
+            if (it == restes.end() || cible.filename().empty()) {
+                continue;
+            }
+            // Today's short form, and the whole name (alone, or doubled by a
+            // cross-volume move) of earlier versions.
+            const std::string court = sorting::temp_name_start(cible);
+            const std::string entier = "." + cible.filename().native() + ".QUENZA-copy-";
+            auto& noms = it->second;
+            for (auto p = noms.begin(); p != noms.end();) {
+                const std::string nom = p->filename().native();
+                if (nom.starts_with(court) || nom.starts_with(entier) ||
+                    (nom.size() > 1 && std::string_view(nom).substr(1).starts_with(entier))) {
+                    std::error_code rec;
+                    fs::remove(*p, rec);
+                    p = noms.erase(p);
+                } else {
+                    ++p;
+                }
+            }
+        }
+    }
+}
+
+fs::path Annulation::origine_de_chaine(std::size_t i) {
+    if (!par_destination_) {
+        par_destination_.emplace();
+        for (std::uint32_t k : indices_) {
+            (*par_destination_)[texte(k, Cle::Destination)].push_back(k);
+        }
+    }
+    std::string courant = texte(i, Cle::Source);
+    std::size_t position = i;
+    // An earlier record of the operation that put a file where this one
+    // took it from; a bounded walk, so a malformed record cannot loop.
+    for (std::size_t pas = 0; pas < indices_.size(); ++pas) {
+        auto it = par_destination_->find(courant);
+        if (it == par_destination_->end()) {
+            break;
+        }
+        std::optional<std::uint32_t> precedent;
+        for (std::uint32_t k : it->second) {
+            if (k < position) {
+                precedent = k;
+            }
+        }
+        if (!precedent) {
+            break;
+        }
+        position = *precedent;
+        courant = texte(position, Cle::Source);
+    }
+    return fs::path(courant);
+}
+
+std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& source) {
+    if (entry_present(source)) {
+        return fichier_de_l_entree(i, source);
+    }
+    // The intermediate step of a chain: the file went on to the chain's
+    // first place, where it is whole.
+    const fs::path origine = origine_de_chaine(i);
+    if (origine == source) {
+        return false;
+    }
+    return fichier_de_l_entree(i, origine);
 }
 
 Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
@@ -347,6 +529,20 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         return Issue::Continue;
     }
     if (entry_present(source)) {
+        // An undo cut off across volumes between placing the file back and
+        // removing the sorted one leaves the same bytes at both places: the
+        // sorted one is then the copy, and goes.
+        std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, destination);
+        if (!meme) {
+            return Issue::Interrupted;
+        }
+        if (*meme) {
+            std::error_code rec;
+            if (fs::remove(destination, rec)) {
+                restaure(i, compte);
+                return Issue::Continue;
+            }
+        }
         probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
         return Issue::Continue;
     }
@@ -483,7 +679,12 @@ void Annulation::enregistrer() {
 }
 
 UndoRunResult Annulation::run() {
-    l_ = ListeAnnulation::charger();
+    l_ = ListeAnnulation::charger(&etat_details_);
+    if (etat_details_.endommage) {
+        // Kept by the reader before anything is undone: the end of this
+        // undo replaces it.
+        details_conserves_ = etat_details_.conserve.empty() ? UNDO_DETAILS_FILE() : etat_details_.conserve;
+    }
     if (l_.empty()) {
         fin_rien();
         return r_;
@@ -608,6 +809,7 @@ UndoRunResult Annulation::run() {
         }
     }
 
+    retirer_temporaires();
     if (!restaurees_.empty()) {
         _nettoyer_dossiers_vides_destination(
             restaurees_.size(), [this](std::size_t k) { return texte(restaurees_[k], Cle::Destination); },
@@ -620,7 +822,9 @@ UndoRunResult Annulation::run() {
         copies = copies || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
     }
     if (!indices_.empty()) {
-        const bool complet = r_.conflits == 0 && r_.erreurs == 0;
+        // Files that a damaged record no longer describes may still be
+        // sorted: such an undo is never recorded as complete.
+        const bool complet = r_.conflits == 0 && r_.erreurs == 0 && !etat_details_.endommage;
         Json entree;
         _ecrire_resume_operation(
             indices_.size(),
@@ -657,6 +861,10 @@ UndoRunResult Annulation::run() {
     }
 
     const auto n = static_cast<long long>(r_.restaures);
+    const std::string note_endommage =
+        etat_details_.endommage
+            ? format_text(t("undo_record_partly_read", ""), {{"fichier", details_conserves_.string()}})
+            : std::string();
     if (r_.conflits > 0 || r_.erreurs > 0) {
         std::string modele =
             env_.ui_textes
@@ -687,7 +895,15 @@ UndoRunResult Annulation::run() {
                 body += (k ? "\n\n" : "") + blocs[k];
             }
         }
+        if (!note_endommage.empty()) {
+            body += "\n\n" + note_endommage;
+        }
         fin({"warning", t("msg_error_title", "Annulation partielle"), std::move(body)}, true);
+    } else if (!note_endommage.empty()) {
+        const std::string modele =
+            copies ? texte_succes_copies(env_.lang)
+                   : t("msg_undo_success_body", "L'opération a été annulée. {n} fichier(s) du tri ont été restaurés.");
+        fin({"warning", t("msg_undo_title", ""), format_text(modele, {{"n", n}}) + "\n\n" + note_endommage}, true);
     } else {
         const std::string modele =
             copies ? texte_succes_copies(env_.lang)

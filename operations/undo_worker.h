@@ -9,7 +9,13 @@
 //
 // The undo records its progress as it goes, so a crash or a kill mid-undo
 // leaves a state that the next undo completes: a file already back at its
-// original path, matching the entry, counts as undone.
+// original path, matching the entry, counts as undone (for the intermediate
+// step of a file the sort placed and then moved aside, the original path is
+// that of its first step), and a move back across volumes cut off before
+// the sorted file went leaves the same bytes at both places, of which the
+// sorted one goes. The copy temporaries of the operation's transfers are
+// removed. A damaged record is said as such, kept, and what can still be
+// read of it is undone.
 
 #include "operations/progress.h"
 #include "operations/ui_queue.h"

@@ -186,14 +186,22 @@ HistoryLoadResult _preparer() {
             }
             return r;
         }
-        const std::vector<Json> details = operations::_charger_details_undo();
+        operations::EtatDetailsUndo etat;
+        const std::vector<Json> details = operations::_charger_details_undo(&etat);
         std::vector<Json> brut;
         try {
             brut = operations::_charger_historique_brut();
         } catch (const std::exception&) {
             log_exception("Historique : journal d'annulation illisible");
         }
-        return preparer_depuis(resumes, details, brut);
+        HistoryLoadResult r = preparer_depuis(resumes, details, brut);
+        if (etat.endommage) {
+            r.details_endommages = true;
+            r.details_illisibles = std::none_of(details.begin(), details.end(),
+                                                [](const Json& e) { return operations::is_file_entry(e); });
+            r.details_conserves = (etat.conserve.empty() ? UNDO_DETAILS_FILE() : etat.conserve).string();
+        }
+        return r;
     } catch (const std::exception& e) {
         log_exception("Chargement de l'historique");
         HistoryLoadResult r;

@@ -51,6 +51,13 @@ struct HistoryLoadResult {
     // The operation that the undo of the last sort would act on, when it
     // still has something to undo; empty otherwise.
     std::string undo_target;
+    // The last sort's record (undo_details.json) could not be read whole:
+    // what could be read is attached and offered; nothing of it could be
+    // read at all when `details_illisibles`. `details_conserves` is where
+    // it was kept (the record itself when no copy was made).
+    bool details_endommages = false;
+    bool details_illisibles = false;
+    std::string details_conserves;
 
     // Anything the page must say could not be read.
     bool incomplete() const { return error.has_value() || records_skipped > 0 || file_unreadable; }

@@ -2,6 +2,7 @@
 
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
+#include "platform/text_format.h"
 #include "platform/worker_thread.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
@@ -208,6 +209,20 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
             ->pack({{"pady", List{12, 4}}});
     }
 
+    // A damaged record of the last sort is said as such, with where it was
+    // kept: its files are not "nothing to undo".
+    if (resultat.details_endommages) {
+        const std::string texte =
+            format_text(t(resultat.details_illisibles ? "history_record_unreadable" : "history_record_partly_read", ""),
+                        {{"fichier", resultat.details_conserves}});
+        W::make<KitLabel>(body, Options{{"text", texte},
+                                        {"font", police(13)},
+                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"wraplength", 850},
+                                        {"justify", "left"}})
+            ->pack({{"pady", List{12, 4}}});
+    }
+
     if (resultat.operations.empty()) {
         W::make<KitLabel>(body, Options{{"text", t("msg_undo_none", "Aucune action récente à afficher.")},
                                         {"font", police(13)},
@@ -325,6 +340,12 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     auto annuler = W::make<KitButton>(barre, 125, 32, o);
     annuler->pack({{"side", "left"}, {"anchor", "w"}});
     annuler_ = annuler;
+    if (rendu.resultat.details_endommages) {
+        W::make<KitLabel>(barre, Options{{"text", t("history_row_record_damaged", "")},
+                                         {"font", police(12, "bold")},
+                                         {"text_color", couleur(c, "danger")}})
+            ->pack({{"side", "left"}, {"padx", 12}});
+    }
 }
 
 void HistoryPage::_annuler_dernier_tri_depuis_historique() {

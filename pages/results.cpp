@@ -111,7 +111,7 @@ std::string dossier_parent(std::string_view chemin) {
 ResultatGroupe _quenza_regrouper_details(const std::optional<operations::SortResultDetails>& details,
                                          std::string_view nom_doublons) {
     ResultatGroupe out;
-    if (!details || (details->liste.empty() && details->fichiers.empty())) {
+    if (!details || (details->liste.empty() && details->fichiers.empty() && details->noms_illisibles.empty())) {
         return out;
     }
     // The last record of a source is where it ends.
@@ -145,6 +145,11 @@ ResultatGroupe _quenza_regrouper_details(const std::optional<operations::SortRes
         if (!dernier.contains(p)) {
             out.non_traites.push_back(UnprocessedFile{std::move(p), ""});
         }
+    }
+    // Names that are not text were never set out to process: they are left
+    // in place and listed with the others, already shown escaped.
+    for (const auto& n : details->noms_illisibles) {
+        out.non_traites.push_back(UnprocessedFile{n, ""});
     }
     // Labels compared lower-cased, code point by code point: UTF-8 byte
     // order is code point order.

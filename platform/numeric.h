@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quenza {
@@ -25,5 +26,10 @@ std::size_t utf8_length(std::string_view text);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
+
+// The text with every byte that is not part of a well-formed UTF-8 sequence
+// written as "\xHH" (upper-case hex), so that a name no text can hold can
+// still be shown and logged; well-formed text comes back unchanged.
+std::string escape_invalid_utf8(std::string_view text);
 
 }  // namespace quenza

@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
@@ -465,42 +466,100 @@ std::string_view trim_exif(std::string_view s) {
     return s;
 }
 
+// The first date of the candidate tags: the Exif sub-directory first, then
+// the main directory.
+std::optional<SortDate> date_of(const Exiv2::ExifData& exif) {
+    const std::array<std::pair<std::uint16_t, const char*>, 4> keys = {{
+        {0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
+    for (const auto& [tag, group] : keys) {
+        try {
+            auto it = exif.findKey(Exiv2::ExifKey(tag, group));
+            if (it == exif.end()) {
+                continue;
+            }
+            std::string text = it->toString();
+            std::string_view v = trim_exif(text);
+            if (v.empty() || v.substr(0, 4) == "0000") {
+                continue;
+            }
+            if (auto d = parse_date_pattern(v, kExifFormat)) {
+                return d;
+            }
+        } catch (...) {
+            // An unreadable candidate: try the next one.
+        }
+    }
+    return std::nullopt;
+}
+
+// The EXIF block of a JPEG read from its APP1 segment alone, for a file the
+// image library refuses whole (a camera file cut short by an interrupted card
+// copy still holds its complete APP1 at the start). Only segments that lie
+// wholly inside the bytes read are looked at.
+std::optional<SortDate> app1_exif_date(const fs::path& p) {
+    const auto bytes = read_prefix(p, MAX_XMP_SCAN_BYTES);
+    if (!bytes || bytes->size() < 4 || static_cast<unsigned char>((*bytes)[0]) != 0xFF ||
+        static_cast<unsigned char>((*bytes)[1]) != 0xD8) {
+        return std::nullopt;
+    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
+    const std::size_t n = bytes->size();
+    std::size_t pos = 2;
+    while (pos + 4 <= n) {
+        if (b[pos] != 0xFF) {
+            return std::nullopt;
+        }
+        const unsigned char marker = b[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;  // fill byte
+            continue;
+        }
+        // Start of scan or end of image: no metadata segment after them.
+        if (marker == 0xDA || marker == 0xD9) {
+            return std::nullopt;
+        }
+        const std::size_t length = (static_cast<std::size_t>(b[pos + 2]) << 8) | b[pos + 3];
+        if (length < 2 || pos + 2 + length > n) {
+            return std::nullopt;
+        }
+        const unsigned char* payload = b + pos + 4;
+        const std::size_t size = length - 2;
+        static constexpr unsigned char kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+        if (marker == 0xE1 && size > sizeof kExifHeader && std::equal(kExifHeader, kExifHeader + 6, payload)) {
+            try {
+                Exiv2::ExifData exif;
+                Exiv2::ExifParser::decode(exif, payload + 6, size - 6);
+                if (auto d = date_of(exif)) {
+                    return d;
+                }
+            } catch (...) {
+                // A damaged block: the next APP1, if any, may still hold one.
+            }
+        }
+        pos += 2 + length;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SortDate> exif_date(const fs::path& p) {
     try {
         auto image = Exiv2::ImageFactory::open(p.string());
-        if (!image.get()) {
-            return std::nullopt;
-        }
-        image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (exif.empty()) {
-            return std::nullopt;
-        }
-        // Exif sub-directory first, then the main directory.
-        const std::array<std::pair<std::uint16_t, const char*>, 4> keys = {{
-            {0x9003, "Photo"}, {0x9004, "Photo"}, {0x9003, "Image"}, {0x9004, "Image"}}};
-        for (const auto& [tag, group] : keys) {
-            try {
-                auto it = exif.findKey(Exiv2::ExifKey(tag, group));
-                if (it == exif.end()) {
-                    continue;
-                }
-                std::string text = it->toString();
-                std::string_view v = trim_exif(text);
-                if (v.empty() || v.substr(0, 4) == "0000") {
-                    continue;
-                }
-                if (auto d = parse_date_pattern(v, kExifFormat)) {
-                    return d;
-                }
-            } catch (...) {
-                // An unreadable candidate: try the next one.
+        if (image.get()) {
+            image->readMetadata();
+            const Exiv2::ExifData& exif = image->exifData();
+            if (!exif.empty()) {
+                return date_of(exif);
             }
         }
     } catch (...) {
-        // Unknown or damaged image: the XMP scan still runs.
+        // Unknown or damaged image: its APP1 alone may still be read.
+    }
+    try {
+        return app1_exif_date(p);
+    } catch (...) {
+        // The XMP scan still runs.
     }
     return std::nullopt;
 }

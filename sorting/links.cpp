@@ -3,20 +3,33 @@
 #include "platform/os.h"
 #include "sorting/tables.h"
 
+#include <atomic>
 #include <sys/stat.h>
 
 namespace quenza::sorting {
 
 namespace {
 
-// The identity of an existing folder, reached through links as a write would
-// be; nothing for a missing entry or one that is not a folder.
+std::atomic<const std::function<void(const fs::path&, struct stat&)>*> g_status_fake{nullptr};
+
+// The identity of an existing folder, read without following a link at its
+// own level: a link, even to a folder, has none. The change time moves when
+// anything replaces or alters the entry, so a new folder (or link) that
+// happens to reuse a freed inode number is never taken for the old one.
 std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (::lstat(p.c_str(), &st) != 0) {
         return std::nullopt;
     }
-    return DossiersSansLien::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (const auto* fake = g_status_fake.load(std::memory_order_acquire)) {
+        (*fake)(p, st);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    return DossiersSansLien::Identity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                                      static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL +
+                                          st.st_ctim.tv_nsec};
 }
 
 // One lstat per level: its type also answers the reparse question.
@@ -110,5 +123,11 @@ bool _dossier_contient_lien(const fs::path& dossier) {
     }
     return false;
 }
+
+ScopedStatutDossierFake::ScopedStatutDossierFake(Ajustement ajuster) : ajuster_(std::move(ajuster)) {
+    g_status_fake.store(&ajuster_, std::memory_order_release);
+}
+
+ScopedStatutDossierFake::~ScopedStatutDossierFake() { g_status_fake.store(nullptr, std::memory_order_release); }
 
 }  // namespace quenza::sorting

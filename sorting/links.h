@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace quenza::sorting {
 
@@ -25,10 +28,11 @@ namespace fs = std::filesystem;
 bool _dossier_contient_lien(const fs::path& dossier);
 
 // Folders found free of links, shared by every thread of the process. Each
-// entry remembers the folder's device and inode: a lookup re-reads them
-// (one stat) and only a folder that is still the same directory is trusted,
-// so a folder later replaced by a link, or reached through a new link above
-// it, is walked again. Folders that do not exist are never entered. Holds at
+// entry remembers the folder's device, inode and change time: a lookup
+// re-reads them (one lstat) and only an entry that is still a directory
+// itself, with all three unchanged, is trusted, so a folder later replaced
+// by a link or by another folder (even one that reuses the inode number),
+// or reached through a new link above it, is walked again. Folders that do not exist are never entered. Holds at
 // most LIMIT + 1 entries: an insert into a fuller table empties it first.
 class DossiersSansLien {
 public:
@@ -37,6 +41,7 @@ public:
     struct Identity {
         std::uint64_t dev = 0;
         std::uint64_t ino = 0;
+        std::int64_t ctime_ns = 0;
         bool operator==(const Identity&) const = default;
     };
 
@@ -53,5 +58,20 @@ private:
 
 // The process-wide table.
 DossiersSansLien& V42_DOSSIERS_SANS_LIEN();
+
+// Test seam: while alive, `ajuster` may change what the status of a folder
+// (links not followed) reports before the table compares it, so a test can
+// play an inode number reused by a new entry. Not nested.
+class ScopedStatutDossierFake {
+public:
+    using Ajustement = std::function<void(const fs::path&, struct stat&)>;
+    explicit ScopedStatutDossierFake(Ajustement ajuster);
+    ~ScopedStatutDossierFake();
+    ScopedStatutDossierFake(const ScopedStatutDossierFake&) = delete;
+    ScopedStatutDossierFake& operator=(const ScopedStatutDossierFake&) = delete;
+
+private:
+    Ajustement ajuster_;
+};
 
 }  // namespace quenza::sorting

@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -119,29 +120,28 @@ FsStatus prepare_folder(const fs::path& folder) {
     return FsStatus::success();
 }
 
-// The copy proper, on absolute paths. `source_digest` receives the SHA-256
-// of the bytes read from the source, so that a move can check its copy
-// without reading the source twice.
-FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
-                   std::string* source_digest) {
-    std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-        return FsStatus::failure(FsErrorKind::NotFound, source.string(),
-                                 std::make_error_code(std::errc::no_such_file_or_directory));
+void temp_complete_seam(const fs::path& temp, const fs::path& target) {
+    if (const TransferFaults* f = faults(); f && f->temp_complete) {
+        f->temp_complete(temp, target);
     }
-    if (fs::exists(destination, ec)) {
-        return FsStatus::failure(FsErrorKind::AlreadyExists, destination.string(),
-                                 std::make_error_code(std::errc::file_exists));
-    }
-    const fs::path destination_dir = destination.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir); !st) {
-        return st;
-    }
-    if (fs::is_symlink(destination, ec)) {
-        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
-    }
+}
 
-    const fs::path temp = temp_path_for(destination);
+FsStatus not_found(const fs::path& p) {
+    return FsStatus::failure(FsErrorKind::NotFound, p.string(),
+                             std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+FsStatus already_exists(const fs::path& p) {
+    return FsStatus::failure(FsErrorKind::AlreadyExists, p.string(), std::make_error_code(std::errc::file_exists));
+}
+
+// Writes the bytes of `source` into the fresh temporary `temp`, with the
+// source's times and permission bits, forced to the disk. `source_digest`
+// receives the SHA-256 of the bytes read from the source, so that a move
+// can check its copy without reading the source twice. On any failure the
+// temporary is gone; on success the caller owns it.
+FsStatus write_temporary(const fs::path& source, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest) {
     Fd in;
     Fd out;
     bool temp_created = false;
@@ -149,22 +149,25 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
         in.reset();
         out.reset();
         if (temp_created) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
+            ::unlink(temp.c_str());
         }
         return st;
     };
 
     in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) {
+        if (errno == ENOENT) {
+            return fail(not_found(source));
+        }
         return fail(FsStatus::from_os(last_error(), source.string()));
     }
     struct stat src_st {};
     if (::fstat(in.fd, &src_st) != 0) {
         return fail(FsStatus::from_os(last_error(), source.string()));
     }
-    // O_EXCL: the temporary never takes over an entry that is already there.
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // O_EXCL: the temporary never takes over an entry that is already there,
+    // a link included.
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out.fd < 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
@@ -228,26 +231,58 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
     }
     in.reset();
 
-    if (const TransferFaults* f = faults(); f && f->temp_complete) {
-        f->temp_complete(temp, destination);
-    }
-    if (entry_exists(destination)) {
-        return fail(FsStatus::failure(FsErrorKind::AlreadyExists, destination.string(),
-                                      std::make_error_code(std::errc::file_exists)));
-    }
-    if (std::error_code rec = checked_rename(temp, destination)) {
-        return fail(rename_status(rec, destination));
-    }
-    temp_created = false;
-    // The folder is not synced here: its caller does, once per folder for a
-    // whole run of copies, or after its own last rename for a move.
-
     if (ctx) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         EVP_DigestFinal_ex(ctx.get(), digest, &len);
         *source_digest = to_hex(digest, len);
     }
+    return FsStatus::success();
+}
+
+// The error of a failed rename of `from` onto `to`. A source that vanished
+// meanwhile is named itself: the destination was never the missing one.
+FsStatus rename_failure(std::error_code ec, const fs::path& from, const fs::path& to) {
+    if (ec == std::errc::no_such_file_or_directory && !entry_exists(from)) {
+        return not_found(from);
+    }
+    return rename_status(ec, to);
+}
+
+// The copy proper, on absolute paths.
+FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+        return not_found(source);
+    }
+    if (fs::exists(destination, ec)) {
+        return already_exists(destination);
+    }
+    const fs::path destination_dir = destination.parent_path();
+    if (FsStatus st = prepare_folder(destination_dir); !st) {
+        return st;
+    }
+    if (fs::is_symlink(destination, ec)) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
+
+    const fs::path temp = temp_path_for(destination);
+    if (FsStatus st = write_temporary(source, temp, checkpoint, nullptr); !st) {
+        return st;
+    }
+    auto fail = [&](FsStatus st) {
+        ::unlink(temp.c_str());
+        return st;
+    };
+    temp_complete_seam(temp, destination);
+    if (entry_exists(destination)) {
+        return fail(already_exists(destination));
+    }
+    if (std::error_code rec = checked_rename(temp, destination)) {
+        return fail(rename_status(rec, destination));
+    }
+    // The folder is not synced here: its caller does, once per folder for a
+    // whole run of copies.
     return FsStatus::success();
 }
 
@@ -279,6 +314,20 @@ FsStatus FsStatus::failure(FsErrorKind kind, std::string message, std::error_cod
     return st;
 }
 
+std::string temp_name_start(const fs::path& destination) {
+    // Only the start of the name: the temporary must fit wherever the name
+    // itself fits, however long it is. The cut never splits a UTF-8
+    // sequence, so the start stays readable to whoever finds a leftover.
+    const std::string full = destination.filename().native();
+    std::size_t keep = std::min(full.size(), TEMP_NAME_PREFIX_MAX);
+    while (keep > 0 && keep < full.size() && (static_cast<unsigned char>(full[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    std::string name(".");
+    name.append(full, 0, keep).append(".QUENZA-copy-");
+    return name;
+}
+
 fs::path temp_path_for(const fs::path& destination) {
     unsigned char b[16];
     if (RAND_bytes(b, sizeof b) != 1) {
@@ -289,8 +338,8 @@ fs::path temp_path_for(const fs::path& destination) {
     }
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
-    std::string name(".");
-    name.append(destination.filename().string()).append(".QUENZA-copy-").append(to_hex(b, sizeof b)).append(".tmp");
+    std::string name = temp_name_start(destination);
+    name.append(to_hex(b, sizeof b)).append(".tmp");
     return destination.parent_path() / name;
 }
 
@@ -353,7 +402,7 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return copy_impl(src, dst, checkpoint, nullptr);
+    return copy_impl(src, dst, checkpoint);
 }
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
@@ -368,8 +417,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     }
     std::error_code ec;
     if (!fs::is_regular_file(src, ec)) {
-        return FsStatus::failure(FsErrorKind::NotFound, src.string(),
-                                 std::make_error_code(std::errc::no_such_file_or_directory));
+        return not_found(src);
     }
     const fs::path destination_dir = dst.parent_path();
     if (FsStatus st = prepare_folder(destination_dir); !st) {
@@ -379,8 +427,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
         return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
     }
     if (fs::exists(dst, ec)) {
-        return FsStatus::failure(FsErrorKind::AlreadyExists, dst.string(),
-                                 std::make_error_code(std::errc::file_exists));
+        return already_exists(dst);
     }
 
     if (_meme_volume(src, destination_dir)) {
@@ -389,25 +436,24 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
             return FsStatus::success();
         }
         if (!_erreur_autre_disque(rec)) {
-            return rename_status(rec, dst);
+            return rename_failure(rec, src, dst);
         }
         // Another disk after all: the verified copy below covers it, its
         // check resting on the source bytes the copy reads.
     }
 
+    // One temporary, straight from the source: its name is short, so every
+    // name the destination can hold can be moved there.
     const fs::path temp = temp_path_for(dst);
-    auto fail = [&](FsStatus st) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return st;
-    };
-
     std::string source_digest;
-    if (FsStatus st = copy_impl(src, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
-        // A failed copy has removed its own temporary and never created
-        // `temp`: whatever might carry that name is not ours to delete.
+    if (FsStatus st = write_temporary(src, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
         return st;
     }
+    auto fail = [&](FsStatus st) {
+        ::unlink(temp.c_str());
+        return st;
+    };
+    temp_complete_seam(temp, dst);
     // Every cross-volume move is verified: against the caller's hash when it
     // holds one, else against the bytes the copy read from the source.
     const std::string& reference = expected_hash.empty() ? source_digest : expected_hash;
@@ -420,8 +466,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
         return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
     }
     if (entry_exists(dst)) {
-        return fail(FsStatus::failure(FsErrorKind::AlreadyExists, dst.string(),
-                                      std::make_error_code(std::errc::file_exists)));
+        return fail(already_exists(dst));
     }
     if (std::error_code rec = checked_rename(temp, dst)) {
         return fail(rename_status(rec, dst));

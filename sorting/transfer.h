@@ -44,9 +44,18 @@ struct FsStatus {
     static FsStatus failure(FsErrorKind kind, std::string message, std::error_code ec = {});
 };
 
-// "." + name + ".QUENZA-copy-" + 32 hex digits of a fresh v4 UUID + ".tmp",
-// in the folder of `destination`.
+// Bytes of the target's name that its temporary's name starts with.
+inline constexpr std::size_t TEMP_NAME_PREFIX_MAX = 32;
+
+// "." + the start of the name (at most TEMP_NAME_PREFIX_MAX bytes, never
+// cut inside a UTF-8 sequence) + ".QUENZA-copy-" + 32 hex digits of a fresh
+// v4 UUID + ".tmp", in the folder of `destination`: at most 82 bytes, so a
+// temporary fits wherever its target's name fits (255 bytes on Linux file
+// systems). Each transfer writes exactly one, never a temporary of a
+// temporary.
 fs::path temp_path_for(const fs::path& destination);
+// What every temporary of `destination` is named up to its hex digits.
+std::string temp_name_start(const fs::path& destination);
 
 // Copies `source` to `destination`, which must not exist. Missing folders are
 // created, but never through a link. The checkpoint runs before every 1 MiB
@@ -61,9 +70,10 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const Checkpoint& checkpoint);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
-// rename; across volumes a copy whose bytes are checked by SHA-256 against
-// `expected_hash` when given, else against the hash of the source bytes
-// read by the copy, before the source is deleted. Any failure before the
+// rename; across volumes one temporary written from the source, its bytes
+// checked by SHA-256 against `expected_hash` when given, else against the
+// hash of the source bytes it was written from, renamed onto the
+// destination, the folder synced, and only then the source deleted. Any failure before the
 // final rename leaves the source in place and no temporary; a failure to
 // delete the source leaves both files and is reported.
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
@@ -91,12 +101,13 @@ void _conserver_date_creation(const fs::path& source, const fs::path& destinatio
 struct TransferFaults {
     // Error to report for the write of block `index` (0-based) of a copy.
     std::function<std::error_code(std::size_t index)> write_block;
-    // The copy's temporary is complete and synced, before the final checks;
-    // `target` is what it is about to be renamed to.
+    // The temporary is complete and synced, before its check (a move) and
+    // the final checks; `target` is what it is about to be renamed to.
     std::function<void(const fs::path& temp, const fs::path& target)> temp_complete;
     // Just before each no-replace rename, after the existence check.
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
-    // Error to report instead of deleting a moved source.
+    // Error to report instead of deleting a moved source (called once the
+    // verified file is in place and its folder synced).
     std::function<std::error_code(const fs::path& source)> delete_source;
     // Just before a folder that copies were renamed into is synced.
     std::function<void(const fs::path& folder)> folder_sync;

@@ -21,6 +21,7 @@ const Chunks& design_texts();
 const Chunks& texts();
 const Chunks& texts_v47();
 const Chunks& texts_v31();
+const Chunks& recovery_texts();
 const Chunks& v42_texts();
 const Chunks& ent_texts();
 const Chunks& ent_aide();

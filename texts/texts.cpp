@@ -29,6 +29,7 @@ Json build_texts() {
     add_folder_names(table);
     merge_addition(table, build_table(data::texts_v47()));
     merge_addition(table, build_table(data::texts_v31()));
+    merge_addition(table, build_table(data::recovery_texts()));
     return table;
 }
 

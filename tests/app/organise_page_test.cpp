@@ -7,6 +7,8 @@
 #include "services/tooltip.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "sorting/durable_write.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/core.h"
 #include "toolkit/button.h"
@@ -502,13 +504,18 @@ TEST_P(StartJournalTest, GivesTheWarningJournalAndUndoStateOfWhatWasFound) {
         EXPECT_EQ(alerts_[0].titre, "Opération interrompue");
         EXPECT_EQ(alerts_[0].message.find("avec Annuler") != std::string::npos, jc.promises_undo);
     }
-    // The journal is gone in every case; an unreadable one is kept aside.
+    // The journal is gone in every case; an unreadable one is never deleted
+    // but kept aside under a dated name the warning gives.
     EXPECT_FALSE(fs::exists(journal));
-    EXPECT_EQ(!r.journal_mis_de_cote.empty(), jc.set_aside);
+    const fs::path aside = r.resultat.journal_mis_de_cote;
+    EXPECT_EQ(!aside.empty(), jc.set_aside);
     if (jc.set_aside) {
-        EXPECT_EQ(r.journal_mis_de_cote.rfind("undo_journal.jsonl.bad-", 0), 0u);
-        EXPECT_EQ(test::read_file(data / r.journal_mis_de_cote), "not a journal line\n{{{\n");
-        EXPECT_NE(alerts_[0].message.find(r.journal_mis_de_cote), std::string::npos);
+        EXPECT_EQ(aside.parent_path(), data);
+        EXPECT_EQ(aside.filename().string().rfind("undo_journal.jsonl.endommage-", 0), 0u);
+        EXPECT_EQ(test::read_file(aside), "not a journal line\n{{{\n");
+        EXPECT_NE(alerts_[0].message.find(aside.string()), std::string::npos);
+        EXPECT_EQ(alerts_[0].message.find("aucun fichier n'est à remettre"), std::string::npos)
+            << "never told that nothing needs putting back";
     }
     EXPECT_EQ(state_of(page_->btn_undo), jc.undo_state);
     if (jc.kind == JournalCase::Interrupted) {
@@ -520,35 +527,59 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, StartJournalTest,
     ::testing::Values(JournalCase{"none", JournalCase::None, false, false, false, "disabled"},
                       JournalCase{"interrupted", JournalCase::Interrupted, true, true, false, "normal"},
-                      JournalCase{"garbage", JournalCase::Garbage, true, false, false, "disabled"},
+                      JournalCase{"garbage", JournalCase::Garbage, true, false, true, "disabled"},
                       JournalCase{"throwing", JournalCase::Throwing, true, false, true, "disabled"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RecoveryTexts, EveryLanguageHasBothWarningsAndAnUnknownOneReadsFrench) {
+TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {
+    operations::RecuperationDemarrage rien;
+    operations::RecuperationDemarrage partiel;
+    partiel.journal_mis_de_cote = "/data/J.endommage-1";
+    partiel.lignes_illisibles = 3;
+    partiel.dossier_destination = "/tri/dest";
+    operations::RecuperationDemarrage inconnu = partiel;
+    inconnu.dossier_destination.clear();
+    operations::RecuperationDemarrage non_traite;
+    non_traite.journal_mis_de_cote = "/data/J.endommage-2";
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
         SCOPED_TRACE(lang);
-        const auto nothing = texte_alerte_recuperation(lang, false, "");
-        const auto aside = texte_alerte_recuperation(lang, false, "J.bad-1");
-        const auto undo = texte_alerte_recuperation(lang, true, "");
+        const auto nothing = texte_alerte_recuperation(lang, false, rien);
+        const auto undo = texte_alerte_recuperation(lang, true, rien);
         EXPECT_FALSE(nothing.message.empty());
-        EXPECT_NE(aside.message.find("J.bad-1"), std::string::npos);
         EXPECT_NE(undo.message, nothing.message);
+        for (bool annulable : {false, true}) {
+            const auto a = texte_alerte_recuperation(lang, annulable, partiel);
+            EXPECT_NE(a.message.find("/data/J.endommage-1"), std::string::npos) << a.message;
+            EXPECT_NE(a.message.find("« /tri/dest »"), std::string::npos) << a.message;
+            EXPECT_NE(a.message.find("3"), std::string::npos) << a.message;
+            EXPECT_EQ(a.message.find('{'), std::string::npos) << a.message;
+            EXPECT_NE(a.message, nothing.message);
+        }
+        EXPECT_NE(texte_alerte_recuperation(lang, true, partiel).message,
+                  texte_alerte_recuperation(lang, false, partiel).message);
+        const auto sans_lieu = texte_alerte_recuperation(lang, false, inconnu);
+        EXPECT_NE(sans_lieu.message.find(texts::texte(lang, "recovery_destination_unknown")), std::string::npos);
+        const auto brut = texte_alerte_recuperation(lang, false, non_traite);
+        EXPECT_NE(brut.message.find("/data/J.endommage-2"), std::string::npos);
+        EXPECT_EQ(brut.message.find('{'), std::string::npos) << brut.message;
     }
-    EXPECT_EQ(texte_alerte_recuperation("DE", false, "").message, texte_alerte_recuperation("FR", false, "").message);
+    EXPECT_EQ(texte_alerte_recuperation("DE", false, rien).message,
+              texte_alerte_recuperation("FR", false, rien).message);
 }
 
 TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {
     TempDir dir;
     const fs::path j = dir.path() / "undo_journal.jsonl";
     std::ofstream(j) << "first";
-    const std::string a = mettre_journal_de_cote(j);
+    const fs::path a = sorting::move_aside_damaged(j).payload;
     std::ofstream(j) << "second";
-    const std::string b = mettre_journal_de_cote(j);
+    const fs::path b = sorting::move_aside_damaged(j).payload;
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     EXPECT_NE(a, b);
-    EXPECT_EQ(test::read_file(dir.path() / a), "first");
-    EXPECT_EQ(test::read_file(dir.path() / b), "second");
+    EXPECT_EQ(test::read_file(a), "first");
+    EXPECT_EQ(test::read_file(b), "second");
+    EXPECT_FALSE(fs::exists(j));
 }
 
 // ---- layout

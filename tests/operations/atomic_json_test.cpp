@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -283,6 +284,45 @@ TEST(AtomicJson, ALinkAtTheTargetIsRefusedAndWhatItPointsAtKept) {
     EXPECT_EQ(read_file(victim), OLD_CONTENT);
     EXPECT_TRUE(fs::is_symlink(target));
     expect_no_temporary(target);
+}
+
+// What a save cut short by a kill leaves behind goes at the next start, once
+// its process is gone; a running process keeps its own, and nothing that is
+// not a temporary of the writer is touched.
+TEST(AtomicJson, TemporariesOfAProcessThatIsGoneAreRemoved) {
+    TempDir dir;
+    // A process id that is surely free: a child that has already ended.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(gone, &status, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+    const struct {
+        const char* name;
+        std::string file;
+        bool removed;
+    } cases[] = {
+        {"writer_temporary_of_a_gone_process", "undo_details.json." + dead + ".0123456789abcdef.tmp", true},
+        {"earlier_form_of_a_gone_process", "undo_details.json." + dead + ".tmp", true},
+        {"writer_temporary_of_this_process", "undo_history.json." + alive + ".fedcba9876543210.tmp", false},
+        {"earlier_form_of_this_process", "hash_cache.json." + alive + ".tmp", false},
+        {"a_data_file", "undo_details.json", false},
+        {"a_kept_record", "undo_journal.jsonl.endommage-20250101-101010", false},
+        {"not_a_pid", "notes.abc.tmp", false},
+    };
+    for (const auto& c : cases) dir.write(c.file, "x");
+    fs::create_directory(dir / ("folder." + dead + ".tmp"));
+    fs::create_symlink(dir / "undo_details.json", dir / ("link." + dead + ".tmp"));
+
+    const auto removed = quenza::operations::retirer_temporaires_abandonnes(dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(dir / c.file), !c.removed);
+    }
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir / ("folder." + dead + ".tmp"))) << "only regular files";
+    EXPECT_TRUE(fs::is_symlink(dir / ("link." + dead + ".tmp"))) << "a link is never followed nor removed";
 }
 
 TEST(DataFile, ADamagedFileIsMovedAsideAndTheNextSaveLeavesItWhole) {

@@ -1,9 +1,26 @@
 #include "operations/recovery.h"
 
 #include "operations/undo_fixture.h"
+#include "operations/journalled_transfer.h"
+#include "operations/sort_worker.h"
 #include "operations/undo_worker.h"
+#include "operations/worker_fixture.h"
+#include "platform/os.h"
+#include "sorting/destination_index.h"
+#include "sorting/durable_write.h"
+#include "texts/texts.h"
+
+#include "platform/error_log.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace quenza::operations;
@@ -41,21 +58,36 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
     sort.transfer(files[0], sort.target_for(files[0], 0));
     sort.transfer(files[1], sort.target_for(files[1], 1));
     sort.transfer(files[2], sort.target_for(files[2], 2), true, false);
-    // A cross-volume copy that reached its target while the source is still
-    // there (the move had not deleted it yet).
+    // A cross-volume move whose verified copy reached its target while the
+    // source is still there (the move had not deleted it yet).
+    fs::path twice;
     {
         UndoEntry e = sort.entry_for(files[3], sort.target_for(files[3], 3), true);
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
+        twice = e.destination;
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
+    std::vector<fs::path> leftovers;
     {
         UndoEntry e = sort.entry_for(files[4], sort.target_for(files[4], 4), true);
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         temp = quenza::sorting::temp_path_for(e.destination);
         write_with_mtime(temp, "partial", 1);
         write_with_mtime(fs::path(e.destination).parent_path() / ".other.jpg.QUENZA-copy-notours.tmp", "keep", 1);
+        // Leftovers of earlier versions: a whole-name temporary and the
+        // nested one of a cross-volume move, in the destination and the
+        // source folders the journal names.
+        const std::string hex(32, 'a');
+        for (const fs::path& folder : {fs::path(e.destination).parent_path(), files[4].parent_path()}) {
+            const fs::path t1 = folder / (".IMG_9999.jpg.QUENZA-copy-" + hex + ".tmp");
+            const fs::path t2 = folder / ("..IMG_9999.jpg.QUENZA-copy-" + hex + ".tmp.QUENZA-copy-" + hex + ".tmp");
+            write_with_mtime(t1, "partial", 1);
+            write_with_mtime(t2, "partial", 1);
+            leftovers.push_back(t1);
+            leftovers.push_back(t2);
+        }
     }
     // A moved file replaced by other bytes before the "committed" event.
     {
@@ -74,19 +106,28 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
     EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
     auto st = statuses_by_source();
     const auto name = [&](int i) { return files[static_cast<std::size_t>(i)].filename().string(); };
-    EXPECT_EQ(st.size(), 5u) << "the move that never happened is dropped";
+    EXPECT_EQ(st.size(), 4u) << "the move that never happened and the one rolled back are dropped";
     EXPECT_EQ(st[name(0)], "committed");
     EXPECT_EQ(st[name(2)], "committed") << "source gone, target with the recorded hash";
-    EXPECT_EQ(st[name(3)], "pending") << "both paths exist";
+    EXPECT_EQ(st.count(name(3)), 0u) << "the same bytes at both places: the move is rolled back";
+    EXPECT_FALSE(fs::exists(twice)) << "the program's own copy goes, the user's file stays";
+    EXPECT_TRUE(fs::exists(files[3]));
     EXPECT_EQ(st.count(name(4)), 0u);
     EXPECT_EQ(st[name(5)], "pending") << "other content at the target";
     EXPECT_FALSE(fs::exists(temp)) << "the temporary of a copy whose original is whole is ours";
+    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
     Tree dst_after = read_tree(w.dst());
     EXPECT_EQ(dst_after.erase(fs::relative(temp, w.dst()).string()), 0u);
     Tree dst_expected = dst_before;
     dst_expected.erase(fs::relative(temp, w.dst()).string());
+    Tree src_expected = src_before;
+    for (const fs::path& p : leftovers) {
+        dst_expected.erase(fs::relative(p, w.dst()).string());
+        src_expected.erase(fs::relative(p, w.src()).string());
+    }
+    dst_expected.erase(fs::relative(twice, w.dst()).string());
     EXPECT_EQ(dst_after, dst_expected) << "no user file is touched";
-    EXPECT_EQ(read_tree(w.src()), src_before);
+    EXPECT_EQ(read_tree(w.src()), src_expected);
     auto summaries = _charger_historique_resume();
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0]["status"], "pending");
@@ -101,7 +142,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
     UndoRunResult u = _worker_annuler_dernier_tri(env);
     for (int i : {0, 1, 2, 4}) EXPECT_EQ(read_file(files[static_cast<std::size_t>(i)]), before.at(fs::relative(files[static_cast<std::size_t>(i)], w.src()).string()).content);
     EXPECT_TRUE(fs::exists(files[3])) << "an original never goes";
-    EXPECT_EQ(u.conflits, 2) << u.fin.body;  // the two-copies case and the changed one: both stay
+    EXPECT_EQ(u.conflits, 1) << u.fin.body;  // the changed one stays
     EXPECT_TRUE(fs::exists(sort.target_for(files[5], 5)));
 }
 
@@ -147,15 +188,46 @@ TEST(Recovery, EveryPendingEntryDroppedRemovesTheDetailsButRecordsTheOperation) 
     EXPECT_TRUE(fs::exists(w.src() / "a.jpg"));
 }
 
-TEST(Recovery, AJournalOfNothingUsableIsDeletedAndTheRestLeftAlone) {
+// Lines the program cannot read may be the only trace of where files went:
+// such a journal is never deleted, but kept aside and named.
+TEST(Recovery, AJournalOfNothingUsableIsKeptAsideAndTheRestLeftAlone) {
     UndoWorld w;
     fs::create_directories(quenza::UNDO_JOURNAL_FILE().parent_path());
-    std::ofstream(quenza::UNDO_JOURNAL_FILE()) << "\n   \nnot json\n[1,2]\n{\"id\":\"x\"}\n";
+    const std::string text = "\n   \nnot json\n[1,2]\n{\"id\":\"x\"}\n";
+    std::ofstream(quenza::UNDO_JOURNAL_FILE()) << text;
     RecuperationDemarrage r = _recuperer_historique_incomplet();
     EXPECT_TRUE(r.journal_existait) << "the warning is still due";
     EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+    ASSERT_FALSE(r.journal_mis_de_cote.empty());
+    EXPECT_EQ(read_file(r.journal_mis_de_cote), text);
+    EXPECT_EQ(r.lignes_illisibles, 3u);
     EXPECT_FALSE(fs::exists(quenza::UNDO_DETAILS_FILE()));
     EXPECT_FALSE(fs::exists(quenza::HISTORIQUE_FILE()));
+}
+
+// What a crash leaves in a sound journal (blank lines, NUL bytes, a last
+// line cut short) is no damage: the journal is settled and deleted.
+TEST(Recovery, ATornLastLineAndNulTailAreNoDamage) {
+    const std::string tails[] = {std::string("{\"id\":\"ab\",\"status\":\"comm"), std::string(4, '\0'),
+                                 std::string("\n\0\0\0\n", 5), std::string("{\"id\":\"ab\0\0\0", 12)};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(tail.size());
+        UndoWorld w;
+        write_with_mtime(w.src() / "a.jpg", "a", 1);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        sort.transfer(w.src() / "a.jpg", w.dst() / "a.jpg");
+        {
+            std::ofstream j(quenza::UNDO_JOURNAL_FILE(), std::ios::binary | std::ios::app);
+            j << "\n  \n" << tail;
+        }
+        RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_existait);
+        EXPECT_TRUE(r.journal_mis_de_cote.empty());
+        EXPECT_EQ(r.lignes_illisibles, 0u);
+        EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+        EXPECT_EQ(details_on_disk().size(), 1u);
+    }
 }
 
 // When the details cannot be written the journal is the only record of the
@@ -178,4 +250,318 @@ TEST(Recovery, TheJournalIsKeptWhenTheDetailsCannotBeWritten) {
     EXPECT_FALSE(r.journal_conserve);
     EXPECT_EQ(details_on_disk().size(), 1u);
     EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+}
+
+// A pending move whose two paths reach one file (a folder link on the way)
+// is no cross-volume leftover: neither the start nor the undo removes it.
+TEST(Recovery, OneFileReachedByTwoPathsIsNeverTakenForACopy) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "a.jpg", "the only copy", 1);
+    fs::create_directory_symlink(w.src(), w.dst());
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    const UndoEntry e = sort.entry_for(w.src() / "a.jpg", w.dst() / "a.jpg", true);
+    ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
+
+    _recuperer_historique_incomplet();
+    EXPECT_EQ(read_file(w.src() / "a.jpg"), "the only copy");
+    UndoWorkerEnv env;
+    env.proteges = quenza::sorting::CheminsProteges{};
+    _worker_annuler_dernier_tri(env);
+    EXPECT_EQ(read_file(w.src() / "a.jpg"), "the only copy");
+}
+
+namespace {
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p, std::ios::binary);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// Each content of `before` is found exactly once in the two trees together.
+void expect_each_file_once(const Tree& before, const fs::path& src, const fs::path& dst) {
+    std::multiset<std::string> found;
+    for (const auto& root : {src, dst}) {
+        for (const auto& [rel, st] : read_tree(root)) found.insert(st.content);
+    }
+    std::multiset<std::string> expected;
+    for (const auto& [rel, st] : before) expected.insert(st.content);
+    EXPECT_EQ(found, expected) << "a file lost or present twice";
+}
+
+struct JournalDamage {
+    const char* name;
+    // The journal's lines (two per moved file) in, the damaged text out.
+    std::function<std::string(const std::vector<std::string>&)> damage;
+    std::size_t unreadable;
+    // Files whose lines are all unreadable stay sorted; the others go back.
+    int readable_files;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+}  // namespace
+
+// A move sort killed after its files moved, then its journal damaged: every
+// line that still reads is used, the journal is kept aside (never deleted)
+// and named, and every file it still describes can be undone.
+TEST(Recovery, ADamagedJournalIsKeptAsideAndEveryReadableLineIsUsed) {
+    const auto wrong_types = [](std::string line) {
+        Json e = Json::parse(line);
+        e["entry"]["source"] = 12;
+        e["entry"]["destination"] = Json::array({"x"});
+        return e.dump();
+    };
+    const JournalDamage cases[] = {
+        {"garbage", [](const auto&) { return std::string("\x01\x02 garbage \xff\xfe\n%%%%\n"); }, 2, 0},
+        {"null", [](const auto&) { return std::string("null\n"); }, 1, 0},
+        {"number", [](const auto&) { return std::string("42\n"); }, 1, 0},
+        {"object_of_another_kind", [](const auto&) { return std::string("{\"x\":1}\n"); }, 1, 0},
+        {"every_line_with_members_of_the_wrong_types",
+         [&](const auto& lines) {
+             std::vector<std::string> out;
+             for (const auto& l : lines) out.push_back(wrong_types(l));
+             return joined(out);
+         },
+         6, 0},
+        {"both_lines_of_one_file_with_wrong_types",
+         [&](const auto& lines) {
+             std::vector<std::string> out = lines;
+             out[0] = wrong_types(out[0]);
+             out[1] = wrong_types(out[1]);
+             return joined(out);
+         },
+         2, 2},
+        {"one_bad_byte_in_a_line",
+         [](const auto& lines) {
+             std::vector<std::string> out = lines;
+             out[2][out[2].size() / 2] = '\xff';
+             return joined(out);
+         },
+         1, 3},
+        {"a_foreign_line_in_the_middle",
+         [](const auto& lines) {
+             std::vector<std::string> out = lines;
+             out.insert(out.begin() + 3, "[\"not\", \"an\", \"event\"]");
+             return joined(out);
+         },
+         1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        const Tree before = make_source_tree(w.src(), 3);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 3;
+        int i = 0;
+        for (const auto& [rel, st] : before) {
+            sort.transfer(w.src() / rel, sort.target_for(w.src() / rel, i++));
+        }
+        const std::string damaged = c.damage(lines_of(quenza::UNDO_JOURNAL_FILE()));
+        { std::ofstream(quenza::UNDO_JOURNAL_FILE(), std::ios::binary | std::ios::trunc) << damaged; }
+
+        const fs::path log = w.dir().path() / "erreurs.log";
+        quenza::init_error_log(log);
+        RecuperationDemarrage r = _recuperer_historique_incomplet();
+        quenza::close_error_log();
+        EXPECT_TRUE(r.journal_existait);
+        EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
+        ASSERT_FALSE(r.journal_mis_de_cote.empty()) << "a damaged journal is never deleted";
+        EXPECT_EQ(r.journal_mis_de_cote.parent_path(), quenza::UNDO_JOURNAL_FILE().parent_path());
+        EXPECT_EQ(read_file(r.journal_mis_de_cote), damaged);
+        EXPECT_EQ(r.lignes_illisibles, c.unreadable);
+        EXPECT_EQ(r.dossier_destination, c.readable_files > 0 ? w.dst().string() : std::string());
+        EXPECT_NE(read_file(log).find(r.journal_mis_de_cote.string()), std::string::npos)
+            << "the error log names the kept journal";
+        expect_each_file_once(before, w.src(), w.dst());
+
+        UndoWorkerEnv env;
+        env.proteges = quenza::sorting::CheminsProteges{};
+        const UndoRunResult u = _worker_annuler_dernier_tri(env);
+        EXPECT_EQ(u.conflits + u.erreurs, 0) << u.fin.body;
+        EXPECT_EQ(static_cast<int>(read_tree(w.src()).size()), c.readable_files) << u.fin.body;
+        expect_each_file_once(before, w.src(), w.dst());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Processes killed across volumes: a cross-volume move sort killed at each
+// of its steps, then the start and an undo; and an undo of such a sort
+// killed at each of its steps, then the start and the undo again.
+
+namespace {
+
+struct Killer {
+    int k = 0;
+    int n = 0;
+    void step() {
+        if (++n == k) ::raise(SIGKILL);
+    }
+};
+
+// Every seam of a transfer, a journal line and a data-file save counts as
+// one step.
+struct KillSeams {
+    Killer& killer;
+    quenza::sorting::TransferFaults faults;
+    std::optional<ScopedJournalFault> journal;
+    std::optional<quenza::sorting::ScopedTransferFaults> transfers;
+    std::optional<quenza::sorting::ScopedDurableWriteFault> saves;
+    explicit KillSeams(Killer& k) : killer(k) {
+        faults.write_block = [this](std::size_t) {
+            killer.step();
+            return std::error_code{};
+        };
+        faults.temp_complete = [this](const fs::path&, const fs::path&) { killer.step(); };
+        faults.before_rename = [this](const fs::path&, const fs::path&) { killer.step(); };
+        faults.folder_sync = [this](const fs::path&) { killer.step(); };
+        faults.delete_source = [this](const fs::path&) {
+            killer.step();
+            return std::error_code{};
+        };
+        journal.emplace([this](const UndoEntry&, UndoEntryStatus) {
+            killer.step();
+            return false;
+        });
+        transfers.emplace(faults);
+        saves.emplace([this](quenza::sorting::DurableWriteStep, const fs::path&) {
+            killer.step();
+            return std::error_code{};
+        });
+    }
+};
+
+// The source root on one volume, everything else on another.
+quenza::platform::OsFake two_volumes(const fs::path& source_root) {
+    quenza::platform::OsFake os;
+    const std::string root = source_root.string();
+    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p.string().rfind(root, 0) == 0 ? 1 : 2;
+    };
+    return os;
+}
+
+// Runs `body` in a child killed at its `k`-th step; true when the child ran
+// to its end instead.
+bool run_killed_at(int k, const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Killer killer{k};
+        KillSeams seams(killer);
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+    return finished;
+}
+
+void sort_headless(quenza::test::SortTree& t) {
+    auto inbox = std::make_shared<UiInbox>();
+    auto run = t.run(t.config(true), inbox);
+    FinsOperation fins;
+    _worker_tri(run, [](std::string_view, std::string_view d) { return std::string(d); }, fins);
+}
+
+UndoRunResult undo_fr() {
+    UndoWorkerEnv env;
+    env.proteges = quenza::sorting::CheminsProteges{};
+    env.textes = [](std::string_view key, std::string_view fallback) {
+        std::string t = quenza::texts::texte("FR", key);
+        return t.empty() ? std::string(fallback) : t;
+    };
+    return _worker_annuler_dernier_tri(env);
+}
+
+// What must hold after the start and an undo, whatever was killed: the
+// tree as it was before the sort, no temporary of the program in a user
+// folder or in the data folder, and nothing left to undo.
+void expect_whole_again(const quenza::test::SortTree& t, const std::map<std::string, std::string>& originals,
+                        const UndoRunResult& u) {
+    EXPECT_EQ(quenza::test::tree(t.dir.path()), originals) << u.fin.body;
+    for (auto it = fs::recursive_directory_iterator(t.dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_FALSE(quenza::sorting::est_copie_temporaire(it->path().filename().string())) << it->path();
+    }
+    for (auto it = fs::recursive_directory_iterator(t.data.path()); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_FALSE(quenza::sorting::parse_writer_temp(it->path())) << it->path();
+    }
+    for (const Json& e : _charger_historique_brut()) {
+        const std::string s = e.value("status", "committed");
+        EXPECT_TRUE(s != "pending" && s != "committed") << e.dump();
+    }
+}
+
+}  // namespace
+
+// Both trees in memory where the machine has it (the volumes are told apart
+// by the OS fake): every kill point costs a fork, not a disk sync.
+std::optional<quenza::test::ScopedEnv> temp_in_memory() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec)) {
+        return std::optional<quenza::test::ScopedEnv>(std::in_place, "TMPDIR", "/dev/shm");
+    }
+    return std::nullopt;
+}
+
+TEST(CrashAcrossVolumes, AMoveSortKilledAtAnyStepIsPutRightAndUndone) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    for (int k = 1; k < 300; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        const bool finished = run_killed_at(k, [&] { sort_headless(t); });
+
+        const RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
+        const UndoRunResult u = undo_fr();
+        if (u.fin.kind != "info") {
+            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
+            EXPECT_EQ(u.fin.title, "Annulation réussie");
+        }
+        expect_whole_again(t, originals, u);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 30);
+}
+
+TEST(CrashAcrossVolumes, AnUndoKilledAtAnyStepIsFinishedByTheNextOne) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    for (int k = 1; k < 300; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        sort_headless(t);
+        ASSERT_NE(quenza::test::tree(t.dir.path()), originals);
+        const bool finished = run_killed_at(k, [&] { undo_fr(); });
+
+        _recuperer_historique_incomplet();
+        // Killed after its last record: nothing is left for the next one.
+        bool left = false;
+        for (const Json& e : _charger_historique_brut()) {
+            const std::string s = e.value("status", "committed");
+            left = left || s == "pending" || s == "committed";
+        }
+        const UndoRunResult u = undo_fr();
+        EXPECT_EQ(u.fin.kind, left ? "success" : "info") << u.fin.body;
+        if (left) {
+            EXPECT_EQ(u.fin.title, "Annulation réussie");
+        }
+        expect_whole_again(t, originals, u);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 30);
 }

@@ -1,8 +1,10 @@
 #include "operations/sort_worker.h"
 
 #include "operations/journalled_transfer.h"
+#include "operations/simulation_worker.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "platform/os.h"
 #include "sorting/destination_index.h"
 #include "sorting/settings.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +217,61 @@ TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
     EXPECT_NE(log.find("Fichier non range (illisible) : " + gone.string()), std::string::npos);
 }
 
+// A file and a folder whose names are not text: left exactly where they
+// are, counted among the files not processed, listed escaped, and named in
+// the error log by the sort (the forecast logs nothing).
+TEST(SortWorker, NamesThatAreNotTextAreLeftCountedListedAndLogged) {
+    for (bool simulation : {false, true}) {
+        SCOPED_TRACE(simulation ? "simulation" : "sort");
+        SortTree t;
+        const fs::path bad_file = t.dir.write("source/docs/" + std::string("caf\xe9.txt"), "latin-1 name");
+        const fs::path bad_folder = t.src / std::string("m\xe9" "dia");
+        t.dir.write("source/" + std::string("m\xe9" "dia") + "/inner.jpg", "inside");
+        quenza::init_error_log(t.data / "erreurs.log");
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends = run_headless(simulation ? Worker(ops::_worker_simulation) : Worker(ops::_worker_tri),
+                                       t.run(t.config(true), inbox), inbox);
+        quenza::close_error_log();
+
+        ASSERT_TRUE(ends.resultat);
+        const auto& r = *ends.resultat;
+        EXPECT_EQ(r.erreurs, 2);
+        ASSERT_TRUE(r.details);
+        const std::string shown_file = t.src.string() + "/docs/caf\\xE9.txt";
+        const std::string shown_folder = t.src.string() + "/m\\xE9dia";
+        EXPECT_EQ(std::set<std::string>(r.details->noms_illisibles.begin(), r.details->noms_illisibles.end()),
+                  (std::set<std::string>{shown_file, shown_folder}));
+        EXPECT_EQ(read_file(bad_file), "latin-1 name");
+        EXPECT_EQ(read_file(bad_folder / "inner.jpg"), "inside");
+        const std::string log = read_file(t.data / "erreurs.log");
+        EXPECT_EQ(log.find(shown_file) != std::string::npos, !simulation) << log;
+        EXPECT_EQ(log.find(shown_folder) != std::string::npos, !simulation) << log;
+        EXPECT_TRUE(quenza::is_valid_utf8(log));
+    }
+}
+
+// Nothing else to sort: the names still reach the summary.
+TEST(SortWorker, OnlyNamesThatAreNotTextStillReachTheSummary) {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env("LOCALAPPDATA", data.path().string());
+    const fs::path bad = dir.write("src/" + std::string("\xff" "photo.jpg"), "x");
+    fs::create_directories(dir / "dst");
+    quenza::sorting::OperationConfig c;
+    c.lang = "FR";
+    c.source = (dir / "src").string();
+    c.destination = (dir / "dst").string();
+    c.categories = quenza::sorting::SortConfig::defaults().categories;
+    c.is_move = true;
+    auto inbox = std::make_shared<ops::UiInbox>();
+    const Ends ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(ends.resultat->erreurs, 1);
+    ASSERT_TRUE(ends.resultat->details);
+    EXPECT_EQ(ends.resultat->details->noms_illisibles, (std::vector<std::string>{(dir / "src").string() + "/\\xFFphoto.jpg"}));
+    EXPECT_TRUE(fs::exists(bad));
+}
+
 // The older incoming file takes the normal place only once it has arrived:
 // whatever stops it, the newer copy moved aside comes back.
 TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
@@ -361,6 +419,77 @@ TEST(SortWorker, NothingToSortEndsWithZeroCounts) {
     EXPECT_FALSE(ends.resultat->details);
     EXPECT_FALSE(fs::exists(quenza::HISTORIQUE_FILE()));
     EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
+
+// Names up to the 255 bytes a folder can hold, sorted from another volume
+// (/dev/shm where it is one, else a volume the OS fake makes up): every file
+// arrives verified and no temporary is left on either side.
+TEST(SortWorker, LongNamesAreSortedAcrossVolumes) {
+    auto name_of = [](std::size_t bytes, bool multibyte) {
+        std::string s;
+        std::size_t left = bytes - 4;
+        while (multibyte && left >= 3 && left - 3 != 1) {
+            s += "\xE6\x96\x87";
+            left -= 3;
+        }
+        return s + std::string(left, 'n') + ".txt";
+    };
+    for (bool is_move : {false, true}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        fs::path src = dir / "src";
+        std::optional<quenza::platform::ScopedOsFake> fake;
+        struct stat shm {}, tmp {};
+        const bool real = ::stat("/dev/shm", &shm) == 0 && ::stat(dir.path().c_str(), &tmp) == 0 &&
+                          shm.st_dev != tmp.st_dev;
+        if (real) {
+            src = fs::path("/dev/shm") / ("quenza-sort-" + dir.path().filename().string());
+        } else {
+            quenza::platform::OsFake os;
+            os.volume = [src](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(src.string(), 0) == 0 ? 1 : 2;
+            };
+            fake.emplace(os);
+        }
+        struct Cleanup {
+            fs::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                fs::remove_all(p, ec);
+            }
+        } cleanup{real ? src : fs::path()};
+        std::multiset<std::string> sent;
+        int i = 0;
+        for (std::size_t bytes : {150, 200, 240, 255}) {
+            for (bool multibyte : {false, true}) {
+                const std::string content = "file " + std::to_string(i++);
+                const fs::path p = src / ("d" + std::to_string(i)) / name_of(bytes, multibyte);
+                fs::create_directories(p.parent_path());
+                std::ofstream(p, std::ios::binary) << content;
+                ASSERT_EQ(p.filename().string().size(), bytes);
+                sent.insert(content);
+            }
+        }
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = (dir / "dst").string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.is_move = is_move;
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(ends.resultat->erreurs, 0);
+        EXPECT_EQ(ends.resultat->fichiers_valides, 8);
+        const auto arrived = tree(dir / "dst");
+        EXPECT_EQ(contents(arrived), sent);
+        EXPECT_EQ(tree(src).size(), is_move ? 0u : 8u);
+        for (const auto& [rel, content] : arrived) {
+            EXPECT_FALSE(quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) << rel;
+        }
+    }
 }
 
 // A sort killed at each of its steps in turn (journal lines, renames, the

@@ -120,18 +120,21 @@ TEST(SourceEnumeration, SkipRulesWithAndWithoutIgnoreSys) {
     }
 }
 
-TEST(SourceEnumeration, NamesThatAreNotUtf8AreSkippedAndCounted) {
+TEST(SourceEnumeration, NamesThatAreNotUtf8AreSkippedAndListed) {
     DataFolder df;
     TempDir dir;
     dir.write("good.txt", "g");
     dir.write(std::string("bad\xff.txt"), "b");
+    dir.write(std::string(".hidden\xff"), "h");
     dir.write(std::string("dir\xfe/inner.txt"), "i");
     OperationConfig config;
     config.source = dir.path().string();
     auto run = make_run(config);
     const auto files = ops::_enumerer_fichiers_source(config, *run);
     EXPECT_EQ(names_of(files, dir.path()), (std::set<std::string>{"good.txt"}));
-    EXPECT_EQ(run->donnees().noms_invalides, 2u);
+    const auto& invalides = run->donnees().noms_invalides;
+    EXPECT_EQ(std::set<fs::path>(invalides.begin(), invalides.end()),
+              (std::set<fs::path>{dir / std::string("bad\xff.txt"), dir / std::string("dir\xfe")}));
     // Nothing renamed on disk.
     EXPECT_TRUE(fs::exists(dir / std::string("bad\xff.txt")));
 }

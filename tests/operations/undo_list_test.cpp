@@ -179,12 +179,12 @@ TEST_P(StreamedDetails, GiveTheObjectsOfTheWholeDocument) {
         }
     }
     std::vector<Json> lus;
-    const bool ok = lire_objets_details_undo([&](Json&& o) { lus.push_back(std::move(o)); });
-    if (!ok) {
-        EXPECT_TRUE(_charger_details_undo().empty()) << "only a file the whole reader rejects may be rejected";
-        lus.clear();
-    }
+    EtatDetailsUndo etat_lu;
+    EtatDetailsUndo etat_entier;
+    lire_objets_details_undo([&](Json&& o) { lus.push_back(std::move(o)); }, &etat_lu);
+    (void)_charger_details_undo(&etat_entier);
     EXPECT_EQ(lus, attendus);
+    EXPECT_EQ(etat_lu.endommage, etat_entier.endommage) << "both readers judge the file alike";
     // And with the journal absent the undo's own list is that same list.
     const ListeAnnulation liste = ListeAnnulation::charger();
     expect_same_records(liste, _charger_historique_brut());
@@ -215,7 +215,9 @@ TEST(StreamedDetails, AFolderInPlaceOfTheFileReadsAsNothing) {
     DataDir data;
     fs::create_directories(quenza::UNDO_DETAILS_FILE() / "x");
     int lus = 0;
-    EXPECT_FALSE(lire_objets_details_undo([&](Json&&) { ++lus; }));
+    EtatDetailsUndo etat;
+    lire_objets_details_undo([&](Json&&) { ++lus; }, &etat);
+    EXPECT_TRUE(etat.endommage);
     EXPECT_EQ(lus, 0);
     EXPECT_TRUE(ListeAnnulation::charger().empty());
 }

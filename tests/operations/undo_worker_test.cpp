@@ -2,6 +2,7 @@
 
 #include "operations/recovery.h"
 #include "operations/undo_fixture.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -581,4 +583,106 @@ TEST(UndoKill, KilledUndoLosesNothing) {
         EXPECT_TRUE(read_tree(w.dst()).empty());
     }
     EXPECT_GE(killed_mid_undo, 12) << "most rounds must really cut an undo short";
+}
+
+// ---------------------------------------------------------------------------
+// A damaged record of the last sort: said as such, kept, and every entry
+// that still reads undone.
+
+namespace {
+
+std::string fr_text(std::string_view key, std::string_view fallback) {
+    std::string t = quenza::texts::texte("FR", key);
+    return t.empty() ? std::string(fallback) : t;
+}
+
+struct RecordDamage {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    int readable;  // entries that still read; -1: as the cut falls
+};
+
+// Position of the start of element `k` of a details array as it is written.
+std::size_t element_start(const std::string& text, int k) {
+    std::size_t at = 0;
+    for (int i = 0; i <= k; ++i) at = text.find("\n  {\n", at + 1);
+    return at;
+}
+
+}  // namespace
+
+TEST(UndoWorker, ADamagedRecordIsSaidKeptAndWhatStillReadsIsUndone) {
+    const RecordDamage cases[] = {
+        {"garbage", [](const std::string&) { return std::string("\x01 not a record \xff at all"); }, 0},
+        {"null", [](const std::string&) { return std::string("null"); }, 0},
+        {"number", [](const std::string&) { return std::string("42"); }, 0},
+        {"object_instead_of_a_list", [](const std::string&) { return std::string("{\"x\": 1}"); }, 0},
+        {"a_member_of_the_wrong_type",
+         [](const std::string& text) {
+             Json j = Json::parse(text);
+             j[1]["source"] = 5;
+             return quenza::dump_json(j);
+         },
+         5},
+        {"truncated", [](const std::string& text) { return text.substr(0, text.size() * 3 / 5); }, -1},
+        {"one_bad_byte",
+         [](const std::string& text) {
+             std::string out = text;
+             out[element_start(text, 2) + 40] = '\xff';
+             return out;
+         },
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        const Tree before = make_source_tree(w.src(), 6);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.sort_all(before);
+        sort.finish();
+        const std::string damaged = c.damage(quenza::test::read_file(quenza::UNDO_DETAILS_FILE()));
+        { std::ofstream(quenza::UNDO_DETAILS_FILE(), std::ios::binary | std::ios::trunc) << damaged; }
+        EtatDetailsUndo etat;
+        const std::vector<Json> readable = _charger_historique_brut(&etat);
+        EXPECT_TRUE(etat.endommage);
+        std::size_t expected_back = 0;
+        for (const Json& e : readable) expected_back += is_file_entry(e) ? 1 : 0;
+        if (c.readable >= 0) {
+            EXPECT_EQ(expected_back, static_cast<std::size_t>(c.readable));
+        } else {
+            EXPECT_GT(expected_back, 0u);
+            EXPECT_LT(expected_back, 6u);
+        }
+
+        // The first reader keeps a copy before anything could replace it.
+        const fs::path kept = etat.conserve;
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.parent_path(), quenza::UNDO_DETAILS_FILE().parent_path());
+        EXPECT_EQ(quenza::test::read_file(kept), damaged);
+        _recuperer_historique_incomplet();
+
+        const UndoRunResult r = undo({}, "FR", fr_text);
+        EXPECT_EQ(r.fin.kind, "warning") << "never a plain success, never \"nothing to undo\"";
+        EXPECT_NE(r.fin.body.find(kept.string()), std::string::npos) << r.fin.body;
+        EXPECT_EQ(r.fin.body.find("Aucune action récente"), std::string::npos) << r.fin.body;
+        EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+        EXPECT_EQ(read_tree(w.src()).size(), expected_back);
+        EXPECT_EQ(quenza::test::read_file(kept), damaged) << "the kept record is never touched";
+        int copies = 0;
+        for (const auto& f : fs::directory_iterator(kept.parent_path())) {
+            copies += f.path().filename().string().rfind("undo_details.json.endommage-", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(copies, 1) << "one copy however often it is read";
+        std::multiset<std::string> found, expected;
+        for (const auto& root : {w.src(), w.dst()}) {
+            for (const auto& [rel, st] : read_tree(root)) found.insert(st.content);
+        }
+        for (const auto& [rel, st] : before) expected.insert(st.content);
+        EXPECT_EQ(found, expected) << "a file lost or present twice";
+        if (expected_back == 0) {
+            EXPECT_EQ(quenza::test::read_file(quenza::UNDO_DETAILS_FILE()), damaged) << "nothing replaced";
+        } else {
+            EXPECT_NE(last_summary()["status"], "undone") << "files the record no longer describes may be sorted";
+        }
+    }
 }

@@ -6,10 +6,12 @@
 #include "operations/undo_launch.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -48,6 +50,8 @@ public:
     void _appliquer_icone_fenetre(W&) override {}
     std::optional<std::string> texte(std::string_view, std::string_view cle) const override {
         if (cle == "msg_undo_none") return "Aucune action récente à annuler.";
+        // Texts that only the tables hold.
+        if (cle.starts_with("history_record_") || cle == "history_row_record_damaged") return texts::texte("FR", cle);
         return std::nullopt;  // every other text is the call's default
     }
 };
@@ -200,6 +204,58 @@ TEST_F(HistoryPageTest, ADamagedRecordIsSkippedAndTheDamageIsSaid) {
     EXPECT_NE(labels[0].find("1 opération(s)"), std::string::npos) << labels[0];
     EXPECT_EQ(b.history->bouton_annuler()->cget("state").to_text(), "disabled")
         << "no undo records: the row's undo would act on nothing of its own";
+}
+
+// The last sort's record damaged after the sort: the page says so with
+// where it was kept, the newest row carries the note, and what still reads
+// stays offered for undo.
+TEST_F(HistoryPageTest, ADamagedRecordOfTheLastSortIsSaidAndWhatReadsStaysOffered) {
+    const struct {
+        const char* name;
+        bool partly;
+    } cases[] = {{"nothing_readable", false}, {"cut_short", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir tree;
+        test::ScopedEnv data("LOCALAPPDATA", (tree / "data").string());
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) test::write_with_mtime(tree / "src" / n, n, 1);
+        test::SortRun sort(tree / "src", tree / "dst", false);
+        sort.input_count = 3;
+        int i = 0;
+        for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) sort.transfer(tree / "src" / n, sort.target_for(tree / "src" / n, i++));
+        sort.finish();
+        const std::string text = test::read_file(UNDO_DETAILS_FILE());
+        write(UNDO_DETAILS_FILE(), c.partly ? text.substr(0, text.size() * 3 / 4) : std::string("%% not a record"));
+
+        Bench b;
+        b.history->_afficher_historique();
+        b.first_batch();
+        ASSERT_EQ(b.history->lignes().size(), 1u);
+        const auto labels = b.body_label_texts();
+        ASSERT_FALSE(labels.empty());
+        const std::string key = c.partly ? "history_record_partly_read" : "history_record_unreadable";
+        const std::string start = texts::texte("FR", key).substr(0, 20);
+        EXPECT_EQ(labels[0].rfind(start, 0), 0u) << labels[0];
+        EXPECT_NE(labels[0].find(UNDO_DETAILS_FILE().string() + ".endommage-"), std::string::npos) << labels[0];
+        bool note = false;
+        std::function<void(const std::shared_ptr<W>&)> look = [&](const std::shared_ptr<W>& w) {
+            if (std::dynamic_pointer_cast<KitLabel>(w) && text_of(w) == texts::texte("FR", "history_row_record_damaged")) {
+                note = true;
+            }
+            for (auto& ch : w->winfo_children()) look(ch);
+        };
+        look(b.history->lignes()[0]);
+        EXPECT_TRUE(note) << "the newest row carries the note";
+        if (c.partly) {
+            // A picture of the page next to the test executable.
+            b.app->geometry("1100x520");
+            b.app->update_idletasks();
+            QCoreApplication::processEvents();
+            const QPixmap shot = b.app->qw()->grab();
+            EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + "/history_damaged_record.png"));
+        }
+        EXPECT_EQ(b.history->bouton_annuler()->cget("state").to_text(), c.partly ? "normal" : "disabled");
+    }
 }
 
 TEST_F(HistoryPageTest, AnUnreadableHistoryIsNotShownAsAnEmptyOne) {

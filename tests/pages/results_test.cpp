@@ -58,10 +58,12 @@ std::optional<std::string> lookup(std::string_view lang, std::string_view cle) {
     return k->second;
 }
 
-SortResultDetails details(std::vector<DetailFichier> liste, std::vector<std::string> fichiers) {
+SortResultDetails details(std::vector<DetailFichier> liste, std::vector<std::string> fichiers,
+                          std::vector<std::string> illisibles = {}) {
     SortResultDetails d;
     d.liste = std::move(liste);
     for (auto& f : fichiers) d.fichiers.emplace_back(f);
+    d.noms_illisibles = std::move(illisibles);
     return d;
 }
 
@@ -155,7 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"source_recorded_twice_shown_once_where_it_ends",
                   details({rec("F", "/s/old.jpg"), rec(DUP, "/s/old.jpg"), rec("F", "/s/new.jpg")},
                           {"/s/old.jpg", "/s/new.jpg"}),
-                  "", {"F: new.jpg", "Doublons: old.jpg"}, {}}),
+                  "", {"F: new.jpg", "Doublons: old.jpg"}, {}},
+        // Names that are not text come after the failed files, as shown.
+        GroupCase{"names_that_are_not_text_listed_after_failures",
+                  details({rec("F", "/s/1")}, {"/s/1", "/s/2"}, {"/s/caf\\xE9.txt"}), "", {"F: 1"},
+                  {"/s/2", "/s/caf\\xE9.txt"}},
+        GroupCase{"only_names_that_are_not_text", details({}, {}, {"/s/\\xFF"}), "", {}, {"/s/\\xFF"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PathPieces, WindowsAndPosixForms) {

@@ -36,3 +36,24 @@ TEST(Utf8, Validity) {
     EXPECT_FALSE(quenza::is_valid_utf8("\xED\xA0\x80"));  // surrogate
     EXPECT_FALSE(quenza::is_valid_utf8("\xE2\x82"));      // truncated
 }
+
+TEST(Utf8, InvalidBytesEscapedWellFormedTextKept) {
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "photo.jpg", "photo.jpg"},
+        {"accents_kept", "Août \xF0\x9F\x93\x81", "Août \xF0\x9F\x93\x81"},
+        {"latin1_e_acute", "caf\xe9.txt", "caf\\xE9.txt"},
+        {"overlong_slash", "a\xC0\xAF" "b", "a\\xC0\\xAFb"},
+        {"truncated_at_the_end", "x\xE2\x82", "x\\xE2\\x82"},
+        {"valid_after_invalid", "\xff\xC3\xA9", "\\xFF\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string e = quenza::escape_invalid_utf8(c.in);
+        EXPECT_EQ(e, c.out);
+        EXPECT_TRUE(quenza::is_valid_utf8(e));
+    }
+}

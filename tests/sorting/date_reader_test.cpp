@@ -194,6 +194,32 @@ TEST_F(DateReaderTest, ExifCandidates) {
     }
 }
 
+// A camera file cut short after its complete APP1 (an interrupted card
+// copy): the image library refuses the file whole, the APP1 still dates it.
+TEST_F(DateReaderTest, TruncatedJpegIsDatedByItsApp1) {
+    const std::string whole = jpeg_with_exif(tiff({}, {{0x9003, "2019:06:07 08:09:10"}}));
+    const std::string app1 = whole.substr(0, whole.size() - 2);  // without the end marker
+    // A quantisation table announced with 67 bytes, cut after 10.
+    const std::string cut_segment = std::string("\xFF\xDB\x00\x43", 4) + std::string(10, '\x01');
+    const struct {
+        const char* name;
+        std::string bytes;
+        SortDate expected;
+    } cases[] = {
+        {"cut_inside_the_next_segment", app1 + cut_segment, D(2019, 6, 7, 8, 9, 10)},
+        {"cut_right_after_the_app1", app1, D(2019, 6, 7, 8, 9, 10)},
+        {"jfif_first_then_the_app1",
+         std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) + app1.substr(2) + cut_segment,
+         D(2019, 6, 7, 8, 9, 10)},
+        // The APP1 itself cut: nothing is read past the bytes there are.
+        {"app1_cut", app1.substr(0, app1.size() - 5), mtime_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(_obtenir_date_reelle_fichier(file("cut.jpg", c.bytes)), c.expected);
+    }
+}
+
 TEST_F(DateReaderTest, XmpAttributeInPng) {
     auto packet = [](const std::string& body) {
         return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description " + body +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 
@@ -143,15 +144,58 @@ TEST(LinkDetection, MissingFolderIsWalkedAgainOnceItExists) {
     EXPECT_TRUE(_dossier_contient_lien(dir / "later"));
 }
 
+// A trusted folder removed and replaced while the process runs, the new
+// entry reusing the freed inode number (played through the seam, since the
+// disk cannot be made to reuse one on demand).
+TEST(LinkDetection, ReplacedFolderReusingTheInodeIsNotTrusted) {
+    const struct {
+        const char* name;
+        bool by_a_link;  // else by a new folder
+    } cases[] = {{"replaced_by_a_link_to_a_new_folder", true}, {"replaced_by_a_new_folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path dest = dir / "dest";
+        fs::create_directories(dest);
+        fs::create_directories(dir / "elsewhere");
+        V42_DOSSIERS_SANS_LIEN().clear();
+        struct stat old {};
+        ASSERT_EQ(::lstat(dest.c_str(), &old), 0);
+        ASSERT_FALSE(_dossier_contient_lien(dest));
+
+        fs::rename(dest, dir / "old-dest");
+        if (c.by_a_link) {
+            fs::create_directory_symlink(dir / "elsewhere", dest);
+        } else {
+            fs::create_directory(dest);
+        }
+        // Whatever now stands at the path, and what a link there leads to,
+        // shows the old folder's device and inode number.
+        ScopedStatutDossierFake reuse([&](const fs::path& p, struct stat& st) {
+            if (p == dest) {
+                st.st_dev = old.st_dev;
+                st.st_ino = old.st_ino;
+            }
+        });
+        std::atomic<int> walked{0};
+        ScopedOsFake fake(counting(walked));
+        EXPECT_EQ(_dossier_contient_lien(dest), c.by_a_link);
+        if (!c.by_a_link) {
+            EXPECT_GT(walked.load(), 0) << "answered from the table";
+        }
+    }
+}
+
 TEST(LinkFreeTable, EmptiedWhenFullerThanItsLimitAtAnInsert) {
     DossiersSansLien table;
     for (std::size_t i = 0; i < DossiersSansLien::LIMIT + 1; ++i) {
-        table.insert("/d/" + std::to_string(i), {1, i});
+        table.insert("/d/" + std::to_string(i), {1, i, 0});
     }
     EXPECT_EQ(table.size(), DossiersSansLien::LIMIT + 1);
-    EXPECT_TRUE(table.contains("/d/0", {1, 0}));
-    table.insert("/d/new", {1, 99999});
+    EXPECT_TRUE(table.contains("/d/0", {1, 0, 0}));
+    table.insert("/d/new", {1, 99999, 5});
     EXPECT_EQ(table.size(), 1u);
-    EXPECT_TRUE(table.contains("/d/new", {1, 99999}));
-    EXPECT_FALSE(table.contains("/d/new", {2, 99999}));
+    EXPECT_TRUE(table.contains("/d/new", {1, 99999, 5}));
+    EXPECT_FALSE(table.contains("/d/new", {2, 99999, 5}));
+    EXPECT_FALSE(table.contains("/d/new", {1, 99999, 6}));
 }

@@ -1,7 +1,9 @@
 #include "sorting/transfer.h"
 
+#include "platform/numeric.h"
 #include "platform/os.h"
 #include "sorting/hash_cache.h"
+#include "sorting/destination_index.h"
 #include "sorting/links.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +18,10 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -183,8 +188,35 @@ TEST(TempName, HiddenBesideTheTargetWithAFreshUuid) {
     EXPECT_EQ(a.parent_path(), fs::path("/tri/Images/2024"));
     EXPECT_TRUE(std::regex_match(a.filename().string(),
                                  std::regex(R"(\.photo\.jpg\.QUENZA-copy-[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}\.tmp)")));
-    EXPECT_EQ(a.filename().string().size(), std::string("photo.jpg").size() + 50);
     EXPECT_NE(a, b);
+}
+
+// However long the target's name, its temporary keeps only its start, never
+// cut inside a character: a temporary fits wherever its target fits.
+TEST(TempName, ShortWhateverTheTargetsLength) {
+    const struct {
+        const char* name;
+        std::string target;
+        std::string kept;
+    } cases[] = {
+        {"short_name_whole", "a.jpg", "a.jpg"},
+        {"exactly_the_prefix", std::string(32, 'x'), std::string(32, 'x')},
+        {"long_ascii", std::string(251, 'n') + ".jpg", std::string(32, 'n')},
+        // 3-byte characters: 30 bytes kept, the 11th character not split.
+        {"long_cjk", [] { std::string s; for (int i = 0; i < 83; ++i) s += "\xE6\x96\x87"; return s + "\xC3\xA9.jpg"; }(),
+         [] { std::string s; for (int i = 0; i < 10; ++i) s += "\xE6\x96\x87"; return s; }()},
+        // A 2-byte character across the cut: 31 bytes kept.
+        {"accent_across_the_cut", std::string(31, 'a') + "\xC3\xA9" + std::string(200, 'b'), std::string(31, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string temp = temp_path_for(fs::path("/tri") / c.target).filename().string();
+        EXPECT_EQ(temp.substr(0, 1 + c.kept.size() + 13), "." + c.kept + ".QUENZA-copy-");
+        EXPECT_EQ(temp.size(), 1 + c.kept.size() + 13 + 32 + 4);
+        EXPECT_LE(temp.size(), 82u);
+        EXPECT_TRUE(quenza::is_valid_utf8(temp));
+        EXPECT_TRUE(est_copie_temporaire(temp));
+    }
 }
 
 TEST(Copy, BytesTimesAndModeKeptOneCheckpointPerBlock) {
@@ -349,6 +381,37 @@ TEST(PutInPlace, LinksOnTheWayAreRefusedAndNothingIsCreatedThroughThem) {
     }
 }
 
+// A destination folder the process trusted, replaced by a link whose target
+// shows the old inode number: the next transfer is refused all the same.
+TEST(PutInPlace, TrustedFolderReplacedByALinkIsRefused) {
+    for (Mode m : {Mode::Copy, Mode::MoveSameVolume}) {
+        SCOPED_TRACE(mode_name(m));
+        TempDir dir;
+        const fs::path dest = dir / "dest";
+        fs::path first = dir.write("src/first.jpg", "first");
+        fs::path src = dir.write("src/a.jpg", "photo");
+        fs::create_directories(dest);
+        fs::create_directory(dir / "outside");
+        V42_DOSSIERS_SANS_LIEN().clear();
+        ASSERT_TRUE(put(m, first, dest / "first.jpg").ok());
+        struct stat old {};
+        ASSERT_EQ(::lstat(dest.c_str(), &old), 0);
+
+        fs::rename(dest, dir / "old-dest");
+        fs::create_directory_symlink(dir / "outside", dest);
+        ScopedStatutDossierFake reuse([&](const fs::path& p, struct stat& st) {
+            if (p == dest) {
+                st.st_dev = old.st_dev;
+                st.st_ino = old.st_ino;
+            }
+        });
+        FsStatus st = put(m, src, dest / "a.jpg");
+        EXPECT_EQ(st.message, MSG_CHEMIN_AVEC_LIEN);
+        EXPECT_TRUE(fs::is_empty(dir / "outside"));
+        EXPECT_EQ(read_file(src), "photo");
+    }
+}
+
 TEST(PutInPlace, JunctionAboveTheDestinationIsRefusedBeforeAnyFolderIsMade) {
     for (Mode m : {Mode::Copy, Mode::MoveSameVolume}) {
         SCOPED_TRACE(mode_name(m));
@@ -429,19 +492,160 @@ TEST(PutInPlace, MissingSourceIsNotFound) {
     }
 }
 
-TEST(PutInPlace, NameTooLongForItsTemporaryLeavesNothingBehind) {
-    for (Mode m : {Mode::Copy, Mode::MoveOtherVolume}) {
+// A name the destination cannot hold fails at the final rename and leaves
+// nothing behind: the temporary itself is short.
+TEST(PutInPlace, NameTooLongForTheDestinationLeavesNothingBehind) {
+    for (Mode m : kModes) {
         SCOPED_TRACE(mode_name(m));
         Places places;
         fs::path src = places.src_root(m) / "short.jpg";
         { std::ofstream(src) << "photo"; }
-        fs::path dst = places.dst_root(m) / (std::string(240, 'n') + ".jpg");
+        fs::path dst = places.dst_root(m) / (std::string(252, 'n') + ".jpg");
         FsStatus st = put(m, src, dst);
         EXPECT_EQ(st.code, std::errc::filename_too_long) << st.message;
         EXPECT_EQ(read_file(src), "photo");
-        EXPECT_FALSE(fs::exists(dst));
         EXPECT_FALSE(has_temporary(places.dst_root(m)));
     }
+}
+
+// The source vanishes between the checks and the rename of a move on one
+// volume: the failure names the missing file, not the free destination.
+TEST(PutInPlace, VanishedSourceIsNamedInTheFailure) {
+    TempDir dir;
+    fs::path src = dir.write("src/gone.jpg", "photo");
+    fs::path dst = dir / "dest" / "gone.jpg";
+    TransferFaults faults;
+    faults.before_rename = [&](const fs::path& from, const fs::path&) {
+        if (from == src) fs::remove(src);
+    };
+    ScopedTransferFaults seam(faults);
+    FsStatus st = _deplacer_fichier_securise(src, dst, "", {});
+    EXPECT_EQ(st.kind, FsErrorKind::NotFound);
+    EXPECT_EQ(st.message, src.string());
+    EXPECT_FALSE(fs::exists(dst));
+}
+
+namespace {
+
+// A file name of exactly `bytes` bytes: ASCII, or 3-byte characters padded
+// with accented letters and ASCII, ending in ".jpg" when there is room.
+std::string name_of(std::size_t bytes, bool multibyte) {
+    const std::string ext = bytes > 8 ? ".jpg" : "";
+    std::size_t left = bytes - ext.size();
+    std::string s;
+    if (!multibyte) {
+        s.assign(left, 'n');
+    } else {
+        while (left >= 3 && (left - 3) != 1) {
+            s += "\xE6\x96\x87";  // a CJK character
+            left -= 3;
+        }
+        while (left >= 2) {
+            s += "\xC3\xA9";  // e acute
+            left -= 2;
+        }
+        s.append(left, 'e');
+    }
+    return s + ext;
+}
+
+}  // namespace
+
+// Every name the destination can hold crosses volumes, both ways, copied
+// and moved, verified, with no temporary left anywhere.
+TEST(PutInPlace, NamesUpTo255BytesCrossVolumes) {
+    TwoVolumes two;
+    const std::string content = bytes_of(MiB + 11, 5);
+    int row = 0;
+    for (std::size_t bytes : {1, 3, 150, 200, 240, 255}) {
+        for (bool multibyte : {false, true}) {
+            if (bytes == 1 && multibyte) continue;
+            for (bool move : {false, true}) {
+                for (bool toward_disk : {true, false}) {
+                    const std::string name = name_of(bytes, multibyte);
+                    SCOPED_TRACE(std::to_string(bytes) + (multibyte ? " bytes multibyte" : " bytes ascii") +
+                                 (move ? " move" : " copy") + (toward_disk ? " toward the disk" : " from the disk"));
+                    ASSERT_EQ(name.size(), bytes);
+                    ASSERT_TRUE(quenza::is_valid_utf8(name));
+                    const fs::path from_root = toward_disk ? two.src_root() : two.dst_root();
+                    const fs::path to_root = toward_disk ? two.dst_root() : two.src_root();
+                    const fs::path src = from_root / ("in" + std::to_string(row)) / name;
+                    const fs::path dst = to_root / ("out" + std::to_string(row)) / name;
+                    ++row;
+                    fs::create_directories(src.parent_path());
+                    { std::ofstream(src, std::ios::binary) << content; }
+                    const std::string hash = digest_of(src);
+                    FsStatus st = move ? _deplacer_fichier_securise(src, dst, hash, {})
+                                       : _copier_fichier_interruptible(src, dst, {});
+                    ASSERT_TRUE(st.ok()) << st.message;
+                    EXPECT_EQ(digest_of(dst), hash);
+                    EXPECT_EQ(fs::exists(src), !move);
+                    EXPECT_FALSE(has_temporary(two.src_root()));
+                    EXPECT_FALSE(has_temporary(two.dst_root()));
+                }
+            }
+        }
+    }
+}
+
+// A process killed at any step of a long-name transfer across volumes: the
+// source is whole, and a final name holds either nothing or the whole file.
+TEST(PutInPlace, KilledDuringALongNameTransferLosesNothing) {
+    const std::string name = name_of(255, true);
+    const std::string content = bytes_of(3 * MiB + 5, 9);
+    int points = 0;
+    for (bool move : {false, true}) {
+        for (int k = 1; k < 40; ++k) {
+            SCOPED_TRACE(std::to_string(k) + (move ? " move" : " copy"));
+            TwoVolumes two;
+            const fs::path src = two.src_root() / name;
+            const fs::path dst = two.dst_root() / "Images" / name;
+            { std::ofstream(src, std::ios::binary) << content; }
+            const pid_t pid = ::fork();
+            ASSERT_NE(pid, -1);
+            if (pid == 0) {
+                int n = 0;
+                auto maybe_die = [&] {
+                    if (++n == k) ::raise(SIGKILL);
+                };
+                TransferFaults faults;
+                faults.write_block = [&](std::size_t) {
+                    maybe_die();
+                    return std::error_code{};
+                };
+                faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
+                faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
+                faults.folder_sync = [&](const fs::path&) { maybe_die(); };
+                faults.delete_source = [&](const fs::path&) {
+                    maybe_die();
+                    return std::error_code{};
+                };
+                ScopedTransferFaults seam(faults);
+                FsStatus st = move ? _deplacer_fichier_securise(src, dst, "", [&] { return maybe_die(), true; })
+                                   : _copier_fichier_interruptible(src, dst, [&] { return maybe_die(), true; });
+                ::_exit(st.ok() ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) << status;
+            if (fs::exists(dst)) {
+                EXPECT_EQ(read_file(dst), content) << "a partial file under the final name";
+            }
+            if (fs::exists(src)) {
+                EXPECT_EQ(read_file(src), content);
+            } else {
+                EXPECT_TRUE(move);
+                ASSERT_TRUE(fs::exists(dst)) << "the file was lost";
+            }
+            if (finished) {
+                EXPECT_FALSE(has_temporary(two.dst_root()));
+                break;
+            }
+            ++points;
+        }
+    }
+    EXPECT_GE(points, 15);
 }
 
 TEST(Move, SameVolumeIsARenameOfTheSameFile) {
