@@ -234,15 +234,19 @@ void _ent_act_rendu(AutoEngine& moteur, const services::Couleurs& c, const Json&
     AutoEngine* m = &moteur;
     std::error_code ec;
     const bool rapport_la = rapport && !rapport->empty() && fs::exists(*rapport, ec);
-    bouton(zone_boutons, "\u21B6  " + format_text(texte(txt, "act_undo_today_n"), {{"n", n_jour}}),
+    // The buttons get a row of their own: packed beside them, the note on
+    // blocked files would be squeezed into what the row leaves and cut off.
+    auto rangee = creer<KitFrame>(zone_boutons, {{"fg_color", "transparent"}});
+    rangee->pack({{"fill", "x"}});
+    bouton(rangee, "\u21B6  " + format_text(texte(txt, "act_undo_today_n"), {{"n", n_jour}}),
            [m] { m->_ent_annuler_jour(); }, n_jour != 0);
-    bouton(zone_boutons,
+    bouton(rangee,
            "\u21B6  " + format_text(texte(txt, "act_undo_all"), {{"n", static_cast<std::int64_t>(actifs)}}),
            [m] { m->_ent_annuler_tout(); }, actifs != 0);
-    bouton(zone_boutons,
+    bouton(rangee,
            "\u21BB  " + format_text(texte(txt, "act_refile_all"), {{"n", static_cast<std::int64_t>(bloques)}}),
            [m] { m->_ent_ranger_a_nouveau(); }, bloques != 0);
-    bouton(zone_boutons, "\U0001F4C4  " + texte(txt, "act_report"), [m] { m->_ent_ouvrir_rapport(); }, rapport_la);
+    bouton(rangee, "\U0001F4C4  " + texte(txt, "act_report"), [m] { m->_ent_ouvrir_rapport(); }, rapport_la);
 
     if (bloques != 0) {
         creer<KitLabel>(zone_boutons, {{"text", texte(txt, "act_blocked_info")},
