@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 
 #include <chrono>
 #include <exception>
@@ -86,7 +87,7 @@ public:
     bool fermeture_en_cours() const { return _fermeture_en_cours; }
 
     // --- fields of the application object
-    std::string lang = "FR";
+    texts::Language lang;
     std::string theme_mode = "dark";
     std::string current_page = "home";
     int selected_period_idx = 0;

@@ -9,13 +9,14 @@
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/themed_alerts.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
-#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "services/boite_noire.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/callbacks.h"
 #include "toolkit/qapp.h"
@@ -154,6 +155,7 @@ int run_process(int argc, char** argv) {
 
     ShellServices services;
     services.recorder = enregistreur_boite_noire(services::BOITE_NOIRE());
+    services.alerts = std::make_shared<ThemedAlerts>();
     BuilderHooks hooks;
     std::shared_ptr<FaqBranchement> faq = brancher_faq(hooks);
     std::shared_ptr<LangueBranchement> langue = brancher_langue(hooks);
@@ -179,7 +181,7 @@ int run_process(int argc, char** argv) {
     sequence.run_application = [&](InstanceServer* serveur) {
         toolkit::_ensure_qapp();
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
-        toolkit::installer_traductions_qt(app->shell().lang);
+        toolkit::installer_traductions_qt(app->shell().lang.str());
         mises_a_jour->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);

@@ -74,7 +74,7 @@ void BranchementMisesAJour::afficher_mise_a_jour_en_attente(ApplicationShell&) {
     if (maj_) maj_->afficher_en_attente();
 }
 
-std::string BranchementMisesAJour::lang() const { return shell_ ? shell_->lang : std::string("FR"); }
+texts::Language BranchementMisesAJour::lang() const { return shell_ ? shell_->lang : texts::Language(); }
 
 void BranchementMisesAJour::after(int ms, std::function<void()> f) {
     if (shell_ && fenetre_existe()) {

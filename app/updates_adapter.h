@@ -62,7 +62,7 @@ public:
     void afficher_mise_a_jour_en_attente(ApplicationShell& app) override;
 
     // --- services::HoteMisesAJour
-    std::string lang() const override;
+    texts::Language lang() const override;
     void after(int ms, std::function<void()> f) override;
     bool fenetre_existe() const override;
     bool fenetre_cachee() const override;

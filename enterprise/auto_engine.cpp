@@ -10,6 +10,7 @@
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/language.h"
 
 #include <QFileSystemWatcher>
 #include <QStringList>
@@ -558,7 +559,7 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     const AutoSortSettings& cfg = host_.reglages();
     auto ctx = std::make_shared<ContexteAuto>(host_.config_operation(host_.plan_effectif()), host_.langue());
     OptionsLot options;
-    options.lang = host_.langue().empty() ? std::string("FR") : host_.langue();
+    options.lang = texts::Language(host_.langue());
     options.fichier_cache = host_.fichier_cache_hashes();
     options.journal_avance = host_.fichier(RoleFichier::EnCours);
     options.dossiers_surveilles = cfg.dossiers;

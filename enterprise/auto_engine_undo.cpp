@@ -43,7 +43,7 @@ std::string texte_de(const Json& txt, const char* cle) {
 
 // ---- host defaults
 
-const Json& AutoHost::textes() const { return texts::_ent_textes(langue()); }
+const Json& AutoHost::textes() const { return texts::_ent_textes(texts::Language(langue())); }
 
 void AutoHost::dialogue(const std::string&, const std::string&, std::function<void()>) {}
 

@@ -61,7 +61,7 @@ protected:
     test::FakeAutoHost auto_hote_{dir_ / "data"};
     std::unique_ptr<AutoEngine> moteur_;
     std::shared_ptr<toolkit::KitFrame> parent_;
-    const Json& txt_ = texts::_ent_textes("FR");
+    const Json& txt_ = texts::_ent_textes(texts::FR);
     fs::path w_ = dir_ / "W";
 
     Activite() {
@@ -83,7 +83,7 @@ protected:
         return v;
     }
     static void attendre_dessin(const VueActivite& v) {
-        const std::string chargement = texts::_ent_textes("FR").at("act_loading").get<std::string>();
+        const std::string chargement = texts::_ent_textes(texts::FR).at("act_loading").get<std::string>();
         QElapsedTimer t;
         t.start();
         while (v.total.lock()->cget("text").to_text() == chargement && t.elapsed() < 20000) {

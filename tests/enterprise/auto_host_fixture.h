@@ -76,7 +76,7 @@ public:
     }
     void poster_ui(std::function<void()> f) override { queue._poster_ui(0, std::move(f)); }
     std::string texte(std::string_view cle) const override {
-        return texts::_ent_textes("FR").at(std::string(cle)).get<std::string>();
+        return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
     }
     enterprise::TextesExistants textes_existants() const override {
         return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
@@ -98,7 +98,7 @@ public:
         evenements.push_back("demarrage");
         return statut_demarrage;
     }
-    const Json& textes() const override { return texts::_ent_textes("FR"); }
+    const Json& textes() const override { return texts::_ent_textes(texts::FR); }
     // A question waits for the test to answer it (run `sur_ok` or drop it).
     struct Question {
         std::string titre;

@@ -358,7 +358,7 @@ TEST(UndoReport, GroupsComeInTheirFixedOrderLineByLine) {
         res("5", Etat::Erreur, "e.txt", "/w/e.txt", "/d/y/e.txt", "", "Permission denied"),
         res("6", Etat::Erreur, "", "/w/f.txt", "/d/y/f.txt"),
     };
-    EXPECT_EQ(texte_rapport_annulation(r, texts::_ent_textes("FR"), quand()),
+    EXPECT_EQ(texte_rapport_annulation(r, texts::_ent_textes(texts::FR), quand()),
               "Rapport d\u2019annulation QUENZA\n"
               "07/03/2025 09:04\n"
               "\n"
@@ -396,7 +396,7 @@ TEST(UndoReport, AllPutBackGivesOneGroupInEnglish) {
     sans.src.reset();
     auto tous = r;
     tous.push_back(sans);
-    EXPECT_EQ(texte_rapport_annulation(tous, texts::_ent_textes("EN"), quand()),
+    EXPECT_EQ(texte_rapport_annulation(tous, texts::_ent_textes(texts::EN), quand()),
               "QUENZA undo report\n07/03/2025 09:04\n\n=== Put back (3) ===\n- a\n    Original place : /w/a\n- b\n"
               "    Original place : /w/b\n- c\n    Original place : \n");
 }
@@ -426,7 +426,7 @@ TEST(UndoReport, AReportsFolderThatCannotBeMadeGivesNothingAndALogLine) {
 // ---- the end message
 
 TEST(UndoMessage, LinesFollowTheOutcomes) {
-    const Json& fr = texts::_ent_textes("FR");
+    const Json& fr = texts::_ent_textes(texts::FR);
     const std::string ctrlz = fr["act_ctrlz"].get<std::string>();
     {
         const auto m = message_fin_annulation({res("1", Etat::Ok, "a", "/w/a", "/d/a", "/w/a")}, fr, std::nullopt);
@@ -444,7 +444,7 @@ TEST(UndoMessage, LinesFollowTheOutcomes) {
 }
 
 TEST(UndoMessage, TwelveProblemsAreListedAndTheRestCounted) {
-    const Json& en = texts::_ent_textes("EN");
+    const Json& en = texts::_ent_textes(texts::EN);
     for (const int n : {12, 13}) {
         std::vector<UndoResult> r;
         for (int i = 0; i < n; ++i) {

@@ -272,7 +272,7 @@ protected:
     VuesEntreprise vues_;
     EnterpriseSettings config_;
     bool pret_ = false;
-    std::string lang_ = "EN";
+    texts::Language lang_ = texts::EN;
     std::string page_ = "entreprise";
     sorting::SortingPlan plan_;
     std::shared_ptr<toolkit::KitFrame> pages_;

@@ -87,7 +87,7 @@ struct Programme {
         };
         h.tourne_entreprise = [this] { return tourne_ent; };
         h.tourne_perso = [this] { return tourne_perso; };
-        h.textes = [this]() -> const Json& { return texts::_ent_textes(lang); };
+        h.textes = [this]() -> const Json& { return texts::_ent_textes(texts::Language(lang)); };
         h.ouvrir = [this] {
             journal.push_back("ouvrir");
             fenetre_visible = true;
