@@ -237,6 +237,22 @@ TEST(AutoEngineUndo, EntryPointsThatFindNothingStartNothing) {
     EXPECT_TRUE(f.host.alertes.empty());
 }
 
+TEST(AutoEngineUndo, ADaysListPutsBackJustTheGivenEntriesAfterTheQuestion) {
+    AutoEngineFixture f;
+    deposer_et_ranger(f, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+    const std::string ida = par_nom(*f.engine, "a.txt")->id_texte();
+    const std::string idc = par_nom(*f.engine, "c.txt")->id_texte();
+    f.engine->_ent_annuler_liste("30/06/2025", {ida, idc});
+    repondre_oui(f.host);
+    ASSERT_TRUE(finir(f));
+    EXPECT_EQ(read_file(f.w / "a.txt"), "a");
+    EXPECT_EQ(read_file(f.w / "c.txt"), "c");
+    EXPECT_FALSE(fs::exists(f.w / "b.txt"));
+    EXPECT_TRUE(par_nom(*f.engine, "a.txt")->est_bloque());
+    EXPECT_TRUE(par_nom(*f.engine, "c.txt")->est_bloque());
+    EXPECT_FALSE(par_nom(*f.engine, "b.txt")->est_annule());
+}
+
 TEST(AutoEngineSortAgain, ReleasedFilesAreFiledAtTheNextPassWithoutANewWait) {
     AutoEngineFixture f;
     deposer_et_ranger(f, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
