@@ -50,6 +50,10 @@ public:
     // automatic sorting still running stops after its current file.
     void liberer();
 
+    // The application object the workspace was made over (null before and
+    // after liberer).
+    ApplicationShell* application() const { return app_; }
+
     // The enterprise engine of automatic sorting (null before the settings
     // are read).
     enterprise::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }

@@ -9,6 +9,7 @@
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/team_wiring.h"
 #include "app/themed_alerts.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
@@ -168,6 +169,7 @@ int run_process(int argc, char** argv) {
     faq->fenetre = fenetre;
     entreprise->fenetre = fenetre;
     std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
+    std::shared_ptr<EquipeBranchement> equipe = brancher_equipe(*branchement, *entreprise, *plan);
     services.plan = plan;
     services.enterprise = entreprise;
     services.tray = entreprise->tray();
@@ -198,6 +200,7 @@ int run_process(int argc, char** argv) {
             _fin_processus_forcee(sequence.recorder.get());
         }
         branchement->liberer();
+        equipe->liberer();
         entreprise->liberer();
         plan->liberer();
     };
