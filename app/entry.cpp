@@ -176,6 +176,7 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<EquipeBranchement> equipe = brancher_equipe(*branchement, *entreprise, *plan);
     services.plan = plan;
     services.enterprise = entreprise;
+    services.tray = entreprise->tray();
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
 
