@@ -133,8 +133,8 @@ void OrganisePage::build_action_bar(const Json& t) {
         b->pack({{"side", "left"}, {"padx", 3}});
         return b;
     };
-    auto pause = op_button(text_or(t, "btn_pause", "|| Pause"), &ControlCommands::_basculer_pause_operation);
-    auto stop = op_button(text_or(t, "btn_stop", "⏹ Stop"), &ControlCommands::_arreter_operation);
+    auto pause = op_button(required_text(t, "TEXTS", "btn_pause"), &ControlCommands::_basculer_pause_operation);
+    auto stop = op_button(required_text(t, "TEXTS", "btn_stop"), &ControlCommands::_arreter_operation);
     const Options disabled_look{{"state", "disabled"},
                                 {"fg_color", colour(c, "disabled")},
                                 {"hover_color", colour(c, "disabled")},

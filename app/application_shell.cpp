@@ -1,11 +1,11 @@
 #include "app/application_shell.h"
 
 #include "app/palette.h"
-#include "texts/texts.h"
 #include "operations/progress.h"
 #include "operations/recovery.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/callbacks.h"
 #include "toolkit/core.h"
@@ -15,22 +15,6 @@
 namespace quenza::app {
 
 namespace {
-
-// A text of the interface-help table: the language's, else the French one
-// (a language the table lacks must not break the close path), else the
-// default given here.
-std::string ui_text(const std::string& lang, const char* key, const char* defaut) {
-    for (const std::string& l : {lang, std::string("FR")}) {
-        const Json table = texts::_ui_texts(l, l);
-        if (table.is_object()) {
-            auto it = table.find(key);
-            if (it != table.end() && it->is_string()) {
-                return it->get<std::string>();
-            }
-        }
-    }
-    return defaut;
-}
 
 template <class F>
 void ignore_toolkit_errors(F&& f) {
@@ -91,14 +75,14 @@ ApplicationShell::~ApplicationShell() {
 
 void ApplicationShell::construire() {
     window_.withdraw();
-    lang = "FR";
+    lang = texts::Language();
     theme_mode = "dark";
     toolkit::set_appearance_mode(toolkit::Value("Dark"));
     current_page = "home";
     selected_period_idx = 0;
     profile = LocalProfile{};
     _charger_profil_local();
-    window_.title(texts::texte(lang, "title", "QUENZA"));
+    window_.title(texts::texte(lang, "title"));
     const Palette palette = _palette();
     if (const ColourPair* bg = palette_find(palette, "bg")) {
         window_.background(*bg);
@@ -233,11 +217,8 @@ void ApplicationShell::_demander_confirmation_fermeture() {
         }
     }
     _dialogue_fermeture = services_.alerts->alerte(
-        ui_text(lang, "close_running_title", "Opération en cours"),
-        ui_text(lang, "close_running",
-                "QUENZA termine actuellement une opération. Fermez l'application une fois le traitement terminé "
-                "afin d'éviter une interruption au milieu des fichiers."),
-        "warning", ui_text(lang, "close_running_force", "Quitter quand même"),
+        texts::ui_texte(lang, "close_running_title"), texts::ui_texte(lang, "close_running"), "warning",
+        texts::ui_texte(lang, "close_running_force"),
         [this] { _fermer_application(true); });
 }
 
@@ -306,21 +287,14 @@ void ApplicationShell::_enregistrer_profil() {
     profile.last_name = strip_text(saisie->last_name);
     profile.email = strip_text(saisie->email);
     if (!_sauvegarder_profil_local()) {
-        services_.alerts->alerte(ui_text(lang, "profile_save_failed_title", "Profil"),
-                                 ui_text(lang, "profile_save_failed",
-                                         "Le profil n'a pas pu être enregistré sur cet ordinateur. Vérifiez que "
-                                         "le dossier de données de QUENZA est accessible en écriture."),
-                                 "error");
+        services_.alerts->alerte(texts::texte(lang, "profile_save_failed_title"),
+                                 texts::texte(lang, "profile_save_failed"), "error");
     }
     services_.builder->afficher_nom_profil(_profil_nom_affiche());
 }
 
 std::string ApplicationShell::_profil_nom_affiche() const {
-    try {
-        return app::_profil_nom_affiche(profile, texts::_design_texts(lang));
-    } catch (...) {
-        return "Votre nom";
-    }
+    return app::_profil_nom_affiche(profile, lang);
 }
 
 bool ApplicationShell::attendre_fin_operation(std::chrono::milliseconds borne) {

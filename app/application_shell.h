@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 
 #include <chrono>
 #include <exception>
@@ -86,7 +87,7 @@ public:
     bool fermeture_en_cours() const { return _fermeture_en_cours; }
 
     // --- fields of the application object
-    std::string lang = "FR";
+    texts::Language lang;
     std::string theme_mode = "dark";
     std::string current_page = "home";
     int selected_period_idx = 0;
@@ -101,8 +102,8 @@ public:
     enterprise::EnterpriseSettings ent_config;
     bool _ent_pret = false;
     bool _maj_auto_planifiee = false;
-    // Set once an installer has started: the close then quits instead of
-    // hiding to the tray.
+    // Set by the tray's quit entry and once an installer has started: the
+    // close then quits instead of hiding to the tray; never cleared.
     bool _quitter_vraiment = false;
 
 private:

@@ -1,6 +1,6 @@
 #include "app/control_commands.h"
 
-#include "texts/texts.h"
+#include "pages/organise_rules.h"
 #include "platform/sort_date.h"
 #include "toolkit/entry.h"
 
@@ -19,22 +19,8 @@ std::string identite_widget(const toolkit::W* widget) {
     return out.str();
 }
 
-std::vector<std::string> periodes_traduites(const std::string& lang) {
-    const std::string annee = std::to_string(SortDate::now().year());
-    std::vector<std::string> out;
-    const Json& table = texts::texts_map(lang);
-    auto it = table.find("periods");
-    if (it == table.end() || !it->is_array()) {
-        return out;
-    }
-    for (const Json& p : *it) {
-        std::string texte = p.is_string() ? p.get<std::string>() : std::string();
-        for (std::size_t pos; (pos = texte.find("{year}")) != std::string::npos;) {
-            texte.replace(pos, 6, annee);
-        }
-        out.push_back(std::move(texte));
-    }
-    return out;
+std::vector<std::string> periodes_traduites(texts::Language lang) {
+    return pages::_periodes_traduites(lang, SortDate::now().year());
 }
 
 ControlCommands commandes_enregistrees(std::shared_ptr<JournalCommandes> journal) {
@@ -65,8 +51,8 @@ ControlCommands commandes_enregistrees(std::shared_ptr<JournalCommandes> journal
     c._deselectionner_toutes_categories = note0("_deselectionner_toutes_categories");
     c._maj_config_categorie = note1("_maj_config_categorie");
 
-    c._periodes_traduites = [journal](const std::string& lang) {
-        journal->noter("_periodes_traduites", {lang});
+    c._periodes_traduites = [journal](texts::Language lang) {
+        journal->noter("_periodes_traduites", {lang.str()});
         return periodes_traduites(lang);
     };
     c._maj_min_size_label = [journal](double v) {
@@ -88,10 +74,6 @@ ControlCommands commandes_enregistrees(std::shared_ptr<JournalCommandes> journal
     c._afficher_info_filtre_nom = note0("_afficher_info_filtre_nom");
     c._choisir_mode_filtre_nom = note1("_choisir_mode_filtre_nom");
 
-    c._date_personnalisee_textes = [journal] {
-        journal->noter("_date_personnalisee_textes");
-        return Json::object();
-    };
     c._changer_date_personnalisee_active = note0("_changer_date_personnalisee_active");
     c._afficher_info_date_personnalisee = note0("_afficher_info_date_personnalisee");
     c._selectionner_toutes_categories_date_personnalisee = note0("_selectionner_toutes_categories_date_personnalisee");

@@ -11,6 +11,7 @@
 
 #include "app/palette.h"
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ struct ControlCommands {
     std::function<void(const std::string& categorie)> _maj_config_categorie;
 
     // Step 4.
-    std::function<std::vector<std::string>(const std::string& lang)> _periodes_traduites;
+    std::function<std::vector<std::string>(texts::Language lang)> _periodes_traduites;
     std::function<void(double valeur)> _maj_min_size_label;
     std::function<void(const std::string& texte)> _gestion_affichage_periode_custom;
     std::function<bool(const std::string& texte)> _valider_saisie_date;
@@ -55,7 +56,6 @@ struct ControlCommands {
     std::function<void(const std::string& libelle)> _choisir_mode_filtre_nom;
 
     // Custom date per category.
-    std::function<Json()> _date_personnalisee_textes;
     std::function<void()> _changer_date_personnalisee_active;
     std::function<void()> _afficher_info_date_personnalisee;
     std::function<void()> _selectionner_toutes_categories_date_personnalisee;
@@ -99,9 +99,8 @@ private:
 // tell which widget was passed.
 std::string identite_widget(const toolkit::W* widget);
 
-// The five period texts of TEXTS "periods" of `lang` (French when the
-// language has none), "{year}" replaced by the current year.
-std::vector<std::string> periodes_traduites(const std::string& lang);
+// The five period texts of `lang`, "{year}" replaced by the current year.
+std::vector<std::string> periodes_traduites(texts::Language lang);
 
 // A table whose commands record into `journal` and do nothing else. Its
 // queries answer what no handler means: the display mode "avance", the

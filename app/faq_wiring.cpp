@@ -1,7 +1,7 @@
 #include "app/faq_wiring.h"
 
-#include "texts/faq.h"
 #include "app/palette.h"
+#include "texts/faq.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
 

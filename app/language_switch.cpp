@@ -2,8 +2,8 @@
 
 #include "app/application_shell.h"
 #include "app/main_window.h"
-#include "texts/texts.h"
 #include "platform/error_log.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/qapp.h"
 #include "toolkit/toplevel.h"
@@ -55,15 +55,15 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
         ~Fin() { flag = false; }
     } fin{en_cours_};
 
-    *host_.lang = choix;
-    const std::string lang = choix;
+    const texts::Language lang(choix);
+    *host_.lang = lang;
 
     // Qt's own dialogs (the folder chooser) follow the interface language.
-    part("textes de Qt", [&] { toolkit::installer_traductions_qt(lang); });
+    part("textes de Qt", [&] { toolkit::installer_traductions_qt(lang.str()); });
 
     part("titre de la fenêtre", [&] {
         if (auto root = host_.root.lock(); root && root->_alive) {
-            root->title(toolkit::Value(texts::texte(lang, "title", "")));
+            root->title(toolkit::Value(texts::texte(lang, "title")));
         }
     });
     // Sidebar, header, badge, theme label, both language menus, and the

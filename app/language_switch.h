@@ -10,6 +10,8 @@
 // Each part of the window is re-texted on its own: an error in one is
 // logged and the others still switch.
 
+#include "texts/language.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,7 +30,7 @@ class MainWindow;
 struct LanguageSwitchHost {
     // The application's fields; each must outlive the switch. A null one is
     // replaced by one of the switch's own.
-    std::string* lang = nullptr;
+    texts::Language* lang = nullptr;
     int* generation = nullptr;
     std::function<bool()> fermeture_en_cours;
     std::function<std::string()> current_page;  // "home" when empty
@@ -56,22 +58,22 @@ public:
     LanguageSwitch(const LanguageSwitch&) = delete;
     LanguageSwitch& operator=(const LanguageSwitch&) = delete;
 
-    // Switches to `choix` (stored unchecked: an unknown code reads the
-    // French texts). Choosing the language in force runs it all again.
+    // Switches to the language of code `choix` (an unknown code is French).
+    // Choosing the language in force runs it all again.
     // A pick made while a switch is running is ignored.
     void _changer_langue(const std::string& choix);
 
     // The command for the language menus.
     std::function<void(const std::string& code)> commande();
 
-    const std::string& lang() const { return *host_.lang; }
+    texts::Language lang() const { return *host_.lang; }
     int generation() const { return *host_.generation; }
     bool fermeture_en_cours() const { return host_.fermeture_en_cours && host_.fermeture_en_cours(); }
     LanguageSwitchHost& host() { return host_; }
 
 private:
     LanguageSwitchHost host_;
-    std::string own_lang_ = "FR";
+    texts::Language own_lang_;
     int own_generation_ = 0;
     bool en_cours_ = false;
     // Cleared when the switch goes, so a menu outliving it does nothing.

@@ -1,11 +1,11 @@
 #include "app/main_window.h"
 
 #include "app/application_shell.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/numeric.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
@@ -81,7 +81,7 @@ std::pair<std::shared_ptr<KitLabel>, std::shared_ptr<KitLabel>> header_labels(co
 // A menu of the interface languages showing `lang`; a choice is handed to
 // `choisir` with the chosen code.
 std::shared_ptr<KitOptionMenu> menu_langues(const std::shared_ptr<W>& parent, const Palette& c, Value largeur,
-                                            Value hauteur, const std::string& lang,
+                                            Value hauteur, texts::Language lang,
                                             std::function<void(const std::string&)> choisir) {
     auto menu = mk<KitOptionMenu>(parent,
                                   {{"values", language_codes()},
@@ -96,25 +96,21 @@ std::shared_ptr<KitOptionMenu> menu_langues(const std::shared_ptr<W>& parent, co
     menu->configure({{"command", Callback([weak, choisir = std::move(choisir)] {
                           if (auto m = live(weak)) choisir(m->get());
                       })}});
-    menu->set(lang);
+    menu->set(lang.str());
     return menu;
 }
 
 }  // namespace
 
 MainWindow::MainWindow(BuilderHooks hooks, std::shared_ptr<toolkit::KitRoot> root,
-                       std::function<TextSources(const std::string&)> tables)
+                       std::function<TextSources(texts::Language)> tables)
     : hooks_(std::move(hooks)), root_arg_(std::move(root)), tables_(std::move(tables)) {
     state_.lang = &own_lang_;
     state_.theme_mode = &own_theme_;
     state_.current_page = &own_page_;
 }
 
-std::string MainWindow::langue() const { return *state_.lang; }
-
-std::string MainWindow::texte(std::string_view cle, std::string_view defaut) const {
-    return texts::texte(*state_.lang, cle, defaut);
-}
+texts::Language MainWindow::langue() const { return *state_.lang; }
 
 void MainWindow::_creer_interface(ApplicationShell& app) {
     std::shared_ptr<toolkit::KitRoot> root = root_arg_ ? root_arg_ : live_main_window();
@@ -572,10 +568,12 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     auto masc_row = mk<KitFrame>(appearance, {{"fg_color", "transparent"}});
     pack_x(masc_row, 18, 0, 10);
     auto lmasc = muted_label(masc_row, x.mascot_switch());
-    lmasc->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     lbl_mascotte = lmasc;
     auto mswitch = settings_switch(masc_row, hooks_.masc_basculer);
+    // The switch is packed first: in a narrow card the label is cut, never
+    // the switch.
     mswitch->pack({{"side", "right"}});
+    lmasc->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     if (!hooks_.masc_visible || hooks_.masc_visible()) {
         mswitch->select();
     }
@@ -584,10 +582,10 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     auto stats_row = mk<KitFrame>(appearance, {{"fg_color", "transparent"}});
     pack_x(stats_row, 18, 0, 18);
     auto lst = muted_label(stats_row, x.stats_label());
-    lst->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     lbl_stats = lst;
     auto sswitch = settings_switch(stats_row, hooks_.stats_basculer);
     sswitch->pack({{"side", "right"}});
+    lst->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     {
         const Json record = hooks_.stats_charger ? hooks_.stats_charger() : Json::object();
         // Only the boolean true itself is a consent.
@@ -810,7 +808,7 @@ std::shared_ptr<KitButton> MainWindow::_bouton_aide(const std::shared_ptr<W>& pa
                                       if (commande) commande();
                                   })}},
                                 24, 24);
-    auto caption = mk<KitLabel>(parent, {{"text", text_or(t, "help_label", "Aide")},
+    auto caption = mk<KitLabel>(parent, {{"text", required_text(t, "TEXTS", "help_label")},
                                          {"font", font(12, true)},
                                          {"text_color", colour(c, "muted")},
                                          {"anchor", "e"}});
@@ -846,7 +844,7 @@ MainWindow::SectionTitle MainWindow::section_title(const std::shared_ptr<W>& par
     const char* symbol = number == 1 ? "▣" : number == 2 ? "◎" : number == 3 ? "☷" : number == 4 ? "⌕" : "•";
     mk<KitLabel>(box, {{"text", symbol}, {"font", font(16)}, {"text_color", colour(c, "accent")}})
         ->pack({{"expand", true}});
-    auto label = mk<KitLabel>(row, {{"text", std::to_string(number) + ". " + text},
+    auto label = mk<KitLabel>(row, {{"text", text},
                                     {"font", font(14, true)},
                                     {"text_color", colour(c, "text")},
                                     {"anchor", "w"}});
@@ -891,7 +889,7 @@ void MainWindow::activer_boutons() {
     }
 }
 
-void MainWindow::retexter(const std::string& lang) {
+void MainWindow::retexter(texts::Language lang) {
     const WindowTexts x(tables_(lang), lang);
     set_text(pw.nav_home, x.nav("home"));
     set_text(pw.nav_organize, x.nav("organize"));
@@ -910,7 +908,7 @@ void MainWindow::retexter(const std::string& lang) {
     // Both language menus show the language in force, whichever was used.
     for (const auto& handle : {opt_lang, settings_language_menu}) {
         if (auto m = live(handle)) {
-            m->set(lang);
+            m->set(lang.str());
         }
     }
     set_text(home_welcome, x.home_welcome());

@@ -14,6 +14,7 @@
 #include "app/navigation.h"
 #include "app/services.h"
 #include "platform/json.h"
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <functional>
@@ -50,15 +51,15 @@ struct TextSources {
     Json ui;    // interface-help texts
     Json faq;   // FAQ content of the language
 };
-TextSources default_text_sources(const std::string& lang);
+TextSources default_text_sources(texts::Language lang);
 
 // Every text of the window that a language change replaces, each from one
 // function the build and the language switch both use.
 class WindowTexts {
 public:
-    WindowTexts(TextSources sources, std::string lang);
+    WindowTexts(TextSources sources, texts::Language lang);
 
-    const std::string& lang() const { return lang_; }
+    texts::Language lang() const { return lang_; }
     const TextSources& sources() const { return s_; }
 
     // Navigation buttons: icon, three spaces, label. `page` is a page key.
@@ -105,7 +106,7 @@ public:
 
 private:
     TextSources s_;
-    std::string lang_;
+    texts::Language lang_;
 };
 
 // The services of other parts that the window's controls run.
@@ -140,7 +141,7 @@ public:
     // `root`: the main window; when null, the live main window of the
     // process is used. `tables`: the text tables by language.
     explicit MainWindow(BuilderHooks hooks = {}, std::shared_ptr<toolkit::KitRoot> root = nullptr,
-                        std::function<TextSources(const std::string& lang)> tables = default_text_sources);
+                        std::function<TextSources(texts::Language lang)> tables = default_text_sources);
 
     // --- MainWindowBuilder
     void _creer_interface(ApplicationShell& app) override;
@@ -149,7 +150,6 @@ public:
 
     // --- the engine's view of the window (the organise page's part is not
     // built here: its checks refuse and its displays are skipped)
-    std::string texte(std::string_view cle, std::string_view defaut) const override;
     bool valider_dossiers_operation() override { return false; }
     bool valider_filtres_operation() override { return false; }
     sorting::OperationConfig capturer_configuration_operation() override { return {}; }
@@ -163,13 +163,13 @@ public:
     void progression(double) override {}
     void texte_pourcentage(const std::string&) override {}
     void maj_eta(double) override {}
-    std::string langue() const override;
+    texts::Language langue() const override;
     void erreur_demarrage(const std::string&) override {}
 
     // The build itself, over the fields it needs; _creer_interface calls it
     // with the shell's. Whatever a section raises propagates.
     struct State {
-        std::string* lang = nullptr;
+        texts::Language* lang = nullptr;
         std::string* theme_mode = nullptr;
         std::string* current_page = nullptr;
         std::function<bool()> operation_en_cours;
@@ -180,7 +180,7 @@ public:
     void construire(const std::shared_ptr<toolkit::KitRoot>& root, State state);
 
     // Re-texts every widget built here in `lang` (the language switch).
-    void retexter(const std::string& lang);
+    void retexter(texts::Language lang);
 
     // Circular "?" button with its caption at the right end of `parent`.
     std::shared_ptr<toolkit::KitButton> _bouton_aide(const std::shared_ptr<toolkit::W>& parent,
@@ -191,6 +191,8 @@ public:
         std::shared_ptr<toolkit::KitLabel> label;
         std::shared_ptr<toolkit::KitFrame> _section_row;
     };
+    // A step heading: its badge and help button, and `text` as given (the
+    // step title, numbered).
     SectionTitle section_title(const std::shared_ptr<toolkit::W>& parent, const std::string& text, int number);
 
     PageNavigation& navigation() { return *navigation_; }
@@ -240,9 +242,10 @@ private:
 
     BuilderHooks hooks_;
     std::shared_ptr<toolkit::KitRoot> root_arg_;
-    std::function<TextSources(const std::string&)> tables_;
+    std::function<TextSources(texts::Language)> tables_;
     State state_;
-    std::string own_lang_ = "FR", own_theme_ = "dark", own_page_ = "home";
+    texts::Language own_lang_;
+    std::string own_theme_ = "dark", own_page_ = "home";
     Palette c_;
     Json t_;
     std::weak_ptr<toolkit::KitRoot> root_;

@@ -1,7 +1,7 @@
 #include "app/navigation.h"
 
-#include "texts/texts.h"
 #include "app/ui_support.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/core.h"
 #include "toolkit/scrollable.h"
@@ -127,9 +127,8 @@ void PageNavigation::_afficher_page(const std::string& page) {
     }
 }
 
-std::string PageNavigation::texte_theme(const std::string& lang, const std::string& theme_mode) {
-    const Json d = texts::_design_texts(lang);
-    return theme_mode == "dark" ? required_text(d, "design", "dark") : required_text(d, "design", "theme");
+std::string PageNavigation::texte_theme(texts::Language lang, const std::string& theme_mode) {
+    return texts::design_texte(lang, theme_mode == "dark" ? "dark" : "theme");
 }
 
 void PageNavigation::_changer_theme() {
@@ -153,7 +152,7 @@ void PageNavigation::_changer_theme() {
         }
     }
     if (std::shared_ptr<toolkit::W> label = live(w_.lbl_theme)) {
-        label->configure({{"text", texte_theme(ctx_.lang ? ctx_.lang() : std::string("FR"), mode)}});
+        label->configure({{"text", texte_theme(ctx_.lang ? ctx_.lang() : texts::Language(), mode)}});
     }
 }
 

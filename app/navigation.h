@@ -7,6 +7,7 @@
 
 #include "app/icons.h"
 #include "app/palette.h"
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <array>
@@ -42,7 +43,7 @@ struct NavigationContext {
     std::string* current_page = nullptr;
     std::string* theme_mode = nullptr;
     std::function<bool()> operation_en_cours;
-    std::function<std::string()> lang;
+    std::function<texts::Language()> lang;
     // Page refreshes run after their page is shown.
     std::function<void()> afficher_historique;
     std::function<void()> faq_sync_wraplength;
@@ -75,7 +76,7 @@ public:
     void _changer_theme();
 
     // The name of the current theme: design text "dark" or "theme".
-    static std::string texte_theme(const std::string& lang, const std::string& theme_mode);
+    static std::string texte_theme(texts::Language lang, const std::string& theme_mode);
 
 private:
     NavigationContext ctx_;

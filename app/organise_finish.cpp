@@ -4,7 +4,6 @@
 
 #include "app/organise_page.h"
 
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
 #include "pages/history_data.h"
@@ -17,6 +16,8 @@
 #include "services/alert.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
+#include "texts/page_texts.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
 #include "toolkit/slider.h"
@@ -44,14 +45,13 @@ services::Couleurs as_couleurs(const Palette& p) {
 
 }  // namespace
 
-AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
+AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
                                              const operations::RecuperationDemarrage& r) {
-    const Json ui = texts::_ui_texts(lang, lang);
     AlerteRecuperation a;
-    a.titre = text_or(ui, "msg_undo_title", "Opération interrompue");
+    a.titre = texts::ui_texte(lang, "msg_undo_title");
     const bool mis_de_cote = !r.journal_mis_de_cote.empty();
     if (!mis_de_cote) {
-        a.message = annulation_possible ? text_or(ui, "msg_recovery_interrupted", "")
+        a.message = annulation_possible ? texts::ui_texte(lang, "msg_recovery_interrupted")
                                         : texts::texte(lang, "recovery_nothing_to_put_back");
         return a;
     }
@@ -71,8 +71,8 @@ AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annul
 }
 
 void OrganisePage::finir(FinitionDemarrage f) {
-    const std::string lang = *state_.lang;
-    const Json ui = texts::_ui_texts(lang, lang);
+    const texts::Language lang = *state_.lang;
+    const Json ui = texts::_ui_texts(lang);
 
     _tooltips.clear();
     const std::pair<std::weak_ptr<toolkit::W>, const char*> tips[] = {
@@ -86,7 +86,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
         }
     }
     if (auto sw = live(window_.theme_switch)) {
-        _tooltips.push_back(services::ToolTip::creer(sw, required_text(texts::_design_texts(lang), "design texts", "tip_theme")));
+        _tooltips.push_back(services::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
     }
 
     const std::string mode =

@@ -1,8 +1,10 @@
 #include "app/organise_page.h"
 
-#include "texts/texts.h"
 #include "app/ui_support.h"
+#include "pages/custom_dates.h"
 #include "platform/sort_date.h"
+#include "texts/page_texts.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
@@ -52,53 +54,13 @@ List as_list(const std::vector<std::string>& texts) {
 
 std::string req(const Json& t, const char* key) { return required_text(t, "TEXTS", key); }
 
-// The display name of a category in `t` ("cats"), the key itself when it
-// has none.
+// The display name of a category in `t` ("cats").
 std::string nom_categorie(const Json& t, const std::string& key) {
     auto cats = t.find("cats");
-    if (cats != t.end() && cats->is_object()) {
-        return text_or(*cats, key, key);
-    }
-    return key;
+    return required_text(cats != t.end() ? *cats : Json::object(), "TEXTS.cats", key);
 }
 
 }  // namespace
-
-std::string sans_numero_etape(const std::string& texte) {
-    const auto pos = texte.find(". ");
-    return pos == std::string::npos ? texte : texte.substr(pos + 2);
-}
-
-std::pair<std::vector<std::string>, std::string> _choix_dates_categorie(const std::string& cat_name,
-                                                                         const Json& txt) {
-    std::vector<std::string> allowed{text_or(txt, "modification", "Date de modification"),
-                                     text_or(txt, "creation", "Date de création")};
-    std::string special;
-    if (cat_name == "Images & Photos") {
-        special = text_or(txt, "metadata_image", "Date EXIF");
-    } else if (cat_name == "Vidéos & Films") {
-        special = text_or(txt, "metadata_video", "Date interne de la vidéo");
-    } else if (cat_name == "Documents & Bureautique") {
-        special = text_or(txt, "metadata_document", "Métadonnée du document");
-    }
-    if (!special.empty()) {
-        allowed.push_back(special);
-        return {allowed, special};
-    }
-    return {allowed, text_or(txt, "metadata", "Métadonnée")};
-}
-
-std::string libelle_mode_date(const std::optional<std::string>& mode, const std::vector<std::string>& allowed,
-                              const std::string& metadata_label) {
-    const std::string m = mode.value_or("modification");
-    if (m == "creation" && allowed.size() > 1) {
-        return allowed[1];
-    }
-    if (m == "metadata") {
-        return metadata_label;
-    }
-    return allowed.empty() ? std::string() : allowed[0];
-}
 
 OrganisePage::OrganisePage(MainWindow& window, OrganiseState state, ControlCommands commandes)
     : _control_commands(std::move(commandes)), window_(window), state_(state) {
@@ -111,7 +73,7 @@ OrganisePage::OrganisePage(MainWindow& window, OrganiseState state, ControlComma
 void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
     c_ = _palette();
     const Json t = texts::texts_map(*state_.lang);
-    const Json ui = texts::_ui_texts(*state_.lang, *state_.lang);
+    const Json ui = texts::_ui_texts(*state_.lang);
 
     page_organize = page;
     window_.pw.page_organize = page;
@@ -143,7 +105,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     frame_mode = mode;
     auto top = mk<KitFrame>(mode, {{"fg_color", "transparent"}});
     top->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(14, 2)}});
-    auto title = mk<KitLabel>(top, {{"text", text_or(ui, "mode_title", "Mode d'affichage")},
+    auto title = mk<KitLabel>(top, {{"text", required_text(ui, "_ui_texts", "mode_title")},
                                     {"font", font(14, true)},
                                     {"text_color", colour(c, "text")},
                                     {"anchor", "w"}});
@@ -151,7 +113,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     lbl_mode_title = title;
 
     auto adv = mk<KitButton>(top,
-                             {{"text", text_or(ui, "mode_adv", "Tri avancé")},
+                             {{"text", required_text(ui, "_ui_texts", "mode_adv")},
                               {"command", Callback([this] {
                                    if (_control_commands._definir_mode_tri)
                                        _control_commands._definir_mode_tri("avance", true);
@@ -165,7 +127,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     adv->pack({{"side", "right"}, {"padx", pair(6, 0)}});
     btn_mode_adv = adv;
     auto reco = mk<KitButton>(top,
-                              {{"text", text_or(ui, "mode_reco", "Tri recommandé")},
+                              {{"text", required_text(ui, "_ui_texts", "mode_reco")},
                                {"command", Callback([this] {
                                     if (_control_commands._definir_mode_tri)
                                         _control_commands._definir_mode_tri("recommande", true);
@@ -200,7 +162,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
 void OrganisePage::build_steps_1_2(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_gauche);
-    label_step1 = window_.section_title(col, sans_numero_etape(req(t, "step1")), 1);
+    label_step1 = window_.section_title(col, texts::titre_etape(*state_.lang, 1), 1);
     auto folder_button = [&](const std::string& text, Callback cmd) {
         auto b = mk<KitButton>(col, {{"text", text},
                                      {"command", cmd},
@@ -235,7 +197,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     });
     lbl_source_path = path_label();
 
-    label_step2 = window_.section_title(col, sans_numero_etape(req(t, "step2")), 2);
+    label_step2 = window_.section_title(col, texts::titre_etape(*state_.lang, 2), 2);
     auto dest = folder_button(req(t, "destination"), [this] {
         if (_control_commands._choisir_destination) _control_commands._choisir_destination();
     });
@@ -270,7 +232,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
 void OrganisePage::build_step_3(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_gauche);
-    label_step3 = window_.section_title(col, sans_numero_etape(req(t, "step3")), 3);
+    label_step3 = window_.section_title(col, texts::titre_etape(*state_.lang, 3), 3);
     auto panel = mk<KitScrollableFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}}, Value(),
                                         260);
     panel->pack({{"fill", "both"}, {"expand", true}, {"padx", 16}, {"pady", pair(0, 16)}});
@@ -304,10 +266,10 @@ void OrganisePage::build_step_3(const Json& t) {
 
     auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
     sel_row->pack({{"fill", "x"}, {"pady", pair(0, 5)}, {"padx", 2}});
-    auto sel_button = [&](const char* key, const char* defaut, std::function<void()> ControlCommands::*m,
+    auto sel_button = [&](const char* key, std::function<void()> ControlCommands::*m,
                           List padx) {
         auto b = mk<KitButton>(sel_row,
-                               {{"text", text_or(t, key, defaut)},
+                               {{"text", req(t, key)},
                                 {"command", Callback([this, m] {
                                      if (auto& f = _control_commands.*m; f) f();
                                  })},
@@ -320,9 +282,9 @@ void OrganisePage::build_step_3(const Json& t) {
         b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
         return b;
     };
-    btn_select_all_categories = sel_button("select_all_categories", "Tout sélectionner",
+    btn_select_all_categories = sel_button("select_all_categories",
                                            &ControlCommands::_selectionner_toutes_categories, pair(0, 3));
-    btn_deselect_all_categories = sel_button("deselect_all_categories", "Tout désélectionner",
+    btn_deselect_all_categories = sel_button("deselect_all_categories",
                                              &ControlCommands::_deselectionner_toutes_categories, pair(3, 0));
 
     category_vars = {};
@@ -369,7 +331,7 @@ void OrganisePage::build_step_3(const Json& t) {
 void OrganisePage::build_step_4(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_droite);
-    label_step4 = window_.section_title(col, sans_numero_etape(req(t, "step4")), 4);
+    label_step4 = window_.section_title(col, texts::titre_etape(*state_.lang, 4), 4);
     auto filters = mk<KitFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
     filters->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     _frame_filters = filters;
@@ -451,9 +413,9 @@ void OrganisePage::build_step_4(const Json& t) {
     const std::string annee = std::to_string(SortDate::now().year());
     // Until the period handler runs, the boxes already follow the period.
     const char* date_state = idx == 4 ? "normal" : "disabled";
-    auto date_label = [&](const char* key, const char* defaut, List padx) {
+    auto date_label = [&](const char* key, List padx) {
         auto l = mk<KitLabel>(dates,
-                              {{"text", text_or(t, key, defaut)}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
+                              {{"text", req(t, key)}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
         l->pack({{"side", "left"}, {"padx", padx}, {"pady", 6}});
         return l;
     };
@@ -480,9 +442,9 @@ void OrganisePage::build_step_4(const Json& t) {
         e->configure({{"state", date_state}});
         return e;
     };
-    lbl_date_from = date_label("date_from", "Du :", pair(8, 2));
+    lbl_date_from = date_label("date_from", pair(8, 2));
     entry_date_debut = date_entry(annee + "-06-01");
-    lbl_date_to = date_label("date_to", "Au :", pair(2, 2));
+    lbl_date_to = date_label("date_to", pair(2, 2));
     entry_date_fin = date_entry(annee + "-08-31");
     dates->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     if (_control_commands._maj_etat_dates_personnalisees) {
@@ -515,7 +477,7 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     name_header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
     auto chk =
         mk<KitCheckBox>(name_header, case_a_cocher(c, 16,
-                                                   {{"text", text_or(t, "filter_name", "Filtrer par nom de fichier")},
+                                                   {{"text", req(t, "filter_name")},
                                                     {"variable", var_filter_name},
                                                     {"command", Callback([this] {
                                                          if (_control_commands._maj_affichage_filtre_nom)
@@ -531,14 +493,14 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     auto options = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
     options->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     frame_filter_name_options = options;
-    auto entry = mk<KitEntry>(options, {{"placeholder_text", text_or(t, "name_placeholder", "Ex. Marine")},
+    auto entry = mk<KitEntry>(options, {{"placeholder_text", req(t, "name_placeholder")},
                                         {"font", font(12)}},
                               Value(), 28);
     entry->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", pair(0, 6)}});
     entry_filter_name = entry;
 
-    const std::string starts = text_or(t, "starts_with", "Commence par");
-    const std::string contains = text_or(t, "contains", "Contient");
+    const std::string starts = req(t, "starts_with");
+    const std::string contains = req(t, "contains");
     var_filter_name_mode = std::make_shared<toolkit::StringVar>(Value("starts_with"));
     var_filter_name_mode_display = std::make_shared<toolkit::StringVar>(Value(starts));
     auto menu = mk<KitOptionMenu>(options,
@@ -566,8 +528,8 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
 
 void OrganisePage::build_custom_dates(const Json& t) {
     const Palette& c = c_;
-    const Json date_txt =
-        _control_commands._date_personnalisee_textes ? _control_commands._date_personnalisee_textes() : Json::object();
+    const texts::TableTextes& date_txt = texts::_date_personnalisee_textes(*state_.lang);
+    auto date_texte = [&date_txt](const std::string& key) { return pages::texte_date_perso(date_txt, key); };
     const sorting::SortConfig& cfg = *state_.config_tri;
 
     auto card_dates = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
@@ -580,7 +542,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
     header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
     auto sw = mk<KitCheckBox>(header,
                               case_a_cocher(c, 16,
-                                            {{"text", text_or(date_txt, "off", "Activer le tri par date personnalisé")},
+                                            {{"text", date_texte("off")},
                                              {"variable", var_date_personnalisee},
                                              {"command", Callback([this] {
                                                   if (_control_commands._changer_date_personnalisee_active)
@@ -594,7 +556,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
     }, c, t);
 
     auto description = mk<KitLabel>(
-        card_dates, {{"text", text_or(date_txt, "description", "Choisissez le critère de date pour chaque catégorie.")},
+        card_dates, {{"text", date_texte("description")},
                      {"font", font(12)},
                      {"text_color", colour(c, "muted")},
                      {"anchor", "w"},
@@ -604,9 +566,9 @@ void OrganisePage::build_custom_dates(const Json& t) {
 
     auto bar = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
     bar->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 4)}});
-    auto sel_button = [&](const char* key, const char* defaut, std::function<void()> ControlCommands::*m, int width) {
+    auto sel_button = [&](const char* key, std::function<void()> ControlCommands::*m, int width) {
         return mk<KitButton>(bar,
-                             {{"text", text_or(date_txt, key, defaut)},
+                             {{"text", date_texte(key)},
                               {"command", Callback([this, m] {
                                    if (auto& f = _control_commands.*m; f) f();
                                })},
@@ -617,11 +579,11 @@ void OrganisePage::build_custom_dates(const Json& t) {
                               {"font", font(12)}},
                              width, 26);
     };
-    auto sel = sel_button("select_all", "Tout sélectionner",
+    auto sel = sel_button("select_all",
                           &ControlCommands::_selectionner_toutes_categories_date_personnalisee, 135);
     sel->pack({{"side", "left"}, {"padx", pair(0, 6)}});
     btn_select_all_date_categories = sel;
-    auto desel = sel_button("deselect_all", "Tout désélectionner",
+    auto desel = sel_button("deselect_all",
                             &ControlCommands::_deselectionner_toutes_categories_date_personnalisee, 145);
     desel->pack({{"side", "left"}});
     btn_deselect_all_date_categories = desel;
@@ -634,7 +596,8 @@ void OrganisePage::build_custom_dates(const Json& t) {
     cat_date_personnalisee_vars = {};
     cat_date_personnalisee_chks = {};
     for (const auto& [cat_name, opts] : cfg.categories) {
-        const auto [allowed, metadata_label] = _choix_dates_categorie(cat_name, date_txt);
+        const pages::ChoixDates choix = pages::_choix_dates_categorie(cat_name, date_txt);
+        const std::vector<std::string>& allowed = choix.libelles;
         auto row = mk<KitFrame>(modes, {{"fg_color", "transparent"}});
         row->pack({{"fill", "x"}, {"pady", 2}});
         const bool* ticked = cfg.date_personnalisee_categories.find(cat_name);
@@ -673,14 +636,14 @@ void OrganisePage::build_custom_dates(const Json& t) {
                              if (m && _control_commands._changer_mode_date_categorie)
                                  _control_commands._changer_mode_date_categorie(k, m->get());
                          })}});
-        opt->set(Value(libelle_mode_date(opts.date_mode, allowed, metadata_label)));
+        opt->set(Value(pages::libelle_du_critere(opts.date_mode.value_or("modification"), choix)));
         opt->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
         cat_date_modes.set(cat_name, opt);
     }
 
     auto fallback = mk<KitLabel>(
         card_dates,
-        {{"text", text_or(date_txt, "fallback", "Si la métadonnée n’existe pas, la date de modification est utilisée.")},
+        {{"text", date_texte("fallback")},
          {"font", font(12)},
          {"text_color", colour(c, "muted")},
          {"anchor", "w"},
@@ -705,7 +668,7 @@ void OrganisePage::build_plan_and_reco(const Json& ui) {
     frame_reco = reco;
     mk<KitFrame>(reco, {{"corner_radius", 2}, {"fg_color", colour(c, "accent")}}, Value(), 3)
         ->pack({{"fill", "x"}, {"padx", 14}, {"pady", pair(12, 0)}});
-    auto title = mk<KitLabel>(reco, {{"text", text_or(ui, "reco_title", "")},
+    auto title = mk<KitLabel>(reco, {{"text", required_text(ui, "_ui_texts", "reco_title")},
                                      {"font", font(15, true)},
                                      {"text_color", colour(c, "text")},
                                      {"anchor", "w"}});
@@ -713,7 +676,7 @@ void OrganisePage::build_plan_and_reco(const Json& ui) {
     lbl_reco_title = title;
     lbl_reco_lines.clear();
     for (const char* cle : {"reco_l1", "reco_l2", "reco_l3", "reco_l4", "reco_l5"}) {
-        auto line = mk<KitLabel>(reco, {{"text", "✓  " + text_or(ui, cle, "")},
+        auto line = mk<KitLabel>(reco, {{"text", "✓  " + required_text(ui, "_ui_texts", cle)},
                                         {"font", font(13)},
                                         {"text_color", colour(c, "text")},
                                         {"anchor", "w"},
@@ -722,7 +685,7 @@ void OrganisePage::build_plan_and_reco(const Json& ui) {
         line->pack({{"fill", "x"}, {"padx", 18}, {"pady", 3}});
         lbl_reco_lines.emplace_back(line, cle);
     }
-    auto more = mk<KitLabel>(reco, {{"text", text_or(ui, "reco_more", "")},
+    auto more = mk<KitLabel>(reco, {{"text", required_text(ui, "_ui_texts", "reco_more")},
                                     {"font", font(12)},
                                     {"text_color", colour(c, "muted")},
                                     {"anchor", "w"},

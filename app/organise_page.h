@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "operations/recovery.h"
 #include "sorting/operation_config.h"
+#include "texts/language.h"
 
 #include <filesystem>
 
@@ -39,18 +40,6 @@ class ToolTip;
 
 namespace quenza::app {
 
-// The menu labels a category's date menu offers and the label standing for
-// "metadata" in that category; `txt` is the custom-date text table.
-std::pair<std::vector<std::string>, std::string> _choix_dates_categorie(const std::string& cat_name,
-                                                                         const Json& txt);
-
-// The label a stored date criterion shows in a category's menu.
-std::string libelle_mode_date(const std::optional<std::string>& mode, const std::vector<std::string>& allowed,
-                              const std::string& metadata_label);
-
-// A step text with everything up to and including its first ". " removed.
-std::string sans_numero_etape(const std::string& texte);
-
 // What the recovery warning says, from what the recovery left: whether the
 // interrupted sort can be undone, and what of its journal could not be
 // read and where it was kept.
@@ -58,13 +47,13 @@ struct AlerteRecuperation {
     std::string titre;
     std::string message;
 };
-AlerteRecuperation texte_alerte_recuperation(const std::string& lang, bool annulation_possible,
+AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
                                              const operations::RecuperationDemarrage& recuperation);
 
 // The fields the page reads of the application object; each must outlive
 // the page. A null field is replaced by one of the page's own.
 struct OrganiseState {
-    std::string* lang = nullptr;
+    texts::Language* lang = nullptr;
     int* selected_period_idx = nullptr;
     std::string* dossier_source = nullptr;
     sorting::SortConfig* config_tri = nullptr;
@@ -192,7 +181,7 @@ private:
 
     MainWindow& window_;
     OrganiseState state_;
-    std::string own_lang_ = "FR";
+    texts::Language own_lang_;
     int own_period_ = 0;
     std::string own_source_;
     sorting::SortConfig own_config_ = sorting::SortConfig::defaults();

@@ -5,10 +5,11 @@
 #include "app/language_switch.h"
 #include "app/organise_page.h"
 #include "app/palette.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
+#include "pages/organise_rules.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
@@ -33,12 +34,6 @@ void set_text(const std::weak_ptr<T>& handle, const std::string& text) {
     }
 }
 
-// The badge beside a step title shows its number.
-std::string without_step_number(const std::string& text) {
-    const auto cut = text.find(". ");
-    return cut == std::string::npos ? text : text.substr(cut + 2);
-}
-
 List as_list(const std::vector<std::string>& items) {
     List out;
     for (const auto& item : items) {
@@ -48,23 +43,8 @@ List as_list(const std::vector<std::string>& items) {
 }
 
 // The five period labels of `lang`, the current year filled in.
-std::vector<std::string> period_labels(const std::string& lang) {
-    const Json& map = texts::texts_map(lang);
-    std::vector<std::string> out;
-    auto it = map.find("periods");
-    if (it == map.end() || !it->is_array()) {
-        throw MissingText("texte manquant : TEXTS.periods");
-    }
-    const std::string year = std::to_string(SortDate::now().year());
-    for (const auto& item : *it) {
-        std::string label = item.is_string() ? item.get<std::string>() : std::string();
-        for (auto pos = label.find("{year}"); pos != std::string::npos; pos = label.find("{year}", pos)) {
-            label.replace(pos, 6, year);
-            pos += year.size();
-        }
-        out.push_back(std::move(label));
-    }
-    return out;
+std::vector<std::string> period_labels(texts::Language lang) {
+    return pages::_periodes_traduites(lang, SortDate::now().year());
 }
 
 // Shows the item at `index` of a menu re-valued with `items`.
@@ -94,15 +74,15 @@ bool retexte_autorise(int generation, int generation_courante, bool fermeture_en
 
 void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextState& state,
                              const OrganiseTextServices& services) {
-    const std::string& lang = state.lang;
+    const texts::Language lang = state.lang;
     const Json& t = texts::texts_map(lang);
-    auto tx = [&lang](const char* key, const char* fallback = "") { return texts::texte(lang, key, fallback); };
+    auto tx = [lang](const char* key) { return texts::texte(lang, key); };
 
-    // Step titles.
-    const std::array<std::pair<const std::weak_ptr<toolkit::KitLabel>*, const char*>, 4> steps{
-        {{&w.label_step1, "step1"}, {&w.label_step2, "step2"}, {&w.label_step3, "step3"}, {&w.label_step4, "step4"}}};
-    for (const auto& [label, key] : steps) {
-        set_text(*label, without_step_number(tx(key)));
+    // Step titles, numbered as the page builds them.
+    const std::array<const std::weak_ptr<toolkit::KitLabel>*, 4> steps{&w.label_step1, &w.label_step2,
+                                                                        &w.label_step3, &w.label_step4};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        set_text(*steps[i], texts::titre_etape(lang, static_cast<int>(i + 1)));
     }
 
     // Folder buttons and launch button.
@@ -113,23 +93,23 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
     // Display-mode bar and recommended settings: a failure here leaves the
     // rest of the page to switch.
     try {
-        const Json ui_m = texts::_ui_texts(lang, lang);
-        set_text(w.lbl_mode_title, text_or(ui_m, "mode_title", ""));
-        set_text(w.btn_mode_reco, text_or(ui_m, "mode_reco", ""));
-        set_text(w.btn_mode_adv, text_or(ui_m, "mode_adv", ""));
-        set_text(w.lbl_reco_title, text_or(ui_m, "reco_title", ""));
+        auto ui = [lang](const std::string& key) { return texts::ui_texte(lang, key); };
+        set_text(w.lbl_mode_title, ui("mode_title"));
+        set_text(w.btn_mode_reco, ui("mode_reco"));
+        set_text(w.btn_mode_adv, ui("mode_adv"));
+        set_text(w.lbl_reco_title, ui("reco_title"));
         for (const auto& [label, key] : w.lbl_reco_lines) {
-            set_text(label, "✓  " + text_or(ui_m, key, ""));
+            set_text(label, "✓  " + ui(key));
         }
-        set_text(w.lbl_reco_more, text_or(ui_m, "reco_more", ""));
+        set_text(w.lbl_reco_more, ui("reco_more"));
         run(services.maj_style_boutons_mode);
     } catch (...) {
     }
 
     // Pause button, after the operation's pause state.
-    set_text(w.btn_pause, state.operation_en_pause ? tx("btn_resume", "▶ Reprendre") : tx("btn_pause", "|| Pause"));
+    set_text(w.btn_pause, state.operation_en_pause ? tx("btn_resume") : tx("btn_pause"));
 
-    set_text(w.btn_stop, tx("btn_stop", "⏹ Stop"));
+    set_text(w.btn_stop, tx("btn_stop"));
     set_text(w.btn_preview, tx("btn_preview"));
     set_text(w.btn_undo, tx("btn_undo"));
     // A running or paused operation keeps its own status line: "ready"
@@ -151,10 +131,10 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
 
     // A chosen folder's path stays shown.
     if (state.dossier_source.empty()) {
-        set_text(w.lbl_source_path, tx("no_folder", "Aucun dossier sélectionné"));
+        set_text(w.lbl_source_path, tx("no_folder"));
     }
     if (state.dossier_destination.empty()) {
-        set_text(w.lbl_dest_path, tx("no_folder", "Aucun dossier sélectionné"));
+        set_text(w.lbl_dest_path, tx("no_folder"));
     }
 
     // Menus: the shown item follows the stored choice, not the old label.
@@ -179,17 +159,17 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
         throw MissingText("texte manquant : TEXTS.cats");
     }
     for (const auto& [key, label] : w.cat_frames_labels) {
-        set_text(label, text_or(*cats, key, key));
+        set_text(label, required_text(*cats, "TEXTS.cats", key));
     }
     for (const auto& chk : w.cat_chks_iso) set_text(chk, tx("chk_isolate"));
     for (const auto& chk : w.cat_chks_annee) set_text(chk, tx("chk_year"));
     for (const auto& chk : w.cat_chks_mois) set_text(chk, tx("chk_month"));
-    set_text(w.btn_select_all_categories, tx("select_all_categories", "Tout sélectionner"));
-    set_text(w.btn_deselect_all_categories, tx("deselect_all_categories", "Tout désélectionner"));
+    set_text(w.btn_select_all_categories, tx("select_all_categories"));
+    set_text(w.btn_deselect_all_categories, tx("deselect_all_categories"));
 
     // Tooltips, in the page's order; the seventh, the theme switch's, reads
     // the design texts as the window's build does.
-    const Json ui = texts::_ui_texts(lang, lang);
+    const Json ui = texts::_ui_texts(lang);
     static constexpr std::array<const char*, 6> tip_keys{"tip_source", "tip_dest",   "tip_preview",
                                                           "tip_undo",   "tip_launch", "tip_min_size"};
     for (std::size_t i = 0; i < w.tooltips.size() && i < tip_keys.size(); ++i) {
@@ -198,21 +178,18 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
         }
     }
     if (w.tooltips.size() > tip_keys.size() && w.tooltips[tip_keys.size()]) {
-        const Json d = texts::_design_texts(lang);
-        if (auto it = d.find("tip_theme"); it != d.end() && it->is_string()) {
-            w.tooltips[tip_keys.size()]->set_text(it->get<std::string>());
-        }
+        w.tooltips[tip_keys.size()]->set_text(texts::design_texte(lang, "tip_theme"));
     }
 
     // Name filter: the mode key stays, its label follows the language.
     if (live(w.chk_filter_name)) {
-        set_text(w.chk_filter_name, tx("filter_name", "Filtrer par nom de fichier"));
+        set_text(w.chk_filter_name, tx("filter_name"));
         if (auto entry = live(w.entry_filter_name)) {
-            entry->configure({{"placeholder_text", tx("name_placeholder", "Ex. Marine")}});
+            entry->configure({{"placeholder_text", tx("name_placeholder")}});
         } else {
             throw MissingText("champ du filtre de nom absent");
         }
-        const std::vector<std::string> modes{tx("starts_with", "Commence par"), tx("contains", "Contient")};
+        const std::vector<std::string> modes{tx("starts_with"), tx("contains")};
         const bool contains = w.var_filter_name_mode && w.var_filter_name_mode->get() == "contains";
         const std::string& shown = modes[contains ? 1 : 0];
         if (w.var_filter_name_mode_display) {
@@ -292,7 +269,7 @@ OrganiseTextState organise_text_state(ApplicationShell& app) {
 OrganiseTextServices organise_text_services(const ControlCommands& c) {
     OrganiseTextServices s;
     const ControlCommands* table = &c;
-    s.periodes_traduites = [table](const std::string& lang) {
+    s.periodes_traduites = [table](texts::Language lang) {
         return table->_periodes_traduites ? table->_periodes_traduites(lang) : period_labels(lang);
     };
     s.maj_affichage_tri_date_personnalise = [table] {

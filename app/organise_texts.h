@@ -7,6 +7,7 @@
 // the old label.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <functional>
 #include <memory>
@@ -66,7 +67,7 @@ struct OrganiseTextWidgets {
 
 // What the page shows that is not in a widget.
 struct OrganiseTextState {
-    std::string lang = "FR";
+    texts::Language lang;
     std::string dossier_source, dossier_destination;
     int selected_period_idx = 0;
     std::string format_mois = "chiffre_nom";
@@ -77,7 +78,7 @@ struct OrganiseTextState {
 
 // The page's own refreshes, run at their steps; an empty one is skipped.
 struct OrganiseTextServices {
-    std::function<std::vector<std::string>(const std::string& lang)> periodes_traduites;
+    std::function<std::vector<std::string>(texts::Language lang)> periodes_traduites;
     std::function<void()> maj_style_boutons_mode;
     std::function<void()> mettre_a_jour_style_action;
     std::function<void()> maj_affichage_tri_date_personnalise;

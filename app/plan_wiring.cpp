@@ -40,7 +40,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
     stockage_ = std::make_unique<plan::StockagePlan>(std::move(p));
 
     enterprise::LignePlanOrganiser::Services ls;
-    ls.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
+    ls.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     ls.plan = [this]() -> const sorting::SortingPlan* { return app_ ? &app_->plan_rangement : nullptr; };
     ls.afficher_entreprise = [this] {
         if (auto f = fenetre_.lock()) f->navigation()._afficher_page("entreprise");
@@ -48,7 +48,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
     ligne_ = std::make_unique<enterprise::LignePlanOrganiser>(std::move(ls));
 
     plan::ServicesCartePlan cs;
-    cs.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
+    cs.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     cs.operation_en_cours = [this] { return app_ && app_->operation_en_cours(); };
     cs._maj_ligne_plan_organiser = [this] {
         if (ligne_) ligne_->_maj_ligne_plan_organiser();
@@ -64,7 +64,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
     };
     cs.fenetre_aide = [this](const std::string& titre, const std::string& corps, const std::string& fermer,
                              const std::string& taille, const std::string& couleur) {
-        const std::string lang = app_ ? app_->lang : std::string("FR");
+        const texts::Language lang = app_ ? app_->lang : texts::Language();
         pages::ParametresAide a;
         a.titre = titre;
         a.corps = corps;
@@ -72,14 +72,8 @@ void PlanBranchement::creer(ApplicationShell& app) {
         a.taille = taille;
         a.couleur = couleur;
         a.survol = couleur;
-        const pages::TexteTable textes = [lang](std::string_view cle) -> std::optional<std::string> {
-            const Json& t = texts::texts_map(lang);
-            auto it = t.find(std::string(cle));
-            if (it == t.end() || !it->is_string()) return std::nullopt;
-            return it->get<std::string>();
-        };
         auto root = racine();
-        pages::_fenetre_aide(root, couleurs_application(), textes, a, [root](toolkit::W& w) {
+        pages::_fenetre_aide(root, couleurs_application(), lang, a, [root](toolkit::W& w) {
             if (auto* fenetres = services::_app_et_palette(root).first) fenetres->_appliquer_icone_fenetre(w);
         });
     };
@@ -95,7 +89,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
 void PlanBranchement::brancher_espace(enterprise::EnterpriseWorkspace& espace) {
     if (!stockage_) return;
     plan::ServicesEditeurPlan es = enterprise::services_editeur(espace);
-    es.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
+    es.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     es.format_mois = [this] { return app_ ? app_->config_tri.format_mois : std::string(); };
     es._maj_resume_config = [this] {
         if (organiser_) organiser_->maj_resume_config();
@@ -127,7 +121,7 @@ sorting::SortingPlan PlanBranchement::_charger_plan_rangement(ApplicationShell& 
     // user had and cannot be read is worth knowing about, once.
     app.window().after(ApplicationShell::ALERTE_RECOVERY_MS, [this] {
         if (!app_ || !stockage_ || app_->fermeture_en_cours()) return;
-        const std::string lang = app_->lang;
+        const std::string lang = app_->lang.str();
         if (auto message = stockage_->avertissement_chargement(lang)) {
             app_->services().alerts->alerte(sorting::plan_text(lang, "title"), *message, "warning");
         }

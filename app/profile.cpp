@@ -1,6 +1,7 @@
 #include "app/profile.h"
 
 #include "operations/atomic_json.h"
+#include "texts/texts.h"
 
 #include <QString>
 
@@ -65,25 +66,19 @@ bool _sauvegarder_profil_local(const fs::path& fichier, const LocalProfile& prof
     }
 }
 
-std::string _profil_nom_affiche(const LocalProfile& profil, const Json& design_texts) {
+std::string _profil_nom_affiche(const LocalProfile& profil, texts::Language lang) {
     const std::string prenom = strip_text(profil.first_name);
     const std::string nom = strip_text(profil.last_name);
-    if (!prenom.empty() || !nom.empty()) {
-        if (prenom.empty()) {
-            return nom;
-        }
-        if (nom.empty()) {
-            return prenom;
-        }
-        return prenom + "\n" + nom;
+    if (prenom.empty() && nom.empty()) {
+        return texts::design_texte(lang, "profile_empty");
     }
-    if (design_texts.is_object()) {
-        auto it = design_texts.find("profile_empty");
-        if (it != design_texts.end() && it->is_string()) {
-            return it->get<std::string>();
-        }
+    if (prenom.empty()) {
+        return nom;
     }
-    return "Votre nom";
+    if (nom.empty()) {
+        return prenom;
+    }
+    return prenom + "\n" + nom;
 }
 
 }  // namespace quenza::app

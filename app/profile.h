@@ -4,6 +4,7 @@
 // in profile.json of the data folder.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <filesystem>
 #include <string>
@@ -37,8 +38,7 @@ void _charger_profil_local(const std::filesystem::path& fichier, LocalProfile& p
 bool _sauvegarder_profil_local(const std::filesystem::path& fichier, const LocalProfile& profil);
 
 // The sidebar name: the non-empty names among first and last, one per line;
-// with neither, the design text "profile_empty" of `design_texts`, else
-// "Votre nom".
-std::string _profil_nom_affiche(const LocalProfile& profil, const Json& design_texts);
+// with neither, the design text "profile_empty" of `lang`.
+std::string _profil_nom_affiche(const LocalProfile& profil, texts::Language lang);
 
 }  // namespace quenza::app

@@ -75,7 +75,7 @@ services::Couleurs QUENZAApp::_palette() const {
     return out;
 }
 
-std::string QUENZAApp::lang() const { return shell_ ? shell_->lang : std::string("FR"); }
+texts::Language QUENZAApp::lang() const { return shell_ ? shell_->lang : texts::Language(); }
 
 void QUENZAApp::_appliquer_icone_fenetre(toolkit::W& fenetre) {
     auto* top = dynamic_cast<toolkit::TopBase*>(&fenetre);
@@ -89,18 +89,6 @@ void QUENZAApp::_appliquer_icone_fenetre(toolkit::W& fenetre) {
         icons_->_creer_icone_fenetre(nullptr, mode);
     }
     icons_->_appliquer_icone_fenetre(*top, mode, false);
-}
-
-std::optional<std::string> QUENZAApp::texte(std::string_view lang, std::string_view cle) const {
-    const Json& table = texts::texts_map(lang);
-    if (!table.is_object()) {
-        return std::nullopt;
-    }
-    auto it = table.find(std::string(cle));
-    if (it == table.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
 }
 
 }  // namespace quenza::app

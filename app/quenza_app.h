@@ -29,9 +29,8 @@ public:
 
     // What the windows it owns find by walking their masters.
     services::Couleurs _palette() const override;
-    std::string lang() const override;
+    texts::Language lang() const override;
     void _appliquer_icone_fenetre(toolkit::W& fenetre) override;
-    std::optional<std::string> texte(std::string_view lang, std::string_view cle) const override;
 
 private:
     class Window;

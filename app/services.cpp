@@ -1,6 +1,5 @@
 #include "app/services.h"
 
-#include "texts/texts.h"
 #include "toolkit/callbacks.h"
 
 #include <QAbstractButton>
@@ -60,10 +59,6 @@ std::shared_ptr<AlertHandle> MessageBoxAlerts::alerte(const std::string& titre, 
     }
     box->show();
     return std::make_shared<MessageBoxHandle>(box);
-}
-
-std::string AbsentMainWindowBuilder::texte(std::string_view cle, std::string_view defaut) const {
-    return texts::texte(langue(), cle, defaut);
 }
 
 }  // namespace quenza::app

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "sorting/plan_model.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +82,13 @@ public:
     // The window was brought back: an update announced while it was hidden
     // is shown now.
     virtual void afficher_mise_a_jour_en_attente(ApplicationShell& app) { (void)app; }
+    // The usage event of an operation's end: "simulation" or "tri" with the
+    // number of files it handled.
+    virtual void _telemetrie(ApplicationShell& app, const std::string& evenement, std::int64_t valeur) {
+        (void)app;
+        (void)evenement;
+        (void)valeur;
+    }
 };
 
 class AbsentUpdateServices final : public UpdateServices {
@@ -181,8 +189,9 @@ public:
                                                 std::function<void()> action = {}) = 0;
 };
 
-// A plain Qt message box, window-modal on nothing, until the themed alert
-// exists.
+// A plain Qt message box, window-modal on nothing: the shell's alerts when
+// no themed one is plugged in, and the themed one's stand-in while there
+// is no main window.
 class MessageBoxAlerts final : public AlertServices {
 public:
     std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message,
@@ -210,13 +219,12 @@ public:
 // started, as there is no control to start one.
 class AbsentMainWindowBuilder : public MainWindowBuilder {
 public:
-    explicit AbsentMainWindowBuilder(std::function<std::string()> langue) : langue_(std::move(langue)) {}
+    explicit AbsentMainWindowBuilder(std::function<texts::Language()> langue) : langue_(std::move(langue)) {}
 
     void _creer_interface(ApplicationShell&) override {}
     std::optional<LocalProfile> profile_entries() const override { return std::nullopt; }
     void afficher_nom_profil(const std::string&) override {}
 
-    std::string texte(std::string_view cle, std::string_view defaut) const override;
     // Without the organise page there are no folders to validate.
     bool valider_dossiers_operation() override { return false; }
     bool valider_filtres_operation() override { return false; }
@@ -231,11 +239,11 @@ public:
     void progression(double) override {}
     void texte_pourcentage(const std::string&) override {}
     void maj_eta(double) override {}
-    std::string langue() const override { return langue_ ? langue_() : std::string("FR"); }
+    texts::Language langue() const override { return langue_ ? langue_() : texts::Language(); }
     void erreur_demarrage(const std::string&) override {}
 
 private:
-    std::function<std::string()> langue_;
+    std::function<texts::Language()> langue_;
 };
 
 // The services the shell is built with; empty members are replaced by the

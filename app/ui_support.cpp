@@ -35,16 +35,6 @@ std::string required_text(const Json& table, std::string_view table_name, std::s
     throw MissingText("texte absent de la table " + std::string(table_name) + " : " + std::string(key));
 }
 
-std::string text_or(const Json& table, std::string_view key, std::string_view fallback) {
-    if (table.is_object()) {
-        auto it = table.find(key);
-        if (it != table.end() && it->is_string()) {
-            return it->get<std::string>();
-        }
-    }
-    return std::string(fallback);
-}
-
 toolkit::Value font(int size, bool bold, bool underline) {
     toolkit::Options o{{"size", size}, {"weight", bold ? "bold" : "normal"}};
     if (underline) {

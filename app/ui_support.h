@@ -1,7 +1,7 @@
 #pragma once
 
 // Small helpers the main window's code shares: palette colours as toolkit
-// values, required and defaulted text lookups, and weak widget handles that
+// values, required text lookups, and weak widget handles that
 // are skipped once their widget is gone or before it is built.
 
 #include "app/palette.h"
@@ -35,8 +35,6 @@ toolkit::Value colour_or(const Palette& palette, std::string_view key, std::stri
 // A text of `table` that must exist: throws MissingText naming the table
 // and key when it is missing or not a text.
 std::string required_text(const Json& table, std::string_view table_name, std::string_view key);
-// A text of `table`, or `fallback` when missing or not a text.
-std::string text_or(const Json& table, std::string_view key, std::string_view fallback);
 
 // The widget behind a handle when it is still alive; null otherwise.
 template <class T>

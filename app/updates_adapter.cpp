@@ -1,6 +1,7 @@
 #include "app/updates_adapter.h"
 
 #include "app/application_shell.h"
+#include "app/incidents_adapter.h"
 #include "pages/summary_window.h"
 #include "services/alert.h"
 #include "services/notifier.h"
@@ -66,6 +67,14 @@ void BranchementMisesAJour::liberer() {
     shell_ = nullptr;
 }
 
+void BranchementMisesAJour::_telemetrie_demarrage(ApplicationShell&) {
+    if (statistiques_) statistiques_->_telemetrie_demarrage();
+}
+
+void BranchementMisesAJour::_telemetrie(ApplicationShell&, const std::string& evenement, std::int64_t valeur) {
+    if (statistiques_) statistiques_->_telemetrie(evenement, valeur);
+}
+
 void BranchementMisesAJour::_maj_verification_auto(ApplicationShell&) {
     if (maj_) maj_->_maj_verification_auto();
 }
@@ -74,7 +83,7 @@ void BranchementMisesAJour::afficher_mise_a_jour_en_attente(ApplicationShell&) {
     if (maj_) maj_->afficher_en_attente();
 }
 
-std::string BranchementMisesAJour::lang() const { return shell_ ? shell_->lang : std::string("FR"); }
+texts::Language BranchementMisesAJour::lang() const { return shell_ ? shell_->lang : texts::Language(); }
 
 void BranchementMisesAJour::after(int ms, std::function<void()> f) {
     if (shell_ && fenetre_existe()) {

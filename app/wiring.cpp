@@ -1,9 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/application_shell.h"
-#include "texts/assistant_texts.h"
 #include "app/palette.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "operations/legacy_history.h"
 #include "operations/simulation_worker.h"
@@ -20,6 +18,8 @@
 #include "pages/time_left.h"
 #include "platform/error_log.h"
 #include "services/alert.h"
+#include "texts/assistant_texts.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
@@ -44,17 +44,6 @@ services::Couleurs as_couleurs(const Palette& p) {
     return out;
 }
 
-std::string ui_texte_de(const std::string& lang, std::string_view cle, std::string_view defaut) {
-    return text_or(texts::_ui_texts(lang, lang), cle, defaut);
-}
-
-std::optional<std::string> chercher(const Json& table, std::string_view cle) {
-    if (!table.is_object()) return std::nullopt;
-    auto it = table.find(std::string(cle));
-    if (it == table.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 template <class F>
 void sans_erreur(const char* etape, F&& f) {
     try {
@@ -72,10 +61,7 @@ class FenetreApp final : public pages::FenetreOperation {
 public:
     explicit FenetreApp(Branchement& b) : b_(b) {}
 
-    std::string texte(std::string_view cle, std::string_view defaut) const override {
-        return texts::texte(langue(), cle, defaut);
-    }
-    std::string langue() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
+    texts::Language langue() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
     sorting::SortConfig config_tri() const override {
         return b_.app_ ? b_.app_->config_tri : sorting::SortConfig::defaults();
     }
@@ -93,23 +79,19 @@ protected:
     sorting::OperationConfig _capturer_configuration() override { return b_.page_->_capturer_configuration_operation(); }
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
     services::Couleurs couleurs() const override { return as_couleurs(_palette()); }
-    std::string ui_texte(std::string_view cle, std::string_view defaut) const override {
-        return ui_texte_de(langue(), cle, defaut);
-    }
-    std::string texte_v42(std::string_view cle, std::string_view defaut) const override {
-        const std::string t = texts::_t42(langue(), cle);
-        return t.empty() ? std::string(defaut) : t;
-    }
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
                                 const std::vector<std::string>& non_traites) override {
         if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
     }
     void _maj_eta(double ratio) override {
-        eta_._maj_eta(ratio, [this](std::string_view cle, std::string_view defaut) { return ui_texte(cle, defaut); });
+        eta_._maj_eta(ratio, langue());
     }
     void _effacer_eta() override { eta_._effacer_eta(); }
     void boite_noire_fin(const std::string& phase) override {
         if (DiagnosticsRecorder* r = b_.enregistreur()) r->fin_operation(phase);
+    }
+    void telemetrie(const std::string& evenement, std::int64_t valeur) override {
+        if (b_.app_) b_.app_->services().updates->_telemetrie(*b_.app_, evenement, valeur);
     }
 
 private:
@@ -128,8 +110,7 @@ public:
     void set_selected_period_idx(int idx) override {
         if (b_.app_) b_.app_->selected_period_idx = idx;
     }
-    std::string lang() const override { return b_.app_ ? b_.app_->lang : std::string("FR"); }
-    std::optional<std::string> texte(std::string_view cle) const override { return chercher(texts::texts_map(lang()), cle); }
+    texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
     services::Couleurs palette() const override { return as_couleurs(_palette()); }
     std::vector<std::string> periodes_traduites() const override {
         return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
@@ -180,9 +161,6 @@ public:
     void rafraichir_apres_annulation() override {
         if (b_.historique_ && b_.app_ && b_.app_->current_page == "history") b_.historique_->_afficher_historique();
     }
-    std::string ui_texte(std::string_view cle, std::string_view defaut) const override {
-        return ui_texte_de(b_.app_ ? b_.app_->lang : std::string("FR"), cle, defaut);
-    }
 
 private:
     Branchement& b_;
@@ -204,7 +182,6 @@ public:
     void afficher_nom_profil(const std::string& nom) override { f_->afficher_nom_profil(nom); }
     void avant_fermeture() override { b_->avant_fermeture(); }
 
-    std::string texte(std::string_view cle, std::string_view defaut) const override { return op().texte(cle, defaut); }
     bool valider_dossiers_operation() override { return op().valider_dossiers_operation(); }
     bool valider_filtres_operation() override { return op().valider_filtres_operation(); }
     sorting::OperationConfig capturer_configuration_operation() override {
@@ -228,7 +205,7 @@ public:
     void maj_eta(double r) override { op().maj_eta(r); }
     sorting::SortConfig config_tri() const override { return op().config_tri(); }
     sorting::OperationConfig filter_config_from_controls() const override { return op().filter_config_from_controls(); }
-    std::string langue() const override { return op().langue(); }
+    texts::Language langue() const override { return op().langue(); }
     void erreur_demarrage(const std::string& m) override { op().erreur_demarrage(m); }
 
     // The recorder's notes of the running operation; the first two come
@@ -286,22 +263,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
         if (!options_) return std::nullopt;
         return options_->mode_tri();
     };
-    pages::TextesOrganiser textes;
-    textes.texts = [](std::string_view lang, std::string_view cle) { return chercher(texts::texts_map(lang), cle); };
-    textes.ui = [](std::string_view lang, std::string_view cle) { return chercher(texts::_ui_texts(lang, lang), cle); };
-    textes.periodes = [](std::string_view lang) -> std::optional<std::vector<std::string>> {
-        const Json& t = texts::texts_map(lang);
-        auto it = t.find("periods");
-        if (it == t.end() || !it->is_array()) return std::nullopt;
-        std::vector<std::string> out;
-        for (const auto& v : *it) {
-            if (!v.is_string()) return std::nullopt;
-            out.push_back(v.get<std::string>());
-        }
-        return out;
-    };
-    page_ = std::make_unique<pages::PageOrganiser>(champs, std::move(textes),
-                                                   [] { return as_couleurs(_palette()); });
+    page_ = std::make_unique<pages::PageOrganiser>(champs, [] { return as_couleurs(_palette()); });
 
     organise_ = std::make_unique<OrganisePage>(
         *fenetre_, OrganiseState{&app.lang, &app.selected_period_idx, &app.dossier_source, &app.config_tri},
@@ -328,10 +290,8 @@ void Branchement::creer_assistant() {
     pages::AssistantHost h = pages::assistant_host_defaut();
     h.fenetre = [this] { return racine(); };
     h.palette = [] { return as_couleurs(_palette()); };
-    h.lang = [this] { return app_ ? app_->lang : std::string("FR"); };
+    h.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
-    h.textes = [](const std::string& lang) { return texts::_masc_textes(lang); };
-    h.conseils = [](const std::string& lang, const std::string& page) { return texts::_masc_conseils_page(lang, page); };
     h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
     h.zone = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_zone) : nullptr; };
     h.cadre = [this]() -> std::shared_ptr<toolkit::W> { return fenetre_ ? live(fenetre_->_masc_cadre) : nullptr; };
@@ -374,7 +334,7 @@ void Branchement::remplir_commandes() {
     c._selectionner_toutes_categories = [p] { p->_selectionner_toutes_categories(); };
     c._deselectionner_toutes_categories = [p] { p->_deselectionner_toutes_categories(); };
     c._maj_config_categorie = [p](const std::string& key) { p->_maj_config_categorie(key); };
-    c._periodes_traduites = [p](const std::string& lang) { return p->_periodes_traduites(lang); };
+    c._periodes_traduites = [p](texts::Language lang) { return p->_periodes_traduites(lang); };
     c._maj_resume_config = [p] { p->_maj_resume_config(); };
     c._creer_ligne_plan_organiser = [this](const std::shared_ptr<toolkit::W>& parent, const Palette& pal) {
         if (creer_ligne_plan_organiser) creer_ligne_plan_organiser(parent, pal);
@@ -401,13 +361,6 @@ void Branchement::remplir_commandes() {
     c._maj_affichage_filtre_nom = [op] { op->_maj_affichage_filtre_nom(); };
     c._afficher_info_filtre_nom = [op] { op->_afficher_info_filtre_nom(); };
     c._choisir_mode_filtre_nom = [op](const std::string& libelle) { op->_choisir_mode_filtre_nom(libelle); };
-    c._date_personnalisee_textes = [this] {
-        Json j = Json::object();
-        for (const auto& [cle, valeur] : pages::_date_personnalisee_textes(app_ ? app_->lang : std::string("FR"))) {
-            j[cle] = valeur;
-        }
-        return j;
-    };
     c._changer_date_personnalisee_active = [op] { op->_changer_date_personnalisee_active(); };
     c._afficher_info_date_personnalisee = [op] { op->_afficher_info_date_personnalisee(); };
     c._selectionner_toutes_categories_date_personnalisee = [op] {
@@ -433,17 +386,14 @@ void Branchement::remplir_commandes() {
 
 void Branchement::lancer(bool simulation) {
     if (!app_) return;
-    const std::string lang = app_->lang;
-    const operations::TableTextes textes = [lang](std::string_view cle, std::string_view defaut) {
-        return texts::texte(lang, cle, defaut);
-    };
+    const texts::Language lang = app_->lang;
     const operations::FinsOperation fins = operation_->fins();
     if (simulation) {
         app_->operation_state()._lancer_simulation_thread(
-            [textes, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_simulation(run, textes, fins); });
+            [lang, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_simulation(run, lang, fins); });
     } else {
         app_->operation_state()._lancer_tri_thread(
-            [textes, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_tri(run, textes, fins); });
+            [lang, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_tri(run, lang, fins); });
     }
 }
 

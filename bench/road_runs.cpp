@@ -153,9 +153,6 @@ Totals totals_of(const fs::path& list) {
 // The real undo of the last sort recorded in the data folder, headless.
 int step_undo(const fs::path& list) {
     operations::UndoWorkerEnv env;
-    env.lang = "FR";
-    env.textes = [](std::string_view, std::string_view d) { return std::string(d); };
-    env.ui_textes = env.textes;
     const auto t0 = Clock::now();
     const operations::UndoRunResult r = operations::_worker_annuler_dernier_tri(env);
     const double secs = since(t0);
@@ -186,7 +183,6 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     auto inbox = std::make_shared<operations::UiInbox>();
     auto run = std::make_shared<operations::OperationRun>(config, operations::UiPoster(inbox),
                                                           operations::OperationRun::Recorder{});
-    const operations::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
     std::optional<operations::ResultatOperation> fin;
     std::string autre_fin;
     operations::FinsOperation fins;
@@ -204,9 +200,9 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
 
     const auto t0 = Clock::now();
     if (step == "simulate") {
-        operations::_worker_simulation(run, textes, fins);
+        operations::_worker_simulation(run, texts::Language(), fins);
     } else {
-        operations::_worker_tri(run, textes, fins);
+        operations::_worker_tri(run, texts::Language(), fins);
     }
     const double secs = since(t0);
     std::deque<operations::UiQueueItem> items;

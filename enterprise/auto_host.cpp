@@ -39,7 +39,9 @@ sorting::OperationConfig HoteAutoEntreprise::config_operation(const sorting::Sor
                                   plan);
 }
 
-std::string HoteAutoEntreprise::langue() const { return espace_ ? espace_->lang() : std::string("FR"); }
+std::string HoteAutoEntreprise::langue() const { return langue_interface().str(); }
+
+texts::Language HoteAutoEntreprise::langue_interface() const { return espace_ ? espace_->lang() : texts::Language(); }
 
 bool HoteAutoEntreprise::operation_en_cours() const {
     return services_.operation_en_cours && services_.operation_en_cours();
@@ -102,13 +104,11 @@ void HoteAutoEntreprise::poster_ui(std::function<void()> f) {
 }
 
 std::string HoteAutoEntreprise::texte(std::string_view cle) const {
-    const Json& txt = texts::_ent_textes(langue());
-    auto it = txt.find(std::string(cle));
-    return it != txt.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return texts::ent_texte(langue_interface(), cle);
 }
 
 TextesExistants HoteAutoEntreprise::textes_existants() const {
-    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue());
+    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_interface());
     return {t.titre, t.message, t.action};
 }
 
@@ -146,6 +146,18 @@ Status HoteAutoEntreprise::appliquer_demarrage_session() {
     const EnterpriseSettings& cfg = espace_->ent_config();
     const fs::path programme = services_.programme ? services_.programme() : fs::path();
     return _auto_demarrage_windows(cfg.auto_.demarrage, cfg.auto_perso.demarrage, programme);
+}
+
+void HoteAutoEntreprise::dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) {
+    if (!espace_) {
+        return;
+    }
+    espace_->_ent_dialogue(titre, texte, false, [sur_ok = std::move(sur_ok)](const std::string&) -> std::optional<std::string> {
+        if (sur_ok) {
+            sur_ok();
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace quenza::enterprise

@@ -7,6 +7,7 @@
 
 #include "enterprise/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
+#include "texts/language.h"
 
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,8 @@ public:
     sorting::SortingPlan plan_effectif() override;
     sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) override;
     std::string langue() const override;
+    // The interface language, as the texts read it.
+    texts::Language langue_interface() const;
     bool operation_en_cours() const override;
     bool controle_operation() const override;
     void reconstruire_page() override;
@@ -79,6 +82,8 @@ public:
     std::string equipe_dossier() const override;
     void maj_tray() override;
     Status appliquer_demarrage_session() override;
+    // The Enterprise question dialog.
+    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override;
 
 private:
     bool onglet_rafraichi() const;

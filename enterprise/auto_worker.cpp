@@ -211,7 +211,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                     }
                 }
                 sorting::IndexationOptions io;
-                io.lang = options.lang;
+                io.lang = options.lang.str();
                 io.tailles_utiles = std::move(tailles);
                 io.checkpoint = checkpoint;
                 io.cache = &cache;
@@ -251,7 +251,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             const bool entrant_plus_ancien =
                 deplacable && options.contexte &&
                 operations::_entrant_plus_ancien_doublon(src, *existant, *options.contexte);
-            const fs::path dossier_doublons = sorting::_dossier_doublons(fs::path(item.racine), options.lang);
+            const fs::path dossier_doublons = sorting::_dossier_doublons(fs::path(item.racine), options.lang.str());
             const bool vers_doublons = doublon && !entrant_plus_ancien;
 
             if (entrant_plus_ancien) {

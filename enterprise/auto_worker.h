@@ -11,6 +11,7 @@
 #include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
 #include "sorting/operation_context.h"
+#include "texts/language.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 struct OptionsLot {
     // The interface language: names the duplicates folder.
-    std::string lang = "FR";
+    texts::Language lang;
     // The hash cache file, loaded at the start and written back at the end.
     fs::path fichier_cache;
     // The engine's write-ahead file.

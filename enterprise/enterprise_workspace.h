@@ -15,6 +15,7 @@
 #include "platform/json.h"
 #include "services/alert.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 
 #include <filesystem>
 #include <functional>
@@ -79,7 +80,7 @@ public:
     struct EtatApplication {
         EnterpriseSettings* ent_config = nullptr;
         bool* ent_pret = nullptr;
-        std::string* lang = nullptr;
+        texts::Language* lang = nullptr;
         std::string* current_page = nullptr;
         sorting::SortingPlan* plan_rangement = nullptr;
     };
@@ -179,7 +180,7 @@ public:
     EnterpriseSettings& ent_config() { return *etat_.ent_config; }
     const EnterpriseSettings& ent_config() const { return *etat_.ent_config; }
     bool ent_pret() const { return *etat_.ent_pret; }
-    const std::string& lang() const { return *etat_.lang; }
+    texts::Language lang() const { return *etat_.lang; }
     sorting::SortingPlan& plan_rangement() { return *etat_.plan_rangement; }
     std::shared_ptr<toolkit::KitScrollableFrame> page_entreprise() const { return page_entreprise_.lock(); }
     MoteurAuto& moteur() { return *moteur_; }
@@ -225,7 +226,7 @@ private:
 
     EnterpriseSettings own_config_;
     bool own_pret_ = false;
-    std::string own_lang_ = "FR";
+    texts::Language own_lang_;
     std::string own_page_ = "home";
     sorting::SortingPlan own_plan_;
 };

@@ -4,6 +4,7 @@
 #include "enterprise/ui_helpers.h"
 #include "platform/error_log.h"
 #include "texts/enterprise_texts.h"
+#include "texts/text_table.h"
 #include "toolkit/button.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
@@ -22,22 +23,10 @@ using toolkit::W;
 
 namespace {
 
-// The help table of the language, the French one when it has none.
-const Json& aides_de(const std::string& lang) {
-    const Json& table = texts::ENT_AIDE();
-    auto it = table.find(lang);
-    if (it != table.end() && it->is_object() && !it->empty()) {
-        return *it;
-    }
-    static const Json vide = Json::object();
-    auto fr = table.find("FR");
-    return fr != table.end() ? *fr : vide;
-}
+// The help table of the language.
+const Json& aides_de(texts::Language lang) { return texts::language_map(texts::ENT_AIDE(), lang); }
 
-std::string libelle(const Json& aides, const char* cle, const char* defaut) {
-    const std::string t = texte(aides, cle);
-    return t.empty() && !aides.contains(cle) ? std::string(defaut) : t;
-}
+std::string libelle(const Json& aides, const char* cle) { return texts::map_text(aides, "ENT_AIDE", cle); }
 
 }  // namespace
 
@@ -54,7 +43,7 @@ void EnterpriseWorkspace::_ent_aide(const std::shared_ptr<W>& cadre, const std::
             const Json& aides = aides_de(lang());
             auto bouton = W::make<KitButton>(
                 hote, 86, 28,
-                toolkit::Options{{"text", "?  " + libelle(aides, "_btn", "Aide")},
+                toolkit::Options{{"text", "?  " + libelle(aides, "_btn")},
                                  {"corner_radius", 14},
                                  {"fg_color", couleur(c, "surface2")},
                                  {"hover_color", couleur(c, "border")},
@@ -101,7 +90,7 @@ std::shared_ptr<toolkit::KitToplevel> EnterpriseWorkspace::_ent_aide_ouvrir(cons
         const services::Couleurs c = hote_->_palette();
 
         auto popup = W::make<toolkit::KitToplevel>(hote_->fenetre_principale());
-        popup->title(Value(libelle(aides, "_btn", "Aide") + " \u2014 " + titre));
+        popup->title(Value(libelle(aides, "_btn") + " \u2014 " + titre));
         popup->geometry(Value("700x620"));
         popup->resizable(true, true);
         popup->transient(Value(hote_->fenetre_principale()));
@@ -140,7 +129,7 @@ std::shared_ptr<toolkit::KitToplevel> EnterpriseWorkspace::_ent_aide_ouvrir(cons
             if (auto p = faible.lock()) p->destroy();
         });
         W::make<KitButton>(cadre, 110, 34,
-                           toolkit::Options{{"text", libelle(aides, "_close", "Fermer")},
+                           toolkit::Options{{"text", libelle(aides, "_close")},
                                             {"corner_radius", 9},
                                             {"fg_color", couleur(c, "business")},
                                             {"hover_color", couleur(c, "business")},

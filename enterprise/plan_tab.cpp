@@ -58,7 +58,7 @@ plan::ServicesEditeurPlan services_editeur(EnterpriseWorkspace& espace) {
 LignePlanOrganiser::LignePlanOrganiser(Services s) : s_(std::move(s)) {}
 
 void LignePlanOrganiser::_creer_ligne_plan_organiser(const std::shared_ptr<W>& parent, const services::Couleurs& c) {
-    const Json& txt = texts::_ent_textes(s_.lang ? s_.lang() : std::string("FR"));
+    const Json& txt = texts::_ent_textes(s_.lang ? s_.lang() : texts::Language());
     auto cadre = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 9},
                                           {"border_width", 1},
@@ -99,7 +99,7 @@ void LignePlanOrganiser::_maj_ligne_plan_organiser() {
     // On or off, an Organise sort never follows the plan: the line shows
     // whenever the plan holds rules.
     const bool visible = plan && !plan->regles.empty();
-    const Json& txt = texts::_ent_textes(s_.lang ? s_.lang() : std::string("FR"));
+    const Json& txt = texts::_ent_textes(s_.lang ? s_.lang() : texts::Language());
     try {
         auto lbl = lbl_.lock();
         auto btn = btn_.lock();

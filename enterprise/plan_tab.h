@@ -11,6 +11,7 @@
 #include "enterprise/enterprise_workspace.h"
 #include "plan/plan_card.h"
 #include "plan/plan_editor.h"
+#include "texts/language.h"
 
 #include <functional>
 #include <memory>
@@ -39,7 +40,7 @@ plan::ServicesEditeurPlan services_editeur(EnterpriseWorkspace& espace);
 class LignePlanOrganiser {
 public:
     struct Services {
-        std::function<std::string()> lang;
+        std::function<texts::Language()> lang;
         // The current plan; none counts as the empty plan.
         std::function<const sorting::SortingPlan*()> plan;
         // Shows the Enterprise page (page navigation refuses it while an

@@ -5,6 +5,7 @@
 
 #include "platform/json.h"
 #include "services/alert.h"
+#include "texts/text_table.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
 
@@ -24,16 +25,8 @@ inline std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = 
     return services::police_poids(taille, poids);
 }
 
-// The text of `cle` in a text table; empty when it is missing.
-inline std::string texte(const Json& txt, std::string_view cle) {
-    if (txt.is_object()) {
-        auto it = txt.find(std::string(cle));
-        if (it != txt.end() && it->is_string()) {
-            return it->get<std::string>();
-        }
-    }
-    return {};
-}
+// The text of `cle` in the Enterprise texts of a language.
+inline std::string texte(const Json& txt, std::string_view cle) { return texts::map_text(txt, "ENT_TEXTS", cle); }
 
 // Every "{name}" of `t` replaced by `valeur`.
 inline std::string remplacer(std::string t, std::string_view nom, const std::string& valeur) {

@@ -2,6 +2,7 @@
 
 #include "platform/error_log.h"
 #include "platform/worker_thread.h"
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <system_error>
@@ -93,7 +94,7 @@ sorting::OperationConfig OperationRun::filter_config_from_controls() const {
     return snapshot_ ? *snapshot_ : sorting::OperationConfig{};
 }
 
-std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : std::string("FR"); }
+std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : texts::Language().str(); }
 
 // ---- OperationState ----
 
@@ -149,7 +150,7 @@ void OperationState::_lancer_simulation_thread(const WorkerBody& worker) {
     if (!run) {
         return;
     }
-    ui_.texte_statut(ui_.texte("sim_running", "🔍 Simulation en cours..."));
+    ui_.texte_statut(texts::texte(ui_.langue(), "sim_running"));
     _demarrer_worker(run, worker);
 }
 
@@ -218,12 +219,12 @@ void OperationState::_basculer_pause_operation() {
     }
     if (run->pause_event().is_set()) {
         run->pause_event().clear();
-        ui_.bouton_pause(ui_.texte("btn_resume", "▶ Reprendre"), false);
-        ui_.texte_statut(ui_.texte("status_paused", "⏸ Opération en pause…"));
+        ui_.bouton_pause(texts::texte(ui_.langue(), "btn_resume"), false);
+        ui_.texte_statut(texts::texte(ui_.langue(), "status_paused"));
     } else {
         run->pause_event().set();
-        ui_.bouton_pause(ui_.texte("btn_pause", "|| Pause"), true);
-        ui_.texte_statut(ui_.texte("status_resuming", "▶ Reprise de l’opération…"));
+        ui_.bouton_pause(texts::texte(ui_.langue(), "btn_pause"), true);
+        ui_.texte_statut(texts::texte(ui_.langue(), "status_resuming"));
     }
 }
 
@@ -238,7 +239,7 @@ void OperationState::_arreter_operation() {
     run->stop_event().set();
     run->pause_event().set();
     ui_.desactiver_pause_stop();
-    ui_.texte_statut(ui_.texte("status_stopping", "⏹ Arrêt en cours…"));
+    ui_.texte_statut(texts::texte(ui_.langue(), "status_stopping"));
 }
 
 bool OperationState::_operation_controle_point() const {

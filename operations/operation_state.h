@@ -163,7 +163,7 @@ public:
     void noter_fichier_en_cours(const std::string& chemin) override;
     sorting::SortConfig config_tri() const override { return ui_.config_tri(); }
     sorting::OperationConfig filter_config_from_controls() const override { return ui_.filter_config_from_controls(); }
-    std::string langue() const override { return ui_.langue(); }
+    std::string langue() const override { return ui_.langue().str(); }
 
 private:
     struct Worker {

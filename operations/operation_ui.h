@@ -6,6 +6,7 @@
 // diagnostics calls, which the worker makes.
 
 #include "sorting/operation_config.h"
+#include "texts/language.h"
 
 #include <filesystem>
 #include <string>
@@ -16,10 +17,6 @@ namespace quenza::operations {
 class OperationUi {
 public:
     virtual ~OperationUi() = default;
-
-    // Text of the live interface language: the language's table, the French
-    // table when the language has none, else `defaut`.
-    virtual std::string texte(std::string_view cle, std::string_view defaut) const = 0;
 
     // Organise page: validators (each shows its own alert when it refuses),
     // the capture of the configuration, and the unfinished-sort guard.
@@ -51,7 +48,7 @@ public:
     // outside an operation.
     virtual sorting::SortConfig config_tri() const { return sorting::SortConfig::defaults(); }
     virtual sorting::OperationConfig filter_config_from_controls() const { return {}; }
-    virtual std::string langue() const { return "FR"; }
+    virtual texts::Language langue() const { return {}; }
 
     // A worker thread could not be started: an error alert.
     virtual void erreur_demarrage(const std::string& message) = 0;

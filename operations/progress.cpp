@@ -3,6 +3,7 @@
 #include "platform/numeric.h"
 #include "platform/text_format.h"
 #include "sorting/hash_cache.h"
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,34 +13,24 @@ namespace quenza::operations {
 
 namespace {
 
-std::string lookup(const TableTextes& textes, std::string_view cle, std::string_view defaut) {
-    return textes ? textes(cle, defaut) : std::string(defaut);
-}
-
 // count / total, or `si_zero` when nothing is expected.
 double ratio_of(std::int64_t count, std::int64_t total, double si_zero) {
     return total == 0 ? si_zero : static_cast<double>(count) / static_cast<double>(total);
 }
 
-constexpr std::string_view DEFAUT_COMPTAGE_SOURCE = "🔎 Comptage des fichiers : {count} / {total}...";
-constexpr std::string_view DEFAUT_ANALYSE = "🔍 Analyse du dossier source : {count} / {total}...";
-constexpr std::string_view DEFAUT_DESTINATION = "🔍 Analyse du dossier de destination : {count} fichiers...";
-
-ProgressCallback count_total_phase(UiPoster poster, TableTextes textes, std::string_view cle,
-                                   std::string_view defaut) {
-    return [poster = std::move(poster), textes = std::move(textes), cle, defaut](std::int64_t count,
-                                                                                 std::int64_t total) {
+ProgressCallback count_total_phase(UiPoster poster, Language lang, std::string_view cle) {
+    return [poster = std::move(poster), lang, cle](std::int64_t count, std::int64_t total) {
         const std::string message = format_text(
-            lookup(textes, cle, defaut), {{"count", _nombre_espace(count)}, {"total", _nombre_espace(total)}});
+            texts::texte(lang, cle), {{"count", _nombre_espace(count)}, {"total", _nombre_espace(total)}});
         poster._poster_progression(ratio_of(count, total, 1.0), message);
     };
 }
 
-ProgressCallback destination_phase(UiPoster poster, TableTextes textes) {
-    return [poster = std::move(poster), textes = std::move(textes)](std::int64_t scanned, std::int64_t total) {
+ProgressCallback destination_phase(UiPoster poster, Language lang) {
+    return [poster = std::move(poster), lang](std::int64_t scanned, std::int64_t total) {
         const std::string_view cle = total == 0 ? "status_counting_destination" : "status_indexing_destination";
         const std::string message = format_text(
-            lookup(textes, cle, DEFAUT_DESTINATION), {{"count", _nombre_espace(scanned)}, {"total", _nombre_espace(total)}});
+            texts::texte(lang, cle), {{"count", _nombre_espace(scanned)}, {"total", _nombre_espace(total)}});
         poster._poster_progression(ratio_of(scanned, total, 0.0), message);
     };
 }
@@ -82,7 +73,7 @@ std::string _prefixe_utf8(const std::string& texte, std::size_t n) {
 void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, const std::string& texte) {
     // A NaN would pass any clamp; it reads as no progress.
     double r = std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 1.0);
-    std::string affiche = en_pause ? ui.texte("status_paused", "⏸ Opération en pause…") : texte;
+    std::string affiche = en_pause ? texts::texte(ui.langue(), "status_paused") : texte;
     ui.boite_noire_phase(_prefixe_utf8(affiche, 140));
     ui.progression(r);
     ui.texte_pourcentage(_texte_pourcentage(r));
@@ -95,34 +86,33 @@ void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, co
     }
 }
 
-ProgressCallback _progress_source(UiPoster poster, TableTextes textes) {
-    return count_total_phase(std::move(poster), std::move(textes), "status_counting_source", DEFAUT_COMPTAGE_SOURCE);
+ProgressCallback _progress_source(UiPoster poster, Language lang) {
+    return count_total_phase(std::move(poster), lang, "status_counting_source");
 }
 
-ProgressCallback _progress_dates(UiPoster poster, TableTextes textes) {
-    return count_total_phase(std::move(poster), std::move(textes), "status_analyzing_files", DEFAUT_ANALYSE);
+ProgressCallback _progress_dates(UiPoster poster, Language lang) {
+    return count_total_phase(std::move(poster), lang, "status_analyzing_files");
 }
 
-ProgressCallback _progress_destination(UiPoster poster, TableTextes textes) {
-    return destination_phase(std::move(poster), std::move(textes));
+ProgressCallback _progress_destination(UiPoster poster, Language lang) {
+    return destination_phase(std::move(poster), lang);
 }
 
-ProgressCallback _progress_count(UiPoster poster, TableTextes textes) {
-    return count_total_phase(std::move(poster), std::move(textes), "status_counting_files",
-                             "🔎 {count} fichiers analysés...");
+ProgressCallback _progress_count(UiPoster poster, Language lang) {
+    return count_total_phase(std::move(poster), lang, "status_counting_files");
 }
 
-ProgressCallback _progress_index(UiPoster poster, TableTextes textes) {
-    return destination_phase(std::move(poster), std::move(textes));
+ProgressCallback _progress_index(UiPoster poster, Language lang) {
+    return destination_phase(std::move(poster), lang);
 }
 
-void _poster_debut_simulation(const UiPoster& poster, const TableTextes& textes) {
-    poster._poster_progression(0.0, format_text(lookup(textes, "status_counting_source", "🔎 Comptage des fichiers : 0 / 0..."),
+void _poster_debut_simulation(const UiPoster& poster, Language lang) {
+    poster._poster_progression(0.0, format_text(texts::texte(lang, "status_counting_source"),
                                                 {{"count", "0"}, {"total", "0"}}));
 }
 
-void _poster_debut_dates(const UiPoster& poster, const TableTextes& textes, std::int64_t total) {
-    poster._poster_progression(0.0, format_text(lookup(textes, "status_analyzing_files", DEFAUT_ANALYSE),
+void _poster_debut_dates(const UiPoster& poster, Language lang, std::int64_t total) {
+    poster._poster_progression(0.0, format_text(texts::texte(lang, "status_analyzing_files"),
                                                 {{"count", "0"}, {"total", _nombre_espace(total)}}));
 }
 
@@ -206,13 +196,13 @@ double _ratio_poids(double poids_fait, double poids_total) {
     return std::min(1.0, poids_fait / total);
 }
 
-std::string _message_simulation(const TableTextes& textes, std::int64_t index, std::int64_t total) {
-    return format_text(lookup(textes, "status_simulating", "🔍 Simulation : {index}/{total}..."),
+std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total) {
+    return format_text(texts::texte(lang, "status_simulating"),
                        {{"index", std::to_string(index)}, {"total", std::to_string(total)}});
 }
 
-std::string _message_tri(const TableTextes& textes, std::int64_t index, std::int64_t total) {
-    return format_text(lookup(textes, "status_scanning_duplicates", "🔄 Tri en cours : {count} / {total} fichiers..."),
+std::string _message_tri(Language lang, std::int64_t index, std::int64_t total) {
+    return format_text(texts::texte(lang, "status_scanning_duplicates"),
                        {{"count", _nombre_espace(index)}, {"total", _nombre_espace(total)}});
 }
 

@@ -7,6 +7,7 @@
 #include "operations/operation_ui.h"
 #include "operations/ui_queue.h"
 #include "sorting/checkpoint.h"
+#include "texts/language.h"
 
 #include <chrono>
 #include <cstdint>
@@ -19,9 +20,9 @@ namespace quenza::operations {
 // (count, total) reported by the scan, the date pass and the indexing.
 using ProgressCallback = std::function<void(std::int64_t, std::int64_t)>;
 
-// The text table of one language, taken once by a worker at its start: the
-// key's text, or `defaut` when the key is missing.
-using TableTextes = std::function<std::string(std::string_view cle, std::string_view defaut)>;
+// A worker takes the language of its operation once, at its start, so its
+// messages stay in that language whatever the interface switches to.
+using texts::Language;
 
 // 1234567 -> "1 234 567" (a plain space between groups of three).
 std::string _nombre_espace(std::int64_t n);
@@ -36,17 +37,17 @@ std::string _prefixe_utf8(const std::string& texte, std::size_t n);
 void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, const std::string& texte);
 
 // Phase callbacks of the simulation.
-ProgressCallback _progress_source(UiPoster poster, TableTextes textes);
-ProgressCallback _progress_dates(UiPoster poster, TableTextes textes);
-ProgressCallback _progress_destination(UiPoster poster, TableTextes textes);
+ProgressCallback _progress_source(UiPoster poster, Language lang);
+ProgressCallback _progress_dates(UiPoster poster, Language lang);
+ProgressCallback _progress_destination(UiPoster poster, Language lang);
 // Phase callbacks of the sort (its date phase is the simulation's).
-ProgressCallback _progress_count(UiPoster poster, TableTextes textes);
-ProgressCallback _progress_index(UiPoster poster, TableTextes textes);
+ProgressCallback _progress_count(UiPoster poster, Language lang);
+ProgressCallback _progress_index(UiPoster poster, Language lang);
 
 // The simulation's first post, before the scan: 0 and "0 / 0".
-void _poster_debut_simulation(const UiPoster& poster, const TableTextes& textes);
+void _poster_debut_simulation(const UiPoster& poster, Language lang);
 // The sort's post between the scan and the date pass: 0 and "0 / total".
-void _poster_debut_dates(const UiPoster& poster, const TableTextes& textes, std::int64_t total);
+void _poster_debut_dates(const UiPoster& poster, Language lang, std::int64_t total);
 
 // The per-file phase of a run, on its worker thread. The bar never goes
 // back within the phase, and a file read in full (for its hash) moves it as
@@ -108,7 +109,7 @@ public:
 bool _poster_fichier(std::int64_t index, std::int64_t nombre);
 double _ratio_poids(double poids_fait, double poids_total);
 // "status_simulating" with plain numbers; "status_scanning_duplicates" spaced.
-std::string _message_simulation(const TableTextes& textes, std::int64_t index, std::int64_t total);
-std::string _message_tri(const TableTextes& textes, std::int64_t index, std::int64_t total);
+std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total);
+std::string _message_tri(Language lang, std::int64_t index, std::int64_t total);
 
 }  // namespace quenza::operations

@@ -33,12 +33,12 @@ void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOpera
 
 }  // namespace
 
-void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTextes& textes,
+void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                         const FinsOperation& fins) {
     const UiPoster poster = run->poster();
     run->_noter_fichier_en_cours(std::nullopt, true);
     try {
-        _poster_debut_simulation(poster, textes);
+        _poster_debut_simulation(poster, lang);
         const auto snapshot = run->operation_snapshot();
         if (!snapshot) {
             throw std::logic_error("simulation sans configuration");
@@ -47,7 +47,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         const fs::path racine(config.destination);
 
         std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
-            config, *run, _progress_source(poster, textes), _progress_dates(poster, textes));
+            config, *run, _progress_source(poster, lang), _progress_dates(poster, lang));
         if (run->stop_demande()) {
             poster_arret(poster, fins);
             return;
@@ -67,7 +67,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
-        const ProgressCallback destination_cb = _progress_destination(poster, textes);
+        const ProgressCallback destination_cb = _progress_destination(poster, lang);
         options.progress_callback = [destination_cb](std::int64_t n, std::int64_t total) { destination_cb(n, total); };
         options.tailles_utiles = tailles_sources;
         options.checkpoint = run->checkpoint();
@@ -97,8 +97,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTex
         }
         double poids_fait = 0.0;
         double poids_courant = 0.0;
-        ProgressionFichiers progression(poster, poids_total, [&textes, total_files](std::int64_t i) {
-            return _message_simulation(textes, i, total_files);
+        ProgressionFichiers progression(poster, poids_total, [lang, total_files](std::int64_t i) {
+            return _message_simulation(lang, i, total_files);
         });
 
         // A run fills a few hundred folders: each one's key is worked out once.

@@ -16,7 +16,7 @@ namespace quenza::operations {
 
 // Runs the simulation of `run`'s snapshot on the calling thread; posts
 // progress and exactly one end handler, last.
-void _worker_simulation(const std::shared_ptr<OperationRun>& run, const TableTextes& textes,
+void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                         const FinsOperation& fins);
 
 }  // namespace quenza::operations

@@ -222,7 +222,7 @@ bool racines_disjointes(const sorting::OperationConfig& config) {
 
 }  // namespace
 
-void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& textes, const FinsOperation& fins) {
+void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const FinsOperation& fins) {
     const UiPoster poster = run->poster();
     run->_noter_fichier_en_cours(std::nullopt, true);
     try {
@@ -232,9 +232,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
         }
         const sorting::OperationConfig& config = *snapshot;
 
-        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, textes));
-        _poster_debut_dates(poster, textes, static_cast<std::int64_t>(trouves.size()));
-        const ProgressCallback dates = _progress_dates(poster, textes);
+        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, lang));
+        _poster_debut_dates(poster, lang, static_cast<std::int64_t>(trouves.size()));
+        const ProgressCallback dates = _progress_dates(poster, lang);
         const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
             dates(static_cast<std::int64_t>(n), static_cast<std::int64_t>(total));
         };
@@ -262,7 +262,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
-        const ProgressCallback index_cb = _progress_index(poster, textes);
+        const ProgressCallback index_cb = _progress_index(poster, lang);
         options.progress_callback = [index_cb](std::int64_t n, std::int64_t total) { index_cb(n, total); };
         options.tailles_utiles = tailles_sources;
         options.checkpoint = run->checkpoint();
@@ -294,8 +294,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& te
             poids_total = 1.0;
         }
         double poids_fait = 0.0;
-        ProgressionFichiers progression(poster, poids_total, [&textes, nombre_total](std::int64_t i) {
-            return _message_tri(textes, i, nombre_total);
+        ProgressionFichiers progression(poster, poids_total, [lang, nombre_total](std::int64_t i) {
+            return _message_tri(lang, i, nombre_total);
         });
 
         // The files the loop will read in full are hashed ahead; a hash is

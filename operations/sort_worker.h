@@ -14,9 +14,9 @@
 
 namespace quenza::operations {
 
-// Runs the sort of `run`'s snapshot on the calling thread. `textes` is the
-// text table of the snapshot's language. Needs no window: a test or a
+// Runs the sort of `run`'s snapshot on the calling thread; its messages are
+// in `lang`, the snapshot's language. Needs no window: a test or a
 // benchmark runs it over two folders and drains the run's poster.
-void _worker_tri(const std::shared_ptr<OperationRun>& run, const TableTextes& textes, const FinsOperation& fins);
+void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const FinsOperation& fins);
 
 }  // namespace quenza::operations

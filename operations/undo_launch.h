@@ -36,8 +36,6 @@ public:
     // Reloads the History page and the enterprise workspace's progress
     // mirror, so both show the records as the undo left them.
     virtual void rafraichir_apres_annulation() = 0;
-    // The interface text table of the current language.
-    virtual std::string ui_texte(std::string_view cle, std::string_view defaut) const = 0;
 };
 
 class AnnulationDernierTri {

@@ -12,8 +12,7 @@
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
-
-#include <QString>
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -34,10 +33,6 @@ namespace {
 constexpr std::size_t MAX_PROBLEMES = 50;
 
 using Cle = ListeAnnulation::Cle;
-
-std::string upper(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
-}
 
 bool exists_followed(const std::string& p) {
     std::error_code ec;
@@ -97,9 +92,7 @@ public:
     UndoRunResult run();
 
 private:
-    std::string t(std::string_view key, std::string_view def) const {
-        return env_.textes ? env_.textes(key, def) : std::string(def);
-    }
+    std::string t(std::string_view key) const { return texts::texte(env_.lang, key); }
     std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
     void fin(FinAnnulation f, bool verifier);
     void fin_rien();
@@ -192,7 +185,7 @@ void Annulation::fin_rien() {
         fin_illisible();
         return;
     }
-    fin({"info", t("msg_undo_title", "Annulation"), t("msg_undo_none", "Aucune action récente à annuler.")}, false);
+    fin({"info", t("msg_undo_title"), t("msg_undo_none")}, false);
 }
 
 // Nothing can be undone from a record that cannot be read: said as such,
@@ -206,10 +199,10 @@ void Annulation::fin_illisible() {
         }
     } catch (...) {
     }
-    const std::string lieu = destination.empty() ? t("recovery_destination_unknown", "")
+    const std::string lieu = destination.empty() ? t("recovery_destination_unknown")
                                                  : "« " + destination + " »";
-    fin({"warning", t("msg_undo_title", ""),
-         format_text(t("undo_record_unreadable", ""),
+    fin({"warning", t("msg_undo_title"),
+         format_text(t("undo_record_unreadable"),
                      {{"destination", lieu}, {"fichier", details_conserves_.string()}})},
         true);
 }
@@ -221,7 +214,7 @@ void Annulation::progression(bool compte) {
     if (env_.poster) {
         const double ratio = std::min(1.0, static_cast<double>(fait_) / static_cast<double>(total_));
         env_.poster._poster_progression(
-            ratio, format_text(t("status_undo_restoring", "⏳ Restauration : {count} / {total} fichier(s)…"),
+            ratio, format_text(t("status_undo_restoring"),
                                {{"count", static_cast<long long>(fait_)}, {"total", static_cast<long long>(total_)}}));
     }
 }
@@ -428,19 +421,19 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         return Issue::Continue;
     }
     if (!entry_present(original)) {
-        probleme(i, RAISON_ORIGINAL_ABSENT, "Conflit");
+        probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(copie)) {
-        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
     if (protege(copie.parent_path())) {
-        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
     auto erreur_os = [&](const std::error_code& ec) {
-        probleme(i, std::string(RAISON_SUPPRESSION_IMPOSSIBLE) + ec.message(), "Erreur");
+        probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -466,7 +459,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         changee = *mtime != st->mtime_ns;
     }
     if (changee) {
-        probleme(i, RAISON_COPIE_MODIFIEE, "Conflit");
+        probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
         return Issue::Continue;
     }
 
@@ -503,7 +496,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         original_identique = *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
-        probleme(i, raison_original_modifie(env_.lang), "Conflit");
+        probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
         return Issue::Continue;
     }
     if (!fs::remove(copie, ec) || ec) {
@@ -524,7 +517,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         if (*deja) {
             restaure(i, compte);
         } else {
-            probleme(i, RAISON_DESTINATION_ABSENTE, "Erreur");
+            probleme(i, t(RAISON_DESTINATION_ABSENTE), "Erreur");
         }
         return Issue::Continue;
     }
@@ -543,19 +536,19 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
                 return Issue::Continue;
             }
         }
-        probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
         return Issue::Continue;
     }
     if (!regular_not_link(destination)) {
-        probleme(i, RAISON_PAS_UN_FICHIER, "Erreur");
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
     if (protege(source.parent_path())) {
-        probleme(i, RAISON_EMPLACEMENT_PROTEGE, "Erreur");
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
     auto erreur = [&](const std::string& message) {
-        probleme(i, std::string(RAISON_DEPLACEMENT_IMPOSSIBLE) + message, "Erreur");
+        probleme(i, format_text(t(RAISON_DEPLACEMENT_IMPOSSIBLE), {{"e", message}}), "Erreur");
         return Issue::Continue;
     };
     std::error_code ec;
@@ -564,7 +557,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         return erreur(ec.message());
     }
     if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
-        probleme(i, RAISON_TAILLE_CHANGEE, "Conflit");
+        probleme(i, t(RAISON_TAILLE_CHANGEE), "Conflit");
         return Issue::Continue;
     }
     const std::string h = texte(i, Cle::Hash);
@@ -577,11 +570,11 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (*digest != h) {
-            probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
+            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
             return Issue::Continue;
         }
     } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
-        probleme(i, RAISON_CONTENU_CHANGE, "Conflit");
+        probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
         return Issue::Continue;
     }
     // The mover creates the missing folders itself, never through a link,
@@ -592,7 +585,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (moved.kind == sorting::FsErrorKind::AlreadyExists) {
-            probleme(i, RAISON_SOURCE_EXISTE, "Conflit");
+            probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
             return Issue::Continue;
         }
         return erreur(moved.message.empty() ? moved.code.message() : moved.message);
@@ -611,7 +604,7 @@ Issue Annulation::traiter(std::size_t i) {
     Issue issue = Issue::Continue;
     [&] {
         if (status != "undone" && status != "pending" && status != "committed") {
-            probleme(i, RAISON_ETAT_INVALIDE, "Erreur");
+            probleme(i, t(RAISON_ETAT_INVALIDE), "Erreur");
             return;
         }
         if (status == "undone") {
@@ -626,12 +619,12 @@ Issue Annulation::traiter(std::size_t i) {
                 return;
             }
             if (!s && !d) {
-                probleme(i, RAISON_ATTENTE_INDETERMINEE, "Erreur");
+                probleme(i, t(RAISON_ATTENTE_INDETERMINEE), "Erreur");
                 return;
             }
         }
         if (source.empty() || destination.empty()) {
-            probleme(i, RAISON_CHEMINS_MANQUANTS, "Erreur");
+            probleme(i, t(RAISON_CHEMINS_MANQUANTS), "Erreur");
             return;
         }
         // Only a source outside the source root needs to be a file the sort
@@ -642,11 +635,11 @@ Issue Annulation::traiter(std::size_t i) {
                                [&](ContenanceRacine& d) { return d.contient(fs::path(destination)); });
         };
         if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
-            probleme(i, RAISON_SOURCE_HORS_RACINE, "Erreur");
+            probleme(i, t(RAISON_SOURCE_HORS_RACINE), "Erreur");
             return;
         }
         if (racine_destination_ && !sous_destination(destination)) {
-            probleme(i, RAISON_DESTINATION_HORS_RACINE, "Erreur");
+            probleme(i, t(RAISON_DESTINATION_HORS_RACINE), "Erreur");
             return;
         }
         issue = texte(i, Cle::Type) == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
@@ -781,7 +774,7 @@ UndoRunResult Annulation::run() {
                            : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees));
     if (env_.poster) {
         env_.poster._poster_progression(
-            0.0, format_text(t("status_undoing", "⏳ Annulation en cours… {count} / {total}"),
+            0.0, format_text(t("status_undoing"),
                              {{"count", 0}, {"total", static_cast<long long>(total_)}}));
     }
     if (racine_destination_) {
@@ -801,7 +794,7 @@ UndoRunResult Annulation::run() {
             // A stop (the program closing): what is done is recorded below,
             // the rest waits for the next undo untouched.
             r_.interrompu = true;
-            probleme(i, RAISON_INTERROMPUE, "Erreur");
+            probleme(i, t(RAISON_INTERROMPUE), "Erreur");
             break;
         }
         if (changements_ >= seuil) {
@@ -863,32 +856,28 @@ UndoRunResult Annulation::run() {
     const auto n = static_cast<long long>(r_.restaures);
     const std::string note_endommage =
         etat_details_.endommage
-            ? format_text(t("undo_record_partly_read", ""), {{"fichier", details_conserves_.string()}})
+            ? format_text(t("undo_record_partly_read"), {{"fichier", details_conserves_.string()}})
             : std::string();
     if (r_.conflits > 0 || r_.erreurs > 0) {
-        std::string modele =
-            env_.ui_textes
-                ? env_.ui_textes("partial_undo",
-                                 "{n} fichier(s) restauré(s). {conflicts} conflit(s) et {errors} erreur(s) nécessitent "
-                                 "une vérification. Les entrées concernées ont été conservées dans l'historique.")
-                : std::string("{n} fichier(s) restauré(s). {conflicts} conflit(s) et {errors} erreur(s) nécessitent "
-                              "une vérification. Les entrées concernées ont été conservées dans l'historique.");
+        const std::string modele = texts::ui_texte(env_.lang, "partial_undo");
         std::string body =
             format_text(modele, {{"n", n}, {"conflicts", r_.conflits}, {"errors", r_.erreurs}});
         if (!r_.problemes.empty()) {
             std::vector<std::string> blocs;
-            blocs.push_back(t("undo_problem_details", "Problèmes d’annulation"));
-            const std::string ls = t("undo_source_label", "Source");
-            const std::string ld = t("undo_destination_label", "Destination");
+            blocs.push_back(t("undo_problem_details"));
+            const std::string ls = t("undo_source_label");
+            const std::string ld = t("undo_destination_label");
             for (const UndoProblem& p : r_.problemes) {
-                blocs.push_back("• " + p.category + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
+                const std::string categorie =
+                    t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
+                blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
                                 " : " + p.destination);
             }
             const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
                                     static_cast<long long>(r_.problemes.size());
             if (reste > 0) {
                 blocs.push_back(format_text(
-                    t("undo_extra_problems", "… {n} autre(s) problème(s) non affiché(s)."), {{"n", reste}}));
+                    t("undo_extra_problems"), {{"n", reste}}));
             }
             body += "\n\n";
             for (std::size_t k = 0; k < blocs.size(); ++k) {
@@ -898,51 +887,18 @@ UndoRunResult Annulation::run() {
         if (!note_endommage.empty()) {
             body += "\n\n" + note_endommage;
         }
-        fin({"warning", t("msg_error_title", "Annulation partielle"), std::move(body)}, true);
+        fin({"warning", t("msg_error_title"), std::move(body)}, true);
     } else if (!note_endommage.empty()) {
-        const std::string modele =
-            copies ? texte_succes_copies(env_.lang)
-                   : t("msg_undo_success_body", "L'opération a été annulée. {n} fichier(s) du tri ont été restaurés.");
-        fin({"warning", t("msg_undo_title", ""), format_text(modele, {{"n", n}}) + "\n\n" + note_endommage}, true);
+        const std::string modele = t(copies ? "msg_undo_success_copies" : "msg_undo_success_body");
+        fin({"warning", t("msg_undo_title"), format_text(modele, {{"n", n}}) + "\n\n" + note_endommage}, true);
     } else {
-        const std::string modele =
-            copies ? texte_succes_copies(env_.lang)
-                   : t("msg_undo_success_body", "L'opération a été annulée. {n} fichier(s) du tri ont été restaurés.");
-        fin({"success", t("msg_undo_success_title", "Annulation réussie"), format_text(modele, {{"n", n}})}, true);
+        const std::string modele = t(copies ? "msg_undo_success_copies" : "msg_undo_success_body");
+        fin({"success", t("msg_undo_success_title"), format_text(modele, {{"n", n}})}, true);
     }
     return r_;
 }
 
 }  // namespace
-
-std::string raison_original_modifie(std::string_view lang) {
-    const std::string code = upper(lang);
-    if (code == "EN") return "The original has changed since the sort: QUENZA keeps the copy.";
-    if (code == "ES") return "El original ha cambiado desde la organización: QUENZA conserva la copia.";
-    if (code == "IT") return "L'originale è cambiato dopo il riordino: QUENZA conserva la copia.";
-    if (code == "PT") return "O original foi alterado desde a organização: o QUENZA mantém a cópia.";
-    return "L'original a changé depuis le tri : QUENZA garde la copie.";
-}
-
-std::string texte_succes_copies(std::string_view lang) {
-    const std::string code = upper(lang);
-    if (code == "FR")
-        return "L'opération a été annulée : {n} copie(s) faites par QUENZA ont été retirées. Vos fichiers d'origine "
-               "n'ont pas bougé.";
-    if (code == "EN")
-        return "The operation was undone: {n} copy(ies) made by QUENZA were removed. Your original files were not "
-               "touched.";
-    if (code == "ES")
-        return "La operación se ha deshecho: se han quitado {n} copia(s) hechas por QUENZA. Tus archivos originales no "
-               "se han movido.";
-    if (code == "IT")
-        return "L'operazione è stata annullata: {n} copia(e) fatte da QUENZA sono state rimosse. I tuoi file originali "
-               "non sono stati toccati.";
-    if (code == "PT")
-        return "A operação foi anulada: {n} cópia(s) feitas pelo QUENZA foram removidas. Os seus ficheiros originais "
-               "não foram tocados.";
-    return "L'opération a été annulée : {n} copie(s) retirées.";
-}
 
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
     Annulation annulation(env);
@@ -958,12 +914,10 @@ UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
             texte = "erreur inconnue";
         }
         log_exception("Erreur inattendue pendant l'annulation du dernier tri");
-        auto t = [&](std::string_view key, std::string_view def) {
-            return env.textes ? env.textes(key, def) : std::string(def);
-        };
+        auto t = [&](std::string_view key) { return texts::texte(env.lang, key); };
         UndoRunResult r;
-        r.fin = {"error", t("msg_error_title", "Erreur"),
-                 format_text(t("msg_undo_error", "Erreur lors de l'annulation : {e}"), {{"e", texte}})};
+        r.fin = {"error", t("msg_error_title"),
+                 format_text(t("msg_undo_error"), {{"e", texte}})};
         try {
             if (env.poster && env.fin_annulation) {
                 env.poster._poster_ui(0, [cb = env.fin_annulation, f = r.fin] { cb(f); });

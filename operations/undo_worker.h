@@ -39,10 +39,10 @@ struct FinAnnulation {
 
 // One problem met by the undo (at most 50 are listed).
 struct UndoProblem {
-    std::string category;  // "Conflit" or "Erreur"
+    std::string category;  // "Conflit" or "Erreur", shown in the interface language
     std::string source;
     std::string destination;
-    std::string reason;
+    std::string reason;  // in the interface language
 };
 
 // Everything the worker needs, taken on the UI thread before it starts.
@@ -53,13 +53,9 @@ struct UndoWorkerEnv {
     // The run's checkpoint: honoured between entries (a pause waits, a stop
     // ends the walk with the state recorded) and inside hashing and copies.
     sorting::Checkpoint checkpoint;
-    // Interface language code.
-    std::string lang = "FR";
-    // The main text table of that language (French when it has none); the
-    // key's text or the default.
-    TableTextes textes;
-    // The interface text table (`partial_undo`).
-    TableTextes ui_textes;
+    // The interface language when the undo started; every message of the
+    // run is in it.
+    texts::Language lang;
     // Posted before the end message.
     std::function<void()> verifier_etat_undo;
     // Posted last, exactly once.
@@ -82,36 +78,24 @@ struct UndoRunResult {
 // posted end message.
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env);
 
-// Reason texts.
-inline constexpr const char* RAISON_ETAT_INVALIDE = "Entrée ou état non valide.";
-inline constexpr const char* RAISON_ATTENTE_INDETERMINEE =
-    "Entrée en attente : impossible de déterminer l'état du fichier.";
-inline constexpr const char* RAISON_CHEMINS_MANQUANTS = "Source ou destination manquante.";
-inline constexpr const char* RAISON_SOURCE_HORS_RACINE = "Le fichier source n'est pas dans le dossier source du tri.";
-inline constexpr const char* RAISON_DESTINATION_HORS_RACINE =
-    "Le fichier de destination n'est pas dans le dossier de destination du tri.";
-inline constexpr const char* RAISON_ORIGINAL_ABSENT = "L'original n'existe plus : QUENZA garde la copie.";
-inline constexpr const char* RAISON_COPIE_MODIFIEE = "La copie a été modifiée depuis le tri : QUENZA la garde.";
-inline constexpr const char* RAISON_SUPPRESSION_IMPOSSIBLE =
-    "Suppression de la copie impossible (fichier ouvert ou accès refusé) : ";
-inline constexpr const char* RAISON_DESTINATION_ABSENTE = "Le fichier de destination n'existe plus.";
-inline constexpr const char* RAISON_SOURCE_EXISTE = "Le fichier source existe déjà : QUENZA ne l'écrase pas.";
-inline constexpr const char* RAISON_TAILLE_CHANGEE = "La taille du fichier de destination a changé.";
-inline constexpr const char* RAISON_CONTENU_CHANGE = "Le contenu du fichier de destination a changé.";
-inline constexpr const char* RAISON_DEPLACEMENT_IMPOSSIBLE =
-    "Déplacement impossible (fichier ouvert ou accès refusé) : ";
-inline constexpr const char* RAISON_PAS_UN_FICHIER =
-    "Ce chemin n'est pas un fichier ordinaire (dossier ou lien) : QUENZA n'y touche pas.";
-inline constexpr const char* RAISON_EMPLACEMENT_PROTEGE =
-    "Le dossier d'origine est un emplacement protégé du système : QUENZA n'y écrit pas.";
-inline constexpr const char* RAISON_INTERROMPUE =
-    "Annulation interrompue : ce fichier et les suivants n'ont pas été traités.";
-
-// The conflict of a copy whose original changed since the sort, in the
-// interface language (French for an unknown code).
-std::string raison_original_modifie(std::string_view lang);
-
-// Success text of an undone copy sort (placeholder {n}).
-std::string texte_succes_copies(std::string_view lang);
+// The keys of the reason texts of a problem, in TEXTS. The two that end in
+// {e} receive the system's description of the failure.
+inline constexpr const char* RAISON_ETAT_INVALIDE = "undo_reason_invalid";
+inline constexpr const char* RAISON_ATTENTE_INDETERMINEE = "undo_reason_pending_unknown";
+inline constexpr const char* RAISON_CHEMINS_MANQUANTS = "undo_reason_paths_missing";
+inline constexpr const char* RAISON_SOURCE_HORS_RACINE = "undo_reason_source_outside";
+inline constexpr const char* RAISON_DESTINATION_HORS_RACINE = "undo_reason_destination_outside";
+inline constexpr const char* RAISON_ORIGINAL_ABSENT = "undo_reason_original_gone";
+inline constexpr const char* RAISON_ORIGINAL_MODIFIE = "undo_original_changed";
+inline constexpr const char* RAISON_COPIE_MODIFIEE = "undo_reason_copy_changed";
+inline constexpr const char* RAISON_SUPPRESSION_IMPOSSIBLE = "undo_reason_delete_failed";
+inline constexpr const char* RAISON_DESTINATION_ABSENTE = "undo_reason_destination_gone";
+inline constexpr const char* RAISON_SOURCE_EXISTE = "undo_reason_source_exists";
+inline constexpr const char* RAISON_TAILLE_CHANGEE = "undo_reason_size_changed";
+inline constexpr const char* RAISON_CONTENU_CHANGE = "undo_reason_content_changed";
+inline constexpr const char* RAISON_DEPLACEMENT_IMPOSSIBLE = "undo_reason_move_failed";
+inline constexpr const char* RAISON_PAS_UN_FICHIER = "undo_reason_not_a_file";
+inline constexpr const char* RAISON_EMPLACEMENT_PROTEGE = "undo_reason_protected";
+inline constexpr const char* RAISON_INTERROMPUE = "undo_reason_interrupted";
 
 }  // namespace quenza::operations

@@ -3,8 +3,7 @@
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
-
-#include <QString>
+#include "texts/page_texts.h"
 
 #include <set>
 
@@ -22,50 +21,7 @@ std::string operation_key(const Json& record) {
     return v->is_string() ? v->get<std::string>() : value_text(v);
 }
 
-const TextesGarde FR{
-    "Le tri précédent n'est pas terminé",
-    "Le tri précédent a été arrêté avant la fin ({n} fichier(s) déjà rangés). Il peut encore être annulé.\n\n"
-    "Si vous lancez un nouveau tri maintenant, vous ne pourrez plus annuler le précédent.\n\n"
-    "Pour continuer quand même, cliquez à nouveau sur « Lancer le tri ».",
-    "Annuler d'abord le tri précédent"};
-const TextesGarde EN{
-    "The previous sort is not finished",
-    "The previous sort was stopped before the end ({n} file(s) already sorted). It can still be undone.\n\n"
-    "If you start a new sort now, you will no longer be able to undo the previous one.\n\n"
-    "To continue anyway, click \"Start sorting\" again.",
-    "Undo the previous sort first"};
-const TextesGarde ES{
-    "La organización anterior no ha terminado",
-    "La organización anterior se detuvo antes del final ({n} archivo(s) ya organizados). Todavía se puede "
-    "deshacer.\n\n"
-    "Si inicias una nueva organización ahora, ya no podrás deshacer la anterior.\n\n"
-    "Para continuar de todos modos, vuelve a hacer clic en « Iniciar ».",
-    "Deshacer primero la anterior"};
-const TextesGarde IT{
-    "Il riordino precedente non è terminato",
-    "Il riordino precedente è stato interrotto prima della fine ({n} file già riordinati). Può ancora essere "
-    "annullato.\n\n"
-    "Se avvii ora un nuovo riordino, non potrai più annullare il precedente.\n\n"
-    "Per continuare comunque, fai di nuovo clic su « Avvia ».",
-    "Annulla prima il riordino precedente"};
-const TextesGarde PT{
-    "A organização anterior não terminou",
-    "A organização anterior foi interrompida antes do fim ({n} ficheiro(s) já organizados). Ainda pode ser "
-    "anulada.\n\n"
-    "Se iniciar agora uma nova organização, já não poderá anular a anterior.\n\n"
-    "Para continuar mesmo assim, clique novamente em « Iniciar ».",
-    "Anular primeiro a anterior"};
-
 }  // namespace
-
-const TextesGarde& textes_garde(std::string_view lang) {
-    const std::string code = QString::fromUtf8(lang.data(), static_cast<qsizetype>(lang.size())).toUpper().toStdString();
-    if (code == "EN") return EN;
-    if (code == "ES") return ES;
-    if (code == "IT") return IT;
-    if (code == "PT") return PT;
-    return FR;
-}
 
 std::optional<Json> _tri_precedent_inacheve() {
     try {
@@ -115,7 +71,7 @@ std::chrono::steady_clock::time_point GardeTriPrecedent::maintenant() const {
 
 bool GardeTriPrecedent::fenetre_ouverte() const { return continuer_jusqua_ && maintenant() < *continuer_jusqua_; }
 
-bool GardeTriPrecedent::_garde_tri_precedent(std::string_view lang) {
+bool GardeTriPrecedent::_garde_tri_precedent(texts::Language lang) {
     if (fenetre_ouverte()) {
         continuer_jusqua_.reset();
         return true;
@@ -125,11 +81,11 @@ bool GardeTriPrecedent::_garde_tri_precedent(std::string_view lang) {
         return true;
     }
     continuer_jusqua_ = maintenant() + FENETRE;
-    const TextesGarde& t = textes_garde(lang);
+    const texts::TextesGarde t = texts::textes_garde(lang);
     const std::int64_t n = read_count(*precedent, "count");
     const std::string message = format_text(t.message, {{"n", static_cast<long long>(n)}});
     if (alerte_) {
-        alerte_(std::string(t.titre), message, std::string(t.action), [this] { _annuler_avant(); });
+        alerte_(t.titre, message, t.action, [this] { _annuler_avant(); });
     }
     return false;
 }

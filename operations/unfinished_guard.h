@@ -7,6 +7,7 @@
 // click within 120 seconds starts the new sort anyway.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <chrono>
 #include <functional>
@@ -21,15 +22,6 @@ namespace quenza::operations {
 // when its status is "stopped", "partial" or "pending". nullopt otherwise.
 // Never throws: an error is logged and counts as nothing unfinished.
 std::optional<Json> _tri_precedent_inacheve();
-
-// Title, message (placeholder {n}) and action-button label of the warning.
-struct TextesGarde {
-    std::string_view titre;
-    std::string_view message;
-    std::string_view action;
-};
-// The texts of a language code (any letter case); French for an unknown code.
-const TextesGarde& textes_garde(std::string_view lang);
 
 class GardeTriPrecedent {
 public:
@@ -47,7 +39,7 @@ public:
 
     // True when the new sort may start; false when the warning is now on
     // screen and the sort must not start. UI thread.
-    bool _garde_tri_precedent(std::string_view lang);
+    bool _garde_tri_precedent(texts::Language lang);
 
     // The warning's action: closes the window, then starts the undo.
     void _annuler_avant();

@@ -4,6 +4,8 @@
 #include "platform/error_log.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"
+#include "texts/assistant_texts.h"
+#include "texts/text_table.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
@@ -39,13 +41,7 @@ Value couleur(const services::Couleurs& c, const std::string& nom, const char* r
     return services::couleur_ou_repli(c, nom);
 }
 
-std::string tx(const Json& t, const char* cle) {
-    if (t.is_object()) {
-        auto it = t.find(cle);
-        if (it != t.end() && it->is_string()) return it->get<std::string>();
-    }
-    return {};
-}
+std::string tx(const Json& t, const char* cle) { return texts::map_text(t, "TEXTES_V32", cle); }
 
 bool ouvrir_systeme(const std::string& url) {
     // The link is already encoded; a tolerant parse would encode its "%" again.
@@ -83,10 +79,9 @@ void Assistant::fermer() { sender_.fermer(); }
 
 // ------------------------------------------------------------ mascot
 
-Json Assistant::_masc_textes() const {
-    const std::string lang = host_.lang ? host_.lang() : std::string("FR");
-    return host_.textes ? host_.textes(lang) : Json::object();
-}
+texts::Language Assistant::langue() const { return host_.lang ? host_.lang() : texts::Language(); }
+
+Json Assistant::_masc_textes() const { return texts::_masc_textes(langue()); }
 
 bool Assistant::_masc_visible() {
     if (!_masc_pref_visible) _masc_pref_visible = masc_lire_preference(host_.fichier_preference);
@@ -317,8 +312,7 @@ void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const services::C
 std::vector<std::string> Assistant::_masc_conseils_page() const {
     std::string page = host_.current_page ? host_.current_page() : std::string();
     if (page.empty()) page = "home";
-    const std::string lang = host_.lang ? host_.lang() : std::string("FR");
-    return host_.conseils ? host_.conseils(lang, page) : std::vector<std::string>{};
+    return texts::_masc_conseils_page(langue(), page);
 }
 
 void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, const services::Couleurs& c) {
@@ -527,7 +521,7 @@ void Assistant::_envoyer(const std::shared_ptr<VueMessage>& v) {
         return;
     }
     const SupportMessage m = _masc_message(message);
-    Json record = support_submission(adresse, m, host_.lang ? host_.lang() : std::string("FR"));
+    Json record = support_submission(adresse, m, langue().code());
     bouton->configure({{"text", "…  " + tx(v->txt, "support_envoi")}, {"state", "disabled"}});
     etat->configure({{"text", ""}, {"text_color", couleur(v->c, "muted")}});
     std::weak_ptr<VueMessage> wv = v;
@@ -596,7 +590,7 @@ std::string Assistant::_masc_diagnostic() const {
     DiagnosticInputs in;
     in.version = std::string(APP_VERSION);
     in.plateforme = plateforme_systeme();
-    in.lang = host_.lang ? host_.lang() : std::string("FR");
+    in.lang = langue().str();
     in.page = host_.current_page ? host_.current_page() : std::string();
     in.probleme = _masc_probleme;
     try {

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "services/alert.h"
 #include "services/mascot_button.h"
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <QPointer>
@@ -37,12 +38,9 @@ struct AssistantHost {
     // The main window: the bubble's master.
     std::function<std::shared_ptr<toolkit::W>()> fenetre;
     std::function<services::Couleurs()> palette;
-    std::function<std::string()> lang;
+    // The live interface language; French when absent.
+    std::function<texts::Language()> lang;
     std::function<std::string()> current_page;
-    // The assistant texts of a language (French for one the table lacks).
-    std::function<Json(const std::string& lang)> textes;
-    // The tips of a page in a language (the home tips for a page without).
-    std::function<std::vector<std::string>(const std::string& lang, const std::string& page)> conseils;
     std::function<std::string()> profile_email;
     // The mascot zone, its 96 x 96 frame, the caption, the settings switch
     // and its label; null when the window has none.
@@ -74,6 +72,7 @@ public:
 
     // --- mascot, preference and badge
     Json _masc_textes() const;
+    texts::Language langue() const;
     bool _masc_visible();
     void _masc_enregistrer();
     void _masc_construire(const std::shared_ptr<toolkit::W>& parent);

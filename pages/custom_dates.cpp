@@ -5,121 +5,13 @@
 #include "toolkit/optionmenu.h"
 
 #include "sorting/tables.h"
+#include "texts/text_table.h"
 
 #include <algorithm>
 
 namespace quenza::pages {
 
 namespace {
-
-const std::map<std::string, TableTextes>& tables() {
-    static const std::map<std::string, TableTextes> t = {
-        {"FR",
-         {{"off", "Activer le tri par date personnalisé"},
-          {"description", "Choisissez le critère de date pour chaque catégorie."},
-          {"modification", "Date de modification"},
-          {"creation", "Date de création"},
-          {"metadata", "Métadonnée"},
-          {"metadata_image", "Date EXIF"},
-          {"metadata_video", "Date interne de la vidéo"},
-          {"metadata_document", "Métadonnée du document"},
-          {"fallback", "Si la métadonnée n’existe pas, la date de modification est utilisée."},
-          {"select_all", "Tout sélectionner"},
-          {"deselect_all", "Tout désélectionner"},
-          {"help_title", "À propos du tri par date personnalisé"},
-          {"help_close", "Fermer"},
-          {"help_body",
-           "Elle permet de choisir, indépendamment pour chaque catégorie, la date utilisée pour le tri. \n\n"
-           "📅 Exemple : Photos → date de modification, Documents → date de création, Vidéos → date interne de la "
-           "vidéo. \n\n"
-           "⚠️ Lorsqu’une métadonnée spécialisée n’est pas disponible ou exploitable, QUENZA utilise automatiquement "
-           "la date de modification du fichier. Ce réglage ne modifie pas la détection ni le traitement des "
-           "doublons."}}},
-        {"EN",
-         {{"off", "Enable custom date sorting"},
-          {"description", "Choose the date criterion for each category."},
-          {"modification", "Modified date"},
-          {"creation", "Creation date"},
-          {"metadata", "Metadata"},
-          {"metadata_image", "EXIF date"},
-          {"metadata_video", "Video internal date"},
-          {"metadata_document", "Document metadata"},
-          {"fallback", "If metadata is unavailable, the modified date is used."},
-          {"select_all", "Select all"},
-          {"deselect_all", "Deselect all"},
-          {"help_title", "About custom date sorting"},
-          {"help_close", "Close"},
-          {"help_body",
-           "It lets you choose, independently for each category, which date is used for sorting. \n\n"
-           "📅 For example: Photos → modified date, Documents → creation date, Videos → internal video date. \n\n"
-           "⚠️ If specialized metadata is unavailable or cannot be read, QUENZA automatically uses the file’s "
-           "modified date. This setting does not change duplicate detection or duplicate handling."}}},
-        {"ES",
-         {{"off", "Activar clasificación por fecha personalizada"},
-          {"description", "Elige el criterio de fecha para cada categoría."},
-          {"modification", "Fecha de modificación"},
-          {"creation", "Fecha de creación"},
-          {"metadata", "Metadatos"},
-          {"metadata_image", "Fecha EXIF"},
-          {"metadata_video", "Fecha interna del vídeo"},
-          {"metadata_document", "Metadatos del documento"},
-          {"fallback", "Si no hay metadatos, se usa la fecha de modificación."},
-          {"select_all", "Seleccionar todo"},
-          {"deselect_all", "Deseleccionar todo"},
-          {"help_title", "Sobre la clasificación por fecha personalizada"},
-          {"help_close", "Cerrar"},
-          {"help_body",
-           "Permite elegir de forma independiente, para cada categoría, qué fecha se utiliza para clasificar. \n\n"
-           "📅 Por ejemplo: Fotos → fecha de modificación, Documentos → fecha de creación, Vídeos → fecha interna "
-           "del vídeo. \n\n"
-           "⚠️ Si los metadatos especializados no están disponibles o no se pueden leer, QUENZA utiliza "
-           "automáticamente la fecha de modificación del archivo. Esta opción no modifica la detección ni el "
-           "tratamiento de duplicados."}}},
-        {"IT",
-         {{"off", "Attiva ordinamento per data personalizzato"},
-          {"description", "Scegli il criterio della data per ogni categoria."},
-          {"modification", "Data di modifica"},
-          {"creation", "Data di creazione"},
-          {"metadata", "Metadati"},
-          {"metadata_image", "Data EXIF"},
-          {"metadata_video", "Data interna del video"},
-          {"metadata_document", "Metadati del documento"},
-          {"fallback", "Se i metadati non sono disponibili, viene usata la data di modifica."},
-          {"select_all", "Seleziona tutto"},
-          {"deselect_all", "Deseleziona tutto"},
-          {"help_title", "Informazioni sull’ordinamento per data personalizzato"},
-          {"help_close", "Chiudi"},
-          {"help_body",
-           "Permette di scegliere, in modo indipendente per ogni categoria, quale data utilizzare per "
-           "l’ordinamento. \n\n"
-           "📅 Esempio: Foto → data di modifica, Documenti → data di creazione, Video → data interna del video. \n\n"
-           "⚠️ Se i metadati specializzati non sono disponibili o non possono essere letti, QUENZA usa "
-           "automaticamente la data di modifica del file. Questa impostazione non modifica il rilevamento né la "
-           "gestione dei duplicati."}}},
-        {"PT",
-         {{"off", "Ativar ordenação por data personalizada"},
-          {"description", "Escolha o critério de data para cada categoria."},
-          {"modification", "Data de modificação"},
-          {"creation", "Data de criação"},
-          {"metadata", "Metadados"},
-          {"metadata_image", "Data EXIF"},
-          {"metadata_video", "Data interna do vídeo"},
-          {"metadata_document", "Metadados do documento"},
-          {"fallback", "Se os metadados não estiverem disponíveis, é usada a data de modificação."},
-          {"select_all", "Selecionar tudo"},
-          {"deselect_all", "Desmarcar tudo"},
-          {"help_title", "Sobre a ordenação por data personalizada"},
-          {"help_close", "Fechar"},
-          {"help_body",
-           "Permite escolher, de forma independente para cada categoria, qual a data usada na ordenação. \n\n"
-           "📅 Exemplo: Fotografias → data de modificação, Documentos → data de criação, Vídeos → data interna do "
-           "vídeo. \n\n"
-           "⚠️ Se os metadados especializados não estiverem disponíveis ou não puderem ser lidos, o QUENZA usa "
-           "automaticamente a data de modificação do ficheiro. Esta opção não altera a deteção nem o tratamento "
-           "de duplicados."}}},
-    };
-    return t;
-}
 
 // Each category's menu with the key of its metadata label.
 const char* cle_metadonnee(const std::string& cat) {
@@ -139,18 +31,9 @@ void tout_decocher(sorting::SortConfig& cfg, CochesDates& c, bool valeur) {
 
 }  // namespace
 
-const TableTextes& _date_personnalisee_textes(std::string_view lang) {
-    static const TableTextes vide;
-    auto it = tables().find(std::string(lang));
-    return it != tables().end() ? it->second : vide;
-}
-
 std::string texte_date_perso(const TableTextes& t, const std::string& cle) {
     if (auto it = t.find(cle); it != t.end()) return it->second;
-    const auto& fr = tables().at("FR");
-    if (cle == "help_body" || cle == "help_close") return {};
-    auto it = fr.find(cle);
-    return it != fr.end() ? it->second : std::string();
+    return texts::missing_text("TEXTES_PAGES", "date_personnalisee." + cle);
 }
 
 ChoixDates _choix_dates_categorie(const std::string& categorie, const TableTextes& t) {
@@ -214,7 +97,7 @@ bool dates_changer_mode(sorting::SortConfig& cfg, const std::string& cat, const 
 }
 
 EtatCarteDates etat_carte_dates(const sorting::SortConfig& cfg, const CochesDates& c, bool filtre_nom,
-                                bool operation_en_cours, const std::string& lang) {
+                                bool operation_en_cours, texts::Language lang) {
     const auto& t = _date_personnalisee_textes(lang);
     EtatCarteDates e;
     const bool libre = !operation_en_cours;
@@ -224,7 +107,7 @@ EtatCarteDates etat_carte_dates(const sorting::SortConfig& cfg, const CochesDate
     for (const auto& [cat, ligne_cochee] : c.lignes) {
         EtatLigneDate l;
         l.categorie = cat;
-        l.nom = category_folder_name(lang, cat);
+        l.nom = category_folder_name(lang.str(), cat);
         l.coche = ligne_cochee;
         l.chk_actif = actives && libre;
         const auto choix = _choix_dates_categorie(cat, t);
@@ -283,7 +166,7 @@ void OptionsOrganise::_maj_affichage_tri_date_personnalise() {
 
 void OptionsOrganise::_maj_affichage_tri_date_personnalise_interne() {
     if (!options_detail::vivant(dates.chk_date_personnalisee)) return;
-    const std::string lang = hote_.lang();
+    const texts::Language lang = hote_.lang();
     const auto& t = _date_personnalisee_textes(lang);
     const bool filtre = filtre_nom_actif();
     auto& cfg = hote_.config_tri();

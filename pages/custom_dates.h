@@ -6,6 +6,7 @@
 // widgets are driven by OptionsOrganise (organise_options.h).
 
 #include "sorting/operation_config.h"
+#include "texts/page_texts.h"
 
 #include <map>
 #include <string>
@@ -14,11 +15,10 @@
 
 namespace quenza::pages {
 
-using TableTextes = std::map<std::string, std::string>;
+using texts::TableTextes;
+using texts::_date_personnalisee_textes;
 
-// The card's texts of a language; empty for a code other than the five.
-const TableTextes& _date_personnalisee_textes(std::string_view lang);
-// A text of the table, the French text when the key is missing.
+// A text of the card's table.
 std::string texte_date_perso(const TableTextes& t, const std::string& cle);
 
 // The criteria a category's menu offers, and its metadata label.
@@ -74,6 +74,6 @@ struct EtatCarteDates {
 // The card after a refresh. Run dates_couper_pour_filtre_nom first when
 // the filter is on. While an operation runs every control is disabled.
 EtatCarteDates etat_carte_dates(const sorting::SortConfig& cfg, const CochesDates& c, bool filtre_nom,
-                                bool operation_en_cours, const std::string& lang);
+                                bool operation_en_cours, texts::Language lang);
 
 }  // namespace quenza::pages

@@ -112,10 +112,9 @@ void OptionsOrganise::_appliquer_reglages_recommandes() {
 
     // Month names as "09_Septembre".
     try {
-        const auto libelle = hote_.texte("format_month_1");
-        if (!libelle) throw std::out_of_range("format_month_1");
-        if (auto m = vif<toolkit::KitOptionMenu>(periode.opt_format_mois)) m->set(*libelle);
-        hote_.changer_format_mois(*libelle);
+        const std::string libelle = options_detail::texte_de(hote_, "format_month_1");
+        if (auto m = vif<toolkit::KitOptionMenu>(periode.opt_format_mois)) m->set(libelle);
+        hote_.changer_format_mois(libelle);
     } catch (const std::exception&) {
         // The month format keeps its value; the rest of the reset goes on.
     }

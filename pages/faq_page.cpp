@@ -1,5 +1,6 @@
 #include "pages/faq_page.h"
 
+#include "texts/text_table.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
@@ -39,10 +40,7 @@ const Json& vide() {
     return v;
 }
 
-std::string texte_de(const Json& content, const char* cle) {
-    auto it = content.find(cle);
-    return it != content.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string texte_de(const Json& content, const char* cle) { return texts::map_text(content, "FAQ", cle); }
 
 std::string sans_espaces_autour(const std::string& s) {
     return QString::fromStdString(s).trimmed().toStdString();

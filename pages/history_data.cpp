@@ -4,6 +4,7 @@
 #include "platform/error_log.h"
 #include "sorting/paths.h"
 #include "sorting/settings.h"
+#include "texts/texts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -287,12 +288,12 @@ std::optional<std::string> choisir_last_active_id(const HistoryLoadResult& r) {
 
 StatutLigne statut_ligne(const std::vector<std::string>& s) {
     if (!s.empty() && std::all_of(s.begin(), s.end(), [](const std::string& x) { return x == "undone"; })) {
-        return {"history_cancelled", "Annulée", "muted"};
+        return {"history_cancelled", "muted"};
     }
-    if (contient(s, "stopped")) return {"history_stopped", "Arrêté", "danger"};
-    if (contient(s, "partial")) return {"history_partial", "Tri partiellement terminé", "danger"};
-    if (contient(s, "pending")) return {"history_pending", "Interrompue / en attente", "danger"};
-    return {"history_done", "Terminée", "success"};
+    if (contient(s, "stopped")) return {"history_stopped", "danger"};
+    if (contient(s, "partial")) return {"history_partial", "danger"};
+    if (contient(s, "pending")) return {"history_pending", "danger"};
+    return {"history_done", "success"};
 }
 
 std::string texte_date(const std::string& timestamp) {
@@ -348,36 +349,36 @@ std::string remplacer(std::string texte, std::string_view motif, std::string_vie
     return texte;
 }
 
-std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, const TexteHistorique& t) {
+std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, texts::Language lang) {
     const StatutLigne st = statut_ligne(op.statuses);
     const std::string numero = op.tri_number ? *op.tri_number : std::to_string(numero_repli);
     const std::string date = op.timestamp.empty() ? std::string("—") : texte_date(op.timestamp);
-    return "#" + numero + "  " + date + "  •  " + t(st.cle, st.defaut);
+    return "#" + numero + "  " + date + "  •  " + texts::texte(lang, st.cle);
 }
 
-std::string ligne_comptes(const HistoryOperation& op, const TexteHistorique& t) {
-    std::string s = grouper_milliers(op.count) + " " + t("history_files", "fichier(s)");
+std::string ligne_comptes(const HistoryOperation& op, texts::Language lang) {
+    std::string s = grouper_milliers(op.count) + " " + texts::texte(lang, "history_files");
     if (op.duplicates != 0) {
-        s += "  •  " + grouper_milliers(op.duplicates) + " " + t("history_duplicates", "doublon(s)");
+        s += "  •  " + grouper_milliers(op.duplicates) + " " + texts::texte(lang, "history_duplicates");
     }
     return s;
 }
 
-std::string ligne_source(const HistoryOperation& op, const TexteHistorique& t) {
-    return remplacer(t("history_source", "Source : {source}"), "{source}", op.source);
+std::string ligne_source(const HistoryOperation& op, texts::Language lang) {
+    return remplacer(texts::texte(lang, "history_source"), "{source}", op.source);
 }
 
-std::string ligne_destination(const HistoryOperation& op, const TexteHistorique& t) {
-    return remplacer(t("history_destination", "Destination : {destination}"), "{destination}", op.destination);
+std::string ligne_destination(const HistoryOperation& op, texts::Language lang) {
+    return remplacer(texts::texte(lang, "history_destination"), "{destination}", op.destination);
 }
 
-std::string titre_mouvements(std::size_t n, const TexteHistorique& t) {
-    return remplacer(t("history_movements", "Mouvements : {count} fichier(s)"), "{count}", std::to_string(n));
+std::string titre_mouvements(std::size_t n, texts::Language lang) {
+    return remplacer(texts::texte(lang, "history_movements"), "{count}", std::to_string(n));
 }
 
-std::string texte_mouvements(const std::vector<Json>& entries, const TexteHistorique& t) {
-    const std::string source = t("history_source_label", "Source");
-    const std::string destination = t("history_destination_label", "Destination");
+std::string texte_mouvements(const std::vector<Json>& entries, texts::Language lang) {
+    const std::string source = texts::texte(lang, "history_source_label");
+    const std::string destination = texts::texte(lang, "history_destination_label");
     std::string out;
     std::size_t n = 0;
     for (const Json& e : entries) {
@@ -394,11 +395,11 @@ std::string texte_mouvements(const std::vector<Json>& entries, const TexteHistor
         }
         std::string libelle;
         if (statut.empty() || statut == "committed") {
-            libelle = t("history_committed", "Terminé");
+            libelle = texts::texte(lang, "history_committed");
         } else if (statut == "pending") {
-            libelle = t("history_pending_entry", "En attente");
+            libelle = texts::texte(lang, "history_pending_entry");
         } else if (statut == "undone") {
-            libelle = t("history_undone", "Annulé");
+            libelle = texts::texte(lang, "history_undone");
         } else {
             libelle = statut;
         }

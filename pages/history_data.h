@@ -6,6 +6,7 @@
 // Nothing here touches a widget; the loader runs on a worker thread.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace quenza::pages {
-
-// The key's text in the chosen table, or `defaut` when the table lacks it.
-using TexteHistorique = std::function<std::string(std::string_view cle, std::string_view defaut)>;
 
 // One operation as the page shows it.
 struct HistoryOperation {
@@ -99,10 +97,9 @@ HistoryCounts compter_operations(const HistoryLoadResult& r);
 // would act on. None otherwise.
 std::optional<std::string> choisir_last_active_id(const HistoryLoadResult& r);
 
-// Label key, its French default and the palette colour of a row's status.
+// Label key and palette colour of a row's status.
 struct StatutLigne {
     std::string cle;
-    std::string defaut;
     std::string couleur;
 };
 StatutLigne statut_ligne(const std::vector<std::string>& statuses);
@@ -116,15 +113,15 @@ std::string grouper_milliers(std::int64_t n);
 
 // "#7  2025-03-14 09:05  •  Terminée". `numero_repli`: the number shown
 // when the record has none.
-std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, const TexteHistorique& t);
+std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, texts::Language lang);
 // "1 234 fichier(s)  •  56 doublon(s)".
-std::string ligne_comptes(const HistoryOperation& op, const TexteHistorique& t);
-std::string ligne_source(const HistoryOperation& op, const TexteHistorique& t);
-std::string ligne_destination(const HistoryOperation& op, const TexteHistorique& t);
+std::string ligne_comptes(const HistoryOperation& op, texts::Language lang);
+std::string ligne_source(const HistoryOperation& op, texts::Language lang);
+std::string ligne_destination(const HistoryOperation& op, texts::Language lang);
 
 // The movements text of the details window: four lines per entry.
-std::string texte_mouvements(const std::vector<Json>& entries, const TexteHistorique& t);
-std::string titre_mouvements(std::size_t n, const TexteHistorique& t);
+std::string texte_mouvements(const std::vector<Json>& entries, texts::Language lang);
+std::string titre_mouvements(std::size_t n, texts::Language lang);
 
 // Every occurrence of `motif` replaced by `valeur`, inserted unchanged.
 std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur);

@@ -4,6 +4,7 @@
 #include "platform/error_log.h"
 #include "platform/text_format.h"
 #include "platform/worker_thread.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
@@ -42,21 +43,12 @@ Value couleur(const services::Couleurs& c, const std::string& nom) {
     return services::couleur_ou_repli(c, nom);
 }
 
-TexteHistorique textes_de(services::ApplicationFenetres* app, const std::string& lang) {
-    return [app, lang](std::string_view cle, std::string_view defaut) {
-        if (app != nullptr) {
-            if (auto t = app->texte(lang, cle)) return *t;
-        }
-        return std::string(defaut);
-    };
-}
-
 }  // namespace
 
 // What one refresh hands its renderer and its row batches.
 struct HistoryPage::Rendu {
     int generation = 0;
-    TexteHistorique t;
+    texts::Language lang;
     services::Couleurs c;
     std::weak_ptr<KitLabel> chargement;
     HistoryLoadResult resultat;
@@ -116,14 +108,13 @@ void HistoryPage::_afficher_historique() {
     if (!p_.widgets.page_history.lock()) {
         return;
     }
-    const std::string lang = p_.app != nullptr ? p_.app->lang() : std::string("FR");
+    const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
     auto rendu = std::make_shared<Rendu>();
-    rendu->t = textes_de(p_.app, lang);
+    rendu->lang = lang;
     rendu->c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
-    const TexteHistorique& t = rendu->t;
-    const std::string chargement = t("history_loading", "Chargement de l’historique…");
+    const std::string chargement = texts::texte(lang, "history_loading");
     if (auto titre = p_.widgets.history_title.lock()) {
-        titre->configure({{"text", "↶  " + t("history", "Historique")}});
+        titre->configure({{"text", "↶  " + texts::texte(lang, "history")}});
     }
     if (auto resume = p_.widgets.history_summary_label.lock()) {
         resume->configure({{"text", chargement}});
@@ -179,11 +170,9 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
         resultat.operation_order.clear();
     }
     dernier_ = resultat;
-    const TexteHistorique& t = rendu->t;
+    const texts::Language lang = rendu->lang;
     const HistoryCounts n = compter_operations(resultat);
-    std::string resume =
-        t("history_summary",
-          "{total} tri(s) • {committed} terminé(s) • {partial} partiel(s) • {stopped} arrêté(s) • {pending} en attente");
+    std::string resume = texts::texte(lang, "history_summary");
     for (auto [cle, v] : {std::pair{"{total}", n.total}, std::pair{"{committed}", n.committed},
                           std::pair{"{partial}", n.partial}, std::pair{"{stopped}", n.stopped},
                           std::pair{"{pending}", n.pending}}) {
@@ -197,10 +186,9 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
     if (resultat.incomplete()) {
         const std::string texte =
             resultat.records_skipped > 0 && !resultat.error && !resultat.file_unreadable
-                ? remplacer(t("history_records_skipped",
-                              "⚠️ {n} opération(s) de l’historique illisible(s) : elles ne sont pas affichées."),
+                ? remplacer(texts::texte(lang, "history_records_skipped"),
                             "{n}", std::to_string(resultat.records_skipped))
-                : t("history_read_error", "⚠️ L’historique n’a pas pu être lu.");
+                : texts::texte(lang, "history_read_error");
         W::make<KitLabel>(body, Options{{"text", texte},
                                         {"font", police(13)},
                                         {"text_color", couleur(rendu->c, "danger")},
@@ -213,7 +201,7 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
     // kept: its files are not "nothing to undo".
     if (resultat.details_endommages) {
         const std::string texte =
-            format_text(t(resultat.details_illisibles ? "history_record_unreadable" : "history_record_partly_read", ""),
+            format_text(texts::texte(lang, resultat.details_illisibles ? "history_record_unreadable" : "history_record_partly_read"),
                         {{"fichier", resultat.details_conserves}});
         W::make<KitLabel>(body, Options{{"text", texte},
                                         {"font", police(13)},
@@ -224,7 +212,7 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
     }
 
     if (resultat.operations.empty()) {
-        W::make<KitLabel>(body, Options{{"text", t("msg_undo_none", "Aucune action récente à afficher.")},
+        W::make<KitLabel>(body, Options{{"text", texts::texte(lang, "msg_undo_none")},
                                         {"font", police(13)},
                                         {"text_color", couleur(rendu->c, "muted")}})
             ->pack({{"pady", 35}});
@@ -270,7 +258,7 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     const std::string& op_id = rendu.ordered_ops[idx];
     const HistoryOperation& op = rendu.resultat.operations.at(op_id);
     const services::Couleurs& c = rendu.c;
-    const TexteHistorique& t = rendu.t;
+    const texts::Language lang = rendu.lang;
 
     auto row = W::make<KitFrame>(body, Value(), 190, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
     row->pack({{"fill", "x"}, {"padx", 6}, {"pady", 3}});
@@ -285,20 +273,20 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
 
     const StatutLigne st = statut_ligne(op.statuses);
     const std::size_t numero = rendu.resultat.operation_order.size() - idx;
-    W::make<KitLabel>(row, Options{{"text", ligne_titre(op, numero, t)},
+    W::make<KitLabel>(row, Options{{"text", ligne_titre(op, numero, lang)},
                                    {"font", police(14, "bold")},
                                    {"text_color", couleur(c, st.couleur)}})
         ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", List{8, 2}}});
-    W::make<KitLabel>(row, Options{{"text", ligne_comptes(op, t)}, {"font", police(12)}, {"text_color", couleur(c, "text")}})
+    W::make<KitLabel>(row, Options{{"text", ligne_comptes(op, lang)}, {"font", police(12)}, {"text_color", couleur(c, "text")}})
         ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", 1}});
-    W::make<KitLabel>(row, Options{{"text", ligne_source(op, t)},
+    W::make<KitLabel>(row, Options{{"text", ligne_source(op, lang)},
                                    {"font", police(12)},
                                    {"text_color", couleur(c, "text")},
                                    {"wraplength", 850},
                                    {"justify", "left"},
                                    {"anchor", "w"}})
         ->pack({{"fill", "x"}, {"padx", 12}, {"pady", 1}});
-    W::make<KitLabel>(row, Options{{"text", ligne_destination(op, t)},
+    W::make<KitLabel>(row, Options{{"text", ligne_destination(op, lang)},
                                    {"font", police(12)},
                                    {"text_color", couleur(c, "muted")},
                                    {"wraplength", 850},
@@ -311,7 +299,7 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     }
     std::weak_ptr<HistoryPage> faible = weak_from_this();
     auto voir = W::make<KitButton>(barre, 150, 30,
-                                   Options{{"text", t("history_view_files", "Voir les fichiers")},
+                                   Options{{"text", texts::texte(lang, "history_view_files")},
                                            {"command", toolkit::Callback([faible, op] {
                                                 if (auto page = faible.lock()) page->_afficher_details_historique(op);
                                             })},
@@ -322,7 +310,7 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     voir->pack({{"side", "right"}, {"anchor", "e"}});
     voir_ = voir;
     const bool actif = rendu.last_active_id == op_id;
-    Options o{{"text", t("btn_undo", "↩️ Annuler")},
+    Options o{{"text", texts::texte(lang, "btn_undo")},
               {"command", toolkit::Callback([faible] {
                    if (auto page = faible.lock()) page->_annuler_dernier_tri_depuis_historique();
                })}};
@@ -341,7 +329,7 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     annuler->pack({{"side", "left"}, {"anchor", "w"}});
     annuler_ = annuler;
     if (rendu.resultat.details_endommages) {
-        W::make<KitLabel>(barre, Options{{"text", t("history_row_record_damaged", "")},
+        W::make<KitLabel>(barre, Options{{"text", texts::texte(lang, "history_row_record_damaged")},
                                          {"font", police(12, "bold")},
                                          {"text_color", couleur(c, "danger")}})
             ->pack({{"side", "left"}, {"padx", 12}});
@@ -366,8 +354,7 @@ void HistoryPage::_annuler_dernier_tri_depuis_historique() {
 }
 
 std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const HistoryOperation& operation) {
-    const std::string lang = p_.app != nullptr ? p_.app->lang() : std::string("FR");
-    const TexteHistorique t = textes_de(p_.app, lang);
+    const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
     const services::Couleurs c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
     auto maitre = p_.fenetre.lock();
     auto fen = W::make<KitToplevel>(maitre);
@@ -377,7 +364,7 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
         } catch (const toolkit::KitError&) {
         }
     }
-    fen->title(t("history_details_title", "Détails du tri"));
+    fen->title(texts::texte(lang, "history_details_title"));
     fen->geometry("900x620");
     fen->minsize(700, 450);
     if (maitre) {
@@ -391,7 +378,7 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
                                                {"border_width", 1},
                                                {"border_color", couleur(c, "border")}});
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
-    W::make<KitLabel>(tete, Options{{"text", titre_mouvements(operation.entries.size(), t)},
+    W::make<KitLabel>(tete, Options{{"text", titre_mouvements(operation.entries.size(), lang)},
                                     {"font", police(16, "bold")},
                                     {"text_color", couleur(c, "text")}})
         ->pack({{"anchor", "w"}, {"padx", 18}, {"pady", 14}});
@@ -404,11 +391,11 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
     boite->pack({{"fill", "both"}, {"expand", true}, {"padx", 18}, {"pady", 10}});
     // One insert of the whole text: a sort of many thousands of files
     // would freeze the window with one insert per file.
-    boite->insert("end", texte_mouvements(operation.entries, t));
+    boite->insert("end", texte_mouvements(operation.entries, lang));
     boite->configure({{"state", "disabled"}});
     std::weak_ptr<KitToplevel> faible = fen;
     W::make<KitButton>(fen, 130, 36,
-                       Options{{"text", t("btn_close", "Fermer")},
+                       Options{{"text", texts::texte(lang, "btn_close")},
                                {"command", toolkit::Callback([faible] {
                                     if (auto f = faible.lock()) f->destroy();
                                 })},

@@ -8,7 +8,7 @@
 namespace quenza::pages {
 
 using options_detail::configurer;
-using options_detail::texte_ou;
+using options_detail::texte_de;
 using options_detail::vivant;
 
 std::string mode_filtre_nom_du_libelle(const std::string& libelle, const std::string& libelle_contient) {
@@ -30,16 +30,16 @@ void OptionsOrganise::_maj_affichage_filtre_nom_interne() {
     if (!vivant(filtre.chk_filter_name)) return;
     const auto palette = hote_.palette();
     configurer(filtre.chk_filter_name,
-               {{"text", texte_ou(hote_, "filter_name", "Filtrer par nom de fichier")}, {"state", "normal"}});
+               {{"text", texte_de(hote_, "filter_name")}, {"state", "normal"}});
     if (auto accent = palette.find("accent"); accent != palette.end()) {
         configurer(filtre.btn_info_filter_name, {{"text", "?"}, {"text_color", accent->second}, {"state", "normal"}});
     } else {
         configurer(filtre.btn_info_filter_name, {{"text", "?"}, {"state", "normal"}});
     }
     configurer(filtre.entry_filter_name,
-               {{"placeholder_text", texte_ou(hote_, "name_placeholder", "Ex. Marine")}, {"state", "normal"}});
-    const std::vector<std::string> valeurs = {texte_ou(hote_, "starts_with", "Commence par"),
-                                              texte_ou(hote_, "contains", "Contient")};
+               {{"placeholder_text", texte_de(hote_, "name_placeholder")}, {"state", "normal"}});
+    const std::vector<std::string> valeurs = {texte_de(hote_, "starts_with"),
+                                              texte_de(hote_, "contains")};
     configurer(filtre.opt_filter_name_mode, {{"values", toolkit::List{valeurs[0], valeurs[1]}}, {"state", "normal"}});
 
     const std::string mode = filtre.var_filter_name_mode ? filtre.var_filter_name_mode->get() : "starts_with";
@@ -90,7 +90,7 @@ void OptionsOrganise::_maj_affichage_filtre_nom_interne() {
 }
 
 void OptionsOrganise::_choisir_mode_filtre_nom(const std::string& value) {
-    const std::string mode = mode_filtre_nom_du_libelle(value, texte_ou(hote_, "contains", "Contient"));
+    const std::string mode = mode_filtre_nom_du_libelle(value, texte_de(hote_, "contains"));
     if (filtre.var_filter_name_mode) filtre.var_filter_name_mode->set(mode);
     hote_.maj_resume_config();
 }

@@ -3,6 +3,7 @@
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/progressbar.h"
 
@@ -104,13 +105,13 @@ void FenetreOperation::pause_stop(bool actif) {
                                       {"hover_color", survol},
                                       {"text_color", "#FFFFFF"},
                                       {"text_color_disabled", "#7B8798"},
-                                      {"text", texte("btn_pause", "|| Pause")}});
+                                      {"text", texts::texte(langue(), "btn_pause")}});
     configurer(controles_.btn_stop, {{"state", etat},
                                      {"fg_color", fond},
                                      {"hover_color", survol},
                                      {"text_color", "#FFFFFF"},
                                      {"text_color_disabled", "#7B8798"},
-                                     {"text", texte("btn_stop", "⏹ Stop")}});
+                                     {"text", texts::texte(langue(), "btn_stop")}});
 }
 
 void FenetreOperation::desactiver_boutons() {
@@ -223,10 +224,8 @@ sorting::OperationConfig FenetreOperation::capturer_configuration_operation() {
 
 void FenetreOperation::erreur_demarrage(const std::string& message) {
     couleur_en_attente_.reset();
-    services::QUENZAAlert::ouvrir(fenetre_principale(), texte("msg_error_title", "Erreur"),
-                                  format_text(ui_texte("operation_stopped",
-                                                       "L'opération a été arrêtée pour éviter une manipulation "
-                                                       "incomplète des fichiers.\n\nDétail : {e}"),
+    services::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"),
+                                  format_text(texts::ui_texte(langue(), "operation_stopped"),
                                               {{"e", message}}),
                                   "error");
 }
@@ -243,23 +242,21 @@ void FenetreOperation::_fin_traitement(const operations::ResultatOperation& r) {
     garde("diagnostic", [&] { boite_noire_fin("terminé"); });
     garde("télémétrie", [&] { telemetrie(r.is_simulation ? "simulation" : "tri", r.fichiers_valides); });
     repos_barre(1.0, "100 %");
-    std::string statut = r.is_simulation ? texte("sim_done", "🔍 Simulation terminée") : texte("ready", "Prêt");
+    std::string statut = r.is_simulation ? texts::texte(langue(), "sim_done") : texts::texte(langue(), "ready");
     const std::size_t nuage = run ? run->donnees().cloud_ignores.size() : 0;
     if (nuage > 0) {
-        statut += "  ·  " + format_text(texte_v42("cloud_ignored",
-                                                  "☁ {n} fichier(s) OneDrive « en ligne uniquement » laissé(s) de "
-                                                  "côté : rien n’a été téléchargé."),
+        statut += "  ·  " + format_text(texts::_t42(langue(), "cloud_ignored"),
                                         {{"n", static_cast<std::int64_t>(nuage)}});
     }
     garde("statut", [&] { texte_statut(statut); });
     if (fin) fin->activer_boutons();
 
-    const std::string nom_doublons = texte("folder_duplicates", "Doublons");
+    const std::string nom_doublons = texts::texte(langue(), "folder_duplicates");
     const auto repartition = repartition_affichage(r.repartition, nom_doublons);
     auto groupe = _quenza_regrouper_details(r.details, nom_doublons);
     if (!groupe.non_traites.empty()) {
         garde("assistant", [&] {
-            std::string titre = texte("summary_unprocessed_title", "Fichiers non traités");
+            std::string titre = texts::texte(langue(), "summary_unprocessed_title");
             const std::string signe = "⚠️";
             for (auto p = titre.find(signe); p != std::string::npos; p = titre.find(signe)) titre.erase(p, signe.size());
             std::vector<std::string> chemins;
@@ -288,7 +285,7 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
     garde("diagnostic", [&] { boite_noire_fin("arrêté"); });
     if (fin) fin->activer_boutons();
     repos_barre(0.0, "0 %");
-    garde("statut", [&] { texte_statut(texte("status_stopped", "Opération arrêtée")); });
+    garde("statut", [&] { texte_statut(texts::texte(langue(), "status_stopped")); });
     if (is_simulation) {
         return;
     }
@@ -313,10 +310,8 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
     // A stop the user asked for is not an error: titled as what it is.
     garde("alerte", [&] {
         services::QUENZAAlert::ouvrir(
-            fenetre_principale(), texte("status_stopped", "Opération arrêtée"),
-            texte("operation_stopped_body",
-                  "Opération arrêtée. Les fichiers déjà traités restent en place. Vous pouvez utiliser Annuler pour "
-                  "restaurer le dernier tri."),
+            fenetre_principale(), texts::texte(langue(), "status_stopped"),
+            texts::texte(langue(), "operation_stopped_body"),
             "warning");
     });
 }
@@ -329,24 +324,22 @@ void FenetreOperation::_fin_operation_erreur(std::exception_ptr exc, std::functi
     garde("diagnostic", [&] { boite_noire_fin("erreur"); });
     if (fin) fin->activer_boutons();
     repos_barre(0.0, "0 %");
-    garde("statut", [&] { texte_statut(texte("ready", "Prêt")); });
+    garde("statut", [&] { texte_statut(texts::texte(langue(), "ready")); });
     const std::string detail = message_exception(exc);
     garde("alerte", [&] {
-        std::string message = format_text(ui_texte("operation_stopped",
-                                                   "L'opération a été arrêtée pour éviter une manipulation "
-                                                   "incomplète des fichiers.\n\nDétail : {e}"),
+        std::string message = format_text(texts::ui_texte(langue(), "operation_stopped"),
                                           {{"e", detail}});
         if (fichier) {
-            message += "\n\n" + format_text(texte("v31_err_file", "Fichier concerné : {f}"), {{"f", *fichier}});
+            message += "\n\n" + format_text(texts::texte(langue(), "v31_err_file"), {{"f", *fichier}});
         }
         std::function<void()> action = std::move(action_command);
         std::string libelle = action_text;
         if (!action && fichier) {
             const fs::path chemin = chemin_texte(*fichier);
             action = [this, chemin] { ouvrir_dossier_fichier(chemin); };
-            libelle = texte("v31_open_location", "📂 Ouvrir l’emplacement");
+            libelle = texts::texte(langue(), "v31_open_location");
         }
-        services::QUENZAAlert::ouvrir(fenetre_principale(), texte("msg_error_title", "Erreur"), message, "error",
+        services::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"), message, "error",
                                       std::move(action), libelle);
     });
     garde("assistant", [&] { masc_signaler_probleme(detail, fichier, {}); });

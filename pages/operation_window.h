@@ -114,14 +114,6 @@ protected:
     // The application.
     virtual std::shared_ptr<toolkit::W> fenetre_principale() const = 0;
     virtual services::Couleurs couleurs() const { return services::palette_de_repli(); }
-    // The interface-help table (`_ui_texts`) and the small late table
-    // (`_t42`) of the live language.
-    virtual std::string ui_texte(std::string_view /*cle*/, std::string_view defaut) const {
-        return std::string(defaut);
-    }
-    virtual std::string texte_v42(std::string_view /*cle*/, std::string_view defaut) const {
-        return std::string(defaut);
-    }
     // Diagnostics record of the end: not running, step "prêt", the phase.
     virtual void boite_noire_fin(const std::string& /*phase*/) {}
     virtual void telemetrie(const std::string& /*evenement*/, std::int64_t /*valeur*/) {}

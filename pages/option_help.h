@@ -7,6 +7,7 @@
 
 #include "pages/custom_dates.h"
 #include "services/alert.h"
+#include "texts/language.h"
 #include "toolkit/toplevel.h"
 
 #include <functional>
@@ -17,10 +18,6 @@
 #include <utility>
 
 namespace quenza::pages {
-
-// Main text table of the live language (French table as fallback); none
-// when the key is missing.
-using TexteTable = std::function<std::optional<std::string>(std::string_view cle)>;
 
 struct ParametresAide {
     std::string titre;
@@ -33,25 +30,20 @@ struct ParametresAide {
 };
 
 // Window title and Close caption of a help window.
-std::string titre_fenetre_aide(const std::string& titre, const TexteTable& textes);
-std::string texte_fermer_aide(const ParametresAide& p, const TexteTable& textes);
+std::string titre_fenetre_aide(const std::string& titre, texts::Language lang);
+std::string texte_fermer_aide(const ParametresAide& p, texts::Language lang);
 
 // Opens the window, modal over `master`; returns it.
 std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<toolkit::W>& master,
-                                                     const services::Couleurs& palette, const TexteTable& textes,
+                                                     const services::Couleurs& palette, texts::Language lang,
                                                      const ParametresAide& p,
                                                      const std::function<void(toolkit::W&)>& icone = {});
 
-// The help of an organise step (1 to 4); none when the step has no text.
-std::optional<ParametresAide> aide_etape(int number, const TexteTable& textes);
+// The help of an organise step (1 to 4); none for any other number.
+std::optional<ParametresAide> aide_etape(int number, texts::Language lang);
 
-// The clean-up option's texts (`title`, `body`, `close`); empty for a code
-// other than the five.
-const TableTextes& _nettoyage_textes(std::string_view lang);
-ParametresAide aide_nettoyage(std::string_view lang);
-
-// The name filter's help texts, same keys.
-const TableTextes& _filtre_nom_textes(std::string_view lang);
-ParametresAide aide_filtre_nom(std::string_view lang);
+// The help windows of the clean-up option and of the name filter.
+ParametresAide aide_nettoyage(texts::Language lang);
+ParametresAide aide_filtre_nom(texts::Language lang);
 
 }  // namespace quenza::pages

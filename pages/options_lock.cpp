@@ -2,6 +2,7 @@
 
 #include "pages/option_help.h"
 #include "platform/error_log.h"
+#include "texts/texts.h"
 
 namespace quenza::pages {
 
@@ -27,10 +28,7 @@ bool configurer_sans_echec(const std::weak_ptr<toolkit::W>& w, const toolkit::Op
     }
 }
 
-std::string texte_ou(const HoteOptions& h, std::string_view cle, std::string_view defaut) {
-    if (auto v = h.texte(cle)) return *v;
-    return std::string(defaut);
-}
+std::string texte_de(const HoteOptions& h, std::string_view cle) { return texts::texte(h.lang(), cle); }
 
 }  // namespace options_detail
 
@@ -70,8 +68,7 @@ void OptionsOrganise::apres_operation() {
 bool OptionsOrganise::filtre_nom_actif() const { return filtre.var_filter_name && filtre.var_filter_name->get(); }
 
 bool OptionsOrganise::_afficher_aide_etape(int number) {
-    const HoteOptions& h = hote_;
-    auto p = aide_etape(number, [&h](std::string_view cle) { return h.texte(cle); });
+    auto p = aide_etape(number, hote_.lang());
     if (!p) return false;
     ouvrir_aide(*p);
     return true;
@@ -80,9 +77,7 @@ bool OptionsOrganise::_afficher_aide_etape(int number) {
 void OptionsOrganise::_afficher_info_nettoyage() { ouvrir_aide(aide_nettoyage(hote_.lang())); }
 
 void OptionsOrganise::ouvrir_aide(const ParametresAide& p) {
-    const HoteOptions& h = hote_;
-    TexteTable textes = [&h](std::string_view cle) { return h.texte(cle); };
-    _fenetre_aide(hote_.fenetre_principale(), hote_.palette(), textes, p,
+    _fenetre_aide(hote_.fenetre_principale(), hote_.palette(), hote_.lang(), p,
                   [this](toolkit::W& w) { hote_.appliquer_icone_fenetre(w); });
 }
 

@@ -12,6 +12,7 @@
 #include "pages/organise_page.h"
 #include "services/alert.h"
 #include "sorting/operation_config.h"
+#include "texts/language.h"
 #include "toolkit/variables.h"
 #include "toolkit/widget.h"
 
@@ -35,10 +36,8 @@ public:
     virtual sorting::SortConfig& config_tri() = 0;
     virtual int selected_period_idx() const = 0;
     virtual void set_selected_period_idx(int idx) = 0;
-    virtual std::string lang() const = 0;
-    // Main text table of the live language (the French table when the
-    // language has none); none when the key is missing.
-    virtual std::optional<std::string> texte(std::string_view cle) const = 0;
+    // The live interface language.
+    virtual texts::Language lang() const = 0;
     virtual services::Couleurs palette() const = 0;
     // The five period labels of the live language.
     virtual std::vector<std::string> periodes_traduites() const = 0;
@@ -200,7 +199,8 @@ void configurer(const std::weak_ptr<toolkit::W>& w, const toolkit::Options& o);
 // The same, where a failing widget must not stop the next ones.
 bool configurer_sans_echec(const std::weak_ptr<toolkit::W>& w, const toolkit::Options& o) noexcept;
 bool vivant(const std::weak_ptr<toolkit::W>& w);
-std::string texte_ou(const HoteOptions& h, std::string_view cle, std::string_view defaut);
+// A text of the main table in the host's live language.
+std::string texte_de(const HoteOptions& h, std::string_view cle);
 }  // namespace options_detail
 
 }  // namespace quenza::pages

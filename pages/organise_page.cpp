@@ -1,6 +1,7 @@
 #include "pages/organise_page.h"
 
 #include "platform/sort_date.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -66,8 +67,8 @@ void configurer_si_change(toolkit::W& w, const std::string& option, const Value&
 
 }  // namespace
 
-PageOrganiser::PageOrganiser(Champs champs, TextesOrganiser textes, Palette palette)
-    : champs_(std::move(champs)), textes_(std::move(textes)), palette_(std::move(palette)) {
+PageOrganiser::PageOrganiser(Champs champs, Palette palette)
+    : champs_(std::move(champs)), palette_(std::move(palette)) {
     if (!champs_.lang) champs_.lang = &propres_.lang;
     if (!champs_.dossier_source) champs_.dossier_source = &propres_.dossier_source;
     if (!champs_.dossier_destination) champs_.dossier_destination = &propres_.dossier_destination;
@@ -82,9 +83,7 @@ services::Couleurs PageOrganiser::couleurs() const {
     return services::_app_et_palette(w_.racine.lock()).second;
 }
 
-std::string PageOrganiser::texte(std::string_view cle, std::string_view defaut) const {
-    return texte_table(textes_, *champs_.lang, cle, defaut);
-}
+std::string PageOrganiser::texte(std::string_view cle) const { return texts::texte(*champs_.lang, cle); }
 
 void PageOrganiser::alerte(const RefusLancement& r) {
     if (alerte_) {
@@ -186,7 +185,7 @@ void PageOrganiser::_mettre_a_jour_chemins_affiches() {
         return;
     }
     const services::Couleurs c = couleurs();
-    const std::string aucun = texte("no_folder", "Aucun dossier sélectionné");
+    const std::string aucun = texte("no_folder");
     const struct {
         toolkit::W* label;
         const std::string* chemin;
@@ -270,15 +269,14 @@ void PageOrganiser::_maj_config_categorie(const std::string& cat_name) {
 }
 
 void PageOrganiser::_changer_format_mois(const std::string& val) {
-    champs_.config_tri->format_mois =
-        val == texte("format_month_1", "09_Septembre (Chiffre_Nom)") ? "chiffre_nom" : "nom";
+    champs_.config_tri->format_mois = val == texte("format_month_1") ? "chiffre_nom" : "nom";
     _maj_resume_config();
 }
 
 // ---- summary, display-mode buttons, periods
 
-std::vector<std::string> PageOrganiser::_periodes_traduites(const std::string& lang) const {
-    return pages::_periodes_traduites(textes_, lang.empty() ? *champs_.lang : lang, SortDate::now().year());
+std::vector<std::string> PageOrganiser::_periodes_traduites(std::optional<texts::Language> lang) const {
+    return pages::_periodes_traduites(lang.value_or(*champs_.lang), SortDate::now().year());
 }
 
 void PageOrganiser::_maj_resume_config() {
@@ -314,7 +312,7 @@ void PageOrganiser::_maj_style_boutons_mode() {
     }
     if (auto hint = w_.lbl_mode_hint.lock()) {
         hint->configure(
-            {{"text", texte_ui(textes_, *champs_.lang, recommande ? "mode_hint_reco" : "mode_hint_adv", "")}});
+            {{"text", texts::ui_texte(*champs_.lang, recommande ? "mode_hint_reco" : "mode_hint_adv")}});
     }
 }
 
@@ -345,7 +343,7 @@ ControlesOrganiser PageOrganiser::valeurs_controles() const {
 }
 
 bool PageOrganiser::_valider_dossiers_operation() {
-    if (const auto r = _verifier_dossiers_operation(valeurs_controles(), textes_)) {
+    if (const auto r = _verifier_dossiers_operation(valeurs_controles())) {
         alerte(*r);
         return false;
     }
@@ -353,7 +351,7 @@ bool PageOrganiser::_valider_dossiers_operation() {
 }
 
 bool PageOrganiser::_valider_filtres_operation() {
-    if (const auto r = _verifier_filtres_operation(valeurs_controles(), textes_)) {
+    if (const auto r = _verifier_filtres_operation(valeurs_controles())) {
         alerte(*r);
         return false;
     }

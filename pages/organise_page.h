@@ -68,7 +68,7 @@ struct WidgetsOrganiser {
 
 // Fields of the application object; null ones are held here.
 struct ChampsOrganiser {
-    std::string* lang = nullptr;
+    texts::Language* lang = nullptr;
     std::string* dossier_source = nullptr;
     std::string* dossier_destination = nullptr;
     int* selected_period_idx = nullptr;
@@ -94,7 +94,7 @@ public:
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
     using Palette = std::function<services::Couleurs()>;
 
-    explicit PageOrganiser(Champs champs = {}, TextesOrganiser textes = {}, Palette palette = {});
+    explicit PageOrganiser(Champs champs = {}, Palette palette = {});
     PageOrganiser(const PageOrganiser&) = delete;
     PageOrganiser& operator=(const PageOrganiser&) = delete;
 
@@ -106,7 +106,7 @@ public:
 
     // The chosen action: none until Move or Copy is clicked.
     const std::optional<std::string>& action_mode() const { return action_mode_; }
-    const std::string& lang() const { return *champs_.lang; }
+    texts::Language lang() const { return *champs_.lang; }
     const std::string& dossier_source() const { return *champs_.dossier_source; }
     const std::string& dossier_destination() const { return *champs_.dossier_destination; }
     int selected_period_idx() const { return *champs_.selected_period_idx; }
@@ -136,9 +136,9 @@ public:
     // ---- summary, display-mode buttons, periods
     void _maj_resume_config();
     void _maj_style_boutons_mode();
-    // The five labels of `lang` (the interface language when empty) for the
+    // The five labels of `lang` (the interface language when none) for the
     // current year of the local clock.
-    std::vector<std::string> _periodes_traduites(const std::string& lang = {}) const;
+    std::vector<std::string> _periodes_traduites(std::optional<texts::Language> lang = std::nullopt) const;
 
     // ---- launch: the checks show their own alert when they refuse
     ControlesOrganiser valeurs_controles() const;
@@ -149,10 +149,10 @@ public:
 private:
     void alerte(const RefusLancement& r);
     services::Couleurs couleurs() const;
-    std::string texte(std::string_view cle, std::string_view defaut) const;
+    std::string texte(std::string_view cle) const;
 
     struct Propres {
-        std::string lang = "FR";
+        texts::Language lang;
         std::string dossier_source;
         std::string dossier_destination;
         int selected_period_idx = 0;
@@ -160,7 +160,6 @@ private:
     };
     Propres propres_;
     Champs champs_;
-    TextesOrganiser textes_;
     Palette palette_;
     Alerte alerte_;
     AjustementEntreprise ajuster_;

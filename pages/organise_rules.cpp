@@ -4,6 +4,7 @@
 #include "sorting/protected_paths.h"
 #include "sorting/source_filter.h"
 #include "sorting/tables.h"
+#include "texts/texts.h"
 
 #include <QList>
 #include <QString>
@@ -43,15 +44,6 @@ std::string u8(const std::u32string& s) {
     return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())).toStdString();
 }
 
-// A language's row of a five-language table; English for any other code.
-std::string ligne_langue(const std::map<std::string, std::string, std::less<>>& table, std::string_view lang) {
-    auto it = table.find(lang);
-    if (it == table.end()) {
-        it = table.find("EN");
-    }
-    return it->second;
-}
-
 RefusLancement refus(std::string cle, std::string kind, std::string titre, std::string message) {
     return RefusLancement{std::move(cle), std::move(kind), std::move(titre), std::move(message)};
 }
@@ -64,15 +56,6 @@ std::string nom_final(const std::string& chemin) {
 }
 
 }  // namespace
-
-std::string texte_table(const TextesOrganiser& t, std::string_view lang, std::string_view cle,
-                        std::string_view defaut) {
-    return texte_ou(t.texts, lang, cle, defaut);
-}
-
-std::string texte_ui(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut) {
-    return texte_ou(t.ui, lang, cle, defaut);
-}
 
 std::string _trim(std::string_view s) {
     const char* blancs = " \t\n\r\f\v";
@@ -102,50 +85,17 @@ bool _emplacement_systeme_protege(const std::string& chemin) {
 
 // ---- launch checks
 
-std::string _message_aucune_action(std::string_view lang) {
-    static const std::map<std::string, std::string, std::less<>> table = {
-        {"FR", "Veuillez choisir Déplacer ou Copier avant de lancer le tri."},
-        {"EN", "Please choose Move or Copy before starting the sort."},
-        {"ES", "Elige Mover o Copiar antes de iniciar la clasificación."},
-        {"IT", "Scegli Sposta o Copia prima di avviare il riordino."},
-        {"PT", "Escolha Mover ou Copiar antes de iniciar a organização."},
-    };
-    return ligne_langue(table, lang);
-}
-
-std::string _message_emplacement_protege(std::string_view lang) {
-    static const std::map<std::string, std::string, std::less<>> table = {
-        {"FR",
-         "Pour protéger Windows et le système, QUENZA ne peut pas utiliser la racine du disque système ni un "
-         "dossier système critique comme source ou destination."},
-        {"EN",
-         "To protect Windows and the system, QUENZA cannot use the system drive root or a critical system folder "
-         "as source or destination."},
-        {"ES",
-         "Para proteger Windows y el sistema, QUENZA no puede utilizar la raíz del disco del sistema ni una "
-         "carpeta crítica del sistema como origen o destino."},
-        {"IT",
-         "Per proteggere Windows e il sistema, QUENZA non può utilizzare la radice del disco di sistema né una "
-         "cartella di sistema critica come origine o destinazione."},
-        {"PT",
-         "Para proteger o Windows e o sistema, o QUENZA não pode utilizar a raiz do disco do sistema nem uma "
-         "pasta crítica do sistema como origem ou destino."},
-    };
-    return ligne_langue(table, lang);
-}
-
-std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c, const TextesOrganiser& t) {
-    const std::string& lang = c.lang;
-    auto titre_erreur = [&] { return texte_table(t, lang, "msg_error_title", "Erreur"); };
+std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c) {
+    const texts::Language lang = c.lang;
+    auto titre_erreur = [&] { return texts::texte(lang, "msg_error_title"); };
 
     if (!c.tri_entreprise && c.action_mode != "move" && c.action_mode != "copy") {
         return refus("no_action", "warning", titre_erreur(), _message_aucune_action(lang));
     }
     if (_trim(c.dossier_source).empty() || _trim(c.dossier_destination).empty()) {
         return refus("msg_missing_folders_body", "warning",
-                     texte_table(t, lang, "msg_missing_folders_title", "Dossiers manquants"),
-                     texte_table(t, lang, "msg_missing_folders_body",
-                                 "Veuillez choisir un dossier source et de destination."));
+                     texts::texte(lang, "msg_missing_folders_title"),
+                     texts::texte(lang, "msg_missing_folders_body"));
     }
     auto acces = [](const std::string& p) {
         if (a_nul(p)) {
@@ -156,12 +106,11 @@ std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrgani
     };
     if (!acces(c.dossier_source) || !acces(c.dossier_destination)) {
         return refus("err_folders_access", "error", titre_erreur(),
-                     texte_ui(t, lang, "err_folders_access",
-                              "Le dossier source et le dossier de destination doivent exister et être accessibles."));
+                     texts::ui_texte(lang, "err_folders_access"));
     }
     const auto verif = [&] {
         return refus("err_folders_check", "error", titre_erreur(),
-                     texte_ui(t, lang, "err_folders_check", "Impossible de vérifier les dossiers sélectionnés."));
+                     texts::ui_texte(lang, "err_folders_check"));
     };
     const auto src = sorting::_norm(c.dossier_source);
     if (!src) {
@@ -177,22 +126,20 @@ std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrgani
     const auto commun = sorting::_chemin_commun(*src, *dst);
     if (*src == *dst || (commun && (*commun == *src || *commun == *dst))) {
         return refus("err_folders_nested", "error", titre_erreur(),
-                     texte_ui(t, lang, "err_folders_nested",
-                              "Le dossier source et le dossier de destination ne doivent pas être identiques ni "
-                              "imbriqués l'un dans l'autre."));
+                     texts::ui_texte(lang, "err_folders_nested"));
     }
     return std::nullopt;
 }
 
-std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c, const TextesOrganiser& t) {
+std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c) {
     if (c.tri_entreprise) {
         return std::nullopt;
     }
-    const std::string& lang = c.lang;
-    auto titre_erreur = [&] { return texte_table(t, lang, "msg_error_title", "Erreur"); };
+    const texts::Language lang = c.lang;
+    auto titre_erreur = [&] { return texts::texte(lang, "msg_error_title"); };
     if (c.filter_name_enabled && _trim(c.filter_name_query).empty()) {
         return refus("filter_name_empty", "warning", titre_erreur(),
-                     texte_table(t, lang, "filter_name_empty", "Saisissez un nom de fichier à rechercher."));
+                     texts::texte(lang, "filter_name_empty"));
     }
     if (c.period_idx != 4) {
         return std::nullopt;
@@ -212,14 +159,13 @@ std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganis
     }
     if (!lisible) {
         return refus("err_date_format", "error", titre_erreur(),
-                     texte_ui(t, lang, "err_date_format", "Les dates doivent respecter le format AAAA-MM-JJ."));
+                     texts::ui_texte(lang, "err_date_format"));
     }
     // Both are midnight of their day: a start after the end's day is later
     // than the end's last second too.
     if (debut && fin && *debut > *fin) {
         return refus("err_date_order", "error", titre_erreur(),
-                     texte_ui(t, lang, "err_date_order",
-                              "La date de début doit être antérieure ou égale à la date de fin."));
+                     texts::ui_texte(lang, "err_date_order"));
     }
     return std::nullopt;
 }
@@ -239,7 +185,7 @@ sorting::OperationConfig _capturer_configuration_operation(const ControlesOrgani
     }
 
     sorting::OperationConfig cfg;
-    cfg.lang = c.lang;
+    cfg.lang = c.lang.str();
     cfg.source = sorting::_chemin_reel(c.dossier_source).value_or(c.dossier_source);
     cfg.destination = sorting::_chemin_reel(c.dossier_destination).value_or(c.dossier_destination);
     cfg.ignore_sys = c.ignore_sys;
@@ -319,19 +265,12 @@ std::string _raccourcir_chemin_affiche(const std::string& chemin, std::string_vi
 
 // ---- summary and periods
 
-std::vector<std::string> _periodes_traduites(const TextesOrganiser& t, std::string_view lang, int annee) {
-    std::optional<std::vector<std::string>> table;
-    if (t.periodes) {
-        table = t.periodes(lang);
-    }
-    if (!table) {
-        table = std::vector<std::string>{"Tous les fichiers", "Moins de 30 jours", "Moins de 90 jours",
-                                         "Année en cours ({year})", "Période personnalisée (Aaaa-Mm-Jj)"};
-    }
+std::vector<std::string> _periodes_traduites(texts::Language lang, int annee) {
+    const std::vector<std::string> table = texts::texte_liste(lang, "periods");
     const std::string champ = "{year}";
     const std::string valeur = std::to_string(annee);
     std::vector<std::string> out;
-    for (std::string label : *table) {
+    for (std::string label : table) {
         for (auto p = label.find(champ); p != std::string::npos; p = label.find(champ, p + valeur.size())) {
             label.replace(p, champ.size(), valeur);
         }
@@ -355,52 +294,10 @@ std::string _nom_dossier_resume(const std::string& chemin) {
     return nom_final(chemin);
 }
 
-namespace {
-
-struct TexteResume {
-    const char* move;
-    const char* copy;
-    const char* aucune;
-    const char* configured;
-    const char* min;
-    const char* period;
-    const char* custom;
-    const char* filtre;
-    const char* starts_with;
-    const char* contains;
-};
-
-const TexteResume& textes_resume(std::string_view lang) {
-    static const std::map<std::string, TexteResume, std::less<>> table = {
-        {"FR",
-         {"Déplacement", "Copie", "Aucune action sélectionnée", "catégories configurées", "Taille min.", "Période",
-          "Dates personnalisées", "Filtre par nom", "Commence par", "Contient"}},
-        {"EN",
-         {"Move", "Copy", "No action selected", "categories configured", "Min. size", "Period", "Custom dates",
-          "Name filter", "Starts with", "Contains"}},
-        {"ES",
-         {"Mover", "Copiar", "Ninguna acción seleccionada", "categorías configuradas", "Tamaño mín.", "Período",
-          "Fechas personalizadas", "Filtro por nombre", "Empieza por", "Contiene"}},
-        {"IT",
-         {"Spostamento", "Copia", "Nessuna azione selezionata", "categorie configurate", "Dim. min.", "Periodo",
-          "Date personalizzate", "Filtro per nome", "Inizia con", "Contiene"}},
-        {"PT",
-         {"Mover", "Copiar", "Nenhuma ação selecionada", "categorias configuradas", "Tamanho mín.", "Período",
-          "Datas personalizadas", "Filtro por nome", "Começa por", "Contém"}},
-    };
-    auto it = table.find(lang);
-    if (it == table.end()) {
-        it = table.find("EN");
-    }
-    return it->second;
-}
-
-}  // namespace
-
 std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::SortConfig& config_tri,
                                  const std::vector<std::string>& periodes) {
-    const TexteResume& x = textes_resume(c.lang);
-    const std::string action = c.action_mode == "move" ? x.move : c.action_mode == "copy" ? x.copy : x.aucune;
+    auto r = [&c](const char* cle) { return texts::texte_page(c.lang, "resume", cle); };
+    const std::string action = c.action_mode == "move" ? r("move") : c.action_mode == "copy" ? r("copy") : r("aucune");
 
     int configurees = 0;
     for (const auto& [cle, coches] : c.categories) {
@@ -429,14 +326,14 @@ std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::Sor
     }
 
     std::string texte = std::string("⚙  ") + action;
-    texte += "\n•  " + std::to_string(configurees) + " " + x.configured;
+    texte += "\n•  " + std::to_string(configurees) + " " + r("configured");
     texte += "\n▸ " + _nom_dossier_resume(c.dossier_source) + "  →  " + _nom_dossier_resume(c.dossier_destination);
-    texte += std::string("\n▸ ") + x.min + " : " + std::to_string(ko) + " Ko";
-    texte += std::string("\n▸ ") + x.period + " : " + periode + plage;
+    texte += std::string("\n▸ ") + r("min") + " : " + std::to_string(ko) + " Ko";
+    texte += std::string("\n▸ ") + r("period") + " : " + periode + plage;
     if (c.filter_name_enabled) {
         const std::string requete = _trim(c.filter_name_query);
-        texte += std::string("\n•   ") + x.filtre + " : " + (requete.empty() ? std::string("—") : requete) + " • " +
-                 (c.filter_name_mode == "contains" ? x.contains : x.starts_with);
+        texte += std::string("\n•   ") + r("filtre") + " : " + (requete.empty() ? std::string("—") : requete) + " • " +
+                 (c.filter_name_mode == "contains" ? r("contains") : r("starts_with"));
     }
     if (config_tri.date_personnalisee_active) {
         int m = 0;
@@ -446,7 +343,7 @@ std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::Sor
                 ++m;
             }
         }
-        texte += std::string("\n▸ ") + x.custom + " : " + std::to_string(m) + " " + x.configured;
+        texte += std::string("\n▸ ") + r("custom") + " : " + std::to_string(m) + " " + r("configured");
     }
     return texte;
 }

@@ -8,6 +8,8 @@
 
 #include "pages/results.h"
 #include "sorting/operation_config.h"
+#include "texts/language.h"
+#include "texts/page_texts.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,19 +23,6 @@ namespace quenza::pages {
 
 namespace fs = std::filesystem;
 
-// The text tables the page reads, passed in by the application. Any lookup
-// left empty, or answering none, gives the French default of the caller.
-struct TextesOrganiser {
-    RechercheTexte texts;  // the main table (French table for an unknown language)
-    RechercheTexte ui;     // the interface-help table (no fallback table)
-    // The five raw period labels of a language (French table for an
-    // unknown language), "{year}" still in the fourth.
-    std::function<std::optional<std::vector<std::string>>(std::string_view lang)> periodes;
-};
-
-std::string texte_table(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut);
-std::string texte_ui(const TextesOrganiser& t, std::string_view lang, std::string_view cle, std::string_view defaut);
-
 // One category's three option boxes.
 struct OptionsCochees {
     bool iso = false;
@@ -46,7 +35,7 @@ struct OptionsCochees {
 // a launch reads, taken in one go on the UI thread. Defaults are what a
 // missing control reads as.
 struct ControlesOrganiser {
-    std::string lang = "FR";
+    texts::Language lang;
     bool tri_entreprise = false;
     std::optional<std::string> action_mode;  // "move", "copy" or none
     std::string dossier_source;              // as the chooser gave it
@@ -88,18 +77,17 @@ struct RefusLancement {
     std::string message;
 };
 
-// Texts of the two refusals that have no table of their own; English for
-// a language outside the five.
-std::string _message_aucune_action(std::string_view lang);
-std::string _message_emplacement_protege(std::string_view lang);
+// Texts of the two refusals that have no key of the main tables.
+using texts::_message_aucune_action;
+using texts::_message_emplacement_protege;
 
 // The folder checks in their order; none when the launch may go on. The
 // paths are used as stored (white space only decides whether a folder is
 // given), so what is checked is exactly what the capture resolves.
-std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c, const TextesOrganiser& t);
+std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c);
 
 // The name filter, then the custom period's dates; none when they pass.
-std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c, const TextesOrganiser& t);
+std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganiser& c);
 
 // ---- capture
 
@@ -135,7 +123,7 @@ std::string _raccourcir_chemin_affiche(const std::string& chemin, std::string_vi
 // ---- summary and periods
 
 // The five period labels of a language with the year filled in.
-std::vector<std::string> _periodes_traduites(const TextesOrganiser& t, std::string_view lang, int annee);
+std::vector<std::string> _periodes_traduites(texts::Language lang, int annee);
 
 // Index of the chosen label among the labels the menu offers; none when it
 // is not one of them. The menu's own list is the reference, so a label built

@@ -5,6 +5,8 @@
 #include "sorting/category.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
+#include "texts/page_texts.h"
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,16 +67,6 @@ std::string sans_signe_alerte(std::string t) {
 }
 
 }  // namespace
-
-std::string texte_ou(const RechercheTexte& textes, std::string_view lang, std::string_view cle,
-                     std::string_view defaut) {
-    if (textes) {
-        if (auto t = textes(lang, cle)) {
-            return *t;
-        }
-    }
-    return std::string(defaut);
-}
 
 std::string texte_chemin(const fs::path& p) {
     const auto u8 = p.u8string();
@@ -205,65 +197,30 @@ std::int64_t nombre_non_traites(const ResumeEntree& e) {
     return std::max<std::int64_t>(e.erreurs, static_cast<std::int64_t>(e.non_traites.size()));
 }
 
-namespace {
-
-struct TitresNonTraites {
-    const char* code;
-    const char* titre;
-    const char* sous_titre;
-};
-
-constexpr TitresNonTraites TITRES_NON_TRAITES[] = {
-    {"FR", "⚠️ Rangement terminé avec des fichiers non traités",
-     "Aucun fichier n'a été perdu : ceux qui n'ont pas pu être rangés sont restés à leur place."},
-    {"EN", "⚠️ Sorting finished with unprocessed files",
-     "No file was lost: the files that could not be sorted stayed where they were."},
-    {"ES", "⚠️ Clasificación terminada con archivos sin procesar",
-     "No se ha perdido ningún archivo: los que no se pudieron clasificar se quedaron en su sitio."},
-    {"IT", "⚠️ Riordino terminato con file non elaborati",
-     "Nessun file è andato perso: quelli che non è stato possibile riordinare sono rimasti al loro posto."},
-    {"PT", "⚠️ Organização concluída com ficheiros não tratados",
-     "Nenhum ficheiro foi perdido: os que não puderam ser organizados ficaram no seu lugar."},
-};
-
-const TitresNonTraites& titres_non_traites(std::string_view lang) {
-    std::string code(lang);
-    std::transform(code.begin(), code.end(), code.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; });
-    for (const auto& t : TITRES_NON_TRAITES) {
-        if (code == t.code) return t;
-    }
-    return TITRES_NON_TRAITES[0];
-}
-
-}  // namespace
-
-ResumeModele modele_resume(const ResumeEntree& e, const RechercheTexte& textes) {
-    auto t = [&](std::string_view cle, std::string_view defaut) { return texte_ou(textes, e.lang, cle, defaut); };
+ResumeModele modele_resume(const ResumeEntree& e) {
+    auto t = [&](std::string_view cle) { return texts::texte(e.lang, cle); };
     ResumeModele m;
-    m.titre_fenetre = e.is_simulation ? t("sim_title", "") : t("res_title", "");
+    m.titre_fenetre = e.is_simulation ? t("sim_title") : t("res_title");
     m.titre = m.titre_fenetre;
-    m.sous_titre = e.is_simulation ? t("sim_sub", "") : t("res_sub", "");
+    m.sous_titre = e.is_simulation ? t("sim_sub") : t("res_sub");
     const std::int64_t n = nombre_non_traites(e);
     if (!e.is_simulation && n > 0) {
         // A sort that left files behind never reads as a plain success,
         // not even in the task bar.
-        const auto& p = titres_non_traites(e.lang);
-        m.titre = p.titre;
-        m.sous_titre = p.sous_titre;
-        m.titre_fenetre = p.titre;
+        m.titre = texts::texte_page(e.lang, "non_traites", "titre");
+        m.sous_titre = texts::texte_page(e.lang, "non_traites", "sous_titre");
+        m.titre_fenetre = m.titre;
     }
     m.texte_fichiers = nombre(e.fichiers_valides);
-    m.legende_fichiers = t("res_files", "Fichiers classés");
+    m.legende_fichiers = t("res_files");
     m.texte_doublons = nombre(e.doublons);
     m.couleur_doublons = e.doublons > 0 ? COULEUR_DOUBLONS_PRESENTS : COULEUR_DOUBLONS_AUCUN;
-    m.legende_doublons = t("res_doubles", "Doublons isolés");
+    m.legende_doublons = t("res_doubles");
     m.avertissement = n > 0;
     if (m.avertissement) {
-        m.titre_avertissement = t("summary_unprocessed_title", "⚠️ Fichiers non traités");
+        m.titre_avertissement = t("summary_unprocessed_title");
         m.corps_avertissement = format_text(
-            t("summary_unprocessed_body",
-              "{n} fichier(s) n'ont pas pu être traité(s). Ils n'ont pas été classés et nécessitent une vérification."),
+            t("summary_unprocessed_body"),
             {{"n", n}});
         if (!e.non_traites.empty()) {
             std::string apercu;
@@ -273,20 +230,20 @@ ResumeModele modele_resume(const ResumeEntree& e, const RechercheTexte& textes) 
                 apercu += "•  " + nom_fichier(e.non_traites[i].path) + "   —   " + dossier_parent(e.non_traites[i].path);
             }
             if (e.non_traites.size() > 3) {
-                apercu += "\n" + format_text(t("v31_and_more", "… et {n} autre(s) : voir la liste des fichiers"),
+                apercu += "\n" + format_text(t("v31_and_more"),
                                              {{"n", static_cast<std::int64_t>(e.non_traites.size() - 3)}});
             }
             m.apercu = std::move(apercu);
-            m.indice = t("v31_unprocessed_why", "");
+            m.indice = t("v31_unprocessed_why");
         }
     }
     m.lignes = e.repartition;
     std::stable_sort(m.lignes.begin(), m.lignes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    m.texte_vide = t("res_no_files", "Aucun fichier traité.");
-    m.unite = t("unit_files", "fichier(s)");
+    m.texte_vide = t("res_no_files");
+    m.unite = t("unit_files");
     m.bouton_liste = !e.groupes.empty() || !e.non_traites.empty();
-    m.texte_bouton_liste = t("v31_btn_files", "📄 Voir la liste des fichiers");
-    m.texte_fermer = t("btn_close", "Fermer");
+    m.texte_bouton_liste = t("v31_btn_files");
+    m.texte_fermer = t("btn_close");
     return m;
 }
 
@@ -298,12 +255,11 @@ int hauteur_resume(bool avec_non_traites, std::optional<std::int64_t> hauteur_ec
     return static_cast<int>(std::max<std::int64_t>(420, std::min<std::int64_t>(h, *hauteur_ecran - 120)));
 }
 
-std::string _texte_liste(std::string_view lang, bool is_simulation, const std::vector<SortResultGroup>& groupes,
-                         const std::vector<UnprocessedFile>& non_traites, const SortDate& maintenant,
-                         const RechercheTexte& textes) {
-    auto t = [&](std::string_view cle, std::string_view defaut) { return texte_ou(textes, lang, cle, defaut); };
-    const std::string unite = t("unit_files", "fichier(s)");
-    const std::string depuis = t("v31_from", "Emplacement");
+std::string _texte_liste(texts::Language lang, bool is_simulation, const std::vector<SortResultGroup>& groupes,
+                         const std::vector<UnprocessedFile>& non_traites, const SortDate& maintenant) {
+    auto t = [&](std::string_view cle) { return texts::texte(lang, cle); };
+    const std::string unite = t("unit_files");
+    const std::string depuis = t("v31_from");
     std::string out;
     auto ligne = [&out](const std::string& l) {
         out += l;
@@ -312,23 +268,23 @@ std::string _texte_liste(std::string_view lang, bool is_simulation, const std::v
     const std::string horodatage = deux(maintenant.day()) + "/" + deux(maintenant.month()) + "/" +
                                    std::to_string(maintenant.year()) + " " + deux(maintenant.hour()) + ":" +
                                    deux(maintenant.minute());
-    ligne((is_simulation ? t("sim_title", "QUENZA") : t("res_title", "QUENZA")) + "  —  " + horodatage);
+    ligne((is_simulation ? t("sim_title") : t("res_title")) + "  —  " + horodatage);
     if (is_simulation) {
-        ligne(t("v31_sim_note", ""));
+        ligne(t("v31_sim_note"));
     }
     ligne("");
     if (!non_traites.empty()) {
-        ligne("⚠ " + sans_signe_alerte(t("summary_unprocessed_title", "Fichiers non traités")) + "  (" +
+        ligne("⚠ " + sans_signe_alerte(t("summary_unprocessed_title")) + "  (" +
               nombre(static_cast<std::int64_t>(non_traites.size())) + " " + unite + ")");
-        ligne("   " + t("v31_unprocessed_why", ""));
+        ligne("   " + t("v31_unprocessed_why"));
         for (const auto& u : non_traites) {
             ligne("   •  " + nom_fichier(u.path));
             ligne("      " + depuis + " : " + u.path);
         }
         ligne("");
     }
-    const std::string origine = is_simulation ? depuis : t("v31_came_from", "Emplacement");
-    const std::string renomme = t("v31_renamed", "renommé, nom d’origine");
+    const std::string origine = is_simulation ? depuis : t("v31_came_from");
+    const std::string renomme = t("v31_renamed");
     for (const auto& g : groupes) {
         ligne("📂 " + g.label + "  (" + nombre(static_cast<std::int64_t>(g.fichiers.size())) + " " + unite + ")");
         for (const auto& f : g.fichiers) {
@@ -385,12 +341,10 @@ Result<fs::path> exporter_liste(const fs::path& dossier, bool is_simulation, std
     return Result<fs::path>::failure(std::make_error_code(std::errc::file_exists).message());
 }
 
-std::string titre_liste_fichiers(std::string_view lang, const std::vector<SortResultGroup>& groupes,
-                                 const RechercheTexte& textes) {
+std::string titre_liste_fichiers(texts::Language lang, const std::vector<SortResultGroup>& groupes) {
     std::int64_t n = 0;
     for (const auto& g : groupes) n += static_cast<std::int64_t>(g.fichiers.size());
-    return texte_ou(textes, lang, "v31_files_title", "Liste des fichiers") + "  ·  " + nombre(n) + " " +
-           texte_ou(textes, lang, "unit_files", "fichier(s)");
+    return texts::texte(lang, "v31_files_title") + "  ·  " + nombre(n) + " " + texts::texte(lang, "unit_files");
 }
 
 }  // namespace quenza::pages

@@ -8,6 +8,7 @@
 #include "operations/operation_result.h"
 #include "platform/result.h"
 #include "platform/sort_date.h"
+#include "texts/language.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,15 +22,6 @@
 namespace quenza::pages {
 
 namespace fs = std::filesystem;
-
-// The text `cle` of the table of `lang` (the French table when the language
-// has none); none when that table lacks the key, so the caller's own
-// default applies. The application passes its text tables through this.
-using RechercheTexte = std::function<std::optional<std::string>(std::string_view lang, std::string_view cle)>;
-
-// The text, or `defaut` when the table lacks it (or there is no table).
-std::string texte_ou(const RechercheTexte& textes, std::string_view lang, std::string_view cle,
-                     std::string_view defaut);
 
 struct SortResultFile {
     std::string src;
@@ -89,7 +81,7 @@ struct ResumeEntree {
     std::int64_t doublons = 0;
     // The breakdown as shown (repartition_affichage).
     std::vector<std::pair<std::string, std::int64_t>> repartition;
-    std::string lang = "FR";
+    texts::Language lang;
     bool is_simulation = true;
     std::int64_t erreurs = 0;
     std::vector<SortResultGroup> groupes;
@@ -126,7 +118,7 @@ struct ResumeModele {
 // files never recorded when there are more of those.
 std::int64_t nombre_non_traites(const ResumeEntree& e);
 
-ResumeModele modele_resume(const ResumeEntree& e, const RechercheTexte& textes);
+ResumeModele modele_resume(const ResumeEntree& e);
 
 // 640 with unprocessed files, else 560, kept within [420, screen - 120].
 int hauteur_resume(bool avec_non_traites, std::optional<std::int64_t> hauteur_ecran);
@@ -135,9 +127,8 @@ int hauteur_resume(bool avec_non_traites, std::optional<std::int64_t> hauteur_ec
 
 // The list text at `maintenant` (title line time), every line ended by a
 // line feed.
-std::string _texte_liste(std::string_view lang, bool is_simulation, const std::vector<SortResultGroup>& groupes,
-                         const std::vector<UnprocessedFile>& non_traites, const SortDate& maintenant,
-                         const RechercheTexte& textes);
+std::string _texte_liste(texts::Language lang, bool is_simulation, const std::vector<SortResultGroup>& groupes,
+                         const std::vector<UnprocessedFile>& non_traites, const SortDate& maintenant);
 
 // "tri_" or "simulation_" + "%Y-%m-%d_%H-%M-%S" + ".txt".
 std::string nom_export(bool is_simulation, const SortDate& maintenant);
@@ -154,7 +145,6 @@ Result<fs::path> exporter_liste(const fs::path& dossier, bool is_simulation, std
                                 const SortDate& maintenant);
 
 // The list window's title line: "v31_files_title  ·  N unit".
-std::string titre_liste_fichiers(std::string_view lang, const std::vector<SortResultGroup>& groupes,
-                                 const RechercheTexte& textes);
+std::string titre_liste_fichiers(texts::Language lang, const std::vector<SortResultGroup>& groupes);
 
 }  // namespace quenza::pages

@@ -1,6 +1,8 @@
 #include "pages/summary_window.h"
 
+#include "platform/text_format.h"
 #include "sorting/settings.h"
+#include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
@@ -55,7 +57,7 @@ ActionsResultats ActionsResultats::systeme() {
         if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(texte_chemin(p))))) {
             return Status::success();
         }
-        return Status::failure("Impossible d'ouvrir " + natif(p).toStdString());
+        return Status::failure("");
     };
     a.montrer_fichier = [](const fs::path& p) { ouvrir_dossier_fichier(p); };
     a.dossier_rapports = [] { return ENT_RAPPORTS_DIR(); };
@@ -77,9 +79,7 @@ SummaryWindow::SummaryWindow(const std::shared_ptr<W>& parent, Arguments args, A
     if (!actions_.maintenant) actions_.maintenant = systeme.maintenant;
 }
 
-std::string SummaryWindow::t(std::string_view cle, std::string_view defaut) const {
-    return texte_ou(textes_, lang, cle, defaut);
-}
+std::string SummaryWindow::t(std::string_view cle) const { return texts::texte(lang, cle); }
 
 void SummaryWindow::_after_create() {
     KitToplevel::_after_create();
@@ -94,7 +94,6 @@ void SummaryWindow::_after_create() {
             _app->_appliquer_icone_fenetre(*this);
         } catch (const toolkit::KitError&) {
         }
-        textes_ = [app = _app](std::string_view l, std::string_view cle) { return app->texte(l, cle); };
     }
     lang = args_.lang;
     is_simulation = args_.is_simulation;
@@ -109,7 +108,7 @@ void SummaryWindow::_after_create() {
     e.erreurs = args_.erreurs;
     e.groupes = _groupes;
     e.non_traites = _non_traites;
-    modele_ = modele_resume(e, textes_);
+    modele_ = modele_resume(e);
     const ResumeModele& m = modele_;
 
     title(m.titre_fenetre);
@@ -237,13 +236,13 @@ void SummaryWindow::_after_create() {
 }
 
 std::string SummaryWindow::_texte_liste() const {
-    return pages::_texte_liste(lang, is_simulation, _groupes, _non_traites, actions_.maintenant(), textes_);
+    return pages::_texte_liste(lang, is_simulation, _groupes, _non_traites, actions_.maintenant());
 }
 
 void SummaryWindow::_enregistrer_liste(const std::shared_ptr<W>& fen) {
     const std::shared_ptr<W> parent = fen ? fen : shared_from_this();
     auto echec = [&](const std::string& message) {
-        services::QUENZAAlert::ouvrir(parent, t("msg_error_title", "Erreur"), message, "error");
+        services::QUENZAAlert::ouvrir(parent, t("msg_error_title"), message, "error");
     };
     Result<fs::path> r = Result<fs::path>::failure("");
     try {
@@ -257,7 +256,9 @@ void SummaryWindow::_enregistrer_liste(const std::shared_ptr<W>& fen) {
     }
     const Status ouvert = actions_.ouvrir_fichier(r.payload);
     if (!ouvert.ok) {
-        echec(ouvert.message);
+        std::string message = format_text(t("export_open_failed"), {{"p", natif(r.payload).toStdString()}});
+        if (!ouvert.message.empty()) message += "\n" + ouvert.message;
+        echec(message);
     }
 }
 
@@ -270,7 +271,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
         } catch (...) {
         }
     }
-    fen->title(t("v31_files_title", "Liste des fichiers"));
+    fen->title(t("v31_files_title"));
     fen->geometry("900x620");
     fen->minsize(700, 450);
     fen->transient(Value(std::static_pointer_cast<W>(self)));
@@ -282,12 +283,12 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
                                                 {"border_width", 1},
                                                 {"border_color", couleur(_c, "border")}});
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
-    titre_liste_ = W::make<KitLabel>(tete, Options{{"text", titre_liste_fichiers(lang, _groupes, textes_)},
+    titre_liste_ = W::make<KitLabel>(tete, Options{{"text", titre_liste_fichiers(lang, _groupes)},
                                                     {"font", police(16, "bold")},
                                                     {"text_color", couleur(_c, "text")},
                                                     {"anchor", "w"}});
     titre_liste_->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{14, 2}}});
-    W::make<KitLabel>(tete, Options{{"text", t("v31_files_hint", "")},
+    W::make<KitLabel>(tete, Options{{"text", t("v31_files_hint")},
                                     {"font", police(12)},
                                     {"text_color", couleur(_c, "muted")},
                                     {"anchor", "w"},
@@ -305,7 +306,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
     bas->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{4, 18}}});
     std::weak_ptr<KitToplevel> faible_fen = fen;
     W::make<KitButton>(bas, 130, 36,
-                       Options{{"text", t("btn_close", "Fermer")},
+                       Options{{"text", t("btn_close")},
                                {"command", toolkit::Callback([faible_fen] {
                                     if (auto f = faible_fen.lock()) f->destroy();
                                 })},
@@ -315,7 +316,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
         ->pack({{"side", "right"}});
     std::weak_ptr<SummaryWindow> faible = self;
     bouton_texte_ = W::make<KitButton>(bas, Value(), 36,
-                                       Options{{"text", t("v31_save_txt", "💾 Ouvrir en texte (recherche Ctrl+F)")},
+                                       Options{{"text", t("v31_save_txt")},
                                                {"command", toolkit::Callback([faible, faible_fen] {
                                                     auto s = faible.lock();
                                                     auto f = faible_fen.lock();
@@ -330,7 +331,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
         const fs::path premier = chemin_texte(_non_traites.front().path);
         auto montrer = actions_.montrer_fichier;
         bouton_premier_ = W::make<KitButton>(bas, Value(), 36,
-                                             Options{{"text", t("v31_open_first", "📂 Montrer le 1er fichier non traité")},
+                                             Options{{"text", t("v31_open_first")},
                                                      {"command", toolkit::Callback([montrer, premier] {
                                                           try {
                                                               montrer(premier);

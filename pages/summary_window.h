@@ -24,7 +24,8 @@ namespace quenza::pages {
 
 // What the results windows ask of the system; tests replace them.
 struct ActionsResultats {
-    // Opens a file with its default application, without waiting.
+    // Opens a file with its default application, without waiting; a
+    // failure's message is the reason when one is known, else empty.
     std::function<Status(const fs::path&)> ouvrir_fichier;
     // Shows a file in the file manager, its folder opened with it selected;
     // failures are ignored.
@@ -49,7 +50,7 @@ public:
         std::int64_t fichiers_valides = 0;
         std::int64_t doublons = 0;
         std::vector<std::pair<std::string, std::int64_t>> repartition;
-        std::string lang = "FR";
+        texts::Language lang;
         bool is_simulation = true;
         std::int64_t erreurs = 0;
         std::vector<SortResultGroup> groupes;
@@ -64,7 +65,7 @@ public:
     SummaryWindow(const std::shared_ptr<toolkit::W>& parent, Arguments args, ActionsResultats actions);
     void _after_create() override;
 
-    std::string langue_fenetre() const override { return lang; }
+    texts::Language langue_fenetre() const override { return lang; }
 
     // The full list as text, at the current time.
     std::string _texte_liste() const;
@@ -77,7 +78,7 @@ public:
     std::vector<SortResultGroup> _groupes;
     std::vector<UnprocessedFile> _non_traites;
     services::ApplicationFenetres* _app = nullptr;
-    std::string lang;
+    texts::Language lang;
     bool is_simulation = true;
     services::Couleurs _c;
 
@@ -95,12 +96,11 @@ public:
     std::shared_ptr<toolkit::KitLabel> dernier_titre_liste() const { return titre_liste_; }
 
 private:
-    std::string t(std::string_view cle, std::string_view defaut) const;
+    std::string t(std::string_view cle) const;
 
     std::weak_ptr<toolkit::W> parent_;
     Arguments args_;
     ActionsResultats actions_;
-    RechercheTexte textes_;
     ResumeModele modele_;
     std::shared_ptr<toolkit::KitButton> bouton_liste_;
     std::shared_ptr<toolkit::KitButton> bouton_fermer_;

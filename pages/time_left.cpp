@@ -2,6 +2,7 @@
 
 #include "operations/operation_state.h"
 #include "platform/text_format.h"
+#include "texts/texts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,17 +35,17 @@ Horloge horloge_monotone() {
     };
 }
 
-std::string _formater_duree_restante(double secondes, const TexteUi& ui) {
+std::string _formater_duree_restante(double secondes, texts::Language lang) {
     if (!(secondes >= 60)) {
-        return ui("eta_lt_min", "moins d'une minute");
+        return texts::ui_texte(lang, "eta_lt_min");
     }
     // A runaway figure is still written as hours rather than overflowing.
     const double borne = std::min(secondes, 1e12);
     const auto minutes = static_cast<std::int64_t>(std::ceil(borne / 60.0));
     if (minutes < 60) {
-        return format_text(ui("eta_min", "{n} min"), {{"n", minutes}});
+        return format_text(texts::ui_texte(lang, "eta_min"), {{"n", minutes}});
     }
-    return format_text(ui("eta_hm", "{h} h {m:02d}"), {{"h", minutes / 60}, {"m", minutes % 60}});
+    return format_text(texts::ui_texte(lang, "eta_hm"), {{"h", minutes / 60}, {"m", minutes % 60}});
 }
 
 TempsRestant::TempsRestant(Horloge horloge) : horloge_(horloge ? std::move(horloge) : horloge_monotone()) {}
@@ -63,7 +64,7 @@ void TempsRestant::reprise() {
     debut_pause_.reset();
 }
 
-std::optional<std::string> TempsRestant::maj(double ratio, const TexteUi& ui) {
+std::optional<std::string> TempsRestant::maj(double ratio, texts::Language lang) {
     if (!(ratio > 0.0 && ratio < 1.0)) {
         suivi_.reset();
         return std::string();
@@ -109,7 +110,7 @@ std::optional<std::string> TempsRestant::maj(double ratio, const TexteUi& ui) {
     double restant = (1.0 - ratio) / vitesse;
     if (s.eta) restant = 0.5 * std::max(0.0, *s.eta - ecart) + 0.5 * restant;
     s.eta = restant;
-    return format_text(ui("eta_left", "{t}"), {{"t", _formater_duree_restante(restant, ui)}});
+    return format_text(texts::ui_texte(lang, "eta_left"), {{"t", _formater_duree_restante(restant, lang)}});
 }
 
 void TempsRestant::effacer() {
@@ -126,8 +127,8 @@ void TempsRestant::vider_label() noexcept {
     }
 }
 
-void TempsRestant::_maj_eta(double ratio, const TexteUi& ui) {
-    auto texte = maj(ratio, ui);
+void TempsRestant::_maj_eta(double ratio, texts::Language lang) {
+    auto texte = maj(ratio, lang);
     if (!texte) return;
     if (texte->empty()) {
         vider_label();

@@ -7,6 +7,7 @@
 // user paused and resumed, so a slow step (long gaps between updates) still
 // gets an estimate. Display only; UI thread.
 
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <functional>
@@ -27,9 +28,6 @@ namespace quenza::pages {
 using Horloge = std::function<double()>;
 Horloge horloge_monotone();
 
-// Interface text of the live language (`_ui_texts`), `defaut` when missing.
-using TexteUi = std::function<std::string(std::string_view cle, std::string_view defaut)>;
-
 // The tracking record of the current step.
 struct SuiviEtape {
     double ratio = 0.0;        // fraction done at the last update
@@ -42,7 +40,7 @@ struct SuiviEtape {
 };
 
 // "moins d'une minute", "≈ {n} min" (minutes rounded up) or "≈ {h} h {m:02d}".
-std::string _formater_duree_restante(double secondes, const TexteUi& ui);
+std::string _formater_duree_restante(double secondes, texts::Language lang);
 
 class TempsRestant {
 public:
@@ -59,14 +57,14 @@ public:
 
     // An update with the fraction of the step done: the label's new text,
     // or none when the label keeps its text. "" empties it.
-    std::optional<std::string> maj(double ratio, const TexteUi& ui);
+    std::optional<std::string> maj(double ratio, texts::Language lang);
     // No record and no pause: every end of an operation, and the start of
     // an undo.
     void effacer();
 
     // The two handlers over the label. Emptying the label never raises;
     // writing an estimate may (the progress handler ignores it).
-    void _maj_eta(double ratio, const TexteUi& ui);
+    void _maj_eta(double ratio, texts::Language lang);
     void _effacer_eta();
 
     const std::optional<SuiviEtape>& suivi() const { return suivi_; }

@@ -9,6 +9,7 @@
 #include "toolkit/label.h"
 #include "toolkit/toggle.h"
 #include "toolkit/variables.h"
+#include "texts/text_table.h"
 
 namespace quenza::plan {
 
@@ -31,20 +32,9 @@ std::string texte(const Json& table, const std::string& cle) {
     return it != table.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// The help buttons' caption of the language: the French help table when
-// the language has none, "Aide" when the table has no caption.
-std::string libelle_aide(const std::string& lang) {
-    const Json& aide = texts::ENT_AIDE();
-    const Json* table = nullptr;
-    if (auto it = aide.find(lang); it != aide.end() && it->is_object()) {
-        table = &*it;
-    } else if (auto fr = aide.find("FR"); fr != aide.end() && fr->is_object()) {
-        table = &*fr;
-    }
-    if (table) {
-        if (auto b = table->find("_btn"); b != table->end() && b->is_string()) return b->get<std::string>();
-    }
-    return "Aide";
+// The help buttons' caption of the language.
+std::string libelle_aide(texts::Language lang) {
+    return texts::map_text(texts::language_map(texts::ENT_AIDE(), lang), "ENT_AIDE", "_btn");
 }
 
 template <class T>
@@ -58,10 +48,7 @@ std::shared_ptr<T> vivant(const std::weak_ptr<T>& w) {
 CartePlan::CartePlan(StockagePlan& stockage, ServicesCartePlan services)
     : stockage_(stockage), s_(std::move(services)) {}
 
-std::string CartePlan::lang() const {
-    const std::string l = s_.lang ? s_.lang() : std::string();
-    return l.empty() ? std::string("FR") : l;
-}
+texts::Language CartePlan::lang() const { return s_.lang ? s_.lang() : texts::Language(); }
 
 bool CartePlan::operation_en_cours() const { return s_.operation_en_cours && s_.operation_en_cours(); }
 
@@ -82,7 +69,7 @@ void CartePlan::effacer() {
 }
 
 void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, const services::Couleurs& c) {
-    const Json& txt = sorting::_plan_textes(lang());
+    const Json& txt = sorting::_plan_textes(lang().str());
     auto frame = W::make<KitFrame>(parent, Options{{"fg_color", couleur(c, "surface")},
                                                    {"corner_radius", 9},
                                                    {"border_width", 1},
@@ -152,7 +139,7 @@ void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, co
 }
 
 std::string CartePlan::_plan_resume_texte() const {
-    const Json& txt = sorting::_plan_textes(lang());
+    const Json& txt = sorting::_plan_textes(lang().str());
     const sorting::SortingPlan& p = stockage_.plan_rangement();
     if (p.regles.empty()) {
         return texte(txt, "summary_none");
@@ -175,7 +162,7 @@ void CartePlan::_maj_affichage_plan_rangement() {
     if (!existe()) {
         return;
     }
-    const Json& txt = sorting::_plan_textes(lang());
+    const Json& txt = sorting::_plan_textes(lang().str());
     try {
         auto chk = vivant(chk_);
         auto modifier = vivant(modifier_);
@@ -228,7 +215,7 @@ void CartePlan::_changer_plan_actif() {
         var_->set(montre_actif());
         _maj_affichage_plan_rangement();
         if (s_.alerte) {
-            s_.alerte(sorting::plan_text(lang(), "title"), stockage_.message_echec(lang()), "error");
+            s_.alerte(sorting::plan_text(lang().str(), "title"), stockage_.message_echec(lang().str()), "error");
         }
         return;
     }
@@ -238,7 +225,7 @@ void CartePlan::_changer_plan_actif() {
 
 void CartePlan::_afficher_info_plan_rangement() {
     if (!s_.fenetre_aide) return;
-    const std::string l = lang();
+    const std::string l = lang().str();
     s_.fenetre_aide(sorting::plan_text(l, "title"), sorting::plan_text(l, "help_body"), sorting::plan_text(l, "close"),
                     "620x500", "business");
 }

@@ -11,6 +11,7 @@
 
 #include "plan/plan_storage.h"
 #include "services/alert.h"
+#include "texts/language.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +31,7 @@ namespace quenza::plan {
 // What the card reaches of the rest of the program; an empty member is
 // skipped (a query then answers false, the language "FR").
 struct ServicesCartePlan {
-    std::function<std::string()> lang;
+    std::function<texts::Language()> lang;
     std::function<bool()> operation_en_cours;
     // The Organise page's plan line, refreshed first by every card refresh.
     std::function<void()> _maj_ligne_plan_organiser;
@@ -80,7 +81,7 @@ public:
     std::shared_ptr<toolkit::KitButton> btn_plan_rangement_modifier() const { return modifier_.lock(); }
 
 private:
-    std::string lang() const;
+    texts::Language lang() const;
     bool operation_en_cours() const;
     // Ticked exactly when the plan is on and holds a rule.
     bool montre_actif() const;

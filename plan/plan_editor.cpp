@@ -88,10 +88,7 @@ std::shared_ptr<EditeurPlanIntegre> EditeurPlanIntegre::creer(StockagePlan& stoc
 EditeurPlanIntegre::EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services)
     : stockage_(stockage), s_(std::move(services)) {}
 
-std::string EditeurPlanIntegre::lang() const {
-    const std::string l = s_.lang ? s_.lang() : std::string();
-    return l.empty() ? std::string("FR") : l;
-}
+texts::Language EditeurPlanIntegre::lang() const { return s_.lang ? s_.lang() : texts::Language(); }
 
 bool EditeurPlanIntegre::dessine() const {
     auto z = zone_.lock();
@@ -177,7 +174,7 @@ bool EditeurPlanIntegre::modifications_non_enregistrees() const {
 void EditeurPlanIntegre::montrer_message(std::function<std::string(const std::string&)> message) {
     message_ = std::move(message);
     if (auto lbl = lbl_message(); lbl && lbl->_alive) {
-        lbl->configure({{"text", message_ ? message_(lang()) : std::string()}, {"text_color", couleur(c_, "danger")}});
+        lbl->configure({{"text", message_ ? message_(lang().str()) : std::string()}, {"text_color", couleur(c_, "danger")}});
     }
 }
 
@@ -190,9 +187,9 @@ void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, 
     }
     c_ = c;
     txt_ = txt;
-    const std::string l = lang();
+    const std::string l = lang().str();
     const Json& ptxt = sorting::_plan_textes(l);
-    const Json& t = texts::texts_map(l);
+    const Json& t = texts::texts_map(lang());
     lecture_ = stockage_.equipe()._equipe_lecture_seule();
     etat_ = lecture_ ? "disabled" : "normal";
     erreur_test_notee_ = false;
@@ -413,7 +410,7 @@ void EditeurPlanIntegre::ajouter_widgets(std::size_t index, const PlanRule& regl
     if (!zone || !zone->_alive) {
         return;
     }
-    const Json& ptxt = sorting::_plan_textes(lang());
+    const Json& ptxt = sorting::_plan_textes(lang().str());
     const services::Couleurs& c = c_;
     auto test = rappel([](EditeurPlanIntegre& e) { e.maj_test(); });
 
@@ -570,7 +567,7 @@ void EditeurPlanIntegre::supprimer(std::size_t i) {
         retirer();
         return;
     }
-    const std::string l = lang();
+    const std::string l = lang().str();
     confirmer(sorting::plan_text(l, "title"),
               remplacer(sorting::plan_text(l, "delete_confirm"), "{n}", std::to_string(i + 1)), std::move(retirer));
 }
@@ -585,7 +582,7 @@ void EditeurPlanIntegre::appliquer_modele() {
         }
     }
     auto appliquer = rappel([cle](EditeurPlanIntegre& e) {
-        std::vector<PlanRule> regles = sorting::plan_modele(cle, e.lang());
+        std::vector<PlanRule> regles = sorting::plan_modele(cle, e.lang().str());
         if (regles.empty()) regles.push_back(PlanRule{});
         e.donnees_ = std::move(regles);
         e.construire();
@@ -597,7 +594,7 @@ void EditeurPlanIntegre::appliquer_modele() {
         appliquer();
         return;
     }
-    const std::string l = lang();
+    const std::string l = lang().str();
     confirmer(sorting::plan_text(l, "title"), sorting::plan_text(l, "template_confirm"), std::move(appliquer));
 }
 
@@ -621,7 +618,7 @@ void EditeurPlanIntegre::maj_test() {
         if (!entree || !lbl || !entree->_alive || !lbl->_alive) {
             return;
         }
-        const std::string l = lang();
+        const std::string l = lang().str();
         const Json& ptxt = sorting::_plan_textes(l);
         const std::string nom = rogne(entree->get());
         if (nom.empty()) {
@@ -723,7 +720,7 @@ void EditeurPlanIntegre::ecrire(const SortingPlan& nouveau, const BaseEdition& b
     if (!ok) {
         stockage_.plan_rangement() = ancien;
         if (stockage_.mode_equipe()) {
-            const std::string m = stockage_.message_echec(lang());
+            const std::string m = stockage_.message_echec(lang().str());
             montrer_message([m](const std::string&) { return m; });
         } else {
             montrer_message([](const std::string& l) { return sorting::plan_text(l, "err_save"); });
@@ -746,7 +743,7 @@ void EditeurPlanIntegre::abandonner() {
         revenir();
         return;
     }
-    const std::string l = lang();
+    const std::string l = lang().str();
     confirmer(sorting::plan_text(l, "unsaved_title"), sorting::plan_text(l, "unsaved_discard"), std::move(revenir));
 }
 

@@ -23,6 +23,7 @@
 #include "platform/json.h"
 #include "platform/sort_date.h"
 #include "services/alert.h"
+#include "texts/language.h"
 
 #include <functional>
 #include <map>
@@ -47,7 +48,7 @@ namespace quenza::plan {
 // What the editor reaches of the rest of the program; an empty member is
 // skipped.
 struct ServicesEditeurPlan {
-    std::function<std::string()> lang;
+    std::function<texts::Language()> lang;
     // The month format of the live sort configuration ("chiffre_nom" when
     // empty).
     std::function<std::string()> format_mois;
@@ -140,7 +141,7 @@ public:
     EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services);
 
 private:
-    std::string lang() const;
+    texts::Language lang() const;
     bool dessine() const;
     void nouvelle_edition();
     void ecrire(const sorting::SortingPlan& nouveau, const BaseEdition& base);

@@ -1,6 +1,7 @@
 #include "services/alert.h"
 
 #include "platform/numeric.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
@@ -87,13 +88,7 @@ Value couleur_accent(std::string_view kind) {
     return paire("#86D19D", "#86D19D");
 }
 
-std::string libelle_ok(std::string_view lang, const ApplicationFenetres* app) {
-    if (app) {
-        if (auto t = app->texte(lang, "btn_ok")) return *t;
-        return "OK";
-    }
-    return lang == "ES" ? "Aceptar" : "OK";
-}
+std::string libelle_ok(texts::Language lang) { return texts::texte(lang, "btn_ok"); }
 
 std::shared_ptr<QUENZAAlert> QUENZAAlert::ouvrir(const std::shared_ptr<W>& parent, const std::string& title,
                                                  const std::string& message, const std::string& kind,
@@ -195,7 +190,7 @@ void QUENZAAlert::_after_create() {
                      })}});
         action_->pack({{"side", "left"}});
     }
-    std::string lang = "FR";
+    texts::Language lang;
     if (app) {
         lang = app->lang();
     } else if (auto* l = dynamic_cast<AvecLangue*>(parent.get())) {
@@ -205,7 +200,7 @@ void QUENZAAlert::_after_create() {
         if (auto d = faible.lock()) d->destroy();
     });
     ok_ = W::make<KitButton>(boutons, 92, 34,
-                             Options{{"text", libelle_ok(lang, app)},
+                             Options{{"text", libelle_ok(lang)},
                                      {"corner_radius", 8},
                                      {"font", police(14, "bold")},
                                      {"fg_color", avec_action ? couleur(c, "surface2") : couleur(c, "accent")},

@@ -3,6 +3,7 @@
 // The common modal message dialog and the way any window inside the program
 // finds the application object, its colours and its texts.
 
+#include "texts/language.h"
 #include "toolkit/button.h"
 #include "toolkit/toplevel.h"
 #include "toolkit/value.h"
@@ -28,13 +29,10 @@ public:
     virtual ~ApplicationFenetres() = default;
     // A fresh copy of the named colours.
     virtual Couleurs _palette() const = 0;
-    // The interface language code.
-    virtual std::string lang() const = 0;
+    // The interface language.
+    virtual texts::Language lang() const = 0;
     // The window icon of the current theme; failures are the caller's to ignore.
     virtual void _appliquer_icone_fenetre(toolkit::W& fenetre) = 0;
-    // Text of the main table for `lang` (the French table when the language
-    // has none); none when the key is missing.
-    virtual std::optional<std::string> texte(std::string_view lang, std::string_view cle) const = 0;
 };
 
 // A window that carries a language of its own (a summary window keeps the
@@ -42,7 +40,7 @@ public:
 class AvecLangue {
 public:
     virtual ~AvecLangue() = default;
-    virtual std::string langue_fenetre() const = 0;
+    virtual texts::Language langue_fenetre() const = 0;
 };
 
 // The nine colours used when no application object is found.
@@ -71,8 +69,8 @@ std::pair<std::int64_t, std::int64_t> position_alerte(std::int64_t parent_x, std
                                                       std::int64_t parent_w, std::int64_t parent_h, int w, int h);
 // The accent pair of a kind; any unknown kind gives the "success" pair.
 toolkit::Value couleur_accent(std::string_view kind);
-// The OK label of a language: "Aceptar" in Spanish, "OK" elsewhere.
-std::string libelle_ok(std::string_view lang, const ApplicationFenetres* app);
+// The OK label of a language ("btn_ok").
+std::string libelle_ok(texts::Language lang);
 
 class QUENZAAlert : public toolkit::KitToplevel {
 public:

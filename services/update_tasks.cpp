@@ -81,10 +81,7 @@ MisesAJour::MisesAJour(HoteMisesAJour& hote, std::shared_ptr<const UpdateManager
 
 MisesAJour::~MisesAJour() { fermer(); }
 
-std::string MisesAJour::ui(const std::string& cle, const std::string& defaut) const {
-    // A key the language lacks gives the default of the call, not French.
-    return texts::text_in(texts::_ui_texts(hote_.lang(), hote_.lang()), cle, defaut);
-}
+std::string MisesAJour::ui(const std::string& cle) const { return texts::ui_texte(hote_.lang(), cle); }
 
 // ---- workers
 
@@ -198,7 +195,7 @@ bool MisesAJour::_mises_a_jour_configurees() const {
 }
 
 std::string MisesAJour::_texte_info_version() const {
-    return remplacer(ui("about_version", "Version {v}"), "{v}", options_.version);
+    return remplacer(ui("about_version"), "{v}", options_.version);
 }
 
 void MisesAJour::_maj_info_version() {
@@ -212,8 +209,7 @@ void MisesAJour::_bouton_maj_etat(const std::optional<std::string>& texte, bool 
     try {
         const std::string t =
             texte ? *texte
-                  : texts::text_in(texts::_design_texts(hote_.lang()), "settings_download_updates",
-                                   "Télécharger les nouvelles mises à jour");
+                  : texts::design_texte(hote_.lang(), "settings_download_updates");
         hote_.configurer_bouton_mises_a_jour(t, desactive);
     } catch (...) {
         // The settings page is not built yet, or the button is gone.
@@ -232,35 +228,35 @@ void MisesAJour::_bouton_mises_a_jour() {
         return manager->verifier(version, abandon.get());
     };
     _lancer_tache_mise_a_jour<VerificationMaj>(
-        std::move(tache), ui("upd_checking", "Vérification…"),
+        std::move(tache), ui("upd_checking"),
         [this](const VerificationMaj& v) { _mise_a_jour_apres_verification(v.ok, v.payload, v.message); },
         VerificationMaj::failure(MSG_ERREUR_VERIFICATION));
 }
 
 void MisesAJour::_mise_a_jour_apres_verification(bool, const std::optional<UpdateCheckResult>& data,
                                                  const std::string& message) {
-    const std::string titre = ui("msg_updates_title", "Mises à jour");
+    const std::string titre = ui("msg_updates_title");
     if (!data) {
         hote_.alerte(titre, message, "warning");
         return;
     }
     if (data->update_available) {
-        std::string texte = remplacer(ui("upd_available", ""), "{v}", data->target_version);
+        std::string texte = remplacer(ui("upd_available"), "{v}", data->target_version);
         texte = remplacer(std::move(texte), "{c}", options_.version);
         const UpdateCheckResult d = *data;
-        hote_.alerte(titre, texte, "info", ui("upd_btn_download", "Télécharger"),
+        hote_.alerte(titre, texte, "info", ui("upd_btn_download"),
                      [this, d] { _mise_a_jour_telecharger(d); });
         return;
     }
-    hote_.alerte(titre, remplacer(ui("upd_uptodate", ""), "{v}", options_.version), "success");
+    hote_.alerte(titre, remplacer(ui("upd_uptodate"), "{v}", options_.version), "success");
 }
 
-void MisesAJour::_ouvrir_page_web(const std::string& url, const std::string& cle_titre, const std::string& titre,
-                                  const std::string& cle_message, const std::string& message) {
+void MisesAJour::_ouvrir_page_web(const std::string& url, const std::string& cle_titre,
+                                  const std::string& cle_message) {
     const std::string adresse = sans_espaces(url);
     if (adresse.empty()) {
         try {
-            hote_.alerte(ui(cle_titre, titre), ui(cle_message, message), "info");
+            hote_.alerte(ui(cle_titre), ui(cle_message), "info");
         } catch (...) {
         }
         return;
@@ -272,9 +268,7 @@ void MisesAJour::_ouvrir_page_web(const std::string& url, const std::string& cle
 }
 
 void MisesAJour::_ouvrir_page_telechargement_mises_a_jour() {
-    _ouvrir_page_web(options_.page_mises_a_jour, "msg_updates_title", "Mises à jour", "msg_updates_not_configured",
-                     "La page de téléchargement des mises à jour n'est pas encore configurée. Elle sera disponible "
-                     "avant la commercialisation.");
+    _ouvrir_page_web(options_.page_mises_a_jour, "msg_updates_title", "msg_updates_not_configured");
 }
 
 // ---- download and hand-over
@@ -287,13 +281,13 @@ void MisesAJour::_mise_a_jour_telecharger(const UpdateCheckResult& data) {
         return ResultatTelechargement{r.ok, r.ok ? r.payload : r.message, version};
     };
     _lancer_tache_mise_a_jour<ResultatTelechargement>(
-        std::move(tache), ui("upd_downloading", "Téléchargement…"),
+        std::move(tache), ui("upd_downloading"),
         [this](const ResultatTelechargement& r) { _mise_a_jour_apres_telechargement(r.ok, r.resultat, r.version); },
         ResultatTelechargement{false, MSG_TELECHARGEMENT_ECHEC, version});
 }
 
 void MisesAJour::_mise_a_jour_apres_telechargement(bool ok, const std::string& resultat, const std::string& version) {
-    const std::string titre = ui("msg_updates_title", "Mises à jour");
+    const std::string titre = ui("msg_updates_title");
     if (!ok) {
         hote_.alerte(titre, resultat, "error");
         return;
@@ -303,9 +297,9 @@ void MisesAJour::_mise_a_jour_apres_telechargement(bool ok, const std::string& r
     // user's files. The user is told where the verified file waits instead.
     const bool demarre = !hote_.operation_en_cours() && hote_.demarrer_installateur(chemin);
     if (!demarre) {
-        std::string texte = remplacer(ui("upd_downloaded", ""), "{v}", version);
+        std::string texte = remplacer(ui("upd_downloaded"), "{v}", version);
         texte = remplacer(std::move(texte), "{p}", chemin.string());
-        hote_.alerte(titre, texte, "warning", ui("upd_btn_folder", "Ouvrir le dossier"),
+        hote_.alerte(titre, texte, "warning", ui("upd_btn_folder"),
                      [this, chemin] {
                          try {
                              hote_.ouvrir_dossier_fichier(chemin);
@@ -399,8 +393,8 @@ void MisesAJour::_maj_signaler(const UpdateCheckResult& data) {
     }
     if (cachee) {
         en_attente_ = data;
-        hote_.notifier(ui("upd_auto_title", "Mise à jour de QUENZA"),
-                       remplacer(ui("upd_notif", ""), "{v}", data.target_version));
+        hote_.notifier(ui("upd_auto_title"),
+                       remplacer(ui("upd_notif"), "{v}", data.target_version));
         return;
     }
     en_attente_.reset();

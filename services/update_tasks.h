@@ -13,6 +13,7 @@
 // transfers to stop and joins every worker.
 
 #include "services/update_manager.h"
+#include "texts/language.h"
 
 #include <atomic>
 #include <filesystem>
@@ -31,8 +32,8 @@ namespace quenza::services {
 class HoteMisesAJour {
 public:
     virtual ~HoteMisesAJour() = default;
-    // The interface language code.
-    virtual std::string lang() const = 0;
+    // The interface language.
+    virtual texts::Language lang() const = 0;
     // Runs `f` once on the UI thread after `ms` milliseconds through the
     // callback-error policy; dropped once the main window is gone.
     virtual void after(int ms, std::function<void()> f) = 0;
@@ -133,8 +134,7 @@ public:
     void _mise_a_jour_apres_verification(bool ok, const std::optional<UpdateCheckResult>& data,
                                          const std::string& message);
     void _ouvrir_page_telechargement_mises_a_jour();
-    void _ouvrir_page_web(const std::string& url, const std::string& cle_titre, const std::string& titre,
-                          const std::string& cle_message, const std::string& message);
+    void _ouvrir_page_web(const std::string& url, const std::string& cle_titre, const std::string& cle_message);
 
     // --- download and hand-over
     void _mise_a_jour_telecharger(const UpdateCheckResult& data);
@@ -168,7 +168,8 @@ private:
     // False when the thread could not be started.
     bool demarrer_fil(std::function<void()> travail);
     void recolter();
-    std::string ui(const std::string& cle, const std::string& defaut) const;
+    // A text of the interface-help table in the live language.
+    std::string ui(const std::string& cle) const;
 
     HoteMisesAJour& hote_;
     std::shared_ptr<const UpdateManager> manager_;

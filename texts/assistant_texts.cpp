@@ -1,5 +1,6 @@
 #include "texts/assistant_texts.h"
 
+#include "texts/text_data.h"
 #include "texts/text_table.h"
 
 namespace quenza::texts {
@@ -25,9 +26,13 @@ const Json& TEXTES_V32() {
     return table;
 }
 
-const Json& _masc_textes(std::string_view lang) { return language_map(TEXTES_V32(), lang); }
+const Json& _masc_textes(Language lang) { return language_map(TEXTES_V32(), lang); }
 
-std::vector<std::string> _masc_conseils_page(std::string_view lang, std::string_view page) {
+std::string masc_texte(Language lang, std::string_view key) {
+    return table_text(TEXTES_V32(), "TEXTES_V32", lang, key);
+}
+
+std::vector<std::string> _masc_conseils_page(Language lang, std::string_view page) {
     std::vector<std::string> tips;
     const Json& map = _masc_textes(lang);
     auto c = map.find("conseils");

@@ -3,6 +3,7 @@
 // Texts of the assistant mascot and of the support form.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <string>
 #include <string_view>
@@ -14,11 +15,13 @@ namespace quenza::texts {
 // "conseils" key maps a page name to that page's list of tips.
 const Json& TEXTES_V32();
 
-// The assistant map of `lang` (French for a code the table lacks).
-const Json& _masc_textes(std::string_view lang);
+// The assistant map of `lang`.
+const Json& _masc_textes(Language lang);
+// One text of it.
+std::string masc_texte(Language lang, std::string_view key);
 
 // Tips of `page` in `lang` ("home" when no page is given); the "home" tips
 // when the page has no entry or an empty list.
-std::vector<std::string> _masc_conseils_page(std::string_view lang, std::string_view page);
+std::vector<std::string> _masc_conseils_page(Language lang, std::string_view page);
 
 }  // namespace quenza::texts

@@ -40,10 +40,10 @@ const std::vector<std::pair<std::string, AutoExistingTexts>>& V47_AUTO_EXISTANTS
     return table;
 }
 
-const AutoExistingTexts& _auto_textes_existants(std::string_view lang) {
+const AutoExistingTexts& _auto_textes_existants(Language lang) {
     const auto& table = V47_AUTO_EXISTANTS();
     for (const auto& [code, texts] : table) {
-        if (code == lang) {
+        if (code == lang.code()) {
             return texts;
         }
     }

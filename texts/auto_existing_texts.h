@@ -3,6 +3,8 @@
 // The proposal made when automatic sorting runs and a watched folder already
 // holds files: sort those too? One set of texts per interface language.
 
+#include "texts/language.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +23,7 @@ struct AutoExistingTexts {
 // Language code -> texts, in table order (_V47_AUTO_EXISTANTS).
 const std::vector<std::pair<std::string, AutoExistingTexts>>& V47_AUTO_EXISTANTS();
 
-// The texts of `lang`, the French ones for a language the table lacks.
-const AutoExistingTexts& _auto_textes_existants(std::string_view lang);
+// The texts of `lang`.
+const AutoExistingTexts& _auto_textes_existants(Language lang);
 
 }  // namespace quenza::texts

@@ -125,6 +125,10 @@ const Chunks& ent_faq() {
    "No se sobrescribe nada. El primer guardado se acepta; el segundo se rechaza con un mensaje que indica qué puesto modificó el plan y cuándo. Basta con recargar y volver a hacer los cambios. Además, cada versión se guarda en QUENZA_Equipe › versions."
   ],
   [
+   "¿Es obligatorio el código del plan de equipo?",
+   "No, es una elección. Con un código, solo quienes lo conocen pueden modificar el plan; los demás puestos lo aplican sin poder cambiarlo. Sin código, cada cambio se confirma y queda registrado el nombre del puesto. QUENZA nunca guarda el código, solo su huella: anótalo en un lugar seguro."
+  ],
+  [
    "¿Se activa algo solo?",
    "No. En un puesto nuevo no se activa nada sin ti: ni la organización automática ni el plan de equipo. Unirse a un plan de equipo no activa la organización automática."
   ],
@@ -165,6 +169,10 @@ const Chunks& ent_faq() {
    "Nulla viene sovrascritto. Il primo salvataggio passa; il secondo viene rifiutato con un messaggio che indica quale postazione ha modificato il piano e quando. Basta ricaricare e rifare le modifiche. Ogni versione è inoltre conservata in QUENZA_Equipe › versions."
   ],
   [
+   "Il codice del piano di squadra è obbligatorio?",
+   "No, è una scelta. Con un codice, solo chi lo conosce può modificare il piano; le altre postazioni lo applicano senza poterlo cambiare. Senza codice, ogni modifica viene confermata e il nome della postazione viene registrato. QUENZA non conserva mai il codice, solo la sua impronta: annotalo in un posto sicuro."
+  ],
+  [
    "Qualcosa si attiva da solo?",
    "No. Su una nuova postazione nulla si attiva senza di te: né l’archiviazione automatica né il piano di squadra. Unirsi a un piano di squadra non attiva l’archiviazione automatica."
   ],
@@ -203,6 +211,10 @@ const Chunks& ent_faq() {
   [
    "E se duas pessoas alterarem o plano ao mesmo tempo?",
    "Nada é substituído. A primeira gravação passa; a segunda é recusada com uma mensagem que indica que posto alterou o plano, e quando. Basta recarregar e voltar a fazer as alterações. Cada versão fica ainda guardada em QUENZA_Equipe › versions."
+  ],
+  [
+   "O código do plano de equipa é obrigatório?",
+   "Não, é uma escolha. Com um código, só quem o conhece pode alterar o plano; os outros postos aplicam-no sem o poder mudar. Sem código, cada alteração é confirmada e o nome do posto fica registado. O QUENZA nunca guarda o código, só a sua impressão digital: anote-o num local seguro."
   ],
   [
    "Alguma coisa se ativa sozinha?",

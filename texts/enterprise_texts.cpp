@@ -1,6 +1,7 @@
 #include "texts/enterprise_texts.h"
 
 #include "texts/plan_texts_source.h"
+#include "texts/text_data.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 
@@ -42,7 +43,7 @@ bool parse_index(std::string_view path, std::size_t& out) {
     return true;
 }
 
-std::string resolve_raw(std::string_view lang, char letter, std::string_view path, const HelpSources& sources) {
+std::string resolve_raw(Language lang, char letter, std::string_view path, const HelpSources& sources) {
     const Json* table = source_table(letter, sources);
     if (!table) return {};
     const Json& map = language_map(*table, lang);
@@ -77,7 +78,9 @@ const Json& ENT_TEXTS() {
     return table;
 }
 
-const Json& _ent_textes(std::string_view lang) { return language_map(ENT_TEXTS(), lang); }
+const Json& _ent_textes(Language lang) { return language_map(ENT_TEXTS(), lang); }
+
+std::string ent_texte(Language lang, std::string_view key) { return table_text(ENT_TEXTS(), "ENT_TEXTS", lang, key); }
 
 const Json& ENT_AIDE() {
     static const Json table = build_ent_aide();
@@ -105,13 +108,13 @@ std::string nettoyer_label(const std::string& label) {
     return utf8(s.trimmed());
 }
 
-std::string ent_aide_label(std::string_view lang, char letter, std::string_view path, const HelpSources& sources) {
+std::string ent_aide_label(Language lang, char letter, std::string_view path, const HelpSources& sources) {
     return nettoyer_label(resolve_raw(lang, letter, path, sources));
 }
 
 namespace {
 
-std::string resolve_all(const std::string& text, std::string_view lang, const HelpSources& sources) {
+std::string resolve_all(const std::string& text, Language lang, const HelpSources& sources) {
     const QString in = qs(text);
     QString out;
     qsizetype last = 0;
@@ -129,10 +132,10 @@ std::string resolve_all(const std::string& text, std::string_view lang, const He
 
 }  // namespace
 
-std::pair<std::string, std::string> ent_aide_texte(std::string_view lang, std::string_view cle, const Json& aide,
+std::pair<std::string, std::string> ent_aide_texte(Language lang, std::string_view cle, const Json& aide,
                                                    const HelpSources& sources) {
     const Json* map = nullptr;
-    auto it = aide.is_object() ? aide.find(std::string(lang)) : aide.end();
+    auto it = aide.is_object() ? aide.find(lang.str()) : aide.end();
     if (aide.is_object() && it != aide.end() && it->is_object() && !it->empty()) map = &*it;
     const Json& fr = language_map(aide, "FR");
     if (!map) map = &fr;
@@ -150,7 +153,7 @@ std::pair<std::string, std::string> ent_aide_texte(std::string_view lang, std::s
             resolve_all((*topic)[1].get<std::string>(), lang, sources)};
 }
 
-std::pair<std::string, std::string> ent_aide_texte(std::string_view lang, std::string_view cle) {
+std::pair<std::string, std::string> ent_aide_texte(Language lang, std::string_view cle) {
     return ent_aide_texte(lang, cle, ENT_AIDE(), default_help_sources());
 }
 

@@ -5,6 +5,7 @@
 // to the label the screen shows in the same language.
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <QRegularExpression>
 
@@ -14,12 +15,13 @@
 
 namespace quenza::texts {
 
-// Language -> map of the 190 Enterprise texts (three of them lists).
+// Language -> map of the Enterprise texts (three of them lists).
 const Json& ENT_TEXTS();
 
-// The Enterprise map of `lang` (French for a code the table lacks); the
-// shared map itself.
-const Json& _ent_textes(std::string_view lang);
+// The Enterprise map of `lang`; the shared map itself.
+const Json& _ent_textes(Language lang);
+// One text of it.
+std::string ent_texte(Language lang, std::string_view key);
 
 // Language -> help map: "_btn", "_close" and 20 topics as [title, body].
 const Json& ENT_AIDE();
@@ -40,13 +42,13 @@ HelpSources default_help_sources();
 // (title, body) of one help topic of `lang`, references resolved. Topic from
 // the language's map (French when the language has none or an empty one),
 // else the French topic, else two empty texts.
-std::pair<std::string, std::string> ent_aide_texte(std::string_view lang, std::string_view cle);
-std::pair<std::string, std::string> ent_aide_texte(std::string_view lang, std::string_view cle,
+std::pair<std::string, std::string> ent_aide_texte(Language lang, std::string_view cle);
+std::pair<std::string, std::string> ent_aide_texte(Language lang, std::string_view cle,
                                                    const Json& aide, const HelpSources& sources);
 
 // The cleaned label of one reference (letter and path) in `lang`; empty
 // when it cannot be resolved.
-std::string ent_aide_label(std::string_view lang, char letter, std::string_view path, const HelpSources& sources);
+std::string ent_aide_label(Language lang, char letter, std::string_view path, const HelpSources& sources);
 
 // Removes placeholders, a counter in parentheses, opening icons and
 // trailing arrows from a label.

@@ -1,5 +1,6 @@
 #include "texts/faq.h"
 
+#include "texts/text_data.h"
 #include "texts/text_table.h"
 
 #include <optional>
@@ -119,6 +120,6 @@ Json _faq_data() {
     return data;
 }
 
-const Json& faq_content(const Json& data, std::string_view lang) { return language_map(data, lang); }
+const Json& faq_content(const Json& data, Language lang) { return language_map(data, lang); }
 
 }  // namespace quenza::texts

@@ -7,6 +7,7 @@
 // category being [title, [[question, answer], ...]].
 
 #include "platform/json.h"
+#include "texts/language.h"
 
 #include <string_view>
 
@@ -36,6 +37,6 @@ Json& _faq_appliquer_v47(Json& data);
 Json _faq_data();
 
 // The content of `lang` in an assembled FAQ, French when it has none.
-const Json& faq_content(const Json& data, std::string_view lang);
+const Json& faq_content(const Json& data, Language lang);
 
 }  // namespace quenza::texts

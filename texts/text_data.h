@@ -31,5 +31,7 @@ const Chunks& faq_base();
 const Chunks& faq_v47();
 const Chunks& plan_faq();
 const Chunks& ent_faq();
+const Chunks& page_texts();
+const Chunks& texts_engine();
 
 }  // namespace quenza::texts::data

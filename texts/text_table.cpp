@@ -1,8 +1,31 @@
 #include "texts/text_table.h"
 
+#include "platform/error_log.h"
+
 #include <cstdlib>
+#include <mutex>
 
 namespace quenza::texts {
+
+namespace {
+
+std::mutex& missing_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::pair<std::string, std::string>>& missing_set() {
+    static std::set<std::pair<std::string, std::string>> s;
+    return s;
+}
+
+const Json* text_of(const Json& map, std::string_view key) {
+    if (!map.is_object()) return nullptr;
+    auto it = map.find(key);
+    return (it != map.end() && it->is_string()) ? &*it : nullptr;
+}
+
+}  // namespace
 
 Json build_table(const data::Chunks& chunks) {
     Json table = Json::object();
@@ -26,22 +49,35 @@ const Json& language_map(const Json& table, std::string_view lang) {
     return empty;
 }
 
-std::string text_in(const Json& map, std::string_view key, std::string_view fallback) {
-    if (map.is_object()) {
-        auto it = map.find(std::string(key));
-        if (it != map.end() && it->is_string()) return it->get<std::string>();
-    }
-    return std::string(fallback);
+std::string table_text(const Json& table, std::string_view table_name, Language lang, std::string_view key) {
+    if (const Json* t = text_of(language_map(table, lang), key)) return t->get<std::string>();
+    if (const Json* t = text_of(language_map(table, FR), key)) return t->get<std::string>();
+    return missing_text(table_name, key);
 }
 
-std::string lookup_text(const Json& table, std::string_view lang, std::string_view key,
-                        std::string_view fallback) {
-    const Json& map = language_map(table, lang);
-    if (map.is_object()) {
-        auto it = map.find(std::string(key));
-        if (it != map.end() && it->is_string()) return it->get<std::string>();
+std::string map_text(const Json& map, std::string_view table_name, std::string_view key) {
+    if (const Json* t = text_of(map, key)) return t->get<std::string>();
+    return missing_text(table_name, key);
+}
+
+std::string missing_text(std::string_view table_name, std::string_view key) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(missing_mutex());
+        first = missing_set().emplace(std::string(table_name), std::string(key)).second;
     }
-    return text_in(language_map(table, "FR"), key, fallback);
+    if (first) log_error("Texte absent de la table " + std::string(table_name) + " : " + std::string(key));
+    return std::string(key);
+}
+
+std::set<std::pair<std::string, std::string>> missing_texts() {
+    std::lock_guard<std::mutex> lock(missing_mutex());
+    return missing_set();
+}
+
+void clear_missing_texts() {
+    std::lock_guard<std::mutex> lock(missing_mutex());
+    missing_set().clear();
 }
 
 void merge_addition(Json& table, const Json& addition) {

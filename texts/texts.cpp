@@ -1,8 +1,9 @@
 #include "texts/texts.h"
 
-#include "texts/text_table.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/text_data.h"
+#include "texts/text_table.h"
 
 namespace quenza::texts {
 
@@ -30,6 +31,7 @@ Json build_texts() {
     merge_addition(table, build_table(data::texts_v47()));
     merge_addition(table, build_table(data::texts_v31()));
     merge_addition(table, build_table(data::recovery_texts()));
+    merge_addition(table, build_table(data::texts_engine()));
     return table;
 }
 
@@ -43,12 +45,6 @@ const Json& design_table() {
     return table;
 }
 
-Json copy_of_language(const Json& table, std::string_view lang) {
-    auto it = table.find(std::string(lang));
-    if (it == table.end() || !it->is_object()) return Json::object();
-    return *it;
-}
-
 }  // namespace
 
 const Json& TEXTS() {
@@ -56,10 +52,33 @@ const Json& TEXTS() {
     return table;
 }
 
-const Json& texts_map(std::string_view lang) { return language_map(TEXTS(), lang); }
+const Json& texts_map(Language lang) { return language_map(TEXTS(), lang); }
 
-std::string texte(std::string_view lang, std::string_view key, std::string_view fallback) {
-    return lookup_text(TEXTS(), lang, key, fallback);
+std::string texte(Language lang, std::string_view key) { return table_text(TEXTS(), "TEXTS", lang, key); }
+
+std::vector<std::string> texte_liste(Language lang, std::string_view key) {
+    auto list_of = [&](const Json& map) -> const Json* {
+        auto it = map.find(key);
+        return (it != map.end() && it->is_array()) ? &*it : nullptr;
+    };
+    const Json* list = list_of(texts_map(lang));
+    if (!list) list = list_of(texts_map(FR));
+    std::vector<std::string> out;
+    if (!list) {
+        missing_text("TEXTS", key);
+        return out;
+    }
+    for (const Json& t : *list) out.push_back(t.is_string() ? t.get<std::string>() : std::string());
+    return out;
+}
+
+std::string titre_etape(Language lang, int number) {
+    std::string t = texte(lang, "step" + std::to_string(number));
+    // The table's own number, if any, is replaced by the step's.
+    std::size_t i = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i > 0 && t.compare(i, 2, ". ") == 0) t.erase(0, i + 2);
+    return std::to_string(number) + ". " + t;
 }
 
 const Json& V42_TEXTS() {
@@ -67,14 +86,22 @@ const Json& V42_TEXTS() {
     return table;
 }
 
-std::string _t42(std::string_view lang, std::string_view cle) { return lookup_text(V42_TEXTS(), lang, cle); }
+std::string _t42(Language lang, std::string_view cle) { return table_text(V42_TEXTS(), "V42_TEXTS", lang, cle); }
 
-Json _ui_texts(std::string_view lang, std::string_view current_lang) {
-    return copy_of_language(ui_table(), lang.empty() ? current_lang : lang);
+Json _ui_texts(Language lang) { return language_map(ui_table(), lang); }
+
+std::string ui_texte(Language lang, std::string_view key) { return table_text(ui_table(), "_ui_texts", lang, key); }
+
+Json _design_texts_base(Language lang) { return language_map(design_table(), lang); }
+
+Json _design_texts(Language lang) { return _design_texts_base(lang); }
+
+const Json& UI_TEXTS() { return ui_table(); }
+
+const Json& DESIGN_TEXTS() { return design_table(); }
+
+std::string design_texte(Language lang, std::string_view key) {
+    return table_text(design_table(), "_design_texts", lang, key);
 }
-
-Json _design_texts_base(std::string_view current_lang) { return copy_of_language(design_table(), current_lang); }
-
-Json _design_texts(std::string_view current_lang) { return _design_texts_base(current_lang); }
 
 }  // namespace quenza::texts

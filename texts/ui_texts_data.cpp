@@ -65,6 +65,7 @@ const Chunks& ui_texts() {
         {"EN",
          R"json({
  "msg_updates_title": "Updates",
+ "msg_updates_not_configured": "The update download page is not set up yet. It will be available before the product goes on sale.",
  "mode_title": "Display mode",
  "mode_reco": "Recommended sort",
  "mode_adv": "Advanced sort",
@@ -118,6 +119,7 @@ const Chunks& ui_texts() {
         {"ES",
          R"json({
  "msg_updates_title": "Actualizaciones",
+ "msg_updates_not_configured": "La página de descarga de actualizaciones aún no está configurada. Estará disponible antes de la comercialización.",
  "mode_title": "Modo de visualización",
  "mode_reco": "Clasificación recomendada",
  "mode_adv": "Clasificación avanzada",
@@ -171,6 +173,7 @@ const Chunks& ui_texts() {
         {"IT",
          R"json({
  "msg_updates_title": "Aggiornamenti",
+ "msg_updates_not_configured": "La pagina di download degli aggiornamenti non è ancora configurata. Sarà disponibile prima della commercializzazione.",
  "mode_title": "Modalità di visualizzazione",
  "mode_reco": "Ordinamento consigliato",
  "mode_adv": "Ordinamento avanzato",
@@ -224,6 +227,7 @@ const Chunks& ui_texts() {
         {"PT",
          R"json({
  "msg_updates_title": "Atualizações",
+ "msg_updates_not_configured": "A página de transferência das atualizações ainda não está configurada. Estará disponível antes da comercialização.",
  "mode_title": "Modo de apresentação",
  "mode_reco": "Organização recomendada",
  "mode_adv": "Organização avançada",

@@ -132,7 +132,7 @@ public:
 // whose settings entries hold a profile once "built".
 class FakeBuilder final : public AbsentMainWindowBuilder {
 public:
-    FakeBuilder() : AbsentMainWindowBuilder([] { return std::string("FR"); }) {}
+    FakeBuilder() : AbsentMainWindowBuilder([] { return texts::Language(); }) {}
     bool valider_dossiers_operation() override { return true; }
     bool valider_filtres_operation() override { return true; }
     std::optional<LocalProfile> profile_entries() const override { return entries; }
@@ -198,7 +198,7 @@ TEST_F(ShellTest, ConstructionLeavesAHiddenWindowWithItsTimersArmed) {
     EXPECT_EQ(window_.size, std::make_pair(1440, 680));
     EXPECT_EQ(window_.min, std::make_pair(1100, 620));
     EXPECT_TRUE(window_.close_handler);
-    EXPECT_EQ(app.lang, "FR");
+    EXPECT_EQ(app.lang, texts::FR);
     EXPECT_EQ(app.theme_mode, "dark");
     EXPECT_EQ(app.current_page, "home");
     EXPECT_FALSE(app.operation_en_cours());

@@ -46,7 +46,8 @@ protected:
 
     TempDir dir_;
     test::ScopedEnv env_;
-    std::string lang_ = "FR", theme_ = "dark", page_ = "home";
+    texts::Language lang_;
+    std::string theme_ = "dark", page_ = "home";
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<FaqBranchement> faq_;
     std::shared_ptr<MainWindow> window_;
@@ -55,7 +56,7 @@ protected:
 TEST_F(FaqWiringTest, TheWindowsFaqPageShowsTheFrenchFaqAndFiltersFromItsEntry) {
     ASSERT_TRUE(faq_->page);
     const pages::FaqPage& page = *faq_->page;
-    const Json fr = texts::faq_content(texts::_faq_data(), "FR");
+    const Json fr = texts::faq_content(texts::_faq_data(), texts::FR);
     const Json& categories = fr.at("categories");
     ASSERT_EQ(page._faq_cats.size(), categories.size());
     for (std::size_t i = 0; i < categories.size(); ++i) {

@@ -1,16 +1,16 @@
 #include "app/control_commands.h"
-#include "texts/faq.h"
 #include "app/faq_wiring.h"
 #include "app/language_switch.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/organise_page.h"
 #include "app/organise_texts.h"
-#include "texts/texts.h"
 #include "platform/error_log.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
 #include "support/temp_dir.h"
+#include "texts/faq.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
@@ -96,9 +96,9 @@ void collect_strings(const Json& j, std::set<std::string>& out) {
 // Every text the window's tables hold in `lang`.
 std::set<std::string> table_texts(const std::string& lang) {
     std::set<std::string> out;
-    collect_strings(texts::texts_map(lang), out);
-    collect_strings(texts::_design_texts(lang), out);
-    collect_strings(texts::_ui_texts(lang, lang), out);
+    collect_strings(texts::texts_map(texts::Language(lang)), out);
+    collect_strings(texts::_design_texts(texts::Language(lang)), out);
+    collect_strings(texts::_ui_texts(texts::Language(lang)), out);
     return out;
 }
 
@@ -227,7 +227,8 @@ protected:
 
     TempDir dir_;
     test::ScopedEnv env_;
-    std::string lang_ = "FR", theme_ = "dark", current_ = "home", source_, dest_;
+    texts::Language lang_;
+    std::string theme_ = "dark", current_ = "home", source_, dest_;
     int period_ = 0, generation_ = 0, ent_rebuilds_ = 0, history_loads_ = 0;
     bool closing_ = false, running_ = false, paused_ = false;
     sorting::SortConfig config_ = sorting::SortConfig::defaults();
@@ -249,7 +250,7 @@ TEST_F(LanguageSwitchTest, RoundTripLeavesNoTextOfThePreviousLanguage) {
     for (const auto& code : order) {
         (from_header ? header_menu() : settings_menu())->_choose(code);
         from_header = !from_header;
-        ASSERT_EQ(lang_, code);
+        ASSERT_EQ(lang_, texts::Language(code));
         const auto left = left_in(previous, code);
         EXPECT_TRUE(left.empty()) << previous << " -> " << code << ": " << left.size() << " texts, first \""
                                   << (left.empty() ? "" : left.front()) << "\"";
@@ -300,30 +301,30 @@ TEST_F(LanguageSwitchTest, ChoicesSurviveTheRoundTrip) {
     for (const auto& code : {"EN", "ES", "IT", "PT", "FR", "EN"}) {
         header_menu()->_choose(code);
     }
-    ASSERT_EQ(lang_, "EN");
+    ASSERT_EQ(lang_, texts::EN);
     EXPECT_EQ(period_, 3);
     EXPECT_EQ(page_->opt_period.lock()->get(), values_of(page_->opt_period)[3]);
     EXPECT_NE(page_->opt_period.lock()->get().find(std::to_string(SortDate::now().year())), std::string::npos);
     EXPECT_EQ(config_, config_before);
-    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte("EN", "format_month_2"));
+    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte(texts::EN, "format_month_2"));
     EXPECT_EQ(page_->var_filter_name_mode->get(), "contains");
-    EXPECT_EQ(page_->var_filter_name_mode_display->get(), texts::texte("EN", "contains"));
-    EXPECT_EQ(page_->opt_filter_name_mode.lock()->get(), texts::texte("EN", "contains"));
+    EXPECT_EQ(page_->var_filter_name_mode_display->get(), texts::texte(texts::EN, "contains"));
+    EXPECT_EQ(page_->opt_filter_name_mode.lock()->get(), texts::texte(texts::EN, "contains"));
     EXPECT_FALSE(photos.var_iso->get());
     EXPECT_TRUE(photos.var_annee->get());
     EXPECT_FALSE(photos.var_mois->get());
     EXPECT_EQ(text_of(page_->lbl_source_path), source_);
-    EXPECT_EQ(text_of(page_->lbl_dest_path), texts::texte("EN", "no_folder"));
-    EXPECT_EQ(text_of(page_->btn_pause), texts::texte("EN", "btn_resume"));
+    EXPECT_EQ(text_of(page_->lbl_dest_path), texts::texte(texts::EN, "no_folder"));
+    EXPECT_EQ(text_of(page_->btn_pause), texts::texte(texts::EN, "btn_resume"));
     // A paused operation keeps its own status line rather than "ready".
     EXPECT_EQ(text_of(page_->lbl_status), "En pause");
 
     // Once it ends, the next switch shows the pause caption and "ready".
     running_ = paused_ = false;
     settings_menu()->_choose("ES");
-    EXPECT_EQ(text_of(page_->btn_pause), texts::texte("ES", "btn_pause"));
-    EXPECT_EQ(text_of(page_->lbl_status), texts::texte("ES", "ready"));
-    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte("ES", "format_month_2"));
+    EXPECT_EQ(text_of(page_->btn_pause), texts::texte(texts::ES, "btn_pause"));
+    EXPECT_EQ(text_of(page_->lbl_status), texts::texte(texts::ES, "ready"));
+    EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte(texts::ES, "format_month_2"));
 }
 
 TEST_F(LanguageSwitchTest, AFailingPartIsLoggedAndTheOthersStillSwitch) {
@@ -339,15 +340,15 @@ TEST_F(LanguageSwitchTest, AFailingPartIsLoggedAndTheOthersStillSwitch) {
     EXPECT_NE(written.find("page cassée"), std::string::npos);
     EXPECT_EQ(generation_, 1);
     EXPECT_EQ(page_calls_, std::vector<int>{1});
-    EXPECT_EQ(text_of(page_->btn_source), texts::texte("EN", "browse"));
-    EXPECT_EQ(text_of(window_->lbl_tag), texts::texte("EN", "tagline"));
+    EXPECT_EQ(text_of(page_->btn_source), texts::texte(texts::EN, "browse"));
+    EXPECT_EQ(text_of(window_->lbl_tag), texts::texte(texts::EN, "tagline"));
     EXPECT_EQ(settings_menu()->get(), "EN");
 }
 
 TEST_F(LanguageSwitchTest, StaleOrClosingCallsChangeNothingOnThePage) {
     header_menu()->_choose("EN");
     const std::string browse = text_of(page_->btn_source);
-    lang_ = "IT";  // as if read in between; the page follows only a current call
+    lang_ = texts::IT;  // as if read in between; the page follows only a current call
     auto retexter = switch_->host().pages.back().second;
     retexter(generation_ - 1);
     EXPECT_EQ(text_of(page_->btn_source), browse);
@@ -356,7 +357,7 @@ TEST_F(LanguageSwitchTest, StaleOrClosingCallsChangeNothingOnThePage) {
     EXPECT_EQ(text_of(page_->btn_source), browse);
     closing_ = false;
     retexter(generation_);
-    EXPECT_EQ(text_of(page_->btn_source), texts::texte("IT", "browse"));
+    EXPECT_EQ(text_of(page_->btn_source), texts::texte(texts::IT, "browse"));
 }
 
 TEST(RetexteAutorise, GuardCases) {
@@ -400,7 +401,8 @@ TEST(LanguageWiring, MenusRunTheSwitchAndTheFaqFollows) {
     auto langue = brancher_langue(hooks);
     auto window = std::make_shared<MainWindow>(std::move(hooks), root);
     faq->fenetre = window;
-    std::string lang = "FR", theme = "dark", page = "home";
+    texts::Language lang;
+    std::string theme = "dark", page = "home";
     int generation = 0;
     MainWindow::State st;
     st.lang = &lang;
@@ -410,7 +412,7 @@ TEST(LanguageWiring, MenusRunTheSwitchAndTheFaqFollows) {
 
     // Not attached yet: a pick changes nothing.
     window->opt_lang.lock()->_choose("EN");
-    EXPECT_EQ(lang, "FR");
+    EXPECT_EQ(lang, texts::FR);
 
     LanguageSwitchHost host;
     host.lang = &lang;
@@ -421,8 +423,8 @@ TEST(LanguageWiring, MenusRunTheSwitchAndTheFaqFollows) {
     attacher_langue(*langue, std::move(host), faq);
     for (const auto& [menu, code] : {std::pair{window->opt_lang, "EN"}, std::pair{window->settings_language_menu, "PT"}}) {
         menu.lock()->_choose(code);
-        ASSERT_EQ(lang, code);
-        const Json content = texts::faq_content(texts::_faq_data(), code);
+        ASSERT_EQ(lang, texts::Language(code));
+        const Json content = texts::faq_content(texts::_faq_data(), texts::Language(code));
         ASSERT_TRUE(faq->page);
         ASSERT_FALSE(faq->page->_faq_cats.empty());
         EXPECT_EQ(faq->page->_faq_cats[0].button->cget("text").to_text(),

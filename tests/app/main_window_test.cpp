@@ -1,12 +1,12 @@
 #include "app/entry.h"
 #include "app/main_window.h"
 #include "app/quenza_app.h"
-#include "texts/texts.h"
 #include "app/ui_support.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "platform/os.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 #include "toolkit/appearance.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -117,7 +117,8 @@ protected:
     test::ScopedEnv env_;
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<MainWindow> window_;
-    std::string lang_ = "FR", theme_ = "dark", page_ = "home";
+    texts::Language lang_;
+    std::string theme_ = "dark", page_ = "home";
     bool running_ = false;
     std::vector<std::string> opened_;
     std::vector<std::string> languages_;
@@ -346,10 +347,10 @@ TEST_F(MainWindowTest, ReviewsAndFaqPagesHoldTheirTexts) {
 TEST_F(MainWindowTest, ALanguageSwitchLeavesNoTextInTheOldLanguage) {
     build();
     auto row = std::dynamic_pointer_cast<toolkit::W>(live(window_->sidebar_profile_name)->master_ptr());
-    window_->_bouton_aide(row, {}, _palette(), texts::texts_map("FR"));
-    lang_ = "EN";
-    window_->retexter("EN");
-    const WindowTexts en(default_text_sources("EN"), "EN");
+    window_->_bouton_aide(row, {}, _palette(), texts::texts_map(texts::FR));
+    lang_ = texts::EN;
+    window_->retexter(texts::EN);
+    const WindowTexts en(default_text_sources(texts::EN), texts::EN);
     auto& w = *window_;
     const std::pair<std::string, std::string> rows[] = {
         {text_of(w.lbl_tag), "✨ SMART FILE ORGANIZER"},
@@ -367,15 +368,15 @@ TEST_F(MainWindowTest, ALanguageSwitchLeavesNoTextInTheOldLanguage) {
     for (const auto& [got, want] : rows) {
         EXPECT_EQ(got, want);
     }
-    EXPECT_NE(en.stats_label(), WindowTexts(default_text_sources("FR"), "FR").stats_label());
+    EXPECT_NE(en.stats_label(), WindowTexts(default_text_sources(texts::FR), texts::FR).stats_label());
 }
 
 TEST_F(MainWindowTest, HelpButtonAndStepTitleRows) {
     build();
     auto parent = toolkit::W::make<toolkit::KitFrame>(root_, toolkit::Options{});
     int runs = 0;
-    auto first = window_->_bouton_aide(parent, [&] { ++runs; }, _palette(), texts::texts_map("FR"));
-    auto second = window_->_bouton_aide(parent, {}, _palette(), texts::texts_map("FR"));
+    auto first = window_->_bouton_aide(parent, [&] { ++runs; }, _palette(), texts::texts_map(texts::FR));
+    auto second = window_->_bouton_aide(parent, {}, _palette(), texts::texts_map(texts::FR));
     EXPECT_EQ(text_of(first), "?");
     ASSERT_EQ(window_->help_labels.size(), 2u);
     EXPECT_EQ(text_of(window_->help_labels[0]), "Aide");
@@ -387,8 +388,10 @@ TEST_F(MainWindowTest, HelpButtonAndStepTitleRows) {
     EXPECT_EQ(runs, 1);
 
     for (const auto& [number, symbol] : {std::pair{1, "▣"}, std::pair{4, "⌕"}, std::pair{7, "•"}}) {
-        auto title = window_->section_title(parent, "Texte", number);
-        EXPECT_EQ(text_of(title.label), std::to_string(number) + ". Texte");
+        // The title is shown as given: the step titles carry their number.
+        const std::string text = std::to_string(number) + ". Texte";
+        auto title = window_->section_title(parent, text, number);
+        EXPECT_EQ(text_of(title.label), text);
         // The help pair is packed ahead of the badge and the title, so the
         // packer gives it its room first; the badge leads the left side.
         const auto& row = title._section_row->_pk;
@@ -405,7 +408,7 @@ TEST_F(MainWindowTest, AMissingRequiredTextStopsTheBuild) {
     for (const auto& [table, key] : {std::pair{"t", "tagline"}, std::pair{"d", "welcome"}, std::pair{"d", "home"}}) {
         root_->destroy();
         root_ = toolkit::W::make<toolkit::KitRoot>();
-        window_ = std::make_shared<MainWindow>(BuilderHooks{}, root_, [table, key](const std::string& lang) {
+        window_ = std::make_shared<MainWindow>(BuilderHooks{}, root_, [table, key](texts::Language lang) {
             TextSources s = default_text_sources(lang);
             (std::string(table) == "t" ? s.t : s.d).erase(key);
             return s;
@@ -428,7 +431,7 @@ TEST(MainWindowStart, AMissingTextFailsTheStartWithTheStartUpReport) {
     std::weak_ptr<QUENZAApp> made;
     sequence.run_application = [&](InstanceServer*) {
         ShellServices services;
-        services.builder = std::make_shared<MainWindow>(BuilderHooks{}, nullptr, [](const std::string& lang) {
+        services.builder = std::make_shared<MainWindow>(BuilderHooks{}, nullptr, [](texts::Language lang) {
             TextSources s = default_text_sources(lang);
             s.t.erase("tagline");
             return s;

@@ -3,15 +3,17 @@
 #include "app/organise_page.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
+#include "pages/custom_dates.h"
 #include "platform/sort_date.h"
 #include "services/tooltip.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 #include "sorting/durable_write.h"
+#include "texts/page_texts.h"
 #include "texts/texts.h"
 #include "toolkit/appearance.h"
-#include "toolkit/core.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -126,7 +128,8 @@ protected:
     std::shared_ptr<MainWindow> window_;
     std::unique_ptr<OrganisePage> page_;
     std::shared_ptr<JournalCommandes> journal_ = std::make_shared<JournalCommandes>();
-    std::string lang_ = "FR", theme_ = "dark", current_ = "home", source_;
+    texts::Language lang_;
+    std::string theme_ = "dark", current_ = "home", source_;
     int period_ = 0;
     sorting::SortConfig config_ = sorting::SortConfig::defaults();
     std::vector<AlerteRecuperation> alerts_;
@@ -428,25 +431,19 @@ TEST(OrganiseRules, DateChoicesAndStepTexts) {
         {"Musique & Audio", {"Date de modification", "Date de création"}, "Métadonnée"},
         {"Autres_Fichiers", {"Date de modification", "Date de création"}, "Métadonnée"},
     };
+    // The page's menus read the custom-date texts of the interface language.
     for (const Row& r : rows) {
         SCOPED_TRACE(r.cat);
-        const auto [allowed, metadata] = _choix_dates_categorie(r.cat, Json::object());
-        EXPECT_EQ(allowed, r.allowed);
-        EXPECT_EQ(metadata, r.metadata);
+        const pages::ChoixDates choix = pages::_choix_dates_categorie(r.cat, texts::_date_personnalisee_textes(texts::FR));
+        EXPECT_EQ(choix.libelles, r.allowed);
+        EXPECT_EQ(choix.libelle_metadonnee, r.metadata);
     }
-    const Json en = {{"modification", "Modified"}, {"creation", "Created"}, {"metadata_image", "EXIF"}};
-    EXPECT_EQ(_choix_dates_categorie("Images & Photos", en).first,
-              (std::vector<std::string>{"Modified", "Created", "EXIF"}));
+    EXPECT_EQ(pages::_choix_dates_categorie("Images & Photos", texts::_date_personnalisee_textes(texts::EN)).libelles,
+              (std::vector<std::string>{"Modified date", "Creation date", "EXIF date"}));
 
-    const std::vector<std::string> two{"M", "C"};
-    EXPECT_EQ(libelle_mode_date(std::nullopt, two, "Meta"), "M");
-    EXPECT_EQ(libelle_mode_date("creation", two, "Meta"), "C");
-    EXPECT_EQ(libelle_mode_date("metadata", two, "Meta"), "Meta");
-    EXPECT_EQ(libelle_mode_date("exif", two, "Meta"), "M");
-
-    EXPECT_EQ(sans_numero_etape("1. Choisissez le dossier"), "Choisissez le dossier");
-    EXPECT_EQ(sans_numero_etape("Sans numéro"), "Sans numéro");
-    EXPECT_EQ(sans_numero_etape("2. A. B"), "A. B");
+    // The step titles keep their numbers, as the language switch writes them.
+    EXPECT_EQ(texts::titre_etape(texts::FR, 1), "1. Choisissez le dossier à ranger");
+    EXPECT_EQ(texts::titre_etape(texts::IT, 2).rfind("2. ", 0), 0u);
 }
 
 // ---- start-up journal
@@ -543,28 +540,28 @@ TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {
     non_traite.journal_mis_de_cote = "/data/J.endommage-2";
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
         SCOPED_TRACE(lang);
-        const auto nothing = texte_alerte_recuperation(lang, false, rien);
-        const auto undo = texte_alerte_recuperation(lang, true, rien);
+        const auto nothing = texte_alerte_recuperation(texts::Language(lang), false, rien);
+        const auto undo = texte_alerte_recuperation(texts::Language(lang), true, rien);
         EXPECT_FALSE(nothing.message.empty());
         EXPECT_NE(undo.message, nothing.message);
         for (bool annulable : {false, true}) {
-            const auto a = texte_alerte_recuperation(lang, annulable, partiel);
+            const auto a = texte_alerte_recuperation(texts::Language(lang), annulable, partiel);
             EXPECT_NE(a.message.find("/data/J.endommage-1"), std::string::npos) << a.message;
             EXPECT_NE(a.message.find("« /tri/dest »"), std::string::npos) << a.message;
             EXPECT_NE(a.message.find("3"), std::string::npos) << a.message;
             EXPECT_EQ(a.message.find('{'), std::string::npos) << a.message;
             EXPECT_NE(a.message, nothing.message);
         }
-        EXPECT_NE(texte_alerte_recuperation(lang, true, partiel).message,
-                  texte_alerte_recuperation(lang, false, partiel).message);
-        const auto sans_lieu = texte_alerte_recuperation(lang, false, inconnu);
-        EXPECT_NE(sans_lieu.message.find(texts::texte(lang, "recovery_destination_unknown")), std::string::npos);
-        const auto brut = texte_alerte_recuperation(lang, false, non_traite);
+        EXPECT_NE(texte_alerte_recuperation(texts::Language(lang), true, partiel).message,
+                  texte_alerte_recuperation(texts::Language(lang), false, partiel).message);
+        const auto sans_lieu = texte_alerte_recuperation(texts::Language(lang), false, inconnu);
+        EXPECT_NE(sans_lieu.message.find(texts::texte(texts::Language(lang), "recovery_destination_unknown")), std::string::npos);
+        const auto brut = texte_alerte_recuperation(texts::Language(lang), false, non_traite);
         EXPECT_NE(brut.message.find("/data/J.endommage-2"), std::string::npos);
         EXPECT_EQ(brut.message.find('{'), std::string::npos) << brut.message;
     }
-    EXPECT_EQ(texte_alerte_recuperation("DE", false, rien).message,
-              texte_alerte_recuperation("FR", false, rien).message);
+    EXPECT_EQ(texte_alerte_recuperation(texts::Language("DE"), false, rien).message,
+              texte_alerte_recuperation(texts::FR, false, rien).message);
 }
 
 TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {

@@ -84,23 +84,21 @@ TEST(LocalProfileFile, AFailedSaveReportsItAndKeepsTheOldFile) {
 }
 
 TEST(LocalProfileName, FirstAndLastNameOnTheirLinesElseTheDesignText) {
-    const Json fr = {{"profile_empty", "Votre nom"}};
-    const Json en = {{"profile_empty", "Your name"}};
     struct Row {
         const char* name;
         LocalProfile p;
-        Json texts;
+        texts::Language lang;
         const char* expected;
     } rows[] = {
-        {"both", {"Anne", "Durand", "a@b.c"}, fr, "Anne\nDurand"},
-        {"first only", {"Anne", "", ""}, fr, "Anne"},
-        {"last only", {"", " Durand ", ""}, fr, "Durand"},
-        {"none, French", {" ", "", "a@b.c"}, fr, "Votre nom"},
-        {"none, English", {"", "", ""}, en, "Your name"},
-        {"none, no text", {"", "", ""}, Json::object(), "Votre nom"},
+        {"both", {"Anne", "Durand", "a@b.c"}, texts::FR, "Anne\nDurand"},
+        {"first only", {"Anne", "", ""}, texts::FR, "Anne"},
+        {"last only", {"", " Durand ", ""}, texts::FR, "Durand"},
+        {"none, French", {" ", "", "a@b.c"}, texts::FR, "Votre nom"},
+        {"none, English", {"", "", ""}, texts::EN, "Your name"},
+        {"none, Portuguese", {"", "", ""}, texts::PT, "O seu nome"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(_profil_nom_affiche(r.p, r.texts), r.expected) << r.name;
+        EXPECT_EQ(_profil_nom_affiche(r.p, r.lang), r.expected) << r.name;
     }
 }
 

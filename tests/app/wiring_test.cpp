@@ -5,7 +5,6 @@
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
-#include "texts/texts.h"
 #include "app/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
@@ -20,6 +19,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/optionmenu.h"
@@ -257,13 +257,13 @@ TEST(Wiring, LanguageSwitchRetextsTheRunningOrganisePage) {
     attacher_langue(*langue, language_switch_host(a.shell(), *fenetre, a.app));
     attacher_pages_langue(*langue, *a.b, a.shell(), *fenetre);
     auto browse = [&] { return a.o().btn_source.lock()->cget("text").to_text(); };
-    ASSERT_EQ(browse(), texts::texte("FR", "browse"));
+    ASSERT_EQ(browse(), texts::texte(texts::FR, "browse"));
     // Qt's own dialogs (the folder chooser's buttons) follow the language too.
     const std::map<std::string, std::string> annuler{{"EN", "Cancel"}, {"IT", "Annulla"}, {"FR", "Annuler"}};
     for (const char* code : {"EN", "IT", "FR"}) {
         langue->changement->_changer_langue(code);
         turn();
-        EXPECT_EQ(browse(), texts::texte(code, "browse")) << code;
+        EXPECT_EQ(browse(), texts::texte(texts::Language(code), "browse")) << code;
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), annuler.at(code));
     }
     langue->changement.reset();

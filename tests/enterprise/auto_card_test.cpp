@@ -82,7 +82,7 @@ protected:
         espace()._ent_changer_onglet(ONGLET_AUTO);
         tour();
     }
-    std::string t(const char* cle) const { return texts::_ent_textes(lang_).at(cle).get<std::string>(); }
+    std::string t(const char* cle) const { return texts::_ent_textes(texts::Language(lang_)).at(cle).get<std::string>(); }
     void choisir(const fs::path& dossier) {
         toolkit::set_directory_chooser(
             [dossier](QWidget*, const QString&, const QString&) { return QString::fromStdString(dossier.string()); });
@@ -99,7 +99,7 @@ TEST_F(AutoCard, NothingSetShowsTheFolderWarningAndEmptyFields) {
     EXPECT_TRUE(contient(v, t("auto_desc") + "\n" + t("auto_status_off")));
     EXPECT_TRUE(contient(v, "\u24D8  " + avec_n(t("auto_existing"), 0)));
     // What is never touched, in its order.
-    const Json& jamais = texts::_ent_textes(lang_).at("auto_never");
+    const Json& jamais = texts::_ent_textes(texts::Language(lang_)).at("auto_never");
     auto premier = std::find(v.begin(), v.end(), "\u2713  " + jamais[0].get<std::string>());
     ASSERT_NE(premier, v.end());
     for (std::size_t i = 0; i < jamais.size(); ++i) {
@@ -158,7 +158,7 @@ TEST_F(AutoCard, TheDelayMenuShowsTheStoredWaitAndStoresTheChosenOne) {
     ouvrir([](EnterpriseSettings& s) { s.auto_.delai = 60; });
     auto menu = carte_.delai.lock();
     ASSERT_TRUE(menu);
-    const Json& libelles = texts::_ent_textes(lang_).at("auto_delays");
+    const Json& libelles = texts::_ent_textes(texts::Language(lang_)).at("auto_delays");
     EXPECT_EQ(menu->get(), libelles[1].get<std::string>());
     const int avant = constructions_;
     menu->_choose(libelles[2].get<std::string>());
@@ -200,7 +200,7 @@ TEST_F(AutoCard, ARefusedFolderShowsWhyUnderTheAddButton) {
     choisir(d_ / "Inside");
     fs::create_directories(d_ / "Inside");
     carte_.ajouter.lock()->invoke();
-    EXPECT_EQ(texte_de(carte_.erreur.lock()), texts::_ent_textes(lang_).at("auto_err_watch_dest").get<std::string>());
+    EXPECT_EQ(texte_de(carte_.erreur.lock()), texts::_ent_textes(texts::Language(lang_)).at("auto_err_watch_dest").get<std::string>());
     EXPECT_TRUE(config_.auto_.dossiers.empty());
 }
 

@@ -40,7 +40,7 @@ struct AutoLotFixture {
 
     enterprise::OptionsLot options() const {
         enterprise::OptionsLot o;
-        o.lang = "FR";
+        o.lang = texts::FR;
         o.fichier_cache = dir / "data/hash_cache.json";
         o.journal_avance = dir / "data/activite_auto_en_cours.jsonl";
         o.dossiers_surveilles = {w.string()};

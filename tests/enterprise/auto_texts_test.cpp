@@ -13,7 +13,7 @@ namespace {
 const std::vector<std::string> kLangues = {"FR", "EN", "ES", "IT", "PT"};
 
 std::string texte(const std::string& lang, const char* cle) {
-    return texts::_ent_textes(lang).at(cle).get<std::string>();
+    return texts::_ent_textes(texts::Language(lang)).at(cle).get<std::string>();
 }
 
 }  // namespace

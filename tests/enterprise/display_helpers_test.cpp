@@ -7,7 +7,7 @@
 namespace quenza::enterprise {
 namespace {
 
-const Json& en() { return texts::_ent_textes("EN"); }
+const Json& en() { return texts::_ent_textes(texts::EN); }
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); }
 
@@ -29,8 +29,8 @@ TEST(ElapsedText, ThresholdsAreStrictAndRoundDown) {
     EXPECT_EQ(_ent_quand("2024-03-10 11:58:29.5", en(), now), "1 min ago");
     EXPECT_EQ(_ent_quand("2024-03-09", en(), now), "1 d ago");
     EXPECT_EQ(_ent_quand("2024-03-10T11:59", en(), now), "just now");
-    EXPECT_EQ(_ent_quand("2024-03-10T11:00:00", texts::_ent_textes("FR"), now), "il y a 1 h");
-    EXPECT_EQ(_ent_quand("2024-03-01T12:00:00", texts::_ent_textes("IT"), now), "9 g fa");
+    EXPECT_EQ(_ent_quand("2024-03-10T11:00:00", texts::_ent_textes(texts::FR), now), "il y a 1 h");
+    EXPECT_EQ(_ent_quand("2024-03-01T12:00:00", texts::_ent_textes(texts::IT), now), "9 g fa");
 }
 
 TEST(ElapsedText, UnreadableStampsAndStampsWithAnOffsetGiveNothing) {

@@ -98,6 +98,17 @@ TEST_F(StartUp, TheBackgroundSwitchHidesTheWindowOnlyWhenAnEngineIsOn) {
     }
 }
 
+TEST_F(StartUp, WithoutATrayIconTheBackgroundSwitchNeverHidesTheWindow) {
+    EnterpriseSettings e;
+    e.auto_.actif = true;
+    e.auto_perso.actif = true;
+    ASSERT_TRUE(_ent_sauver_config(fichier(), e));
+    hote_->args = {"quenza", "--arriere-plan"};
+    tray_->visible = false;
+    espace()._ent_initialiser();
+    EXPECT_EQ(std::count(journal_->begin(), journal_->end(), "fenetre.withdraw"), 0);
+}
+
 TEST_F(StartUp, ADamagedFileIsSetAsideLoggedOnceAndToldOnceAfterStartUp) {
     dir_.write("QUENZA/entreprise.json", "{\"auto\": {\"actif\": tru");
     demarrer();
@@ -136,7 +147,7 @@ TEST_F(StartUp, WhatCannotBeSetAsideIsNeverWrittenOverAndTheUserIsToldSo) {
     EXPECT_TRUE(fs::is_directory(fichier() / "notes"));
     ASSERT_EQ(hote_->alertes.size(), 2u);
     EXPECT_EQ(hote_->alertes[1].kind, "error");
-    EXPECT_EQ(hote_->alertes[1].message, texte(texts::_ent_textes("EN"), "settings_save_failed"));
+    EXPECT_EQ(hote_->alertes[1].message, texte(texts::_ent_textes(texts::EN), "settings_save_failed"));
 }
 
 class Settings : public WorkspaceTest {};
@@ -162,7 +173,7 @@ TEST_F(Settings, AFailedSaveIsLoggedAndToldAndTheChangeStaysInMemory) {
 
 TEST_F(Settings, EachSettingsTextIsInEveryLanguage) {
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
-        const Json& t = texts::_ent_textes(lang);
+        const Json& t = texts::_ent_textes(texts::Language(lang));
         for (const char* key : {"settings_alert_title", "settings_damaged", "settings_damaged_kept",
                                 "settings_save_failed"}) {
             EXPECT_FALSE(texte(t, key).empty()) << lang << " " << key;
@@ -258,7 +269,7 @@ TEST_F(Mode, TheChosenCardOfTheChoiceScreenIsMarked) {
     espace();
     const services::Couleurs c = hote_->_palette();
     auto zone = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{});
-    espace()._ent_vue_choix(zone, c, texts::_ent_textes("EN"));
+    espace()._ent_vue_choix(zone, c, texts::_ent_textes(texts::EN));
     const auto v = textes(zone);
     EXPECT_TRUE(contient(v, "\u2713  Chosen mode"));
     EXPECT_TRUE(contient(v, "Choose"));
@@ -397,15 +408,15 @@ TEST_F(Page, ALanguageSwitchRebuildsThePageInTheNewLanguage) {
     ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
     demarrer();
     EXPECT_TRUE(contient(vus(), "Overview"));
-    lang_ = "IT";
+    lang_ = texts::IT;
     espace()._reconstruire_page_entreprise();
     const auto v = vus();
     EXPECT_TRUE(contient(v, "\u25C6  Azienda"));
-    EXPECT_TRUE(contient(v, texte(texts::_ent_textes("IT"), "subtitle")));
+    EXPECT_TRUE(contient(v, texte(texts::_ent_textes(texts::IT), "subtitle")));
     EXPECT_FALSE(contient(v, "Overview"));
-    const Json& tabs = texts::_ent_textes("IT").at("tabs");
+    const Json& tabs = texts::_ent_textes(texts::IT).at("tabs");
     EXPECT_TRUE(contient(v, tabs[0].get<std::string>()));
-    lang_ = "DE";
+    lang_ = texts::Language("DE");
     espace()._reconstruire_page_entreprise();
     EXPECT_TRUE(contient(vus(), "\u25C6  Entreprise")) << "a language without a table reads French";
 }

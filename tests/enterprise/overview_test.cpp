@@ -29,7 +29,7 @@ protected:
     std::shared_ptr<toolkit::KitFrame> construire() {
         espace();
         zone_ = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{{"fg_color", "transparent"}});
-        espace()._ent_vue_ensemble(zone_, hote_->_palette(), texts::_ent_textes(lang_));
+        espace()._ent_vue_ensemble(zone_, hote_->_palette(), texts::_ent_textes(texts::Language(lang_)));
         return zone_;
     }
     std::vector<Tuile> tuiles() {
@@ -163,7 +163,7 @@ TEST_F(Overview, TilesFollowThePlanTheEngineAndTheTeam) {
 }
 
 TEST_F(Overview, FrenchTilesReadTheFrenchTable) {
-    lang_ = "FR";
+    lang_ = texts::FR;
     plan_.actif = true;
     plan_.regles = {regle("Clients"), regle("Factures")};
     config_.equipe.choix = "solo";

@@ -175,7 +175,7 @@ protected:
     std::unique_ptr<LignePlanOrganiser> ligne_;
     sorting::SortingPlan plan_;
     bool avec_plan_ = true;
-    std::string lang_ = "FR";
+    texts::Language lang_;
     int ouvertures_ = 0;
 };
 
@@ -254,7 +254,7 @@ TEST_F(OrganiseLine, ItsTextsFollowTheLanguageAndItsButtonOpensTheEnterprisePage
          "Ver o separador Empresa"},
     };
     for (const auto& c : cas) {
-        lang_ = c.lang;
+        lang_ = texts::Language(c.lang);
         ligne_->_maj_ligne_plan_organiser();
         EXPECT_EQ(ligne_->lbl_plan_organiser()->cget("text").to_text(), "\u25C6  " + c.ligne) << c.lang;
         EXPECT_EQ(ligne_->btn_plan_organiser()->cget("text").to_text(), c.bouton) << c.lang;

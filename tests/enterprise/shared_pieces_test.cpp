@@ -2,8 +2,8 @@
 
 #include "workspace_fixture.h"
 
-#include "toolkit/entry.h"
 #include "texts/enterprise_texts.h"
+#include "toolkit/entry.h"
 
 #include <QLineEdit>
 
@@ -109,7 +109,7 @@ TEST_F(HelpButton, ACardGoneBeforeTheTurnGetsNoButtonAndNoLogLine) {
 }
 
 TEST_F(HelpButton, ALanguageWithoutAHelpTableReadsFrenchAndAnUnknownKeyStillGetsAButton) {
-    lang_ = "DE";
+    lang_ = texts::Language("DE");
     auto c = carte();
     espace()._ent_aide(c, "n_existe_pas", hote_->_palette(), "row");
     ASSERT_TRUE(bouton_aide(c));
@@ -126,19 +126,19 @@ TEST_F(HelpButton, TheHelpWindowShowsTheTopicInTheCurrentLanguage) {
     EXPECT_EQ(w->_resizable, std::make_pair(true, true));
     EXPECT_EQ(hote_->icones, 1);
     const auto v = textes(w);
-    const auto [titre, corps] = texts::ent_aide_texte("EN", "debut");
+    const auto [titre, corps] = texts::ent_aide_texte(texts::EN, "debut");
     EXPECT_EQ(v, (std::vector<std::string>{"?", titre, corps, "Close"}));
     trouver<KitButton>(w, "Close")->invoke();
     EXPECT_FALSE(w->_alive);
 
-    lang_ = "FR";
+    lang_ = texts::FR;
     auto fr = espace()._ent_aide_ouvrir("mode");
     EXPECT_EQ(fr->title(), "Aide \u2014 Le mode d’utilisation");
     EXPECT_TRUE(contient(textes(fr), "Fermer"));
     fr->_protocols.at("WM_DELETE_WINDOW")();
     EXPECT_FALSE(fr->_alive);
 
-    lang_ = "EN";
+    lang_ = texts::EN;
     auto inconnu = espace()._ent_aide_ouvrir("pas_de_sujet");
     EXPECT_EQ(inconnu->title(), "Help \u2014 ");
     EXPECT_EQ(textes(inconnu), (std::vector<std::string>{"?", "", "", "Close"}));
@@ -150,7 +150,7 @@ TEST_F(HelpButton, ClickingTheButtonOpensItsTopic) {
     bouton_aide(c)->invoke();
     const auto w = fenetres();
     ASSERT_EQ(w.size(), 1u);
-    EXPECT_EQ(w[0]->title(), "Help \u2014 " + texts::ent_aide_texte("EN", "ensemble").first);
+    EXPECT_EQ(w[0]->title(), "Help \u2014 " + texts::ent_aide_texte(texts::EN, "ensemble").first);
 }
 
 class Dialog : public WorkspaceTest {
@@ -265,9 +265,9 @@ TEST_F(Dialog, CancelAndTheTitleBarCloseNeverCallTheCallbackAndEscapeDoesNothing
 
 TEST_F(Dialog, ButtonsReadTheTableOfTheLanguage) {
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
-        lang_ = lang;
+        lang_ = texts::Language(lang);
         auto d = espace()._ent_dialogue("T", "X");
-        const Json& t = texts::_ent_textes(lang);
+        const Json& t = texts::_ent_textes(texts::Language(lang));
         EXPECT_TRUE(trouver<KitButton>(d, texte(t, "ok"))) << lang;
         EXPECT_TRUE(trouver<KitButton>(d, texte(t, "cancel"))) << lang;
         d->destroy();
@@ -285,7 +285,7 @@ protected:
 TEST_F(FolderField, NoFolderChosenLooksMutedWithAPlainBorder) {
     auto p = parent();
     const services::Couleurs c = hote_->_palette();
-    auto f = espace()._ent_champ_dossier(p, "", "", nullptr, c, texts::_ent_textes("EN"));
+    auto f = espace()._ent_champ_dossier(p, "", "", nullptr, c, texts::_ent_textes(texts::EN));
     EXPECT_EQ(texte_de(f.etiquette), "\U0001F4C1  No folder chosen");
     EXPECT_EQ(f.etiquette->cget("text_color").to_text(), c.at("muted").to_text());
     EXPECT_EQ(f.cadre->cget("border_color").to_text(), c.at("border").to_text());
@@ -298,7 +298,7 @@ TEST_F(FolderField, AChosenFolderIsShortenedBoldWithTheAccentBorder) {
     const services::Couleurs c = hote_->_palette();
     std::string chemin = "/home/anne/";
     while (chemin.size() < 100) chemin += "dossier/";
-    auto f = espace()._ent_champ_dossier(p, "Ranger dans", chemin, [] {}, c, texts::_ent_textes("EN"));
+    auto f = espace()._ent_champ_dossier(p, "Ranger dans", chemin, [] {}, c, texts::_ent_textes(texts::EN));
     EXPECT_EQ(texte_de(f.etiquette), "\U0001F4C1  " + chemin.substr(0, 28) + " \u2026 " + chemin.substr(chemin.size() - 47));
     EXPECT_EQ(f.etiquette->cget("text_color").to_text(), c.at("text").to_text());
     EXPECT_EQ(f.cadre->cget("border_color").to_text(), c.at("accent").to_text());
@@ -312,7 +312,7 @@ TEST_F(FolderField, ChooseSitsLeftOfRemoveAndBothRunTheirCommands) {
     o.aide = "Le dossier à surveiller.";
     o.aide_cle = "auto_dossiers";
     auto f = espace()._ent_champ_dossier(p, "Watched folder", "/x", [&] { ++choisir; }, hote_->_palette(),
-                                         texts::_ent_textes("EN"), o);
+                                         texts::_ent_textes(texts::EN), o);
     auto choose = trouver<KitButton>(f.cadre, "Choose…");
     auto remove = trouver<KitButton>(f.cadre, "Remove");
     ASSERT_TRUE(choose);
@@ -339,9 +339,9 @@ TEST_F(FolderField, ChooseSitsLeftOfRemoveAndBothRunTheirCommands) {
 
     OptionsChampDossier propre;
     propre.bouton = "Parcourir";
-    auto g = espace()._ent_champ_dossier(p, "", "", [] {}, hote_->_palette(), texts::_ent_textes("FR"), propre);
+    auto g = espace()._ent_champ_dossier(p, "", "", [] {}, hote_->_palette(), texts::_ent_textes(texts::FR), propre);
     EXPECT_TRUE(trouver<KitButton>(g.cadre, "Parcourir"));
-    auto h = espace()._ent_champ_dossier(p, "", "", [] {}, hote_->_palette(), texts::_ent_textes("FR"));
+    auto h = espace()._ent_champ_dossier(p, "", "", [] {}, hote_->_palette(), texts::_ent_textes(texts::FR));
     EXPECT_TRUE(trouver<KitButton>(h.cadre, "Choisir…"));
 }
 

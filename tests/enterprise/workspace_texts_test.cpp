@@ -51,7 +51,7 @@ TEST(WorkspaceTexts, FiveLanguageTextsOfTheStripFieldDialogAndTimes) {
     };
     for (const Ligne& l : lignes) {
         for (std::size_t i = 0; i < LANGUES.size(); ++i) {
-            EXPECT_EQ(texte(texts::_ent_textes(LANGUES[i]), l.cle), l.textes[i]) << l.cle << " " << LANGUES[i];
+            EXPECT_EQ(texte(texts::_ent_textes(texts::Language(LANGUES[i])), l.cle), l.textes[i]) << l.cle << " " << LANGUES[i];
         }
     }
     const std::array<const char*, 5> aide = {"Aide", "Help", "Ayuda", "Aiuto", "Ajuda"};
@@ -98,19 +98,19 @@ TEST(WorkspaceTexts, FrenchAndEnglishTextsOfThePageOverviewAndChoiceScreen) {
         {"choice_btn", {"Choisir", "Choose"}},
     };
     for (const auto& [cle, t] : lignes) {
-        EXPECT_EQ(texte(texts::_ent_textes("FR"), cle), t[0]) << cle;
-        EXPECT_EQ(texte(texts::_ent_textes("EN"), cle), t[1]) << cle;
+        EXPECT_EQ(texte(texts::_ent_textes(texts::FR), cle), t[0]) << cle;
+        EXPECT_EQ(texte(texts::_ent_textes(texts::EN), cle), t[1]) << cle;
     }
     const std::array<const char*, 5> fr = {"Vue d’ensemble", "Plan de rangement", "Automatique", "Équipe", "Activité"};
     const std::array<const char*, 5> en = {"Overview", "Filing plan", "Automatic", "Team", "Activity"};
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(texts::_ent_textes("FR").at("tabs").at(i), fr[i]);
-        EXPECT_EQ(texts::_ent_textes("EN").at("tabs").at(i), en[i]);
+        EXPECT_EQ(texts::_ent_textes(texts::FR).at("tabs").at(i), fr[i]);
+        EXPECT_EQ(texts::_ent_textes(texts::EN).at("tabs").at(i), en[i]);
     }
-    EXPECT_EQ(texts::ent_aide_texte("FR", "debut").first, "Par où commencer ?");
-    EXPECT_EQ(texts::ent_aide_texte("EN", "debut").first, "Where do I start?");
-    EXPECT_EQ(texts::ent_aide_texte("FR", "mode").first, "Le mode d’utilisation");
-    EXPECT_EQ(texts::ent_aide_texte("EN", "mode").first, "Usage mode");
+    EXPECT_EQ(texts::ent_aide_texte(texts::FR, "debut").first, "Par où commencer ?");
+    EXPECT_EQ(texts::ent_aide_texte(texts::EN, "debut").first, "Where do I start?");
+    EXPECT_EQ(texts::ent_aide_texte(texts::FR, "mode").first, "Le mode d’utilisation");
+    EXPECT_EQ(texts::ent_aide_texte(texts::EN, "mode").first, "Usage mode");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // and lets a test script the validators and make a widget step fail.
 
 #include "operations/operation_ui.h"
+#include "texts/texts.h"
 
 #include <atomic>
 #include <mutex>
@@ -15,9 +16,11 @@ namespace quenza::test {
 
 class FakeOperationUi : public operations::OperationUi {
 public:
-    std::string texte(std::string_view cle, std::string_view /*defaut*/) const override {
-        return "[" + std::string(cle) + "]";
-    }
+    // The live interface language, and its text of a key: what the engine
+    // is expected to show.
+    texts::Language lang;
+    texts::Language langue() const override { return lang; }
+    std::string tx(std::string_view cle) const { return texts::texte(lang, cle); }
 
     bool valider_dossiers_operation() override {
         ++validations_dossiers;

@@ -81,7 +81,7 @@ TEST(OperationLifecycle, OneOperationAtATime) {
     e.state._lancer_simulation_thread(w.body(e.state));
     ASSERT_TRUE(e.state.operation_en_cours());
     EXPECT_EQ(e.ui.couleur, "cyan");
-    EXPECT_EQ(e.ui.statuts.back(), "[sim_running]");
+    EXPECT_EQ(e.ui.statuts.back(), e.ui.tx("sim_running"));
     EXPECT_EQ(e.ui.verrouillages, 1);
     ASSERT_NE(e.state.operation_snapshot(), nullptr);
     EXPECT_EQ(e.state.operation_snapshot()->source, "/src");
@@ -155,9 +155,9 @@ TEST(OperationLifecycle, PauseBlocksTheCheckpointUntilResume) {
     EXPECT_EQ(e.ui.gardes, 1);
 
     e.state._basculer_pause_operation();
-    EXPECT_EQ(e.ui.pause_label, "[btn_resume]");
+    EXPECT_EQ(e.ui.pause_label, e.ui.tx("btn_resume"));
     EXPECT_FALSE(e.ui.pause_blanc);
-    EXPECT_EQ(e.ui.statuts.back(), "[status_paused]");
+    EXPECT_EQ(e.ui.statuts.back(), e.ui.tx("status_paused"));
     EXPECT_TRUE(e.state.en_pause());
 
     w.go.set_value();
@@ -165,9 +165,9 @@ TEST(OperationLifecycle, PauseBlocksTheCheckpointUntilResume) {
     EXPECT_EQ(w.answer_f.wait_for(400ms), std::future_status::timeout);
 
     e.state._basculer_pause_operation();
-    EXPECT_EQ(e.ui.pause_label, "[btn_pause]");
+    EXPECT_EQ(e.ui.pause_label, e.ui.tx("btn_pause"));
     EXPECT_TRUE(e.ui.pause_blanc);
-    EXPECT_EQ(e.ui.statuts.back(), "[status_resuming]");
+    EXPECT_EQ(e.ui.statuts.back(), e.ui.tx("status_resuming"));
     ASSERT_EQ(w.answer_f.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(w.answer_f.get());
     ASSERT_TRUE(wait_until([&] { return !e.state.operation_en_cours(); }));
@@ -183,7 +183,7 @@ TEST(OperationLifecycle, StopWhilePausedEndsTheWaitAndStaysFalseOnEveryThread) {
 
     e.state._arreter_operation();
     EXPECT_FALSE(e.ui.pause_stop_actifs);
-    EXPECT_EQ(e.ui.statuts.back(), "[status_stopping]");
+    EXPECT_EQ(e.ui.statuts.back(), e.ui.tx("status_stopping"));
     ASSERT_EQ(w.answer_f.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(w.answer_f.get());
 
@@ -237,7 +237,7 @@ TEST(OperationLifecycle, UndoIgnoresStopButPauses) {
     EXPECT_TRUE(e.ui.statuts.empty());
     e.state._basculer_pause_operation();
     EXPECT_FALSE(run->pause_event().is_set());
-    EXPECT_EQ(e.ui.pause_label, "[btn_resume]");
+    EXPECT_EQ(e.ui.pause_label, e.ui.tx("btn_resume"));
     FinOperation fin(e.state);
     EXPECT_FALSE(e.state.operation_en_cours());
 }
@@ -359,6 +359,7 @@ TEST(OperationLifecycle, ExitStopsAPausedWorkerAndJoinsIt) {
 
 TEST(OperationLifecycle, ProgressShowsThePauseTextInTheLiveLanguage) {
     Engine e;
+    e.ui.lang = quenza::texts::IT;
     std::promise<void> paused;
     auto paused_f = paused.get_future().share();
     e.state._lancer_simulation_thread([paused_f](std::shared_ptr<OperationRun> run) {
@@ -368,7 +369,7 @@ TEST(OperationLifecycle, ProgressShowsThePauseTextInTheLiveLanguage) {
     e.state._basculer_pause_operation();
     paused.set_value();
     ASSERT_TRUE(wait_until([&] { return e.ui.barre == 0.25; }));
-    EXPECT_EQ(e.ui.statuts.back(), "[status_paused]");
+    EXPECT_EQ(e.ui.statuts.back(), "⏸ Operazione in pausa…");
     EXPECT_EQ(e.ui.pourcentage, "25 %");
     e.state._arreter_operation();
     e.state.arreter_et_joindre();

@@ -474,16 +474,13 @@ void sort_headless(quenza::test::SortTree& t) {
     auto inbox = std::make_shared<UiInbox>();
     auto run = t.run(t.config(true), inbox);
     FinsOperation fins;
-    _worker_tri(run, [](std::string_view, std::string_view d) { return std::string(d); }, fins);
+    _worker_tri(run, quenza::texts::Language(), fins);
 }
 
 UndoRunResult undo_fr() {
     UndoWorkerEnv env;
     env.proteges = quenza::sorting::CheminsProteges{};
-    env.textes = [](std::string_view key, std::string_view fallback) {
-        std::string t = quenza::texts::texte("FR", key);
-        return t.empty() ? std::string(fallback) : t;
-    };
+    env.lang = quenza::texts::FR;
     return _worker_annuler_dernier_tri(env);
 }
 

@@ -66,28 +66,37 @@ TEST(SimulationWorker, PredictsTheSortAndTouchesNothing) {
     }
 }
 
+// A run that removes one source file when the worker takes its checkpoint
+// a second time: the first is the date pass's, the second the destination
+// index's, so the file is gone after the scan and before the files are read.
+class RunRemovingAFile : public TestRun {
+public:
+    using TestRun::TestRun;
+    fs::path gone;
+    mutable int taken = 0;
+    mutable bool removed = false;
+    quenza::sorting::Checkpoint checkpoint() const override {
+        if (++taken == 2) removed = fs::remove(gone);
+        return TestRun::checkpoint();
+    }
+};
+
 TEST(SimulationWorker, UnreadableFileIsCountedWithoutRecord) {
     SortTree t;
-    // A file removed after the scan, while the destination is indexed.
     auto inbox = std::make_shared<ops::UiInbox>();
-    auto run = t.run(t.config(true), inbox);
+    auto run = std::make_shared<RunRemovingAFile>(std::make_shared<const quenza::sorting::OperationConfig>(t.config(true)),
+                                                  ops::UiPoster(inbox), ops::OperationRun::Recorder{});
+    run->creation = t.creation;
     const fs::path gone = t.src / "docs/notes.txt";
-    bool removed = false;
+    run->gone = gone;
     ops::FinsOperation fins;
     Ends ends;
-    ops::TableTextes textes = [&](std::string_view cle, std::string_view d) {
-        if (!removed && std::string_view(cle).find("destination") != std::string_view::npos) {
-            fs::remove(gone);
-            removed = true;
-        }
-        return std::string(d);
-    };
     fins.fin_traitement = [&](const ops::ResultatOperation& r) { ends.resultat = r; };
-    ops::_worker_simulation(run, textes, fins);
+    ops::_worker_simulation(run, quenza::texts::Language(), fins);
     std::deque<ops::UiQueueItem> items;
     inbox->drain_into(items);
     for (auto& i : items) if (i.operation) i.operation();
-    ASSERT_TRUE(removed);
+    ASSERT_TRUE(run->removed);
     ASSERT_TRUE(ends.resultat);
     EXPECT_EQ(ends.resultat->erreurs, 1);
     EXPECT_EQ(ends.resultat->fichiers_valides + ends.resultat->doublons + ends.resultat->erreurs, 8);

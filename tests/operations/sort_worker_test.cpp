@@ -168,7 +168,7 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
 
     ASSERT_FALSE(ends.progress.empty());
     EXPECT_EQ(ends.progress.back().first, 1.0);
-    EXPECT_EQ(ends.progress.back().second, "🔄 Tri en cours : 8 / 8 fichiers...");
+    EXPECT_EQ(ends.progress.back().second, "🔄 Tri en cours : 8 / 8...");
 }
 
 TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
@@ -628,7 +628,7 @@ TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
                 auto inbox = std::make_shared<ops::UiInbox>();
                 auto run = t.run(t.config(true), inbox);
                 ops::FinsOperation fins;
-                ops::_worker_tri(run, [](std::string_view, std::string_view d) { return std::string(d); }, fins);
+                ops::_worker_tri(run, quenza::texts::Language(), fins);
                 ::_exit(0);
             }
             int status = 0;

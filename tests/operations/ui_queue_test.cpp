@@ -205,7 +205,7 @@ TEST(ProgressDisplay, ClampsFormatsAndForwardsThePhase) {
 TEST(ProgressDisplay, PausedShowsThePauseTextWhileTheBarMoves) {
     quenza::test::FakeOperationUi ui;
     ops::_mettre_a_jour_progression(ui, true, 0.3, "🔍 Simulation : 100/300...");
-    EXPECT_EQ(ui.statuts.back(), "[status_paused]");
+    EXPECT_EQ(ui.statuts.back(), ui.tx("status_paused"));
     EXPECT_DOUBLE_EQ(ui.barre, 0.3);
 }
 
@@ -238,21 +238,17 @@ struct Posted {
 };
 
 // Runs a phase callback and returns what it posted.
-Posted call_phase(ops::ProgressCallback (*factory)(ops::UiPoster, ops::TableTextes), ops::TableTextes textes,
+Posted call_phase(ops::ProgressCallback (*factory)(ops::UiPoster, quenza::texts::Language), quenza::texts::Language lang,
                   std::int64_t a, std::int64_t b) {
     UiQueue queue;
     Posted out{-1.0, {}};
     queue.set_progress_handler([&](double r, const std::string& t) { out = {r, t}; });
-    factory(queue.poster(), std::move(textes))(a, b);
+    factory(queue.poster(), lang)(a, b);
     queue._traiter_file_ui();
     return out;
 }
 
-std::string french(std::string_view cle, std::string_view defaut) {
-    if (cle == "status_counting_destination") return "🔍 Comptage du dossier de destination : {count} fichiers...";
-    if (cle == "status_simulating") return "🔍 Simulation : {index}/{total}...";
-    return std::string(defaut);
-}
+const quenza::texts::Language french{};
 
 }  // namespace
 
@@ -278,7 +274,7 @@ TEST(PhaseCallbacks, RatiosAndMessages) {
     EXPECT_EQ(dates.texte, "🔍 Analyse du dossier source : 1 234 567 / 2 469 134...");
 
     EXPECT_EQ(ops::_message_simulation(french, 1500, 20000), "🔍 Simulation : 1500/20000...");
-    EXPECT_EQ(ops::_message_tri(french, 1500, 20000), "🔄 Tri en cours : 1 500 / 20 000 fichiers...");
+    EXPECT_EQ(ops::_message_tri(french, 1500, 20000), "🔄 Tri en cours : 1 500 / 20 000...");
 }
 
 TEST(PhaseCallbacks, PerFilePostsAndWeightRatio) {

@@ -3,6 +3,7 @@
 #include "operations/fake_operation_ui.h"
 #include "operations/progress.h"
 #include "operations/undo_fixture.h"
+#include "platform/text_format.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,7 +45,6 @@ public:
     void effacer_eta() override { events.push_back("eta cleared"); }
     void verifier_etat_undo() override { events.push_back("undo button"); }
     void rafraichir_apres_annulation() override { events.push_back("history reloaded"); }
-    std::string ui_texte(std::string_view cle, std::string_view) const override { return "[" + std::string(cle) + "]"; }
 
     std::vector<std::string> events;
     std::vector<Shown> alerts;
@@ -72,8 +72,8 @@ TEST(UndoLaunch, WithNoUndoDataItSaysSoAndLocksNothing) {
     Bench b;
     b.undo._annuler_dernier_tri();
     ASSERT_EQ(b.window.alerts.size(), 1u);
-    EXPECT_EQ(b.window.alerts[0].titre, "[msg_undo_title]");
-    EXPECT_EQ(b.window.alerts[0].message, "[msg_undo_none]");
+    EXPECT_EQ(b.window.alerts[0].titre, b.ui.tx("msg_undo_title"));
+    EXPECT_EQ(b.window.alerts[0].message, b.ui.tx("msg_undo_none"));
     EXPECT_EQ(b.window.alerts[0].kind, "info");
     EXPECT_EQ(b.ui.verrouillages, 0);
     EXPECT_FALSE(b.state.operation_en_cours());
@@ -110,17 +110,17 @@ TEST(UndoLaunch, StartLocksAndEndShowsTheResultAfterTheRecordsAreFinal) {
     EXPECT_EQ(b.window.events.at(0), "stop disabled");
     EXPECT_EQ(b.ui.pourcentage, "0 %");
     EXPECT_EQ(b.ui.barre, 0.0);
-    EXPECT_EQ(b.ui.statuts.at(0), "[status_undoing]");
+    EXPECT_EQ(b.ui.statuts.at(0), quenza::format_text(b.ui.tx("status_undoing"), {{"count", 0}, {"total", 0}}));
     EXPECT_EQ(std::count(b.window.events.begin(), b.window.events.end(), "history reloaded"), 0);
 
     ASSERT_TRUE(wait_until([&] { return !b.window.alerts.empty(); }));
     EXPECT_EQ(b.window.alerts[0].kind, "success");
-    EXPECT_EQ(b.window.alerts[0].titre, "[msg_undo_success_title]");
+    EXPECT_EQ(b.window.alerts[0].titre, b.ui.tx("msg_undo_success_title"));
     EXPECT_FALSE(b.state.operation_en_cours());
     EXPECT_FALSE(b.ui.verrouille);
     EXPECT_EQ(b.ui.barre, 1.0);
     EXPECT_EQ(b.ui.pourcentage, "100 %");
-    EXPECT_EQ(b.ui.statuts.back(), "[ready]");
+    EXPECT_EQ(b.ui.statuts.back(), b.ui.tx("ready"));
     const auto reload = std::find(b.window.events.begin(), b.window.events.end(), "history reloaded");
     const auto alert = std::find(b.window.events.begin(), b.window.events.end(), "alert");
     ASSERT_NE(reload, b.window.events.end());

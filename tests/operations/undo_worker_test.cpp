@@ -2,6 +2,7 @@
 
 #include "operations/recovery.h"
 #include "operations/undo_fixture.h"
+#include "platform/text_format.h"
 #include "texts/texts.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,10 @@ using quenza::Json;
 
 namespace {
 
-UndoRunResult undo(const quenza::sorting::Checkpoint& checkpoint = {}, std::string lang = "FR",
-                   TableTextes textes = {}) {
+UndoRunResult undo(const quenza::sorting::Checkpoint& checkpoint = {}, quenza::texts::Language lang = {}) {
     UndoWorkerEnv env;
     env.checkpoint = checkpoint;
-    env.lang = std::move(lang);
-    env.textes = std::move(textes);
+    env.lang = lang;
     env.proteges = quenza::sorting::CheminsProteges{};
     return _worker_annuler_dernier_tri(env);
 }
@@ -78,7 +77,7 @@ TEST_P(UndoRoundTrip, GivesBackTheSourceTreeAndEmptiesTheDestination) {
         EXPECT_EQ(r.fin.body, "L'opération a été annulée : 12 copie(s) faites par QUENZA ont été retirées. Vos "
                               "fichiers d'origine n'ont pas bougé.");
     } else {
-        EXPECT_EQ(r.fin.body, "L'opération a été annulée. 12 fichier(s) du tri ont été restaurés.");
+        EXPECT_EQ(r.fin.body, "L'opération a été annulée. 12 fichier(s) ont été remis à leur emplacement d'origine.");
     }
 
     // Nothing is left to undo.
@@ -128,7 +127,7 @@ TEST_P(UndoRules, EachCaseKeepsOrRestoresAsItMust) {
     } else {
         ASSERT_EQ(r.problemes.size(), 1u);
         EXPECT_EQ(r.problemes[0].category, c.category);
-        EXPECT_EQ(r.problemes[0].reason, c.reason);
+        EXPECT_EQ(r.problemes[0].reason, quenza::texts::texte(quenza::texts::FR, c.reason));
         EXPECT_EQ(r.problemes[0].source, src.string());
         EXPECT_EQ(r.problemes[0].destination, dst.string());
         EXPECT_EQ(r.fin.kind, "warning");
@@ -194,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::remove(s);
                      write_with_mtime(s, "another shot", 1'700'000'000'000'000'000LL);
                  },
-                 "Conflit", raison_original_modifie("FR"), "another shot", true},
+                 "Conflit", RAISON_ORIGINAL_MODIFIE, "another shot", true},
         RuleCase{"OriginalRewrittenSameSizeAndTimeNoHash", true, false,
-                 [](auto& s, auto&) { same_size_other_bytes(s); }, "Conflit", raison_original_modifie("FR"),
+                 [](auto& s, auto&) { same_size_other_bytes(s); }, "Conflit", RAISON_ORIGINAL_MODIFIE,
                  "ORIGINAL BYTES", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -209,7 +208,28 @@ TEST(UndoRules, ReasonOfAChangedOriginalInEveryLanguage) {
         {"PT", "O original foi alterado desde a organização: o QUENZA mantém a cópia."},
         {"DE", "L'original a changé depuis le tri : QUENZA garde la copie."},
         {"en", "The original has changed since the sort: QUENZA keeps the copy."}};
-    for (const auto& [lang, text] : expected) EXPECT_EQ(raison_original_modifie(lang), text) << lang;
+    for (const auto& [lang, text] : expected)
+        EXPECT_EQ(quenza::texts::texte(quenza::texts::Language(lang), RAISON_ORIGINAL_MODIFIE), text) << lang;
+}
+
+// Every reason is a text of every language; the two that carry the
+// system's description have its placeholder.
+TEST(UndoRules, EveryReasonIsInEveryLanguage) {
+    for (const char* cle : {RAISON_ETAT_INVALIDE, RAISON_ATTENTE_INDETERMINEE, RAISON_CHEMINS_MANQUANTS,
+                            RAISON_SOURCE_HORS_RACINE, RAISON_DESTINATION_HORS_RACINE, RAISON_ORIGINAL_ABSENT,
+                            RAISON_ORIGINAL_MODIFIE, RAISON_COPIE_MODIFIEE, RAISON_SUPPRESSION_IMPOSSIBLE,
+                            RAISON_DESTINATION_ABSENTE, RAISON_SOURCE_EXISTE, RAISON_TAILLE_CHANGEE,
+                            RAISON_CONTENU_CHANGE, RAISON_DEPLACEMENT_IMPOSSIBLE, RAISON_PAS_UN_FICHIER,
+                            RAISON_EMPLACEMENT_PROTEGE, RAISON_INTERROMPUE, "undo_category_conflict",
+                            "undo_category_error"}) {
+        for (const quenza::texts::Language lang : quenza::texts::Language::all()) {
+            EXPECT_TRUE(quenza::texts::texts_map(lang).contains(cle)) << lang << " " << cle;
+        }
+    }
+    for (const char* cle : {RAISON_SUPPRESSION_IMPOSSIBLE, RAISON_DEPLACEMENT_IMPOSSIBLE}) {
+        EXPECT_EQ(quenza::placeholder_names(quenza::texts::texte(quenza::texts::FR, cle)),
+                  std::vector<std::string>{"e"});
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -255,7 +275,7 @@ TEST(UndoWorker, PendingEntriesAreJudgedFromTheDisk) {
     UndoRunResult r = undo();
 
     ASSERT_EQ(r.problemes.size(), 1u);
-    EXPECT_EQ(r.problemes[0].reason, RAISON_ATTENTE_INDETERMINEE);
+    EXPECT_EQ(r.problemes[0].reason, quenza::texts::texte(quenza::texts::FR, RAISON_ATTENTE_INDETERMINEE));
     EXPECT_EQ(r.problemes[0].source, lost.string());
     EXPECT_EQ(r.restaures, 0u) << "a transfer that never happened is not counted";
     EXPECT_EQ(read_file(never), "never moved");
@@ -286,7 +306,7 @@ TEST(UndoWorker, FilesOutsideTheSortFoldersAreLeftAloneButDuplicatesGoBack) {
     EXPECT_EQ(read_file(w.dst() / "Images" / "old.jpg"), "older file of the destination");
     EXPECT_EQ(read_file(w.src() / "in.jpg"), "in");
     ASSERT_EQ(r.problemes.size(), 1u);
-    EXPECT_EQ(r.problemes[0].reason, RAISON_SOURCE_HORS_RACINE);
+    EXPECT_EQ(r.problemes[0].reason, quenza::texts::texte(quenza::texts::FR, RAISON_SOURCE_HORS_RACINE));
     EXPECT_TRUE(fs::exists(w.dir() / "elsewhere" / "moved.jpg"));
     EXPECT_EQ(r.restaures, 1u) << "only files of the source folder are counted";
 }
@@ -306,7 +326,7 @@ TEST(UndoWorker, NeverWritesIntoAProtectedFolder) {
     UndoRunResult r = _worker_annuler_dernier_tri(env);
 
     ASSERT_EQ(r.problemes.size(), 1u);
-    EXPECT_EQ(r.problemes[0].reason, RAISON_EMPLACEMENT_PROTEGE);
+    EXPECT_EQ(r.problemes[0].reason, quenza::texts::texte(quenza::texts::FR, RAISON_EMPLACEMENT_PROTEGE));
     EXPECT_TRUE(fs::exists(w.dst() / "f.jpg"));
 }
 
@@ -322,23 +342,17 @@ TEST(UndoWorker, SixtyProblemsListFiftyInTheLanguageOfTheInterface) {
     sort.finish();
     for (int i = 0; i < 60; ++i) fs::remove(w.dst() / ("f" + std::to_string(i)));
 
-    const std::map<std::string, std::string> en = {{"msg_error_title", "Error"},
-                                                   {"undo_problem_details", "Undo issues"},
-                                                   {"undo_extra_problems", "… {n} other problem(s) not shown."}};
-    UndoRunResult r = undo({}, "EN", [&](std::string_view k, std::string_view d) {
-        auto it = en.find(std::string(k));
-        return it != en.end() ? it->second : std::string(d);
-    });
+    UndoRunResult r = undo({}, quenza::texts::EN);
 
     EXPECT_EQ(r.erreurs, 60);
     EXPECT_EQ(r.fin.kind, "warning");
     EXPECT_EQ(r.fin.title, "Error");
     std::size_t blocks = 0;
-    for (std::size_t p = r.fin.body.find("• Erreur : "); p != std::string::npos; p = r.fin.body.find("• ", p + 1)) {
+    for (std::size_t p = r.fin.body.find("• Error : "); p != std::string::npos; p = r.fin.body.find("• ", p + 1)) {
         ++blocks;
     }
     EXPECT_EQ(blocks, 50u);
-    EXPECT_NE(r.fin.body.find("\n\nUndo issues\n\n• Erreur : Le fichier de destination n'existe plus.\n  Source : "),
+    EXPECT_NE(r.fin.body.find("\n\nUndo issues\n\n• Error : The destination file no longer exists.\n  Source : "),
               std::string::npos);
     EXPECT_TRUE(r.fin.body.ends_with("\n\n… 10 other problem(s) not shown."));
 }
@@ -479,7 +493,7 @@ TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
         UndoRunResult first = undo([&] { return ++calls <= stop_after; });
         EXPECT_TRUE(first.interrompu);
         EXPECT_EQ(first.fin.kind, "warning");
-        EXPECT_EQ(first.problemes.back().reason, RAISON_INTERROMPUE);
+        EXPECT_EQ(first.problemes.back().reason, quenza::texts::texte(quenza::texts::FR, RAISON_INTERROMPUE));
         // Every file is at one of its two places, whole.
         Tree now = read_tree(w.src());
         for (const auto& [rel, state] : read_tree(w.dst())) now[fs::path(rel).filename().string()] = state;
@@ -591,11 +605,6 @@ TEST(UndoKill, KilledUndoLosesNothing) {
 
 namespace {
 
-std::string fr_text(std::string_view key, std::string_view fallback) {
-    std::string t = quenza::texts::texte("FR", key);
-    return t.empty() ? std::string(fallback) : t;
-}
-
 struct RecordDamage {
     const char* name;
     std::function<std::string(const std::string&)> damage;
@@ -661,7 +670,7 @@ TEST(UndoWorker, ADamagedRecordIsSaidKeptAndWhatStillReadsIsUndone) {
         EXPECT_EQ(quenza::test::read_file(kept), damaged);
         _recuperer_historique_incomplet();
 
-        const UndoRunResult r = undo({}, "FR", fr_text);
+        const UndoRunResult r = undo({}, quenza::texts::FR);
         EXPECT_EQ(r.fin.kind, "warning") << "never a plain success, never \"nothing to undo\"";
         EXPECT_NE(r.fin.body.find(kept.string()), std::string::npos) << r.fin.body;
         EXPECT_EQ(r.fin.body.find("Aucune action récente"), std::string::npos) << r.fin.body;

@@ -1,6 +1,7 @@
 #include "operations/unfinished_guard.h"
 
 #include "operations/undo_fixture.h"
+#include "texts/page_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ TEST_P(UnfinishedTable, WarnsOnlyForAnUnfinishedUndoableSort) {
     records(c.entries, c.summary, c.with_history);
     EXPECT_EQ(_tri_precedent_inacheve().has_value(), c.warns);
     Harness h;
-    EXPECT_EQ(h.guard._garde_tri_precedent("FR"), !c.warns);
+    EXPECT_EQ(h.guard._garde_tri_precedent(quenza::texts::FR), !c.warns);
     EXPECT_EQ(h.alerts.size(), c.warns ? 1u : 0u);
 }
 
@@ -83,7 +84,7 @@ TEST(UnfinishedGuard, ASecondClickWithinTwoMinutesProceeds) {
     records({"committed"}, "stopped");
     Harness h;
 
-    ASSERT_FALSE(h.guard._garde_tri_precedent("FR"));
+    ASSERT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR));
     ASSERT_EQ(h.alerts.size(), 1u);
     EXPECT_EQ(h.alerts[0].title, "Le tri précédent n'est pas terminé");
     EXPECT_EQ(h.alerts[0].message,
@@ -93,10 +94,10 @@ TEST(UnfinishedGuard, ASecondClickWithinTwoMinutesProceeds) {
     EXPECT_EQ(h.alerts[0].action, "Annuler d'abord le tri précédent");
 
     h.now += 10s;
-    EXPECT_TRUE(h.guard._garde_tri_precedent("FR")) << "the confirming click";
+    EXPECT_TRUE(h.guard._garde_tri_precedent(quenza::texts::FR)) << "the confirming click";
     EXPECT_EQ(h.alerts.size(), 1u);
     // The window is used up: the next click is tested again.
-    EXPECT_FALSE(h.guard._garde_tri_precedent("FR"));
+    EXPECT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR));
     EXPECT_EQ(h.alerts.size(), 2u);
 
     // A click after the window has run out warns again and opens a new one.
@@ -104,10 +105,10 @@ TEST(UnfinishedGuard, ASecondClickWithinTwoMinutesProceeds) {
     EXPECT_TRUE(h.guard.fenetre_ouverte());
     h.now += 1s;
     EXPECT_FALSE(h.guard.fenetre_ouverte()) << "exactly 120 s later the window is closed";
-    EXPECT_FALSE(h.guard._garde_tri_precedent("FR"));
+    EXPECT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR));
     EXPECT_EQ(h.alerts.size(), 3u);
     h.now += 3min;
-    EXPECT_FALSE(h.guard._garde_tri_precedent("FR"));
+    EXPECT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR));
     EXPECT_EQ(h.alerts.size(), 4u);
 }
 
@@ -115,28 +116,28 @@ TEST(UnfinishedGuard, TheActionClosesTheWindowAndStartsTheUndo) {
     UndoWorld w;
     records({"committed"}, "stopped");
     Harness h;
-    ASSERT_FALSE(h.guard._garde_tri_precedent("FR"));
+    ASSERT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR));
     h.alerts[0].run();
     EXPECT_EQ(h.undos, 1);
     EXPECT_FALSE(h.guard.fenetre_ouverte());
-    EXPECT_FALSE(h.guard._garde_tri_precedent("FR")) << "the next click is tested again";
+    EXPECT_FALSE(h.guard._garde_tri_precedent(quenza::texts::FR)) << "the next click is tested again";
 
     // Once the undo is done nothing is unfinished.
     records({"undone"}, "undone");
-    EXPECT_TRUE(h.guard._garde_tri_precedent("FR"));
+    EXPECT_TRUE(h.guard._garde_tri_precedent(quenza::texts::FR));
 }
 
 TEST(UnfinishedGuard, TextsFollowTheLanguage) {
-    EXPECT_EQ(textes_garde("EN").titre, "The previous sort is not finished");
-    EXPECT_EQ(textes_garde("en").action, "Undo the previous sort first");
-    EXPECT_TRUE(std::string(textes_garde("EN").message).ends_with("To continue anyway, click \"Start sorting\" again."));
-    EXPECT_EQ(textes_garde("PT").action, "Anular primeiro a anterior");
-    EXPECT_EQ(textes_garde("DE").titre, textes_garde("FR").titre);
+    EXPECT_EQ(quenza::texts::textes_garde(quenza::texts::Language("EN")).titre, "The previous sort is not finished");
+    EXPECT_EQ(quenza::texts::textes_garde(quenza::texts::Language("en")).action, "Undo the previous sort first");
+    EXPECT_TRUE(std::string(quenza::texts::textes_garde(quenza::texts::Language("EN")).message).ends_with("To continue anyway, click \"Start sorting\" again."));
+    EXPECT_EQ(quenza::texts::textes_garde(quenza::texts::Language("PT")).action, "Anular primeiro a anterior");
+    EXPECT_EQ(quenza::texts::textes_garde(quenza::texts::Language("DE")).titre, quenza::texts::textes_garde(quenza::texts::Language("FR")).titre);
 
     UndoWorld w;
     records({"committed"}, "pending", true, 0);
     Harness h;
-    h.guard._garde_tri_precedent("IT");
+    h.guard._garde_tri_precedent(quenza::texts::IT);
     ASSERT_EQ(h.alerts.size(), 1u);
     EXPECT_TRUE(h.alerts[0].message.starts_with("Il riordino precedente è stato interrotto prima della fine (0 file"));
 }

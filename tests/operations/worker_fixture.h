@@ -54,7 +54,7 @@ struct Ends {
     std::vector<std::pair<double, std::string>> progress;
 };
 
-using Worker = std::function<void(const std::shared_ptr<operations::OperationRun>&, const operations::TableTextes&,
+using Worker = std::function<void(const std::shared_ptr<operations::OperationRun>&, texts::Language,
                                   const operations::FinsOperation&)>;
 
 inline std::shared_ptr<TestRun> make_test_run(const sorting::OperationConfig& config,
@@ -82,8 +82,7 @@ inline Ends run_headless(const Worker& worker, const std::shared_ptr<TestRun>& r
         ++ends.count;
         ends.erreur = e;
     };
-    const operations::TableTextes textes = [](std::string_view, std::string_view defaut) { return std::string(defaut); };
-    worker(run, textes, fins);
+    worker(run, texts::Language(), fins);
     std::deque<operations::UiQueueItem> items;
     inbox->drain_into(items);
     for (auto& item : items) {

@@ -1,7 +1,9 @@
 #include "pages/assistant.h"
 
+#include "platform/text_format.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
+#include "texts/assistant_texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
@@ -14,6 +16,8 @@
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quenza;
 using namespace quenza::pages;
@@ -39,37 +43,9 @@ void click(QWidget* q) {
     QApplication::sendEvent(q, &release);
 }
 
-Json textes() {
-    return Json{{"tooltip", "Un conseil ?"},
-                {"tooltip_alerte", "Un problème"},
-                {"legende", "Un conseil ? Cliquez-moi"},
-                {"switch", "Afficher la mascotte"},
-                {"conseil_titre", "Mon conseil"},
-                {"autre_conseil", "Un autre conseil ›"},
-                {"probleme_titre", "J’ai vu qu’il y a eu un souci"},
-                {"probleme", "Un problème est survenu le {quand}."},
-                {"pastille_ok", "C’est réglé, merci"},
-                {"question", "Une question ?"},
-                {"question_sous", "C’est Solvane."},
-                {"ecrire", "Écrire à Solvane"},
-                {"masquer", "Masquer la mascotte"},
-                {"support_titre", "Écrire à Solvane"},
-                {"support_email_label", "Votre e-mail"},
-                {"support_joint", "Joint"},
-                {"support_envoyer", "Envoyer à Solvane"},
-                {"support_envoi", "Envoi en cours…"},
-                {"support_envoye", "Message envoyé !"},
-                {"support_envoye_court", "Envoyé"},
-                {"support_echec", "Échec, écrivez à {email}."},
-                {"support_email_invalide", "Adresse ?"},
-                {"support_message_vide", "Message ?"},
-                {"support_mail_secours", "Utiliser ma messagerie"},
-                {"mail_bonjour", "Bonjour Solvane,"},
-                {"mail_a_completer", "(à compléter)"},
-                {"mail_infos", "Infos"},
-                {"mail_sujet", "Question"},
-                {"mail_sujet_probleme", "Problème rencontré"}};
-}
+// The assistant's own French texts and tips, which the bubble shows.
+std::string m(const char* key) { return texts::masc_texte(texts::FR, key); }
+std::string tip(const char* page, std::size_t i) { return texts::_masc_conseils_page(texts::FR, page).at(i); }
 
 services::Couleurs palette() {
     auto c = services::palette_de_repli();
@@ -104,14 +80,8 @@ struct AssistantFixture : testing::Test {
         AssistantHost h = assistant_host_defaut();
         h.fenetre = [this] { return std::static_pointer_cast<W>(fenetre); };
         h.palette = [] { return palette(); };
-        h.lang = [] { return std::string("FR"); };
+        h.lang = [] { return texts::FR; };
         h.current_page = [this] { return page; };
-        h.textes = [](const std::string&) { return textes(); };
-        h.conseils = [](const std::string&, const std::string& p) {
-            if (p == "history") return std::vector<std::string>{"H1", "H2"};
-            if (p == "faq") return std::vector<std::string>{"F1"};
-            return std::vector<std::string>{"A1", "A2", "A3"};
-        };
         h.profile_email = [this] { return email_profil; };
         h.zone = [this] { return std::static_pointer_cast<W>(zone); };
         h.cadre = [this] { return std::static_pointer_cast<W>(cadre); };
@@ -221,17 +191,17 @@ TEST_F(AssistantFixture, TipsRotateWithOneCounter) {
         a->_masc_clic();
         turn();
     }
-    EXPECT_EQ(vus, (std::vector<std::string>{"A1", "A2", "A3", "A1"}));
+    EXPECT_EQ(vus, (std::vector<std::string>{tip("home", 0), tip("home", 1), tip("home", 2), tip("home", 0)}));
     page = "history";  // counter at 1 -> history tip 2
     a->_masc_ouvrir();
-    EXPECT_EQ(corps(), "H2");
-    click(bouton("Un autre conseil ›")->qw());
+    EXPECT_EQ(corps(), tip("history", 1));
+    click(bouton(m("autre_conseil"))->qw());
     turn();
-    EXPECT_EQ(corps(), "H1");
+    EXPECT_EQ(corps(), tip("history", 0));
     page = "faq";
-    click(bouton("Un autre conseil ›")->qw());
+    click(bouton(m("autre_conseil"))->qw());
     turn();
-    EXPECT_EQ(corps(), "F1");
+    EXPECT_EQ(corps(), tip("faq", 0));
     EXPECT_EQ(a->_masc_index, 1);
 }
 
@@ -244,26 +214,27 @@ TEST_F(AssistantFixture, EveryBubbleButtonCanCloseItsOwnBubble) {
     EXPECT_FALSE(a->_masc_panneau);
     // Write-to-support, then the back button.
     a->_masc_ouvrir();
-    click(bouton("✉  Écrire à Solvane")->qw());
+    click(bouton("✉  " + m("ecrire"))->qw());
     turn();
     ASSERT_TRUE(a->_vue_message);
     click(bouton("‹")->qw());
     turn();
     EXPECT_FALSE(a->_vue_message);
-    EXPECT_EQ(corps().substr(0, 1), "A");
+    const auto home = texts::_masc_conseils_page(texts::FR, "home");
+    EXPECT_NE(std::find(home.begin(), home.end(), corps()), home.end());
     // Problem view: its border is danger and the dismiss button reopens a tip.
     a->_masc_signaler_probleme("Erreur", "", {});
     EXPECT_TRUE(a->_masc_widget->alerte());
     a->_masc_ouvrir();
     EXPECT_EQ(a->_masc_panneau->cget("border_color").to_text(), palette().at("danger").to_text());
     EXPECT_NE(corps().find("Un problème est survenu le "), std::string::npos);
-    click(bouton("C’est réglé, merci")->qw());
+    click(bouton(m("pastille_ok"))->qw());
     turn();
     EXPECT_FALSE(a->_masc_probleme);
     EXPECT_FALSE(a->_masc_widget->alerte());
     ASSERT_TRUE(a->_masc_panneau);
     // Hide the mascot from the bubble.
-    click(bouton("Masquer la mascotte")->qw());
+    click(bouton(m("masquer"))->qw());
     turn();
     EXPECT_FALSE(a->_masc_panneau);
     EXPECT_FALSE(a->_masc_widget->isVisible());
@@ -295,14 +266,14 @@ TEST_F(AssistantFixture, SupportViewRefusesThenFailsThenSucceeds) {
     // Too short.
     box->insert("end", "  ab \n");
     click(envoyer->qw());
-    EXPECT_EQ(etat->cget("text").to_text(), "⚠  Message ?");
+    EXPECT_EQ(etat->cget("text").to_text(), "⚠  " + m("support_message_vide"));
     EXPECT_EQ(envoyer->cget("state").to_text(), "normal");
     // Unreachable endpoint: the failed state with the mail fallback.
     box->insert("end", "c");
     click(envoyer->qw());
-    EXPECT_EQ(envoyer->cget("text").to_text(), "…  Envoi en cours…");
+    EXPECT_EQ(envoyer->cget("text").to_text(), "…  " + m("support_envoi"));
     pump_until([&] { return envoyer->cget("state").to_text() == "normal"; });
-    EXPECT_EQ(etat->cget("text").to_text(), "⚠  Échec, écrivez à support@quenza.app.");
+    EXPECT_EQ(etat->cget("text").to_text(), "⚠  " + format_text(m("support_echec"), {{"email", "support@quenza.app"}}));
     EXPECT_TRUE(v->secours_montre);
     EXPECT_TRUE(a->_masc_probleme);
     // The fallback opens a mail with the anonymised technical lines.
@@ -325,9 +296,9 @@ TEST_F(AssistantFixture, SupportSuccessClearsProblemAndLateResultIsDropped) {
     auto envoyer = v->btn_envoyer.lock();
     click(envoyer->qw());
     pump_until([&] { return !a->_masc_probleme; });
-    EXPECT_EQ(envoyer->cget("text").to_text(), "✓  Envoyé");
+    EXPECT_EQ(envoyer->cget("text").to_text(), "✓  " + m("support_envoye_court"));
     EXPECT_EQ(envoyer->cget("state").to_text(), "disabled");
-    EXPECT_EQ(v->etat.lock()->cget("text").to_text(), "✓  Message envoyé !");
+    EXPECT_EQ(v->etat.lock()->cget("text").to_text(), "✓  " + m("support_envoye"));
     EXPECT_FALSE(a->_masc_widget->alerte());
     EXPECT_EQ(a->_masc_panneau->cget("border_color").to_text(), palette().at("accent").to_text());
 

@@ -13,30 +13,27 @@ namespace {
 
 using sorting::SortConfig;
 
-TEST(DatePersonnaliseeTextes, FiveLanguagesAndFrenchKeyByKey) {
+TEST(DatePersonnaliseeTextes, FiveLanguagesAndFrenchForAnyOther) {
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
-        const auto& t = _date_personnalisee_textes(lang);
+        const auto& t = _date_personnalisee_textes(texts::Language(lang));
         for (const char* cle : {"off", "description", "modification", "creation", "metadata", "metadata_image",
                                 "metadata_video", "metadata_document", "fallback", "select_all", "deselect_all",
                                 "help_title", "help_close", "help_body"}) {
             EXPECT_FALSE(texte_date_perso(t, cle).empty()) << lang << " " << cle;
         }
     }
-    EXPECT_EQ(texte_date_perso(_date_personnalisee_textes("EN"), "off"), "Enable custom date sorting");
-    const auto& inconnue = _date_personnalisee_textes("DE");
-    EXPECT_TRUE(inconnue.empty());
+    EXPECT_EQ(texte_date_perso(_date_personnalisee_textes(texts::EN), "off"), "Enable custom date sorting");
+    const auto& inconnue = _date_personnalisee_textes(texts::Language("DE"));
+    EXPECT_EQ(&inconnue, &_date_personnalisee_textes(texts::FR));
     EXPECT_EQ(texte_date_perso(inconnue, "off"), "Activer le tri par date personnalisé");
-    // The help body and close label have no French stand-in.
-    EXPECT_EQ(texte_date_perso(inconnue, "help_body"), "");
-    EXPECT_EQ(texte_date_perso(inconnue, "help_close"), "");
     // Three paragraphs, the first two ending with a space.
-    const auto corps = texte_date_perso(_date_personnalisee_textes("FR"), "help_body");
+    const auto corps = texte_date_perso(_date_personnalisee_textes(texts::FR), "help_body");
     EXPECT_NE(corps.find("pour le tri. \n\n📅"), std::string::npos);
     EXPECT_NE(corps.find("vidéo. \n\n⚠️"), std::string::npos);
 }
 
 TEST(ChoixDatesCategorie, MenusAndShownLabels) {
-    const auto& fr = _date_personnalisee_textes("FR");
+    const auto& fr = _date_personnalisee_textes(texts::FR);
     const auto photos = _choix_dates_categorie(CAT_IMAGES, fr);
     EXPECT_EQ(photos.libelles, (std::vector<std::string>{"Date de modification", "Date de création", "Date EXIF"}));
     const auto musique = _choix_dates_categorie(CAT_MUSIQUE, fr);
@@ -61,7 +58,7 @@ TEST(ChoixDatesCategorie, MenusAndShownLabels) {
 }
 
 TEST(CritereDuLibelle, SixLabelsOfTheLiveLanguage) {
-    const auto& fr = _date_personnalisee_textes("FR");
+    const auto& fr = _date_personnalisee_textes(texts::FR);
     const std::vector<std::pair<std::string, std::string>> cas = {
         {"Date de modification", "modification"},
         {"Date de création", "creation"},
@@ -94,7 +91,7 @@ struct Carte {
     // What a refresh does before it shows the states.
     EtatCarteDates etat() {
         if (filtre_nom) dates_couper_pour_filtre_nom(cfg, coches);
-        return etat_carte_dates(cfg, coches, filtre_nom, operation, "FR");
+        return etat_carte_dates(cfg, coches, filtre_nom, operation, texts::FR);
     }
 };
 
@@ -200,7 +197,7 @@ TEST(EtatCarteDates, RowsShowNamesAndStoredCriteria) {
     Carte c;
     c.cfg.categories.find(CAT_IMAGES)->date_mode = "metadata";
     c.cfg.categories.find(CAT_MUSIQUE)->date_mode = "metadata";
-    const auto en = etat_carte_dates(c.cfg, c.coches, false, false, "EN");
+    const auto en = etat_carte_dates(c.cfg, c.coches, false, false, texts::EN);
     EXPECT_EQ(en.lignes[1].categorie, CAT_IMAGES);
     EXPECT_EQ(en.lignes[1].nom, category_folder_name("EN", CAT_IMAGES));
     EXPECT_EQ(en.lignes[1].libelle, "EXIF date");
@@ -215,9 +212,9 @@ TEST(DatesChangerHandlers, UnknownCategoryChangesNothing) {
     CochesDates c;
     c.lignes.set("Inconnue", true);
     EXPECT_FALSE(dates_changer_categorie(cfg, c, "Inconnue"));
-    EXPECT_FALSE(dates_changer_mode(cfg, "Inconnue", "Date de création", _date_personnalisee_textes("FR")));
+    EXPECT_FALSE(dates_changer_mode(cfg, "Inconnue", "Date de création", _date_personnalisee_textes(texts::FR)));
     EXPECT_EQ(cfg, avant);
-    EXPECT_TRUE(dates_changer_mode(cfg, CAT_IMAGES, "Date EXIF", _date_personnalisee_textes("FR")));
+    EXPECT_TRUE(dates_changer_mode(cfg, CAT_IMAGES, "Date EXIF", _date_personnalisee_textes(texts::FR)));
     EXPECT_EQ(cfg.categories.find(CAT_IMAGES)->date_mode, "metadata");
 }
 

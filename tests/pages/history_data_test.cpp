@@ -2,6 +2,7 @@
 
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Verdict, ::testing::ValuesIn(VERDICT_CASES),
 
 // ---------------------------------------------------------------------------
 
-std::string defaults(std::string_view, std::string_view d) { return std::string(d); }
+const texts::Language defaults{};
 
 TEST(RowTexts, StatusLabelAndColour) {
     struct Row {
@@ -240,7 +241,7 @@ TEST(RowTexts, StatusLabelAndColour) {
     };
     for (const Row& r : rows) {
         const StatutLigne s = statut_ligne(r.statuses);
-        EXPECT_EQ(s.defaut, r.label) << testing::PrintToString(r.statuses);
+        EXPECT_EQ(texts::texte(texts::FR, s.cle), r.label) << testing::PrintToString(r.statuses);
         EXPECT_EQ(s.couleur, r.colour) << testing::PrintToString(r.statuses);
     }
 }

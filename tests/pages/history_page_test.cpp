@@ -46,14 +46,9 @@ class FakeApp : public KitToplevel, public services::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     services::Couleurs _palette() const override { return services::palette_de_repli(); }
-    std::string lang() const override { return "FR"; }
+    texts::Language lang_ = texts::FR;
+    texts::Language lang() const override { return lang_; }
     void _appliquer_icone_fenetre(W&) override {}
-    std::optional<std::string> texte(std::string_view, std::string_view cle) const override {
-        if (cle == "msg_undo_none") return "Aucune action récente à annuler.";
-        // Texts that only the tables hold.
-        if (cle.starts_with("history_record_") || cle == "history_row_record_damaged") return texts::texte("FR", cle);
-        return std::nullopt;  // every other text is the call's default
-    }
 };
 
 std::string text_of(const std::shared_ptr<W>& w) { return w->cget("text").to_text(); }
@@ -234,12 +229,12 @@ TEST_F(HistoryPageTest, ADamagedRecordOfTheLastSortIsSaidAndWhatReadsStaysOffere
         const auto labels = b.body_label_texts();
         ASSERT_FALSE(labels.empty());
         const std::string key = c.partly ? "history_record_partly_read" : "history_record_unreadable";
-        const std::string start = texts::texte("FR", key).substr(0, 20);
+        const std::string start = texts::texte(texts::FR, key).substr(0, 20);
         EXPECT_EQ(labels[0].rfind(start, 0), 0u) << labels[0];
         EXPECT_NE(labels[0].find(UNDO_DETAILS_FILE().string() + ".endommage-"), std::string::npos) << labels[0];
         bool note = false;
         std::function<void(const std::shared_ptr<W>&)> look = [&](const std::shared_ptr<W>& w) {
-            if (std::dynamic_pointer_cast<KitLabel>(w) && text_of(w) == texts::texte("FR", "history_row_record_damaged")) {
+            if (std::dynamic_pointer_cast<KitLabel>(w) && text_of(w) == texts::texte(texts::FR, "history_row_record_damaged")) {
                 note = true;
             }
             for (auto& ch : w->winfo_children()) look(ch);
@@ -338,7 +333,6 @@ public:
         ++reloads;
         if (history) history->_afficher_historique();
     }
-    std::string ui_texte(std::string_view, std::string_view d) const override { return std::string(d); }
 
     std::shared_ptr<HistoryPage> history;
     std::shared_ptr<KitButton> button;

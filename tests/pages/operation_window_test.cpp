@@ -40,32 +40,19 @@ void turn() {
     QCoreApplication::processEvents();
 }
 
-// The application object as its windows see it, with the texts the
-// summary shows.
+// The application object as its windows see it.
 class RootApp : public KitToplevel, public services::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     services::Couleurs _palette() const override { return services::palette_de_repli(); }
-    std::string lang() const override { return "FR"; }
+    texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override {}
-    std::optional<std::string> texte(std::string_view, std::string_view cle) const override {
-        static const std::map<std::string, std::string> fr = {
-            {"sim_title", "Aperçu de la Simulation QUENZA"},
-            {"res_title", "Rangement QUENZA Terminé !"},
-            {"sim_sub", "Aperçu de la structure générée."},
-            {"res_sub", "Vos fichiers ont été déplacés / copiés avec succès."},
-            {"v31_btn_files", "Voir la liste des fichiers"}};
-        auto it = fr.find(std::string(cle));
-        if (it == fr.end()) return std::nullopt;
-        return it->second;
-    }
 };
 
 // The main window as the engine sees it: the action bar, a few guarded
 // controls and the organise page's checks scripted by the test.
 class TestWindow : public FenetreOperation {
 public:
-    std::string texte(std::string_view, std::string_view defaut) const override { return std::string(defaut); }
     std::shared_ptr<W> fenetre_principale() const override { return root; }
     ActionsResultats actions_resultats() const override { return actions; }
 
@@ -190,13 +177,13 @@ protected:
     ops::OperationState::WorkerBody simulation() {
         return [this](std::shared_ptr<ops::OperationRun> run) {
             gate.wait_for(std::chrono::milliseconds(60000));
-            ops::_worker_simulation(run, textes, win.fins());
+            ops::_worker_simulation(run, texts::Language(), win.fins());
         };
     }
     ops::OperationState::WorkerBody tri() {
         return [this](std::shared_ptr<ops::OperationRun> run) {
             gate.wait_for(std::chrono::milliseconds(60000));
-            ops::_worker_tri(run, textes, win.fins());
+            ops::_worker_tri(run, texts::Language(), win.fins());
         };
     }
 
@@ -224,7 +211,6 @@ protected:
     ops::UiQueue queue;
     ops::OperationState state{win, queue.poster()};
     ops::EventFlag gate{false};
-    const ops::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
     std::shared_ptr<KitProgressBar> bar;
     std::shared_ptr<KitLabel> pct, status;
     std::shared_ptr<KitButton> pause, stop, lancer, gone, after_gone, dest, dates_btn;
@@ -303,12 +289,12 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     state._lancer_tri_thread(tri());
     gate.set();
     pump_until_idle();
-    EXPECT_EQ(txt(status), "Prêt");
+    EXPECT_EQ(txt(status), "Prêt à faire le tri !");
     resumes = fenetres<SummaryWindow>();
     ASSERT_EQ(resumes.size(), 1u);
     auto resume = resumes[0];
     EXPECT_FALSE(resume->is_simulation);
-    EXPECT_EQ(resume->title(), "Rangement QUENZA Terminé !");
+    EXPECT_EQ(resume->title(), "🎉 Rangement QUENZA Terminé !");
     EXPECT_EQ(resume->modele().texte_fichiers, "4");
     EXPECT_EQ(resume->modele().texte_doublons, "1");
     EXPECT_FALSE(resume->avec_avertissement());
@@ -406,7 +392,7 @@ TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
         run->poster()._poster_ui(0, [fins] { fins.fin_operation_erreur(std::make_exception_ptr(std::runtime_error("disque plein"))); });
     });
     pump_until_idle();
-    EXPECT_EQ(txt(status), "Prêt");
+    EXPECT_EQ(txt(status), "Prêt à faire le tri !");
     EXPECT_EQ(txt(pct), "0 %");
     EXPECT_EQ(win.phases, (std::vector<std::string>{"erreur"}));
     auto alertes = fenetres<services::QUENZAAlert>();

@@ -5,6 +5,7 @@
 #include "pages/options_lock.h"
 #include "pages/period.h"
 #include "sorting/tables.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,35 +46,20 @@ const std::vector<std::string> PERIODES_FR = {"Tous les fichiers", "Moins de 30 
 struct Hote : HoteOptions {
     sorting::SortConfig cfg = sorting::SortConfig::defaults();
     int idx = 0;
-    std::string langue = "FR";
-    std::map<std::string, std::map<std::string, std::string>> textes = {
-        {"FR",
-         {{"filter_name", "Filtrer par nom de fichier"},
-          {"name_placeholder", "Ex. Marine"},
-          {"starts_with", "Commence par"},
-          {"contains", "Contient"},
-          {"format_month_1", "09_Septembre (Chiffre_Nom)"}}},
-        {"ES", {{"starts_with", "Empieza por"}, {"contains", "Contiene"}}},
-    };
+    texts::Language langue;
     bool en_cours = false;
     // The engine's guarded controls.
     std::vector<std::weak_ptr<W>> controles;
     int resumes = 0;
     int styles = 0;
     std::vector<std::string> formats_mois;
+    bool format_echoue = false;
     std::shared_ptr<W> fenetre;
 
     sorting::SortConfig& config_tri() override { return cfg; }
     int selected_period_idx() const override { return idx; }
     void set_selected_period_idx(int i) override { idx = i; }
-    std::string lang() const override { return langue; }
-    std::optional<std::string> texte(std::string_view cle) const override {
-        auto t = textes.find(langue);
-        if (t == textes.end()) t = textes.find("FR");
-        auto it = t->second.find(std::string(cle));
-        if (it == t->second.end()) return std::nullopt;
-        return it->second;
-    }
+    texts::Language lang() const override { return langue; }
     services::Couleurs palette() const override { return services::palette_de_repli(); }
     std::vector<std::string> periodes_traduites() const override { return PERIODES_FR; }
     void maj_resume_config() override { ++resumes; }
@@ -84,6 +71,7 @@ struct Hote : HoteOptions {
     bool verrou_casse = false;
     sorting::CategoryMap categories_defaut() const override { return sorting::SortConfig::defaults().categories; }
     void changer_format_mois(const std::string& libelle) override {
+        if (format_echoue) throw std::runtime_error("format des mois");
         formats_mois.push_back(libelle);
         cfg.format_mois = "chiffre_nom";
     }
@@ -287,7 +275,7 @@ TEST(FiltreNom, ModeLabelFollowsTheKeyAndTheLanguage) {
     Page p;
     p.o._choisir_mode_filtre_nom("Contient");
     EXPECT_EQ(p.o.filtre.var_filter_name_mode->get(), "contains");
-    p.hote.langue = "ES";
+    p.hote.langue = texts::ES;
     p.o._maj_affichage_filtre_nom();
     EXPECT_EQ(p.opt_mode->get(), "Contiene");
     EXPECT_EQ(p.o.filtre.var_filter_name_mode_display->get(), "Contiene");
@@ -394,7 +382,7 @@ TEST(OptionsOrganise, RowMenuStoresTheCriterionWithoutRefreshingTheCard) {
     EXPECT_EQ(p.hote.resumes, avant + 1);
     EXPECT_EQ(etat(p.menus[CAT_IMAGES]), "disabled");
     // The next refresh shows it in the language of the moment.
-    p.hote.langue = "EN";
+    p.hote.langue = texts::EN;
     p.o._maj_affichage_tri_date_personnalise();
     EXPECT_EQ(p.menus[CAT_IMAGES]->get(), "EXIF date");
 }
@@ -548,8 +536,8 @@ TEST(ModesAffichage, UnknownModesAndFailingSteps) {
     EXPECT_EQ(normaliser_mode_tri("recommande"), "recommande");
     EXPECT_EQ(normaliser_mode_tri("Recommande"), "avance");
 
-    // No month-format text: the month step is skipped, the others run.
-    p.hote.textes["FR"].erase("format_month_1");
+    // A failing month step is skipped, the others run.
+    p.hote.format_echoue = true;
     p.o.periode.var_ignore_sys->set(false);
     p.o._definir_mode_tri("recommande");
     EXPECT_TRUE(p.hote.formats_mois.empty());
@@ -559,16 +547,13 @@ TEST(ModesAffichage, UnknownModesAndFailingSteps) {
 
 TEST(AidesOrganise, HelpWindowsOpenOverTheMainWindow) {
     Page p;
-    p.hote.textes["FR"]["step4"] = "4. Filtres d'exclusion & Périodes";
-    p.hote.textes["FR"]["help_step4"] = "Ces paramètres permettent de limiter les fichiers pris en compte.";
-    p.hote.textes["FR"]["help_title"] = "Aide — {title}";
     auto fenetres = [] {
         int n = 0;
         for (const auto& w : toolkit::TOPLEVELS()) n += w.lock() ? 1 : 0;
         return n;
     };
     const int avant = fenetres();
-    EXPECT_FALSE(p.o._afficher_aide_etape(1));
+    EXPECT_FALSE(p.o._afficher_aide_etape(5));
     EXPECT_EQ(fenetres(), avant);
     EXPECT_TRUE(p.o._afficher_aide_etape(4));
     EXPECT_EQ(fenetres(), avant + 1);

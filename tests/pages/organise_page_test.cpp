@@ -173,15 +173,8 @@ TEST_F(PageFixture, MoveAndCopyAreShownByTheirColoursOnly) {
 
 TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     std::optional<std::string> mode;
-    TextesOrganiser t;
-    t.ui = [](std::string_view lang, std::string_view cle) -> std::optional<std::string> {
-        if (cle == "mode_hint_adv") return std::string(lang == "EN" ? "All settings: categories, filters, periods…"
-                                                                    : "Tous les réglages : catégories, filtres, périodes…");
-        if (cle == "mode_hint_reco") return std::string("Les réglages essentiels, déjà choisis pour vous.");
-        return std::nullopt;
-    };
-    std::string lang = "FR";
-    PageOrganiser p({&lang, nullptr, nullptr, nullptr, nullptr, {}, [&mode] { return mode; }}, t);
+    texts::Language lang = texts::FR;
+    PageOrganiser p({&lang, nullptr, nullptr, nullptr, nullptr, {}, [&mode] { return mode; }});
     p._maj_style_boutons_mode();  // nothing built yet: nothing happens
 
     auto reco = W::make<KitButton>(racine, Options{{"text", "Tri recommandé"}});
@@ -208,7 +201,7 @@ TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     EXPECT_EQ(txt(hint), "Les réglages essentiels, déjà choisis pour vous.");
 
     mode = "avance";
-    lang = "EN";
+    lang = texts::EN;
     p._maj_style_boutons_mode();
     EXPECT_EQ(txt(hint), "All settings: categories, filters, periods…");
 }
@@ -395,7 +388,6 @@ TEST_F(PageFixture, EachRefusalOpensOneAlertDialog) {
 class FenetreTest : public FenetreOperation {
 public:
     explicit FenetreTest(PageOrganiser& p) : page(p) {}
-    std::string texte(std::string_view, std::string_view defaut) const override { return std::string(defaut); }
     std::shared_ptr<W> fenetre_principale() const override { return root.lock(); }
     bool _valider_dossiers() override { return page._valider_dossiers_operation(); }
     bool _valider_filtres() override { return page._valider_filtres_operation(); }
@@ -445,13 +437,12 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     ops::UiQueue queue;
     ops::OperationState state{win, queue.poster()};
     win.set_etat(&state);
-    const ops::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
     ops::EventFlag porte{true};
     auto corps = [&](bool simulation) -> ops::OperationState::WorkerBody {
         return [&, simulation](std::shared_ptr<ops::OperationRun> run) {
             porte.wait_for(std::chrono::milliseconds(60000));
-            if (simulation) ops::_worker_simulation(run, textes, win.fins());
-            else ops::_worker_tri(run, textes, win.fins());
+            if (simulation) ops::_worker_simulation(run, texts::Language(), win.fins());
+            else ops::_worker_tri(run, texts::Language(), win.fins());
         };
     };
     auto attendre_fin = [&] {
@@ -542,10 +533,9 @@ TEST_F(PageFixture, ASortWithoutASnapshotTouchesNoFile) {
     ops::UiQueue queue;
     ops::OperationState state{win, queue.poster()};
     win.set_etat(&state);
-    const ops::TableTextes textes = [](std::string_view, std::string_view d) { return std::string(d); };
     auto run = state._marquer_annulation_en_cours();
     ASSERT_FALSE(run->operation_snapshot());
-    ASSERT_TRUE(state._demarrer_worker(run, [&](std::shared_ptr<ops::OperationRun> r) { ops::_worker_tri(r, textes, win.fins()); }));
+    ASSERT_TRUE(state._demarrer_worker(run, [&](std::shared_ptr<ops::OperationRun> r) { ops::_worker_tri(r, texts::Language(), win.fins()); }));
     for (int i = 0; i < 60000 && state.operation_en_cours(); ++i) {
         queue._traiter_file_ui();
         turn();

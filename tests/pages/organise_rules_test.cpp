@@ -1,7 +1,9 @@
 #include "pages/organise_rules.h"
 #include "sorting/paths.h"
 
+#include "platform/text_format.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +105,7 @@ TEST_F(DossiersTest, EachCheckRefusesWithItsOwnAlertOrLetsTheLaunchGoOn) {
         ctl.tri_entreprise = c.entreprise;
         ctl.dossier_source = p(c.source);
         ctl.dossier_destination = p(c.destination);
-        const auto r = _verifier_dossiers_operation(ctl, {});
+        const auto r = _verifier_dossiers_operation(ctl);
         if (!c.cle) {
             EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
             continue;
@@ -117,32 +119,28 @@ TEST_F(DossiersTest, EachCheckRefusesWithItsOwnAlertOrLetsTheLaunchGoOn) {
     }
 }
 
-TEST_F(DossiersTest, TextsComeFromTheTablesAndTheOwnMessagesFallBackToEnglish) {
-    TextesOrganiser t;
-    t.texts = [](std::string_view lang, std::string_view cle) -> std::optional<std::string> {
-        if (lang == "EN" && cle == "msg_error_title") return std::string("Error");
-        return std::nullopt;
-    };
-    t.ui = [](std::string_view lang, std::string_view cle) -> std::optional<std::string> {
-        if (lang == "EN" && cle == "err_folders_nested") return std::string("The source and destination folders must not be identical or nested inside each other.");
-        return std::nullopt;
-    };
+TEST_F(DossiersTest, TextsComeFromTheTablesInTheLanguageOfTheControls) {
     ControlesOrganiser ctl;
-    ctl.lang = "EN";
+    ctl.lang = texts::EN;
     ctl.action_mode = "move";
     ctl.dossier_source = p("src");
     ctl.dossier_destination = p("src/inner");
-    auto r = _verifier_dossiers_operation(ctl, t);
+    auto r = _verifier_dossiers_operation(ctl);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->titre, "Error");
-    EXPECT_EQ(r->message, "The source and destination folders must not be identical or nested inside each other.");
+    EXPECT_EQ(r->message, texts::ui_texte(texts::EN, "err_folders_nested"));
 
-    ctl.lang = "DE";
+    ctl.lang = texts::ES;
     ctl.action_mode.reset();
-    r = _verifier_dossiers_operation(ctl, t);
+    r = _verifier_dossiers_operation(ctl);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->message, "Please choose Move or Copy before starting the sort.");
-    EXPECT_EQ(_message_emplacement_protege("IT").substr(0, 30), "Per proteggere Windows e il si");
+    EXPECT_EQ(r->message, "Elige Mover o Copiar antes de iniciar la clasificación.");
+
+    ctl.lang = texts::Language("DE");
+    r = _verifier_dossiers_operation(ctl);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->message, MESSAGES_FR.at("no_action"));
+    EXPECT_EQ(_message_emplacement_protege(texts::IT).substr(0, 30), "Per proteggere Windows e il si");
 }
 
 TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {
@@ -152,7 +150,7 @@ TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {
     ctl.action_mode = "move";
     ctl.dossier_source = p("Photos ");
     ctl.dossier_destination = p("dst");
-    EXPECT_FALSE(_verifier_dossiers_operation(ctl, {}));
+    EXPECT_FALSE(_verifier_dossiers_operation(ctl));
     const auto cfg = _capturer_configuration_operation(ctl, sorting::SortConfig::defaults());
     EXPECT_EQ(cfg.source, fs::canonical(tmp / "Photos ").string());
 
@@ -211,7 +209,7 @@ TEST(VerifierFiltres, NameFilterThenCustomDates) {
         ctl.date_debut = c.debut;
         ctl.date_fin = c.fin;
         ctl.tri_entreprise = c.entreprise;
-        const auto r = _verifier_filtres_operation(ctl, {});
+        const auto r = _verifier_filtres_operation(ctl);
         if (!c.cle) {
             EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
             continue;
@@ -232,7 +230,7 @@ TEST(CapturerConfiguration, ReadsEachKeyTheWayAnOperationNeedsIt) {
     live.categories["Images & Photos"].date_mode = "metadata";
 
     ControlesOrganiser ctl;
-    ctl.lang = "EN";
+    ctl.lang = texts::EN;
     ctl.action_mode = "copy";
     ctl.ignore_sys = false;
     ctl.min_size = 512.9;
@@ -324,7 +322,7 @@ sorting::SortConfig deux_dates_personnalisees() {
 }
 
 TEST(TexteResumeConfig, MatchesTheWorkedExample) {
-    const auto periodes = _periodes_traduites({}, "FR", 2024);
+    const auto periodes = _periodes_traduites(texts::FR, 2024);
     EXPECT_EQ(_texte_resume_config(exemple_resume(), deux_dates_personnalisees(), periodes),
               "⚙  Déplacement\n"
               "•  9 catégories configurées\n"
@@ -336,7 +334,7 @@ TEST(TexteResumeConfig, MatchesTheWorkedExample) {
 }
 
 TEST(TexteResumeConfig, EdgeLines) {
-    const auto fr = _periodes_traduites({}, "FR", 2025);
+    const auto fr = _periodes_traduites(texts::FR, 2025);
     ControlesOrganiser vide;
     vide.categories.set("Images & Photos", {});
     EXPECT_EQ(_texte_resume_config(vide, sorting::SortConfig::defaults(), fr),
@@ -368,15 +366,15 @@ TEST(TexteResumeConfig, EdgeLines) {
     c.dossier_destination = "/srv/tri/";
     EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 2), "▸ /  →  tri");
 
-    c.lang = "EN";
+    c.lang = texts::EN;
     c.min_size = 512.7;
     c.action_mode = "copy";
     const auto t = _texte_resume_config(c, live, fr);
     EXPECT_EQ(ligne(t, 0), "⚙  Copy");
     EXPECT_EQ(ligne(t, 3), "▸ Min. size : 512 Ko");
-    c.lang = "DE";  // a language outside the table reads English
-    EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 3), "▸ Min. size : 512 Ko");
-    c.lang = "PT";
+    c.lang = texts::Language("DE");  // a language outside the five reads French
+    EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 3), "▸ Taille min. : 512 Ko");
+    c.lang = texts::PT;
     EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 6), "▸ Datas personalizadas : 0 categorias configuradas");
 }
 
@@ -419,25 +417,19 @@ TEST(RaccourcirChemin, AFontTooWideForAnyCandidateShowsTheLastEightCharacters) {
 }
 
 TEST(PeriodesTraduites, FillTheYearOfTheCall) {
-    const auto fr = _periodes_traduites({}, "FR", 2026);
+    const auto fr = _periodes_traduites(texts::FR, 2026);
     ASSERT_EQ(fr.size(), 5u);
     EXPECT_EQ(fr[0], "Tous les fichiers");
     EXPECT_EQ(fr[3], "Année en cours (2026)");
-    EXPECT_EQ(_periodes_traduites({}, "FR", 2027)[3], "Année en cours (2027)");
+    EXPECT_EQ(_periodes_traduites(texts::FR, 2027)[3], "Année en cours (2027)");
 
-    TextesOrganiser t;
-    t.periodes = [](std::string_view lang) -> std::optional<std::vector<std::string>> {
-        if (lang == "EN") return std::vector<std::string>{"All files", "Less than 30 days", "Less than 90 days",
-                                                          "Current year ({year})", "Custom date range (Yyyy-Mm-Dd)"};
-        return std::nullopt;
-    };
-    EXPECT_EQ(_periodes_traduites(t, "EN", 2026)[3], "Current year (2026)");
-    EXPECT_EQ(_periodes_traduites(t, "XX", 2026)[3], "Année en cours (2026)");
+    EXPECT_EQ(_periodes_traduites(texts::EN, 2026)[3], format_text(texts::texte_liste(texts::EN, "periods")[3], {{"year", 2026}}));
+    EXPECT_EQ(_periodes_traduites(texts::Language("XX"), 2026)[3], "Année en cours (2026)");
 }
 
 TEST(IndicePeriodeMenu, TheMenusOwnLabelsDecide) {
     // Labels built last year still name their period after New Year.
-    const auto menu = _periodes_traduites({}, "FR", 2025);
+    const auto menu = _periodes_traduites(texts::FR, 2025);
     EXPECT_EQ(_indice_periode_menu(menu, "Année en cours (2025)"), 3);
     EXPECT_EQ(_indice_periode_menu(menu, "Tous les fichiers"), 0);
     EXPECT_EQ(_indice_periode_menu(menu, "Année en cours (2026)"), std::nullopt);

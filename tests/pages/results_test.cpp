@@ -20,44 +20,6 @@ using operations::SortResultDetails;
 
 const std::string DUP(quenza::DUPLICATES_FOLDER_NAME);
 
-// The French and English texts these views read, as the tables hold them.
-const std::map<std::string, std::map<std::string, std::string>>& tables() {
-    static const std::map<std::string, std::map<std::string, std::string>> t = {
-        {"FR",
-         {{"sim_title", "🔍 Aperçu de la Simulation QUENZA"},
-          {"res_title", "🎉 Rangement QUENZA Terminé !"},
-          {"sim_sub", "Aperçu de la structure générée."},
-          {"res_sub", "Vos fichiers ont été déplacés / copiés avec succès."},
-          {"v31_sim_note", "Simulation : aucun fichier n’a été déplacé. Voici ce que QUENZA ferait."},
-          {"summary_unprocessed_title", "⚠️ Fichiers non traités"},
-          {"summary_unprocessed_body",
-           "{n} fichier(s) n’ont pas pu être traité(s). Ils n’ont pas été classés et nécessitent une vérification."},
-          {"v31_and_more", "… et {n} autre(s) : voir la liste des fichiers"},
-          {"v31_unprocessed_why",
-           "Souvent : fichier ouvert dans un autre programme, protégé, ou illisible. Fermez-le puis relancez : il sera "
-           "traité."},
-          {"unit_files", "fichier(s)"},
-          {"v31_from", "Se trouve dans"},
-          {"v31_came_from", "Venait de"},
-          {"v31_renamed", "renommé, nom d’origine"},
-          {"v31_files_title", "Liste des fichiers"}}},
-        {"EN",
-         {{"res_title", "🎉 QUENZA Sorting Completed!"},
-          {"unit_files", "file(s)"},
-          {"v31_files_title", "List of files"}}},
-        {"IT", {{"unit_files", "file"}}},
-    };
-    return t;
-}
-
-std::optional<std::string> lookup(std::string_view lang, std::string_view cle) {
-    auto it = tables().find(std::string(lang));
-    if (it == tables().end()) it = tables().find("FR");
-    auto k = it->second.find(std::string(cle));
-    if (k == it->second.end()) return std::nullopt;
-    return k->second;
-}
-
 SortResultDetails details(std::vector<DetailFichier> liste, std::vector<std::string> fichiers,
                           std::vector<std::string> illisibles = {}) {
     SortResultDetails d;
@@ -235,7 +197,7 @@ TEST(Summary, HeadingsAndWarningBlock) {
          "🔍 Aperçu de la Simulation QUENZA", true, true},
     };
     for (const auto& r : rows) {
-        const auto m = modele_resume(entree(r.sim, r.erreurs, r.non_traites), lookup);
+        const auto m = modele_resume(entree(r.sim, r.erreurs, r.non_traites));
         EXPECT_EQ(m.titre, r.titre) << r.name;
         EXPECT_EQ(m.titre_fenetre, r.fenetre) << r.name;
         EXPECT_EQ(m.avertissement, r.bloc) << r.name;
@@ -244,19 +206,19 @@ TEST(Summary, HeadingsAndWarningBlock) {
             EXPECT_EQ(m.titre_avertissement, "⚠️ Fichiers non traités") << r.name;
         }
     }
-    const auto m = modele_resume(entree(false, 2, 0), lookup);
+    const auto m = modele_resume(entree(false, 2, 0));
     EXPECT_EQ(m.sous_titre, "Aucun fichier n'a été perdu : ceux qui n'ont pas pu être rangés sont restés à leur place.");
     EXPECT_EQ(m.corps_avertissement,
               "2 fichier(s) n’ont pas pu être traité(s). Ils n’ont pas été classés et nécessitent une vérification.");
     auto en = entree(false, 1, 0);
-    en.lang = "EN";
-    EXPECT_EQ(modele_resume(en, lookup).titre, "⚠️ Sorting finished with unprocessed files");
+    en.lang = texts::EN;
+    EXPECT_EQ(modele_resume(en).titre, "⚠️ Sorting finished with unprocessed files");
 }
 
 TEST(Summary, PreviewOfThreeAndOverflow) {
-    EXPECT_EQ(modele_resume(entree(false, 3, 3), lookup).apercu,
+    EXPECT_EQ(modele_resume(entree(false, 3, 3)).apercu,
               "•  f0.txt   —   D:\\Import\n•  f1.txt   —   D:\\Import\n•  f2.txt   —   D:\\Import");
-    const auto m = modele_resume(entree(false, 5, 5), lookup);
+    const auto m = modele_resume(entree(false, 5, 5));
     EXPECT_EQ(m.apercu.substr(m.apercu.rfind('\n') + 1), "… et 2 autre(s) : voir la liste des fichiers");
     EXPECT_EQ(std::count(m.apercu.begin(), m.apercu.end(), '\n'), 3);
 }
@@ -265,7 +227,7 @@ TEST(Summary, CountersColourBreakdownAndListButton) {
     auto e = entree(false, 0, 0);
     e.fichiers_valides = 1234;
     e.repartition = {{"Images & Photos\\2024", 3}, {"Doublons", 1}, {"Autres_Fichiers", 2}};
-    auto m = modele_resume(e, lookup);
+    auto m = modele_resume(e);
     EXPECT_EQ(m.texte_fichiers, "1234");
     EXPECT_EQ(m.couleur_doublons, COULEUR_DOUBLONS_AUCUN);
     ASSERT_EQ(m.lignes.size(), 3u);
@@ -275,7 +237,7 @@ TEST(Summary, CountersColourBreakdownAndListButton) {
     EXPECT_FALSE(m.bouton_liste);
     e.doublons = 1;
     e.groupes = {{"X", {{"/s/a", std::nullopt}}}};
-    m = modele_resume(e, lookup);
+    m = modele_resume(e);
     EXPECT_EQ(m.couleur_doublons, COULEUR_DOUBLONS_PRESENTS);
     EXPECT_TRUE(m.bouton_liste);
     EXPECT_EQ(m.texte_vide, "Aucun fichier traité.");
@@ -324,15 +286,15 @@ ResultatGroupe exemple_groupes() {
 
 TEST(ListText, WorkedExampleAfterASort) {
     const auto g = exemple_groupes();
-    EXPECT_EQ(_texte_liste("FR", false, g.groupes, g.non_traites, moment(), lookup), EXEMPLE);
+    EXPECT_EQ(_texte_liste(texts::FR, false, g.groupes, g.non_traites, moment()), EXEMPLE);
 }
 
 TEST(ListText, SimulationNoteSourceNamesAndEmptyResult) {
-    EXPECT_EQ(_texte_liste("FR", true, {}, {}, moment(), lookup),
+    EXPECT_EQ(_texte_liste(texts::FR, true, {}, {}, moment()),
               "🔍 Aperçu de la Simulation QUENZA  —  31/01/2025 14:05\n"
               "Simulation : aucun fichier n’a été déplacé. Voici ce que QUENZA ferait.\n\n");
     const std::vector<SortResultGroup> g = {{"Vidéos & Films", {{"D:\\V\\clip.mp4", std::nullopt}}}};
-    EXPECT_EQ(_texte_liste("FR", true, g, {}, moment(), lookup),
+    EXPECT_EQ(_texte_liste(texts::FR, true, g, {}, moment()),
               "🔍 Aperçu de la Simulation QUENZA  —  31/01/2025 14:05\n"
               "Simulation : aucun fichier n’a été déplacé. Voici ce que QUENZA ferait.\n\n"
               "📂 Vidéos & Films  (1 fichier(s))\n"
@@ -342,20 +304,15 @@ TEST(ListText, SimulationNoteSourceNamesAndEmptyResult) {
 
 TEST(ListText, RenameNoteIsCaseSensitiveUnitsAndDefaults) {
     const std::vector<SortResultGroup> g = {{"P", {{"D:\\a\\img.jpg", std::string("E:\\P\\IMG.JPG")}}}};
-    const auto fr = _texte_liste("FR", false, g, {}, moment(), lookup);
+    const auto fr = _texte_liste(texts::FR, false, g, {}, moment());
     EXPECT_NE(fr.find("   •  IMG.JPG   (renommé, nom d’origine : img.jpg)\n"), std::string::npos) << fr;
-    EXPECT_NE(_texte_liste("IT", false, g, {}, moment(), lookup).find("(1 file)"), std::string::npos);
-    // With no table at all the call's own defaults apply.
-    const auto brut = _texte_liste("FR", false, g, {{"D:\\x.txt", ""}}, moment(), nullptr);
-    EXPECT_EQ(brut.substr(0, brut.find('\n')), "QUENZA  —  31/01/2025 14:05");
-    EXPECT_NE(brut.find("⚠ Fichiers non traités  (1 fichier(s))\n"), std::string::npos);
-    EXPECT_NE(brut.find("      Emplacement : D:\\x.txt\n"), std::string::npos);
+    EXPECT_NE(_texte_liste(texts::IT, false, g, {}, moment()).find("(1 file)"), std::string::npos);
 }
 
 TEST(Export, GoldenBytesBomCrLfAndName) {
     test::TempDir tmp;
     const auto g = exemple_groupes();
-    const auto texte = _texte_liste("FR", false, g.groupes, g.non_traites, moment(), lookup);
+    const auto texte = _texte_liste(texts::FR, false, g.groupes, g.non_traites, moment());
     const auto dossier = tmp.path() / "data" / "rapports";  // parents are created
     const auto r = exporter_liste(dossier, false, texte, moment());
     ASSERT_TRUE(r.ok) << r.message;
@@ -395,12 +352,12 @@ TEST(Export, UnusableFolderIsReportedNotThrown) {
 }
 
 TEST(FileListTitle, CountsGroupedFilesOnly) {
-    EXPECT_EQ(titre_liste_fichiers("FR", {}, lookup), "Liste des fichiers  ·  0 fichier(s)");
+    EXPECT_EQ(titre_liste_fichiers(texts::FR, {}), "Liste des fichiers  ·  0 fichier(s)");
     std::vector<SortResultGroup> g = {{"A", std::vector<SortResultFile>(12000, {"/s/x", std::nullopt})},
                                       {"B", std::vector<SortResultFile>(345, {"/s/y", std::nullopt})}};
-    EXPECT_EQ(titre_liste_fichiers("FR", g, lookup), "Liste des fichiers  ·  12345 fichier(s)");
+    EXPECT_EQ(titre_liste_fichiers(texts::FR, g), "Liste des fichiers  ·  12345 fichier(s)");
     g = {{"A", std::vector<SortResultFile>(3, {"/s/x", std::nullopt})}};
-    EXPECT_EQ(titre_liste_fichiers("EN", g, lookup), "List of files  ·  3 file(s)");
+    EXPECT_EQ(titre_liste_fichiers(texts::EN, g), "List of files  ·  3 file(s)");
 }
 
 }  // namespace

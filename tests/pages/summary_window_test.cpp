@@ -27,22 +27,8 @@ class FakeApp : public KitToplevel, public services::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     services::Couleurs _palette() const override { return services::palette_de_repli(); }
-    std::string lang() const override { return "FR"; }
+    texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
-    std::optional<std::string> texte(std::string_view lang, std::string_view cle) const override {
-        static const std::map<std::string, std::string> fr = {
-            {"res_title", "🎉 Rangement QUENZA Terminé !"},
-            {"sim_title", "🔍 Aperçu de la Simulation QUENZA"},
-            {"unit_files", "fichier(s)"},
-            {"v31_files_title", "Liste des fichiers"},
-            {"msg_error_title", "Erreur"}};
-        static const std::map<std::string, std::string> en = {{"unit_files", "file(s)"},
-                                                              {"v31_files_title", "List of files"}};
-        const auto& t = lang == "EN" ? en : fr;
-        auto it = t.find(std::string(cle));
-        if (it == t.end()) return std::nullopt;
-        return it->second;
-    }
     int icones = 0;
 };
 

@@ -16,23 +16,8 @@
 namespace quenza::pages {
 namespace {
 
-// The French interface texts of the estimate.
-TexteUi ui_fr() {
-    static const std::map<std::string, std::string> t = {
-        {"eta_left", "Temps restant : {t}"},
-        {"eta_lt_min", "moins d'une minute"},
-        {"eta_min", "≈ {n} min"},
-        {"eta_hm", "≈ {h} h {m:02d}"},
-    };
-    return [](std::string_view cle, std::string_view defaut) {
-        auto it = t.find(std::string(cle));
-        return it != t.end() ? it->second : std::string(defaut);
-    };
-}
-
-TexteUi ui_vide() {
-    return [](std::string_view, std::string_view defaut) { return std::string(defaut); };
-}
+// The estimate is written in French unless a test says otherwise.
+const texts::Language fr = texts::FR;
 
 struct Horloge_ {
     double t = 1000.0;
@@ -47,11 +32,10 @@ TEST(FormaterDureeRestante, MinutesRoundUpAndHoursCarryTwoDigits) {
         {60, "≈ 1 min"},           {61, "≈ 2 min"},            {3540, "≈ 59 min"},
         {3541, "≈ 1 h 00"},        {7260, "≈ 2 h 01"},         {1e300, "≈ 277777777 h 47"},
     };
-    for (const auto& [s, texte] : cas) EXPECT_EQ(_formater_duree_restante(s, ui_fr()), texte) << s;
-    // Missing keys: the built-in defaults.
-    EXPECT_EQ(_formater_duree_restante(30, ui_vide()), "moins d'une minute");
-    EXPECT_EQ(_formater_duree_restante(61, ui_vide()), "2 min");
-    EXPECT_EQ(_formater_duree_restante(7260, ui_vide()), "2 h 01");
+    for (const auto& [s, texte] : cas) EXPECT_EQ(_formater_duree_restante(s, fr), texte) << s;
+    // Every language has its own words.
+    EXPECT_EQ(_formater_duree_restante(30, texts::EN), "less than a minute");
+    EXPECT_EQ(_formater_duree_restante(61, texts::EN), "≈ 2 min");
 }
 
 // One update of a trace: the clock, the fraction, the label afterwards
@@ -67,7 +51,7 @@ void jouer(const char* nom, const std::vector<Pas>& trace) {
     TempsRestant eta(h.fn());
     for (std::size_t i = 0; i < trace.size(); ++i) {
         h.t = 1000.0 + trace[i].t;
-        EXPECT_EQ(eta.maj(trace[i].ratio, ui_fr()), trace[i].label) << nom << ", step " << i;
+        EXPECT_EQ(eta.maj(trace[i].ratio, fr), trace[i].label) << nom << ", step " << i;
     }
 }
 
@@ -98,10 +82,10 @@ TEST(TempsRestant, TracesUnderAnInjectedClock) {
 TEST(TempsRestant, SameInstantIsNotCounted) {
     Horloge_ h;
     TempsRestant eta(h.fn());
-    eta.maj(0.1, ui_fr());
+    eta.maj(0.1, fr);
     h.t += 2;
-    eta.maj(0.2, ui_fr());
-    EXPECT_EQ(eta.maj(0.3, ui_fr()), std::nullopt);
+    eta.maj(0.2, fr);
+    EXPECT_EQ(eta.maj(0.3, fr), std::nullopt);
     ASSERT_TRUE(eta.suivi());
     EXPECT_DOUBLE_EQ(eta.suivi()->actif, 2.0);
     // The progress of an uncounted interval never enters the gain.
@@ -112,11 +96,11 @@ TEST(TempsRestant, SameInstantIsNotCounted) {
 TEST(TempsRestant, AnEqualFractionStillCountsTheInterval) {
     Horloge_ h;
     TempsRestant eta(h.fn());
-    eta.maj(0.1, ui_fr());
+    eta.maj(0.1, fr);
     h.t += 4;
-    eta.maj(0.2, ui_fr());
+    eta.maj(0.2, fr);
     h.t += 4;
-    eta.maj(0.2, ui_fr());
+    eta.maj(0.2, fr);
     EXPECT_DOUBLE_EQ(eta.suivi()->actif, 8.0);
 }
 
@@ -124,21 +108,21 @@ TEST(TempsRestant, PausedTimeIsLeftOut) {
     Horloge_ h;
     TempsRestant eta(h.fn());
     TempsRestant sans_pause([&h] { return h.t; });
-    eta.maj(0.10, ui_fr());
+    eta.maj(0.10, fr);
     for (int s = 1; s <= 5; ++s) {
         h.t += 1;
-        eta.maj(0.10 + 0.01 * s, ui_fr());
+        eta.maj(0.10 + 0.01 * s, fr);
     }
     h.t += 0.5;
     eta.pause();
     h.t += 30;
     // An update that lands while paused counts only the half second before it.
-    EXPECT_EQ(eta.maj(0.155, ui_fr()), "Temps restant : ≈ 2 min");
+    EXPECT_EQ(eta.maj(0.155, fr), "Temps restant : ≈ 2 min");
     EXPECT_DOUBLE_EQ(eta.suivi()->actif, 5.5);
     h.t += 30;
     eta.reprise();
     h.t += 0.5;
-    EXPECT_EQ(eta.maj(0.16, ui_fr()), "Temps restant : ≈ 2 min");
+    EXPECT_EQ(eta.maj(0.16, fr), "Temps restant : ≈ 2 min");
     EXPECT_DOUBLE_EQ(eta.suivi()->actif, 6.0);
     EXPECT_FALSE(eta.en_pause());
 }
@@ -147,13 +131,13 @@ TEST(TempsRestant, RecentSpeedOutweighsTheMeanOnceTheWindowIsLong) {
     Horloge_ h;
     TempsRestant eta(h.fn());
     double r = 0.01;
-    eta.maj(r, ui_fr());
+    eta.maj(r, fr);
     // 20 s at 1 %/s, then 30 s at 0.25 %/s.
     std::optional<std::string> texte;
     for (int s = 1; s <= 50; ++s) {
         h.t += 1;
         r += s <= 20 ? 0.01 : 0.0025;
-        texte = eta.maj(r, ui_fr());
+        texte = eta.maj(r, fr);
     }
     // Mean speed alone: (0.685 - 0.01) / 50 s gives 0.315 / 0.0135 = 23 s.
     // The recent quarter-percent a second dominates: about 4 minutes.
@@ -166,10 +150,10 @@ TEST(TempsRestant, ClearingForgetsTheStepAndThePause) {
     auto root = toolkit::W::make<toolkit::KitToplevel>();
     auto label = toolkit::W::make<toolkit::KitLabel>(root);
     eta.set_label(label);
-    eta._maj_eta(0.1, ui_fr());
+    eta._maj_eta(0.1, fr);
     for (int s = 1; s <= 4; ++s) {
         h.t += 1;
-        eta._maj_eta(0.1 + 0.05 * s, ui_fr());
+        eta._maj_eta(0.1 + 0.05 * s, fr);
     }
     EXPECT_EQ(label->cget("text").to_text(), "Temps restant : moins d'une minute");
     eta.pause();
@@ -179,7 +163,7 @@ TEST(TempsRestant, ClearingForgetsTheStepAndThePause) {
     EXPECT_EQ(label->cget("text").to_text(), "");
     // A label that has gone is skipped.
     root->destroy();
-    EXPECT_NO_THROW(eta._maj_eta(0.5, ui_fr()));
+    EXPECT_NO_THROW(eta._maj_eta(0.5, fr));
     EXPECT_NO_THROW(eta._effacer_eta());
 }
 

@@ -99,7 +99,7 @@ protected:
     std::unique_ptr<CartePlan> carte_;
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<toolkit::KitFrame> parent_;
-    std::string lang_ = "EN";
+    texts::Language lang_ = texts::EN;
     bool operation_ = false;
     std::vector<std::string> journal_;
     std::vector<Alerte> alertes_;
@@ -141,7 +141,7 @@ TEST_F(PlanCard, TheSummaryFollowsTheRulesAndTheModeNeverTheSwitch) {
     };
     for (const auto& c : cas) {
         plan_ = c.plan;
-        lang_ = c.lang;
+        lang_ = texts::Language(c.lang);
         EXPECT_EQ(carte()._plan_resume_texte(), c.attendu) << c.nom;
     }
 }
@@ -270,7 +270,7 @@ TEST_F(PlanCard, ARefreshReTextsTheCardInTheNewLanguageEvenWithItsEditButtonHidd
     plan_ = SortingPlan{1, true, "quenza", {regle("Devis", "devis")}};
     construire();
     carte_->btn_plan_rangement_modifier()->pack_forget();
-    lang_ = "IT";
+    lang_ = texts::IT;
     carte_->_maj_affichage_plan_rangement();
     EXPECT_EQ(carte_->chk_plan_rangement()->cget("text").to_text(), sorting::plan_text("IT", "enable"));
     EXPECT_EQ(carte_->btn_plan_rangement_modifier()->cget("text").to_text(), sorting::plan_text("IT", "edit_btn"));

@@ -182,7 +182,7 @@ protected:
     std::shared_ptr<EditeurPlanIntegre> editeur_;
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<toolkit::KitFrame> parent_;
-    std::string lang_ = "EN";
+    texts::Language lang_ = texts::EN;
     std::string format_mois_ = "chiffre_nom";
     std::vector<std::string> aides_;
     std::vector<Question> questions_;
@@ -484,7 +484,7 @@ TEST_F(PlanEditor, AFailedSavePutsThePreviousPlanBackAndSaysWhy) {
     EXPECT_EQ(ligne(0).dossier->get(), "Quotes") << "what was typed stays";
     EXPECT_EQ(reconstructions_differees_, 0);
     // The message is the edit's: a redraw in another language shows it there.
-    lang_ = "FR";
+    lang_ = texts::FR;
     redessiner();
     EXPECT_EQ(message(), "Impossible d’enregistrer le plan. Vérifiez l’espace disque puis réessayez.");
     EXPECT_EQ(ligne(0).dossier->get(), "Quotes");
@@ -536,7 +536,7 @@ TEST_F(PlanEditor, ASaveAfterAnotherStationsChangeIsAConflictEvenAfterABackgroun
 
     const SortingPlan autre{1, true, "quenza", {regle("Devis", "devis"), regle("Factures", "facture")}};
     e->autre_poste_enregistre(autre);
-    lang_ = "FR";
+    lang_ = texts::FR;
     redessiner();
     EXPECT_EQ(e->lue, BaseEdition(8)) << "the redraw did read the newer revision";
     EXPECT_EQ(editeur().base_edition(), BaseEdition(7)) << "but the edit keeps its own base";
@@ -602,7 +602,7 @@ TEST_F(PlanEditor, ALanguageSwitchRedrawsTheSameEditInTheNewLanguage) {
     menu_avec(carte(), "leave them alone")->_choose("leave them alone");
     tester("quote-7.pdf");
 
-    lang_ = "FR";
+    lang_ = texts::FR;
     redessiner();
     ASSERT_EQ(editeur().lignes().size(), 2u);
     const std::vector<PlanRule> attendu = {regle("Quotes", "quote, devis"),

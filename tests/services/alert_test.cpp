@@ -30,20 +30,16 @@ public:
         c["accent"] = List{"#111111", "#222222"};
         return c;
     }
-    std::string lang() const override { return langue; }
+    quenza::texts::Language lang() const override { return langue; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
-    std::optional<std::string> texte(std::string_view lang, std::string_view cle) const override {
-        if (cle == "btn_ok") return lang == "ES" ? "Aceptar" : "OK";
-        return std::nullopt;
-    }
-    std::string langue = "FR";
+    quenza::texts::Language langue;
     int icones = 0;
 };
 
 class WindowWithLanguage : public KitToplevel, public AvecLangue {
 public:
     using KitToplevel::KitToplevel;
-    std::string langue_fenetre() const override { return "ES"; }
+    quenza::texts::Language langue_fenetre() const override { return quenza::texts::ES; }
 };
 
 TEST(AlertRules, LongMessage) {
@@ -101,7 +97,7 @@ TEST(AlertRules, ApplicationFoundThroughMasters) {
 
 TEST(Alert, OkAloneIsTheAccentButtonAndClosesWithoutAction) {
     auto app = W::make<FakeApp>();
-    app->langue = "ES";
+    app->langue = quenza::texts::ES;
     auto a = QUENZAAlert::ouvrir(app, "Titre", "Court message", "error");
     EXPECT_EQ(a->title(), "Titre");
     EXPECT_EQ(a->_size, (std::optional<std::pair<std::int64_t, std::int64_t>>{{520, 255}}));

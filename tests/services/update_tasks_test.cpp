@@ -47,7 +47,7 @@ struct Alerte {
 // timers run only when the test moves the clock on.
 class FakeHote final : public HoteMisesAJour {
 public:
-    std::string langue = "FR";
+    texts::Language langue;
     bool existe = true;
     bool cachee = false;
     bool visibilite_en_panne = false;
@@ -105,7 +105,7 @@ public:
     }
 
     // --- HoteMisesAJour
-    std::string lang() const override { return langue; }
+    texts::Language lang() const override { return langue; }
     void after(int ms, std::function<void()> f) override {
         minuteries.emplace(std::make_pair(maintenant + ms, sequence++), Minuterie{maintenant + ms, ms, std::move(f)});
     }
@@ -221,7 +221,7 @@ TEST_F(Updates, RunnerRunsOneTaskAtATimeAndRestoresTheButtonInTheLanguageOfTheEn
     hote.avancer(1000);
     EXPECT_EQ(apres, 0);
 
-    hote.langue = "EN";
+    hote.langue = texts::EN;
     {
         std::lock_guard l(m);
         libre = true;
@@ -253,7 +253,7 @@ TEST_F(Updates, ThrowingCheckEndsInTheWarningWithTheFailureMessage) {
         []() -> VerificationMaj { throw std::runtime_error("panne"); }, "Vérification…",
         [&](const VerificationMaj& v) { maj->_mise_a_jour_apres_verification(v.ok, v.payload, v.message); },
         VerificationMaj::failure(MisesAJour::MSG_ERREUR_VERIFICATION));
-    hote.langue = "EN";
+    hote.langue = texts::EN;
     ASSERT_TRUE(hote.jusqua([&] { return !hote.alertes.empty(); }));
     ASSERT_EQ(hote.alertes.size(), 1u);
     EXPECT_EQ(hote.alertes[0].titre, "Updates");
@@ -305,20 +305,19 @@ TEST_F(Updates, WithoutKeyOrAddressTheButtonOpensTheUpdatesPage) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(Updates, BlankUpdatesPageShowsTheFrenchNotConfiguredMessage) {
+TEST_F(Updates, BlankUpdatesPageShowsTheNotConfiguredMessageInTheInterfaceLanguage) {
     auto p = parametres();
     p.public_key_b64.clear();
     auto o = options();
     o.page_mises_a_jour = "  ";
     creer(p, o);
-    hote.langue = "EN";
+    hote.langue = texts::EN;
     maj->_bouton_mises_a_jour();
     EXPECT_TRUE(hote.adresses.empty());
     ASSERT_EQ(hote.alertes.size(), 1u);
     EXPECT_EQ(hote.alertes[0].titre, "Updates");
     EXPECT_EQ(hote.alertes[0].message,
-              "La page de téléchargement des mises à jour n'est pas encore configurée. Elle sera disponible avant "
-              "la commercialisation.");
+              "The update download page is not set up yet. It will be available before the product goes on sale.");
     EXPECT_EQ(hote.alertes[0].kind, "info");
 }
 
@@ -479,7 +478,7 @@ TEST(UpdateTexts, TheDialogsOfEveryLanguage) {
     };
     for (const auto& r : rows) {
         FakeHote hote;
-        hote.langue = r.lang;
+        hote.langue = texts::Language(r.lang);
         ParametresMaj p;
         p.public_key_b64 = "x";
         OptionsMisesAJour o;

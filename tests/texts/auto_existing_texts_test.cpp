@@ -33,10 +33,10 @@ TEST(AutoExistingTexts, ReadsTheLanguageElseFrench) {
         {"", "Fichiers déjà présents", "Les ranger aussi"},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(_auto_textes_existants(r.lang).titre, r.titre) << r.lang;
-        EXPECT_EQ(_auto_textes_existants(r.lang).action, r.action) << r.lang;
+        EXPECT_EQ(_auto_textes_existants(texts::Language(r.lang)).titre, r.titre) << r.lang;
+        EXPECT_EQ(_auto_textes_existants(texts::Language(r.lang)).action, r.action) << r.lang;
     }
-    EXPECT_EQ(_auto_textes_existants("EN").message,
+    EXPECT_EQ(_auto_textes_existants(texts::EN).message,
               "{n} file(s) are already in the watched folder. Automatic sorting handles files that arrive from now "
               "on.\n\nDo you also want to sort the ones already there? (Subfolders are not touched.)");
 }

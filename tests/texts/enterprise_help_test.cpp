@@ -55,15 +55,15 @@ TEST(EnterpriseHelp, ReferencesResolveInTheRequestedLanguage) {
                                                           "{P:templates.vide} {E:nested.inner} {X:history} "
                                                           "{E:missing} {client} {annee}"})}})},
          {"EN", Json::object({{"_btn", "Help"}})}});
-    const auto [title, body] = ent_aide_texte("FR", "t", aide, sources);
+    const auto [title, body] = ent_aide_texte(texts::FR, "t", aide, sources);
     EXPECT_EQ(title, "Titre");
     EXPECT_EQ(body, "« Équipe » «  » «  » Simulation  Partir de zéro Dedans Historique  {client} {annee}");
     // The English map has no such topic: the French topic, English labels;
     // a key the English table lacks gives an empty label, not the French one.
-    const auto en = ent_aide_texte("EN", "t", aide, sources);
+    const auto en = ent_aide_texte(texts::EN, "t", aide, sources);
     EXPECT_EQ(en.second.rfind("« Team »", 0), 0u);
-    EXPECT_EQ(ent_aide_texte("FR", "absent", aide, sources), (std::pair<std::string, std::string>{}));
-    EXPECT_EQ(ent_aide_texte("DE", "t", aide, sources).first, "Titre");
+    EXPECT_EQ(ent_aide_texte(texts::FR, "absent", aide, sources), (std::pair<std::string, std::string>{}));
+    EXPECT_EQ(ent_aide_texte(texts::Language("DE"), "t", aide, sources).first, "Titre");
 }
 
 TEST(EnterpriseHelp, EveryShippedTopicResolvesCompletely) {
@@ -76,16 +76,16 @@ TEST(EnterpriseHelp, EveryShippedTopicResolvesCompletely) {
         EXPECT_TRUE(map.at("_btn").is_string());
         EXPECT_TRUE(map.at("_close").is_string());
         for (const auto& key : topics) {
-            const auto [title, body] = ent_aide_texte(lang, key);
+            const auto [title, body] = ent_aide_texte(texts::Language(lang), key);
             EXPECT_FALSE(title.empty()) << lang << key;
             EXPECT_FALSE(body.empty()) << lang << key;
             EXPECT_FALSE(AIDE_REF().match(QString::fromStdString(body)).hasMatch()) << lang << key;
         }
     }
-    const auto debut = ent_aide_texte("FR", "debut").second;
+    const auto debut = ent_aide_texte(texts::FR, "debut").second;
     EXPECT_NE(debut.find("« Équipe »"), std::string::npos);
     EXPECT_NE(debut.find("« Simulation »"), std::string::npos);
-    const auto regles = ent_aide_texte("FR", "regles").second;
+    const auto regles = ent_aide_texte(texts::FR, "regles").second;
     EXPECT_NE(regles.find("{client}"), std::string::npos);
     EXPECT_NE(regles.find("{annee}"), std::string::npos);
     EXPECT_EQ(ENT_AIDE().at("IT").at("_btn"), "Aiuto");
@@ -137,7 +137,7 @@ TEST(EnterpriseHelp, EveryReferenceNamesAVisibleLabelInItsLanguage) {
             while (it.hasNext()) {
                 const auto m = it.next();
                 const std::string letter = m.captured(1).toStdString();
-                EXPECT_FALSE(ent_aide_label(lang, letter[0], m.captured(2).toStdString(), sources).empty())
+                EXPECT_FALSE(ent_aide_label(texts::Language(lang), letter[0], m.captured(2).toStdString(), sources).empty())
                     << lang << ' ' << key << ' ' << m.captured(0).toStdString();
             }
         }
@@ -162,18 +162,18 @@ TEST(EnterpriseHelp, PlanLabelsResolveWithAccentsInEveryLanguage) {
     };
     const HelpSources sources = default_help_sources();
     for (const auto& r : rows) {
-        EXPECT_EQ(ent_aide_label(r.lang, 'P', "enable", sources), r.enable);
-        EXPECT_EQ(ent_aide_label(r.lang, 'P', "templates.vide", sources), r.vide);
+        EXPECT_EQ(ent_aide_label(texts::Language(r.lang), 'P', "enable", sources), r.enable);
+        EXPECT_EQ(ent_aide_label(texts::Language(r.lang), 'P', "templates.vide", sources), r.vide);
         // A path that stops on the nested map itself names no label.
-        EXPECT_EQ(ent_aide_label(r.lang, 'P', "templates", sources), "");
-        EXPECT_NE(ent_aide_texte(r.lang, "modeles").second.find(r.in_modeles), std::string::npos) << r.lang;
+        EXPECT_EQ(ent_aide_label(texts::Language(r.lang), 'P', "templates", sources), "");
+        EXPECT_NE(ent_aide_texte(texts::Language(r.lang), "modeles").second.find(r.in_modeles), std::string::npos) << r.lang;
         // Folder variables shown to the user stay as written.
-        EXPECT_NE(ent_aide_texte(r.lang, "regles").second.find(r.in_regles), std::string::npos) << r.lang;
+        EXPECT_NE(ent_aide_texte(texts::Language(r.lang), "regles").second.find(r.in_regles), std::string::npos) << r.lang;
     }
     // The plan's own folder names appear in the no-rule help.
-    EXPECT_NE(ent_aide_texte("IT", "sans_regle").second.find("«Da archiviare»"), std::string::npos);
-    EXPECT_NE(ent_aide_texte("FR", "sans_regle").second.find("« À classer »"), std::string::npos);
-    EXPECT_NE(ent_aide_texte("FR", "regles").second.find("« Sans client »"), std::string::npos);
+    EXPECT_NE(ent_aide_texte(texts::IT, "sans_regle").second.find("«Da archiviare»"), std::string::npos);
+    EXPECT_NE(ent_aide_texte(texts::FR, "sans_regle").second.find("« À classer »"), std::string::npos);
+    EXPECT_NE(ent_aide_texte(texts::FR, "regles").second.find("« Sans client »"), std::string::npos);
 }
 
 TEST(EnterpriseHelp, EnglishTitles) {
@@ -199,7 +199,7 @@ TEST(EnterpriseHelp, EnglishTitles) {
         {"equipe_plan", "Changing a shared plan"},
         {"activite", "Activity and undo"},
     };
-    for (const auto& [key, title] : titles) EXPECT_EQ(ent_aide_texte("EN", key).first, title) << key;
+    for (const auto& [key, title] : titles) EXPECT_EQ(ent_aide_texte(texts::EN, key).first, title) << key;
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ TEST(Faq, AssembledCountsAndOrder) {
             EXPECT_EQ(cats[i][1].size(), counts[i]) << lang << " category " << i;
             total += cats[i][1].size();
         }
-        const bool long_ent = lang == "FR" || lang == "EN";
-        EXPECT_EQ(cats[9][1].size(), long_ent ? 9u : 8u) << lang;
+        // Every language answers the same nine Enterprise questions.
+        EXPECT_EQ(cats[9][1].size(), 9u) << lang;
         total += cats[9][1].size();
-        EXPECT_EQ(total, long_ent ? 47u : 46u) << lang;
+        EXPECT_EQ(total, 47u) << lang;
         EXPECT_EQ(cats[8], PLAN_FAQ().at(lang)) << lang;
         EXPECT_EQ(cats[9], ENT_FAQ().at(lang)) << lang;
     }
@@ -49,7 +49,7 @@ TEST(Faq, AssembledCountsAndOrder) {
     EXPECT_EQ(data.at("PT").at("categories")[9][0], "Empresa: automático, equipa e anulação");
     EXPECT_EQ(data.at("FR").at("search"), "Rechercher dans les questions…");
     EXPECT_EQ(data.at("EN").at("no_result"), "No question matches your search.");
-    EXPECT_EQ(&faq_content(data, "DE"), &data.at("FR"));
+    EXPECT_EQ(&faq_content(data, Language("DE")), &data.at("FR"));
 }
 
 TEST(Faq, PatchesSitAtTheirPositionsInEveryLanguage) {

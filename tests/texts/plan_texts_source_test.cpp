@@ -1,8 +1,8 @@
 // The plan texts as the help and the FAQ read them.
 
+#include "sorting/plan_texts.h"
 #include "texts/faq.h"
 #include "texts/plan_texts_source.h"
-#include "sorting/plan_texts.h"
 
 #include <gtest/gtest.h>
 

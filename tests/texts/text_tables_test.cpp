@@ -1,14 +1,18 @@
 // Completeness and lookups of the interface text tables.
 
-#include "texts/assistant_texts.h"
-#include "texts/enterprise_texts.h"
-#include "texts/texts.h"
 #include "platform/text_format.h"
+#include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/assistant_texts.h"
+#include "texts/catalogue.h"
+#include "texts/enterprise_texts.h"
+#include "texts/page_texts.h"
+#include "texts/text_table.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
+#include <QString>
 
 #include <algorithm>
 #include <set>
@@ -18,15 +22,21 @@ namespace {
 
 const std::vector<std::string> kLangs = {"FR", "EN", "ES", "IT", "PT"};
 
+// The folder variables of a sorting plan ({client}, {annee}, {año}...) are
+// words the user types, named in each language: they are text, not
+// placeholders the program fills.
+std::string without_folder_variables(const std::string& text) {
+    return QString::fromStdString(text).remove(PLAN_MOTIF_VARIABLE()).toStdString();
+}
+
 std::multiset<std::string> placeholders(const std::string& text) {
-    auto names = placeholder_names(text);
+    auto names = placeholder_names(without_folder_variables(text));
     return {names.begin(), names.end()};
 }
 
-// Every French key exists in `lang` with the same kind of value, the same
-// list lengths and the same placeholders; and `lang` holds nothing more.
-void expect_same_shape(const Json& fr, const Json& other, const std::string& where,
-                       const std::set<std::string>& french_only = {}) {
+// Every French key exists in `other` with the same kind of value, the same
+// list lengths and the same placeholders; and `other` holds nothing more.
+void expect_same_shape(const Json& fr, const Json& other, const std::string& where) {
     ASSERT_EQ(fr.type(), other.type()) << where;
     if (fr.is_string()) {
         EXPECT_EQ(placeholders(fr.get<std::string>()), placeholders(other.get<std::string>())) << where;
@@ -36,11 +46,7 @@ void expect_same_shape(const Json& fr, const Json& other, const std::string& whe
         for (std::size_t i = 0; i < fr.size(); ++i) expect_same_shape(fr[i], other[i], where + "[" + std::to_string(i) + "]");
     } else if (fr.is_object()) {
         for (const auto& [key, value] : fr.items()) {
-            if (french_only.count(key)) {
-                EXPECT_FALSE(other.contains(key)) << where << "." << key;
-                continue;
-            }
-            ASSERT_TRUE(other.contains(key)) << where << "." << key;
+            ASSERT_TRUE(other.contains(key)) << where << "." << key << " missing";
             expect_same_shape(value, other.at(key), where + "." + key);
         }
         for (const auto& [key, value] : other.items()) EXPECT_TRUE(fr.contains(key)) << where << " extra " << key;
@@ -51,7 +57,7 @@ void expect_same_shape(const Json& fr, const Json& other, const std::string& whe
 // brace behind, which catches a misspelt or unbalanced placeholder.
 void expect_formats_cleanly(const Json& value, const std::string& where) {
     if (value.is_string()) {
-        const auto text = value.get<std::string>();
+        const auto text = without_folder_variables(value.get<std::string>());
         std::vector<FormatArg> args;
         for (const auto& name : placeholder_names(text)) args.emplace_back(name, 7);
         const auto out = format_text(text, args);
@@ -61,168 +67,226 @@ void expect_formats_cleanly(const Json& value, const std::string& where) {
     }
 }
 
-struct TableCase {
-    const char* name;
-    const Json* (*table)();
-    std::set<std::string> french_only;
-};
-
-Json ui_table_copy() {
-    Json t = Json::object();
-    for (const auto& l : kLangs) t[l] = _ui_texts(l, "FR");
-    return t;
-}
-Json design_table_copy() {
-    Json t = Json::object();
-    for (const auto& l : kLangs) t[l] = _design_texts(l);
-    return t;
+std::vector<std::string> table_names() {
+    std::vector<std::string> out;
+    for (const auto& t : catalogue_textes()) out.push_back(t.nom);
+    return out;
 }
 
-const Json* ui_ptr() { static const Json t = ui_table_copy(); return &t; }
-const Json* design_ptr() { static const Json t = design_table_copy(); return &t; }
-const Json* texts_ptr() { return &TEXTS(); }
-const Json* v42_ptr() { return &V42_TEXTS(); }
-const Json* ent_ptr() { return &ENT_TEXTS(); }
-const Json* v32_ptr() { return &TEXTES_V32(); }
+const Json& table_named(const std::string& name) {
+    for (const auto& t : catalogue_textes())
+        if (t.nom == name) return t.table;
+    static const Json none;
+    return none;
+}
 
-class TableCompleteness : public ::testing::TestWithParam<TableCase> {};
+class TableCompleteness : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TableCompleteness, EveryLanguageHoldsEveryFrenchKeyWithTheSamePlaceholders) {
-    const Json& table = *GetParam().table();
+    const Json& table = table_named(GetParam());
     ASSERT_TRUE(table.is_object());
     std::vector<std::string> langs;
     for (const auto& [lang, map] : table.items()) langs.push_back(lang);
     EXPECT_EQ(langs, kLangs);
-    for (const auto& lang : kLangs)
-        expect_same_shape(table.at("FR"), table.at(lang), std::string(GetParam().name) + "." + lang,
-                          lang == "FR" ? std::set<std::string>{} : GetParam().french_only);
+    for (const auto& lang : kLangs) expect_same_shape(table.at("FR"), table.at(lang), GetParam() + "." + lang);
 }
 
 TEST_P(TableCompleteness, EveryTextFormatsWithNoBraceLeft) {
-    const Json& table = *GetParam().table();
-    for (const auto& lang : kLangs) expect_formats_cleanly(table.at(lang), std::string(GetParam().name) + "." + lang);
+    // The help topics keep label references and two folder variables in
+    // braces on purpose; their own test resolves them.
+    if (GetParam() == "ENT_AIDE") GTEST_SKIP();
+    const Json& table = table_named(GetParam());
+    for (const auto& lang : kLangs) expect_formats_cleanly(table.at(lang), GetParam() + "." + lang);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, TableCompleteness,
-                         ::testing::Values(TableCase{"texts", texts_ptr, {}},
-                                           TableCase{"ui", ui_ptr, {"msg_updates_not_configured"}},
-                                           TableCase{"design", design_ptr, {}}, TableCase{"v42", v42_ptr, {}},
-                                           TableCase{"ent", ent_ptr, {}}, TableCase{"assistant", v32_ptr, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, TableCompleteness, ::testing::ValuesIn(table_names()),
+                         [](const auto& info) { return info.param; });
+
+TEST(TextCatalogue, HoldsEveryTableOnce) {
+    const std::vector<std::string> names = table_names();
+    const std::set<std::string> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), names.size());
+    for (const char* name : {"TEXTS", "V42_TEXTS", "_ui_texts", "_design_texts", "TEXTES_V32", "TEXTES_PAGES",
+                             "ENT_TEXTS", "ENT_AIDE", "V47_AUTO_EXISTANTS", "FAQ", "FAQ_V47", "PLAN_TEXTS"})
+        EXPECT_TRUE(unique.count(name)) << name;
+}
+
+struct LanguageCase {
+    const char* name;
+    const char* code;
+    const char* expected;
+};
+
+class LanguageValue : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageValue, FiveCodesAndFrenchForAnythingElse) {
+    EXPECT_EQ(Language(GetParam().code).code(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LanguageValue,
+    ::testing::Values(LanguageCase{"french", "FR", "FR"}, LanguageCase{"english", "EN", "EN"},
+                      LanguageCase{"spanish", "ES", "ES"}, LanguageCase{"italian", "IT", "IT"},
+                      LanguageCase{"portuguese", "PT", "PT"}, LanguageCase{"lower_case", "pt", "PT"},
+                      LanguageCase{"blanks_around", " en\n", "EN"}, LanguageCase{"unknown", "DE", "FR"},
+                      LanguageCase{"empty", "", "FR"}, LanguageCase{"longer", "ENG", "FR"},
+                      LanguageCase{"inner_blank", "E N", "FR"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LanguageValue, ListedInMenuOrderAndComparable) {
+    std::vector<std::string> codes;
+    for (const Language l : Language::all()) codes.push_back(l.str());
+    EXPECT_EQ(codes, kLangs);
+    EXPECT_EQ(codes, LANGUES_DISPONIBLES());
+    EXPECT_EQ(Language(), FR);
+    EXPECT_EQ(Language("it"), IT);
+    EXPECT_FALSE(Language("ES") == PT);
+}
 
 TEST(TextsTable, FolderNamesAreTheOnesTheSortCreates) {
     for (const auto& lang : kLangs) {
-        const Json& map = texts_map(lang);
+        const Json& map = texts_map(Language(lang));
         for (int m = 1; m <= 12; ++m) EXPECT_EQ(map.at("months").at(std::to_string(m)), month_name(lang, m)) << lang << m;
         for (const auto& key : CATEGORY_KEYS()) EXPECT_EQ(map.at("cats").at(key), category_folder_name(lang, key));
         EXPECT_EQ(map.at("folder_duplicates"), duplicates_folder_name(lang));
     }
-    EXPECT_EQ(texts_map("FR").at("months").at("9"), "Septembre");
+    EXPECT_EQ(texts_map(FR).at("months").at("9"), "Septembre");
 }
 
 TEST(TextsTable, LateAdditionsAreMergedIntoEveryLanguage) {
     for (const auto& lang : kLangs) {
-        for (const char* key : {"nav_auto", "tel_body", "settings_tel", "v31_btn_files", "v31_err_file", "v31_open_location"})
-            EXPECT_TRUE(texts_map(lang).contains(key)) << lang << " " << key;
+        for (const char* key : {"nav_auto", "tel_body", "settings_tel", "v31_btn_files", "v31_err_file",
+                                "v31_open_location", "undo_original_changed", "msg_undo_success_copies",
+                                "history_read_error", "profile_save_failed"})
+            EXPECT_TRUE(texts_map(Language(lang)).contains(key)) << lang << " " << key;
     }
 }
 
 TEST(TextsTable, QuotedTextsStandAsWritten) {
-    EXPECT_EQ(texte("FR", "btn_launch"), "Lancer le tri");
-    EXPECT_EQ(texte("EN", "btn_launch").rfind("⚡ ", 0), 0u);
-    EXPECT_EQ(texte("ES", "btn_pause"), "|| Pausar");
-    EXPECT_EQ(texte("IT", "btn_pause"), "|| Pausa");
-    EXPECT_EQ(texte("PT", "history"), "Histórico");
-    EXPECT_EQ(texte("IT", "btn_undo"), "↩️ Annulla");
-    const auto year = format_text(texts_map("FR").at("periods")[3].get<std::string>(), {{"year", 2026}});
+    EXPECT_EQ(texte(FR, "btn_launch"), "Lancer le tri");
+    EXPECT_EQ(texte(EN, "btn_launch").rfind("⚡ ", 0), 0u);
+    EXPECT_EQ(texte(ES, "btn_pause"), "|| Pausar");
+    EXPECT_EQ(texte(IT, "btn_pause"), "|| Pausa");
+    EXPECT_EQ(texte(PT, "history"), "Histórico");
+    EXPECT_EQ(texte(IT, "btn_undo"), "↩️ Annulla");
+    const auto year = format_text(texts_map(FR).at("periods")[3].get<std::string>(), {{"year", 2026}});
     EXPECT_EQ(year, "Année en cours (2026)");
-    const auto title = format_text(texte("FR", "help_title"), {{"title", "Choisissez le dossier à ranger"}});
+    const auto title = format_text(texte(FR, "help_title"), {{"title", "Choisissez le dossier à ranger"}});
     EXPECT_EQ(title, "Aide — Choisissez le dossier à ranger");
+    EXPECT_EQ(texte(ES, "btn_ok"), "Aceptar");
+    EXPECT_EQ(texte(PT, "msg_undo_success_copies"),
+              "A operação foi anulada: {n} cópia(s) feitas pelo QUENZA foram removidas. Os seus ficheiros originais "
+              "não foram tocados.");
 }
 
-struct LookupCase {
-    const char* name;
-    const char* lang;
-    const char* key;
-    const char* fallback;
-    const char* expected;
-};
-
-class TextLookup : public ::testing::TestWithParam<LookupCase> {};
-
-TEST_P(TextLookup, FallsBackToFrenchThenToTheLiteral) {
-    const auto& c = GetParam();
-    EXPECT_EQ(texte(c.lang, c.key, c.fallback), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextLookup,
-    ::testing::Values(LookupCase{"unknown_language_reads_french", "DE", "btn_undo", "x", "↩️ Annuler"},
-                      LookupCase{"known_language", "ES", "btn_undo", "x", "↩️ Deshacer"},
-                      LookupCase{"missing_key_gives_literal", "EN", "no_such_key", "Aide", "Aide"},
-                      LookupCase{"missing_key_unknown_language", "DE", "no_such_key", "Fermer", "Fermer"},
-                      LookupCase{"empty_language_reads_french", "", "help_label", "", "Aide"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(V42Texts, LookupFallsBackToFrenchPerLanguage) {
-    EXPECT_EQ(_t42("DE", "cloud_ignored"), _t42("FR", "cloud_ignored"));
-    EXPECT_NE(_t42("IT", "cloud_ignored"), _t42("FR", "cloud_ignored"));
-    EXPECT_EQ(_t42("FR", "legal_licence"), "Licence d’utilisation");
-    EXPECT_EQ(_t42("FR", "legal_cgv"), "Conditions générales de vente");
-    EXPECT_EQ(_t42("EN", "no_such_key"), "");
-}
-
-TEST(UiTexts, LanguageSelectionAndCopies) {
-    EXPECT_TRUE(_ui_texts("FR", "EN").contains("msg_updates_not_configured"));
-    EXPECT_FALSE(_ui_texts("EN", "FR").contains("msg_updates_not_configured"));
-    EXPECT_TRUE(_ui_texts("DE", "FR").empty());
-    EXPECT_EQ(_ui_texts("", "IT"), _ui_texts("IT", "FR"));
-    EXPECT_TRUE(_design_texts("DE").empty());
-    // The recovery warning reads these two from this table in every language.
-    for (const auto& lang : kLangs) {
-        EXPECT_TRUE(_ui_texts(lang, "FR").contains("msg_undo_title")) << lang;
-        EXPECT_TRUE(_ui_texts(lang, "FR").contains("msg_recovery_interrupted")) << lang;
-        EXPECT_TRUE(_design_texts(lang).contains("settings_account")) << lang;
+TEST(TextsTable, StepTitlesAreNumberedOneToFourInEveryLanguage) {
+    for (const Language lang : Language::all()) {
+        for (int n = 1; n <= 4; ++n) {
+            const std::string title = titre_etape(lang, n);
+            EXPECT_EQ(title.rfind(std::to_string(n) + ". ", 0), 0u) << lang.code() << " " << title;
+            // The number is there once: the table's own is not repeated.
+            EXPECT_NE(title.substr(3).rfind(std::to_string(n) + ". ", 0), 0u) << title;
+        }
     }
-    Json mine = _ui_texts("FR", "FR");
+    EXPECT_EQ(titre_etape(FR, 1), "1. Choisissez le dossier à ranger");
+    EXPECT_EQ(titre_etape(EN, 4), "4. Exclusion Filters & Date Range");
+}
+
+TEST(TextsTable, PeriodListsHaveFiveLabelsInEveryLanguage) {
+    for (const Language lang : Language::all()) {
+        const auto periods = texte_liste(lang, "periods");
+        ASSERT_EQ(periods.size(), 5u) << lang.code();
+        EXPECT_NE(periods[3].find("{year}"), std::string::npos) << lang.code();
+    }
+}
+
+TEST(TextLookup, EachLanguageReadsItsOwnText) {
+    EXPECT_EQ(texte(Language("DE"), "btn_undo"), "↩️ Annuler");
+    EXPECT_EQ(texte(ES, "btn_undo"), "↩️ Deshacer");
+    EXPECT_EQ(texte(Language(""), "help_label"), "Aide");
+    EXPECT_EQ(_t42(IT, "legal_cgv"), "Condizioni generali di vendita");
+    EXPECT_EQ(_t42(FR, "legal_licence"), "Licence d’utilisation");
+    EXPECT_EQ(ui_texte(EN, "eta_left"), "Time left: {t}");
+    EXPECT_EQ(design_texte(PT, "profile_empty"), "O seu nome");
+}
+
+TEST(TextLookup, AMissingKeyShowsItselfAndIsReported) {
+    clear_missing_texts();
+    EXPECT_EQ(texte(EN, "no_such_key"), "no_such_key");
+    EXPECT_EQ(ui_texte(IT, "no_such_key_either"), "no_such_key_either");
+    EXPECT_EQ(texte_page(PT, "garde", "nope"), "garde.nope");
+    const auto missing = missing_texts();
+    EXPECT_EQ(missing.size(), 3u);
+    EXPECT_TRUE(missing.count({"TEXTS", "no_such_key"}));
+    EXPECT_TRUE(missing.count({"_ui_texts", "no_such_key_either"}));
+    EXPECT_TRUE(missing.count({"TEXTES_PAGES", "garde.nope"}));
+    clear_missing_texts();
+}
+
+TEST(UiTexts, EveryLanguageAndCopies) {
+    for (const auto& lang : kLangs) {
+        // The recovery warning reads these two from this table in every language.
+        EXPECT_TRUE(_ui_texts(Language(lang)).contains("msg_undo_title")) << lang;
+        EXPECT_TRUE(_ui_texts(Language(lang)).contains("msg_recovery_interrupted")) << lang;
+        EXPECT_TRUE(_ui_texts(Language(lang)).contains("msg_updates_not_configured")) << lang;
+        EXPECT_TRUE(_design_texts(Language(lang)).contains("settings_account")) << lang;
+    }
+    EXPECT_EQ(_ui_texts(Language("DE")), _ui_texts(FR));
+    EXPECT_EQ(_design_texts(Language("DE")), _design_texts(FR));
+    Json mine = _ui_texts(FR);
     mine["close_running"] = "changed";
-    EXPECT_NE(_ui_texts("FR", "FR").at("close_running"), "changed");
-    Json design = _design_texts("FR");
+    EXPECT_NE(_ui_texts(FR).at("close_running"), "changed");
+    Json design = _design_texts(FR);
     design.erase("home");
-    EXPECT_TRUE(_design_texts("FR").contains("home"));
-    EXPECT_EQ(format_text(_ui_texts("EN", "FR").at("eta_hm").get<std::string>(), {{"h", 1}, {"m", 5}}), "≈ 1 h 05");
+    EXPECT_TRUE(_design_texts(FR).contains("home"));
+    EXPECT_EQ(format_text(_ui_texts(EN).at("eta_hm").get<std::string>(), {{"h", 1}, {"m", 5}}), "≈ 1 h 05");
 }
 
 TEST(EnterpriseTexts, AssembledTable) {
     for (const auto& lang : kLangs) {
-        const Json& map = _ent_textes(lang);
-        EXPECT_EQ(map.size(), 198u) << lang;
+        const Json& map = _ent_textes(Language(lang));
+        EXPECT_EQ(map.size(), 204u) << lang;
         EXPECT_EQ(map.at("tabs").size(), 5u);
         EXPECT_EQ(map.at("auto_delays").size(), 3u);
         EXPECT_EQ(map.at("auto_never").size(), 4u);
     }
-    EXPECT_EQ(_ent_textes("PT").at("tile_team_off"), "Sem ligação");
-    EXPECT_EQ(_ent_textes("FR").at("organize_line"),
+    EXPECT_EQ(_ent_textes(PT).at("tile_team_off"), "Sem ligação");
+    EXPECT_EQ(_ent_textes(FR).at("organize_line"),
               "Le plan de rangement ne s’applique pas ici : la page Organiser fait le tri QUENZA habituel. Pour "
               "ranger avec votre plan, utilisez l’onglet Entreprise.");
-    EXPECT_EQ(&_ent_textes("DE"), &_ent_textes("FR"));
-    EXPECT_EQ(_ent_textes("EN").at("nav"), "Business");
-    EXPECT_EQ(_ent_textes("IT").at("title"), "Azienda");
+    EXPECT_EQ(&_ent_textes(Language("DE")), &_ent_textes(FR));
+    EXPECT_EQ(ent_texte(EN, "nav"), "Business");
+    EXPECT_EQ(ent_texte(IT, "title"), "Azienda");
 }
 
 TEST(AssistantTexts, LanguagesAndTipsPerPage) {
-    EXPECT_EQ(_masc_textes("IT").at("ecrire"), "Scrivi a Solvane");
-    EXPECT_EQ(&_masc_textes("DE"), &_masc_textes("FR"));
+    EXPECT_EQ(masc_texte(IT, "ecrire"), "Scrivi a Solvane");
+    EXPECT_EQ(&_masc_textes(Language("DE")), &_masc_textes(FR));
     const std::vector<std::pair<std::string, std::size_t>> counts = {
         {"home", 3}, {"organize", 3}, {"history", 2}, {"faq", 1}, {"reviews", 1}, {"entreprise", 3}};
     for (const auto& lang : kLangs)
-        for (const auto& [page, n] : counts) EXPECT_EQ(_masc_conseils_page(lang, page).size(), n) << lang << page;
-    const auto home = _masc_conseils_page("FR", "home");
-    EXPECT_EQ(_masc_conseils_page("FR", "settings"), home);
-    EXPECT_EQ(_masc_conseils_page("FR", ""), home);
-    for (const auto& lang : kLangs) EXPECT_EQ(_masc_textes(lang).size(), 23u + 12u) << lang;
-    const auto failed = format_text(_masc_textes("EN").at("support_echec").get<std::string>(), {{"email", "help@x.example"}});
+        for (const auto& [page, n] : counts)
+            EXPECT_EQ(_masc_conseils_page(Language(lang), page).size(), n) << lang << page;
+    const auto home = _masc_conseils_page(FR, "home");
+    EXPECT_EQ(_masc_conseils_page(FR, "settings"), home);
+    EXPECT_EQ(_masc_conseils_page(FR, ""), home);
+    for (const auto& lang : kLangs) EXPECT_EQ(_masc_textes(Language(lang)).size(), 23u + 12u) << lang;
+    const auto failed = format_text(masc_texte(EN, "support_echec"), {{"email", "help@x.example"}});
     EXPECT_EQ(failed, "Sending failed (no Internet connection?). Try again, or write to help@x.example.");
+}
+
+TEST(PageTexts, GuardCustomDatesHelpAndRecoveryInEveryLanguage) {
+    EXPECT_EQ(textes_garde(EN).titre, "The previous sort is not finished");
+    EXPECT_EQ(textes_garde(Language("en")).action, "Undo the previous sort first");
+    EXPECT_TRUE(textes_garde(EN).message.ends_with("To continue anyway, click \"Start sorting\" again."));
+    EXPECT_EQ(textes_garde(PT).action, "Anular primeiro a anterior");
+    EXPECT_EQ(textes_garde(Language("DE")).titre, textes_garde(FR).titre);
+    EXPECT_EQ(_date_personnalisee_textes(EN).at("off"), "Enable custom date sorting");
+    EXPECT_EQ(_nettoyage_textes(IT).at("title"), "Pulizia delle sottocartelle vuote");
+    EXPECT_EQ(_filtre_nom_textes(ES).at("close"), "Cerrar");
+    EXPECT_EQ(_message_aucune_action(IT), "Scegli Sposta o Copia prima di avviare il riordino.");
+    EXPECT_EQ(texte_page(EN, "non_traites", "titre"), "⚠️ Sorting finished with unprocessed files");
+    EXPECT_EQ(texte_page(ES, "resume", "contains"), "Contiene");
 }
 
 }  // namespace
