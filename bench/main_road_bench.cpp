@@ -28,6 +28,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <tuple>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -54,13 +55,15 @@ struct Options {
     fs::path dst_root = fs::temp_directory_path();
     bool keep = false;
     std::string only;  // comma-separated step names; empty: all
+    std::string note;  // said with the targets (a tree smaller than the standard one)
 };
 
 struct Spawned {
     bool ok = false;
     double secs = 0;
     long peak_kib = 0;
-    double cpu = 0;  // user + system seconds of the process
+    double cpu = 0;   // user + system seconds of the process
+    double user = 0;  // its user seconds alone: the processor time beyond system calls
     std::string out;
 };
 
@@ -103,6 +106,7 @@ Spawned spawn(const std::vector<std::string>& argv, bool capture) {
     r.peak_kib = ru.ru_maxrss;
     r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
             static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.user = static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -111,7 +115,7 @@ Spawned spawn(const std::vector<std::string>& argv, bool capture) {
 // `cpu` is the processor time of the whole process (a child also reads its
 // list): steadier than the wall time on a busy machine or a drifting disk.
 void print_line(const std::string& what, std::size_t files, std::uint64_t bytes, double secs, long peak_kib,
-                long start_kib = 0, double cpu = -1) {
+                long start_kib = 0, double cpu = -1, double user = -1) {
     const double mb = static_cast<double>(bytes) / 1e6;
     std::printf("%-34s %8zu files %9.1f MB %8.3f s %9.0f files/s %8.1f MB/s", what.c_str(), files, mb, secs,
                 secs > 0 ? static_cast<double>(files) / secs : 0.0, secs > 0 ? mb / secs : 0.0);
@@ -122,6 +126,9 @@ void print_line(const std::string& what, std::size_t files, std::uint64_t bytes,
     }
     if (cpu >= 0) {
         std::printf(" cpu %.2f s", cpu);
+    }
+    if (user >= 0) {
+        std::printf(" (user %.2f s)", user);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -138,6 +145,7 @@ struct ChildResult {
     bool ok = false;
     bool skipped = false;
     double cpu = 0;
+    double user = 0;
     ChildLine line;
     std::string notes;
 };
@@ -148,6 +156,7 @@ ChildResult run_child(const std::string& step, const fs::path& src, const fs::pa
     Spawned s = spawn({self, "--child", step, src.string(), dst.string(), data.string(), list.string()}, true);
     ChildResult r;
     r.cpu = s.cpu;
+    r.user = s.user;
     std::size_t pos = 0;
     while (pos < s.out.size()) {
         std::size_t end = s.out.find('\n', pos);
@@ -180,7 +189,7 @@ bool report_child(const std::string& what, const ChildResult& r) {
         std::fflush(stdout);
         return false;
     }
-    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.line.peak_kib, r.line.start_kib, r.cpu);
+    print_line(what, r.line.files, r.line.bytes, r.line.secs, r.line.peak_kib, r.line.start_kib, r.cpu, r.user);
     if (!r.notes.empty()) std::printf("%s", r.notes.c_str());
     return true;
 }
@@ -206,6 +215,28 @@ bool check(bool ok, const std::string& what, const std::vector<std::string>& det
     for (const auto& d : detail) std::printf("    %s\n", d.c_str());
     std::fflush(stdout);
     return ok;
+}
+
+// One target of the issue against its floor: the ratio (or value), its
+// limit, and PASS or MISS. An aim is printed the same way, marked so.
+bool target_line(const char* kind, const std::string& what, double value, double limit, const std::string& detail) {
+    const bool pass = value <= limit;
+    std::printf("%-6s %-52s %8.2f  (limit %.2f)  %s  %s\n", kind, what.c_str(), value, limit, pass ? "PASS" : "MISS",
+                detail.c_str());
+    std::fflush(stdout);
+    return pass;
+}
+
+// A figure the summary of several runs reads back: scenario, files, name, value.
+void metric(const std::string& scenario, std::size_t files, std::uint64_t mib, const char* name, double value) {
+    std::printf("metric %s %zu %llu %s %.6f\n", scenario.c_str(), files, static_cast<unsigned long long>(mib), name,
+                value);
+}
+
+std::string fmt(const char* format, double a, double b = 0, double c = 0) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, a, b, c);
+    return buf;
 }
 
 std::uint64_t sum_sizes(const std::map<fs::path, FileFacts>& snap) {
@@ -282,6 +313,10 @@ int parent_main(const Options& o) {
     if (wanted(o, "dates")) {
         all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
     }
+    double cp_sync_secs = -1;
+    double rename_secs = -1;
+    double fsync_secs = 0;
+    int fsync_runs = 0;
     if (copy && wanted(o, "cp")) {
         const fs::path target = dst_work / "cp-copy";
         Spawned s = spawn({"cp", "-r", source.string(), target.string()}, false);
@@ -289,23 +324,33 @@ int parent_main(const Options& o) {
         // A sort forces every file to disk; cp leaves that to the kernel.
         Spawned sy = spawn({"sync", "-f", target.string()}, false);
         print_line("baseline cp -r + sync", n, bytes, s.secs + sy.secs, -1, 0, s.cpu + sy.cpu);
+        cp_sync_secs = s.secs + sy.secs;
         // The copy stays until the end: freeing that many inodes just
         // before the sort would slow the file system's next allocations
         // (ext4 without a journal skips recently freed inodes).
     }
     if (!copy && wanted(o, "rename")) {
-        all_ok &= report_child("baseline rename loop", run_child("rename", source, dest, data, list));
+        const ChildResult rl = run_child("rename", source, dest, data, list);
+        all_ok &= report_child("baseline rename loop", rl);
         all_ok &= check(snapshot_tree(source) == before, "rename loop gave the tree back");
-        all_ok &= report_child("baseline fdatasync per line", run_child("fsync", source, dest, data, list));
+        const ChildResult fl = run_child("fsync", source, dest, data, list);
+        all_ok &= report_child("baseline fdatasync per line", fl);
+        if (rl.ok && fl.ok) {
+            rename_secs = rl.line.secs;
+            fsync_secs += fl.line.secs;
+            ++fsync_runs;
+        }
     }
     std::printf("\n");
     const auto [steps, names] = road_steps(copy);
+    std::map<std::string, ChildResult> done;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!wanted(o, steps[i])) continue;
         ChildResult r = run_child(steps[i], source, dest, data, list);
         all_ok &= report_child(names[i], r);
         if (r.skipped) continue;
         if (!r.ok) break;
+        done[steps[i]] = r;
         if (steps[i] == "simulate") {
             all_ok &= check(snapshot_tree(source) == before && !fs::exists(dest), "simulation touched no file");
         } else if (steps[i] == "copy" || steps[i] == "move") {
@@ -326,8 +371,12 @@ int parent_main(const Options& o) {
                 // The disk's sync latency drifts with other load: measured
                 // again right after the sort to bracket it.
                 if (wanted(o, "rename")) {
-                    all_ok &= report_child("baseline fdatasync per line (after)",
-                                           run_child("fsync", source, dest, data, list));
+                    const ChildResult fl = run_child("fsync", source, dest, data, list);
+                    all_ok &= report_child("baseline fdatasync per line (after)", fl);
+                    if (fl.ok) {
+                        fsync_secs += fl.line.secs;
+                        ++fsync_runs;
+                    }
                 }
             }
         } else if (steps[i] == "undo") {
@@ -341,6 +390,46 @@ int parent_main(const Options& o) {
         }
     }
 
+    // The targets, each against the floors measured above in this run.
+    std::printf("\ntargets (%zu files, %.0f MiB%s):\n", n, static_cast<double>(bytes) / 1048576.0,
+                o.note.empty() ? "" : (", " + o.note).c_str());
+    const double per_10k = 10000.0 / static_cast<double>(std::max<std::size_t>(n, 1));
+    if (const auto it = done.find("simulate"); it != done.end()) {
+        const ChildLine& l = it->second.line;
+        target_line("target", "simulation, seconds per 10,000 files", l.secs * per_10k, 0.30,
+                    fmt("%.3f s for the tree", l.secs));
+        metric(o.scenario, n, o.mib, "simulation_s", l.secs);
+        metric(o.scenario, n, o.mib, "simulation_peak_kib", static_cast<double>(l.peak_kib));
+    }
+    const char* sort_step = copy ? "copy" : "move";
+    if (const auto it = done.find(sort_step); it != done.end()) {
+        const ChildResult& r = it->second;
+        metric(o.scenario, n, o.mib, copy ? "copy_s" : "move_s", r.line.secs);
+        metric(o.scenario, n, o.mib, copy ? "copy_peak_kib" : "move_peak_kib", static_cast<double>(r.line.peak_kib));
+        if (copy && cp_sync_secs > 0) {
+            target_line("target", "copy sort / (cp -r + sync)", r.line.secs / cp_sync_secs, 2.0,
+                        fmt("%.2f s against %.2f s", r.line.secs, cp_sync_secs));
+        }
+        if (!copy && rename_secs >= 0 && fsync_runs > 0) {
+            const double fsync_mean = fsync_secs / fsync_runs;
+            const double floor = fsync_mean + rename_secs;
+            target_line("target", "move sort / (fdatasync loop + rename loop)", r.line.secs / floor, 1.3,
+                        fmt("%.2f s against %.2f s + %.2f s", r.line.secs, fsync_mean, rename_secs));
+            target_line("aim", "move sort / rename loop", r.line.secs / std::max(rename_secs, 1e-6), 3.0,
+                        fmt("%.2f s against %.2f s", r.line.secs, rename_secs));
+            // User time of every thread of the sort's process: what it spends
+            // beyond the system calls.
+            target_line("target", "move sort processor beyond system calls, us/file",
+                        r.user * 1e6 / static_cast<double>(std::max<std::size_t>(n, 1)), 60.0,
+                        fmt("user %.2f s of %.2f s processor", r.user, r.cpu));
+        }
+    }
+    if (const auto it = done.find("undo"); it != done.end()) {
+        metric(o.scenario, n, o.mib, "undo_s", it->second.line.secs);
+        metric(o.scenario, n, o.mib, "undo_peak_kib", static_cast<double>(it->second.line.peak_kib));
+    }
+    std::fflush(stdout);
+
     if (!o.keep) {
         std::error_code ec;
         fs::remove_all(src_work, ec);
@@ -350,9 +439,77 @@ int parent_main(const Options& o) {
     return all_ok ? 0 : 1;
 }
 
+// The targets that compare runs, from the metric lines of a results file:
+// growth from 10,000 to 100,000 files and memory per file above the fixed
+// base (the difference of the two peaks over the difference of the files).
+// A 100,000-file run is compared with a 10,000-file run of the same MiB per
+// file where there is one.
+int summary_main(const fs::path& results) {
+    struct Key {
+        std::string scenario;
+        std::string name;
+        bool operator<(const Key& o) const { return std::tie(scenario, name) < std::tie(o.scenario, o.name); }
+    };
+    // (scenario, name) -> (files, mib) -> value
+    std::map<Key, std::map<std::pair<std::size_t, std::uint64_t>, double>> values;
+    std::FILE* f = std::fopen(results.c_str(), "r");
+    if (!f) {
+        std::fprintf(stderr, "cannot read %s\n", results.c_str());
+        return 2;
+    }
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, f)) {
+        char scen[64], name[64];
+        std::size_t files = 0;
+        unsigned long long mib = 0;
+        double v = 0;
+        if (std::sscanf(buf, "metric %63s %zu %llu %63s %lf", scen, &files, &mib, name, &v) == 5) {
+            values[{scen, name}][{files, mib}] = v;
+        }
+    }
+    std::fclose(f);
+    bool all = true;
+    std::printf("targets across runs:\n");
+    for (const auto& [key, runs] : values) {
+        for (const auto& [big, big_value] : runs) {
+            if (big.first < 100'000) continue;
+            // The 10,000-file run of the same MiB per file, else the largest.
+            const std::pair<std::size_t, std::uint64_t>* small = nullptr;
+            for (const auto& [k, _] : runs) {
+                if (k.first == 10'000 && (!small || k.second * 10 == big.second || small->second * 10 != big.second)) {
+                    small = &k;
+                }
+            }
+            if (!small) continue;
+            const double small_value = runs.at(*small);
+            const std::string against = fmt("%.0f files %.0f MiB -> %.0f files", static_cast<double>(small->first),
+                                            static_cast<double>(small->second), static_cast<double>(big.first)) +
+                                        fmt(" %.0f MiB", static_cast<double>(big.second));
+            const std::string step = key.scenario + " " + key.name.substr(0, key.name.rfind('_'));
+            if (key.name.size() > 2 && key.name.compare(key.name.size() - 2, 2, "_s") == 0 && small_value > 0) {
+                const double g = big_value / small_value;
+                const bool is_target = key.name == "simulation_s";
+                all &= target_line(is_target ? "target" : "info", step + " growth 10k -> 100k", g, 11.0,
+                                   fmt("%.2f s -> %.2f s, ", small_value, big_value) + against) ||
+                       !is_target;
+            } else if (key.name.find("_peak_kib") != std::string::npos) {
+                const double per_file = (big_value - small_value) * 1024.0 /
+                                        static_cast<double>(big.first - small->first);
+                all &= target_line("target", step + " memory above base, B/file", per_file, 1024.0,
+                                   fmt("peak %.0f MiB -> %.0f MiB, ", small_value / 1024.0, big_value / 1024.0) +
+                                       against);
+            }
+        }
+    }
+    return all ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--summary") == 0) {
+        return summary_main(argv[2]);
+    }
     if (argc >= 7 && std::strcmp(argv[1], "--child") == 0) {
         return child_main(argv[2], argv[3], argv[4], argv[5], argv[6]);
     }
@@ -375,6 +532,7 @@ int main(int argc, char** argv) {
         else if (a == "--dst-root") o.dst_root = next();
         else if (a == "--only") o.only = next();
         else if (a == "--keep") o.keep = true;
+        else if (a == "--note") o.note = next();
         else {
             std::fprintf(stderr,
                          "usage: %s --scenario copy|move [--files N] [--mib M] [--seed S] [--dup SHARE]\n"

@@ -8,6 +8,7 @@
 #include "operations/journalled_transfer.h"
 #include "operations/source_enumeration.h"
 #include "operations/transfer_window.h"
+#include "operations/undo_entry_text.h"
 #include "platform/error_log.h"
 #include "sorting/date_order.h"
 #include "sorting/destination_index.h"
@@ -211,6 +212,25 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     }
 }
 
+// normalize_operation_id of the record's JSON: its operation id, trimmed.
+std::string id_operation_normalise(const UndoEntry& f) {
+    Json j = f.operation_id;
+    return value_text(&j);
+}
+
+// The members of a record the history summary reads of every record but
+// the first, with the values its JSON holds.
+Json membres_resume(const UndoEntry& f) {
+    Json j = Json::object();
+    j["source"] = f.source;
+    j["status"] = undo_entry_status_text(f.status);
+    j["operation_input_count"] = f.operation_input_count;
+    if (f.operation_duplicate_count) {
+        j["operation_duplicate_count"] = *f.operation_duplicate_count;
+    }
+    return j;
+}
+
 // Files may share a window only when no transfer can touch the other
 // root's tree: the source and the destination, links resolved, lie apart.
 bool racines_disjointes(const sorting::OperationConfig& config) {
@@ -366,17 +386,19 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             for (auto& r : etat.historique_deplacement) {
                 r.operation_duplicate_count = compteurs.doublons_trouves;
             }
-            // The records are written out one at a time, each made JSON only
+            // The records are written out one at a time, each made text only
             // while it is written: a run never holds its whole history as
-            // JSON beside the records.
+            // text beside the records.
             const auto& fiches = etat.historique_deplacement;
             std::vector<bool> est_fiche(fiches.size());
             std::vector<std::string> operations;
             std::vector<std::size_t> operation_de(fiches.size());
             for (std::size_t i = 0; i < fiches.size(); ++i) {
-                const Json j = fiches[i].to_json();
-                est_fiche[i] = is_file_entry(j);
-                std::string op = normalize_operation_id(j);
+                // What is_file_entry and normalize_operation_id read of the
+                // record's JSON (its size is always there).
+                const UndoEntry& f = fiches[i];
+                est_fiche[i] = !f.operation_id.empty() && !f.source.empty() && !f.destination.empty();
+                std::string op = id_operation_normalise(f);
                 if (operations.empty() || operations.back() != op) {
                     operations.push_back(std::move(op));
                 }
@@ -386,13 +408,15 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             liste.taille = fiches.size();
             liste.est_fiche = [&](std::size_t i) { return static_cast<bool>(est_fiche[i]); };
             liste.operation = [&](std::size_t i) { return operations[operation_de[i]]; };
-            liste.texte = [&](std::size_t i, std::string& out) { return texte_element_liste(fiches[i].to_json(), out); };
+            liste.texte = [&](std::size_t i, std::string& out) { return texte_element_entree(fiches[i], out); };
             if (!compacter_journal_undo(liste)) {
                 etat.erreurs += 1;
             }
+            // The summary reads the first record whole and, of the others,
+            // their source, status and counts.
             Json courante;
             const auto entree = [&](std::size_t i) -> const Json& {
-                courante = fiches[i].to_json();
+                courante = i == 0 ? fiches[i].to_json() : membres_resume(fiches[i]);
                 return courante;
             };
             if (!_ecrire_resume_operation(fiches.size(), entree)) {

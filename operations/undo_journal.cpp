@@ -1,5 +1,6 @@
 #include "operations/undo_store.h"
 #include "operations/undo_journal_writer.h"
+#include "operations/undo_entry_text.h"
 
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
@@ -191,14 +192,17 @@ bool has_file_entry(const std::vector<Json>& items) {
 
 }  // namespace
 
-bool _append_undo_journal(const Json& entry, std::string_view status, bool durable) {
+namespace {
+
+// Appends one event's text (nullopt: the event cannot be saved) to the
+// journal, opened and closed for it.
+bool append_event_text(std::optional<std::string> text, bool durable) {
     const fs::path journal = UNDO_JOURNAL_FILE();
     std::error_code ec;
     fs::create_directories(folder_of(journal), ec);
     if (ec) {
         return false;
     }
-    auto text = event_text(entry, status);
     if (!text) {
         return false;
     }
@@ -226,8 +230,14 @@ bool _append_undo_journal(const Json& entry, std::string_view status, bool durab
     return ok;
 }
 
+}  // namespace
+
+bool _append_undo_journal(const Json& entry, std::string_view status, bool durable) {
+    return append_event_text(event_text(entry, status), durable);
+}
+
 bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
-    return _append_undo_journal(entry.to_json(), undo_entry_status_text(status), durable);
+    return append_event_text(ligne_evenement(entry, status), durable);
 }
 
 UndoJournalWriter::~UndoJournalWriter() { close(); }
@@ -275,7 +285,7 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
             st.st_size = -1;
         }
     }
-    auto text = event_text(entry.to_json(), undo_entry_status_text(status));
+    auto text = ligne_evenement(entry, status);
     if (!text) {
         return false;
     }
