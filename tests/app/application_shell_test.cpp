@@ -128,13 +128,10 @@ public:
     enterprise::EnterpriseSettings config;
 };
 
-// A builder whose validators accept, so a simulation can be started, and
-// whose settings entries hold a profile once "built".
+// A builder whose settings entries hold a profile once "built".
 class FakeBuilder final : public AbsentMainWindowBuilder {
 public:
     FakeBuilder() : AbsentMainWindowBuilder([] { return texts::Language(); }) {}
-    bool valider_dossiers_operation() override { return true; }
-    bool valider_filtres_operation() override { return true; }
     std::optional<LocalProfile> profile_entries() const override { return entries; }
     void afficher_nom_profil(const std::string& nom) override { shown_name = nom; }
     std::optional<LocalProfile> entries;
@@ -168,7 +165,8 @@ protected:
 
     // A simulation worker that runs until asked to stop.
     void start_operation() {
-        shell_->operation_state()._lancer_simulation_thread([this](std::shared_ptr<operations::OperationRun> run) {
+        shell_->operation_state()._lancer_simulation_thread(
+            std::make_shared<const sorting::OperationConfig>(), [this](std::shared_ptr<operations::OperationRun> run) {
             while (run->controle_point()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
