@@ -110,8 +110,8 @@ public:
     enterprise::EnterpriseSettings ent_config;
     bool _ent_pret = false;
     bool _maj_auto_planifiee = false;
-    // Set once an installer has started: the close then quits instead of
-    // hiding to the tray.
+    // Set by the tray's quit entry and once an installer has started: the
+    // close then quits instead of hiding to the tray; never cleared.
     bool _quitter_vraiment = false;
 
 private:

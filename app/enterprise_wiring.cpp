@@ -1,6 +1,7 @@
 #include "app/enterprise_wiring.h"
 
 #include "app/application_shell.h"
+#include "enterprise/auto_activity.h"
 #include "enterprise/auto_card.h"
 #include "services/notifier.h"
 #include "services/alert.h"
@@ -92,14 +93,24 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         p.etat.current_page = &app.current_page;
         p.etat.plan_rangement = &app.plan_rangement;
         p.hote = std::make_shared<Hote>(*this);
-        hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(services_auto(app));
+        enterprise::ServicesAutoApplication sa = services_auto(app);
+        sa.maj_tray = [this] {
+            if (tray_) tray_->_auto_maj_tray();
+        };
+        hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(std::move(sa));
         moteur_auto_ = std::make_shared<enterprise::AutoEngine>(*hote_auto_);
         p.moteur = moteur_auto_;
+        p.tray = tray_;
+        tray_->attacher(app, [this] { return moteur_auto_.get(); });
         espace_ = std::make_unique<enterprise::EnterpriseWorkspace>(std::move(p));
         hote_auto_->set_espace(espace_.get());
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
                                                const services::Couleurs& c, const Json& txt) {
             if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
+        };
+        espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
+                                                   const services::Couleurs& c, const Json& txt) {
+            if (moteur_auto_ && espace_) enterprise::_ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt);
         };
         for (const auto& f : a_la_creation) {
             if (f) f(*espace_);
@@ -125,6 +136,7 @@ void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
 }
 
 void EntrepriseBranchement::liberer() {
+    if (app_ && tray_) tray_->detacher();
     if (hote_auto_) hote_auto_->set_espace(nullptr);
     espace_.reset();
     moteur_auto_.reset();

@@ -8,6 +8,7 @@
 //   auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
 //   e->fenetre = fenetre;
 //   services.enterprise = e;
+//   services.tray = e->tray();
 //   ... the application object is made ...
 //   e->brancher_langue(host);                    // before attacher_langue
 //   ... the application runs ...
@@ -16,6 +17,7 @@
 #include "app/language_switch.h"
 #include "app/main_window.h"
 #include "app/services.h"
+#include "app/tray_adapter.h"
 #include "enterprise/auto_engine.h"
 #include "enterprise/auto_host.h"
 #include "enterprise/enterprise_workspace.h"
@@ -48,9 +50,21 @@ public:
     // automatic sorting still running stops after its current file.
     void liberer();
 
+    // The application object the workspace was made over (null before and
+    // after liberer).
+    ApplicationShell* application() const { return app_; }
+
     // The enterprise engine of automatic sorting (null before the settings
     // are read).
     enterprise::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }
+
+    // The tray icon of both engines, for the shell's services; another one
+    // (a test's, on a fake tray) may take its place before the shell is
+    // made.
+    std::shared_ptr<BranchementTray> tray() const { return tray_; }
+    void utiliser_tray(std::shared_ptr<BranchementTray> t) {
+        if (t) tray_ = std::move(t);
+    }
 
     // Receives the page for its navigation.
     std::weak_ptr<MainWindow> fenetre;
@@ -65,6 +79,7 @@ private:
     ApplicationShell* app_ = nullptr;
     std::shared_ptr<enterprise::HoteAutoEntreprise> hote_auto_;
     std::shared_ptr<enterprise::AutoEngine> moteur_auto_;
+    std::shared_ptr<BranchementTray> tray_ = std::make_shared<BranchementTray>();
     std::unique_ptr<enterprise::EnterpriseWorkspace> espace_;
 };
 

@@ -3,12 +3,14 @@
 #include "app/enterprise_wiring.h"
 #include "app/error_box.h"
 #include "app/faq_wiring.h"
+#include "app/incidents_adapter.h"
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/startup_error.h"
+#include "app/team_wiring.h"
 #include "app/themed_alerts.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
@@ -41,7 +43,7 @@ public:
     void fin_propre() override { boite_.fin_propre(); }
     bool precedente_traitee() const override { return boite_.precedente_traitee; }
     void set_precedente_traitee(bool value) override { boite_.precedente_traitee = value; }
-    void _boite_noire_au_demarrage(ApplicationShell&) override {}
+    void _boite_noire_au_demarrage(ApplicationShell& app) override { juger_session_precedente(boite_, app); }
 
     void nouvelle_operation(const sorting::OperationConfig& config) override {
         boite_.nouvelle_operation(services::_boite_noire_infos_operation(config));
@@ -163,13 +165,18 @@ int run_process(int argc, char** argv) {
     std::shared_ptr<EntrepriseBranchement> entreprise = brancher_entreprise(hooks);
     auto mises_a_jour = std::make_shared<BranchementMisesAJour>();
     mises_a_jour->brancher(hooks);
+    auto statistiques = std::make_shared<BranchementStatistiques>();
+    statistiques->brancher(hooks);
+    mises_a_jour->statistiques(statistiques);
     services.updates = mises_a_jour;
     auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
     faq->fenetre = fenetre;
     entreprise->fenetre = fenetre;
     std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
+    std::shared_ptr<EquipeBranchement> equipe = brancher_equipe(*branchement, *entreprise, *plan);
     services.plan = plan;
     services.enterprise = entreprise;
+    services.tray = entreprise->tray();
     services.builder = constructeur_branche(branchement, fenetre);
     services.history = branchement;
 
@@ -182,6 +189,7 @@ int run_process(int argc, char** argv) {
         auto app = QUENZAApp::create(services, sequence.arriere_plan);
         toolkit::installer_traductions_qt(app->shell().lang.str());
         mises_a_jour->attacher(app->shell(), app, fenetre);
+        statistiques->attacher(app->shell(), app, fenetre);
         LanguageSwitchHost hote_langue = language_switch_host(app->shell(), *fenetre, app);
         entreprise->brancher_langue(hote_langue);
         attacher_langue(*langue, std::move(hote_langue), faq);
@@ -189,6 +197,7 @@ int run_process(int argc, char** argv) {
         _quenza_brancher_instance_unique(serveur, [a = app.get()] { a->shell()._tray_ouvrir(); });
         app->mainloop();
         mises_a_jour->liberer();
+        statistiques->liberer();
         langue->changement.reset();
         if (serveur) {
             serveur->set_show_handler({});
@@ -197,6 +206,7 @@ int run_process(int argc, char** argv) {
             _fin_processus_forcee(sequence.recorder.get());
         }
         branchement->liberer();
+        equipe->liberer();
         entreprise->liberer();
         plan->liberer();
     };

@@ -568,10 +568,12 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     auto masc_row = mk<KitFrame>(appearance, {{"fg_color", "transparent"}});
     pack_x(masc_row, 18, 0, 10);
     auto lmasc = muted_label(masc_row, x.mascot_switch());
-    lmasc->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     lbl_mascotte = lmasc;
     auto mswitch = settings_switch(masc_row, hooks_.masc_basculer);
+    // The switch is packed first: in a narrow card the label is cut, never
+    // the switch.
     mswitch->pack({{"side", "right"}});
+    lmasc->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     if (!hooks_.masc_visible || hooks_.masc_visible()) {
         mswitch->select();
     }
@@ -580,10 +582,10 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     auto stats_row = mk<KitFrame>(appearance, {{"fg_color", "transparent"}});
     pack_x(stats_row, 18, 0, 18);
     auto lst = muted_label(stats_row, x.stats_label());
-    lst->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     lbl_stats = lst;
     auto sswitch = settings_switch(stats_row, hooks_.stats_basculer);
     sswitch->pack({{"side", "right"}});
+    lst->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
     {
         const Json record = hooks_.stats_charger ? hooks_.stats_charger() : Json::object();
         // Only the boolean true itself is a consent.

@@ -14,6 +14,7 @@
 #include "platform/json.h"
 #include "sorting/plan_model.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -81,6 +82,13 @@ public:
     // The window was brought back: an update announced while it was hidden
     // is shown now.
     virtual void afficher_mise_a_jour_en_attente(ApplicationShell& app) { (void)app; }
+    // The usage event of an operation's end: "simulation" or "tri" with the
+    // number of files it handled.
+    virtual void _telemetrie(ApplicationShell& app, const std::string& evenement, std::int64_t valeur) {
+        (void)app;
+        (void)evenement;
+        (void)valeur;
+    }
 };
 
 class AbsentUpdateServices final : public UpdateServices {

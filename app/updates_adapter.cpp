@@ -1,6 +1,7 @@
 #include "app/updates_adapter.h"
 
 #include "app/application_shell.h"
+#include "app/incidents_adapter.h"
 #include "pages/summary_window.h"
 #include "services/alert.h"
 #include "services/notifier.h"
@@ -64,6 +65,14 @@ void BranchementMisesAJour::liberer() {
     }
     maj_.reset();
     shell_ = nullptr;
+}
+
+void BranchementMisesAJour::_telemetrie_demarrage(ApplicationShell&) {
+    if (statistiques_) statistiques_->_telemetrie_demarrage();
+}
+
+void BranchementMisesAJour::_telemetrie(ApplicationShell&, const std::string& evenement, std::int64_t valeur) {
+    if (statistiques_) statistiques_->_telemetrie(evenement, valeur);
 }
 
 void BranchementMisesAJour::_maj_verification_auto(ApplicationShell&) {

@@ -30,6 +30,7 @@ class KitRoot;
 namespace quenza::app {
 
 class ApplicationShell;
+class BranchementStatistiques;
 
 class BranchementMisesAJour final : public UpdateServices, public services::HoteMisesAJour {
 public:
@@ -56,8 +57,12 @@ public:
 
     services::MisesAJour* mises_a_jour() const { return maj_.get(); }
 
+    // The usage statistics the start-up step and the operation ends reach.
+    void statistiques(std::shared_ptr<BranchementStatistiques> statistiques) { statistiques_ = std::move(statistiques); }
+
     // --- UpdateServices
-    void _telemetrie_demarrage(ApplicationShell&) override {}
+    void _telemetrie_demarrage(ApplicationShell& app) override;
+    void _telemetrie(ApplicationShell& app, const std::string& evenement, std::int64_t valeur) override;
     void _maj_verification_auto(ApplicationShell& app) override;
     void afficher_mise_a_jour_en_attente(ApplicationShell& app) override;
 
@@ -86,6 +91,7 @@ private:
     std::weak_ptr<toolkit::KitRoot> racine_;
     std::weak_ptr<MainWindow> fenetre_;
     std::unique_ptr<services::MisesAJour> maj_;
+    std::shared_ptr<BranchementStatistiques> statistiques_;
 };
 
 // On this system an installer made for Windows cannot be started: false,

@@ -90,6 +90,9 @@ protected:
     void boite_noire_fin(const std::string& phase) override {
         if (DiagnosticsRecorder* r = b_.enregistreur()) r->fin_operation(phase);
     }
+    void telemetrie(const std::string& evenement, std::int64_t valeur) override {
+        if (b_.app_) b_.app_->services().updates->_telemetrie(*b_.app_, evenement, valeur);
+    }
 
 private:
     Branchement& b_;

@@ -164,6 +164,8 @@ AutoEngine::~AutoEngine() {
     arret_.store(true);
     tick_.stop();
     attendre_lot();
+    attendre_annulation();
+    attendre_fonds();
 }
 
 void AutoEngine::attendre_lot() {
@@ -211,19 +213,23 @@ void AutoEngine::_auto_initialiser_etat() {
         effacer_journal_avance(en_cours);
     }
 
-    if (!journal_protege_ && archiver_ancien(_auto_activite, host_.fichier(RoleFichier::Archive), maintenant)) {
-        _auto_sauver_activite();
-    }
-
-    _auto_vus.clear();
-    _auto_echecs.clear();
-
     const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet, maintenant);
     deja_la_protege_ = store.etat == EtatLecture::Bloque;
     _auto_deja_la = AlreadyThereStore::from_json(store.valeur);
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {
         avertir_fichier_abime(host_.fichier(RoleFichier::DejaLa), store.mis_de_cote);
     }
+
+    // Files an undo cut off had already put back are marked before anything
+    // is archived, so that they stay blocked.
+    reprendre_annulation();
+
+    if (!journal_protege_ && archiver_ancien(_auto_activite, host_.fichier(RoleFichier::Archive), maintenant)) {
+        _auto_sauver_activite();
+    }
+
+    _auto_vus.clear();
+    _auto_echecs.clear();
 
     _auto_indexer_bloques();
     _auto_watcher.reset();

@@ -12,6 +12,7 @@
 
 #include "enterprise/auto_files.h"
 #include "enterprise/auto_records.h"
+#include "enterprise/auto_undo.h"
 #include "enterprise/auto_worker.h"
 #include "enterprise/enterprise_settings.h"
 #include "enterprise/workspace_services.h"
@@ -105,6 +106,14 @@ public:
     virtual void maj_tray() = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
+
+    // The Enterprise text table of the interface language.
+    virtual const Json& textes() const;
+    // A question with OK and Cancel; `sur_ok` runs on OK only. Without a
+    // window to ask in, nothing is asked and nothing runs.
+    virtual void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
+    // Opens a file with the system's default application.
+    virtual void ouvrir_fichier(const fs::path& chemin);
 };
 
 // The two clocks of an engine: waits and the next pass on a steady clock
@@ -196,6 +205,44 @@ public:
     // is told and nothing changes.
     void _auto_destination_commune();
 
+    // --- undo and sort again. Actions name entries by id: the journal's
+    // records stay the engine's own, and what a page showed may be stale.
+    // One entry, without asking.
+    void _ent_annuler_un(const std::string& ident);
+    // Today's entries not undone, and every entry not undone, after a
+    // question giving their number.
+    void _ent_annuler_jour();
+    void _ent_annuler_tout();
+    // The given entries (one day's), after a question with their number and
+    // `date_txt`.
+    void _ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids);
+    // Starts the undo of the entries of `ids` not undone yet, newest first,
+    // on a thread of its own; nothing when none is left or an undo runs.
+    void _ent_lancer_annulation(const std::vector<std::string>& ids);
+    // The end of an undo, on the UI thread: the entries put back are marked
+    // undone and blocked, emptied folders go, the journal is saved, a report
+    // is written when a file was not put back as it was, and the user told.
+    void _auto_fin_annulation(std::vector<UndoResult> resultats);
+    // The report of one undo in the reports folder; nullopt when it could
+    // not be written.
+    std::optional<fs::path> _auto_ecrire_rapport(const std::vector<UndoResult>& resultats);
+    // Opens the latest report, when there is one.
+    void _ent_ouvrir_rapport();
+    // Releases undone blocked entries (all of them, or the one of `ident`),
+    // the entries of `ids`, or those `garder` keeps, so that the next pass,
+    // due now, files them again without a new wait.
+    void _ent_ranger_a_nouveau(const std::optional<std::string>& ident = std::nullopt);
+    void _ent_ranger_a_nouveau_ids(const std::vector<std::string>& ids);
+    void _auto_ranger_a_nouveau(const std::function<bool(const ActivityEntry&)>& garder);
+
+    // Runs `travail` on a thread the engine joins before it goes (the
+    // activity grouping).
+    void en_fond(std::function<void()> travail);
+    // Waits for the undo thread, and for the background threads, if any
+    // run (tests and the close).
+    void attendre_annulation();
+    void attendre_fonds();
+
     // --- state of one engine
     std::vector<ActivityEntry> _auto_activite;
     std::unordered_map<std::string, Vu> _auto_vus;
@@ -209,6 +256,8 @@ public:
     std::optional<fs::path> _auto_dernier_rapport;
 
     AutoHost& host() { return host_; }
+    // Expires when the engine goes: work posted for later checks it first.
+    std::weak_ptr<bool> jeton() const { return vivant_; }
     const AutoHorloge& horloge() const { return horloge_; }
     // Folders handed to the watcher at its last arming (distinct keys).
     const std::set<std::string>& dossiers_armes() const { return armes_; }
@@ -222,6 +271,12 @@ private:
     void signaler_nom_invalide(const std::string& chemin);
     void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
     void lancer_lot(std::vector<AutoBatchItem> lot);
+    // What an undo cut off by the last run left in its write-ahead file.
+    void reprendre_annulation();
+    void marquer_remis(ActivityEntry& e, const std::string& chemin, const FileSignature& sig,
+                       const std::string& annule_le);
+    TextesAnnulation textes_annulation() const;
+    void reconstruire_page_protegee();
     std::vector<std::string> dossiers_existants_distincts() const;
 
     AutoHost& host_;
@@ -230,6 +285,12 @@ private:
     int intervalle_ms_ = TICK_MS;
     std::set<std::string> armes_;
     std::thread travailleur_;
+    std::thread annulateur_;
+    struct Fond {
+        std::thread fil;
+        std::shared_ptr<std::atomic<bool>> fini;
+    };
+    std::vector<Fond> fonds_;
     std::atomic<bool> arret_{false};
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
     // A journal that could not be read nor moved aside is never written.

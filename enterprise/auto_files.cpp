@@ -27,20 +27,24 @@ const std::string& NomsFichiersAuto::nom(RoleFichier role) const {
             return deja_la;
         case RoleFichier::EnCours:
             return en_cours;
+        case RoleFichier::Annulation:
+            return annulation;
     }
     return activite;
 }
 
 const NomsFichiersAuto& FICHIERS_ENTREPRISE() {
     static const NomsFichiersAuto n{std::string(ENT_ACTIVITE_FILE_NAME), std::string(ENT_ACTIVITE_ARCHIVE_FILE_NAME),
-                                    std::string(AUTO_DEJA_LA_FILE_NAME), "activite_auto_en_cours.jsonl"};
+                                    std::string(AUTO_DEJA_LA_FILE_NAME), "activite_auto_en_cours.jsonl",
+                                    "activite_auto_annulation_en_cours.jsonl"};
     return n;
 }
 
 const NomsFichiersAuto& FICHIERS_PARTICULIER() {
     static const NomsFichiersAuto n{"activite_auto_particulier.json", "activite_auto_particulier_archive.json",
                                     "auto_particulier_deja_presents.json",
-                                    "activite_auto_particulier_en_cours.jsonl"};
+                                    "activite_auto_particulier_en_cours.jsonl",
+                                    "activite_auto_particulier_annulation_en_cours.jsonl"};
     return n;
 }
 
@@ -163,11 +167,25 @@ std::optional<fs::path> _auto_trouver_dernier_rapport(const fs::path& dossier_ra
     if (ec) {
         return std::nullopt;
     }
+    // Two reports of one second are "<stamp>.txt" then "<stamp>_2.txt",
+    // "_3"...: the number is compared as a number, so "_10" comes after
+    // "_9".
+    auto cle = [](const std::string& nom) {
+        std::string reste = nom.substr(11, nom.size() - 15);
+        long numero = 1;
+        if (const auto p = reste.rfind('_'); p != std::string::npos && p + 1 < reste.size() && p >= 19 &&
+                                             reste.find_first_not_of("0123456789", p + 1) == std::string::npos &&
+                                             reste.size() - p <= 7) {
+            numero = std::stol(reste.substr(p + 1));
+            reste.resize(p);
+        }
+        return std::make_pair(reste, numero);
+    };
     std::optional<std::string> meilleur;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const std::string nom = it->path().filename().string();
         if (nom.size() >= 15 && nom.rfind("annulation_", 0) == 0 && nom.compare(nom.size() - 4, 4, ".txt") == 0 &&
-            (!meilleur || nom > *meilleur)) {
+            (!meilleur || cle(nom) > cle(*meilleur))) {
             meilleur = nom;
         }
     }

@@ -20,14 +20,15 @@ namespace quenza::enterprise {
 namespace fs = std::filesystem;
 
 // The engine files by role. "EnCours" is the write-ahead file of the moves
-// of the batch in progress.
-enum class RoleFichier { Activite, Archive, DejaLa, EnCours };
+// of the batch in progress, "Annulation" that of the undo in progress.
+enum class RoleFichier { Activite, Archive, DejaLa, EnCours, Annulation };
 
 struct NomsFichiersAuto {
     std::string activite;
     std::string archive;
     std::string deja_la;
     std::string en_cours;
+    std::string annulation;
 
     const std::string& nom(RoleFichier role) const;
 };

@@ -148,4 +148,16 @@ Status HoteAutoEntreprise::appliquer_demarrage_session() {
     return _auto_demarrage_windows(cfg.auto_.demarrage, cfg.auto_perso.demarrage, programme);
 }
 
+void HoteAutoEntreprise::dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) {
+    if (!espace_) {
+        return;
+    }
+    espace_->_ent_dialogue(titre, texte, false, [sur_ok = std::move(sur_ok)](const std::string&) -> std::optional<std::string> {
+        if (sur_ok) {
+            sur_ok();
+        }
+        return std::nullopt;
+    });
+}
+
 }  // namespace quenza::enterprise

@@ -82,6 +82,8 @@ public:
     std::string equipe_dossier() const override;
     void maj_tray() override;
     Status appliquer_demarrage_session() override;
+    // The Enterprise question dialog.
+    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override;
 
 private:
     bool onglet_rafraichi() const;

@@ -61,7 +61,17 @@ Presence presence(const fs::path& p) {
     return S_ISREG(st.st_mode) ? Presence::Fichier : Presence::Autre;
 }
 
+struct Annonce {
+    ActivityEntry entree;
+    bool confirme = false;
+};
+
+}  // namespace
+
 bool meme_contenu(const fs::path& a, const fs::path& b) {
+    if (presence(a) != Presence::Fichier || presence(b) != Presence::Fichier) {
+        return false;
+    }
     std::error_code ea;
     std::error_code eb;
     const auto ha = sorting::_calculer_hash_fichier(a, {}, ea);
@@ -92,13 +102,6 @@ void retirer_copies_temporaires(const fs::path& destination) {
         fs::remove(p, rec);
     }
 }
-
-struct Annonce {
-    ActivityEntry entree;
-    bool confirme = false;
-};
-
-}  // namespace
 
 JournalAvance::JournalAvance(fs::path fichier) : fichier_(std::move(fichier)) {}
 
@@ -165,14 +168,12 @@ bool JournalAvance::confirmer(const std::string& id) {
     return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus) {
-    Reprise r;
+std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier) {
+    std::vector<LigneAvance> out;
     std::ifstream in(fichier, std::ios::binary);
     if (!in) {
-        return r;
+        return out;
     }
-    std::vector<std::string> ordre;
-    std::map<std::string, Annonce> annonces;
     std::string ligne;
     while (std::getline(in, ligne)) {
         auto v = parse_json(ligne);
@@ -181,18 +182,37 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         }
         const std::string etat = json_string(*v, "etat");
         if (etat == "pending" && v->contains("entree") && (*v)["entree"].is_object()) {
-            ActivityEntry e = ActivityEntry::from_json((*v)["entree"]);
-            const std::string id = e.id_texte();
-            if (id.empty() || annonces.count(id) != 0) {
+            LigneAvance l;
+            l.entree = ActivityEntry::from_json((*v)["entree"]);
+            l.id = l.entree.id_texte();
+            if (!l.id.empty()) {
+                out.push_back(std::move(l));
+            }
+        } else if (etat == "committed") {
+            LigneAvance l;
+            l.confirme = true;
+            l.id = json_string(*v, "id");
+            if (!l.id.empty()) {
+                out.push_back(std::move(l));
+            }
+        }
+    }
+    return out;
+}
+
+Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus) {
+    Reprise r;
+    std::vector<std::string> ordre;
+    std::map<std::string, Annonce> annonces;
+    for (LigneAvance& l : lire_journal_avance(fichier)) {
+        if (!l.confirme) {
+            if (annonces.count(l.id) != 0) {
                 continue;
             }
-            ordre.push_back(id);
-            annonces[id].entree = std::move(e);
-        } else if (etat == "committed") {
-            auto it = annonces.find(json_string(*v, "id"));
-            if (it != annonces.end()) {
-                it->second.confirme = true;
-            }
+            ordre.push_back(l.id);
+            annonces[l.id].entree = std::move(l.entree);
+        } else if (auto it = annonces.find(l.id); it != annonces.end()) {
+            it->second.confirme = true;
         }
     }
 

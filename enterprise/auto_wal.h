@@ -70,6 +70,25 @@ struct Reprise {
 // A missing file gives nothing. Torn or unreadable lines are skipped.
 Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus);
 
+// One line of a write-ahead file: an announcement with its entry, or the
+// confirmation of an id.
+struct LigneAvance {
+    bool confirme = false;
+    ActivityEntry entree;  // an announcement's
+    std::string id;        // both
+};
+
+// The readable lines of a write-ahead file, in file order; torn or
+// unreadable lines are skipped, a missing file gives none.
+std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier);
+
+// Removes the hidden temporaries that a copy towards `destination` killed
+// midway left beside it.
+void retirer_copies_temporaires(const fs::path& destination);
+
+// Both regular files with the same bytes (SHA-256); false on any doubt.
+bool meme_contenu(const fs::path& a, const fs::path& b);
+
 // Removes the write-ahead file once its moves are in the journal; true when
 // it is gone.
 bool effacer_journal_avance(const fs::path& fichier);

@@ -208,7 +208,9 @@ void EnterpriseWorkspace::_ent_initialiser() {
         const bool arriere_plan =
             std::find(args.begin() + std::min<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(args.size())),
                       args.end(), "--arriere-plan") != args.end();
-        if (arriere_plan && (ent_config().auto_.actif || ent_config().auto_perso.actif)) {
+        // Hidden only with an icon to bring the window back: a desktop
+        // without a tray (or whose panel is not up yet) keeps it in view.
+        if (arriere_plan && (ent_config().auto_.actif || ent_config().auto_perso.actif) && tray_->icone_visible()) {
             hote_->withdraw();
         }
     } catch (...) {

@@ -94,6 +94,9 @@ public:
     // Shows the icon while an engine is switched on, hides it otherwise;
     // its menu follows the current language.
     virtual void _auto_maj_tray() = 0;
+    // A system tray exists and the icon is shown: a hidden window can be
+    // brought back.
+    virtual bool icone_visible() const { return false; }
 };
 
 class TrayEntrepriseAbsent final : public TrayEntreprise {

@@ -12,6 +12,17 @@ std::size_t utf8_length(std::string_view text) {
     return n;
 }
 
+std::string utf8_prefix(std::string_view text, std::size_t n) {
+    std::size_t vus = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (vus == n) return std::string(text.substr(0, i));
+            ++vus;
+        }
+    }
+    return std::string(text);
+}
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at `i`, 0 when the bytes there

@@ -23,6 +23,8 @@ inline std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor
 
 // Length of a UTF-8 text in code points.
 std::size_t utf8_length(std::string_view text);
+// Its first `n` code points, never a piece of one.
+std::string utf8_prefix(std::string_view text, std::size_t n);
 
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);

@@ -329,6 +329,8 @@ bool is_volume_root(const fs::path& p) {
     return mount && mount->point == resolved;
 }
 
+std::string computer_name() { return QSysInfo::machineHostName().toStdString(); }
+
 std::string os_name() {
     struct utsname u {};
     if (::uname(&u) != 0) {

@@ -30,6 +30,10 @@ fs::path home_dir();
 // USERNAME, else USER, else "".
 std::string user_name();
 
+// The computer's network name as the system reports it (the host name);
+// empty when it reports none.
+std::string computer_name();
+
 // Windows file-attribute word of an entry: on Linux only the hidden bit, for
 // a name starting with ".". System and placeholder bits are never set.
 std::uint32_t file_attributes(const fs::path& p);

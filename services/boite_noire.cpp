@@ -3,12 +3,17 @@
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "platform/worker_thread.h"
+#include "operations/undo_store.h"
+#include "platform/os.h"
 #include "services/anonymiser.h"
 #include "services/fault_dump.h"
+#include "services/http_client.h"
 #include "sorting/category.h"
+#include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
 #include <QString>
+#include <QSysInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <typeinfo>
 #include <unistd.h>
@@ -66,17 +72,6 @@ std::string texte_lu(const std::string& octets) {
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QChar(u'\r'), QChar(u'\n'));
     return t.toStdString();
-}
-
-std::string prefixe_points(const std::string& s, std::size_t n) {
-    std::size_t vus = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (vus == n) return s.substr(0, i);
-            ++vus;
-        }
-    }
-    return s;
 }
 
 std::string nom_de_type(const char* mangled) {
@@ -131,14 +126,20 @@ void _hook_fil() {
 
 }  // namespace
 
-BoiteNoire::Fichiers BoiteNoire::Fichiers::du_programme() { return {SESSION_FILE(), PLANTAGE_FILE(), LOG_FILE()}; }
+BoiteNoire::Fichiers BoiteNoire::Fichiers::du_programme() {
+    return {SESSION_FILE(), PLANTAGE_FILE(), LOG_FILE(), RAPPORTS_ETAT_FILE()};
+}
 
 BoiteNoire::BoiteNoire() : fichiers_du_programme_(true) {}
 
-BoiteNoire::BoiteNoire(Fichiers fichiers, Horloge horloge)
-    : fichiers_(std::move(fichiers)), horloge_(std::move(horloge)) {}
+BoiteNoire::BoiteNoire(Fichiers fichiers, Horloge horloge, ParametresRapports rapports)
+    : fichiers_(std::move(fichiers)),
+      fichiers_resolus_(true),
+      horloge_(std::move(horloge)),
+      parametres_rapports_(std::move(rapports)) {}
 
 BoiteNoire::~BoiteNoire() {
+    joindre_envois(true);
     if (_fh >= 0) {
         desarmer_vidage_plantage();
         ::close(_fh);
@@ -155,8 +156,19 @@ Json BoiteNoire::etat() const {
     return etat_;
 }
 
+const BoiteNoire::Fichiers& BoiteNoire::chemins() const {
+    if (fichiers_du_programme_ && !fichiers_resolus_) {
+        fichiers_ = Fichiers::du_programme();
+        fichiers_resolus_ = true;
+    }
+    return fichiers_;
+}
+
 void BoiteNoire::demarrer() {
-    if (fichiers_du_programme_) fichiers_ = Fichiers::du_programme();
+    if (fichiers_du_programme_) {
+        fichiers_ = Fichiers::du_programme();
+        fichiers_resolus_ = true;
+    }
     std::error_code ec;
 
     // 1. What the previous session left. JSON null reads as nothing left.
@@ -241,7 +253,7 @@ void BoiteNoire::fichier(const fs::path& chemin) {
     Json ext = "";
     Json taille = nullptr;
     try {
-        const std::string e = prefixe_points(sorting::extension_of_name(chemin.filename().native()), 8);
+        const std::string e = utf8_prefix(sorting::extension_of_name(chemin.filename().native()), 8);
         const std::uintmax_t octets = fs::file_size(chemin);
         ext = e;
         taille = static_cast<std::int64_t>(octets / 1024);
@@ -271,7 +283,9 @@ void BoiteNoire::_ecrire(bool force) {
     copie["maj"] = maintenant_local();
     try {
         const std::string texte = copie.dump(-1, ' ', false, Json::error_handler_t::replace);
-        const fs::path tmp = fs::path(fichiers_.session.string() + ".tmp");
+        const fs::path& session = chemins().session;
+        if (session.empty()) return;
+        const fs::path tmp = fs::path(session.string() + ".tmp");
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
             out.write(texte.data(), static_cast<std::streamsize>(texte.size()));
@@ -279,7 +293,7 @@ void BoiteNoire::_ecrire(bool force) {
             if (!out) return;
         }
         std::error_code ec;
-        fs::rename(tmp, fichiers_.session, ec);
+        fs::rename(tmp, session, ec);
     } catch (...) {
         // The session file keeps its previous content; the next write that
         // passes writes the whole record again.
@@ -312,6 +326,11 @@ void BoiteNoire::fin_propre() {
         fs::remove(fichiers_.session, ec);
     } catch (...) {
     }
+    try {
+        // Last, so that a wait here can no longer leave the session file.
+        joindre_envois(true);
+    } catch (...) {
+    }
 }
 
 std::string BoiteNoire::dernieres_erreurs(std::size_t n) const {
@@ -319,10 +338,11 @@ std::string BoiteNoire::dernieres_erreurs(std::size_t n) const {
     std::uintmax_t debut = 0;
     try {
         std::error_code ec;
-        const std::uintmax_t taille = fs::file_size(fichiers_.erreurs, ec);
+        const fs::path& journal = chemins().erreurs;
+        const std::uintmax_t taille = fs::file_size(journal, ec);
         if (ec) return {};
         debut = taille > LECTURE_ERREURS_OCTETS ? taille - LECTURE_ERREURS_OCTETS : 0;
-        std::ifstream in(fichiers_.erreurs, std::ios::binary);
+        std::ifstream in(journal, std::ios::binary);
         if (!in) return {};
         in.seekg(static_cast<std::streamoff>(debut));
         octets.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -339,6 +359,285 @@ std::string BoiteNoire::dernieres_erreurs(std::size_t n) const {
     const std::string texte = QString::fromStdString(texte_lu(octets)).trimmed().toStdString();
     return _fin_par_lignes(_anonymiser(_fin_par_lignes(texte, 20'000)), n);
 }
+
+
+// ---- incident reports
+
+namespace {
+
+// Text that is blank once white space is trimmed at both ends.
+std::string sans_blancs(const std::string& texte) { return QString::fromStdString(texte).trimmed().toStdString(); }
+
+// A value of a record in its plain text form: text as it is, numbers in
+// decimal, booleans as True and False, null as None.
+std::string forme_texte(const Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return "None";
+    if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
+    return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Lines 7 and 8 write an absent key as None; lines 9 to 12 as nothing.
+std::string valeur_ou_none(const Json& rec, const char* cle) {
+    auto it = rec.find(cle);
+    return it == rec.end() ? std::string("None") : forme_texte(*it);
+}
+std::string valeur_ou_vide(const Json& rec, const char* cle) {
+    auto it = rec.find(cle);
+    return it == rec.end() ? std::string() : forme_texte(*it);
+}
+bool vrai(const Json& rec, const char* cle) {
+    auto it = rec.find(cle);
+    return it != rec.end() && json_truthy(*it);
+}
+
+std::string nombre_ou_none(const std::optional<std::int64_t>& n) { return n ? std::to_string(*n) : "None"; }
+
+// The report state on one line, members separated by ", " and keys by
+// ": ", non-ASCII as \u escapes.
+std::string texte_etat(const Json& v) {
+    if (v.is_object()) {
+        std::string out = "{";
+        bool premier = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!premier) out += ", ";
+            premier = false;
+            out += Json(it.key()).dump(-1, ' ', true, Json::error_handler_t::replace);
+            out += ": ";
+            out += texte_etat(it.value());
+        }
+        return out + "}";
+    }
+    if (v.is_array()) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ", ";
+            out += texte_etat(v[i]);
+        }
+        return out + "]";
+    }
+    return v.dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+// The stored offset when it is a whole number no greater than the log.
+std::uintmax_t offset_valide(const Json& etat, std::uintmax_t taille) {
+    auto it = etat.find("erreurs_taille");
+    if (it == etat.end()) return 0;
+    std::uintmax_t v = 0;
+    if (it->is_number_unsigned()) {
+        v = it->get<std::uint64_t>();
+    } else if (it->is_number_integer()) {
+        const std::int64_t i = it->get<std::int64_t>();
+        if (i < 0) return 0;
+        v = static_cast<std::uintmax_t>(i);
+    } else {
+        return 0;
+    }
+    return v > taille ? 0 : v;
+}
+
+}  // namespace
+
+fs::path BoiteNoire::fichier_rapports() const {
+    const Fichiers& f = chemins();
+    if (!f.rapports.empty()) return f.rapports;
+    return f.session.parent_path() / std::string(RAPPORTS_ETAT_FILE_NAME);
+}
+
+Json BoiteNoire::_etat_rapports() const {
+    try {
+        const JsonFileRead lu = read_json_file(fichier_rapports());
+        if (lu && lu->is_object()) return *lu;
+    } catch (...) {
+    }
+    return Json::object();
+}
+
+void BoiteNoire::ecrire_etat_rapports(const Json& etat) const {
+    try {
+        // A crash in the middle must not leave a cut file: it would read as
+        // no state, and the same lines would be reported again.
+        (void)sorting::write_file_durably(fichier_rapports(), texte_etat(etat));
+    } catch (...) {
+    }
+}
+
+std::string BoiteNoire::_erreurs_nouvelles(bool avancer) {
+    Json etat = _etat_rapports();
+    const fs::path& journal = chemins().erreurs;
+    std::error_code ec;
+    const std::uintmax_t taille = fs::file_size(journal, ec);
+    if (ec) return {};
+    const std::uintmax_t debut = offset_valide(etat, taille);
+
+    std::string lignes;
+    // Where the next report starts: past the last whole line read. A read
+    // that fails still moves it to the size, as nothing better is known.
+    std::uintmax_t fin = taille;
+    try {
+        // One byte before the offset tells whether it stands at a line
+        // start.
+        const std::uintmax_t depuis = debut > 0 ? debut - 1 : 0;
+        std::string octets(static_cast<std::size_t>(taille - depuis), '\0');
+        std::ifstream in(journal, std::ios::binary);
+        if (!in) throw std::runtime_error("journal illisible");
+        in.seekg(static_cast<std::streamoff>(depuis));
+        in.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+        if (in.bad()) throw std::runtime_error("journal illisible");
+        octets.resize(static_cast<std::size_t>(in.gcount()));
+
+        std::size_t premier = 0;
+        if (debut > 0) {
+            // Not after a line feed: the offset cuts a line (a log rotated
+            // and grown again, or a write under way). Its end is dropped:
+            // without its beginning a path would not be recognised.
+            const std::size_t saut = octets.empty() ? std::string::npos : octets.find('\n');
+            premier = saut == std::string::npos ? octets.size() : saut + 1;
+        }
+        const std::size_t dernier = octets.rfind('\n');
+        if (dernier == std::string::npos) {
+            fin = debut;
+        } else {
+            fin = depuis + dernier + 1;
+            if (dernier + 1 > premier) lignes = octets.substr(premier, dernier + 1 - premier);
+        }
+    } catch (...) {
+        lignes.clear();
+        fin = taille;
+    }
+    if (avancer) {
+        etat["erreurs_taille"] = static_cast<std::uint64_t>(fin);
+        ecrire_etat_rapports(etat);
+    }
+    return _fin_par_lignes(texte_lu(lignes), FIN_ERREURS_NOUVELLES);
+}
+
+std::string BoiteNoire::rapport(const std::string& type_rapport, const std::string& langue) {
+    std::vector<std::string> l;
+    l.push_back("Type : " + type_rapport);
+    const unsigned processeurs = std::thread::hardware_concurrency();
+    l.push_back("QUENZA " + std::string(APP_VERSION) + " · " + platform::os_description() + " · " +
+                QSysInfo::currentCpuArchitecture().toStdString() + " · " +
+                (processeurs ? std::to_string(processeurs) : std::string("None")) + " processeurs");
+    const MemoireMo m = _memoire_mo();
+    l.push_back("Mémoire : " + nombre_ou_none(m.total) + " Mo au total, " + nombre_ou_none(m.libre) +
+                " Mo libres maintenant");
+    l.push_back("langue : " + langue);
+
+    if (precedente && precedente->is_object() && !precedente->empty()) {
+        const Json& p = *precedente;
+        l.push_back("");
+        std::string titre = "Session précédente :";
+        if (vrai(p, "arret_windows")) titre += "  (l'ordinateur a été éteint ou redémarré pendant cette session)";
+        l.push_back(titre);
+        l.push_back("  version " + valeur_ou_none(p, "version") + " · démarrée " + valeur_ou_none(p, "debut") +
+                    " · dernière note " + valeur_ou_none(p, "maj"));
+        l.push_back("  étape : " + valeur_ou_none(p, "etape") + " · opération en cours : " +
+                    (vrai(p, "operation") ? "oui" : "non"));
+        l.push_back("  progression : " + valeur_ou_vide(p, "phase"));
+        l.push_back("  fichiers vus : " + valeur_ou_vide(p, "fichiers_vus") + " · dernier fichier : " +
+                    valeur_ou_vide(p, "fichier_ext") + " (" + valeur_ou_vide(p, "fichier_taille_ko") + " Ko)");
+        std::string disques = "  source : disque " + valeur_ou_vide(p, "source_disque");
+        if (vrai(p, "source_onedrive")) disques += " · OneDrive";
+        disques += " · destination : disque " + valeur_ou_vide(p, "dest_disque");
+        if (vrai(p, "dest_racine")) disques += " (racine du disque)";
+        l.push_back(disques);
+        l.push_back("  mode : " + valeur_ou_vide(p, "mode"));
+    }
+
+    if (!sans_blancs(plantage_precedent).empty()) {
+        l.push_back("");
+        l.push_back("Trace du plantage :");
+        l.push_back(_fin_par_lignes(sans_blancs(plantage_precedent), FIN_TRACE_RAPPORT));
+    }
+
+    const std::string nouvelles = sans_blancs(_erreurs_nouvelles(true));
+    if (!nouvelles.empty()) {
+        l.push_back("");
+        l.push_back("Dernières erreurs notées :");
+        l.push_back(nouvelles);
+    }
+
+    std::string texte;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        if (i) texte += '\n';
+        texte += l[i];
+    }
+    return _anonymiser(texte);
+}
+
+Json BoiteNoire::rapport_incident(const std::string& type_rapport, const std::string& texte,
+                                  const std::optional<std::string>& ident) {
+    Json r = Json::object();
+    r["id"] = ident && !ident->empty() ? *ident : operations::new_uuid_hex();
+    r["type"] = type_rapport;
+    r["v"] = std::string(APP_VERSION);
+    r["os"] = utf8_prefix(platform::os_name(), OS_MAX);
+    r["texte"] = utf8_prefix(texte, TEXTE_MAX);
+    return r;
+}
+
+void BoiteNoire::envoyer(const std::string& type_rapport, const std::string& texte,
+                         const std::optional<std::string>& ident) {
+    const ParametresRapports p = parametres_rapports_;
+    // Report text and identifiers never travel in clear, whatever the
+    // setting says.
+    if (!is_https_url(p.url)) return;
+    const std::string corps =
+        rapport_incident(type_rapport, texte, ident).dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    std::lock_guard lock(envois_mutex_);
+    if (envois_fermes_.load()) return;
+    for (auto it = envois_.begin(); it != envois_.end();) {
+        if (it->fini->load()) {
+            if (it->fil.joinable()) it->fil.join();
+            it = envois_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    auto annuler = annuler_envois_;
+    try {
+        std::thread fil = platform::start_worker_thread([p, corps, fini, annuler] {
+            struct Fin {
+                std::shared_ptr<std::atomic<bool>> fini;
+                ~Fin() { fini->store(true); }
+            } fin{fini};
+            HttpOptions o;
+            o.connect_timeout = p.delai;
+            o.deadline = p.delai;
+            o.max_body_bytes = 64 * 1024;
+            o.ca_pem = p.ca_pem;
+            o.cancel = annuler.get();
+            // The answer does not matter, nor does a failure.
+            (void)http_post_json(p.url, {}, corps, o);
+        });
+        envois_.push_back({std::move(fil), std::move(fini)});
+        envois_demarres_.fetch_add(1);
+    } catch (const std::system_error&) {
+        // No thread: the report is dropped, as an upload failing would be.
+    }
+}
+
+void BoiteNoire::joindre_envois(bool annuler) {
+    std::vector<Envoi> envois;
+    {
+        std::lock_guard lock(envois_mutex_);
+        if (annuler) {
+            envois_fermes_.store(true);
+            annuler_envois_->store(true);
+        }
+        envois.swap(envois_);
+    }
+    for (auto& e : envois) {
+        if (e.fil.joinable()) e.fil.join();
+    }
+}
+
+void BoiteNoire::attendre_envois() { joindre_envois(false); }
+
+void BoiteNoire::fermer_envois() { joindre_envois(true); }
 
 BoiteNoire& BOITE_NOIRE() {
     static BoiteNoire* const boite = new BoiteNoire();

@@ -15,7 +15,7 @@
 
 namespace quenza::texts {
 
-// Language -> map of the 190 Enterprise texts (three of them lists).
+// Language -> map of the Enterprise texts (three of them lists).
 const Json& ENT_TEXTS();
 
 // The Enterprise map of `lang`; the shared map itself.

@@ -1,4 +1,5 @@
-// Addition to the main texts: automatic sorting page and usage statistics.
+// Addition to the main texts: automatic sorting page, usage statistics and
+// the incident alert of start-up.
 // Each language is one JSON value; long ones are split into adjacent
 // literals.
 
@@ -19,7 +20,10 @@ const Chunks& texts_v47() {
  "tel_body": "Acceptez-vous que QUENZA envoie des statistiques anonymes (installation, utilisation, nombre de fichiers rangés) ?\n\nAucun nom de fichier, aucun contenu, aucune donnée personnelle. Le tri continue de fonctionner sans internet. Vous pouvez changer d'avis à tout moment dans Paramètres.",
  "tel_yes": "Oui, j'accepte",
  "tel_no": "Non merci",
- "settings_tel": "Statistiques anonymes (aide à améliorer QUENZA)"
+ "settings_tel": "Statistiques anonymes (aide à améliorer QUENZA)",
+ "incident_title": "QUENZA s'est fermé de façon inattendue",
+ "incident_body": "La dernière fois, QUENZA s'est fermé de façon inattendue. Pour aider Solvane à corriger le problème, vous pouvez envoyer un rapport anonyme : il ne contient aucun nom de fichier, aucun dossier et aucun contenu.",
+ "incident_send": "Envoyer le rapport"
 }
 )json"
         },
@@ -34,7 +38,10 @@ const Chunks& texts_v47() {
  "tel_body": "Do you agree that QUENZA sends anonymous statistics (installation, usage, number of files sorted)?\n\nNo file names, no content, no personal data. Sorting keeps working offline. You can change your mind at any time in Settings.",
  "tel_yes": "Yes, I agree",
  "tel_no": "No thanks",
- "settings_tel": "Anonymous statistics (helps improve QUENZA)"
+ "settings_tel": "Anonymous statistics (helps improve QUENZA)",
+ "incident_title": "QUENZA closed unexpectedly",
+ "incident_body": "Last time, QUENZA closed unexpectedly. To help fix the problem, you can send an anonymous report: it contains no file name, no folder and no content.",
+ "incident_send": "Send the report"
 }
 )json"
         },
@@ -46,10 +53,13 @@ const Chunks& texts_v47() {
  "auto_page_title": "Organización automática",
  "auto_page_sub": "QUENZA vigila tus carpetas y ordena cada archivo nuevo por sí solo, en segundo plano, sin eliminar nunca nada.",
  "tel_title": "Ayudar a mejorar QUENZA",
- "tel_body": "¿Aceptas que QUENZA envíe estadísticas anónimas (instalación, uso, número de archivos ordenados)?\n\nNingún nombre de archivo, ningún contenido, ningún dato personal. La clasificación sigue funcionando sin internet. Puedes cambiar de opinión en cualquier momento en Ajustes.",
+ "tel_body": "¿Aceptas que QUENZA envíe estadísticas anónimas (instalación, uso, número de archivos clasificados)?\n\nNingún nombre de archivo, ningún contenido, ningún dato personal. La clasificación sigue funcionando sin internet. Puedes cambiar de opinión en cualquier momento en Ajustes.",
  "tel_yes": "Sí, acepto",
  "tel_no": "No, gracias",
- "settings_tel": "Estadísticas anónimas (ayuda a mejorar QUENZA)"
+ "settings_tel": "Estadísticas anónimas (ayuda a mejorar QUENZA)",
+ "incident_title": "QUENZA se cerró de forma inesperada",
+ "incident_body": "La última vez, QUENZA se cerró de forma inesperada. Para ayudar a corregirlo, puedes enviar un informe anónimo: no contiene ningún nombre de archivo, carpeta ni contenido.",
+ "incident_send": "Enviar el informe"
 }
 )json"
         },
@@ -60,11 +70,14 @@ const Chunks& texts_v47() {
  "nav_auto": "Automatico",
  "auto_page_title": "Archiviazione automatica",
  "auto_page_sub": "QUENZA monitora le tue cartelle e riordina da solo ogni nuovo file, in background, senza mai eliminare nulla.",
- "tel_title": "Aiuta a migliorare QUENZA",
- "tel_body": "Accetti che QUENZA invii statistiche anonime (installazione, utilizzo, numero di file riordinati)?\n\nNessun nome di file, nessun contenuto, nessun dato personale. L'ordinamento continua a funzionare senza internet. Puoi cambiare idea in qualsiasi momento in Impostazioni.",
+ "tel_title": "Aiutare a migliorare QUENZA",
+ "tel_body": "Accetti che QUENZA invii statistiche anonime (installazione, utilizzo, numero di file riordinati)?\n\nNessun nome di file, nessun contenuto, nessun dato personale. Il riordino continua a funzionare senza internet. Puoi cambiare idea in qualsiasi momento in Impostazioni.",
  "tel_yes": "Sì, accetto",
- "tel_no": "No, grazie",
- "settings_tel": "Statistiche anonime (aiuta a migliorare QUENZA)"
+ "tel_no": "No grazie",
+ "settings_tel": "Statistiche anonime (aiuta a migliorare QUENZA)",
+ "incident_title": "QUENZA si è chiuso in modo imprevisto",
+ "incident_body": "L'ultima volta QUENZA si è chiuso in modo imprevisto. Per aiutare a correggere il problema puoi inviare un rapporto anonimo: non contiene nomi di file, cartelle né contenuti.",
+ "incident_send": "Invia il rapporto"
 }
 )json"
         },
@@ -76,10 +89,13 @@ const Chunks& texts_v47() {
  "auto_page_title": "Arrumação automática",
  "auto_page_sub": "O QUENZA vigia as suas pastas e arruma sozinho cada ficheiro novo, em segundo plano, sem nunca eliminar nada.",
  "tel_title": "Ajudar a melhorar o QUENZA",
- "tel_body": "Aceita que o QUENZA envie estatísticas anónimas (instalação, utilização, número de ficheiros arrumados)?\n\nNenhum nome de ficheiro, nenhum conteúdo, nenhum dado pessoal. A organização continua a funcionar sem internet. Pode mudar de ideias a qualquer momento em Definições.",
+ "tel_body": "Aceita que o QUENZA envie estatísticas anónimas (instalação, utilização, número de ficheiros organizados)?\n\nNenhum nome de ficheiro, nenhum conteúdo, nenhum dado pessoal. A organização continua a funcionar sem internet. Pode mudar de ideias a qualquer momento nas Definições.",
  "tel_yes": "Sim, aceito",
  "tel_no": "Não, obrigado",
- "settings_tel": "Estatísticas anónimas (ajuda a melhorar o QUENZA)"
+ "settings_tel": "Estatísticas anónimas (ajuda a melhorar o QUENZA)",
+ "incident_title": "O QUENZA fechou inesperadamente",
+ "incident_body": "Da última vez, o QUENZA fechou inesperadamente. Para ajudar a corrigir o problema, pode enviar um relatório anónimo: não contém nomes de ficheiros, pastas nem conteúdo.",
+ "incident_send": "Enviar o relatório"
 }
 )json"
         },

@@ -248,4 +248,11 @@ TEST(LatestReport, TheGreatestNameOfTheExactFormWins) {
     // A second report of the same second sorts after the first.
     dir.write("rapports/annulation_2025-01-10_07-59-59_2.txt", "");
     EXPECT_EQ(_auto_trouver_dernier_rapport(dir / "rapports"), dir / "rapports/annulation_2025-01-10_07-59-59_2.txt");
+    // Counted as numbers: the tenth of one second comes after the ninth.
+    dir.write("rapports/annulation_2025-01-10_07-59-59_9.txt", "");
+    dir.write("rapports/annulation_2025-01-10_07-59-59_10.txt", "");
+    EXPECT_EQ(_auto_trouver_dernier_rapport(dir / "rapports"), dir / "rapports/annulation_2025-01-10_07-59-59_10.txt");
+    // A later second still wins over any number.
+    dir.write("rapports/annulation_2025-01-10_08-00-00.txt", "");
+    EXPECT_EQ(_auto_trouver_dernier_rapport(dir / "rapports"), dir / "rapports/annulation_2025-01-10_08-00-00.txt");
 }

@@ -98,6 +98,20 @@ public:
         evenements.push_back("demarrage");
         return statut_demarrage;
     }
+    const Json& textes() const override { return texts::_ent_textes(texts::FR); }
+    // A question waits for the test to answer it (run `sur_ok` or drop it).
+    struct Question {
+        std::string titre;
+        std::string texte;
+        std::function<void()> sur_ok;
+    };
+    std::vector<Question> questions;
+    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override {
+        evenements.push_back("question");
+        questions.push_back({titre, texte, std::move(sur_ok)});
+    }
+    std::vector<fs::path> ouverts;
+    void ouvrir_fichier(const fs::path& chemin) override { ouverts.push_back(chemin); }
 
 private:
     fs::path data_;

@@ -98,6 +98,17 @@ TEST_F(StartUp, TheBackgroundSwitchHidesTheWindowOnlyWhenAnEngineIsOn) {
     }
 }
 
+TEST_F(StartUp, WithoutATrayIconTheBackgroundSwitchNeverHidesTheWindow) {
+    EnterpriseSettings e;
+    e.auto_.actif = true;
+    e.auto_perso.actif = true;
+    ASSERT_TRUE(_ent_sauver_config(fichier(), e));
+    hote_->args = {"quenza", "--arriere-plan"};
+    tray_->visible = false;
+    espace()._ent_initialiser();
+    EXPECT_EQ(std::count(journal_->begin(), journal_->end(), "fenetre.withdraw"), 0);
+}
+
 TEST_F(StartUp, ADamagedFileIsSetAsideLoggedOnceAndToldOnceAfterStartUp) {
     dir_.write("QUENZA/entreprise.json", "{\"auto\": {\"actif\": tru");
     demarrer();

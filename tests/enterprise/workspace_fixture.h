@@ -88,6 +88,9 @@ public:
     explicit FakeTray(Journal j) : j_(std::move(j)) {}
     void reinitialiser() override { j_->push_back("tray.reinitialiser"); }
     void _auto_maj_tray() override { j_->push_back("tray.maj"); }
+    bool icone_visible() const override { return visible; }
+    // A desktop with a tray, showing the icon.
+    bool visible = true;
 
 private:
     Journal j_;

@@ -27,6 +27,14 @@ TEST(Utf8, LengthCountsCodePoints) {
     EXPECT_EQ(quenza::utf8_length("\xF0\x9F\x93\x81 x"), 3u);  // emoji, space, x
 }
 
+TEST(Utf8, PrefixNeverCutsACodePoint) {
+    EXPECT_EQ(quenza::utf8_prefix("Vidéos", 4), "Vidé");
+    EXPECT_EQ(quenza::utf8_prefix("\xF0\x9F\x93\x81 x", 1), "\xF0\x9F\x93\x81");
+    EXPECT_EQ(quenza::utf8_prefix("abc", 3), "abc");
+    EXPECT_EQ(quenza::utf8_prefix("abc", 10), "abc");
+    EXPECT_EQ(quenza::utf8_prefix("abc", 0), "");
+}
+
 TEST(Utf8, Validity) {
     EXPECT_TRUE(quenza::is_valid_utf8("plain"));
     EXPECT_TRUE(quenza::is_valid_utf8("Août \xF0\x9F\x93\x81"));

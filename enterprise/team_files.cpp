@@ -1,0 +1,262 @@
+#include "enterprise/team_files.h"
+
+#include "sorting/durable_write.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quenza::enterprise {
+
+namespace {
+
+std::atomic<const FauteEquipe*> g_faute{nullptr};
+
+std::error_code derniere_erreur() { return std::error_code(errno, std::generic_category()); }
+
+std::int64_t ns(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FichierLu echec(IssueFichier issue, std::string raison) {
+    FichierLu f;
+    f.issue = issue;
+    f.raison = std::move(raison);
+    return f;
+}
+
+FichierLu echec_errno(const std::error_code& ec, const fs::path& chemin) {
+    switch (classer(ec)) {
+        case ClasseErreur::Absent: return echec(IssueFichier::Absent, {});
+        case ClasseErreur::HorsLigne: return echec(IssueFichier::HorsLigne, chemin.string() + " : " + ec.message());
+        default: return echec(IssueFichier::Refuse, chemin.string() + " : " + ec.message());
+    }
+}
+
+const char* genre(mode_t m) {
+    if (S_ISLNK(m)) return "un lien";
+    if (S_ISDIR(m)) return "un dossier";
+    if (S_ISFIFO(m)) return "un tube";
+    if (S_ISSOCK(m)) return "une socket";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "un périphérique";
+    return "pas un fichier ordinaire";
+}
+
+}  // namespace
+
+ClasseErreur classer(const std::error_code& ec) {
+    if (ec.category() != std::generic_category() && ec.category() != std::system_category()) {
+        return ClasseErreur::Autre;
+    }
+    switch (ec.value()) {
+        case ENOENT:
+        case ENOTDIR:
+            return ClasseErreur::Absent;
+        case EIO:
+        case ETIMEDOUT:
+        case ENOTCONN:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ENETRESET:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case ECONNREFUSED:
+        case ESTALE:
+        case ENOMEDIUM:
+        case ENODEV:
+        case ENXIO:
+        case EREMOTEIO:
+            return ClasseErreur::HorsLigne;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ClasseErreur::LectureSeule;
+        default:
+            return ClasseErreur::Autre;
+    }
+}
+
+std::error_code faute_injectee(EtapeEquipe etape, const fs::path& chemin) {
+    const FauteEquipe* f = g_faute.load(std::memory_order_acquire);
+    if (f && *f) {
+        return (*f)(etape, chemin);
+    }
+    return {};
+}
+
+ScopedFauteEquipe::ScopedFauteEquipe(FauteEquipe faute) : faute_(std::move(faute)) {
+    g_faute.store(&faute_, std::memory_order_release);
+}
+
+ScopedFauteEquipe::~ScopedFauteEquipe() { g_faute.store(nullptr, std::memory_order_release); }
+
+FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Lire, chemin)) {
+        return echec_errno(ec, chemin);
+    }
+    struct stat vu {};
+    if (::lstat(chemin.c_str(), &vu) != 0) {
+        return echec_errno(derniere_erreur(), chemin);
+    }
+    if (!S_ISREG(vu.st_mode)) {
+        return echec(IssueFichier::Refuse, chemin.string() + " : " + genre(vu.st_mode));
+    }
+    if (vu.st_size < 0 || static_cast<std::uintmax_t>(vu.st_size) > max) {
+        return echec(IssueFichier::Refuse,
+                     chemin.string() + " : " + std::to_string(vu.st_size) + " octets, trop pour un fichier d'équipe");
+    }
+    // No link followed, and a FIFO swapped in after the look cannot block
+    // the open.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return echec_errno(derniere_erreur(), chemin);
+    }
+    struct stat ouvert {};
+    if (::fstat(fd, &ouvert) != 0) {
+        const std::error_code ec = derniere_erreur();
+        ::close(fd);
+        return echec_errno(ec, chemin);
+    }
+    if (!S_ISREG(ouvert.st_mode) || ouvert.st_dev != vu.st_dev || ouvert.st_ino != vu.st_ino) {
+        ::close(fd);
+        return echec(IssueFichier::Refuse, chemin.string() + " : remplacé pendant la lecture");
+    }
+    FichierLu f;
+    f.atime_ns = ns(ouvert.st_atim);
+    f.mtime_ns = ns(ouvert.st_mtim);
+    // One byte more than allowed tells a file that grew since the look.
+    f.octets.resize(max + 1);
+    std::size_t lu = 0;
+    while (lu < f.octets.size()) {
+        const ssize_t n = ::read(fd, f.octets.data() + lu, f.octets.size() - lu);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::error_code ec = derniere_erreur();
+            ::close(fd);
+            return echec_errno(ec, chemin);
+        }
+        if (n == 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (lu > max) {
+        return echec(IssueFichier::Refuse, chemin.string() + " : a grandi pendant la lecture");
+    }
+    f.octets.resize(lu);
+    f.issue = IssueFichier::Lu;
+    return f;
+}
+
+std::optional<Json> json_strict(std::string_view octets) {
+    if (octets.size() >= 3 && static_cast<unsigned char>(octets[0]) == 0xEF &&
+        static_cast<unsigned char>(octets[1]) == 0xBB && static_cast<unsigned char>(octets[2]) == 0xBF) {
+        return std::nullopt;
+    }
+    // The parser refuses bytes that are not UTF-8, inside strings and out.
+    return parse_json(octets);
+}
+
+bool dossier_partage_existe(const fs::path& dossier) {
+    if (dossier.empty()) return false;
+    if (faute_injectee(EtapeEquipe::Dossier, dossier)) return false;
+    struct stat st {};
+    return ::stat(dossier.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::error_code verifier_sous_dossier(const fs::path& chemin) {
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) {
+        return ec;
+    }
+    struct stat st {};
+    if (::lstat(chemin.c_str(), &st) != 0) {
+        return derniere_erreur();
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return std::make_error_code(std::errc::not_a_directory);
+    }
+    return {};
+}
+
+std::error_code assurer_sous_dossier(const fs::path& parent, std::string_view nom) {
+    const fs::path chemin = parent / fs::path(std::string(nom));
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) {
+        return ec;
+    }
+    if (::mkdir(chemin.c_str(), 0777) == 0) {
+        return {};
+    }
+    if (errno != EEXIST) {
+        return derniere_erreur();
+    }
+    return verifier_sous_dossier(chemin);
+}
+
+std::error_code ecrire_fichier_partage(const fs::path& cible, std::string_view octets) {
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Ecrire, cible)) {
+        return ec;
+    }
+    return sorting::write_file_durably(cible, octets);
+}
+
+std::error_code creer_fichier_exclusif(const fs::path& chemin, std::string_view octets, std::int64_t atime_ns,
+                                       std::int64_t mtime_ns) {
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Copie, chemin)) {
+        return ec;
+    }
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return derniere_erreur();
+    }
+    std::error_code ec;
+    const char* p = octets.data();
+    std::size_t reste = octets.size();
+    while (reste > 0 && !ec) {
+        const ssize_t n = ::write(fd, p, reste);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ec = derniere_erreur();
+        } else {
+            p += n;
+            reste -= static_cast<std::size_t>(n);
+        }
+    }
+    if (!ec && (atime_ns != 0 || mtime_ns != 0)) {
+        const struct timespec t[2] = {{static_cast<time_t>(atime_ns / 1'000'000'000), static_cast<long>(atime_ns % 1'000'000'000)},
+                                      {static_cast<time_t>(mtime_ns / 1'000'000'000), static_cast<long>(mtime_ns % 1'000'000'000)}};
+        if (::futimens(fd, t) != 0) {
+            ec = derniere_erreur();
+        }
+    }
+    if (!ec && ::fsync(fd) != 0) {
+        ec = derniere_erreur();
+    }
+    if (::close(fd) != 0 && !ec) {
+        ec = derniere_erreur();
+    }
+    if (ec) {
+        // Only ever the file this call created: O_EXCL made it.
+        ::unlink(chemin.c_str());
+        return ec;
+    }
+    sorting::sync_folder(chemin.parent_path());
+    return {};
+}
+
+std::error_code supprimer_entree(const fs::path& chemin) {
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Supprimer, chemin)) {
+        return ec;
+    }
+    if (::unlink(chemin.c_str()) != 0) {
+        return derniere_erreur();
+    }
+    return {};
+}
+
+}  // namespace quenza::enterprise

@@ -1,0 +1,382 @@
+// Automatic sorting's activity and tray in the running program: the
+// Enterprise page's activity sub-tab lists what the engine filed and its
+// "undo today" puts the files back; the tray icon (on a fake tray) opens
+// the window, pauses the engine and quits, and the window hides on close
+// only while the icon is really there.
+
+#include "app/enterprise_wiring.h"
+#include "app/language_wiring.h"
+#include "app/main_window.h"
+#include "app/quenza_app.h"
+#include "app/tray_adapter.h"
+#include "app/wiring.h"
+#include "pages/organise_page.h"
+#include "enterprise/auto_activity.h"
+#include "enterprise/enterprise_settings.h"
+#include "services/notification_card.h"
+#include "sorting/date_reader.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/label.h"
+#include "toolkit/toplevel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+bool wait_for(const std::function<bool()>& ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return ready();
+}
+
+void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
+    for (const auto& c : w->winfo_children()) {
+        out.push_back(c);
+        collect(c, out);
+    }
+}
+
+template <class T>
+std::shared_ptr<T> widget(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    for (const auto& d : all) {
+        if (auto b = std::dynamic_pointer_cast<T>(d); b && b->cget("text").to_text() == text) return b;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> texts_under(const std::shared_ptr<toolkit::W>& w) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    std::vector<std::string> out;
+    for (const auto& d : all) {
+        if (dynamic_cast<toolkit::KitLabel*>(d.get()) || dynamic_cast<toolkit::KitButton*>(d.get())) {
+            out.push_back(d->cget("text").to_text());
+        }
+    }
+    return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+void capture(const std::shared_ptr<toolkit::W>& root, const char* nom) {
+    const QString dossier = QCoreApplication::applicationDirPath() + "/screenshots";
+    QDir().mkpath(dossier);
+    root->qw()->grab().save(dossier + "/" + nom + ".png");
+}
+
+// Message boxes the program shows (its alerts), closed once read.
+std::vector<QMessageBox*> boites() {
+    std::vector<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) out.push_back(b);
+    }
+    return out;
+}
+
+class FakeIcone final : public services::IconeTray {
+public:
+    QMenu* menu = nullptr;
+    bool visible = false;
+    void setContextMenu(QMenu* m) override { menu = m; }
+    void setToolTip(const QString&) override {}
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    bool isVisible() const override { return visible; }
+};
+
+class FakePlateforme final : public services::PlateformeTray {
+public:
+    bool disponible = true;
+    FakeIcone* icone = nullptr;
+    bool isSystemTrayAvailable() const override { return disponible; }
+    std::unique_ptr<services::IconeTray> creer(const QIcon&, QObject*,
+                                               std::function<void(QSystemTrayIcon::ActivationReason)>) override {
+        auto i = std::make_unique<FakeIcone>();
+        icone = i.get();
+        return i;
+    }
+};
+
+class AutoProgram : public testing::Test {
+protected:
+    AutoProgram() : env_("LOCALAPPDATA", data_.path().string()) {
+        sorting::init_date_reader();
+        fs::create_directories(data_ / "QUENZA");
+        fs::create_directories(w_);
+        fs::create_directories(d_);
+    }
+    ~AutoProgram() override {
+        if (langue_) langue_->changement.reset();
+        if (b_) b_->liberer();
+        if (e_) e_->liberer();
+        if (app_ && app_->_alive) app_->destroy();
+        for (QMessageBox* b : boites()) b->close();
+        if (services::QuenzaNotification* c = services::QuenzaNotification::actuelle()) c->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        turn();
+        toolkit::QUENZA_DEMARRE = false;
+    }
+
+    void start(bool actif = true, bool arriere_plan = false) {
+        enterprise::EnterpriseSettings s;
+        s.equipe.choix = "solo";
+        s.auto_.actif = actif;
+        s.auto_.dossiers = {w_.string()};
+        s.auto_.destination = d_.string();
+        ASSERT_TRUE(enterprise::_ent_sauver_config(data_ / "QUENZA" / "entreprise.json", s));
+
+        BuilderHooks hooks;
+        langue_ = brancher_langue(hooks);
+        b_ = brancher_application(hooks);
+        e_ = brancher_entreprise(hooks);
+        e_->utiliser_tray(std::make_shared<BranchementTray>(plateforme_));
+        fenetre_ = std::make_shared<MainWindow>(std::move(hooks));
+        e_->fenetre = fenetre_;
+        ShellServices services;
+        services.builder = constructeur_branche(b_, fenetre_);
+        services.history = b_;
+        services.enterprise = e_;
+        services.tray = e_->tray();
+        app_ = QUENZAApp::create(services, arriere_plan);
+        ASSERT_TRUE(wait_for([&] { return toolkit::QUENZA_DEMARRE; }));
+        ASSERT_TRUE(e_->moteur_auto());
+    }
+
+    // Files dropped into the watched folder, their wait taken as over.
+    void file(const std::vector<std::string>& names) {
+        enterprise::AutoEngine& m = *e_->moteur_auto();
+        m._auto_traiter();  // the first pass photographs the empty folder
+        for (const auto& n : names) data_.write("W/" + n, "content of " + n);
+        m._auto_traiter();
+        for (const auto& n : names) {
+            ASSERT_TRUE(m._auto_vus.count((w_ / n).string())) << n;
+            m._auto_vus[(w_ / n).string()].premier -= std::chrono::seconds(31);
+        }
+        m._auto_traiter();
+        ASSERT_TRUE(wait_for([&] { return !m._auto_travail_en_cours; }));
+        ASSERT_EQ(m._auto_activite.size(), names.size());
+    }
+
+    std::shared_ptr<toolkit::W> page() { return fenetre_->pw.page_entreprise.lock(); }
+
+    void open_activity() {
+        fenetre_->navigation()._afficher_page("entreprise");
+        widget<toolkit::KitButton>(page(), "Activité")->invoke();
+        ASSERT_TRUE(wait_for([&] { return !has(texts_under(page()), "Chargement de l\u2019activité…"); }));
+        turn();
+    }
+
+    void show_big() {
+        app_->deiconify();
+        app_->geometry(toolkit::Value("1440x1100"));
+        for (int k = 0; k < 5; ++k) {
+            app_->update_idletasks();
+            turn();
+        }
+    }
+
+    QAction* entry(const QString& text) {
+        if (!plateforme_.icone || !plateforme_.icone->menu) return nullptr;
+        for (QAction* a : plateforme_.icone->menu->actions()) {
+            if (a->text() == text) return a;
+        }
+        return nullptr;
+    }
+
+    test::TempDir data_;
+    test::ScopedEnv env_;
+    fs::path w_ = data_ / "W";
+    fs::path d_ = data_ / "D";
+    FakePlateforme plateforme_;
+    std::shared_ptr<LangueBranchement> langue_;
+    std::shared_ptr<Branchement> b_;
+    std::shared_ptr<EntrepriseBranchement> e_;
+    std::shared_ptr<MainWindow> fenetre_;
+    std::shared_ptr<QUENZAApp> app_;
+};
+
+TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
+    start();
+    file({"note.txt", "photo.jpg"});
+    const enterprise::AutoEngine& m = *e_->moteur_auto();
+    std::vector<std::string> lignes;
+    for (const auto& e : m._auto_activite) lignes.push_back(*e.nom + "  \u2192  " + enterprise::dossier_affiche(e));
+
+    open_activity();
+    auto vus = texts_under(page());
+    for (const auto& l : lignes) EXPECT_TRUE(has(vus, l)) << l;
+    EXPECT_TRUE(has(vus, "Derniers fichiers rangés"));
+    show_big();
+    capture(app_, "activity_filed");
+
+    auto undo = widget<toolkit::KitButton>(page(), "\u21B6  Annuler aujourd\u2019hui (2)");
+    ASSERT_TRUE(undo);
+    undo->invoke();
+    // The question, then its confirmation.
+    std::shared_ptr<toolkit::KitButton> ok;
+    ASSERT_TRUE(wait_for([&] {
+        for (const auto& t : toolkit::TOPLEVELS()) {
+            if (auto top = t.lock(); top && top->_alive && top != app_) {
+                if ((ok = widget<toolkit::KitButton>(top, "Valider"))) return true;
+            }
+        }
+        return false;
+    }));
+    ok->invoke();
+    ASSERT_TRUE(wait_for([&] { return !m._auto_annulation_en_cours && !boites().empty(); }));
+
+    EXPECT_EQ(test::read_file(w_ / "note.txt"), "content of note.txt");
+    EXPECT_EQ(test::read_file(w_ / "photo.jpg"), "content of photo.jpg");
+    EXPECT_TRUE(std::all_of(m._auto_activite.begin(), m._auto_activite.end(),
+                            [](const auto& e) { return e.est_bloque(); }));
+    ASSERT_EQ(boites().size(), 1u);
+    EXPECT_EQ(boites()[0]->windowTitle(), "Annulation terminée");
+    EXPECT_TRUE(boites()[0]->text().startsWith("2 fichier(s) remis"));
+    boites()[0]->close();
+
+    // The page shows them undone, each ready to be sorted again.
+    ASSERT_TRUE(wait_for([&] {
+        return has(texts_under(page()), "\u21BB  Ranger à nouveau les fichiers annulés (2)");
+    }));
+    vus = texts_under(page());
+    EXPECT_EQ(std::count(vus.begin(), vus.end(), "\u21BB  Ranger à nouveau"), 2);
+    EXPECT_TRUE(has(vus, "\u21B6  Annuler aujourd\u2019hui (0)"));
+    show_big();
+    capture(app_, "activity_undone");
+
+    // They stay put at the following passes.
+    enterprise::AutoEngine& moteur = *e_->moteur_auto();
+    for (const auto& n : {"note.txt", "photo.jpg"}) {
+        if (moteur._auto_vus.count((w_ / n).string())) moteur._auto_vus[(w_ / n).string()].premier -= std::chrono::seconds(31);
+    }
+    moteur._auto_traiter();
+    moteur._auto_traiter();
+    EXPECT_FALSE(moteur._auto_travail_en_cours);
+    EXPECT_TRUE(fs::exists(w_ / "note.txt"));
+}
+
+TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {
+    start();
+    ASSERT_TRUE(plateforme_.icone);
+    EXPECT_TRUE(plateforme_.icone->visible);
+    EXPECT_TRUE(e_->tray()->icone_visible());
+
+    // Closing hides the window, with one card saying so.
+    show_big();
+    app_->shell()._fermer_application(false);
+    turn();
+    EXPECT_TRUE(app_->_alive);
+    EXPECT_FALSE(app_->qw()->isVisible());
+    ASSERT_NE(services::QuenzaNotification::actuelle(), nullptr);
+    services::QuenzaNotification::actuelle()->close();
+    entry("Ouvrir QUENZA")->trigger();
+    turn();
+    EXPECT_TRUE(app_->qw()->isVisible());
+
+    // The tray goes away (a panel restart): the window no longer hides.
+    plateforme_.disponible = false;
+    EXPECT_FALSE(e_->tray()->icone_visible());
+    plateforme_.disponible = true;
+
+    // Pause switches the engine off and saves it; the icon goes.
+    entry("Mettre en pause")->trigger();
+    turn();
+    EXPECT_FALSE(app_->shell().ent_config.auto_.actif);
+    EXPECT_FALSE(enterprise::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_.actif);
+    EXPECT_FALSE(plateforme_.icone->visible);
+    app_->shell()._fermer_application(false);
+    turn();
+    EXPECT_FALSE(app_->_alive) << "no engine left: the close ends the program";
+}
+
+TEST_F(AutoProgram, QuitFromTheTrayDuringAnOperationKeepsTheIconUntilTheCloseGoesAhead) {
+    start();
+    fs::create_directories(data_ / "src");
+    fs::create_directories(data_ / "dst");
+    app_->shell().dossier_source = (data_ / "src").string();
+    app_->shell().dossier_destination = (data_ / "dst").string();
+    fenetre_->navigation()._afficher_page("organize");
+    turn();
+    ASSERT_TRUE(b_->page());
+    b_->page()->_choisir_action("copy");
+    app_->shell().operation_state()._lancer_simulation_thread([](std::shared_ptr<operations::OperationRun> run) {
+        while (run->controle_point()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ASSERT_TRUE(app_->shell().operation_en_cours());
+    app_->withdraw();
+    entry("Quitter QUENZA")->trigger();
+    turn();
+    EXPECT_TRUE(app_->shell()._quitter_vraiment);
+    EXPECT_TRUE(app_->_alive);
+    EXPECT_TRUE(plateforme_.icone->visible) << "the only way back to the hidden window";
+    ASSERT_EQ(boites().size(), 1u) << "the running-operation question";
+    boites()[0]->close();
+    // The window is still one click away.
+    entry("Ouvrir QUENZA")->trigger();
+    turn();
+    EXPECT_TRUE(app_->qw()->isVisible());
+
+    // The operation over (as its end does), quit now ends the program.
+    app_->shell().operation_state()._arreter_operation();
+    ASSERT_TRUE(app_->shell().attendre_fin_operation(std::chrono::seconds(30)));
+    app_->shell().operation_state()._retour_repos();
+    ASSERT_FALSE(app_->shell().operation_en_cours());
+
+    entry("Quitter QUENZA")->trigger();
+    EXPECT_FALSE(plateforme_.icone->visible) << "hidden as the close went ahead";
+    turn();
+    EXPECT_FALSE(app_->_alive);
+}
+
+TEST_F(AutoProgram, ABackgroundStartStaysHiddenOnlyBehindATrayIcon) {
+    start(true, true);
+    turn();
+    EXPECT_TRUE(plateforme_.icone && plateforme_.icone->visible);
+    EXPECT_FALSE(app_->qw()->isVisible());
+    entry("Ouvrir QUENZA")->trigger();
+    turn();
+    EXPECT_TRUE(app_->qw()->isVisible());
+}
+
+TEST_F(AutoProgram, ABackgroundStartWithoutATrayShowsTheWindow) {
+    plateforme_.disponible = false;
+    start(true, true);
+    turn();
+    EXPECT_TRUE(app_->qw()->isVisible());
+}
+
+TEST_F(AutoProgram, WithoutASystemTrayTheWindowNeverHides) {
+    plateforme_.disponible = false;
+    start();
+    EXPECT_EQ(plateforme_.icone, nullptr);
+    EXPECT_TRUE(e_->moteur_auto()->_auto_doit_tourner());
+    app_->shell()._fermer_application(false);
+    turn();
+    EXPECT_FALSE(app_->_alive);
+}
+
+}  // namespace
+}  // namespace quenza::app

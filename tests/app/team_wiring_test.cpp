@@ -1,0 +1,263 @@
+// Two computers sharing one sorting plan, as users see them: each station is
+// a run of the whole program over a data folder of its own, both pointed at
+// one shared folder. The first creates the team with a code and saves a plan
+// in the Enterprise page; the second joins, adopts that plan, sees it locked
+// until it types the code, and both appear in the Team tab.
+
+#include "app/enterprise_wiring.h"
+#include "app/language_wiring.h"
+#include "app/main_window.h"
+#include "app/plan_wiring.h"
+#include "app/quenza_app.h"
+#include "app/team_wiring.h"
+#include "app/wiring.h"
+#include "enterprise/team_code.h"
+#include "enterprise/team_store.h"
+#include "sorting/date_reader.h"
+#include "support/temp_dir.h"
+#include "toolkit/button.h"
+#include "toolkit/entry.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/label.h"
+#include "toolkit/toplevel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quenza::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+void turn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+bool wait_for(const std::function<bool()>& ready) {
+    QElapsedTimer t;
+    t.start();
+    while (!ready() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return ready();
+}
+
+void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
+    for (const auto& c : w->winfo_children()) {
+        out.push_back(c);
+        collect(c, out);
+    }
+}
+
+std::vector<std::shared_ptr<toolkit::KitButton>> buttons(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    std::vector<std::shared_ptr<toolkit::KitButton>> out;
+    for (const auto& d : all) {
+        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->_alive && b->cget("text").to_text() == text)
+            out.push_back(b);
+    }
+    return out;
+}
+
+std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    auto all = buttons(w, text);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<std::string> labels(const std::shared_ptr<toolkit::W>& w) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    std::vector<std::string> out;
+    for (const auto& d : all) {
+        if (dynamic_cast<toolkit::KitLabel*>(d.get()) && d->_alive) out.push_back(d->cget("text").to_text());
+    }
+    return out;
+}
+
+bool shows(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
+    const auto l = labels(w);
+    return std::find(l.begin(), l.end(), text) != l.end();
+}
+
+std::vector<std::shared_ptr<toolkit::KitEntry>> entries(const std::shared_ptr<toolkit::W>& w) {
+    std::vector<std::shared_ptr<toolkit::W>> all;
+    if (w) collect(w, all);
+    std::vector<std::shared_ptr<toolkit::KitEntry>> out;
+    for (const auto& d : all) {
+        if (auto e = std::dynamic_pointer_cast<toolkit::KitEntry>(d); e && e->_alive) out.push_back(e);
+    }
+    return out;
+}
+
+void type_into(const std::shared_ptr<toolkit::KitEntry>& e, const std::string& text) {
+    e->delete_(0, "end");
+    e->insert(0, text);
+    e->_fire("<KeyRelease>");
+}
+
+std::shared_ptr<toolkit::KitToplevel> dialog() {
+    std::shared_ptr<toolkit::KitToplevel> d;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto t = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); t && t->_alive) d = t;
+    }
+    return d;
+}
+
+// One computer: a run of the program over its own data folder and user.
+struct Station {
+    Station(const fs::path& data, const std::string& user) : env("LOCALAPPDATA", data.string()), user_env("USERNAME", user) {
+        sorting::init_date_reader();
+        BuilderHooks hooks;
+        langue = brancher_langue(hooks);
+        b = brancher_application(hooks);
+        e = brancher_entreprise(hooks);
+        fenetre = std::make_shared<MainWindow>(std::move(hooks));
+        e->fenetre = fenetre;
+        plan = brancher_plan(*b, *e, fenetre);
+        equipe = brancher_equipe(*b, *e, *plan);
+        ShellServices services;
+        services.builder = constructeur_branche(b, fenetre);
+        services.history = b;
+        services.enterprise = e;
+        services.plan = plan;
+        app = QUENZAApp::create(services, false);
+        LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
+        e->brancher_langue(host);
+        attacher_langue(*langue, std::move(host));
+        turn();
+        langue->changement->_changer_langue("EN");
+        fenetre->navigation()._afficher_page("entreprise");
+        turn();
+    }
+    ~Station() {
+        if (langue) langue->changement.reset();
+        b->liberer();
+        equipe->liberer();
+        e->liberer();
+        plan->liberer();
+        app->destroy();
+        turn();
+    }
+    std::shared_ptr<toolkit::W> page() const { return fenetre->pw.page_entreprise.lock(); }
+    enterprise::PartageEquipeFichiers& team() const { return *equipe->equipe(); }
+    // Until the team worker has done its part and the page shows `text`.
+    bool wait_label(const std::string& text) {
+        return wait_for([&] {
+            team().travailleur().vider();
+            return shows(page(), text);
+        });
+    }
+    // The team card of the mode choice, then the Team tab it opens.
+    void choose_team_use() {
+        auto choose = buttons(page(), "Choose");
+        ASSERT_EQ(choose.size(), 2u) << "the mode choice screen: one computer, or a team";
+        choose[1]->invoke();
+        ASSERT_TRUE(wait_for([&] { return button(page(), "Join a team plan") != nullptr; }));
+    }
+    void screenshot(const std::string& name) {
+        app->deiconify();
+        app->geometry(toolkit::Value("1440x1200"));
+        for (int k = 0; k < 5; ++k) {
+            app->update_idletasks();
+            QApplication::processEvents();
+        }
+        const QPixmap shot = app->qw()->grab();
+        ASSERT_FALSE(shot.isNull());
+        const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / (name + ".png");
+        EXPECT_TRUE(shot.save(QString::fromStdString(out.string())));
+    }
+
+    test::ScopedEnv env;
+    test::ScopedEnv user_env;
+    std::shared_ptr<Branchement> b;
+    std::shared_ptr<EntrepriseBranchement> e;
+    std::shared_ptr<PlanBranchement> plan;
+    std::shared_ptr<EquipeBranchement> equipe;
+    std::shared_ptr<LangueBranchement> langue;
+    std::shared_ptr<MainWindow> fenetre;
+    std::shared_ptr<QUENZAApp> app;
+};
+
+TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
+    test::TempDir root;
+    const fs::path shared = root / "Shared";
+    fs::create_directories(shared);
+    toolkit::set_directory_chooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    const fs::path plan_file = shared / "QUENZA_Equipe" / "plan_equipe.json";
+
+    {
+        Station a(root / "DataA", "alice");
+        a.choose_team_use();
+        button(a.page(), "Choose…")->invoke();
+        auto codes = entries(a.page());
+        ASSERT_EQ(codes.size(), 2u);
+        type_into(codes[0], "7391");
+        type_into(codes[1], "7391");
+        button(a.page(), "Create the team plan")->invoke();
+        ASSERT_TRUE(button(a.page(), "Change the code")) << "the creator may edit at once";
+        EXPECT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
+
+        // The plan written in the filing-plan tab goes to the shared folder.
+        button(a.page(), "Filing plan")->invoke();
+        turn();
+        ASSERT_TRUE(shows(a.page(), "\u25C6  Editing allowed on this computer until QUENZA is closed."));
+        plan::EditeurPlanIntegre* ed = a.plan->editeur();
+        ASSERT_TRUE(ed);
+        type_into(ed->lignes()[0].dossier, "Invoices");
+        type_into(ed->lignes()[0].mots, "invoice");
+        button(a.page(), "Save the plan")->invoke();
+        const Json saved = Json::parse(test::read_file(plan_file));
+        EXPECT_EQ(saved.at("revision"), 2);
+        EXPECT_EQ(saved.at("plan").at("regles").at(0).at("dossier"), "Invoices");
+        EXPECT_TRUE(enterprise::_equipe_code_valide(saved.at("code"), "7391"));
+        EXPECT_FALSE(fs::exists(root / "DataA" / "QUENZA" / "plan_rangement.json"))
+            << "a team save never writes the station's own plan file";
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared / "QUENZA_Equipe" / "versions"), fs::directory_iterator()), 1)
+            << "revision 1 kept";
+        a.screenshot("team_station_A_saved_EN");
+    }
+
+    {
+        Station b(root / "DataB", "bob");
+        EXPECT_TRUE(b.app->shell().plan_rangement.regles.empty()) << "its own plan, before joining";
+        b.choose_team_use();
+        button(b.page(), "Choose…")->invoke();
+        button(b.page(), "Join a team plan")->invoke();
+        ASSERT_TRUE(button(b.page(), "Edit with the code")) << "joined, and locked";
+        ASSERT_EQ(b.app->shell().plan_rangement.regles.size(), 1u);
+        EXPECT_EQ(b.app->shell().plan_rangement.regles[0].dossier, "Invoices");
+        ASSERT_TRUE(b.wait_label("bob · seen just now"));
+        const std::string host = enterprise::IdentitePoste::systeme().poste();
+        EXPECT_TRUE(shows(b.page(), host + "  (this computer)"));
+        EXPECT_TRUE(shows(b.page(), "alice · seen just now")) << "the creator's presence";
+        b.screenshot("team_station_B_joined_EN");
+
+        button(b.page(), "Filing plan")->invoke();
+        turn();
+        EXPECT_TRUE(shows(b.page(), "\u25C6  Managed by your manager: this plan applies automatically on this computer."));
+        ASSERT_TRUE(b.plan->editeur());
+        EXPECT_TRUE(b.plan->editeur()->lecture()) << "read-only until the code is typed";
+        EXPECT_EQ(b.plan->editeur()->lignes().at(0).dossier->get(), "Invoices");
+
+        button(b.page(), "Edit with the code")->invoke();
+        auto d = dialog();
+        ASSERT_TRUE(d);
+        type_into(entries(d).at(0), "7391");
+        button(d, "Confirm")->invoke();
+        ASSERT_TRUE(wait_for([&] { return shows(b.page(), "\u25C6  Editing allowed on this computer until QUENZA is closed."); }));
+        EXPECT_FALSE(b.plan->editeur()->lecture());
+        b.screenshot("team_station_B_unlocked_EN");
+    }
+    toolkit::set_directory_chooser(std::nullopt);
+}
+
+}  // namespace
+}  // namespace quenza::app
