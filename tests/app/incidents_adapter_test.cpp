@@ -8,7 +8,7 @@
 
 #include "app/entry.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -43,6 +44,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::OrganisePage;
 using test::HttpsReply;
 using test::HttpsServer;
 
@@ -192,6 +194,8 @@ protected:
     std::vector<std::string> evenements() const {
         std::vector<std::string> out;
         for (const Json& j : recus(serveur_, "/v1/event")) out.push_back(j["e"]);
+        // Each event leaves on a thread of its own: any arrival order.
+        std::sort(out.begin(), out.end());
         return out;
     }
 
