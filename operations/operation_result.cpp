@@ -39,6 +39,17 @@ std::int64_t Repartition::total() const {
 }
 
 std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& racine) {
+    const std::string& d = dossier.native();
+    const std::string& r = racine.native();
+    if (sorting::est_absolu_normal(d) && sorting::est_absolu_normal(r)) {
+        // Both already plain: the key is what follows the root.
+        if (d == r) {
+            return std::string(".");
+        }
+        if (d.size() > r.size() && d.compare(0, r.size(), r) == 0 && (r == "/" || d[r.size()] == '/')) {
+            return d.substr(r == "/" ? 1 : r.size() + 1);
+        }
+    }
     // "/dest/" and "/dest" are one folder.
     auto plain = [](const fs::path& p) { return fs::path(sorting::normaliser_chemin(p.native())); };
     const fs::path rel = plain(dossier).lexically_relative(plain(racine));

@@ -18,6 +18,10 @@ bool nom_simple(const fs::path& chemin) {
     if (!chemin.is_absolute() || chemin.native().find('\0') != std::string::npos) {
         return false;
     }
+    // The usual case, told from the text alone.
+    if (sorting::est_absolu_normal(chemin.native())) {
+        return chemin.native().size() > 1;
+    }
     const fs::path nom = chemin.filename();
     if (nom.empty()) {
         return false;

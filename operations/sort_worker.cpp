@@ -93,7 +93,8 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
 // move on the destination's volume or a copy joins the window and is
 // settled with it; anything else settles the window, then runs alone.
 void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs,
-                      FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath, std::int64_t index,
+                      FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath,
+                      TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance) {
     const sorting::OperationConfig& config = etat.config;
@@ -101,7 +102,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     try {
         const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
         const Empreinte empreinte =
-            _empreinte_utile(filepath, etat.cache, !same_volume_move, run.donnees(),
+            _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
                              progression.compter_blocs(etat.checkpoint), avance);
         if (!empreinte.lisible) {
             fenetre.vider();
@@ -267,7 +268,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         }
         std::vector<fs::path> fichiers_a_traiter = std::move(*ordonnee);
         ordonnee.reset();
-        const std::optional<SizeSet> tailles_sources = _preparer_tailles_operation(run->donnees(), fichiers_a_traiter);
+        // Each file's recorded size, looked up once for the whole run.
+        const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, run->donnees());
+        const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(run->donnees(), tailles);
 
         // Counted before the index: nothing to sort needs no walk of the
         // destination, and a stop then cannot pass for an empty run.
@@ -307,8 +310,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         const bool verification_globale =
             !(config.is_move && sorting::_meme_volume(fs::path(config.source), fs::path(config.destination)));
         double poids_total = 0.0;
-        for (const auto& f : fichiers_a_traiter) {
-            poids_total += _poids_progression(f, verification_globale, run->donnees());
+        for (const auto& t : tailles) {
+            poids_total += _poids_progression(t, verification_globale, run->donnees());
         }
         if (poids_total == 0.0) {
             poids_total = 1.0;
@@ -325,7 +328,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         std::optional<HachageAnticipe> avance;
         avance.emplace(
             fichiers_a_traiter,
-            [&](std::size_t, const fs::path& f) { return _hachage_complet_prevu(f, verification_globale, lues); },
+            [&](std::size_t i, const fs::path&) { return _hachage_complet_prevu(tailles[i], verification_globale, lues); },
             etat.cache, *run, HachageAnticipe::Ecritures::Quelconques);
 
         RegistreDetails registre;
@@ -353,7 +356,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 poster_arret(poster, fins, id_journalise(etat));
                 return;
             }
-            const double poids = _poids_progression(filepath, verification_globale, run->donnees());
+            const TailleEnregistree taille = tailles[static_cast<std::size_t>(index - 1)];
+            const double poids = _poids_progression(taille, verification_globale, run->donnees());
             run->_noter_fichier_en_cours(filepath.string());
             // While the file is read for its hash the bar moves with the
             // read; the per-file post, after the read, counts it whole.
@@ -362,8 +366,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 progression.octets_lus(lus);
             });
             poids_fait += poids;
-            trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, index, nombre_total,
-                             progression, poids_fait, en_avance);
+            trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
+                             nombre_total, progression, poids_fait, en_avance);
         }
         fenetre.vider();
         etat.avant_echec = nullptr;

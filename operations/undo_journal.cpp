@@ -312,11 +312,13 @@ bool UndoJournalWriter::sync() {
     if (fd_ < 0 || ::fdatasync(fd_) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
         return false;
     }
+    // Until its folder is synced the journal's name may not survive a
+    // power cut: the next group tries again.
     if (created_) {
-        created_ = false;
         if (sorting::sync_folder(folder_of(path_))) {
             return false;
         }
+        created_ = false;
     }
     return true;
 }

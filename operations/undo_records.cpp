@@ -5,17 +5,19 @@
 #include "platform/sort_date.h"
 #include "sorting/durable_write.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <set>
+#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -351,7 +353,32 @@ fs::path copier_de_cote(const fs::path& fichier, bool* nouvelle) {
     return {};
 }
 
-std::string new_uuid_hex() { return QUuid::createUuid().toString(QUuid::Id128).toStdString(); }
+std::string new_uuid_hex() {
+    // 16 bytes from the system's random source, with the version-4 and
+    // variant bits, written as QUuid writes an Id128: 32 lower-case digits.
+    // Drawn from the system's source a few hundred at a time; a child
+    // process draws afresh, so it never repeats its parent's ids.
+    thread_local std::uint32_t reserve[256];
+    thread_local std::size_t pris = 256;
+    thread_local pid_t tire_par = 0;
+    if (pris + 4 > 256 || tire_par != ::getpid()) {
+        QRandomGenerator::system()->fillRange(reserve);
+        pris = 0;
+        tire_par = ::getpid();
+    }
+    unsigned char b[16];
+    std::memcpy(b, reserve + pris, sizeof b);
+    pris += 4;
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    static const char* const chiffres = "0123456789abcdef";
+    std::string out(32, '0');
+    for (std::size_t i = 0; i < 16; ++i) {
+        out[2 * i] = chiffres[b[i] >> 4];
+        out[2 * i + 1] = chiffres[b[i] & 0x0f];
+    }
+    return out;
+}
 
 std::string utc_timestamp_now() {
     using namespace std::chrono;

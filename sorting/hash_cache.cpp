@@ -336,8 +336,11 @@ Json HashCacheEntry::to_json() const {
 std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
                                                   std::error_code& ec) {
     ec.clear();
+    // The digest is fetched from the provider once: an implicit fetch per
+    // file costs more than hashing a small file.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), sha256 ? sha256 : EVP_sha256(), nullptr) != 1) {
         ec = std::make_error_code(std::errc::not_enough_memory);
         return std::nullopt;
     }

@@ -61,6 +61,11 @@ std::string normaliser_chemin(const std::string& chemin) {
     if (chemin.empty()) {
         return {};
     }
+#ifndef _WIN32
+    if (est_absolu_normal(chemin)) {
+        return chemin;
+    }
+#endif
     std::string s = chemin;
 #ifdef _WIN32
     std::replace(s.begin(), s.end(), '/', '\\');
@@ -70,11 +75,8 @@ std::string normaliser_chemin(const std::string& chemin) {
 
 std::string cle_chemin(const std::string& chemin) { return plier_casse(normaliser_chemin(chemin)); }
 
-namespace {
-
-// An absolute path already in normal form: no "." or ".." step, no doubled
-// or trailing separator. Most paths a run handles are, and need no work.
-bool absolu_normal(const std::string& s) {
+// Most paths a run handles are already in this form, and need no work.
+bool est_absolu_normal(const std::string& s) {
     if (s.empty() || s[0] != '/') {
         return false;
     }
@@ -98,15 +100,13 @@ bool absolu_normal(const std::string& s) {
     return true;
 }
 
-}  // namespace
-
 fs::path chemin_absolu(const fs::path& p) {
     std::error_code ec;
     if (p.empty()) {
         return {};
     }
     if constexpr (std::is_same_v<fs::path::string_type, std::string>) {
-        if (absolu_normal(p.native())) {
+        if (est_absolu_normal(p.native())) {
             return p;
         }
     }

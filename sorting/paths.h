@@ -45,6 +45,10 @@ std::string cle_chemin(const std::string& chemin);
 // a relative path, links not followed. Empty when it cannot be made.
 fs::path chemin_absolu(const fs::path& p);
 
+// An absolute path already in normal form (no "." or ".." step, no doubled
+// or trailing separator): its absolute and normal forms are itself.
+bool est_absolu_normal(const std::string& chemin);
+
 // Real path of a folder text: absolute, links resolved as far as the path
 // exists, letter case untouched. Never fails on a missing folder: what
 // exists is resolved, the rest kept. None only for a text that is no path at

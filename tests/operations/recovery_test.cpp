@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -400,7 +401,8 @@ namespace {
 
 struct Killer {
     int k = 0;
-    int n = 0;
+    // Copy threads reach the seams too.
+    std::atomic<int> n{0};
     void step() {
         if (++n == k) ::raise(SIGKILL);
     }

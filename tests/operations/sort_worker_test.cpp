@@ -590,6 +590,50 @@ TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
     }
 }
 
+// A group whose forced write fails moves none of its files: each stays at
+// its source, is listed among the files not sorted, and leaves no record
+// behind; the groups after it go on as usual.
+TEST(SortWorker, AGroupWhoseSyncFailsLeavesEveryFileOfItAtItsSource) {
+    SortTree t;
+    // More files than one group holds.
+    const int files = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 6;
+    for (int i = 0; i < files; ++i) {
+        t.put("source/lot/piece" + std::to_string(i) + ".txt",
+              std::string(static_cast<std::size_t>(10 + i), static_cast<char>('a' + i % 26)),
+              on_day(2017, 1 + i % 12, 1 + i % 28));
+    }
+    int syncs = 0;
+    std::set<std::string> first_group;
+    ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool durable) {
+        if (syncs == 0 && s == ops::UndoEntryStatus::Pending && !durable) first_group.insert(e.source);
+        return false;
+    });
+    ops::ScopedJournalSyncFault refuse([&] { return ++syncs == 1; });
+    const Ends ends = sort(t, true);
+    ASSERT_TRUE(ends.resultat);
+    ASSERT_GE(syncs, 1);
+    ASSERT_FALSE(first_group.empty());
+    for (const auto& source : first_group) {
+        EXPECT_TRUE(fs::exists(source)) << source << " moved though its line was never forced";
+    }
+    EXPECT_EQ(ends.resultat->erreurs, static_cast<std::int64_t>(first_group.size()));
+    std::set<std::string> listed;
+    for (const auto& e : ends.resultat->echecs) listed.insert(e.chemin.string());
+    EXPECT_EQ(listed, first_group);
+    EXPECT_LT(first_group.size(), static_cast<std::size_t>(files));
+    EXPECT_EQ(tree(t.src).size(), first_group.size()) << "the files of later groups are sorted";
+    // Every record names a file that arrived (and may have moved on since,
+    // as a copy moved aside for a newer one).
+    const auto records = ops::_charger_historique_brut();
+    std::set<std::string> moved_on;
+    for (const Json& e : records) moved_on.insert(e["source"].get<std::string>());
+    for (const Json& e : records) {
+        EXPECT_EQ(first_group.count(e["source"].get<std::string>()), 0u) << e.dump();
+        const std::string d = e["destination"].get<std::string>();
+        EXPECT_TRUE(fs::exists(d) || moved_on.count(d)) << e.dump();
+    }
+}
+
 // A sort killed at each of its steps in turn (journal lines, renames, the
 // end of a cross-volume copy): every file is at its source or where a
 // journal record says it went, and no file exists that no record explains.

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -605,4 +606,33 @@ TEST(UndoJournalKill, KilledWriterLosesNoAcknowledgedEvent) {
     // Appending goes on after the crash, whatever the state of the last line.
     ASSERT_TRUE(_append_undo_journal(move_entry("after"), UndoEntryStatus::Pending));
     EXPECT_EQ(_charger_historique_brut().back()["id"], "after");
+}
+
+// Record ids are random version-4 ids in 32 lower-case digits, never
+// repeated, not even by a child process drawing right after its parent.
+TEST(NewUuidHex, IsARandomVersionFourIdThatNeverRepeats) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string id = new_uuid_hex();
+        ASSERT_EQ(id.size(), 32u) << id;
+        for (char c : id) ASSERT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << id;
+        EXPECT_EQ(id[12], '4') << id;
+        EXPECT_NE(std::string("89ab").find(id[16]), std::string::npos) << id;
+        EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string id = new_uuid_hex();
+        const ssize_t n = ::write(fds[1], id.data(), id.size());
+        ::_exit(n == static_cast<ssize_t>(id.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char child[32];
+    ASSERT_EQ(::read(fds[0], child, sizeof child), static_cast<ssize_t>(sizeof child));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_NE(std::string(child, sizeof child), new_uuid_hex()) << "the child drew its parent's next id";
 }

@@ -159,3 +159,26 @@ TEST(UndoJournalWriter, RefusedLinesAddNothingAndTheWriterRecovers) {
     ASSERT_TRUE(writer.append(entry("c"), UndoEntryStatus::Pending));
     EXPECT_EQ(_charger_historique_brut().size(), 2u);
 }
+
+// The forced write of a group of lines promises only what it can: lines
+// that went to a journal deleted since are not on the disk, so the writer
+// says no, and the opening count tells lines of the new journal from those
+// of the old one.
+TEST(UndoJournalWriter, AGroupSyncRefusesAJournalDeletedUnderIt) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    UndoJournalWriter writer;
+    EXPECT_FALSE(writer.sync()) << "nothing open, nothing forced";
+    ASSERT_TRUE(writer.append(entry("a"), UndoEntryStatus::Pending, false));
+    const std::uint64_t first = writer.ouverture();
+    EXPECT_TRUE(writer.sync());
+    ASSERT_TRUE(writer.append(entry("b"), UndoEntryStatus::Pending, false));
+    fs::remove(journal);
+    EXPECT_FALSE(writer.sync()) << "b went with the deleted journal";
+
+    ASSERT_TRUE(writer.append(entry("c"), UndoEntryStatus::Pending, false));
+    EXPECT_NE(writer.ouverture(), first) << "c is in a journal opened again";
+    EXPECT_TRUE(writer.sync());
+    EXPECT_EQ(_charger_historique_brut().size(), 1u);
+}

@@ -80,6 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"NormalFormOfNothing", "normaliser_chemin", "", "", ""},
         PathCase{"NormalFormStaysRelative", "normaliser_chemin", "x/./y/", "", "x/y"},
         PathCase{"NormalFormKeepsALink", "normaliser_chemin", "@/lien/sub", "", "@/lien/sub"},
+        PathCase{"NormalFormKeepsDotNames", "normaliser_chemin", "/a/.b/..c/d.", "", "/a/.b/..c/d."},
+        PathCase{"NormalFormOfALeadingDoubleSeparator", "normaliser_chemin", "//a/b", "", "/a/b"},
+        PathCase{"NormalFormOfAFinalDot", "normaliser_chemin", "/a/b/.", "", "/a/b"},
+        PathCase{"NormalFormOfAFinalStepBack", "normaliser_chemin", "/a/..", "", "/"},
         PathCase{"KeyKeepsLetterCase", "cle_chemin", "/Photos/A.JPG", "", "/Photos/A.JPG"},
         // Absolute form: current folder in front, links not followed.
         PathCase{"AbsoluteFormOfARelativePath", "chemin_absolu", "x/../y/", "", "~/y"},
@@ -136,3 +140,16 @@ TEST(PathRules, CommonFolderOfMany) {
 }
 
 }  // namespace
+
+// A text already in normal form is told from its characters alone; every
+// answer agrees with the lexical normal form.
+TEST(NormalForm, TheQuickTestAgreesWithTheLexicalNormalForm) {
+    for (const char* s : {"/", "/a", "/a/b", "/a/.b", "/a/..b", "/a/b.", "/a/...", "/.x", "//", "//a", "/a/", "/a//b",
+                          "/a/./b", "/a/../b", "/.", "/..", "/a/.", "/a/..", "a", "a/b", "", "./a"}) {
+        SCOPED_TRACE(s);
+        const std::string normal = sans_separateur_final(fs::path(s).lexically_normal().string());
+        const bool absolute = s[0] == '/';
+        EXPECT_EQ(est_absolu_normal(s), absolute && normal == s);
+        EXPECT_EQ(normaliser_chemin(s), normal);
+    }
+}
