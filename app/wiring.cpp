@@ -512,13 +512,23 @@ void Branchement::finir() {
 
 void Branchement::verifier_etat_undo() {
     if (!page_ || !app_) return;
-    auto undo = live(page_->btn_undo);
-    if (!undo) return;
-    sans_erreur("État du bouton Annuler :", [&] {
-        pages::_verifier_etat_undo(*undo, en_couleurs(_palette()), app_->operation_en_cours(), [this] {
-            if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
+    if (!live(page_->btn_undo)) return;
+    // The button is locked until the records answer; reading them can take
+    // seconds for a very large sort, which the window never waits for.
+    const auto appliquer = [this](bool a_annuler) {
+        if (!page_ || !app_) return;
+        auto undo = live(page_->btn_undo);
+        if (!undo) return;
+        sans_erreur("État du bouton Annuler :", [&] {
+            pages::_appliquer_etat_undo(*undo, en_couleurs(_palette()), a_annuler && !app_->operation_en_cours());
+            if (app_->operation_en_cours()) operation_->desactiver_boutons();
         });
-    });
+    };
+    appliquer(false);
+    if (!verification_undo_) {
+        verification_undo_ = std::make_unique<pages::VerificationUndo>(app_->ui_queue().poster());
+    }
+    verification_undo_->demander(appliquer);
 }
 
 void Branchement::_verifier_etat_undo(ApplicationShell&) { verifier_etat_undo(); }
@@ -552,6 +562,7 @@ void Branchement::avant_fermeture() {
 }
 
 void Branchement::liberer() {
+    verification_undo_.reset();
     assistant_.reset();
     if (historique_) {
         historique_->joindre_chargeurs();

@@ -24,6 +24,7 @@
 namespace quenza::pages {
 class Assistant;
 class HistoryPage;
+class VerificationUndo;
 class OptionsOrganise;
 }  // namespace quenza::pages
 
@@ -112,6 +113,8 @@ private:
     std::unique_ptr<operations::GardeTriPrecedent> garde_;
     std::shared_ptr<pages::HistoryPage> historique_;
     std::unique_ptr<pages::Assistant> assistant_;
+    // The Undo button's reading of the records, off the UI thread.
+    std::unique_ptr<pages::VerificationUndo> verification_undo_;
 };
 
 // Sets the builder hooks that reach the parts above.

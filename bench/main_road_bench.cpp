@@ -504,6 +504,38 @@ int summary_main(const fs::path& results) {
     return all ? 0 : 1;
 }
 
+// The start-up with the record a sort of --files files leaves behind: the
+// reading of the records the UI thread does before the window shows,
+// timed and measured in a child of its own.
+int startup_main(const Options& o) {
+    const fs::path data = o.dst_root / ("quenza-startup-" + std::to_string(::getpid()));
+    fs::create_directories(data);
+    const std::string n = std::to_string(o.files);
+    const ChildResult made = run_child("startup-make", n, "-", data, "-");
+    bool ok = made.ok;
+    ChildResult r;
+    if (ok) {
+        r = run_child("startup", n, "-", data, "-");
+        ok = report_child("start-up, UI thread before the window", r);
+    } else {
+        std::printf("start-up: the record could not be written\n%s", made.notes.c_str());
+    }
+    if (!o.keep) {
+        std::error_code ec;
+        fs::remove_all(data, ec);
+    }
+    if (!ok) {
+        return 1;
+    }
+    std::printf("\ntargets (start-up, record of %zu files, details file %.0f MB):\n", o.files,
+                static_cast<double>(made.line.bytes) / 1e6);
+    target_line("target", "start-up: UI thread before the window, s", r.line.secs, 0.5,
+                "recovery and the undo-state request; the state is read off the UI thread");
+    target_line("target", "start-up: memory of the check, MB", static_cast<double>(r.line.peak_kib - r.line.start_kib) / 1024.0,
+                50.0, "peak above the process before it");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -535,11 +567,14 @@ int main(int argc, char** argv) {
         else if (a == "--note") o.note = next();
         else {
             std::fprintf(stderr,
-                         "usage: %s --scenario copy|move [--files N] [--mib M] [--seed S] [--dup SHARE]\n"
+                         "usage: %s --scenario copy|move|startup [--files N] [--mib M] [--seed S] [--dup SHARE]\n"
                          "          [--src-root DIR] [--dst-root DIR] [--only step,step] [--keep]\n",
                          argv[0]);
             return 2;
         }
+    }
+    if (o.scenario == "startup") {
+        return startup_main(o);
     }
     if (o.scenario != "copy" && o.scenario != "move") {
         std::fprintf(stderr, "unknown scenario %s\n", o.scenario.c_str());

@@ -3,10 +3,18 @@
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
 #include "operations/undo_worker.h"
+#include "operations/recovery.h"
+#include "operations/undo_entry_text.h"
+#include "operations/undo_store.h"
+#include "pages/history_data.h"
+#include "pages/history_page.h"
 #include "platform/os.h"
 #include "sorting/operation_config.h"
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
+#include "sorting/settings.h"
+
+#include <QCoreApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +26,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace quenza::bench {
@@ -229,6 +238,85 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     return fin->erreurs == 0 ? 0 : 1;
 }
 
+// The record a sort of `count` files leaves behind: the details of every
+// file and the summary in the history, written by the program's own
+// writers. Record i is made the same way each time.
+operations::UndoEntry record_of(std::size_t i, std::size_t count) {
+    operations::UndoEntry e;
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%032zx", i * 2654435761u + 1);
+    e.id = buf;
+    e.operation_id = "7f3a9c2e51b84d06a1e2f3c4b5d6e7f8";
+    e.operation_input_count = static_cast<std::int64_t>(count);
+    e.operation_source_root = "/home/utilisateur/Images/Import";
+    e.operation_destination_root = "/home/utilisateur/Tri";
+    std::snprintf(buf, sizeof buf, "/home/utilisateur/Images/Import/lot-%03zu/IMG_%06zu.jpg", i % 500, i);
+    e.source = buf;
+    std::snprintf(buf, sizeof buf, "/home/utilisateur/Tri/%zu/%02zu_Juillet/Photos/IMG_%06zu.jpg", 2000 + i % 25,
+                  1 + i % 12, i);
+    e.destination = buf;
+    std::snprintf(buf, sizeof buf, "%016zx%016zx%016zx%016zx", i, i * 31, i * 131, i * 1031);
+    e.hash = std::string(buf);
+    e.size = static_cast<std::int64_t>(100'000 + i);
+    e.mtime_ns = 1'561'982'400'000'000'000LL + static_cast<std::int64_t>(i);
+    e.timestamp = "2026-12-27T05:45:56.194278+00:00";
+    e.status = operations::UndoEntryStatus::Committed;
+    e.operation_duplicate_count = static_cast<std::int64_t>(count / 6);
+    return e;
+}
+
+int step_startup_make(std::size_t count) {
+    operations::ListeACompacter liste;
+    liste.taille = count;
+    liste.est_fiche = [](std::size_t) { return true; };
+    liste.operation = [count](std::size_t i) { return record_of(i, count).operation_id; };
+    liste.texte = [count](std::size_t i, std::string& out) {
+        return operations::texte_element_entree(record_of(i, count), out);
+    };
+    Json courante;
+    const bool ok = operations::compacter_journal_undo(liste) &&
+                    operations::_ecrire_resume_operation(count, [&](std::size_t i) -> const Json& {
+                        courante = record_of(i, count).to_json();
+                        return courante;
+                    });
+    std::error_code ec;
+    result(count, fs::file_size(UNDO_DETAILS_FILE(), ec), 0.0);
+    return ok ? 0 : 1;
+}
+
+// What the program does with the records at start-up: on the UI thread
+// before its window shows, the recovery of a cut-off sort and the request
+// of the undo button's state; that state is read off the UI thread and
+// answered through the queue, the button locked meanwhile.
+int step_startup(std::size_t count) {
+    std::error_code ec;
+    const std::uint64_t bytes = fs::file_size(UNDO_DETAILS_FILE(), ec);
+    // The queue's timers need the program's event loop object.
+    int argc = 1;
+    char name[] = "main_road_bench";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    operations::UiQueue queue;
+    std::optional<bool> undo;
+    const auto t0 = Clock::now();
+    (void)operations::_recuperer_historique_incomplet();
+    const double recovery = since(t0);
+    pages::VerificationUndo check(queue.poster());
+    check.demander([&undo](bool a) { undo = a; });
+    const double ui = since(t0);
+    while (!undo) {
+        queue._traiter_file_ui();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double answer = since(t0);
+    std::printf("recovery %.3f s; on the UI thread %.3f s; undo-state answer at %.3f s (read off the UI thread), "
+                "undo %s\n",
+                recovery, ui, answer, *undo ? "enabled" : "disabled");
+    result(count, bytes, ui);
+    std::printf("ANSWER %.6f\n", answer);
+    return *undo ? 0 : 1;
+}
+
 }  // namespace
 
 long status_kib(const char* field) {
@@ -266,6 +354,11 @@ int child_main(const std::string& step, const fs::path& source, const fs::path& 
         g_start_kib = status_kib("VmRSS");
         if (step == "undo") return step_undo(list);
         return step_worker(step, list, source, dest);
+    }
+    if (step == "startup-make") return step_startup_make(std::strtoull(source.c_str(), nullptr, 10));
+    if (step == "startup") {
+        g_start_kib = status_kib("VmRSS");
+        return step_startup(std::strtoull(source.c_str(), nullptr, 10));
     }
     const auto files = read_list(list);
     g_start_kib = status_kib("VmRSS");

@@ -13,8 +13,10 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -265,6 +267,112 @@ std::optional<std::string> cle_a_annuler(const std::vector<Json>& brut) {
 
 bool bouton_undo_actif(const std::vector<Json>& brut, bool operation_en_cours) {
     return !operation_en_cours && cle_a_annuler(brut).has_value();
+}
+
+namespace {
+
+// The raw history as the undo verdict reads it: per record its group
+// (index of its key), its id for the journal's replay (packed in one text)
+// and its status (one of the few distinct texts).
+class VerdictEnregistre final : public operations::CibleRejeu {
+public:
+    VerdictEnregistre() { debuts_.push_back(0); }
+
+    void lire(const Json& e) {
+        std::string cle;
+        if (e.is_object()) {
+            if (!is_empty_value(member(e, "operation_id"))) {
+                cle = value_text(member(e, "operation_id"));
+            } else if (!is_empty_value(member(e, "id"))) {
+                cle = value_text(member(e, "id"));
+            }
+        }
+        std::uint32_t groupe = SANS_GROUPE;
+        if (!cle.empty()) {
+            const auto [it, neuf] = groupes_.try_emplace(std::move(cle), static_cast<std::uint32_t>(ordre_.size()));
+            if (neuf) {
+                ordre_.push_back(it->first);
+            }
+            groupe = it->second;
+        }
+        groupe_.push_back(groupe);
+        const Json* id = member(e, "id");
+        if (!is_empty_value(id)) {
+            ids_ += value_text(id);
+        }
+        debuts_.push_back(ids_.size());
+        const Json* s = member(e, "status");
+        statut_.push_back(texte_statut(e.is_object() ? statut_de(e) : std::string()));
+        chaine_.push_back(s != nullptr && s->is_string());
+    }
+
+    std::size_t taille() const override { return groupe_.size(); }
+    std::string cle(std::size_t i) const override { return ids_.substr(debuts_[i], debuts_[i + 1] - debuts_[i]); }
+    void ajouter(const Json& entry, const std::string& id) override {
+        Json copie = entry;
+        copie["id"] = id;
+        lire(copie);
+    }
+    bool annule(std::size_t i) const override { return chaine_[i] && statuts_[statut_[i]] == "undone"; }
+    void poser_statut(std::size_t i, const std::string& status) override {
+        statut_[i] = texte_statut(status);
+        chaine_[i] = true;
+    }
+
+    std::optional<std::string> verdict() const {
+        if (ordre_.empty()) {
+            return std::nullopt;
+        }
+        const auto dernier = static_cast<std::uint32_t>(ordre_.size() - 1);
+        for (std::size_t i = 0; i < groupe_.size(); ++i) {
+            if (groupe_[i] == dernier && (statuts_[statut_[i]] == "pending" || statuts_[statut_[i]] == "committed")) {
+                return ordre_.back();
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::uint32_t SANS_GROUPE = UINT32_MAX;
+    inline static const std::string AUTRE = "\x01autre";
+
+    std::uint16_t texte_statut(const std::string& s) {
+        for (std::size_t i = 0; i < statuts_.size(); ++i) {
+            if (statuts_[i] == s) {
+                return static_cast<std::uint16_t>(i);
+            }
+        }
+        // Past a few distinct texts the rest share one that is neither
+        // undoable nor "undone", which is all the verdict asks of them.
+        if (statuts_.size() >= 64 && s != AUTRE) {
+            return texte_statut(AUTRE);
+        }
+        statuts_.push_back(s);
+        return static_cast<std::uint16_t>(statuts_.size() - 1);
+    }
+
+    std::map<std::string, std::uint32_t> groupes_;
+    std::vector<std::string> ordre_;
+    std::vector<std::uint32_t> groupe_;
+    std::string ids_;
+    std::vector<std::size_t> debuts_;
+    std::vector<std::string> statuts_;
+    std::vector<std::uint16_t> statut_;
+    std::vector<bool> chaine_;
+};
+
+}  // namespace
+
+std::optional<std::string> cle_a_annuler_enregistree() {
+    VerdictEnregistre verdict;
+    operations::lire_objets_details_undo([&verdict](Json&& e) { verdict.lire(e); });
+    operations::rejouer_journal_undo(verdict);
+    return verdict.verdict();
+}
+
+bool bouton_undo_actif_enregistre(bool operation_en_cours) {
+    const bool a_annuler = cle_a_annuler_enregistree().has_value();
+    return !operation_en_cours && a_annuler;
 }
 
 HistoryCounts compter_operations(const HistoryLoadResult& r) {

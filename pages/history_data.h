@@ -86,6 +86,16 @@ std::optional<std::string> cle_a_annuler(const std::vector<Json>& brut);
 // still has something to undo and no operation runs.
 bool bouton_undo_actif(const std::vector<Json>& brut, bool operation_en_cours);
 
+// `cle_a_annuler(_charger_historique_brut())`, read from the files record
+// by record: of each record only its key, id and status are held, so a
+// very large record is answered in a few bytes per file. Throws as the
+// loader does.
+std::optional<std::string> cle_a_annuler_enregistree();
+
+// `bouton_undo_actif(_charger_historique_brut(), operation_en_cours)`,
+// read the same way.
+bool bouton_undo_actif_enregistre(bool operation_en_cours);
+
 // ---------------------------------------------------------------------------
 // Page rendering
 

@@ -416,18 +416,78 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
     return fen;
 }
 
-void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours) {
-    try {
-        if (bouton_undo_actif(operations::_charger_historique_brut(), operation_en_cours)) {
+void _appliquer_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool actif) {
+    if (actif) {
+        try {
             btn_undo.configure({{"state", "normal"}, {"fg_color", UNDO_ENABLED_COLOUR}});
             return;
+        } catch (const std::exception&) {
+            // Falls back to the disabled form.
         }
-    } catch (const std::exception&) {
-        // Unreadable records: nothing to undo.
     }
     btn_undo.configure({{"state", "disabled"},
                         {"fg_color", couleur(palette, "disabled")},
                         {"text_color_disabled", undo_disabled_text_colour()}});
+}
+
+void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours) {
+    bool actif = false;
+    try {
+        actif = bouton_undo_actif_enregistre(operation_en_cours);
+    } catch (const std::exception&) {
+        // Unreadable records: nothing to undo.
+    }
+    _appliquer_etat_undo(btn_undo, palette, actif);
+}
+
+VerificationUndo::VerificationUndo(operations::UiPoster poster)
+    : poster_(std::move(poster)), generation_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
+
+VerificationUndo::~VerificationUndo() {
+    // An answer still in the queue belongs to no request any more.
+    generation_->fetch_add(1);
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> tous;
+    {
+        std::lock_guard lock(fils_mutex_);
+        tous.swap(fils_);
+    }
+    for (auto& f : tous) {
+        if (f.first.joinable()) f.first.join();
+    }
+}
+
+void VerificationUndo::demander(std::function<void(bool a_annuler)> reponse) {
+    const std::uint64_t numero = generation_->fetch_add(1) + 1;
+    std::lock_guard lock(fils_mutex_);
+    // Finished readers are joined as new ones start, so threads never pile up.
+    for (auto it = fils_.begin(); it != fils_.end();) {
+        if (it->second->load()) {
+            it->first.join();
+            it = fils_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto fini = std::make_shared<std::atomic<bool>>(false);
+    fils_.emplace_back(
+        platform::start_worker_thread([poster = poster_, generation = generation_, numero,
+                                       reponse = std::move(reponse), fini]() mutable {
+            bool a_annuler = false;
+            try {
+                a_annuler = generation->load() == numero && cle_a_annuler_enregistree().has_value();
+            } catch (...) {
+                // Unreadable records: nothing to undo.
+            }
+            try {
+                poster._poster_ui(0, [generation, numero, reponse = std::move(reponse), a_annuler] {
+                    if (generation->load() == numero) reponse(a_annuler);
+                });
+            } catch (...) {
+                // The application is closing: the answer is dropped.
+            }
+            fini->store(true);
+        }),
+        fini);
 }
 
 toolkit::Value undo_disabled_text_colour() {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -117,6 +118,32 @@ void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const services::C
 // The check, then the running-operation lock applied again.
 void _verifier_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,
                          const std::function<void()>& reappliquer_verrouillage);
+
+// The same form for an answer already read: `actif` enables the button.
+void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs& palette, bool actif);
+
+// The undo records read off the UI thread for the main Undo button, so a
+// very large record never holds the window back. Each answer comes back on
+// the UI thread through the queue; only the newest request's is given, an
+// older one is dropped. Its threads are joined when it goes, and an answer
+// still queued then is dropped too.
+class VerificationUndo {
+public:
+    explicit VerificationUndo(operations::UiPoster poster);
+    ~VerificationUndo();
+    VerificationUndo(const VerificationUndo&) = delete;
+    VerificationUndo& operator=(const VerificationUndo&) = delete;
+
+    // `reponse(a_annuler)` on the UI thread: true when the last sort still
+    // has files to put back (unreadable records: false).
+    void demander(std::function<void(bool a_annuler)> reponse);
+
+private:
+    operations::UiPoster poster_;
+    std::shared_ptr<std::atomic<std::uint64_t>> generation_;
+    std::mutex fils_mutex_;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> fils_;
+};
 
 inline constexpr const char* UNDO_ENABLED_COLOUR = "#EF4444";
 // The label colour of the disabled Undo button: the button's own default,

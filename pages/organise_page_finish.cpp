@@ -123,7 +123,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
     try {
         recuperation_.annulation_possible =
             f.annulation_possible ? f.annulation_possible()
-                                  : bouton_undo_actif(operations::_charger_historique_brut(), false);
+                                  : bouton_undo_actif_enregistre(false);
     } catch (...) {
         log_exception("Reprise au démarrage : état d'annulation illisible");
         recuperation_.annulation_possible = false;

@@ -1,5 +1,7 @@
 #include "pages/history_data.h"
 
+#include "operations/undo_store.h"
+
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 #include "texts/texts.h"
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,3 +325,64 @@ TEST(Counts, EachOperationCountsInEveryClassItHits) {
 }
 
 }  // namespace
+
+// The verdict read record by record from the files answers as the one
+// read from the whole raw history, journal replay included.
+TEST(VerdictEnregistre, AnswersAsTheWholeRawHistory) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> details;
+        std::optional<std::string> journal;
+    };
+    const std::string ev_a =
+        R"({"id":"a1","status":"committed","entry":{"id":"a1","operation_id":"A","source":"/s/1","destination":"/d/1","size":1}})";
+    const std::string ev_new =
+        R"({"id":"n1","status":"pending","entry":{"id":"zz","operation_id":"N","source":"/s/2","destination":"/d/2","size":2}})";
+    const std::string ev_b =
+        R"({"id":"u1","status":"committed","entry":{"id":"u1","operation_id":"B","source":"/s/3","destination":"/d/3","size":3}})";
+    const std::string ev_no_op =
+        R"({"id":"k9","status":"pending","entry":{"id":"k9","source":"/s/4","destination":"/d/4","size":4}})";
+    std::vector<Case> cases = {
+        {"nothing at all", std::nullopt, std::nullopt},
+        {"a journal alone", std::nullopt, ev_new + "\n"},
+        {"the journal confirms a file of an undone group", R"([{"id":"a1","operation_id":"A","status":"undone"},
+          {"id":"a2","operation_id":"A","status":"undone"}])", ev_a + "\n"},
+        {"an undone file stays undone", R"([{"id":"u1","operation_id":"B","status":"undone"}])", ev_b + "\n"},
+        {"a new sort in the journal is the last group", R"([{"id":"a1","operation_id":"A","status":"committed"}])",
+         ev_new + "\n{torn"},
+        {"an event without operation groups under its id", R"([{"id":"a1","operation_id":"A","status":"undone"}])",
+         ev_no_op + "\n"},
+        {"the last of two equal ids takes the event",
+         R"([{"id":"a1","operation_id":"A","status":"undone"},{"id":"a1","operation_id":"C","status":"undone"}])",
+         ev_a + "\n"},
+        {"statuses of every kind",
+         R"([{"id":"a1","operation_id":"A","status":3},{"id":"a2","operation_id":"A","status":null},)"
+         R"({"id":"a3","operation_id":"A","status":"done"},"x",[1],{"operation_id":" A "}])",
+         std::nullopt},
+        {"numeric keys", R"([{"id":7,"operation_id":12,"status":"undone"},{"id":8,"operation_id":12}])", std::nullopt},
+        {"a damaged record", R"([{"id":"a1","operation_id":"A","status":"undone"},{"id":"a2","operation_id":"B")",
+         std::nullopt},
+    };
+    for (const VerdictCase& v : VERDICT_CASES) cases.push_back({v.name, v.raw, std::nullopt});
+    std::set<std::optional<std::string>> answers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ScopedEnv env("LOCALAPPDATA", dir.path().string());
+        if (c.details) write(UNDO_DETAILS_FILE(), *c.details);
+        if (c.journal) write(UNDO_JOURNAL_FILE(), *c.journal);
+        const auto expected = cle_a_annuler(operations::_charger_historique_brut());
+        answers.insert(expected);
+        // A reader keeps a damaged record aside once: the next reads the
+        // same file again.
+        if (c.details) write(UNDO_DETAILS_FILE(), *c.details);
+        EXPECT_EQ(cle_a_annuler_enregistree(), expected);
+        for (const bool running : {false, true}) {
+            if (c.details) write(UNDO_DETAILS_FILE(), *c.details);
+            EXPECT_EQ(bouton_undo_actif_enregistre(running), !running && expected.has_value());
+        }
+    }
+    // The cases reach every kind of answer: none, and several groups.
+    EXPECT_GE(answers.size(), 5u);
+    EXPECT_EQ(answers.count(std::nullopt), 1u);
+}

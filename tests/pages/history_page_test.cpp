@@ -449,3 +449,41 @@ TEST(UndoButton, HeldDisabledDuringAnOperationAndInTheDisabledColour) {
 }
 
 }  // namespace
+
+// The Undo button's records are read off the UI thread; each answer comes
+// back through the queue, and only the newest request's is given. One
+// still queued when the check goes is dropped.
+TEST_F(HistoryPageTest, TheUndoCheckAnswersTheNewestRequestThroughTheQueue) {
+    const std::string sorted = R"([{"id":"e1","operation_id":"o1","source":"/src/a.jpg","destination":"/dst/a.jpg",
+                                    "size":1,"status":"committed"}])";
+    const std::string undone = R"([{"id":"e1","operation_id":"o1","source":"/src/a.jpg","destination":"/dst/a.jpg",
+                                    "size":1,"status":"undone"}])";
+    operations::UiQueue queue;
+    std::vector<std::pair<int, bool>> answers;
+    {
+        VerificationUndo check(queue.poster());
+        write(UNDO_DETAILS_FILE(), undone);
+        check.demander([&](bool a) { answers.emplace_back(1, a); });
+        write(UNDO_DETAILS_FILE(), sorted);
+        check.demander([&](bool a) { answers.emplace_back(2, a); });
+        ASSERT_TRUE(wait_until([&] {
+            queue._traiter_file_ui();
+            return !answers.empty();
+        }));
+        EXPECT_EQ(answers.front(), (std::pair<int, bool>{2, true}));
+
+        write(UNDO_DETAILS_FILE(), undone);
+        check.demander([&](bool a) { answers.emplace_back(3, a); });
+        ASSERT_TRUE(wait_until([&] {
+            queue._traiter_file_ui();
+            return answers.size() == 2;
+        }));
+        EXPECT_EQ(answers.back(), (std::pair<int, bool>{3, false}));
+
+        check.demander([&](bool a) { answers.emplace_back(4, a); });
+    }
+    // Gone with its threads joined, every answer posted: the first request's
+    // and the last one's are never given.
+    queue._traiter_file_ui();
+    EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{2, true}, {3, false}}));
+}
