@@ -15,12 +15,10 @@ void attacher_pages_langue(LangueBranchement& langue, const Branchement& branche
     if (!sw) {
         return;
     }
-    if (const OrganisePage* organise = branchement.organise()) {
+    if (pages::OrganisePage* organise = branchement.organise()) {
         OrganiseTextServices services = organise_text_services(organise->_control_commands);
-        if (pages::PageOrganiser* page = branchement.page()) {
-            services.maj_style_boutons_mode = [page] { page->_maj_style_boutons_mode(); };
-            services.mettre_a_jour_style_action = [page] { page->_mettre_a_jour_style_action(); };
-        }
+        services.maj_style_boutons_mode = [organise] { organise->_maj_style_boutons_mode(); };
+        services.mettre_a_jour_style_action = [organise] { organise->_mettre_a_jour_style_action(); };
         ApplicationShell* app = &shell;
         sw->host().pages.emplace_back(
             "Organiser", organise_page_retexter(*organise, *sw, [app] { return organise_text_state(*app); }, services));

@@ -855,6 +855,10 @@ MainWindow::SectionTitle MainWindow::section_title(const std::shared_ptr<W>& par
     return {label, row};
 }
 
+std::shared_ptr<W> MainWindow::interrupteur_theme() const { return live(theme_switch); }
+
+void MainWindow::noter_barre_action(const std::shared_ptr<KitFrame>& barre) { pw.action_bar = barre; }
+
 std::optional<LocalProfile> MainWindow::profile_entries() const {
     auto first = live(profile_first_name_entry);
     auto last = live(profile_last_name_entry);

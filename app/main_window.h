@@ -13,6 +13,7 @@
 #include "app/icons.h"
 #include "app/navigation.h"
 #include "app/services.h"
+#include "pages/organise_window.h"
 #include "platform/json.h"
 #include "texts/language.h"
 #include "toolkit/widget.h"
@@ -136,7 +137,7 @@ struct BuilderHooks {
     std::function<bool(const std::string& url)> ouvrir_url;
 };
 
-class MainWindow final : public MainWindowBuilder {
+class MainWindow final : public MainWindowBuilder, public pages::FenetreOrganiser {
 public:
     // `root`: the main window; when null, the live main window of the
     // process is used. `tables`: the text tables by language.
@@ -149,11 +150,7 @@ public:
     void afficher_nom_profil(const std::string& nom) override;
 
     // --- the engine's view of the window (the organise page's part is not
-    // built here: its checks refuse and its displays are skipped)
-    bool valider_dossiers_operation() override { return false; }
-    bool valider_filtres_operation() override { return false; }
-    sorting::OperationConfig capturer_configuration_operation() override { return {}; }
-    bool garde_tri_precedent() override { return false; }
+    // built here: its displays are skipped)
     void desactiver_boutons() override;
     void activer_boutons() override;
     void couleur_progression(std::string_view) override {}
@@ -182,18 +179,19 @@ public:
     // Re-texts every widget built here in `lang` (the language switch).
     void retexter(texts::Language lang);
 
+    // --- pages::FenetreOrganiser
     // Circular "?" button with its caption at the right end of `parent`.
     std::shared_ptr<toolkit::KitButton> _bouton_aide(const std::shared_ptr<toolkit::W>& parent,
                                                      std::function<void()> commande, const Palette& c,
-                                                     const Json& t);
-    // Numbered step title row of the organise page; returns the title label.
-    struct SectionTitle {
-        std::shared_ptr<toolkit::KitLabel> label;
-        std::shared_ptr<toolkit::KitFrame> _section_row;
-    };
+                                                     const Json& t) override;
+    // Numbered step title row of the organise page.
+    using SectionTitle = pages::SectionTitle;
     // A step heading: its badge and help button, and `text` as given (the
     // step title, numbered).
-    SectionTitle section_title(const std::shared_ptr<toolkit::W>& parent, const std::string& text, int number);
+    SectionTitle section_title(const std::shared_ptr<toolkit::W>& parent, const std::string& text,
+                               int number) override;
+    void noter_barre_action(const std::shared_ptr<toolkit::KitFrame>& barre) override;
+    std::shared_ptr<toolkit::W> interrupteur_theme() const override;
 
     PageNavigation& navigation() { return *navigation_; }
     WindowIcons& icons() { return icons_; }

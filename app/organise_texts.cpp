@@ -3,7 +3,7 @@
 #include "app/application_shell.h"
 #include "app/control_commands.h"
 #include "app/language_switch.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/palette.h"
 #include "app/ui_support.h"
 #include "pages/organise_rules.h"
@@ -205,7 +205,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
     run(services.maj_resume_config);
 }
 
-OrganiseTextWidgets organise_text_widgets(const OrganisePage& p) {
+OrganiseTextWidgets organise_text_widgets(const pages::OrganisePage& p) {
     OrganiseTextWidgets w;
     w.label_step1 = p.label_step1.label;
     w.label_step2 = p.label_step2.label;
@@ -284,7 +284,7 @@ OrganiseTextServices organise_text_services(const ControlCommands& c) {
     return s;
 }
 
-std::function<void(int)> organise_page_retexter(const OrganisePage& page, const LanguageSwitch& sw,
+std::function<void(int)> organise_page_retexter(const pages::OrganisePage& page, const LanguageSwitch& sw,
                                                 std::function<OrganiseTextState()> state,
                                                 OrganiseTextServices services) {
     return [&page, &sw, state = std::move(state), services = std::move(services)](int generation) {

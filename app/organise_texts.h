@@ -6,6 +6,7 @@
 // item matching the stored state (an index or a configuration key), never
 // the old label.
 
+#include "app/control_commands.h"
 #include "platform/json.h"
 #include "texts/language.h"
 
@@ -28,12 +29,14 @@ namespace quenza::services {
 class ToolTip;
 }
 
+namespace quenza::pages {
+class OrganisePage;
+}
+
 namespace quenza::app {
 
 class ApplicationShell;
 class LanguageSwitch;
-class OrganisePage;
-struct ControlCommands;
 
 // The page's widgets the re-texting touches; an empty handle is skipped
 // where the page may lack the widget.
@@ -97,7 +100,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
                              const OrganiseTextServices& services);
 
 // The widgets of the built page.
-OrganiseTextWidgets organise_text_widgets(const OrganisePage& page);
+OrganiseTextWidgets organise_text_widgets(const pages::OrganisePage& page);
 // The page state held by the application object.
 OrganiseTextState organise_text_state(ApplicationShell& app);
 // The refreshes the command table holds, read at call time; the two
@@ -106,7 +109,7 @@ OrganiseTextServices organise_text_services(const ControlCommands& commandes);
 
 // The page re-texter for the language switch: guarded by the switch's
 // generation, its closing flag and the page's Browse button.
-std::function<void(int generation)> organise_page_retexter(const OrganisePage& page, const LanguageSwitch& sw,
+std::function<void(int generation)> organise_page_retexter(const pages::OrganisePage& page, const LanguageSwitch& sw,
                                                            std::function<OrganiseTextState()> state,
                                                            OrganiseTextServices services);
 

@@ -1,28 +1,15 @@
 #pragma once
 
-// The named colours of every window, each a (light, dark) pair so that the
-// toolkit can switch the theme without rebuilding the interface.
+// The named colours live with the pages that draw with them; the shell and
+// the main window use the same ones under their own namespace.
 
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "pages/palette.h"
 
 namespace quenza::app {
 
-struct ColourPair {
-    std::string light;
-    std::string dark;
-    bool operator==(const ColourPair&) const = default;
-};
-
-// Colour name -> pair, in table order.
-using Palette = std::vector<std::pair<std::string, ColourPair>>;
-
-// A new copy of the 22 named colours; the caller owns it.
-Palette _palette();
-
-// The pair of `name` in `palette`; nullptr when the name is missing.
-const ColourPair* palette_find(const Palette& palette, std::string_view name);
+using pages::_palette;
+using pages::ColourPair;
+using pages::Palette;
+using pages::palette_find;
 
 }  // namespace quenza::app

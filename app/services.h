@@ -225,11 +225,6 @@ public:
     std::optional<LocalProfile> profile_entries() const override { return std::nullopt; }
     void afficher_nom_profil(const std::string&) override {}
 
-    // Without the organise page there are no folders to validate.
-    bool valider_dossiers_operation() override { return false; }
-    bool valider_filtres_operation() override { return false; }
-    sorting::OperationConfig capturer_configuration_operation() override { return {}; }
-    bool garde_tri_precedent() override { return false; }
     void desactiver_boutons() override {}
     void activer_boutons() override {}
     void couleur_progression(std::string_view) override {}

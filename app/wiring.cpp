@@ -1,6 +1,7 @@
 #include "app/wiring.h"
 
 #include "app/application_shell.h"
+#include "app/control_commands.h"
 #include "app/palette.h"
 #include "app/ui_support.h"
 #include "operations/legacy_history.h"
@@ -36,13 +37,6 @@ namespace quenza::app {
 
 namespace {
 
-services::Couleurs as_couleurs(const Palette& p) {
-    services::Couleurs out;
-    for (const auto& [name, pair] : p) {
-        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
-    }
-    return out;
-}
 
 template <class F>
 void sans_erreur(const char* etape, F&& f) {
@@ -55,30 +49,19 @@ void sans_erreur(const char* etape, F&& f) {
 
 }  // namespace
 
-// The engine's view of the window: the operation window's own part, and
-// the organise page's checks and capture.
+// The engine's view of the window: the lock, the action bar and the ends.
 class FenetreApp final : public pages::FenetreOperation {
 public:
     explicit FenetreApp(Branchement& b) : b_(b) {}
 
     texts::Language langue() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
-    sorting::SortConfig config_tri() const override {
-        return b_.app_ ? b_.app_->config_tri : sorting::SortConfig::defaults();
-    }
-    sorting::OperationConfig filter_config_from_controls() const override {
-        return b_.page_ ? b_.page_->_capturer_configuration_operation() : sorting::OperationConfig{};
-    }
 
     // The time left under the progress bar; the Pause button feeds it too.
     pages::TempsRestant& eta() { return eta_; }
 
 protected:
-    bool _valider_dossiers() override { return b_.page_ && b_.page_->_valider_dossiers_operation(); }
-    bool _valider_filtres() override { return b_.page_ && b_.page_->_valider_filtres_operation(); }
-    bool _garde_tri_precedent() override { return !b_.garde_ || b_.garde_->_garde_tri_precedent(langue()); }
-    sorting::OperationConfig _capturer_configuration() override { return b_.page_->_capturer_configuration_operation(); }
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
-    services::Couleurs couleurs() const override { return as_couleurs(_palette()); }
+    services::Couleurs couleurs() const override { return en_couleurs(_palette()); }
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
                                 const std::vector<std::string>& non_traites) override {
         if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
@@ -111,7 +94,7 @@ public:
         if (b_.app_) b_.app_->selected_period_idx = idx;
     }
     texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
-    services::Couleurs palette() const override { return as_couleurs(_palette()); }
+    services::Couleurs palette() const override { return en_couleurs(_palette()); }
     std::vector<std::string> periodes_traduites() const override {
         return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
     }
@@ -152,8 +135,8 @@ public:
         if (auto r = b_.racine()) services::QUENZAAlert::ouvrir(r, titre, message, kind, std::move(action), texte_action);
     }
     void desactiver_stop() override {
-        if (b_.organise_) {
-            if (auto s = live(b_.organise_->btn_stop)) s->configure({{"state", "disabled"}});
+        if (b_.page_) {
+            if (auto s = live(b_.page_->btn_stop)) s->configure({{"state", "disabled"}});
         }
     }
     void effacer_eta() override { b_.operation_->eta()._effacer_eta(); }
@@ -182,12 +165,6 @@ public:
     void afficher_nom_profil(const std::string& nom) override { f_->afficher_nom_profil(nom); }
     void avant_fermeture() override { b_->avant_fermeture(); }
 
-    bool valider_dossiers_operation() override { return op().valider_dossiers_operation(); }
-    bool valider_filtres_operation() override { return op().valider_filtres_operation(); }
-    sorting::OperationConfig capturer_configuration_operation() override {
-        return op().capturer_configuration_operation();
-    }
-    bool garde_tri_precedent() override { return op().garde_tri_precedent(); }
     void desactiver_boutons() override {
         op().desactiver_boutons();
         f_->desactiver_boutons();
@@ -203,8 +180,6 @@ public:
     void progression(double r) override { op().progression(r); }
     void texte_pourcentage(const std::string& t) override { op().texte_pourcentage(t); }
     void maj_eta(double r) override { op().maj_eta(r); }
-    sorting::SortConfig config_tri() const override { return op().config_tri(); }
-    sorting::OperationConfig filter_config_from_controls() const override { return op().filter_config_from_controls(); }
     texts::Language langue() const override { return op().langue(); }
     void erreur_demarrage(const std::string& m) override { op().erreur_demarrage(m); }
 
@@ -263,11 +238,14 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
         if (!options_) return std::nullopt;
         return options_->mode_tri();
     };
-    page_ = std::make_unique<pages::PageOrganiser>(champs, [] { return as_couleurs(_palette()); });
-
-    organise_ = std::make_unique<OrganisePage>(
-        *fenetre_, OrganiseState{&app.lang, &app.selected_period_idx, &app.dossier_source, &app.config_tri},
-        commandes_enregistrees(std::make_shared<JournalCommandes>()));
+    page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs,
+                                                  commandes_enregistrees(std::make_shared<JournalCommandes>()),
+                                                  [] { return en_couleurs(_palette()); });
+    page_->racine = racine();
+    // Rules asked on the UI thread outside a run read the live settings.
+    app.operation_state().set_contexte_repos(
+        {[a = &app] { return a->config_tri; },
+         [this] { return page_ ? page_->_capturer_configuration_operation() : sorting::OperationConfig{}; }});
     hote_ = std::make_unique<HoteApp>(*this);
     options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
     remplir_commandes();
@@ -276,6 +254,12 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
 
     annulation_ui_ = std::make_unique<AnnulationFenetre>(*this);
     annulation_ = std::make_unique<operations::AnnulationDernierTri>(app.operation_state(), ui, *annulation_ui_);
+    pages::LancementOperation::Params lp;
+    lp.etat = &app.operation_state();
+    lp.garde_tri_precedent = [this](texts::Language lang) { return !garde_ || garde_->_garde_tri_precedent(lang); };
+    lp.langue = [this] { return app_ ? app_->lang : texts::Language(); };
+    lp.fins = [this] { return operation_->fins(); };
+    lancement_ = std::make_unique<pages::LancementOperation>(std::move(lp));
     garde_ = std::make_unique<operations::GardeTriPrecedent>(
         [this](const std::string& titre, const std::string& message, const std::string& texte_action,
                std::function<void()> action) {
@@ -289,7 +273,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
 void Branchement::creer_assistant() {
     pages::AssistantHost h = pages::assistant_host_defaut();
     h.fenetre = [this] { return racine(); };
-    h.palette = [] { return as_couleurs(_palette()); };
+    h.palette = [] { return en_couleurs(_palette()); };
     h.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
     h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
@@ -321,15 +305,12 @@ void Branchement::creer_assistant() {
 }
 
 void Branchement::remplir_commandes() {
-    ControlCommands& c = organise_->_control_commands;
-    pages::PageOrganiser* p = page_.get();
+    ControlCommands& c = page_->_control_commands;
+    pages::OrganisePage* p = page_.get();
     c._choisir_source = [p] { p->_choisir_source(); };
     c._choisir_destination = [p] { p->_choisir_destination(); };
     c._planifier_maj_chemins = [p] { p->_planifier_maj_chemins(); };
-    c._choisir_action = [this, p](const std::string& mode) {
-        p->_choisir_action(mode);
-        if (organise_) organise_->action_mode = p->action_mode();
-    };
+    c._choisir_action = [p](const std::string& mode) { p->_choisir_action(mode); };
     c._changer_format_mois = [p](const std::string& label) { p->_changer_format_mois(label); };
     c._selectionner_toutes_categories = [p] { p->_selectionner_toutes_categories(); };
     c._deselectionner_toutes_categories = [p] { p->_deselectionner_toutes_categories(); };
@@ -385,49 +366,18 @@ void Branchement::remplir_commandes() {
 }
 
 void Branchement::lancer(bool simulation) {
-    if (!app_) return;
-    const texts::Language lang = app_->lang;
-    const operations::FinsOperation fins = operation_->fins();
-    if (simulation) {
-        app_->operation_state()._lancer_simulation_thread(
-            [lang, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_simulation(run, lang, fins); });
-    } else {
-        app_->operation_state()._lancer_tri_thread(
-            [lang, fins](std::shared_ptr<operations::OperationRun> run) { operations::_worker_tri(run, lang, fins); });
-    }
+    if (!app_ || !page_ || !lancement_) return;
+    if (au_lancement_organiser) au_lancement_organiser();
+    lancement_->lancer(page_->demande_operation(simulation));
 }
 
-void Branchement::remplir_widgets() {
-    pages::WidgetsOrganiser& w = page_->widgets();
-    const OrganisePage& o = *organise_;
-    w.racine = racine();
-    w.btn_source = o.btn_source;
-    w.btn_dest = o.btn_dest;
-    w.lbl_source_path = o.lbl_source_path;
-    w.lbl_dest_path = o.lbl_dest_path;
-    w.btn_action_move = o.btn_action_move;
-    w.btn_action_copy = o.btn_action_copy;
-    w.btn_mode_reco = o.btn_mode_reco;
-    w.btn_mode_adv = o.btn_mode_adv;
-    w.lbl_mode_hint = o.lbl_mode_hint;
-    w.lbl_config_resume = o.lbl_config_resume;
-    w.var_ignore_sys = o.var_ignore_sys;
-    w.var_clean_empty = o.var_clean_empty;
-    w.var_filter_name = o.var_filter_name;
-    w.var_filter_name_mode = o.var_filter_name_mode;
-    w.slider_min_size = o.slider_min_size;
-    w.entry_date_debut = o.entry_date_debut;
-    w.entry_date_fin = o.entry_date_fin;
-    w.entry_filter_name = o.entry_filter_name;
-    w.category_vars = {};
-    for (const auto& [key, vars] : o.category_vars) {
-        w.category_vars[key] = pages::CategorieVars{vars.var_iso, vars.var_annee, vars.var_mois};
-    }
+bool Branchement::lancer_operation(const pages::DemandeOperation& demande) {
+    return lancement_ && lancement_->lancer(demande);
 }
 
 void Branchement::remplir_options() {
     pages::OptionsOrganise& op = *options_;
-    const OrganisePage& o = *organise_;
+    const pages::OrganisePage& o = *page_;
 
     op.filtre.var_filter_name = o.var_filter_name;
     op.filtre.var_filter_name_mode = o.var_filter_name_mode;
@@ -479,7 +429,7 @@ void Branchement::remplir_options() {
 
 void Branchement::remplir_controles() {
     pages::ControlesOperation& c = operation_->controles();
-    const OrganisePage& o = *organise_;
+    const pages::OrganisePage& o = *page_;
     c = {};
     auto ajouter = [&c](const auto& handle, bool texte = false) {
         if (auto w = handle.lock()) c.controles.push_back({std::weak_ptr<toolkit::W>(w), texte});
@@ -531,7 +481,6 @@ void Branchement::remplir_controles() {
 }
 
 void Branchement::finir() {
-    remplir_widgets();
     remplir_options();
     remplir_controles();
     // The date boxes and the custom-date card follow the restored options;
@@ -552,21 +501,21 @@ void Branchement::finir() {
     };
     historique_ = pages::HistoryPage::creer(std::move(hp));
 
-    FinitionDemarrage f;
+    pages::FinitionDemarrage f;
     f.recuperer = [a = app_] { return a->recuperation_demarrage(); };
     f.verifier_etat_undo = [this] { verifier_etat_undo(); };
-    f.alerte_recovery = [a = app_](const AlerteRecuperation& alerte) {
+    f.alerte_recovery = [a = app_](const pages::AlerteRecuperation& alerte) {
         a->_afficher_alerte_recovery_demarrage(alerte.titre, alerte.message);
     };
-    organise_->finir(std::move(f));
+    page_->finir(std::move(f));
 }
 
 void Branchement::verifier_etat_undo() {
-    if (!organise_ || !app_) return;
-    auto undo = live(organise_->btn_undo);
+    if (!page_ || !app_) return;
+    auto undo = live(page_->btn_undo);
     if (!undo) return;
     sans_erreur("État du bouton Annuler :", [&] {
-        pages::_verifier_etat_undo(*undo, as_couleurs(_palette()), app_->operation_en_cours(), [this] {
+        pages::_verifier_etat_undo(*undo, en_couleurs(_palette()), app_->operation_en_cours(), [this] {
             if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
         });
     });
@@ -611,7 +560,7 @@ void Branchement::liberer() {
     garde_.reset();
     annulation_.reset();
     annulation_ui_.reset();
-    organise_.reset();
+    lancement_.reset();
     options_.reset();
     hote_.reset();
     page_.reset();
@@ -624,11 +573,11 @@ std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks) {
     auto b = std::make_shared<Branchement>();
     Branchement* p = b.get();
     hooks.construire_organiser = [p](const std::shared_ptr<toolkit::KitFrame>& page) {
-        if (p->organise_) p->organise_->construire(page);
+        if (p->page_) p->page_->construire(page);
     };
     hooks.afficher_aide_etape = [p](int etape) {
-        if (p->organise_ && p->organise_->_control_commands._afficher_aide_etape)
-            p->organise_->_control_commands._afficher_aide_etape(etape);
+        if (p->page_ && p->page_->_control_commands._afficher_aide_etape)
+            p->page_->_control_commands._afficher_aide_etape(etape);
     };
     hooks.afficher_historique = [p] { p->ouvrir_historique(); };
     hooks.masc_construire = [p](const std::shared_ptr<toolkit::W>& cadre, const Palette&) {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The running program's connections between the main window and the parts
-// built on their own: the organise page's widgets and their handlers, the
-// engine's view of the window (control lock, action bar, the ends of an
-// operation), the launch commands with their workers, the history page and
-// the undo of the last sort, and the assistant.
+// built on their own: the organise page, the engine's view of the window
+// (control lock, action bar, the ends of an operation), the launch of an
+// operation with its workers, the history page and the undo of the last
+// sort, and the assistant.
 //
 // Order of use (the process entry does it):
 //   auto b = brancher_application(hooks);        // before MainWindow is built
@@ -15,8 +15,9 @@
 //   b->liberer();                                // after the worker wait, before the app object goes
 
 #include "app/main_window.h"
-#include "app/organise_page.h"
 #include "app/services.h"
+#include "pages/operation_launch.h"
+#include "pages/organise_page.h"
 
 #include <memory>
 
@@ -24,7 +25,6 @@ namespace quenza::pages {
 class Assistant;
 class HistoryPage;
 class OptionsOrganise;
-class PageOrganiser;
 }  // namespace quenza::pages
 
 namespace quenza::operations {
@@ -49,8 +49,7 @@ public:
     void _verifier_etat_undo(ApplicationShell& app) override;
 
     // The parts, once _creer_interface has run (null before and after liberer).
-    OrganisePage* organise() const { return organise_.get(); }
-    pages::PageOrganiser* page() const { return page_.get(); }
+    pages::OrganisePage* organise() const { return page_.get(); }
     pages::OptionsOrganise* options() const { return options_.get(); }
     pages::HistoryPage* historique() const { return historique_.get(); }
     pages::Assistant* assistant() const { return assistant_.get(); }
@@ -69,6 +68,12 @@ public:
     void maj_resume_config();
     void reappliquer_verrouillage_operation();
 
+    // Starts an operation asked for elsewhere than the organise page's own
+    // buttons (the enterprise workspace): its checks and its configuration.
+    bool lancer_operation(const pages::DemandeOperation& demande);
+    // Run before each launch of the organise page's own buttons.
+    std::function<void()> au_lancement_organiser;
+
     // The close sequence, before the window is destroyed.
     void avant_fermeture();
     // Frees every part built over the application object.
@@ -83,7 +88,6 @@ private:
 
     void creer(ApplicationShell& app, operations::OperationUi& ui);
     void finir();
-    void remplir_widgets();
     void remplir_options();
     void creer_assistant();
     void remplir_commandes();
@@ -99,8 +103,8 @@ private:
     operations::OperationUi* ui_ = nullptr;
     std::shared_ptr<MainWindow> fenetre_;
     std::unique_ptr<FenetreApp> operation_;
-    std::unique_ptr<pages::PageOrganiser> page_;
-    std::unique_ptr<OrganisePage> organise_;
+    std::unique_ptr<pages::OrganisePage> page_;
+    std::unique_ptr<pages::LancementOperation> lancement_;
     std::unique_ptr<HoteApp> hote_;
     std::unique_ptr<pages::OptionsOrganise> options_;
     std::unique_ptr<AnnulationFenetre> annulation_ui_;

@@ -134,7 +134,7 @@ sorting::OperationConfig _auto_config_operation(const std::string& lang, const s
     c.format_mois = format_mois.empty() ? std::string("chiffre_nom") : format_mois;
     c.date_personnalisee_active = false;
     c.categories = categories_defaut;
-    c.plan_rangement = plan;
+    c.plan_rangement = std::make_shared<const sorting::SortingPlan>(plan);
     c.is_move = true;
     return c;
 }

@@ -115,17 +115,11 @@ std::shared_ptr<OperationRun> OperationState::marquer_en_cours(std::shared_ptr<c
     return run;
 }
 
-std::shared_ptr<OperationRun> OperationState::_preparer_operation() {
-    if (operation_en_cours()) {
+std::shared_ptr<OperationRun> OperationState::_preparer_operation(
+    std::shared_ptr<const sorting::OperationConfig> config) {
+    if (operation_en_cours() || !config) {
         return nullptr;
     }
-    if (!ui_.valider_dossiers_operation()) {
-        return nullptr;
-    }
-    if (!ui_.valider_filtres_operation()) {
-        return nullptr;
-    }
-    auto config = std::make_shared<const sorting::OperationConfig>(ui_.capturer_configuration_operation());
     auto run = marquer_en_cours(std::move(config));
     try {
         ui_.desactiver_boutons();
@@ -139,34 +133,33 @@ std::shared_ptr<OperationRun> OperationState::_preparer_operation() {
     return run;
 }
 
-void OperationState::_lancer_simulation_thread(const WorkerBody& worker) {
+bool OperationState::_lancer_simulation_thread(std::shared_ptr<const sorting::OperationConfig> config,
+                                               const WorkerBody& worker) {
     // A refused launch shows nothing, not even the bar colour of the
     // operation it would have been.
-    if (operation_en_cours()) {
-        return;
+    if (operation_en_cours() || !config) {
+        return false;
     }
     ui_.couleur_progression("cyan");
-    auto run = _preparer_operation();
+    auto run = _preparer_operation(std::move(config));
     if (!run) {
-        return;
+        return false;
     }
     ui_.texte_statut(texts::texte(ui_.langue(), "sim_running"));
-    _demarrer_worker(run, worker);
+    return _demarrer_worker(run, worker);
 }
 
-void OperationState::_lancer_tri_thread(const WorkerBody& worker) {
-    if (operation_en_cours()) {
-        return;
-    }
-    if (!ui_.garde_tri_precedent()) {
-        return;
+bool OperationState::_lancer_tri_thread(std::shared_ptr<const sorting::OperationConfig> config,
+                                        const WorkerBody& worker) {
+    if (operation_en_cours() || !config) {
+        return false;
     }
     ui_.couleur_progression("accent");
-    auto run = _preparer_operation();
+    auto run = _preparer_operation(std::move(config));
     if (!run) {
-        return;
+        return false;
     }
-    _demarrer_worker(run, worker);
+    return _demarrer_worker(run, worker);
 }
 
 bool OperationState::_demarrer_worker(const std::shared_ptr<OperationRun>& run, const WorkerBody& worker) {
@@ -321,6 +314,14 @@ bool OperationState::arreter_et_joindre(std::chrono::milliseconds borne) {
 bool OperationState::operation_en_cours() const {
     auto run = operation_courante();
     return run && run->operation_en_cours();
+}
+
+sorting::SortConfig OperationState::config_tri() const {
+    return repos_.config_tri ? repos_.config_tri() : sorting::SortConfig::defaults();
+}
+
+sorting::OperationConfig OperationState::filter_config_from_controls() const {
+    return repos_.filtres ? repos_.filtres() : sorting::OperationConfig{};
 }
 
 sorting::Checkpoint OperationState::checkpoint() const {

@@ -111,12 +111,14 @@ public:
 
     void set_thread_starter(ThreadStarter starter) { starter_ = std::move(starter); }
 
-    // `_preparer_operation`: null when an operation runs or a validator
-    // refuses; otherwise the new run, marked running, controls locked.
-    std::shared_ptr<OperationRun> _preparer_operation();
-    // The launchers (button commands). The worker body gets the run.
-    void _lancer_simulation_thread(const WorkerBody& worker);
-    void _lancer_tri_thread(const WorkerBody& worker);
+    // `_preparer_operation`: null when an operation runs or no configuration
+    // is given; otherwise the new run over `config`, marked running, controls
+    // locked. The configuration was captured and checked by the caller.
+    std::shared_ptr<OperationRun> _preparer_operation(std::shared_ptr<const sorting::OperationConfig> config);
+    // The launchers, with the configuration of the operation to run; the
+    // worker body gets the run. False when nothing started.
+    bool _lancer_simulation_thread(std::shared_ptr<const sorting::OperationConfig> config, const WorkerBody& worker);
+    bool _lancer_tri_thread(std::shared_ptr<const sorting::OperationConfig> config, const WorkerBody& worker);
     // `_demarrer_worker_tri`: starts a worker for a prepared run. A thread
     // that cannot be started ends the run at once: idle state, controls
     // unlocked, an error shown. Returns whether it started.
@@ -161,9 +163,18 @@ public:
     std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override;
     std::shared_ptr<sorting::DateCache> operation_date_cache() override;
     void noter_fichier_en_cours(const std::string& chemin) override;
-    sorting::SortConfig config_tri() const override { return ui_.config_tri(); }
-    sorting::OperationConfig filter_config_from_controls() const override { return ui_.filter_config_from_controls(); }
+    sorting::SortConfig config_tri() const override;
+    sorting::OperationConfig filter_config_from_controls() const override;
     std::string langue() const override { return ui_.langue().str(); }
+
+    // What rules called on the UI thread outside a run read: the live sort
+    // configuration and the filter record of the Organise page's controls.
+    // Defaults (and no filter) when empty.
+    struct ContexteRepos {
+        std::function<sorting::SortConfig()> config_tri;
+        std::function<sorting::OperationConfig()> filtres;
+    };
+    void set_contexte_repos(ContexteRepos contexte) { repos_ = std::move(contexte); }
 
 private:
     struct Worker {
@@ -175,6 +186,7 @@ private:
     void reap_finished();
 
     OperationUi& ui_;
+    ContexteRepos repos_;
     UiPoster poster_;
     ThreadStarter starter_;
     std::mutex operation_lock_;

@@ -1,7 +1,10 @@
 #pragma once
 
-// What the operation engine asks of the application object and its main
-// window. The engine never includes a widget: the window implements this and
+// What the operation engine shows through the main window: the control
+// lock, the action bar's progress and texts, and a worker that could not
+// start. The engine asks the window for nothing: the configuration of an
+// operation is captured and checked by whoever starts it and handed to the
+// start. The engine never includes a widget: the window implements this and
 // tests use a double. Every call is made on the UI thread except the two
 // diagnostics calls, which the worker makes.
 
@@ -17,13 +20,6 @@ namespace quenza::operations {
 class OperationUi {
 public:
     virtual ~OperationUi() = default;
-
-    // Organise page: validators (each shows its own alert when it refuses),
-    // the capture of the configuration, and the unfinished-sort guard.
-    virtual bool valider_dossiers_operation() = 0;
-    virtual bool valider_filtres_operation() = 0;
-    virtual sorting::OperationConfig capturer_configuration_operation() = 0;
-    virtual bool garde_tri_precedent() = 0;
 
     // The control lock: locks the window and makes Pause and Stop live; the
     // unlock re-enables and refreshes the dependent displays. The engine
@@ -43,11 +39,7 @@ public:
     // Time-left estimate; the engine ignores what it raises.
     virtual void maj_eta(double ratio) = 0;
 
-    // The live sort configuration, the filter record of the Organise page's
-    // controls and the interface language, for rules called on the UI thread
-    // outside an operation.
-    virtual sorting::SortConfig config_tri() const { return sorting::SortConfig::defaults(); }
-    virtual sorting::OperationConfig filter_config_from_controls() const { return {}; }
+    // The interface language of the texts the engine shows.
     virtual texts::Language langue() const { return {}; }
 
     // A worker thread could not be started: an error alert.

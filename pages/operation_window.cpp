@@ -175,53 +175,6 @@ void FenetreOperation::repos_barre(double ratio, const char* pourcentage) {
     garde("temps restant", [&] { _effacer_eta(); });
 }
 
-// ---- the organise page's checks
-
-bool FenetreOperation::garde_tri_precedent() {
-    // The guard runs only for folders that can be used: checked here first,
-    // and not again by the preparation that follows.
-    if (!_valider_dossiers()) {
-        couleur_en_attente_.reset();
-        return false;
-    }
-    if (!_garde_tri_precedent()) {
-        couleur_en_attente_.reset();
-        return false;
-    }
-    dossiers_valides_ = true;
-    return true;
-}
-
-bool FenetreOperation::valider_dossiers_operation() {
-    if (dossiers_valides_) {
-        dossiers_valides_ = false;
-        return true;
-    }
-    if (!_valider_dossiers()) {
-        couleur_en_attente_.reset();
-        return false;
-    }
-    return true;
-}
-
-bool FenetreOperation::valider_filtres_operation() {
-    dossiers_valides_ = false;
-    if (!_valider_filtres()) {
-        couleur_en_attente_.reset();
-        return false;
-    }
-    return true;
-}
-
-sorting::OperationConfig FenetreOperation::capturer_configuration_operation() {
-    try {
-        return _capturer_configuration();
-    } catch (...) {
-        couleur_en_attente_.reset();  // this launch never happens
-        throw;
-    }
-}
-
 void FenetreOperation::erreur_demarrage(const std::string& message) {
     couleur_en_attente_.reset();
     services::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"),

@@ -55,9 +55,9 @@ struct BarreAction {
     std::weak_ptr<toolkit::W> lbl_status;
 };
 
-// Implements the engine's window interface for everything that is the
-// window's own; the organise page's validators, capture and guard are the
-// application's (the protected hooks below).
+// Implements the engine's window interface: the lock, the action bar and
+// the ends. What an operation runs with is captured and checked before the
+// engine is called (operation_launch.h).
 class FenetreOperation : public operations::OperationUi {
 public:
     FenetreOperation() = default;
@@ -87,13 +87,6 @@ public:
     void texte_pourcentage(const std::string& texte) override;
     void maj_eta(double ratio) override { _maj_eta(ratio); }
 
-    // The organise page's checks, in the order a sort needs: the folders,
-    // then the unfinished-sort guard (which must not open its bypass window
-    // for folders that cannot be used), then the filters.
-    bool valider_dossiers_operation() final;
-    bool valider_filtres_operation() final;
-    bool garde_tri_precedent() final;
-    sorting::OperationConfig capturer_configuration_operation() override;
     void erreur_demarrage(const std::string& message) override;
 
     // ---- the ends
@@ -103,11 +96,7 @@ public:
                                const std::string& action_text = {});
 
 protected:
-    // The organise page.
-    virtual bool _valider_dossiers() = 0;
-    virtual bool _valider_filtres() = 0;
-    virtual bool _garde_tri_precedent() = 0;
-    virtual sorting::OperationConfig _capturer_configuration() = 0;
+    // The time left under the progress bar.
     virtual void _maj_eta(double /*ratio*/) {}
     virtual void _effacer_eta() {}
 
@@ -132,7 +121,6 @@ private:
     ControlesOperation controles_;
     BarreAction barre_;
     std::optional<std::string> couleur_en_attente_;
-    bool dossiers_valides_ = false;
 };
 
 }  // namespace quenza::pages

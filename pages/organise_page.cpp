@@ -2,10 +2,13 @@
 
 #include "platform/sort_date.h"
 #include "texts/texts.h"
+#include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
+#include "toolkit/frame.h"
+#include "toolkit/label.h"
 #include "toolkit/slider.h"
 #include "toolkit/variables.h"
 
@@ -67,8 +70,8 @@ void configurer_si_change(toolkit::W& w, const std::string& option, const Value&
 
 }  // namespace
 
-PageOrganiser::PageOrganiser(Champs champs, Palette palette)
-    : champs_(std::move(champs)), palette_(std::move(palette)) {
+OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlCommands commandes, SourceCouleurs couleurs)
+    : _control_commands(std::move(commandes)), fenetre_(fenetre), champs_(std::move(champs)), couleurs_(std::move(couleurs)) {
     if (!champs_.lang) champs_.lang = &propres_.lang;
     if (!champs_.dossier_source) champs_.dossier_source = &propres_.dossier_source;
     if (!champs_.dossier_destination) champs_.dossier_destination = &propres_.dossier_destination;
@@ -76,21 +79,33 @@ PageOrganiser::PageOrganiser(Champs champs, Palette palette)
     if (!champs_.config_tri) champs_.config_tri = &propres_.config_tri;
 }
 
-services::Couleurs PageOrganiser::couleurs() const {
-    if (palette_) {
-        return palette_();
+services::Couleurs OrganisePage::couleurs() const {
+    if (couleurs_) {
+        return couleurs_();
     }
-    return services::_app_et_palette(w_.racine.lock()).second;
+    return services::_app_et_palette(fenetre_racine()).second;
 }
 
-std::string PageOrganiser::texte(std::string_view cle) const { return texts::texte(*champs_.lang, cle); }
+std::shared_ptr<toolkit::W> OrganisePage::fenetre_racine() const {
+    if (auto r = racine.lock()) {
+        return r;
+    }
+    // The window the page was built into.
+    std::shared_ptr<toolkit::W> w = page_organize.lock();
+    while (w && w->master_ptr()) {
+        w = w->master_ptr();
+    }
+    return w;
+}
 
-void PageOrganiser::alerte(const RefusLancement& r) {
+std::string OrganisePage::texte(std::string_view cle) const { return texts::texte(*champs_.lang, cle); }
+
+void OrganisePage::alerte(const RefusLancement& r) {
     if (alerte_) {
         alerte_(r.titre, r.message, r.kind);
         return;
     }
-    services::QUENZAAlert::ouvrir(w_.racine.lock(), r.titre, r.message, r.kind);
+    services::QUENZAAlert::ouvrir(fenetre_racine(), r.titre, r.message, r.kind);
 }
 
 // ---- folders
@@ -120,13 +135,9 @@ std::string dossier_depart_choix(ChoixDossier choix, const std::string& source, 
     return accueil;
 }
 
-namespace {
-
 std::string dossier_accueil() { return QDir::homePath().toStdString(); }
 
-}  // namespace
-
-void PageOrganiser::_choisir_source() {
+void OrganisePage::_choisir_source() {
     const std::string choisi = toolkit::askdirectory(
         {{"initialdir", dossier_depart_choix(ChoixDossier::Source, *champs_.dossier_source,
                                              *champs_.dossier_destination, dossier_accueil())}});
@@ -134,14 +145,14 @@ void PageOrganiser::_choisir_source() {
         return;
     }
     *champs_.dossier_source = choisi;
-    if (auto dest = w_.btn_dest.lock()) {
+    if (auto dest = btn_dest.lock()) {
         dest->configure({{"state", "normal"}});
     }
     _mettre_a_jour_chemins_affiches();
     _maj_resume_config();
 }
 
-void PageOrganiser::_choisir_destination() {
+void OrganisePage::_choisir_destination() {
     const std::string choisi = toolkit::askdirectory(
         {{"initialdir", dossier_depart_choix(ChoixDossier::Destination, *champs_.dossier_source,
                                              *champs_.dossier_destination, dossier_accueil())}});
@@ -153,13 +164,13 @@ void PageOrganiser::_choisir_destination() {
     _maj_resume_config();
 }
 
-void PageOrganiser::_planifier_maj_chemins() {
+void OrganisePage::_planifier_maj_chemins() {
     if (maj_chemins_id_) {
         return;
     }
-    std::shared_ptr<toolkit::W> hote = w_.racine.lock();
+    std::shared_ptr<toolkit::W> hote = fenetre_racine();
     if (!hote) {
-        hote = w_.lbl_source_path.lock();
+        hote = lbl_source_path.lock();
     }
     if (!hote) {
         return;
@@ -177,10 +188,10 @@ void PageOrganiser::_planifier_maj_chemins() {
     }
 }
 
-void PageOrganiser::_mettre_a_jour_chemins_affiches() {
+void OrganisePage::_mettre_a_jour_chemins_affiches() {
     maj_chemins_id_.reset();
-    auto source = w_.lbl_source_path.lock();
-    auto dest = w_.lbl_dest_path.lock();
+    auto source = lbl_source_path.lock();
+    auto dest = lbl_dest_path.lock();
     if (!source || !dest) {
         return;
     }
@@ -209,7 +220,7 @@ void PageOrganiser::_mettre_a_jour_chemins_affiches() {
 
 // ---- action, categories, month naming
 
-void PageOrganiser::_choisir_action(const std::string& mode) {
+void OrganisePage::_choisir_action(const std::string& mode) {
     if (mode != "move" && mode != "copy") {
         return;  // never fall back on the destructive choice
     }
@@ -218,8 +229,8 @@ void PageOrganiser::_choisir_action(const std::string& mode) {
     _maj_resume_config();
 }
 
-void PageOrganiser::_mettre_a_jour_style_action() {
-    auto move = w_.btn_action_move.lock();
+void OrganisePage::_mettre_a_jour_style_action() {
+    auto move = btn_action_move.lock();
     if (!move) {
         return;
     }
@@ -230,19 +241,19 @@ void PageOrganiser::_mettre_a_jour_style_action() {
                      {"hover_color", couleur(c, move_choisi ? "accent_hover" : "border")},
                      {"text_color", couleur(c, move_choisi ? "white" : "accent")},
                      {"border_width", 0}});
-    if (auto copy = w_.btn_action_copy.lock()) {
+    if (auto copy = btn_action_copy.lock()) {
         copy->configure({{"fg_color", couleur(c, copy_choisi ? "cyan" : "surface2")},
                          {"hover_color", couleur(c, copy_choisi ? "cyan_dark" : "border")},
                          {"text_color", couleur(c, copy_choisi ? "white" : "cyan")},
                          {"border_width", 0}});
     }
-    if (w_.btn_mode_reco.lock()) {
+    if (btn_mode_reco.lock()) {
         _maj_style_boutons_mode();
     }
 }
 
-void PageOrganiser::_cocher_toutes_categories(bool valeur) {
-    for (auto& [cle, vars] : w_.category_vars) {
+void OrganisePage::_cocher_toutes_categories(bool valeur) {
+    for (auto& [cle, vars] : category_vars) {
         for (const auto& v : {vars.var_iso, vars.var_annee, vars.var_mois}) {
             if (v) {
                 v->set(Value(valeur));
@@ -257,9 +268,9 @@ void PageOrganiser::_cocher_toutes_categories(bool valeur) {
     _maj_resume_config();
 }
 
-void PageOrganiser::_maj_config_categorie(const std::string& cat_name) {
+void OrganisePage::_maj_config_categorie(const std::string& cat_name) {
     auto* options = champs_.config_tri->categories.find(cat_name);
-    const auto* vars = w_.category_vars.find(cat_name);
+    const auto* vars = category_vars.find(cat_name);
     if (options && vars) {
         options->isoler_racine = vars->var_iso && vars->var_iso->get();
         options->trier_annee = vars->var_annee && vars->var_annee->get();
@@ -268,19 +279,19 @@ void PageOrganiser::_maj_config_categorie(const std::string& cat_name) {
     _maj_resume_config();
 }
 
-void PageOrganiser::_changer_format_mois(const std::string& val) {
+void OrganisePage::_changer_format_mois(const std::string& val) {
     champs_.config_tri->format_mois = val == texte("format_month_1") ? "chiffre_nom" : "nom";
     _maj_resume_config();
 }
 
 // ---- summary, display-mode buttons, periods
 
-std::vector<std::string> PageOrganiser::_periodes_traduites(std::optional<texts::Language> lang) const {
+std::vector<std::string> OrganisePage::_periodes_traduites(std::optional<texts::Language> lang) const {
     return pages::_periodes_traduites(lang.value_or(*champs_.lang), SortDate::now().year());
 }
 
-void PageOrganiser::_maj_resume_config() {
-    auto label = w_.lbl_config_resume.lock();
+void OrganisePage::_maj_resume_config() {
+    auto label = lbl_config_resume.lock();
     if (!label) {
         return;
     }
@@ -292,8 +303,8 @@ void PageOrganiser::_maj_resume_config() {
     }
 }
 
-void PageOrganiser::_maj_style_boutons_mode() {
-    auto reco = w_.btn_mode_reco.lock();
+void OrganisePage::_maj_style_boutons_mode() {
+    auto reco = btn_mode_reco.lock();
     if (!reco) {
         return;
     }
@@ -307,10 +318,10 @@ void PageOrganiser::_maj_style_boutons_mode() {
                      {"text_color_disabled", couleur(c, choisi ? "white" : "muted")}});
     };
     styler(*reco, recommande);
-    if (auto adv = w_.btn_mode_adv.lock()) {
+    if (auto adv = btn_mode_adv.lock()) {
         styler(*adv, !recommande);
     }
-    if (auto hint = w_.lbl_mode_hint.lock()) {
+    if (auto hint = lbl_mode_hint.lock()) {
         hint->configure(
             {{"text", texts::ui_texte(*champs_.lang, recommande ? "mode_hint_reco" : "mode_hint_adv")}});
     }
@@ -318,23 +329,23 @@ void PageOrganiser::_maj_style_boutons_mode() {
 
 // ---- launch
 
-ControlesOrganiser PageOrganiser::valeurs_controles() const {
+ControlesOrganiser OrganisePage::valeurs_controles(bool tri_entreprise) const {
     ControlesOrganiser c;
     c.lang = *champs_.lang;
-    c.tri_entreprise = champs_.tri_entreprise && champs_.tri_entreprise();
+    c.tri_entreprise = tri_entreprise;
     c.action_mode = action_mode_;
     c.dossier_source = *champs_.dossier_source;
     c.dossier_destination = *champs_.dossier_destination;
-    if (w_.var_ignore_sys) c.ignore_sys = w_.var_ignore_sys->get();
-    if (w_.var_clean_empty) c.clean_empty = w_.var_clean_empty->get();
-    c.filter_name_enabled = w_.var_filter_name && w_.var_filter_name->get();
-    if (w_.var_filter_name_mode) c.filter_name_mode = w_.var_filter_name_mode->get();
-    if (auto s = w_.slider_min_size.lock()) c.min_size = s->get();
+    if (var_ignore_sys) c.ignore_sys = var_ignore_sys->get();
+    if (var_clean_empty) c.clean_empty = var_clean_empty->get();
+    c.filter_name_enabled = var_filter_name && var_filter_name->get();
+    if (var_filter_name_mode) c.filter_name_mode = var_filter_name_mode->get();
+    if (auto s = slider_min_size.lock()) c.min_size = s->get();
     c.period_idx = *champs_.selected_period_idx;
-    if (auto e = w_.entry_date_debut.lock()) c.date_debut = e->get();
-    if (auto e = w_.entry_date_fin.lock()) c.date_fin = e->get();
-    if (auto e = w_.entry_filter_name.lock()) c.filter_name_query = e->get();
-    for (const auto& [cle, vars] : w_.category_vars) {
+    if (auto e = entry_date_debut.lock()) c.date_debut = e->get();
+    if (auto e = entry_date_fin.lock()) c.date_fin = e->get();
+    if (auto e = entry_filter_name.lock()) c.filter_name_query = e->get();
+    for (const auto& [cle, vars] : category_vars) {
         c.categories.set(cle, OptionsCochees{vars.var_iso && vars.var_iso->get(),
                                              vars.var_annee && vars.var_annee->get(),
                                              vars.var_mois && vars.var_mois->get()});
@@ -342,15 +353,15 @@ ControlesOrganiser PageOrganiser::valeurs_controles() const {
     return c;
 }
 
-bool PageOrganiser::_valider_dossiers_operation() {
-    if (const auto r = _verifier_dossiers_operation(valeurs_controles())) {
+bool OrganisePage::_valider_dossiers_operation(bool tri_entreprise) {
+    if (const auto r = _verifier_dossiers_operation(valeurs_controles(tri_entreprise))) {
         alerte(*r);
         return false;
     }
     return true;
 }
 
-bool PageOrganiser::_valider_filtres_operation() {
+bool OrganisePage::_valider_filtres_operation() {
     if (const auto r = _verifier_filtres_operation(valeurs_controles())) {
         alerte(*r);
         return false;
@@ -358,8 +369,17 @@ bool PageOrganiser::_valider_filtres_operation() {
     return true;
 }
 
-sorting::OperationConfig PageOrganiser::_capturer_configuration_operation() const {
-    return pages::_capturer_configuration_operation(valeurs_controles(), *champs_.config_tri, ajuster_);
+sorting::OperationConfig OrganisePage::_capturer_configuration_operation() const {
+    return pages::_capturer_configuration_operation(valeurs_controles(), *champs_.config_tri);
+}
+
+DemandeOperation OrganisePage::demande_operation(bool simulation) {
+    DemandeOperation d;
+    d.simulation = simulation;
+    d.valider_dossiers = [this] { return _valider_dossiers_operation(); };
+    d.valider_filtres = [this] { return _valider_filtres_operation(); };
+    d.capturer = [this] { return std::make_shared<const sorting::OperationConfig>(_capturer_configuration_operation()); };
+    return d;
 }
 
 }  // namespace quenza::pages

@@ -1,33 +1,59 @@
 #pragma once
 
-// The organise page's handlers over its widgets: the two folder choosers
-// and their path labels, the Move / Copy choice, the category options and
-// the month naming, the configuration summary, the display-mode buttons,
-// the period labels, and the launch checks and capture the engine calls.
+// The organise page: its widgets and its handlers in one class. The widgets
+// are the display-mode card, the two columns of steps 1 to 4 (folders and
+// action, categories, filters and period, cleanup and name filter, custom
+// date per category, the plan row), the recommended-settings panel and the
+// action bar below them; the handlers are the two folder choosers and their
+// path labels, the Move / Copy choice, the category options and the month
+// naming, the configuration summary, the display-mode buttons, the period
+// labels, and the launch checks and the capture of an operation's frozen
+// configuration. The last steps of the window's build (tooltips, starting
+// display mode, summary, recovery of an interrupted sort and its warning,
+// Undo state) are the page's too.
 //
-// The main-window builder creates the widgets, hands them over in
-// `widgets()` and binds each control's command to the handler named in its
-// comment below. The application's fields (language, folders, period, live
-// sort configuration) are reached through `Champs`; a field left null is
+// The main window builder calls construire() with the page frame it made;
+// every control runs its command through _control_commands, read at click
+// time. The application's fields (language, folders, period, live sort
+// configuration) are reached through ChampsOrganiser; a field left null is
 // held by the page itself.
 
+#include "operations/recovery.h"
+#include "pages/control_commands.h"
+#include "pages/operation_launch.h"
 #include "pages/organise_rules.h"
+#include "pages/organise_window.h"
+#include "pages/palette.h"
+#include "platform/json.h"
 #include "services/alert.h"
 #include "sorting/operation_config.h"
+#include "texts/language.h"
 #include "toolkit/widget.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenza::toolkit {
 class BooleanVar;
+class KitButton;
+class KitCheckBox;
 class KitEntry;
+class KitFrame;
+class KitLabel;
+class KitOptionMenu;
+class KitProgressBar;
+class KitScrollableFrame;
 class KitSlider;
 class StringVar;
 }  // namespace quenza::toolkit
+
+namespace quenza::services {
+class ToolTip;
+}
 
 namespace quenza::pages {
 
@@ -38,43 +64,13 @@ struct CategorieVars {
     std::shared_ptr<toolkit::BooleanVar> var_mois;
 };
 
-// The organise page's widgets the handlers read or restyle; any may be
-// missing (the handler then skips it).
-struct WidgetsOrganiser {
-    // The main window: parent of the alerts, owner of the label refresh timer.
-    std::weak_ptr<toolkit::W> racine;
-    std::weak_ptr<toolkit::W> btn_source;       // command: _choisir_source
-    std::weak_ptr<toolkit::W> btn_dest;         // command: _choisir_destination
-    std::weak_ptr<toolkit::W> lbl_source_path;  // "<Configure>": _planifier_maj_chemins
-    std::weak_ptr<toolkit::W> lbl_dest_path;    // "<Configure>": _planifier_maj_chemins
-    std::weak_ptr<toolkit::W> btn_action_move;  // command: _choisir_action("move")
-    std::weak_ptr<toolkit::W> btn_action_copy;  // command: _choisir_action("copy")
-    std::weak_ptr<toolkit::W> btn_mode_reco;
-    std::weak_ptr<toolkit::W> btn_mode_adv;
-    std::weak_ptr<toolkit::W> lbl_mode_hint;
-    std::weak_ptr<toolkit::W> lbl_config_resume;
-    std::shared_ptr<toolkit::BooleanVar> var_ignore_sys;
-    std::shared_ptr<toolkit::BooleanVar> var_clean_empty;
-    std::shared_ptr<toolkit::BooleanVar> var_filter_name;
-    std::shared_ptr<toolkit::StringVar> var_filter_name_mode;
-    std::weak_ptr<toolkit::KitSlider> slider_min_size;
-    std::weak_ptr<toolkit::KitEntry> entry_date_debut;
-    std::weak_ptr<toolkit::KitEntry> entry_date_fin;
-    std::weak_ptr<toolkit::KitEntry> entry_filter_name;
-    // Category key -> its boxes' variables, in the order of the live
-    // configuration's categories; each box's command: _maj_config_categorie(key).
-    sorting::OrderedMap<CategorieVars> category_vars;
-};
-
-// Fields of the application object; null ones are held here.
+// Fields of the application object; null ones are held by the page.
 struct ChampsOrganiser {
     texts::Language* lang = nullptr;
     std::string* dossier_source = nullptr;
     std::string* dossier_destination = nullptr;
     int* selected_period_idx = nullptr;
     sorting::SortConfig* config_tri = nullptr;
-    // The launch comes from the enterprise workspace; false when absent.
-    std::function<bool()> tri_entreprise;
     // The display mode ("recommande" or "avance"); none reads "avance".
     std::function<std::optional<std::string>()> mode_tri;
 };
@@ -87,22 +83,59 @@ struct ChampsOrganiser {
 enum class ChoixDossier { Source, Destination };
 std::string dossier_depart_choix(ChoixDossier choix, const std::string& source, const std::string& destination,
                                  const std::string& accueil);
+// The user's home folder, where a chooser opens when nothing is chosen.
+std::string dossier_accueil();
 
-class PageOrganiser {
+// What the recovery warning says, from what the recovery left: whether the
+// interrupted sort can be undone, and what of its journal could not be
+// read and where it was kept.
+struct AlerteRecuperation {
+    std::string titre;
+    std::string message;
+};
+AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
+                                             const operations::RecuperationDemarrage& recuperation);
+
+// The start-up steps that need the finished window.
+struct FinitionDemarrage {
+    // Settles an interrupted sort; operations::_recuperer_historique_incomplet
+    // when empty. What it raises is handled here.
+    std::function<operations::RecuperationDemarrage()> recuperer;
+    // Sets the Undo button from the history.
+    std::function<void()> verifier_etat_undo;
+    // Whether the history, as the recovery left it, holds a sort that can
+    // still be undone; from the undo records when empty.
+    std::function<bool()> annulation_possible;
+    // Shows the recovery warning (the shell's alert, with the window
+    // brought up first); scheduled 150 ms after the event loop starts.
+    std::function<void(const AlerteRecuperation&)> alerte_recovery;
+};
+
+class OrganisePage {
 public:
     using Champs = ChampsOrganiser;
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
-    using Palette = std::function<services::Couleurs()>;
+    using SourceCouleurs = std::function<services::Couleurs()>;
 
-    explicit PageOrganiser(Champs champs = {}, Palette palette = {});
-    PageOrganiser(const PageOrganiser&) = delete;
-    PageOrganiser& operator=(const PageOrganiser&) = delete;
+    // `fenetre` may be null: the page is then built without step headings'
+    // help buttons from a window (tests of the handlers alone).
+    OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlCommands commandes = {},
+                 SourceCouleurs couleurs = {});
+    OrganisePage(const OrganisePage&) = delete;
+    OrganisePage& operator=(const OrganisePage&) = delete;
 
-    WidgetsOrganiser& widgets() { return w_; }
+    // ---- building
+    // Builds the page into `page_organize` (gridded by the builder).
+    // Whatever a section raises propagates.
+    void construire(const std::shared_ptr<toolkit::KitFrame>& page_organize);
+    // The finishing steps, in their order, once every page exists.
+    void finir(FinitionDemarrage finition);
+
+    // Every command of the page's controls.
+    ControlCommands _control_commands;
+
     // Replaces the alert dialog (tests).
     void set_alerte(Alerte alerte) { alerte_ = std::move(alerte); }
-    // The enterprise workspace's adjustment of a captured configuration.
-    void set_ajustement_entreprise(AjustementEntreprise a) { ajuster_ = std::move(a); }
 
     // The chosen action: none until Move or Copy is clicked.
     const std::optional<std::string>& action_mode() const { return action_mode_; }
@@ -141,15 +174,117 @@ public:
     std::vector<std::string> _periodes_traduites(std::optional<texts::Language> lang = std::nullopt) const;
 
     // ---- launch: the checks show their own alert when they refuse
-    ControlesOrganiser valeurs_controles() const;
-    bool _valider_dossiers_operation();
+    // `tri_entreprise`: the launch comes from the enterprise workspace, which
+    // needs no Move or Copy choice and has no filters of this page.
+    ControlesOrganiser valeurs_controles(bool tri_entreprise = false) const;
+    bool _valider_dossiers_operation(bool tri_entreprise = false);
     bool _valider_filtres_operation();
+    // The frozen configuration of an Organise-page operation: never a plan.
     sorting::OperationConfig _capturer_configuration_operation() const;
+    // The request of the Simulation and Sort buttons: this page's checks and
+    // its capture. The page must outlive the request.
+    DemandeOperation demande_operation(bool simulation);
+
+    // The result of the last start-up recovery.
+    struct EtatRecuperation {
+        bool journal_existait = false;
+        bool annulation_possible = false;
+        operations::RecuperationDemarrage resultat;
+        std::optional<AlerteRecuperation> alerte;
+    };
+    const EtatRecuperation& recuperation() const { return recuperation_; }
+
+    // --- the widgets
+    template <class T>
+    using H = std::weak_ptr<T>;
+    using BoolVar = std::shared_ptr<toolkit::BooleanVar>;
+    using StrVar = std::shared_ptr<toolkit::StringVar>;
+
+    // The main window: parent of the alerts, owner of the label refresh
+    // timer; the page's own window when left empty.
+    H<toolkit::W> racine;
+
+    H<toolkit::KitFrame> page_organize, frame_mode, col_gauche, col_droite;
+    H<toolkit::KitScrollableFrame> main_container;
+    H<toolkit::KitLabel> lbl_mode_title, lbl_mode_hint;
+    H<toolkit::KitButton> btn_mode_adv, btn_mode_reco;
+
+    SectionTitle label_step1, label_step2, label_step3, label_step4;
+    H<toolkit::KitButton> btn_source, btn_dest, btn_action_move, btn_action_copy;
+    H<toolkit::KitLabel> lbl_source_path, lbl_dest_path;
+    H<toolkit::KitFrame> frame_action;
+
+    H<toolkit::KitScrollableFrame> _frame_config_cats;
+    H<toolkit::KitLabel> lbl_month_fmt;
+    H<toolkit::KitOptionMenu> opt_format_mois;
+    H<toolkit::KitButton> btn_select_all_categories, btn_deselect_all_categories;
+    // Category key -> its boxes' variables, in the order of the live
+    // configuration's categories.
+    sorting::OrderedMap<CategorieVars> category_vars;
+    sorting::OrderedMap<H<toolkit::KitLabel>> cat_frames_labels;
+    sorting::OrderedMap<H<toolkit::KitCheckBox>> cat_chks_iso, cat_chks_annee, cat_chks_mois;
+
+    H<toolkit::KitFrame> _frame_filters, frame_standard_filters, frame_custom_dates;
+    BoolVar var_ignore_sys;
+    H<toolkit::KitCheckBox> chk_ignore_sys;
+    H<toolkit::KitLabel> lbl_min_size, lbl_size_val, lbl_date_filter, lbl_date_from, lbl_date_to;
+    H<toolkit::KitSlider> slider_min_size;
+    H<toolkit::KitOptionMenu> opt_period;
+    H<toolkit::KitEntry> entry_date_debut, entry_date_fin;
+
+    BoolVar var_clean_empty, var_filter_name;
+    H<toolkit::KitFrame> frame_clean_empty_header, frame_filter_name, frame_filter_name_options;
+    H<toolkit::KitCheckBox> chk_clean_empty, chk_filter_name;
+    H<toolkit::KitButton> btn_info_clean_empty, btn_info_filter_name;
+    H<toolkit::KitEntry> entry_filter_name;
+    StrVar var_filter_name_mode, var_filter_name_mode_display;
+    H<toolkit::KitOptionMenu> opt_filter_name_mode;
+
+    H<toolkit::KitFrame> frame_date_personnalisee, frame_date_modes;
+    BoolVar var_date_personnalisee;
+    H<toolkit::KitCheckBox> chk_date_personnalisee;
+    H<toolkit::KitButton> btn_info_date_personnalisee, btn_select_all_date_categories,
+        btn_deselect_all_date_categories;
+    H<toolkit::KitLabel> lbl_date_personnalisee_description, lbl_date_personnalisee_fallback;
+    sorting::OrderedMap<BoolVar> cat_date_personnalisee_vars;
+    sorting::OrderedMap<H<toolkit::KitCheckBox>> cat_date_personnalisee_chks;
+    sorting::OrderedMap<H<toolkit::KitLabel>> cat_date_mode_labels;
+    sorting::OrderedMap<H<toolkit::KitOptionMenu>> cat_date_modes;
+
+    H<toolkit::KitFrame> frame_reco;
+    H<toolkit::KitLabel> lbl_reco_title, lbl_reco_more;
+    std::vector<std::pair<H<toolkit::KitLabel>, std::string>> lbl_reco_lines;
+
+    H<toolkit::KitFrame> action_bar, action_center, main_actions, operation_controls;
+    H<toolkit::KitLabel> lbl_config_resume, lbl_status, lbl_progress_percent, lbl_progress_eta, lbl_footer;
+    H<toolkit::KitProgressBar> progress;
+    H<toolkit::KitButton> btn_preview, btn_lancer, btn_pause, btn_stop, btn_undo;
+
+    std::vector<std::shared_ptr<services::ToolTip>> _tooltips;
+
+    // Column of the action bar kept for the summary, so the centre column
+    // never runs under it (design pixels, with its margins).
+    static constexpr int RESUME_LARGEUR = 340;
+    // The recovery warning opens this long after the event loop starts.
+    static constexpr int ALERTE_RECOVERY_MS = 150;
 
 private:
+    void build_mode_bar(const Json& ui);
+    void build_steps_1_2(const Json& t);
+    void build_step_3(const Json& t);
+    void build_step_4(const Json& t);
+    void build_cleanup_and_name_filter(const Json& t);
+    void build_custom_dates(const Json& t);
+    void build_plan_and_reco(const Json& ui);
+    void build_action_bar(const Json& t);
+    SectionTitle titre_etape(const std::shared_ptr<toolkit::W>& parent, int number);
+    std::shared_ptr<toolkit::KitButton> bouton_aide(const std::shared_ptr<toolkit::W>& parent,
+                                                    std::function<void()> commande, const Json& t);
+
     void alerte(const RefusLancement& r);
     services::Couleurs couleurs() const;
     std::string texte(std::string_view cle) const;
+    std::shared_ptr<toolkit::W> fenetre_racine() const;
 
     struct Propres {
         texts::Language lang;
@@ -159,13 +294,14 @@ private:
         sorting::SortConfig config_tri = sorting::SortConfig::defaults();
     };
     Propres propres_;
+    FenetreOrganiser* fenetre_;
     Champs champs_;
-    Palette palette_;
+    SourceCouleurs couleurs_;
     Alerte alerte_;
-    AjustementEntreprise ajuster_;
-    WidgetsOrganiser w_;
+    Palette c_;
     std::optional<std::string> action_mode_;
     std::optional<std::string> maj_chemins_id_;
+    EtatRecuperation recuperation_;
     // Timers hold this weakly: one firing after the page is gone does nothing.
     std::shared_ptr<int> vie_ = std::make_shared<int>(0);
 };

@@ -173,8 +173,7 @@ std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganis
 // ---- capture
 
 sorting::OperationConfig _capturer_configuration_operation(const ControlesOrganiser& c,
-                                                          const sorting::SortConfig& config_tri,
-                                                          const AjustementEntreprise& ajuster) {
+                                                          const sorting::SortConfig& config_tri) {
     sorting::CategoryMap categories;
     for (const auto& [cle, coches] : c.categories) {
         std::string mode = "modification";
@@ -201,11 +200,9 @@ sorting::OperationConfig _capturer_configuration_operation(const ControlesOrgani
     cfg.date_personnalisee_active = config_tri.date_personnalisee_active;
     cfg.date_personnalisee_categories = config_tri.date_personnalisee_categories;
     cfg.categories = std::move(categories);
-    cfg.plan_rangement = std::nullopt;
+    // An Organise-page operation never follows the plan, even when it is on.
+    cfg.plan_rangement = nullptr;
     cfg.is_move = c.action_mode == "move";
-    if (ajuster) {
-        return ajuster(std::move(cfg));
-    }
     return cfg;
 }
 

@@ -91,16 +91,11 @@ std::optional<RefusLancement> _verifier_filtres_operation(const ControlesOrganis
 
 // ---- capture
 
-// Gives the record its final shape: the enterprise workspace's adjustment
-// of a captured configuration. When absent the record keeps the Organise
-// page's shape (no sorting plan).
-using AjustementEntreprise = std::function<sorting::OperationConfig(sorting::OperationConfig)>;
-
-// The frozen configuration of an operation: the controls and the live sort
-// configuration copied into containers of its own.
+// The frozen configuration of an operation of the organise page: the
+// controls and the live sort configuration copied into containers of its
+// own, and never a sorting plan.
 sorting::OperationConfig _capturer_configuration_operation(const ControlesOrganiser& c,
-                                                          const sorting::SortConfig& config_tri,
-                                                          const AjustementEntreprise& ajuster = {});
+                                                          const sorting::SortConfig& config_tri);
 
 // ---- path labels
 

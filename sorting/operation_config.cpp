@@ -103,6 +103,19 @@ SortConfig SortConfig::from_json(const Json& j) {
     return out;
 }
 
+bool OperationConfig::operator==(const OperationConfig& o) const {
+    const bool memes_plans = plan_rangement == o.plan_rangement ||
+                             (plan_rangement && o.plan_rangement && *plan_rangement == *o.plan_rangement);
+    return memes_plans && lang == o.lang && source == o.source && destination == o.destination &&
+           ignore_sys == o.ignore_sys && min_size_kb == o.min_size_kb && period_idx == o.period_idx &&
+           date_debut == o.date_debut && date_fin == o.date_fin && filter_name_enabled == o.filter_name_enabled &&
+           filter_name_query == o.filter_name_query && filter_name_mode == o.filter_name_mode &&
+           clean_empty == o.clean_empty && format_mois == o.format_mois &&
+           date_personnalisee_active == o.date_personnalisee_active &&
+           date_personnalisee_categories == o.date_personnalisee_categories && categories == o.categories &&
+           is_move == o.is_move;
+}
+
 OperationConfig OperationConfig::from_sort_config(const SortConfig& live) {
     OperationConfig out;
     out.format_mois = live.format_mois;
@@ -157,7 +170,7 @@ OperationConfig OperationConfig::from_json(const Json& j) {
     }
     if (j.contains("categories")) out.categories = read_categories(j.at("categories"));
     if (j.contains("plan_rangement") && !j.at("plan_rangement").is_null()) {
-        out.plan_rangement = plan_normaliser(j.at("plan_rangement"));
+        out.plan_rangement = std::make_shared<const SortingPlan>(plan_normaliser(j.at("plan_rangement")));
     }
     out.is_move = read_flag(j, "is_move").value_or(false);
     return out;

@@ -8,6 +8,7 @@
 #include "platform/json.h"
 #include "sorting/plan_model.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -113,15 +114,17 @@ struct OperationConfig {
     bool date_personnalisee_active = false;
     CategoryFlags date_personnalisee_categories;
     CategoryMap categories;
-    // The frozen sorting plan of an enterprise-workspace operation; nullopt
-    // for an Organise-page operation.
-    std::optional<SortingPlan> plan_rangement;
+    // The frozen sorting plan of an enterprise-workspace or automatic
+    // operation, shared by every worker that reads it and changed by none;
+    // null for an Organise-page operation.
+    std::shared_ptr<const SortingPlan> plan_rangement;
     bool is_move = false;
 
-    bool operator==(const OperationConfig&) const = default;
+    // Plans compare by what they hold.
+    bool operator==(const OperationConfig& o) const;
 
     // True when the record carries a plan for the rules to ask first.
-    bool has_plan() const { return plan_rangement.has_value(); }
+    bool has_plan() const { return plan_rangement != nullptr; }
 
     // The live configuration seen as an operation record: its four keys,
     // every filter left at its "missing" value (no period, no name filter).

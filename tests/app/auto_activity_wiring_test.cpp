@@ -320,9 +320,12 @@ TEST_F(AutoProgram, QuitFromTheTrayDuringAnOperationKeepsTheIconUntilTheCloseGoe
     app_->shell().dossier_destination = (data_ / "dst").string();
     fenetre_->navigation()._afficher_page("organize");
     turn();
-    ASSERT_TRUE(b_->page());
-    b_->page()->_choisir_action("copy");
-    app_->shell().operation_state()._lancer_simulation_thread([](std::shared_ptr<operations::OperationRun> run) {
+    ASSERT_TRUE(b_->organise());
+    b_->organise()->_choisir_action("copy");
+    ASSERT_TRUE(b_->organise()->_valider_dossiers_operation());
+    app_->shell().operation_state()._lancer_simulation_thread(
+        std::make_shared<const sorting::OperationConfig>(b_->organise()->_capturer_configuration_operation()),
+        [](std::shared_ptr<operations::OperationRun> run) {
         while (run->controle_point()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     ASSERT_TRUE(app_->shell().operation_en_cours());

@@ -5,7 +5,7 @@
 
 #include "app/entry.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
 #include "pages/assistant.h"
@@ -36,6 +36,9 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::AlerteRecuperation;
+using pages::FinitionDemarrage;
+using pages::OrganisePage;
 
 constexpr const char* ROLE = "QUENZA_TEST_DIAGNOSTIC";
 

@@ -8,7 +8,7 @@
 
 #include "app/entry.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
@@ -44,6 +44,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::OrganisePage;
 using test::HttpsReply;
 using test::HttpsServer;
 

@@ -3,7 +3,7 @@
 #include "app/language_switch.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/organise_texts.h"
 #include "platform/error_log.h"
 #include "platform/sort_date.h"
@@ -35,6 +35,9 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::AlerteRecuperation;
+using pages::FinitionDemarrage;
+using pages::OrganisePage;
 using test::TempDir;
 using toolkit::Value;
 
@@ -145,12 +148,12 @@ protected:
             switch_->_changer_langue(code);
         };
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);
-        OrganiseState st;
+        pages::ChampsOrganiser st;
         st.lang = &lang_;
         st.selected_period_idx = &period_;
         st.dossier_source = &source_;
         st.config_tri = &config_;
-        page_ = std::make_unique<OrganisePage>(*window_, st, commandes_enregistrees(journal_));
+        page_ = std::make_unique<OrganisePage>(window_.get(), st, commandes_enregistrees(journal_));
 
         LanguageSwitchHost host;
         host.lang = &lang_;

@@ -1,6 +1,6 @@
 #include "app/control_commands.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/ui_support.h"
 #include "operations/undo_store.h"
 #include "pages/custom_dates.h"
@@ -42,6 +42,9 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::AlerteRecuperation;
+using pages::FinitionDemarrage;
+using pages::OrganisePage;
 using test::TempDir;
 using toolkit::Value;
 
@@ -94,12 +97,12 @@ protected:
         };
         hooks.ouvrir_url = [](const std::string&) { return true; };
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);
-        OrganiseState st;
+        pages::ChampsOrganiser st;
         st.lang = &lang_;
         st.selected_period_idx = &period_;
         st.dossier_source = &source_;
         st.config_tri = &config_;
-        page_ = std::make_unique<OrganisePage>(*window_, st, commandes_enregistrees(journal_));
+        page_ = std::make_unique<OrganisePage>(window_.get(), st, commandes_enregistrees(journal_));
     }
     ~OrganisePageTest() override {
         page_.reset();
@@ -177,7 +180,7 @@ TEST_F(OrganisePageTest, AfterConstructionEveryFieldHoldsItsStartingState) {
     EXPECT_EQ(text_of(p.label_step4.label), "4. Filtres d'exclusion & Périodes");
     EXPECT_EQ(text_of(p.lbl_source_path), "Aucun dossier sélectionné");
     EXPECT_EQ(state_of(p.btn_dest), "disabled");
-    EXPECT_FALSE(p.action_mode.has_value());
+    EXPECT_FALSE(p.action_mode().has_value());
 
     // Step 4.
     EXPECT_TRUE(p.var_ignore_sys->get());
@@ -540,28 +543,28 @@ TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {
     non_traite.journal_mis_de_cote = "/data/J.endommage-2";
     for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
         SCOPED_TRACE(lang);
-        const auto nothing = texte_alerte_recuperation(texts::Language(lang), false, rien);
-        const auto undo = texte_alerte_recuperation(texts::Language(lang), true, rien);
+        const auto nothing = pages::texte_alerte_recuperation(texts::Language(lang), false, rien);
+        const auto undo = pages::texte_alerte_recuperation(texts::Language(lang), true, rien);
         EXPECT_FALSE(nothing.message.empty());
         EXPECT_NE(undo.message, nothing.message);
         for (bool annulable : {false, true}) {
-            const auto a = texte_alerte_recuperation(texts::Language(lang), annulable, partiel);
+            const auto a = pages::texte_alerte_recuperation(texts::Language(lang), annulable, partiel);
             EXPECT_NE(a.message.find("/data/J.endommage-1"), std::string::npos) << a.message;
             EXPECT_NE(a.message.find("« /tri/dest »"), std::string::npos) << a.message;
             EXPECT_NE(a.message.find("3"), std::string::npos) << a.message;
             EXPECT_EQ(a.message.find('{'), std::string::npos) << a.message;
             EXPECT_NE(a.message, nothing.message);
         }
-        EXPECT_NE(texte_alerte_recuperation(texts::Language(lang), true, partiel).message,
-                  texte_alerte_recuperation(texts::Language(lang), false, partiel).message);
-        const auto sans_lieu = texte_alerte_recuperation(texts::Language(lang), false, inconnu);
+        EXPECT_NE(pages::texte_alerte_recuperation(texts::Language(lang), true, partiel).message,
+                  pages::texte_alerte_recuperation(texts::Language(lang), false, partiel).message);
+        const auto sans_lieu = pages::texte_alerte_recuperation(texts::Language(lang), false, inconnu);
         EXPECT_NE(sans_lieu.message.find(texts::texte(texts::Language(lang), "recovery_destination_unknown")), std::string::npos);
-        const auto brut = texte_alerte_recuperation(texts::Language(lang), false, non_traite);
+        const auto brut = pages::texte_alerte_recuperation(texts::Language(lang), false, non_traite);
         EXPECT_NE(brut.message.find("/data/J.endommage-2"), std::string::npos);
         EXPECT_EQ(brut.message.find('{'), std::string::npos) << brut.message;
     }
-    EXPECT_EQ(texte_alerte_recuperation(texts::Language("DE"), false, rien).message,
-              texte_alerte_recuperation(texts::FR, false, rien).message);
+    EXPECT_EQ(pages::texte_alerte_recuperation(texts::Language("DE"), false, rien).message,
+              pages::texte_alerte_recuperation(texts::FR, false, rien).message);
 }
 
 TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {

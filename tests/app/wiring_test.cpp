@@ -5,7 +5,7 @@
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
 #include "operations/operation_state.h"
@@ -41,6 +41,9 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
+using pages::AlerteRecuperation;
+using pages::FinitionDemarrage;
+using pages::OrganisePage;
 
 void turn() {
     QCoreApplication::processEvents();

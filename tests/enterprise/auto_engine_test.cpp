@@ -425,7 +425,7 @@ TEST(AutoEngineStart, TheOperationConfigurationCarriesThePlanAndAlwaysMoves) {
     EXPECT_FALSE(c.date_personnalisee_active);
     EXPECT_TRUE(c.is_move);
     EXPECT_EQ(c.categories, cats);
-    ASSERT_TRUE(c.plan_rangement.has_value());
+    ASSERT_NE(c.plan_rangement, nullptr);
     EXPECT_EQ(c.plan_rangement->sans_regle, "quenza");
     EXPECT_TRUE(c.plan_rangement->regles.empty());
 }

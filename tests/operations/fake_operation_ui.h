@@ -1,7 +1,7 @@
 #pragma once
 
 // A window double for the operation engine: records what the engine shows
-// and lets a test script the validators and make a widget step fail.
+// and lets a test make a widget step fail.
 
 #include "operations/operation_ui.h"
 #include "texts/texts.h"
@@ -21,20 +21,6 @@ public:
     texts::Language lang;
     texts::Language langue() const override { return lang; }
     std::string tx(std::string_view cle) const { return texts::texte(lang, cle); }
-
-    bool valider_dossiers_operation() override {
-        ++validations_dossiers;
-        return dossiers_ok;
-    }
-    bool valider_filtres_operation() override {
-        ++validations_filtres;
-        return filtres_ok;
-    }
-    sorting::OperationConfig capturer_configuration_operation() override { return config; }
-    bool garde_tri_precedent() override {
-        ++gardes;
-        return garde_ok;
-    }
 
     void desactiver_boutons() override {
         ++verrouillages;
@@ -73,17 +59,10 @@ public:
     void boite_noire_phase(const std::string& phase) override { phases.push_back(phase); }
 
     // Scripted answers.
-    bool dossiers_ok = true;
-    bool filtres_ok = true;
-    bool garde_ok = true;
     bool activer_echoue = false;
     bool eta_echoue = false;
-    sorting::OperationConfig config;
 
     // What was shown.
-    int validations_dossiers = 0;
-    int validations_filtres = 0;
-    int gardes = 0;
     int verrouillages = 0;
     int deverrouillages = 0;
     bool verrouille = false;

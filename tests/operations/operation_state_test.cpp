@@ -40,13 +40,20 @@ bool wait_until(P pred, std::chrono::milliseconds bound = 10s) {
     return true;
 }
 
+// The configuration a launch hands the engine, captured and checked by the
+// launcher before.
+std::shared_ptr<const quenza::sorting::OperationConfig> une_config() {
+    quenza::sorting::OperationConfig c;
+    c.source = "/src";
+    c.lang = "EN";
+    return std::make_shared<const quenza::sorting::OperationConfig>(c);
+}
+
 struct Engine {
     FakeOperationUi ui;
     ops::UiQueue queue;
     OperationState state{ui, queue.poster()};
     Engine() {
-        ui.config.source = "/src";
-        ui.config.lang = "EN";
         queue.set_progress_handler([this](double r, const std::string& t) {
             ops::_mettre_a_jour_progression(ui, state.en_pause(), r, t);
         });
@@ -78,7 +85,7 @@ struct GatedWorker {
 TEST(OperationLifecycle, OneOperationAtATime) {
     Engine e;
     GatedWorker w;
-    e.state._lancer_simulation_thread(w.body(e.state));
+    e.state._lancer_simulation_thread(une_config(), w.body(e.state));
     ASSERT_TRUE(e.state.operation_en_cours());
     EXPECT_EQ(e.ui.couleur, "cyan");
     EXPECT_EQ(e.ui.statuts.back(), e.ui.tx("sim_running"));
@@ -86,14 +93,11 @@ TEST(OperationLifecycle, OneOperationAtATime) {
     ASSERT_NE(e.state.operation_snapshot(), nullptr);
     EXPECT_EQ(e.state.operation_snapshot()->source, "/src");
 
-    // Second launches start nothing and show nothing, and the sort guard is
-    // not consulted.
+    // Second launches start nothing and show nothing.
     const auto statuts = e.ui.statuts.size();
     int second_runs = 0;
-    e.state._lancer_tri_thread([&](auto) { ++second_runs; });
-    e.state._lancer_simulation_thread([&](auto) { ++second_runs; });
-    EXPECT_EQ(e.ui.gardes, 0);
-    EXPECT_EQ(e.ui.validations_dossiers, 1);
+    EXPECT_FALSE(e.state._lancer_tri_thread(une_config(), [&](auto) { ++second_runs; }));
+    EXPECT_FALSE(e.state._lancer_simulation_thread(une_config(), [&](auto) { ++second_runs; }));
     EXPECT_EQ(e.ui.couleur, "cyan");
     EXPECT_EQ(e.ui.statuts.size(), statuts);
     EXPECT_EQ(e.ui.verrouillages, 1);
@@ -107,36 +111,20 @@ TEST(OperationLifecycle, OneOperationAtATime) {
     EXPECT_EQ(e.state.workers_vivants(), 0u);
 }
 
-TEST(OperationLifecycle, RefusalsLeaveTheStateIdle) {
-    struct Row {
-        const char* name;
-        bool dossiers, filtres, garde;
-        int validations_filtres;
-        bool sort;
-    };
-    const std::vector<Row> rows = {
-        {"folders refused", false, true, true, 0, false},
-        {"filters refused", true, false, true, 1, false},
-        {"unfinished sort guard refuses", true, true, false, 0, true},
-    };
-    for (const auto& r : rows) {
+TEST(OperationLifecycle, ALaunchWithoutAConfigurationStartsNothing) {
+    for (const bool sort : {false, true}) {
         Engine e;
-        e.ui.dossiers_ok = r.dossiers;
-        e.ui.filtres_ok = r.filtres;
-        e.ui.garde_ok = r.garde;
         bool ran = false;
         auto body = [&](auto) { ran = true; };
-        if (r.sort) {
-            e.state._lancer_tri_thread(body);
-        } else {
-            e.state._lancer_simulation_thread(body);
-        }
-        EXPECT_FALSE(e.state.operation_en_cours()) << r.name;
-        EXPECT_EQ(e.ui.validations_filtres, r.validations_filtres) << r.name;
-        EXPECT_EQ(e.ui.verrouillages, 0) << r.name;
-        EXPECT_TRUE(e.ui.statuts.empty()) << r.name;
+        const bool started = sort ? e.state._lancer_tri_thread(nullptr, body)
+                                  : e.state._lancer_simulation_thread(nullptr, body);
+        EXPECT_FALSE(started) << sort;
+        EXPECT_FALSE(e.state.operation_en_cours()) << sort;
+        EXPECT_EQ(e.ui.verrouillages, 0) << sort;
+        EXPECT_TRUE(e.ui.statuts.empty()) << sort;
+        EXPECT_TRUE(e.ui.couleur.empty()) << sort;
         e.state.arreter_et_joindre();
-        EXPECT_FALSE(ran) << r.name;
+        EXPECT_FALSE(ran) << sort;
     }
 }
 
@@ -149,10 +137,9 @@ TEST(OperationLifecycle, CheckpointWithNothingRunningReturnsTrue) {
 TEST(OperationLifecycle, PauseBlocksTheCheckpointUntilResume) {
     Engine e;
     GatedWorker w;
-    e.state._lancer_tri_thread(w.body(e.state));
+    e.state._lancer_tri_thread(une_config(), w.body(e.state));
     ASSERT_TRUE(e.state.operation_en_cours());
     EXPECT_EQ(e.ui.couleur, "accent");
-    EXPECT_EQ(e.ui.gardes, 1);
 
     e.state._basculer_pause_operation();
     EXPECT_EQ(e.ui.pause_label, e.ui.tx("btn_resume"));
@@ -176,7 +163,7 @@ TEST(OperationLifecycle, PauseBlocksTheCheckpointUntilResume) {
 TEST(OperationLifecycle, StopWhilePausedEndsTheWaitAndStaysFalseOnEveryThread) {
     Engine e;
     GatedWorker w;
-    e.state._lancer_simulation_thread(w.body(e.state));
+    e.state._lancer_simulation_thread(une_config(), w.body(e.state));
     e.state._basculer_pause_operation();
     w.go.set_value();
     ASSERT_EQ(w.answer_f.wait_for(300ms), std::future_status::timeout);
@@ -201,7 +188,7 @@ TEST(OperationLifecycle, StopWhilePausedEndsTheWaitAndStaysFalseOnEveryThread) {
 TEST(OperationLifecycle, NextOperationAfterAPausedEndStartsFreshAndOldTokenIsUntouched) {
     Engine e;
     std::shared_ptr<OperationRun> first;
-    e.state._lancer_simulation_thread([&](std::shared_ptr<OperationRun> r) { first = r; });
+    e.state._lancer_simulation_thread(une_config(), [&](std::shared_ptr<OperationRun> r) { first = r; });
     ASSERT_TRUE(wait_until([&] { return e.state.workers_vivants() == 0; }));
     first->operation_date_cache()->insert_if_absent("/src/a.jpg", quenza::SortDate::min());
     e.state._basculer_pause_operation();
@@ -210,7 +197,7 @@ TEST(OperationLifecycle, NextOperationAfterAPausedEndStartsFreshAndOldTokenIsUnt
     EXPECT_FALSE(e.state.operation_en_cours());
 
     std::shared_ptr<OperationRun> second;
-    e.state._lancer_simulation_thread([&](std::shared_ptr<OperationRun> r) { second = r; });
+    e.state._lancer_simulation_thread(une_config(), [&](std::shared_ptr<OperationRun> r) { second = r; });
     ASSERT_TRUE(wait_until([&] { return e.state.workers_vivants() == 0; }));
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
@@ -268,7 +255,7 @@ TEST(OperationLifecycle, FailingEndStepsStillRestoreTheIdleState) {
         Engine e;
         e.queue.set_error_policy([] {});
         e.ui.activer_echoue = r.unlock_throws;
-        e.state._lancer_simulation_thread([&e, r](std::shared_ptr<OperationRun> run) {
+        e.state._lancer_simulation_thread(une_config(), [&e, r](std::shared_ptr<OperationRun> run) {
             run->_noter_fichier_en_cours(std::nullopt, true);
             run->_noter_fichier_en_cours(std::string("/src/x.jpg"));
             run->poster()._poster_ui(0, [&e, r] {
@@ -288,7 +275,7 @@ TEST(OperationLifecycle, FailingEndStepsStillRestoreTheIdleState) {
 
         e.ui.activer_echoue = false;
         bool again = false;
-        e.state._lancer_simulation_thread([&](auto) { again = true; });
+        e.state._lancer_simulation_thread(une_config(), [&](auto) { again = true; });
         EXPECT_TRUE(e.state.operation_en_cours()) << r.name;
         e.state.arreter_et_joindre();
         EXPECT_TRUE(again) << r.name;
@@ -301,7 +288,7 @@ TEST(OperationLifecycle, AWorkerThatCannotStartEndsTheOperation) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     });
     bool ran = false;
-    e.state._lancer_tri_thread([&](auto) { ran = true; });
+    e.state._lancer_tri_thread(une_config(), [&](auto) { ran = true; });
     EXPECT_FALSE(ran);
     EXPECT_FALSE(e.state.operation_en_cours());
     EXPECT_EQ(e.ui.deverrouillages, 1);
@@ -309,7 +296,7 @@ TEST(OperationLifecycle, AWorkerThatCannotStartEndsTheOperation) {
     ASSERT_EQ(e.ui.erreurs.size(), 1u);
 
     e.state.set_thread_starter([](std::function<void()> f) { return std::thread(std::move(f)); });
-    e.state._lancer_tri_thread([&](auto) { ran = true; });
+    e.state._lancer_tri_thread(une_config(), [&](auto) { ran = true; });
     e.state.arreter_et_joindre();
     EXPECT_TRUE(ran);
 }
@@ -342,7 +329,7 @@ TEST(OperationLifecycle, ExitStopsAPausedWorkerAndJoinsIt) {
     std::atomic<bool> answer{true};
     {
         OperationState state(*ui, queue.poster());
-        state._lancer_simulation_thread([&](std::shared_ptr<OperationRun> run) {
+        state._lancer_simulation_thread(une_config(), [&](std::shared_ptr<OperationRun> run) {
             while (run->controle_point()) {
                 std::this_thread::sleep_for(1ms);
             }
@@ -362,7 +349,7 @@ TEST(OperationLifecycle, ProgressShowsThePauseTextInTheLiveLanguage) {
     e.ui.lang = quenza::texts::IT;
     std::promise<void> paused;
     auto paused_f = paused.get_future().share();
-    e.state._lancer_simulation_thread([paused_f](std::shared_ptr<OperationRun> run) {
+    e.state._lancer_simulation_thread(une_config(), [paused_f](std::shared_ptr<OperationRun> run) {
         paused_f.wait();
         run->poster()._poster_progression(0.25, "🔍 Simulation: 100/400...");
     });

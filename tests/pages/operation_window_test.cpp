@@ -1,4 +1,5 @@
 #include "pages/operation_window.h"
+#include "pages/operation_launch.h"
 
 #include "operations/event_flag.h"
 #include "operations/progress.h"
@@ -49,23 +50,22 @@ public:
     void _appliquer_icone_fenetre(W&) override {}
 };
 
-// The main window as the engine sees it: the action bar, a few guarded
-// controls and the organise page's checks scripted by the test.
+// The main window as the engine sees it: the action bar and a few guarded
+// controls; the checks of a launch are scripted by the test.
 class TestWindow : public FenetreOperation {
 public:
     std::shared_ptr<W> fenetre_principale() const override { return root; }
     ActionsResultats actions_resultats() const override { return actions; }
 
-    bool _valider_dossiers() override {
+    bool _valider_dossiers() {
         ++validations_dossiers;
         return dossiers_ok;
     }
-    bool _valider_filtres() override { return filtres_ok; }
-    bool _garde_tri_precedent() override {
+    bool _valider_filtres() { return filtres_ok; }
+    bool _garde_tri_precedent() {
         ++gardes;
         return garde_ok;
     }
-    sorting::OperationConfig _capturer_configuration() override { return config; }
     void boite_noire_fin(const std::string& phase) override { phases.push_back(phase); }
     void telemetrie(const std::string& e, std::int64_t n) override { evenements.emplace_back(e, n); }
     void masc_signaler_probleme(const std::string& m, const std::optional<std::string>& f,
@@ -187,6 +187,21 @@ protected:
         };
     }
 
+    // A launch with the window's scripted checks and configuration, as the
+    // organise page's buttons make one.
+    bool demarrer(bool simulation, ops::OperationState::WorkerBody corps) {
+        LancementOperation::Params p;
+        p.etat = &state;
+        p.garde_tri_precedent = [this](texts::Language) { return win._garde_tri_precedent(); };
+        p.corps = [corps](bool) { return corps; };
+        DemandeOperation d;
+        d.simulation = simulation;
+        d.valider_dossiers = [this] { return win._valider_dossiers(); };
+        d.valider_filtres = [this] { return win._valider_filtres(); };
+        d.capturer = [this] { return std::make_shared<const sorting::OperationConfig>(win.config); };
+        return LancementOperation(p).lancer(d);
+    }
+
     // Pumps the UI queue until the operation has ended.
     void pump_until_idle() {
         for (int i = 0; i < 60000 && state.operation_en_cours(); ++i) {
@@ -223,7 +238,7 @@ protected:
 
 TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     // --- a simulation, paused and resumed on the way
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     EXPECT_EQ(txt(lancer, "state"), "disabled");
     EXPECT_EQ(lancer->cget("text_color_disabled"), (Value(List{"#667085", "#D1D9E6"})));
     EXPECT_EQ(txt(after_gone, "state"), "disabled");  // a destroyed control does not stop the loop
@@ -267,7 +282,7 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     // is not titled as an error, the files where they were
     gate.clear();
     source_choisie = true;
-    state._lancer_tri_thread(tri());
+    demarrer(false, tri());
     EXPECT_EQ(win.gardes, 1);
     stop->invoke();
     EXPECT_EQ(txt(pause, "state"), "disabled");
@@ -286,7 +301,7 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
 
     // --- the sort run to its end
     gate.clear();
-    state._lancer_tri_thread(tri());
+    demarrer(false, tri());
     gate.set();
     pump_until_idle();
     EXPECT_EQ(txt(status), "Prêt à faire le tri !");
@@ -336,17 +351,17 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
 TEST_F(OperationWindowTest, RefusedLaunchesRecolourNothingAndFoldersComeBeforeTheGuard) {
     bar->configure({{"progress_color", "#123456"}});
     win.dossiers_ok = false;
-    state._lancer_tri_thread(tri());
+    demarrer(false, tri());
     EXPECT_EQ(win.gardes, 0);
     EXPECT_FALSE(state.operation_en_cours());
     EXPECT_EQ(bar->cget("progress_color"), Value("#123456"));
     win.dossiers_ok = true;
     win.garde_ok = false;
-    state._lancer_tri_thread(tri());
+    demarrer(false, tri());
     EXPECT_EQ(win.gardes, 1);
     EXPECT_EQ(bar->cget("progress_color"), Value("#123456"));
     win.filtres_ok = false;
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     EXPECT_EQ(bar->cget("progress_color"), Value("#123456"));
     EXPECT_EQ(win.validations_dossiers, 3);
 
@@ -354,12 +369,12 @@ TEST_F(OperationWindowTest, RefusedLaunchesRecolourNothingAndFoldersComeBeforeTh
     // second launch while it runs changes nothing.
     win.garde_ok = true;
     win.filtres_ok = true;
-    state._lancer_tri_thread(tri());
+    demarrer(false, tri());
     EXPECT_EQ(win.validations_dossiers, 4);
     EXPECT_TRUE(state.operation_en_cours());
     const Value couleur = bar->cget("progress_color");
     EXPECT_NE(couleur, Value("#123456"));
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     EXPECT_EQ(bar->cget("progress_color"), couleur);
     stop->invoke();
     gate.set();
@@ -368,7 +383,7 @@ TEST_F(OperationWindowTest, RefusedLaunchesRecolourNothingAndFoldersComeBeforeTh
 
 TEST_F(OperationWindowTest, FailingWidgetStepsStillLeaveTheWindowIdleAndUnlocked) {
     refresh_throws = true;
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     gate.set();
     pump_until_idle();
     EXPECT_FALSE(state.operation_en_cours());
@@ -377,7 +392,7 @@ TEST_F(OperationWindowTest, FailingWidgetStepsStillLeaveTheWindowIdleAndUnlocked
     EXPECT_EQ(fenetres<SummaryWindow>().size(), 1u);
     // The next operation can start.
     gate.clear();
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     EXPECT_TRUE(state.operation_en_cours());
     gate.set();
     pump_until_idle();
@@ -385,7 +400,7 @@ TEST_F(OperationWindowTest, FailingWidgetStepsStillLeaveTheWindowIdleAndUnlocked
 
 TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
     const fs::path fichier = src / "docs/facture.pdf";
-    state._lancer_tri_thread([this, fichier](std::shared_ptr<ops::OperationRun> run) {
+    demarrer(false, [this, fichier](std::shared_ptr<ops::OperationRun> run) {
         run->_noter_fichier_en_cours(std::nullopt, true);
         run->_noter_fichier_en_cours(fichier.string());
         auto fins = win.fins();
@@ -409,7 +424,7 @@ TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
     EXPECT_EQ(win.problemes, (std::vector<std::string>{"disque plein | " + fichier.string()}));
 
     // No file noted: no file line and no action.
-    state._lancer_simulation_thread([this](std::shared_ptr<ops::OperationRun> run) {
+    demarrer(true, [this](std::shared_ptr<ops::OperationRun> run) {
         auto fins = win.fins();
         run->poster()._poster_ui(0, [fins] { fins.fin_operation_erreur(std::make_exception_ptr(std::runtime_error("x"))); });
     });
@@ -440,7 +455,7 @@ TEST_F(OperationWindowTest, LockStatesTextButtonColourAndDestinationRule) {
 }
 
 TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelabelsNoHistory) {
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     pause->invoke();  // stopped while paused
     stop->invoke();
     gate.set();
@@ -450,7 +465,7 @@ TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelab
     EXPECT_EQ(win.phases, (std::vector<std::string>{"arrêté"}));
     EXPECT_TRUE(fenetres<services::QUENZAAlert>().empty());
     gate.clear();
-    state._lancer_simulation_thread(simulation());
+    demarrer(true, simulation());
     EXPECT_FALSE(state.en_pause());  // the next operation starts unpaused
     gate.set();
     pump_until_idle();

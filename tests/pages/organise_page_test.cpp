@@ -82,7 +82,7 @@ protected:
     void SetUp() override {
         racine = W::make<KitToplevel>();
         racine->geometry("900x600+0+0");
-        auto& w = page.widgets();
+        auto& w = page;
         w.racine = racine;
         btn_source = W::make<KitButton>(racine, Options{{"text", "Source"},
                                                         {"command", Callback([this] { page._choisir_source(); })}});
@@ -134,7 +134,7 @@ protected:
 
     std::string txt(const std::shared_ptr<W>& w, const char* k = "text") { return w->cget(k).to_text(); }
 
-    PageOrganiser page;
+    OrganisePage page{nullptr, {}};
     std::shared_ptr<KitToplevel> racine;
     std::shared_ptr<KitButton> btn_source, btn_dest, move, copy;
     std::shared_ptr<KitLabel> lbl_source, lbl_dest, resume;
@@ -174,16 +174,16 @@ TEST_F(PageFixture, MoveAndCopyAreShownByTheirColoursOnly) {
 TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     std::optional<std::string> mode;
     texts::Language lang = texts::FR;
-    PageOrganiser p({&lang, nullptr, nullptr, nullptr, nullptr, {}, [&mode] { return mode; }});
+    OrganisePage p(nullptr, {&lang, nullptr, nullptr, nullptr, nullptr, [&mode] { return mode; }});
     p._maj_style_boutons_mode();  // nothing built yet: nothing happens
 
     auto reco = W::make<KitButton>(racine, Options{{"text", "Tri recommandé"}});
     auto adv = W::make<KitButton>(racine, Options{{"text", "Tri avancé"}});
     auto hint = W::make<KitLabel>(racine, Options{{"text", ""}});
-    p.widgets().btn_mode_reco = reco;
-    p.widgets().btn_mode_adv = adv;
-    p.widgets().lbl_mode_hint = hint;
-    p.widgets().btn_action_move = move;
+    p.btn_mode_reco = reco;
+    p.btn_mode_adv = adv;
+    p.lbl_mode_hint = hint;
+    p.btn_action_move = move;
 
     p._mettre_a_jour_style_action();  // restyles the mode buttons too
     EXPECT_EQ(adv->cget("fg_color"), ACCENT);
@@ -207,7 +207,7 @@ TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
 }
 
 TEST_F(PageFixture, CategoryOptionsAndMonthNaming) {
-    auto& vars = page.widgets().category_vars;
+    auto& vars = page.category_vars;
     vars.find("Images & Photos")->var_annee->set(Value(false));
     page._maj_config_categorie("Images & Photos");
     const auto photos = *page.config_tri().categories.find("Images & Photos");
@@ -352,7 +352,7 @@ TEST_F(PageFixture, EachRefusalOpensOneAlertDialog) {
     test::TempDir tmp;
     fs::create_directories(tmp / "a/b");
     fs::create_directories(tmp / "c");
-    auto choisir = [&tmp](PageOrganiser& p, const std::string& s, const std::string& d) {
+    auto choisir = [&tmp](OrganisePage& p, const std::string& s, const std::string& d) {
         Chooser c;
         c.reponses = {(tmp / s).string(), (tmp / d).string()};
         p._choisir_source();
@@ -371,28 +371,23 @@ TEST_F(PageFixture, EachRefusalOpensOneAlertDialog) {
 
     choisir(page, "a/b", "c");
     EXPECT_TRUE(page._valider_dossiers_operation());
-    page.widgets().var_filter_name->set(Value(true));
+    page.var_filter_name->set(Value(true));
     filtre->insert("end", "   ");
     EXPECT_FALSE(page._valider_filtres_operation());
     alertes = fenetres<services::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(txt(alertes[0]->message_label()), "Saisissez un nom de fichier à rechercher.");
     alertes[0]->destroy();
-    page.widgets().var_filter_name->set(Value(false));
+    page.var_filter_name->set(Value(false));
     EXPECT_TRUE(page._valider_filtres_operation());
     EXPECT_TRUE(fenetres<services::QUENZAAlert>().empty());
 }
 
-// The main window as the engine sees it, its organise-page hooks wired to
-// the page the way the application wires them.
+// The main window as the engine sees it.
 class FenetreTest : public FenetreOperation {
 public:
-    explicit FenetreTest(PageOrganiser& p) : page(p) {}
+    explicit FenetreTest(OrganisePage& p) : page(p) {}
     std::shared_ptr<W> fenetre_principale() const override { return root.lock(); }
-    bool _valider_dossiers() override { return page._valider_dossiers_operation(); }
-    bool _valider_filtres() override { return page._valider_filtres_operation(); }
-    bool _garde_tri_precedent() override { return true; }
-    sorting::OperationConfig _capturer_configuration() override { return page._capturer_configuration_operation(); }
     ActionsResultats actions_resultats() const override {
         ActionsResultats a;
         a.ouvrir_fichier = [](const fs::path&) { return Status::success(); };
@@ -400,7 +395,7 @@ public:
         a.dossier_rapports = [this] { return rapports; };
         return a;
     }
-    PageOrganiser& page;
+    OrganisePage& page;
     std::weak_ptr<W> root;
     fs::path rapports;
 };
@@ -445,6 +440,12 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
             else ops::_worker_tri(run, texts::Language(), win.fins());
         };
     };
+    // The page's own request, as its Simulation and Sort buttons make it.
+    LancementOperation::Params lp;
+    lp.etat = &state;
+    lp.corps = corps;
+    LancementOperation lanceur(lp);
+    auto lancer = [&](bool simulation) { return lanceur.lancer(page.demande_operation(simulation)); };
     auto attendre_fin = [&] {
         for (int i = 0; i < 60000 && state.operation_en_cours(); ++i) {
             queue._traiter_file_ui();
@@ -471,7 +472,7 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     EXPECT_NE(txt(resume).find("▸ Bureau  →  Rangement"), std::string::npos);
 
     // Without an action the launch is refused with one alert, and nothing runs.
-    state._lancer_simulation_thread(corps(true));
+    EXPECT_FALSE(lancer(true));
     EXPECT_FALSE(state.operation_en_cours());
     auto alertes = fenetres<services::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
@@ -479,7 +480,7 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     fermer_fenetres();
 
     move->invoke();
-    state._lancer_simulation_thread(corps(true));
+    EXPECT_TRUE(lancer(true));
     ASSERT_TRUE(state.operation_en_cours());
     attendre_fin();
     EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
@@ -489,7 +490,7 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     // The sort: the snapshot is taken at the launch; what the user changes
     // on the page while it runs reaches neither the snapshot nor the files.
     porte.clear();
-    state._lancer_tri_thread(corps(false));
+    EXPECT_TRUE(lancer(false));
     ASSERT_TRUE(state.operation_en_cours());
     const auto snapshot = state.operation_courante()->operation_snapshot();
     ASSERT_TRUE(snapshot);
@@ -497,7 +498,7 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     EXPECT_TRUE(capture.is_move);
     EXPECT_EQ(capture.source, fs::canonical(tmp / "Bureau").string());
 
-    page.widgets().category_vars.find("Documents & Bureautique")->var_iso->set(Value(false));
+    page.category_vars.find("Documents & Bureautique")->var_iso->set(Value(false));
     page._maj_config_categorie("Documents & Bureautique");
     slider->set(Value(900));
     page.config_tri().date_personnalisee_categories.set("Images & Photos", true);

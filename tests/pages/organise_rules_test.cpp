@@ -261,7 +261,7 @@ TEST(CapturerConfiguration, ReadsEachKeyTheWayAnOperationNeedsIt) {
     ASSERT_EQ(cfg.categories.size(), 2u);
     EXPECT_EQ(*cfg.categories.find("Images & Photos"), sorting::CategoryOptions::make(true, false, true, "metadata"));
     EXPECT_EQ(*cfg.categories.find("Sans_Config"), sorting::CategoryOptions::make(false, true, false, "modification"));
-    EXPECT_FALSE(cfg.plan_rangement.has_value());
+    EXPECT_EQ(cfg.plan_rangement, nullptr);
     EXPECT_FALSE(cfg.is_move);
     // The 18 keys, in their order.
     std::vector<std::string> cles;
@@ -279,23 +279,6 @@ TEST(CapturerConfiguration, ReadsEachKeyTheWayAnOperationNeedsIt) {
     EXPECT_TRUE(_capturer_configuration_operation(ctl, live).is_move);
     ctl.action_mode.reset();
     EXPECT_FALSE(_capturer_configuration_operation(ctl, live).is_move);
-}
-
-TEST(CapturerConfiguration, TheEnterpriseAdjustmentGivesTheFinalShape) {
-    ControlesOrganiser ctl;
-    ctl.filter_name_enabled = true;
-    ctl.filter_name_query = "x";
-    sorting::OperationConfig vu;
-    const auto cfg = _capturer_configuration_operation(ctl, sorting::SortConfig::defaults(),
-                                                       [&vu](sorting::OperationConfig c) {
-                                                           vu = c;
-                                                           c.filter_name_enabled = false;
-                                                           c.is_move = true;
-                                                           return c;
-                                                       });
-    EXPECT_TRUE(vu.filter_name_enabled);  // handed the page's capture
-    EXPECT_FALSE(cfg.filter_name_enabled);
-    EXPECT_TRUE(cfg.is_move);
 }
 
 ControlesOrganiser exemple_resume() {

@@ -126,7 +126,7 @@ TEST_F(InclusionTest, PlanAnswersFirst) {
         {"ignorer", "/src/facture dupont.mp3", false, true}, // a rule matches, options off
     };
     for (const auto& row : rows) {
-        cfg.plan_rangement = plan(row.sans_regle);
+        cfg.plan_rangement = std::make_shared<const SortingPlan>(plan(row.sans_regle));
         cfg.categories.set(CAT_MUSIQUE, CategoryOptions::make(row.options_on, row.options_on, row.options_on));
         EXPECT_EQ(_categorie_est_incluse(row.file, &cfg, ctx), row.included) << row.sans_regle << " " << row.file;
     }

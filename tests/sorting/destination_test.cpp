@@ -105,7 +105,7 @@ TEST_F(DestinationTest, PlanFolderFirstElseBuiltIn) {
     rule.dossier = "Clients/Dupont";
     rule.mots = "dupont";
     plan.regles.push_back(rule);
-    cfg.plan_rangement = plan;
+    cfg.plan_rangement = std::make_shared<const SortingPlan>(plan);
     const auto matched = dir.write("src/facture dupont.pdf", "x");
     EXPECT_EQ(dest(matched), "/dest/Clients/Dupont");
     EXPECT_EQ(dest(doc), "/dest/Documents/2024/03_Mars");

@@ -52,7 +52,7 @@ TEST(OperationConfigJson, KeysInOrderAndRoundTrip) {
     rule.dossier = "Clients";
     rule.mots = "dupont";
     plan.regles.push_back(rule);
-    c.plan_rangement = plan;
+    c.plan_rangement = std::make_shared<const SortingPlan>(plan);
 
     const Json j = c.to_json();
     std::vector<std::string> keys;
@@ -64,6 +64,8 @@ TEST(OperationConfigJson, KeysInOrderAndRoundTrip) {
                                               "categories", "plan_rangement", "is_move"}));
     EXPECT_EQ(OperationConfig::from_json(j), c);
     c.plan_rangement.reset();
+    // Plans compare by what they hold.
+    EXPECT_NE(OperationConfig::from_json(j), c);
     EXPECT_TRUE(c.to_json()["plan_rangement"].is_null());
     EXPECT_EQ(OperationConfig::from_json(c.to_json()), c);
 }

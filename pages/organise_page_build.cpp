@@ -1,6 +1,6 @@
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 
-#include "app/ui_support.h"
+#include "pages/ui_support.h"
 #include "pages/custom_dates.h"
 #include "platform/sort_date.h"
 #include "texts/page_texts.h"
@@ -15,7 +15,9 @@
 #include "toolkit/toggle.h"
 #include "toolkit/variables.h"
 
-namespace quenza::app {
+#include <stdexcept>
+
+namespace quenza::pages {
 
 using toolkit::Callback;
 using toolkit::KitButton;
@@ -62,21 +64,28 @@ std::string nom_categorie(const Json& t, const std::string& key) {
 
 }  // namespace
 
-OrganisePage::OrganisePage(MainWindow& window, OrganiseState state, ControlCommands commandes)
-    : _control_commands(std::move(commandes)), window_(window), state_(state) {
-    if (!state_.lang) state_.lang = &own_lang_;
-    if (!state_.selected_period_idx) state_.selected_period_idx = &own_period_;
-    if (!state_.dossier_source) state_.dossier_source = &own_source_;
-    if (!state_.config_tri) state_.config_tri = &own_config_;
+SectionTitle OrganisePage::titre_etape(const std::shared_ptr<W>& parent, int number) {
+    const std::string texte = texts::titre_etape(*champs_.lang, number);
+    if (!fenetre_) {
+        throw std::logic_error("la page Organiser se construit dans sa fenêtre");
+    }
+    return fenetre_->section_title(parent, texte, number);
+}
+
+std::shared_ptr<KitButton> OrganisePage::bouton_aide(const std::shared_ptr<W>& parent, std::function<void()> commande,
+                                                     const Json& t) {
+    if (!fenetre_) {
+        throw std::logic_error("la page Organiser se construit dans sa fenêtre");
+    }
+    return fenetre_->_bouton_aide(parent, std::move(commande), c_, t);
 }
 
 void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
     c_ = _palette();
-    const Json t = texts::texts_map(*state_.lang);
-    const Json ui = texts::_ui_texts(*state_.lang);
+    const Json t = texts::texts_map(*champs_.lang);
+    const Json ui = texts::_ui_texts(*champs_.lang);
 
     page_organize = page;
-    window_.pw.page_organize = page;
     page->grid_rowconfigure(0, {{"weight", 1}});
     page->grid_rowconfigure(1, {{"weight", 0}});
     page->grid_columnconfigure(0, {{"weight", 1}});
@@ -162,7 +171,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
 void OrganisePage::build_steps_1_2(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_gauche);
-    label_step1 = window_.section_title(col, texts::titre_etape(*state_.lang, 1), 1);
+    label_step1 = titre_etape(col, 1);
     auto folder_button = [&](const std::string& text, Callback cmd) {
         auto b = mk<KitButton>(col, {{"text", text},
                                      {"command", cmd},
@@ -197,14 +206,14 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     });
     lbl_source_path = path_label();
 
-    label_step2 = window_.section_title(col, texts::titre_etape(*state_.lang, 2), 2);
+    label_step2 = titre_etape(col, 2);
     auto dest = folder_button(req(t, "destination"), [this] {
         if (_control_commands._choisir_destination) _control_commands._choisir_destination();
     });
-    dest->configure({{"state", state_.dossier_source->empty() ? "disabled" : "normal"}});
+    dest->configure({{"state", champs_.dossier_source->empty() ? "disabled" : "normal"}});
     btn_dest = dest;
     lbl_dest_path = path_label();
-    action_mode.reset();
+    action_mode_.reset();
 
     auto row = mk<KitFrame>(col, {{"fg_color", "transparent"}});
     row->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
@@ -232,7 +241,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
 void OrganisePage::build_step_3(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_gauche);
-    label_step3 = window_.section_title(col, texts::titre_etape(*state_.lang, 3), 3);
+    label_step3 = titre_etape(col, 3);
     auto panel = mk<KitScrollableFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}}, Value(),
                                         260);
     panel->pack({{"fill", "both"}, {"expand", true}, {"padx", 16}, {"pady", pair(0, 16)}});
@@ -293,7 +302,7 @@ void OrganisePage::build_step_3(const Json& t) {
     cat_chks_annee = {};
     cat_chks_mois = {};
     // A snapshot: the cards show the configuration as it is now, in its order.
-    const sorting::CategoryMap snapshot = state_.config_tri->categories;
+    const sorting::CategoryMap snapshot = champs_.config_tri->categories;
     for (const auto& [key, opts] : snapshot) {
         auto cat_card = mk<KitFrame>(panel, {{"fg_color", colour(c, "surface")},
                                              {"corner_radius", 9},
@@ -306,7 +315,7 @@ void OrganisePage::build_step_3(const Json& t) {
                                             {"anchor", "w"}});
         name->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(8, 2)}});
         cat_frames_labels.set(key, name);
-        CategoryVars vars{std::make_shared<toolkit::BooleanVar>(Value(opts.isoler_racine.value_or(false))),
+        CategorieVars vars{std::make_shared<toolkit::BooleanVar>(Value(opts.isoler_racine.value_or(false))),
                           std::make_shared<toolkit::BooleanVar>(Value(opts.trier_annee.value_or(false))),
                           std::make_shared<toolkit::BooleanVar>(Value(opts.trier_mois.value_or(false)))};
         category_vars.set(key, vars);
@@ -331,7 +340,7 @@ void OrganisePage::build_step_3(const Json& t) {
 void OrganisePage::build_step_4(const Json& t) {
     const Palette& c = c_;
     auto col = live(col_droite);
-    label_step4 = window_.section_title(col, texts::titre_etape(*state_.lang, 4), 4);
+    label_step4 = titre_etape(col, 4);
     auto filters = mk<KitFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
     filters->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     _frame_filters = filters;
@@ -382,8 +391,8 @@ void OrganisePage::build_step_4(const Json& t) {
     lbl_period->pack({{"anchor", "w"}});
     lbl_date_filter = lbl_period;
     auto periodes = [this] {
-        return _control_commands._periodes_traduites ? _control_commands._periodes_traduites(*state_.lang)
-                                                     : periodes_traduites(*state_.lang);
+        return _control_commands._periodes_traduites ? _control_commands._periodes_traduites(*champs_.lang)
+                                                     : periodes_traduites(*champs_.lang);
     };
     auto menu = mk<KitOptionMenu>(period_row,
                                   {{"values", as_list(periodes())},
@@ -401,7 +410,7 @@ void OrganisePage::build_step_4(const Json& t) {
                               _control_commands._gestion_affichage_periode_custom(m->get());
                       })}});
     const std::vector<std::string> shown = periodes();
-    const int idx = *state_.selected_period_idx;
+    const int idx = *champs_.selected_period_idx;
     if (idx >= 0 && static_cast<std::size_t>(idx) < shown.size()) {
         menu->set(Value(shown[static_cast<std::size_t>(idx)]));
     }
@@ -463,9 +472,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
         case_a_cocher(c, 16, {{"text", req(t, "chk_clean_empty")}, {"variable", var_clean_empty}, {"font", font(12)}}));
     clean->pack({{"side", "left"}});
     chk_clean_empty = clean;
-    btn_info_clean_empty = window_._bouton_aide(header, [this] {
+    btn_info_clean_empty = bouton_aide(header, [this] {
         if (_control_commands._afficher_info_nettoyage) _control_commands._afficher_info_nettoyage();
-    }, c, t);
+    }, t);
 
     auto card_name = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
                                                          {"corner_radius", 9},
@@ -486,9 +495,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
                                                     {"font", font(14, true)}}));
     chk->pack({{"side", "left"}});
     chk_filter_name = chk;
-    btn_info_filter_name = window_._bouton_aide(name_header, [this] {
+    btn_info_filter_name = bouton_aide(name_header, [this] {
         if (_control_commands._afficher_info_filtre_nom) _control_commands._afficher_info_filtre_nom();
-    }, c, t);
+    }, t);
 
     auto options = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
     options->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
@@ -528,9 +537,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
 
 void OrganisePage::build_custom_dates(const Json& t) {
     const Palette& c = c_;
-    const texts::TableTextes& date_txt = texts::_date_personnalisee_textes(*state_.lang);
-    auto date_texte = [&date_txt](const std::string& key) { return pages::texte_date_perso(date_txt, key); };
-    const sorting::SortConfig& cfg = *state_.config_tri;
+    const texts::TableTextes& date_txt = texts::_date_personnalisee_textes(*champs_.lang);
+    auto date_texte = [&date_txt](const std::string& key) { return texte_date_perso(date_txt, key); };
+    const sorting::SortConfig& cfg = *champs_.config_tri;
 
     auto card_dates = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
                                                           {"corner_radius", 9},
@@ -551,9 +560,9 @@ void OrganisePage::build_custom_dates(const Json& t) {
                                              {"font", font(14, true)}}));
     sw->pack({{"side", "left"}});
     chk_date_personnalisee = sw;
-    btn_info_date_personnalisee = window_._bouton_aide(header, [this] {
+    btn_info_date_personnalisee = bouton_aide(header, [this] {
         if (_control_commands._afficher_info_date_personnalisee) _control_commands._afficher_info_date_personnalisee();
-    }, c, t);
+    }, t);
 
     auto description = mk<KitLabel>(
         card_dates, {{"text", date_texte("description")},
@@ -596,7 +605,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
     cat_date_personnalisee_vars = {};
     cat_date_personnalisee_chks = {};
     for (const auto& [cat_name, opts] : cfg.categories) {
-        const pages::ChoixDates choix = pages::_choix_dates_categorie(cat_name, date_txt);
+        const ChoixDates choix = _choix_dates_categorie(cat_name, date_txt);
         const std::vector<std::string>& allowed = choix.libelles;
         auto row = mk<KitFrame>(modes, {{"fg_color", "transparent"}});
         row->pack({{"fill", "x"}, {"pady", 2}});
@@ -636,7 +645,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
                              if (m && _control_commands._changer_mode_date_categorie)
                                  _control_commands._changer_mode_date_categorie(k, m->get());
                          })}});
-        opt->set(Value(pages::libelle_du_critere(opts.date_mode.value_or("modification"), choix)));
+        opt->set(Value(libelle_du_critere(opts.date_mode.value_or("modification"), choix)));
         opt->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
         cat_date_modes.set(cat_name, opt);
     }
@@ -695,4 +704,4 @@ void OrganisePage::build_plan_and_reco(const Json& ui) {
     lbl_reco_more = more;
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages

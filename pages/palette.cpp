@@ -1,6 +1,6 @@
-#include "app/palette.h"
+#include "pages/palette.h"
 
-namespace quenza::app {
+namespace quenza::pages {
 
 Palette _palette() {
     return {
@@ -35,4 +35,4 @@ const ColourPair* palette_find(const Palette& palette, std::string_view name) {
     return nullptr;
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages

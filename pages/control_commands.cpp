@@ -1,4 +1,4 @@
-#include "app/control_commands.h"
+#include "pages/control_commands.h"
 
 #include "pages/organise_rules.h"
 #include "platform/sort_date.h"
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <sstream>
 
-namespace quenza::app {
+namespace quenza::pages {
 
 void JournalCommandes::noter(std::string nom, std::vector<std::string> arguments) {
     appels_.push_back({std::move(nom), std::move(arguments)});
@@ -99,4 +99,4 @@ ControlCommands commandes_enregistrees(std::shared_ptr<JournalCommandes> journal
     return c;
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages

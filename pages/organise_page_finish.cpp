@@ -2,9 +2,9 @@
 // mode, the summary, the recovery of an interrupted sort with its warning,
 // and the Undo state.
 
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 
-#include "app/ui_support.h"
+#include "pages/ui_support.h"
 #include "operations/undo_store.h"
 #include "pages/history_data.h"
 #include "pages/history_page.h"
@@ -28,22 +28,9 @@
 #include <map>
 #include <system_error>
 
-namespace quenza::app {
+namespace quenza::pages {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-services::Couleurs as_couleurs(const Palette& p) {
-    services::Couleurs out;
-    for (const auto& [name, pair] : p) {
-        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
-    }
-    return out;
-}
-
-
-}  // namespace
 
 AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulation_possible,
                                              const operations::RecuperationDemarrage& r) {
@@ -71,7 +58,7 @@ AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulati
 }
 
 void OrganisePage::finir(FinitionDemarrage f) {
-    const texts::Language lang = *state_.lang;
+    const texts::Language lang = *champs_.lang;
     const Json ui = texts::_ui_texts(lang);
 
     _tooltips.clear();
@@ -85,7 +72,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
             _tooltips.push_back(services::ToolTip::creer(w, text));
         }
     }
-    if (auto sw = live(window_.theme_switch)) {
+    if (auto sw = fenetre_ ? fenetre_->interrupteur_theme() : nullptr) {
         _tooltips.push_back(services::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
     }
 
@@ -127,7 +114,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
     if (f.verifier_etat_undo) {
         f.verifier_etat_undo();
     } else if (auto undo = live(btn_undo)) {
-        pages::_verifier_etat_undo_interne(*undo, as_couleurs(c_), false);
+        _verifier_etat_undo_interne(*undo, en_couleurs(c_), false);
     }
 
     if (!recuperation_.journal_existait) {
@@ -136,7 +123,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
     try {
         recuperation_.annulation_possible =
             f.annulation_possible ? f.annulation_possible()
-                                  : pages::bouton_undo_actif(operations::_charger_historique_brut(), false);
+                                  : bouton_undo_actif(operations::_charger_historique_brut(), false);
     } catch (...) {
         log_exception("Reprise au démarrage : état d'annulation illisible");
         recuperation_.annulation_possible = false;
@@ -157,4 +144,4 @@ void OrganisePage::finir(FinitionDemarrage f) {
     });
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages

@@ -2,16 +2,16 @@
 // left, the centre column (status, percentage, progress, time left, the two
 // launch buttons and Pause, Stop, Undo) and the version footer.
 
-#include "app/organise_page.h"
+#include "pages/organise_page.h"
 
-#include "app/ui_support.h"
+#include "pages/ui_support.h"
 #include "sorting/settings.h"
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/progressbar.h"
 
-namespace quenza::app {
+namespace quenza::pages {
 
 using toolkit::Callback;
 using toolkit::KitButton;
@@ -21,10 +21,6 @@ using toolkit::List;
 using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
-
-namespace {
-
-}  // namespace
 
 void OrganisePage::build_action_bar(const Json& t) {
     const Palette& c = c_;
@@ -38,7 +34,9 @@ void OrganisePage::build_action_bar(const Json& t) {
     bar->grid_propagate(false);
     bar->pack_propagate(false);
     action_bar = bar;
-    window_.pw.action_bar = bar;
+    if (fenetre_) {
+        fenetre_->noter_barre_action(bar);
+    }
 
     // The summary has a column of its own at the left, with the version
     // footer under it, and the centre column is centred in the rest of the
@@ -158,4 +156,4 @@ void OrganisePage::build_action_bar(const Json& t) {
     btn_undo = undo;
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages

@@ -1,8 +1,8 @@
-#include "app/ui_support.h"
+#include "pages/ui_support.h"
 
 #include "toolkit/fonts.h"
 
-namespace quenza::app {
+namespace quenza::pages {
 
 toolkit::Value colour(const Palette& palette, std::string_view key) {
     const ColourPair* pair = palette_find(palette, key);
@@ -10,6 +10,14 @@ toolkit::Value colour(const Palette& palette, std::string_view key) {
         throw MissingText("couleur absente de la palette : " + std::string(key));
     }
     return toolkit::List{toolkit::Value(pair->light), toolkit::Value(pair->dark)};
+}
+
+services::Couleurs en_couleurs(const Palette& palette) {
+    services::Couleurs out;
+    for (const auto& [name, pair] : palette) {
+        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
+    }
+    return out;
 }
 
 toolkit::Options card(const Palette& c) {
@@ -48,4 +56,4 @@ toolkit::Value font_family(const std::string& family, int size, bool bold) {
         toolkit::Options{{"family", family}, {"size", size}, {"weight", bold ? "bold" : "normal"}});
 }
 
-}  // namespace quenza::app
+}  // namespace quenza::pages
