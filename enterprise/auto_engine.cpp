@@ -912,7 +912,8 @@ void AutoEngine::_auto_destination_commune() {
     if (partage.empty()) {
         return;
     }
-    auto hors_ligne = [&] { host_.alerte(host_.texte("auto_dest"), host_.texte("team_err_offline"), "warning"); };
+    // Told in the Enterprise message box, with nothing to run after it.
+    auto hors_ligne = [&] { host_.dialogue(host_.texte("auto_dest"), host_.texte("team_err_offline"), {}); };
     // A shared folder that is not there is offline, never made again here:
     // a folder made on this computer would be seen by no other station.
     std::error_code ec;
