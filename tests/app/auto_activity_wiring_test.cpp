@@ -12,10 +12,17 @@
 #include "app/wiring.h"
 #include "pages/organise_page.h"
 #include "enterprise/auto_activity.h"
+#include "enterprise/auto_days.h"
 #include "enterprise/enterprise_settings.h"
 #include "services/notification_card.h"
 #include "sorting/date_reader.h"
+#include "platform/text_format.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
+#include "texts/enterprise_texts.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/textbox.h"
+#include "toolkit/toggle.h"
 #include "toolkit/button.h"
 #include "toolkit/label.h"
 #include "toolkit/toplevel.h"
@@ -35,51 +42,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-template <class T>
-std::shared_ptr<T> widget(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<T>(d); b && b->cget("text").to_text() == text) return b;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> texts_under(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::string> out;
-    for (const auto& d : all) {
-        if (dynamic_cast<toolkit::KitLabel*>(d.get()) || dynamic_cast<toolkit::KitButton*>(d.get())) {
-            out.push_back(d->cget("text").to_text());
-        }
-    }
-    return out;
-}
-
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+using namespace quenza::test;
 
 void capture(const std::shared_ptr<toolkit::W>& root, const char* nom) {
     const QString dossier = QCoreApplication::applicationDirPath() + "/screenshots";
@@ -185,7 +148,7 @@ protected:
     void open_activity() {
         fenetre_->navigation()._afficher_page("entreprise");
         widget<toolkit::KitButton>(page(), "Activité")->invoke();
-        ASSERT_TRUE(wait_for([&] { return !has(texts_under(page()), "Chargement de l\u2019activité…"); }));
+        ASSERT_TRUE(wait_for([&] { return !has(shown_texts(page()), "Chargement de l\u2019activité…"); }));
         turn();
     }
 
@@ -226,7 +189,7 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     for (const auto& e : m._auto_activite) lignes.push_back(*e.nom + "  \u2192  " + enterprise::dossier_affiche(e));
 
     open_activity();
-    auto vus = texts_under(page());
+    auto vus = shown_texts(page());
     for (const auto& l : lignes) EXPECT_TRUE(has(vus, l)) << l;
     EXPECT_TRUE(has(vus, "Derniers fichiers rangés"));
     show_big();
@@ -259,9 +222,9 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
 
     // The page shows them undone, each ready to be sorted again.
     ASSERT_TRUE(wait_for([&] {
-        return has(texts_under(page()), "\u21BB  Ranger à nouveau les fichiers annulés (2)");
+        return has(shown_texts(page()), "\u21BB  Ranger à nouveau les fichiers annulés (2)");
     }));
-    vus = texts_under(page());
+    vus = shown_texts(page());
     EXPECT_EQ(std::count(vus.begin(), vus.end(), "\u21BB  Ranger à nouveau"), 2);
     EXPECT_TRUE(has(vus, "\u21B6  Annuler aujourd\u2019hui (0)"));
     show_big();
@@ -276,6 +239,114 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     moteur._auto_traiter();
     EXPECT_FALSE(moteur._auto_travail_en_cours);
     EXPECT_TRUE(fs::exists(w_ / "note.txt"));
+}
+
+// The sidebar's Automatic page: a user watches a folder of their own,
+// chooses where its files go and turns it on; the tray icon comes with it;
+// a file dropped in is filed by the personal engine alone, and its day
+// shows on the page with the list of that day's files.
+TEST_F(AutoProgram, TheAutomaticPageWatchesAPersonalFolderAndShowsItsDays) {
+    const fs::path w2 = data_ / "Mes documents";
+    const fs::path d2 = data_ / "Rangé";
+    fs::create_directories(w2);
+    fs::create_directories(d2);
+    start(false);
+    const Json txt = texts::_ent_textes(texts::FR);
+    auto t = [&](const char* k) { return txt.at(k).get<std::string>(); };
+    auto page = [&] { return fenetre_->pw.page_auto.lock(); };
+    auto choisir = [](const fs::path& d) {
+        toolkit::set_directory_chooser(
+            [d](QWidget*, const QString&, const QString&) { return QString::fromStdString(d.string()); });
+    };
+
+    auto nav = std::dynamic_pointer_cast<toolkit::KitButton>(fenetre_->pw.nav_auto.lock());
+    ASSERT_TRUE(nav);
+    nav->invoke();
+    turn();
+    ASSERT_TRUE(page());
+    EXPECT_TRUE(widget<toolkit::KitLabel>(page(), "\u27F3  Rangement automatique")) << "the page is blank";
+
+    // The enterprise engine's folder is refused, the user's own accepted.
+    choisir(w_);
+    widget<toolkit::KitButton>(page(), "+  " + t("auto_add_btn"))->invoke();
+    turn();
+    EXPECT_TRUE(widget<toolkit::KitLabel>(page(), t("auto_err_other_engine")));
+    choisir(w2);
+    widget<toolkit::KitButton>(page(), "+  " + t("auto_add_btn"))->invoke();
+    turn();
+    choisir(d2);
+    widget<toolkit::KitButton>(page(), t("auto_choose"))->invoke();
+    turn();
+    toolkit::set_directory_chooser(std::nullopt);
+    EXPECT_FALSE(plateforme_.icone && plateforme_.icone->visible);
+    widget<toolkit::KitCheckBox>(page(), t("auto_enable"))->invoke();
+    turn();
+    const enterprise::AutoSortSettings& perso = app_->shell().ent_config.auto_perso;
+    EXPECT_TRUE(perso.actif);
+    EXPECT_EQ(perso.dossiers, (std::vector<std::string>{w2.string()}));
+    EXPECT_EQ(perso.destination, d2.string());
+    EXPECT_EQ(app_->shell().ent_config.auto_.dossiers, (std::vector<std::string>{w_.string()}));
+    EXPECT_EQ(enterprise::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
+    ASSERT_TRUE(plateforme_.icone);
+    EXPECT_TRUE(plateforme_.icone->visible) << "the tray follows the personal switch";
+
+    enterprise::AutoEngine& m = *e_->moteur_perso();
+    m._auto_traiter();
+    data_.write("Mes documents/facture.pdf", "%PDF facture");
+    m._auto_traiter();
+    ASSERT_TRUE(m._auto_vus.count((w2 / "facture.pdf").string()));
+    m._auto_vus[(w2 / "facture.pdf").string()].premier -= std::chrono::seconds(400);
+    m._auto_traiter();
+    ASSERT_TRUE(wait_for([&] { return !m._auto_travail_en_cours; }));
+    ASSERT_EQ(m._auto_activite.size(), 1u);
+    const fs::path filed = *m._auto_activite[0].dst;
+    EXPECT_TRUE(fs::exists(filed));
+    EXPECT_FALSE(fs::exists(w2 / "facture.pdf"));
+    EXPECT_EQ(filed.string().rfind(d2.string(), 0), 0u) << filed;
+    EXPECT_TRUE(e_->moteur_auto()->_auto_activite.empty());
+    EXPECT_TRUE(fs::exists(data_ / "QUENZA" / "activite_auto_particulier.json"));
+    EXPECT_FALSE(fs::exists(data_ / "QUENZA" / "activite_auto.json"));
+
+    // The batch rebuilt the page shown; its day card comes once grouped.
+    const std::string jour = enterprise::date_de_jour(m._auto_activite[0].t_texte().substr(0, 10));
+    const std::string ligne =
+        "\U0001F4C5  " + format_text(t("act_day_line"), {{"date", jour}, {"n", 1}, {"u", 0}});
+    ASSERT_TRUE(wait_for([&] { return widget<toolkit::KitLabel>(page(), ligne) != nullptr; }));
+    show_big();
+    // Tall enough to show the activity card below the settings.
+    app_->geometry(toolkit::Value("1440x2100"));
+    for (int k = 0; k < 5; ++k) {
+        app_->update_idletasks();
+        turn();
+    }
+    capture(app_, "automatic_page_day");
+
+    widget<toolkit::KitButton>(page(), t("act_view"))->invoke();
+    turn();
+    std::shared_ptr<toolkit::KitToplevel> fen;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto top = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); top && top->_alive) fen = top;
+    }
+    ASSERT_TRUE(fen);
+    std::shared_ptr<toolkit::W> boite;
+    std::vector<std::shared_ptr<toolkit::W>> tout;
+    collect(fen, tout);
+    for (const auto& d : tout) {
+        if (std::dynamic_pointer_cast<toolkit::KitTextbox>(d)) boite = d;
+    }
+    ASSERT_TRUE(boite);
+    EXPECT_EQ(std::static_pointer_cast<toolkit::KitTextbox>(boite)->get(),
+              enterprise::texte_details_jour(txt, m._auto_activite));
+    fen->deiconify();
+    for (int k = 0; k < 3; ++k) turn();
+    capture(fen, "automatic_page_day_details");
+    fen->destroy();
+
+    // Switched off on the page: no engine left on, the icon goes.
+    widget<toolkit::KitCheckBox>(page(), t("auto_enable"))->invoke();
+    turn();
+    EXPECT_FALSE(app_->shell().ent_config.auto_perso.actif);
+    EXPECT_FALSE(plateforme_.icone->visible);
 }
 
 TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {

@@ -11,10 +11,13 @@
 #include "app/quenza_app.h"
 #include "app/team_wiring.h"
 #include "app/wiring.h"
+#include "enterprise/display_helpers.h"
+#include "enterprise/enterprise_settings.h"
 #include "enterprise/team_code.h"
 #include "enterprise/team_store.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -33,82 +36,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-std::vector<std::shared_ptr<toolkit::KitButton>> buttons(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::shared_ptr<toolkit::KitButton>> out;
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->_alive && b->cget("text").to_text() == text)
-            out.push_back(b);
-    }
-    return out;
-}
-
-std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    auto all = buttons(w, text);
-    return all.empty() ? nullptr : all.front();
-}
-
-std::vector<std::string> labels(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::string> out;
-    for (const auto& d : all) {
-        if (dynamic_cast<toolkit::KitLabel*>(d.get()) && d->_alive) out.push_back(d->cget("text").to_text());
-    }
-    return out;
-}
-
-bool shows(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    const auto l = labels(w);
-    return std::find(l.begin(), l.end(), text) != l.end();
-}
-
-std::vector<std::shared_ptr<toolkit::KitEntry>> entries(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::shared_ptr<toolkit::KitEntry>> out;
-    for (const auto& d : all) {
-        if (auto e = std::dynamic_pointer_cast<toolkit::KitEntry>(d); e && e->_alive) out.push_back(e);
-    }
-    return out;
-}
-
-void type_into(const std::shared_ptr<toolkit::KitEntry>& e, const std::string& text) {
-    e->delete_(0, "end");
-    e->insert(0, text);
-    e->_fire("<KeyRelease>");
-}
-
-std::shared_ptr<toolkit::KitToplevel> dialog() {
-    std::shared_ptr<toolkit::KitToplevel> d;
-    for (auto& w : toolkit::TOPLEVELS()) {
-        if (auto t = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); t && t->_alive) d = t;
-    }
-    return d;
-}
+using namespace quenza::test;
 
 // One computer: a run of the program over its own data folder and user.
 struct Station {
@@ -257,6 +185,60 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         b.screenshot("team_station_B_unlocked_EN");
     }
     toolkit::set_directory_chooser(std::nullopt);
+}
+
+// In team mode the automatic card offers the shared folder's Documents as
+// the destination; once the shared folder is gone the same click says it
+// cannot be reached and makes nothing in its place. The personal engine
+// files for this user alone: its page never offers it.
+TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsThere) {
+    test::TempDir root;
+    const fs::path shared = root / "Shared";
+    fs::create_directories(shared);
+    toolkit::set_directory_chooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    Station a(root / "DataA", "alice");
+    a.choose_team_use();
+    button(a.page(), "Choose…")->invoke();
+    auto codes = entries(a.page());
+    ASSERT_EQ(codes.size(), 2u);
+    type_into(codes[0], "7391");
+    type_into(codes[1], "7391");
+    button(a.page(), "Create the team plan")->invoke();
+    ASSERT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
+    toolkit::set_directory_chooser(std::nullopt);
+
+    const std::string commune = "\u25C6  Use the shared folder › Documents";
+    button(a.page(), "Automatic")->invoke();
+    turn();
+    ASSERT_TRUE(button(a.page(), commune)) << "team mode shows the shared destination";
+    a.screenshot("team_station_A_automatic_EN");
+    button(a.page(), commune)->invoke();
+    turn();
+    const std::string documents = (shared / "Documents").string();
+    EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
+    EXPECT_TRUE(fs::is_directory(shared / "Documents"));
+    const fs::path config = root / "DataA" / "QUENZA" / "entreprise.json";
+    EXPECT_EQ(enterprise::_ent_charger_config(config).config.auto_.destination, documents);
+    EXPECT_TRUE(shows(a.page(), "\U0001F4C1  " + enterprise::_ent_chemin_court(documents)));
+
+    // The shared folder vanished (an unplugged drive): told, nothing made.
+    fs::rename(shared, root / "Unplugged");
+    ASSERT_TRUE(button(a.page(), commune));
+    button(a.page(), commune)->invoke();
+    turn();
+    auto d = dialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(shows(d, "The shared folder cannot be reached (network, NAS or office PC turned off…). Your changes are "
+                         "not saved. The last known plan keeps applying on this PC."));
+    EXPECT_FALSE(fs::exists(shared)) << "the shared folder was made again on this computer";
+    EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
+    d->destroy();
+
+    a.fenetre->navigation()._afficher_page("auto");
+    turn();
+    EXPECT_TRUE(a.fenetre->pw.page_auto.lock());
+    EXPECT_FALSE(button(a.fenetre->pw.page_auto.lock(), commune)) << "the personal page offers the team's folder";
 }
 
 }  // namespace
