@@ -472,9 +472,9 @@ bool run_killed_at(int k, const std::function<void()>& body) {
     return finished;
 }
 
-void sort_headless(quenza::test::SortTree& t) {
+void sort_headless(quenza::test::SortTree& t, bool is_move = true) {
     auto inbox = std::make_shared<UiInbox>();
-    auto run = t.run(t.config(true), inbox);
+    auto run = t.run(t.config(is_move), inbox);
     FinsOperation fins;
     _worker_tri(run, quenza::texts::Language(), fins);
 }
@@ -623,4 +623,37 @@ TEST(CrashOnOneVolume, AMoveSortKilledInsideAGroupIsPutRightAndUndone) {
     }
     EXPECT_GE(points, 60);
     EXPECT_GE(inside_a_group, 10);
+}
+
+// A copy sort killed at each of its steps, copies under way on their
+// threads included (their blocks, their temporaries, their renames): no
+// source is ever touched, the next start settles what the journal names,
+// and the undo leaves the tree as it was, with no copy or temporary left.
+TEST(CrashOnOneVolume, ACopySortKilledWhileCopiesRunTogetherLosesNothing) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    for (int k = 1; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        for (int i = 0; i < 8; ++i) {
+            t.put("source/lot/copie" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(30 + i), 'c'),
+                  quenza::test::on_day(2015, 1 + i, 3));
+        }
+        const auto originals = quenza::test::tree(t.dir.path());
+        const auto sources = quenza::test::tree(t.src);
+        const bool finished = run_killed_at(k, [&] { sort_headless(t, false); });
+        EXPECT_EQ(quenza::test::tree(t.src), sources) << "a copy sort never touches a source";
+
+        const RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
+        const UndoRunResult u = undo_fr();
+        if (u.fin.kind != "info") {
+            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
+            EXPECT_EQ(u.fin.title, "Annulation réussie");
+        }
+        expect_whole_again(t, originals, u);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 60);
 }
