@@ -476,7 +476,8 @@ int summary_main(const fs::path& results) {
             // The 10,000-file run of the same MiB per file, else the largest.
             const std::pair<std::size_t, std::uint64_t>* small = nullptr;
             for (const auto& [k, _] : runs) {
-                if (k.first == 10'000 && (!small || k.second * 10 == big.second || small->second * 10 != big.second)) {
+                // (A tenth of the MiB, rounded down as the script gives it.)
+                if (k.first == 10'000 && (!small || k.second == big.second / 10 || small->second != big.second / 10)) {
                     small = &k;
                 }
             }
