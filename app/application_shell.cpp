@@ -4,6 +4,7 @@
 #include "operations/progress.h"
 #include "operations/recovery.h"
 #include "platform/error_log.h"
+#include "platform/text_format.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
 #include "toolkit/appearance.h"
@@ -68,6 +69,7 @@ ApplicationShell::ApplicationShell(ShellWindow& window, ShellServices services, 
 }
 
 ApplicationShell::~ApplicationShell() {
+    operations::set_damaged_data_file_listener({});
     if (ui_queue_) {
         ui_queue_->fermer();
     }
@@ -106,6 +108,12 @@ void ApplicationShell::construire() {
     operation_state_ = std::make_unique<operations::OperationState>(*services_.builder, ui_queue_->poster());
     _fermeture_en_cours = false;
     ui_queue_->start(operations::UiQueue::FIRST_PASS_MS);
+    // A damaged data file found later, by a worker or a page, is told as
+    // soon as the UI thread gets to it.
+    fenetre_prete_ = false;
+    operations::set_damaged_data_file_listener([poster = ui_queue_->poster(), this] {
+        poster._poster_ui(0, [this] { _avertir_fichiers_endommages(); });
+    });
     window_.on_close_request([this] { _fermer_application(false); });
 
     config_tri = sorting::SortConfig::defaults();
@@ -171,6 +179,12 @@ void ApplicationShell::_finaliser_affichage_demarrage() {
         if (!demarrage_arriere_plan()) {
             _ouvrir_maximise();
             window_.deiconify();
+            // What start-up found damaged is told over the window; a start
+            // in the background tells it when the window is first opened.
+            window_.after(ALERTE_FICHIERS_MS, [this] {
+                fenetre_prete_ = true;
+                _avertir_fichiers_endommages();
+            });
         }
         window_.after(RETRAIT_ECRAN_MS, [this] { _retirer_ecran_demarrage(); });
     } catch (const toolkit::KitError&) {
@@ -272,11 +286,59 @@ void ApplicationShell::_tray_ouvrir() {
     window_.deiconify();
     window_.lift_and_focus();
     services_.updates->afficher_mise_a_jour_en_attente(*this);
+    fenetre_prete_ = true;
+    _avertir_fichiers_endommages();
 }
 
-void ApplicationShell::_charger_profil_local() { app::_charger_profil_local(PROFILE_FILE(), profile); }
+void ApplicationShell::_avertir_fichiers_endommages() {
+    if (!fenetre_prete_ || _fermeture_en_cours) {
+        return;
+    }
+    try {
+        const std::vector<operations::DamagedDataFile> fichiers = operations::take_damaged_data_files();
+        if (fichiers.empty()) {
+            return;
+        }
+        const AlerteFichiersEndommages a = texte_alerte_fichiers_endommages(lang, fichiers);
+        services_.alerts->alerte(a.titre, a.message, "warning");
+    } catch (...) {
+        log_exception("Alerte des fichiers de données illisibles :");
+    }
+}
 
-bool ApplicationShell::_sauvegarder_profil_local() { return app::_sauvegarder_profil_local(PROFILE_FILE(), profile); }
+AlerteFichiersEndommages texte_alerte_fichiers_endommages(texts::Language lang,
+                                                          const std::vector<operations::DamagedDataFile>& fichiers) {
+    AlerteFichiersEndommages a;
+    a.titre = texts::texte(lang, "data_damaged_title");
+    for (const operations::DamagedDataFile& f : fichiers) {
+        const char* cle = "data_damaged_history";
+        switch (f.kind) {
+            case operations::DataFileKind::History:
+                cle = "data_damaged_history";
+                break;
+            case operations::DataFileKind::Profile:
+                cle = "data_damaged_profile";
+                break;
+            case operations::DataFileKind::Mascot:
+                cle = "data_damaged_mascot";
+                break;
+            case operations::DataFileKind::UndoRecord:
+                cle = "data_damaged_undo_record";
+                break;
+        }
+        const bool de_cote = !f.moved_aside.empty();
+        const std::string texte = texts::texte(lang, de_cote ? std::string(cle) : std::string(cle) + "_kept");
+        a.message += (a.message.empty() ? "" : "\n\n") +
+                     format_text(texte, {{"fichier", (de_cote ? f.moved_aside : f.file).string()}});
+    }
+    return a;
+}
+
+void ApplicationShell::_charger_profil_local() { profil_lu_ = app::_charger_profil_local(PROFILE_FILE(), profile); }
+
+bool ApplicationShell::_sauvegarder_profil_local() {
+    return app::_sauvegarder_profil_local(PROFILE_FILE(), profile, &profil_lu_);
+}
 
 void ApplicationShell::_enregistrer_profil() {
     std::optional<LocalProfile> saisie = services_.builder->profile_entries();

@@ -8,6 +8,7 @@
 #include "app/profile.h"
 #include "app/services.h"
 #include "app/shell_window.h"
+#include "operations/damaged_files.h"
 #include "operations/operation_state.h"
 #include "operations/recovery.h"
 #include "operations/ui_queue.h"
@@ -20,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quenza::app {
 
@@ -34,6 +36,8 @@ public:
     static constexpr int SUIVI_TELEMETRIE_MS = 900;
     static constexpr int SUIVI_BOITE_NOIRE_MS = 6000;
     static constexpr int SUIVI_MISE_A_JOUR_MS = 20000;
+    // After the window is up and the recovery warning has had its turn.
+    static constexpr int ALERTE_FICHIERS_MS = 300;
 
     // `arriere_plan`: the command line holds --arriere-plan. Nothing runs
     // until construire().
@@ -61,6 +65,10 @@ public:
     void _fermer_application(bool forcer = false);
     // A later start asked for the window: shown, raised and activated.
     void _tray_ouvrir();
+    // The damaged data files not yet told (operations/damaged_files.h), in
+    // one alert; nothing until the window is up, which tells what came
+    // before. Later ones come through the UI queue as they are found.
+    void _avertir_fichiers_endommages();
 
     // --- local profile
     void _charger_profil_local();
@@ -111,11 +119,25 @@ private:
     ShellServices services_;
     const bool arriere_plan_;
     bool _fermeture_en_cours = false;
+    // The window has been shown to the user: alerts may open over it.
+    bool fenetre_prete_ = false;
     std::unique_ptr<operations::UiQueue> ui_queue_;
     std::unique_ptr<operations::OperationState> operation_state_;
     operations::RecuperationDemarrage recuperation_;
     std::exception_ptr recuperation_erreur_;
+    // What loading profile.json met: a damaged file left in place is never
+    // written over.
+    operations::DataFileLoad profil_lu_;
 };
+
+// The alert that tells of damaged data files: a paragraph per file, in the
+// words of its kind, naming where it was kept (or where it stays).
+struct AlerteFichiersEndommages {
+    std::string titre;
+    std::string message;
+};
+AlerteFichiersEndommages texte_alerte_fichiers_endommages(texts::Language lang,
+                                                          const std::vector<operations::DamagedDataFile>& fichiers);
 
 // True when the enterprise settings switch an automatic mode on (block
 // "auto" or "auto_perso" with "actif" true).

@@ -1,6 +1,8 @@
 #include "app/profile.h"
 
 #include "operations/atomic_json.h"
+#include "operations/damaged_files.h"
+#include "platform/error_log.h"
 #include "texts/texts.h"
 
 #include <QString>
@@ -38,26 +40,35 @@ std::string member_text(const Json& obj, const char* key) {
 
 }  // namespace
 
-void _charger_profil_local(const fs::path& fichier, LocalProfile& profil) {
+operations::DataFileLoad _charger_profil_local(const fs::path& fichier, LocalProfile& profil) {
+    operations::DataFileLoad lu;
     try {
-        std::error_code ec;
-        if (!fs::exists(fichier, ec)) {
-            return;
+        lu = operations::read_data_file(fichier, Json::value_t::object);
+        if (lu.read) {
+            profil.first_name = member_text(*lu.read, "first_name");
+            profil.last_name = member_text(*lu.read, "last_name");
+            profil.email = member_text(*lu.read, "email");
+        } else if (lu.read.damaged() &&
+                   operations::report_damaged_data_file({operations::DataFileKind::Profile, fichier, lu.moved_aside})) {
+            log_error("Profil illisible (" + fichier.string() + ") : " + lu.read.error +
+                      (lu.moved_aside.empty() ? " ; laissé en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
+                                              : " ; mis de côté sous " + lu.moved_aside.string()));
         }
-        const JsonFileRead data = read_json_file(fichier);
-        if (!data || !data->is_object()) {
-            return;
-        }
-        profil.first_name = member_text(*data, "first_name");
-        profil.last_name = member_text(*data, "last_name");
-        profil.email = member_text(*data, "email");
     } catch (...) {
-        // A damaged file keeps what was read so far.
+        // What was read so far is kept.
+        log_exception("Lecture du profil :");
     }
+    return lu;
 }
 
-bool _sauvegarder_profil_local(const fs::path& fichier, const LocalProfile& profil) {
+bool _sauvegarder_profil_local(const fs::path& fichier, const LocalProfile& profil,
+                               operations::DataFileLoad* chargement) {
     try {
+        if (chargement && !operations::mettre_de_cote_avant_sauvegarde(fichier, *chargement)) {
+            log_error("Profil non enregistré : le fichier illisible " + fichier.string() +
+                      " n'a pas pu être mis de côté (" + chargement->left_in_place + ").");
+            return false;
+        }
         return operations::_ecrire_json_atomique_generique(fichier, profil.to_json());
     } catch (...) {
         // The folder chain could not be made (a file stands where a folder

@@ -38,9 +38,11 @@ std::mutex& target_mutex(const fs::path& target) {
 
 }  // namespace
 
-DataFileLoad read_data_file(const fs::path& path) {
+namespace {
+
+DataFileLoad moved_aside_when_damaged(const fs::path& path, JsonFileRead read) {
     DataFileLoad r;
-    r.read = read_json_file(path);
+    r.read = std::move(read);
     if (r.read.damaged()) {
         auto moved = sorting::move_aside_damaged(path);
         if (moved) {
@@ -50,6 +52,39 @@ DataFileLoad read_data_file(const fs::path& path) {
         }
     }
     return r;
+}
+
+}  // namespace
+
+DataFileLoad read_data_file(const fs::path& path) { return moved_aside_when_damaged(path, read_json_file(path)); }
+
+DataFileLoad read_data_file(const fs::path& path, Json::value_t kind) {
+    JsonFileRead read = read_json_file(path);
+    if (read && read.value.type() != kind) {
+        read.outcome = JsonFileOutcome::Damaged;
+        read.error = std::string(kind == Json::value_t::array ? "not a list but " : "not an object but ") +
+                     read.value.type_name();
+        read.value = Json();
+    }
+    return moved_aside_when_damaged(path, std::move(read));
+}
+
+bool mettre_de_cote_avant_sauvegarde(const fs::path& path, DataFileLoad& load) {
+    if (!load.read.damaged() || !load.moved_aside.empty()) {
+        return true;
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)) && !ec) {
+        return true;  // gone meanwhile: nothing of the user's is replaced
+    }
+    auto moved = sorting::move_aside_damaged(path);
+    if (!moved) {
+        load.left_in_place = std::move(moved.message);
+        return false;
+    }
+    load.moved_aside = std::move(moved.payload);
+    load.left_in_place.clear();
+    return true;
 }
 
 bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {

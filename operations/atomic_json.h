@@ -24,6 +24,16 @@ struct DataFileLoad {
     std::string left_in_place;          // why a damaged entry could not be moved; "" otherwise
 };
 DataFileLoad read_data_file(const std::filesystem::path& path);
+// The same for a file whose document is always of one kind (an object, an
+// array): a document of another kind was not written by the program and is
+// damage too, moved aside likewise (its `read` then says Damaged).
+DataFileLoad read_data_file(const std::filesystem::path& path, Json::value_t kind);
+
+// Before a save over a data file that was damaged when read and could not be
+// moved aside then: it is still the user's, so it is moved aside now. False
+// when it still cannot be: the caller then writes nothing over it. True
+// otherwise (`load.moved_aside` is set when it was moved now).
+bool mettre_de_cote_avant_sauvegarde(const std::filesystem::path& path, DataFileLoad& load);
 
 // Writes `data` to `path`: 2-space indent, members in their stored order,
 // non-ASCII kept as UTF-8, no line break after the last bracket. The text

@@ -128,10 +128,11 @@ void convert(const Json& array) {
     // Until the details are written the old history is the only copy of the
     // last sort's entries: it is converted only once they are safe.
     if (!details.empty()) {
-        garder_details_endommages();
-    }
-    if (!details.empty() && !_ecrire_json_atomique_generique(UNDO_DETAILS_FILE(), details)) {
-        return;
+        bool remplacable = true;
+        garder_details_endommages(&remplacable);
+        if (!remplacable || !_ecrire_json_atomique_generique(UNDO_DETAILS_FILE(), details)) {
+            return;
+        }
     }
     _ecrire_json_atomique_generique(HISTORIQUE_FILE(), summaries);
 }

@@ -216,9 +216,10 @@ RecuperationDemarrage settle() {
     }
     remove_copy_temporaries(folders);
 
+    // A damaged record that no copy keeps is neither replaced nor removed.
     bool details_ok = true;
-    garder_details_endommages();
-    if (!remaining.empty()) {
+    garder_details_endommages(&details_ok);
+    if (details_ok && !remaining.empty()) {
         Json array = Json::array();
         for (const Json& e : remaining) {
             array.push_back(e);
@@ -228,7 +229,7 @@ RecuperationDemarrage settle() {
         } catch (...) {
             details_ok = false;
         }
-    } else {
+    } else if (details_ok) {
         remove_quietly(UNDO_DETAILS_FILE());
     }
 

@@ -1,6 +1,8 @@
 #include "operations/undo_store.h"
 
+#include "operations/damaged_files.h"
 #include "operations/root_containment.h"
+#include "platform/error_log.h"
 #include "sorting/paths.h"
 #include "sorting/settings.h"
 
@@ -34,7 +36,28 @@ void set_history_migration(HistoryMigration migration) {
     migration_slot() = std::move(migration);
 }
 
-std::vector<Json> _charger_historique_resume() {
+namespace {
+
+// One read or write of the history file at a time within the process: a
+// reader that moves a damaged file aside must never take a writer's fresh
+// file along with it.
+std::mutex& history_guard() {
+    static std::mutex m;
+    return m;
+}
+
+struct LectureHistorique {
+    std::vector<Json> list;
+    // The file is damaged and could not be moved aside: nothing may be
+    // written over it.
+    bool endommage_en_place = false;
+};
+
+// Called with history_guard held. A damaged file (not JSON, not a list, a
+// folder in its place...) is moved aside, logged and reported for the user
+// once; the history then starts again from nothing, and the file the user
+// had is never written over.
+LectureHistorique lire_historique() {
     HistoryMigration migration;
     {
         std::lock_guard lock(migration_guard());
@@ -43,23 +66,35 @@ std::vector<Json> _charger_historique_resume() {
     if (migration) {
         migration();
     }
-    std::vector<Json> list;
+    LectureHistorique r;
     const fs::path file = HISTORIQUE_FILE();
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-        if (auto value = read_json_file(file); value && value->is_array()) {
-            for (auto& item : *value) {
-                if (item.is_object()) {
-                    list.push_back(std::move(item));
-                }
+    DataFileLoad lu = read_data_file(file, Json::value_t::array);
+    if (lu.read) {
+        for (auto& item : lu.read.value) {
+            if (item.is_object()) {
+                r.list.push_back(std::move(item));
             }
+        }
+    } else if (lu.read.damaged()) {
+        r.endommage_en_place = lu.moved_aside.empty();
+        if (report_damaged_data_file({DataFileKind::History, file, lu.moved_aside})) {
+            log_error("Historique des tris illisible (" + file.string() + ") : " + lu.read.error +
+                      (lu.moved_aside.empty() ? " ; laissé en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
+                                              : " ; mis de côté sous " + lu.moved_aside.string()));
         }
     }
     const auto max = static_cast<std::size_t>(HISTORIQUE_MAX_OPERATIONS);
-    if (list.size() > max) {
-        list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(max));
+    if (r.list.size() > max) {
+        r.list.erase(r.list.begin(), r.list.end() - static_cast<std::ptrdiff_t>(max));
     }
-    return list;
+    return r;
+}
+
+}  // namespace
+
+std::vector<Json> _charger_historique_resume() {
+    std::lock_guard lock(history_guard());
+    return lire_historique().list;
 }
 
 namespace {
@@ -180,7 +215,14 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     summary.status = std::string(operation_status_text(
         status ? *status : status_from(all_undone, any_pending, max_input, n_distinct)));
 
-    const std::vector<Json> stored = _charger_historique_resume();
+    std::lock_guard lock(history_guard());
+    LectureHistorique lue = lire_historique();
+    if (lue.endommage_en_place) {
+        log_error("Résumé de l'opération " + operation_id + " non écrit : l'historique illisible " +
+                  HISTORIQUE_FILE().string() + " n'a pas pu être mis de côté.");
+        return false;
+    }
+    const std::vector<Json>& stored = lue.list;
 
     std::optional<std::int64_t> kept_number;
     for (const auto& s : stored) {

@@ -1,4 +1,5 @@
 #include "operations/undo_store.h"
+#include "operations/damaged_files.h"
 #include "operations/undo_journal_writer.h"
 
 #include "platform/error_log.h"
@@ -394,9 +395,14 @@ void recuperer_elements(const fs::path& fichier, std::size_t deja_vus,
 void conserver(const fs::path& details, EtatDetailsUndo& etat) {
     bool nouvelle = false;
     etat.conserve = copier_de_cote(details, &nouvelle);
+    // Told once: a copy kept at an earlier start was told then.
     if (etat.conserve.empty()) {
-        log_error("Enregistrement d'annulation endommagé : " + details.string() + " n'a pas pu être copié de côté.");
+        if (report_damaged_data_file({DataFileKind::UndoRecord, details, {}})) {
+            log_error("Enregistrement d'annulation endommagé : " + details.string() +
+                      " n'a pas pu être copié de côté ; il ne sera ni remplacé ni supprimé.");
+        }
     } else if (nouvelle) {
+        report_damaged_data_file({DataFileKind::UndoRecord, details, etat.conserve});
         log_error("Enregistrement d'annulation endommagé : " + details.string() + " conservé sous " +
                   etat.conserve.string());
     }
@@ -482,7 +488,10 @@ std::vector<Json> _charger_details_undo(EtatDetailsUndo* etat) {
     return out;
 }
 
-fs::path garder_details_endommages() {
+fs::path garder_details_endommages(bool* remplacable) {
+    if (remplacable) {
+        *remplacable = true;
+    }
     const fs::path details = UNDO_DETAILS_FILE();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(details, ec)) || connu_sain(identite(details))) {
@@ -490,6 +499,9 @@ fs::path garder_details_endommages() {
     }
     EtatDetailsUndo etat;
     lire_objets_details_undo([](Json&&) {}, &etat);
+    if (remplacable) {
+        *remplacable = !etat.endommage || !etat.conserve.empty();
+    }
     return etat.conserve;
 }
 
@@ -637,8 +649,15 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
     const fs::path details = UNDO_DETAILS_FILE();
     const fs::path journal = UNDO_JOURNAL_FILE();
     std::error_code ec;
-    // A damaged record is kept as a copy before it is replaced.
-    garder_details_endommages();
+    // A damaged record is kept as a copy before it is replaced, or it is
+    // neither replaced nor removed.
+    bool remplacable = true;
+    garder_details_endommages(&remplacable);
+    if (!remplacable) {
+        log_error("Compactage du journal d'annulation refusé : " + details.string() +
+                  " est endommagé et n'a pas pu être copié de côté ; le journal est conservé.");
+        return false;
+    }
 
     if (!kept.empty()) {
         const std::string last_op = liste.operation(kept.back());

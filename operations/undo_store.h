@@ -222,8 +222,10 @@ std::vector<Json> _charger_historique_brut(EtatDetailsUndo* etat, BilanJournal* 
 // a copy, as every reader keeps it, so no record is ever lost to the next
 // save. A file read whole and found sound since it last changed is not
 // read again. The copy's path, empty when the file is sound or missing (or
-// when no copy could be made, which is logged).
-std::filesystem::path garder_details_endommages();
+// when no copy could be made, which is logged). `remplacable`, when given,
+// is false exactly in that last case: the file must then be neither
+// replaced nor removed.
+std::filesystem::path garder_details_endommages(bool* remplacable = nullptr);
 
 // Writes the entries of the last operation of `historique` (that of its
 // last file entry) to undo_details.json, then deletes the journal. With no

@@ -1,5 +1,6 @@
 #include "pages/assistant.h"
 
+#include "operations/damaged_files.h"
 #include "pages/assistant_logic.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
@@ -83,15 +84,32 @@ texts::Language Assistant::langue() const { return host_.lang ? host_.lang() : t
 
 Json Assistant::_masc_textes() const { return texts::_masc_textes(langue()); }
 
+void Assistant::lire_preference() {
+    PreferenceMascotte p = masc_charger_preference(host_.fichier_preference);
+    const operations::DataFileLoad& lu = p.lu;
+    if (lu.read.damaged() && operations::report_damaged_data_file(
+                                 {operations::DataFileKind::Mascot, host_.fichier_preference, lu.moved_aside})) {
+        log_error("Préférence de la mascotte illisible (" + host_.fichier_preference.string() + ") : " + lu.read.error +
+                  (lu.moved_aside.empty() ? " ; laissée en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
+                                          : " ; mise de côté sous " + lu.moved_aside.string()));
+    }
+    if (!_masc_pref_visible) _masc_pref_visible = p.visible;
+    preference_lue_ = std::move(p.lu);
+}
+
 bool Assistant::_masc_visible() {
-    if (!_masc_pref_visible) _masc_pref_visible = masc_lire_preference(host_.fichier_preference);
+    if (!_masc_pref_visible) lire_preference();
     return *_masc_pref_visible;
 }
 
 void Assistant::_masc_enregistrer() {
     bool ok = false;
     try {
-        ok = masc_ecrire_preference(host_.fichier_preference, _masc_pref_visible.value_or(true));
+        // The file is judged before anything is written over it; a damaged
+        // one that cannot be moved aside is left alone.
+        if (!preference_lue_) lire_preference();
+        ok = operations::mettre_de_cote_avant_sauvegarde(host_.fichier_preference, *preference_lue_) &&
+             masc_ecrire_preference(host_.fichier_preference, _masc_pref_visible.value_or(true));
     } catch (...) {
         ok = false;
     }

@@ -9,6 +9,7 @@
 // it reads from the window and the text tables, then binds its methods to
 // the window's controls (see the report of the builder hooks).
 
+#include "operations/atomic_json.h"
 #include "pages/support_sender.h"
 #include "pages/support_text.h"
 #include "platform/json.h"
@@ -109,6 +110,9 @@ public:
     // --- state other code reads
     std::optional<SupportProblem> _masc_probleme;
     std::optional<bool> _masc_pref_visible;
+    // What reading mascotte.json met, once read: a damaged file left in
+    // place is never written over.
+    std::optional<operations::DataFileLoad> preference_lue_;
     std::optional<std::int64_t> _masc_index;
     QPointer<services::MascotteBouton> _masc_widget;
     std::shared_ptr<toolkit::KitFrame> _masc_panneau;
@@ -129,6 +133,8 @@ public:
     std::vector<std::weak_ptr<toolkit::KitButton>> _vue_boutons;
 
 private:
+    // Reads mascotte.json once: the preference, and damage reported.
+    void lire_preference();
     std::string _description(const VueMessage& v) const;
     void _envoyer(const std::shared_ptr<VueMessage>& v);
     void _messagerie(const std::shared_ptr<VueMessage>& v);

@@ -8,13 +8,17 @@
 
 namespace quenza::pages {
 
-bool masc_lire_preference(const std::filesystem::path& fichier) {
-    const auto j = read_json_file(fichier);
-    if (!j || !j->is_object()) return true;
-    auto it = j->find("visible");
-    if (it == j->end()) return true;
-    return json_truthy(*it);
+PreferenceMascotte masc_charger_preference(const std::filesystem::path& fichier) {
+    PreferenceMascotte p;
+    p.lu = operations::read_data_file(fichier, Json::value_t::object);
+    if (p.lu.read) {
+        auto it = p.lu.read.value.find("visible");
+        p.visible = it == p.lu.read.value.end() || json_truthy(*it);
+    }
+    return p;
 }
+
+bool masc_lire_preference(const std::filesystem::path& fichier) { return masc_charger_preference(fichier).visible; }
 
 bool masc_ecrire_preference(const std::filesystem::path& fichier, bool visible) {
     std::error_code ec;

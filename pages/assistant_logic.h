@@ -3,6 +3,8 @@
 // The assistant's rules that need no widget: the mascot preference file,
 // the tip rotation and the bubble's place beside the mascot.
 
+#include "operations/atomic_json.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,7 +15,14 @@ namespace quenza::pages {
 
 // The preference in "mascotte.json": its "visible" member by its truth;
 // shown when the file is missing, unreadable, not an object or has no such
-// member.
+// member. A damaged file (not JSON, not an object, a folder in its place)
+// is moved aside (operations::read_data_file), so that the next save cannot
+// silently replace it; `lu` says what was met.
+struct PreferenceMascotte {
+    bool visible = true;
+    operations::DataFileLoad lu;
+};
+PreferenceMascotte masc_charger_preference(const std::filesystem::path& fichier);
 bool masc_lire_preference(const std::filesystem::path& fichier);
 // Writes {"visible": true|false} atomically (temporary, sync, rename), so a
 // crash never leaves a half-written file. False when it failed.

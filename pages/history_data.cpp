@@ -1,5 +1,6 @@
 #include "pages/history_data.h"
 
+#include "operations/damaged_files.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "sorting/paths.h"
@@ -133,11 +134,12 @@ void attacher_entrees(HistoryOperation& op, const std::vector<Json>& details) {
     }
 }
 
-// The history file is there with content, yet holds no readable list.
+// Something stands at the history's place, yet holds no readable list: a
+// damaged file that could not be set aside (a folder, a link to nothing).
 bool fichier_illisible() {
     const fs::path f = HISTORIQUE_FILE();
     std::error_code ec;
-    if (!fs::exists(f, ec) || fs::file_size(f, ec) == 0 || ec) {
+    if (!fs::exists(fs::symlink_status(f, ec))) {
         return false;
     }
     auto v = read_json_file(f);
@@ -176,6 +178,22 @@ HistoryLoadResult preparer_depuis(const std::vector<Json>& resumes, const std::v
     return r;
 }
 
+namespace {
+
+// Where this run set a damaged history aside; "" when it did not.
+std::string historique_mis_de_cote() {
+    std::string out;
+    const fs::path fichier = HISTORIQUE_FILE();
+    for (const operations::DamagedDataFile& f : operations::damaged_data_files_of_this_run()) {
+        if (f.kind == operations::DataFileKind::History && f.file == fichier && !f.moved_aside.empty()) {
+            out = f.moved_aside.string();
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 HistoryLoadResult _preparer() {
     try {
         const std::vector<Json> resumes = operations::_charger_historique_resume();
@@ -185,6 +203,7 @@ HistoryLoadResult _preparer() {
             if (r.file_unreadable) {
                 log_error("Historique illisible : " + HISTORIQUE_FILE().string());
             }
+            r.history_set_aside = historique_mis_de_cote();
             return r;
         }
         operations::EtatDetailsUndo etat;
@@ -196,6 +215,7 @@ HistoryLoadResult _preparer() {
             log_exception("Historique : journal d'annulation illisible");
         }
         HistoryLoadResult r = preparer_depuis(resumes, details, brut);
+        r.history_set_aside = historique_mis_de_cote();
         if (etat.endommage) {
             r.details_endommages = true;
             r.details_illisibles = std::none_of(details.begin(), details.end(),

@@ -56,6 +56,9 @@ struct HistoryLoadResult {
     bool details_endommages = false;
     bool details_illisibles = false;
     std::string details_conserves;
+    // A damaged history file this run set aside (a new history began): where
+    // it is kept; "" otherwise.
+    std::string history_set_aside;
 
     // Anything the page must say could not be read.
     bool incomplete() const { return error.has_value() || records_skipped > 0 || file_unreadable; }

@@ -197,6 +197,17 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
             ->pack({{"pady", List{12, 4}}});
     }
 
+    // A history set aside as damaged: the list below began after it.
+    if (!resultat.history_set_aside.empty()) {
+        W::make<KitLabel>(body, Options{{"text", format_text(texts::texte(lang, "history_set_aside"),
+                                                             {{"fichier", resultat.history_set_aside}})},
+                                        {"font", police(13)},
+                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"wraplength", 850},
+                                        {"justify", "left"}})
+            ->pack({{"pady", List{12, 4}}});
+    }
+
     // A damaged record of the last sort is said as such, with where it was
     // kept: its files are not "nothing to undo".
     if (resultat.details_endommages) {

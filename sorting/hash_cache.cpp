@@ -1,5 +1,6 @@
 #include "sorting/hash_cache.h"
 
+#include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "sorting/durable_write.h"
 #include "sorting/posix_io.h"
@@ -606,22 +607,46 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A damaged cache is only a cache: the run starts from an empty one. It is
+// still moved aside rather than replaced by the next save, and logged. Only
+// the very file that was read goes: a save may have replaced it meanwhile.
+void mettre_de_cote_cache(const fs::path& file, const struct stat& lu, const char* raison) {
+    std::lock_guard lock(g_save_mutex);
+    struct stat maintenant {};
+    if (::lstat(file.c_str(), &maintenant) != 0 || maintenant.st_dev != lu.st_dev || maintenant.st_ino != lu.st_ino) {
+        return;
+    }
+    const Result<fs::path> moved = move_aside_damaged(file);
+    log_error("Cache des empreintes illisible (" + file.string() + ") : " + raison +
+              (moved ? " ; mis de côté sous " + moved.payload.string() + ", le tri repart d'un cache vide"
+                     : " ; laissé en place (" + moved.message + "), le tri repart d'un cache vide"));
+}
+
+}  // namespace
+
 HashCache charger_cache_hashes_depuis(const fs::path& file) {
     HashCache cache;
     FdCloser in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) {
+        return cache;  // missing, or nothing this process may read
+    }
+    struct stat lu {};
+    if (::fstat(in.fd, &lu) != 0) {
         return cache;
     }
     FileChars chars(in.fd);
-    // A byte-order mark is not JSON: such a file reads as empty, like any
-    // other damage, and the next save writes a sound one.
+    // A byte-order mark is not JSON: such a file is damaged like any other.
     if (chars.head(3) == "\xEF\xBB\xBF") {
+        mettre_de_cote_cache(file, lu, "marque d'ordre des octets");
         return cache;
     }
     CacheLoader loader(cache);
     const bool parsed = nlohmann::json::sax_parse(FileCharIterator{&chars}, FileCharIterator{}, &loader);
     if (!parsed || chars.failed()) {
         cache.clear();
+        mettre_de_cote_cache(file, lu, chars.failed() ? "lecture impossible" : "pas un objet JSON");
     }
     return cache;
 }

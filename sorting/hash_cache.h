@@ -108,7 +108,10 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
                                                   std::error_code& ec);
 
 // The cache read from CACHE_HASHES_FILE(); empty when the file is missing,
-// unreadable, not UTF-8, not JSON or not an object. Never fails.
+// unreadable, not UTF-8, not JSON or not an object. A damaged file is moved
+// aside (sorting::move_aside_damaged) and logged rather than left for the
+// next save to replace; being only a cache, nothing else is said. Never
+// fails.
 HashCache _charger_cache_hashes();
 HashCache charger_cache_hashes_depuis(const fs::path& file);
 

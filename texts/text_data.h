@@ -33,5 +33,6 @@ const Chunks& plan_faq();
 const Chunks& ent_faq();
 const Chunks& page_texts();
 const Chunks& texts_engine();
+const Chunks& data_files_texts();
 
 }  // namespace quenza::texts::data

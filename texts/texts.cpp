@@ -32,6 +32,7 @@ Json build_texts() {
     merge_addition(table, build_table(data::texts_v31()));
     merge_addition(table, build_table(data::recovery_texts()));
     merge_addition(table, build_table(data::texts_engine()));
+    merge_addition(table, build_table(data::data_files_texts()));
     return table;
 }
 

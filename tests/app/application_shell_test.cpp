@@ -1,5 +1,10 @@
 #include "app/application_shell.h"
+#include "operations/damaged_files.h"
+#include "operations/undo_store.h"
+#include "platform/text_format.h"
 #include "sorting/durable_write.h"
+#include "texts/text_table.h"
+#include "texts/texts.h"
 
 #include "support/temp_dir.h"
 #include "toolkit/callbacks.h"
@@ -11,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -411,6 +417,114 @@ TEST_F(ShellTest, AShowFromALaterStartBringsTheWindowForward) {
     shell_->_tray_ouvrir();
     EXPECT_TRUE(window_.visible);
     EXPECT_EQ(window_.lifts, 1);
+}
+
+// Damaged data files: told once, in one alert over the window once it is
+// up, and never written over.
+class ShellDamagedFiles : public ShellTest {
+protected:
+    ShellDamagedFiles() { operations::forget_damaged_data_files(); }
+    ~ShellDamagedFiles() override { operations::forget_damaged_data_files(); }
+
+    fs::path aside_of(const std::string& name) {
+        for (const auto& e : fs::directory_iterator(dir_ / "QUENZA")) {
+            if (e.path().filename().string().rfind(name + ".endommage-", 0) == 0) return e.path();
+        }
+        return {};
+    }
+};
+
+TEST_F(ShellDamagedFiles, ADamagedProfileIsToldOnceTheWindowIsUpAndKeptThroughTheNextSave) {
+    dir_.write("QUENZA/profile.json", "{\"first_name\": \"Anne\",");
+    ApplicationShell& app = build();
+    EXPECT_EQ(app.profile, LocalProfile{});
+    const fs::path aside = aside_of("profile.json");
+    ASSERT_FALSE(aside.empty());
+    window_.fire(0);
+    EXPECT_TRUE(alerts_->shown.empty()) << "not before the window is up";
+    window_.fire(ApplicationShell::ALERTE_FICHIERS_MS);
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->titre, texts::texte(texts::FR, "data_damaged_title"));
+    EXPECT_EQ(alerts_->shown[0]->message,
+              format_text(texts::texte(texts::FR, "data_damaged_profile"), {{"fichier", aside.string()}}));
+    EXPECT_EQ(alerts_->shown[0]->kind, "warning");
+    app._avertir_fichiers_endommages();
+    EXPECT_EQ(alerts_->shown.size(), 1u) << "told once";
+
+    builder_->entries = LocalProfile{"Léa", "", ""};
+    window_.close_handler();
+    EXPECT_EQ(test::read_file(aside), "{\"first_name\": \"Anne\",");
+    LocalProfile reread;
+    _charger_profil_local(dir_ / "QUENZA" / "profile.json", reread);
+    EXPECT_EQ(reread.first_name, "Léa");
+}
+
+TEST_F(ShellDamagedFiles, AProfileThatCannotBeSetAsideIsNeverWrittenOver) {
+    dir_.write("QUENZA/profile.json/keep.txt", "kept");
+    ApplicationShell& app = build();
+    window_.fire(0);
+    window_.fire(ApplicationShell::ALERTE_FICHIERS_MS);
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->message,
+              format_text(texts::texte(texts::FR, "data_damaged_profile_kept"),
+                          {{"fichier", (dir_ / "QUENZA" / "profile.json").string()}}));
+    builder_->entries = LocalProfile{"Léa", "", ""};
+    EXPECT_FALSE(app._sauvegarder_profil_local());
+    EXPECT_EQ(test::read_file(dir_ / "QUENZA" / "profile.json" / "keep.txt"), "kept");
+}
+
+TEST_F(ShellDamagedFiles, OneFoundLaterByAWorkerIsToldThroughTheQueue) {
+    ApplicationShell& app = build();
+    window_.fire(0);
+    window_.fire(ApplicationShell::ALERTE_FICHIERS_MS);
+    EXPECT_TRUE(alerts_->shown.empty());
+    dir_.write("QUENZA/undo_history.json", "[{\"operation_id\": ");
+    std::thread worker([] { (void)operations::_charger_historique_resume(); });
+    worker.join();
+    const fs::path aside = aside_of("undo_history.json");
+    ASSERT_FALSE(aside.empty());
+    EXPECT_TRUE(alerts_->shown.empty()) << "no widget from the worker";
+    app.ui_queue()._traiter_file_ui();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->message,
+              format_text(texts::texte(texts::FR, "data_damaged_history"), {{"fichier", aside.string()}}));
+}
+
+TEST_F(ShellDamagedFiles, ABackgroundStartTellsThemWhenTheWindowIsFirstOpened) {
+    dir_.write("QUENZA/profile.json", "[]");
+    enterprise_->config.auto_.actif = true;
+    tray_->icon = true;
+    build(/*arriere_plan=*/true);
+    window_.fire(0);
+    window_.fire(ApplicationShell::ALERTE_FICHIERS_MS);
+    EXPECT_TRUE(alerts_->shown.empty());
+    shell_->_tray_ouvrir();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->message, format_text(texts::texte(texts::FR, "data_damaged_profile"),
+                                                      {{"fichier", aside_of("profile.json").string()}}));
+}
+
+TEST(DamagedFilesAlert, EachFileIsAParagraphInTheWordsOfItsKindInEveryLanguage) {
+    const std::vector<operations::DamagedDataFile> files = {
+        {operations::DataFileKind::History, "/d/undo_history.json", "/d/undo_history.json.endommage-20250101-101010"},
+        {operations::DataFileKind::Mascot, "/d/mascotte.json", {}},
+        {operations::DataFileKind::UndoRecord, "/d/undo_details.json", "/d/undo_details.json.endommage-20250101-101011"},
+    };
+    for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
+        SCOPED_TRACE(lang.str());
+        const AlerteFichiersEndommages a = texte_alerte_fichiers_endommages(lang, files);
+        EXPECT_EQ(a.titre, texts::texte(lang, "data_damaged_title"));
+        EXPECT_EQ(a.message,
+                  format_text(texts::texte(lang, "data_damaged_history"),
+                              {{"fichier", "/d/undo_history.json.endommage-20250101-101010"}}) +
+                      "\n\n" +
+                      format_text(texts::texte(lang, "data_damaged_mascot_kept"), {{"fichier", "/d/mascotte.json"}}) +
+                      "\n\n" +
+                      format_text(texts::texte(lang, "data_damaged_undo_record"),
+                                  {{"fichier", "/d/undo_details.json.endommage-20250101-101011"}}));
+        EXPECT_EQ(a.message.find('{'), std::string::npos) << "every placeholder filled";
+    }
+    EXPECT_EQ(texts::missing_texts(), (std::set<std::pair<std::string, std::string>>{}));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -193,6 +194,8 @@ protected:
     std::vector<std::string> evenements() const {
         std::vector<std::string> out;
         for (const Json& j : recus(serveur_, "/v1/event")) out.push_back(j["e"]);
+        // Each event leaves on a thread of its own: any arrival order.
+        std::sort(out.begin(), out.end());
         return out;
     }
 

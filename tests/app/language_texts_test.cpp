@@ -9,6 +9,8 @@
 #include "app/quenza_app.h"
 #include "app/themed_alerts.h"
 #include "app/wiring.h"
+#include "operations/damaged_files.h"
+#include "operations/undo_store.h"
 #include "pages/history_page.h"
 #include "platform/text_format.h"
 #include "services/alert.h"
@@ -156,10 +158,38 @@ TEST(LanguageTexts, StepTitlesHistoryLinesAndProfileFailureFollowEverySwitch) {
                                      {"_quenza_summary": true, "operation_id": "b", "count": [2]}])");
         EXPECT_TRUE(p.history_shows(
             format_text(texts::texte(lang, "history_records_skipped"), {{"n", 1}})));
-        // A history file that is no list at all.
+        // A history file that is no list at all: set aside as it is, said on
+        // the page and in one alert.
+        operations::forget_damaged_data_files();
         write(HISTORIQUE_FILE(), "pas du JSON");
+        (void)operations::_charger_historique_resume();
+        fs::path aside;
+        for (const auto& e : fs::directory_iterator(HISTORIQUE_FILE().parent_path())) {
+            if (e.path().filename().string().rfind("undo_history.json.endommage-", 0) == 0) aside = e.path();
+        }
+        ASSERT_FALSE(aside.empty());
+        EXPECT_TRUE(p.history_shows(format_text(texts::texte(lang, "history_set_aside"), {{"fichier", aside.string()}})));
+        EXPECT_TRUE(p.pump_until([] { return alerts().size() == 1; }));
+        if (const auto told = alerts(); told.size() == 1) {
+            EXPECT_EQ(told[0]->title(), texts::texte(lang, "data_damaged_title"));
+            EXPECT_EQ(told[0]->message_label()->cget("text").to_text(),
+                      format_text(texts::texte(lang, "data_damaged_history"), {{"fichier", aside.string()}}));
+        }
+        close_alerts();
+        EXPECT_EQ(test::read_file(aside), "pas du JSON");
+        fs::remove(aside);
+        // Left in place, it is unreadable: a folder where the file goes.
+        fs::create_directories(HISTORIQUE_FILE() / "keep");
         EXPECT_TRUE(p.history_shows(texts::texte(lang, "history_read_error")));
-        fs::remove(HISTORIQUE_FILE());
+        EXPECT_TRUE(p.pump_until([] { return alerts().size() == 1; }));
+        if (const auto told = alerts(); told.size() == 1) {
+            EXPECT_EQ(told[0]->message_label()->cget("text").to_text(),
+                      format_text(texts::texte(lang, "data_damaged_history_kept"),
+                                  {{"fichier", HISTORIQUE_FILE().string()}}));
+        }
+        close_alerts();
+        fs::remove_all(HISTORIQUE_FILE());
+        operations::forget_damaged_data_files();
 
         // The profile cannot be written: a folder stands where the file goes.
         fs::create_directories(PROFILE_FILE());

@@ -1,5 +1,6 @@
 #include "operations/undo_store.h"
 
+#include "operations/damaged_files.h"
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -329,3 +331,129 @@ TEST_F(History, ElementsThatAreNotObjectsDisappearAtTheNextWrite) {
     EXPECT_EQ(ids_of(s), (std::vector<std::string>{"op1", "op2"}));
     EXPECT_EQ(s[1]["tri_number"], 6);
 }
+
+// ---------------------------------------------------------------------------
+// A damaged history is moved aside, told once and never written over
+
+namespace {
+
+struct HistoryDamage {
+    const char* name;
+    // Puts what the row is about at the history's place; nothing: missing.
+    std::function<void(const fs::path&)> plant;
+    // What the loader gives.
+    std::vector<std::string> ids;
+    // How the row ends: set aside under a dated name, left where it is
+    // (nothing may then be written), or read as it is.
+    enum { Absent, Read, MovedAside, LeftInPlace } outcome;
+};
+
+void PrintTo(const HistoryDamage& c, std::ostream* os) { *os << c.name; }
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::vector<fs::path> set_aside(const fs::path& file) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) {
+        if (e.path().filename().string().rfind(file.filename().string() + ".endommage-", 0) == 0) {
+            out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+const std::string TWO_SUMMARIES =
+    R"([{"_quenza_summary": true, "operation_id": "op1", "tri_number": 1},)"
+    R"( {"_quenza_summary": true, "operation_id": "op2", "tri_number": 2}])";
+
+}  // namespace
+
+class HistoryDamageTable : public History, public ::testing::WithParamInterface<HistoryDamage> {
+protected:
+    void SetUp() override { forget_damaged_data_files(); }
+    void TearDown() override { forget_damaged_data_files(); }
+};
+
+TEST_P(HistoryDamageTable, TheHistoryTheUserHadIsNeverLost) {
+    const HistoryDamage& c = GetParam();
+    const fs::path file = quenza::HISTORIQUE_FILE();
+    fs::create_directories(file.parent_path());
+    if (c.plant) {
+        c.plant(file);
+    }
+    std::error_code ec;
+    const bool regular = fs::is_regular_file(fs::symlink_status(file, ec));
+    const std::string before = regular ? read_file(file) : std::string();
+
+    std::vector<std::string> ids;
+    for (const Json& s : _charger_historique_resume()) {
+        ids.push_back(s.value("operation_id", ""));
+    }
+    EXPECT_EQ(ids, c.ids);
+    // Read again, as every page and worker does: told once all the same.
+    (void)_charger_historique_resume();
+    const std::vector<DamagedDataFile> told = take_damaged_data_files();
+    const std::vector<fs::path> aside = set_aside(file);
+
+    const bool written = _ecrire_resume_operation({entry("op9", "a.jpg")});
+    switch (c.outcome) {
+        case HistoryDamage::Absent:
+        case HistoryDamage::Read:
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(aside.empty());
+            ASSERT_TRUE(written);
+            ids = ids_of(stored());
+            EXPECT_EQ(ids.back(), "op9");
+            ids.pop_back();
+            EXPECT_EQ(ids, c.ids) << "every stored summary is still there";
+            break;
+        case HistoryDamage::MovedAside:
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(read_file(aside[0]), before) << "the damaged history is kept byte for byte";
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::History, file, aside[0]}));
+            ASSERT_TRUE(written);
+            EXPECT_EQ(ids_of(stored()), std::vector<std::string>{"op9"}) << "a new history starts";
+            EXPECT_EQ(read_file(aside[0]), before);
+            break;
+        case HistoryDamage::LeftInPlace:
+            EXPECT_TRUE(aside.empty());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::History, file, {}}));
+            EXPECT_FALSE(written) << "nothing is written over what cannot be set aside";
+            break;
+    }
+    if (c.outcome == HistoryDamage::LeftInPlace) {
+        if (fs::is_directory(fs::symlink_status(file, ec))) {
+            EXPECT_EQ(read_file(file / "keep.txt"), "kept");
+        } else {
+            EXPECT_TRUE(fs::is_symlink(file));
+            EXPECT_FALSE(fs::exists(file.parent_path() / "nowhere.json")) << "never written through a link";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, HistoryDamageTable,
+    ::testing::Values(
+        HistoryDamage{"Missing", nullptr, {}, HistoryDamage::Absent},
+        HistoryDamage{"Empty", [](const fs::path& f) { write_bytes(f, ""); }, {}, HistoryDamage::MovedAside},
+        HistoryDamage{"OpenBrace", [](const fs::path& f) { write_bytes(f, "{"); }, {}, HistoryDamage::MovedAside},
+        HistoryDamage{"CutShort", [](const fs::path& f) { write_bytes(f, TWO_SUMMARIES.substr(0, 70)); }, {},
+                      HistoryDamage::MovedAside},
+        HistoryDamage{"NotUtf8", [](const fs::path& f) { write_bytes(f, "[{\"operation_id\":\"\xff\"}]"); }, {},
+                      HistoryDamage::MovedAside},
+        HistoryDamage{"ByteOrderMark", [](const fs::path& f) { write_bytes(f, "\xEF\xBB\xBF" + TWO_SUMMARIES); },
+                      {"op1", "op2"}, HistoryDamage::Read},
+        HistoryDamage{"AnObject", [](const fs::path& f) { write_bytes(f, R"({"operation_id": "op1"})"); }, {},
+                      HistoryDamage::MovedAside},
+        HistoryDamage{"Null", [](const fs::path& f) { write_bytes(f, "null"); }, {}, HistoryDamage::MovedAside},
+        HistoryDamage{"AFolder", [](const fs::path& f) { write_bytes(f / "keep.txt", "kept"); }, {},
+                      HistoryDamage::LeftInPlace},
+        HistoryDamage{"ALinkToNothing",
+                      [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere.json", f); }, {},
+                      HistoryDamage::LeftInPlace}),
+    [](const auto& info) { return std::string(info.param.name); });

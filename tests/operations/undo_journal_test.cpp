@@ -1,5 +1,6 @@
 #include "operations/undo_store.h"
 
+#include "operations/damaged_files.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -401,6 +403,114 @@ TEST(UndoCompaction, AJournalThatCannotBeDeletedGivesFalse) {
     EXPECT_FALSE(_compact_undo_journal({move_entry("e1").to_json()}));
     EXPECT_TRUE(fs::exists(quenza::UNDO_JOURNAL_FILE() / "keep.txt"));
 }
+
+// ---------------------------------------------------------------------------
+// A damaged record of the last sort is kept before the next sort replaces
+// it, told once; one that no copy can keep is neither replaced nor removed.
+
+namespace {
+
+struct DetailsDamage {
+    const char* name;
+    std::function<void(const DataDir&, const fs::path&)> plant;  // none: missing
+    std::size_t readable;                                        // entries that still read
+    enum { Absent, Read, Kept, LeftInPlace } outcome;
+};
+
+void PrintTo(const DetailsDamage& c, std::ostream* os) { *os << c.name; }
+
+std::vector<fs::path> copies_of(const fs::path& file) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) {
+        if (e.path().filename().string().rfind(file.filename().string() + ".endommage-", 0) == 0) {
+            out.push_back(e.path());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class DetailsDamageTable : public ::testing::TestWithParam<DetailsDamage> {
+protected:
+    void SetUp() override { forget_damaged_data_files(); }
+    void TearDown() override { forget_damaged_data_files(); }
+};
+
+TEST_P(DetailsDamageTable, TheRecordOfTheLastSortIsNeverLost) {
+    const DetailsDamage& c = GetParam();
+    DataDir data;
+    const fs::path file = quenza::UNDO_DETAILS_FILE();
+    fs::create_directories(file.parent_path());
+    if (c.plant) c.plant(data, file);
+    std::error_code ec;
+    const std::string before = fs::is_regular_file(fs::symlink_status(file, ec)) ? read_file(file) : "";
+
+    EtatDetailsUndo etat;
+    std::size_t readable = 0;
+    for (const Json& e : _charger_historique_brut(&etat)) readable += is_file_entry(e) ? 1 : 0;
+    EXPECT_EQ(readable, c.readable);
+    (void)_charger_historique_brut();  // read again: told once all the same
+    const std::vector<DamagedDataFile> told = take_damaged_data_files();
+    const std::vector<fs::path> copies = copies_of(file);
+
+    // The next sort: its journal, then its compaction over the record.
+    const UndoEntry next = move_entry("next", "op-next");
+    ASSERT_TRUE(_append_undo_journal(next, UndoEntryStatus::Pending));
+    const bool compacted = _compact_undo_journal({next.to_json()});
+    switch (c.outcome) {
+        case DetailsDamage::Absent:
+        case DetailsDamage::Read:
+            EXPECT_FALSE(etat.endommage);
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(copies.empty());
+            EXPECT_TRUE(compacted);
+            break;
+        case DetailsDamage::Kept:
+            EXPECT_TRUE(etat.endommage);
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(etat.conserve, copies[0]);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, copies[0]}));
+            EXPECT_TRUE(compacted);
+            EXPECT_EQ(read_file(copies[0]), before) << "the damaged record is kept byte for byte";
+            break;
+        case DetailsDamage::LeftInPlace:
+            EXPECT_TRUE(etat.endommage);
+            EXPECT_TRUE(copies.empty());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, {}}));
+            EXPECT_FALSE(compacted) << "neither replaced nor removed";
+            EXPECT_EQ(read_file(file / "keep.txt"), "kept");
+            EXPECT_TRUE(fs::exists(quenza::UNDO_JOURNAL_FILE())) << "the new sort's journal is its only record";
+            break;
+    }
+    if (compacted) {
+        const auto now = _charger_historique_brut();
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now[0]["operation_id"], "op-next");
+    }
+    EXPECT_TRUE(take_damaged_data_files().empty()) << "told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, DetailsDamageTable,
+    ::testing::Values(
+        DetailsDamage{"Missing", nullptr, 0, DetailsDamage::Absent},
+        DetailsDamage{"Empty", [](const DataDir& d, const fs::path& f) { d.write(f, ""); }, 0, DetailsDamage::Kept},
+        DetailsDamage{"OpenBrace", [](const DataDir& d, const fs::path& f) { d.write(f, "{"); }, 0,
+                      DetailsDamage::Kept},
+        DetailsDamage{"ByteOrderMark",
+                      [](const DataDir& d, const fs::path& f) {
+                          d.write(f, "\xEF\xBB\xBF" + quenza::dump_json(Json::array({move_entry("a").to_json()})));
+                      },
+                      1, DetailsDamage::Read},
+        DetailsDamage{"AnObject",
+                      [](const DataDir& d, const fs::path& f) { d.write(f, quenza::dump_json(move_entry("a").to_json())); },
+                      0, DetailsDamage::Kept},
+        DetailsDamage{"AFolder", [](const DataDir& d, const fs::path& f) { d.write(f / "keep.txt", "kept"); }, 0,
+                      DetailsDamage::LeftInPlace}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // A kill in the middle of appending loses at most the torn last line.

@@ -1,5 +1,6 @@
 #include "pages/assistant.h"
 
+#include "operations/damaged_files.h"
 #include "platform/text_format.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 
 using namespace quenza;
 using namespace quenza::pages;
@@ -249,6 +252,93 @@ TEST_F(AssistantFixture, EveryBubbleButtonCanCloseItsOwnBubble) {
     EXPECT_TRUE(cadre->_managed);
     EXPECT_EQ(test::read_file(dir / "mascotte.json"), R"({"visible": true})");
 }
+
+// The mascot choice the user made is never replaced silently: a damaged
+// mascotte.json is set aside, told once, and the switch then writes a new
+// one; one that cannot be set aside is never written over.
+struct MascotDamage {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;  // none: missing
+    bool shown;
+    enum { Absent, Read, MovedAside, LeftInPlace } outcome;
+};
+
+void PrintTo(const MascotDamage& c, std::ostream* os) { *os << c.name; }
+
+class MascotDamageTable : public AssistantFixture, public testing::WithParamInterface<MascotDamage> {
+protected:
+    void SetUp() override { operations::forget_damaged_data_files(); }
+    void TearDown() override {
+        AssistantFixture::TearDown();
+        operations::forget_damaged_data_files();
+    }
+};
+
+TEST_P(MascotDamageTable, TheChoiceOnDiskIsNeverLost) {
+    namespace fs = std::filesystem;
+    const MascotDamage& c = GetParam();
+    const fs::path file = dir / "mascotte.json";
+    if (c.plant) c.plant(file);
+    std::error_code ec;
+    const std::string before = fs::is_regular_file(fs::symlink_status(file, ec)) ? test::read_file(file) : "";
+    make();
+    EXPECT_EQ(a->_masc_widget->isVisible(), c.shown);
+    const std::vector<operations::DamagedDataFile> told = operations::take_damaged_data_files();
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("mascotte.json.endommage-", 0) == 0) aside.push_back(e.path());
+    }
+
+    a->_masc_basculer();  // the settings switch
+    turn();
+    EXPECT_EQ(a->_masc_widget->isVisible(), !c.shown) << "the choice holds for this run in every case";
+    const std::string now = c.shown ? R"({"visible": false})" : R"({"visible": true})";
+    switch (c.outcome) {
+        case MascotDamage::Absent:
+        case MascotDamage::Read:
+            EXPECT_TRUE(told.empty());
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(test::read_file(file), now);
+            break;
+        case MascotDamage::MovedAside:
+            ASSERT_EQ(aside.size(), 1u);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (operations::DamagedDataFile{operations::DataFileKind::Mascot, file, aside[0]}));
+            EXPECT_EQ(test::read_file(aside[0]), before) << "kept byte for byte";
+            EXPECT_EQ(test::read_file(file), now);
+            break;
+        case MascotDamage::LeftInPlace:
+            EXPECT_TRUE(aside.empty());
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], (operations::DamagedDataFile{operations::DataFileKind::Mascot, file, {}}));
+            EXPECT_EQ(test::read_file(file / "keep.txt"), "kept") << "nothing written over it";
+            break;
+    }
+    EXPECT_TRUE(operations::take_damaged_data_files().empty()) << "told once";
+}
+
+void plant_mascot(const std::filesystem::path& f, const std::string& bytes) { std::ofstream(f, std::ios::binary) << bytes; }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, MascotDamageTable,
+    testing::Values(
+        MascotDamage{"Missing", nullptr, true, MascotDamage::Absent},
+        MascotDamage{"Empty", [](const std::filesystem::path& f) { plant_mascot(f, ""); }, true,
+                     MascotDamage::MovedAside},
+        MascotDamage{"OpenBrace", [](const std::filesystem::path& f) { plant_mascot(f, "{"); }, true,
+                     MascotDamage::MovedAside},
+        MascotDamage{"ByteOrderMark",
+                     [](const std::filesystem::path& f) { plant_mascot(f, "\xEF\xBB\xBF{\"visible\": false}"); }, false,
+                     MascotDamage::Read},
+        MascotDamage{"AList", [](const std::filesystem::path& f) { plant_mascot(f, "[false]"); }, true,
+                     MascotDamage::MovedAside},
+        MascotDamage{"AFolder",
+                     [](const std::filesystem::path& f) {
+                         std::filesystem::create_directories(f);
+                         plant_mascot(f / "keep.txt", "kept");
+                     },
+                     true, MascotDamage::LeftInPlace}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AssistantFixture, SupportViewRefusesThenFailsThenSucceeds) {
     make("https://127.0.0.1:1/unreachable");

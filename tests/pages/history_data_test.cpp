@@ -145,8 +145,15 @@ TEST_P(Loader, BuildsOneRecordPerOperation) {
     EXPECT_FALSE(r.error.has_value()) << *r.error;
     EXPECT_EQ(r.operation_order, c.order);
     EXPECT_EQ(r.records_skipped, c.skipped);
-    EXPECT_EQ(r.file_unreadable, c.unreadable);
-    EXPECT_EQ(r.incomplete(), c.skipped > 0 || c.unreadable);
+    // A damaged file is set aside and said as such, never shown as an empty
+    // history; it is unreadable in place only when it could not be moved.
+    EXPECT_FALSE(r.file_unreadable);
+    EXPECT_EQ(!r.history_set_aside.empty(), c.unreadable);
+    if (c.unreadable) {
+        EXPECT_EQ(fs::path(r.history_set_aside).parent_path(), HISTORIQUE_FILE().parent_path());
+        EXPECT_EQ(quenza::test::read_file(r.history_set_aside), place(c.history, dir.path()));
+    }
+    EXPECT_EQ(r.incomplete(), c.skipped > 0);
     for (const auto& id : r.operation_order) EXPECT_TRUE(r.operations.count(id)) << id;
     if (!c.order.empty()) {
         const HistoryOperation& newest = r.operations.at(c.order.back());

@@ -1,5 +1,6 @@
 #include "pages/history_page.h"
 
+#include "operations/damaged_files.h"
 #include "operations/fake_operation_ui.h"
 #include "operations/progress.h"
 #include "operations/undo_fixture.h"
@@ -254,20 +255,42 @@ TEST_F(HistoryPageTest, ADamagedRecordOfTheLastSortIsSaidAndWhatReadsStaysOffere
 }
 
 TEST_F(HistoryPageTest, AnUnreadableHistoryIsNotShownAsAnEmptyOne) {
-    const std::pair<const char*, bool> cases[] = {{nullptr, false}, {"[]", false}, {"{\"torn", true}};
-    for (auto [content, damaged] : cases) {
-        fs::remove(HISTORIQUE_FILE());
-        if (content) write(HISTORIQUE_FILE(), content);
+    // A torn file is set aside (and said, with where it went); a folder in
+    // its place cannot be, and is said unreadable.
+    enum Damage { None, SetAside, InPlace };
+    const std::pair<const char*, Damage> cases[] = {
+        {nullptr, None}, {"[]", None}, {"{\"torn", SetAside}, {"folder", InPlace}};
+    for (auto [content, damage] : cases) {
+        operations::forget_damaged_data_files();
+        fs::remove_all(HISTORIQUE_FILE());
+        if (damage == InPlace) {
+            write(HISTORIQUE_FILE() / "keep.txt", "kept");
+        } else if (content) {
+            write(HISTORIQUE_FILE(), content);
+        }
         Bench b;
         b.history->_afficher_historique();
         b.first_batch();
         EXPECT_TRUE(b.history->lignes().empty());
         EXPECT_EQ(text_of(b.summary), "0 tri(s) • 0 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente");
         std::vector<std::string> expected;
-        if (damaged) expected.push_back("⚠️ L’historique n’a pas pu être lu.");
+        if (damage == InPlace) expected.push_back("⚠️ L’historique n’a pas pu être lu.");
+        if (damage == SetAside) {
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(HISTORIQUE_FILE().parent_path())) {
+                if (e.path().filename().string().rfind("undo_history.json.endommage-", 0) == 0) aside.push_back(e.path());
+            }
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(test::read_file(aside[0]), content);
+            expected.push_back("⚠️ L’historique précédent était illisible : il a été mis de côté tel quel sous le nom « " +
+                               aside[0].string() + " ».");
+            fs::remove(aside[0]);
+        }
         expected.push_back("Aucune action récente à annuler.");
         EXPECT_EQ(b.body_label_texts(), expected) << (content ? content : "no file");
     }
+    fs::remove_all(HISTORIQUE_FILE());
+    operations::forget_damaged_data_files();
 }
 
 TEST_F(HistoryPageTest, OnlyTheNewestRefreshDrawsWhateverOrderItsLoadersFinishIn) {

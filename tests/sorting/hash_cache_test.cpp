@@ -131,11 +131,29 @@ TEST(HashCacheFile, DamagedFilesLoadAsEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::path f = dir.write(std::string(c.name) + ".json", c.bytes);
+        const std::string name = std::string(c.name) + ".json";
+        fs::path f = dir.write(name, c.bytes);
         EXPECT_TRUE(charger_cache_hashes_depuis(f).empty());
-        EXPECT_EQ(read_file(f), c.bytes);  // left for the next save to replace
+        // Only a cache, yet still not replaced by the next save: moved aside
+        // as it was, and the run starts from an empty cache.
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path().filename().string().rfind(name + ".endommage-", 0) == 0) aside.push_back(e.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_file(aside[0]), c.bytes);
+        EXPECT_FALSE(fs::exists(f));
+        ASSERT_TRUE(sauvegarder_cache_hashes_vers({}, f));
+        EXPECT_EQ(read_file(f), "{}");
+        EXPECT_EQ(read_file(aside[0]), c.bytes);
     }
     EXPECT_TRUE(charger_cache_hashes_depuis(dir / "missing.json").empty());
+    EXPECT_FALSE(fs::exists(dir / "missing.json"));
+    // A folder in its place reads as empty and stays; no save goes into it.
+    dir.write("folder.json/keep.txt", "kept");
+    EXPECT_TRUE(charger_cache_hashes_depuis(dir / "folder.json").empty());
+    EXPECT_FALSE(sauvegarder_cache_hashes_vers({}, dir / "folder.json"));
+    EXPECT_EQ(read_file(dir / "folder.json" / "keep.txt"), "kept");
 }
 
 TEST(HashCacheFile, ExactBytesAndRoundTripWith64BitValues) {
