@@ -3,6 +3,7 @@
 #include "app/application_shell.h"
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_card.h"
+#include "enterprise/folder_checks.h"
 #include "services/notifier.h"
 #include "services/alert.h"
 #include "toolkit/scrollable.h"
@@ -106,7 +107,10 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         hote_auto_->set_espace(espace_.get());
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
                                                const services::Couleurs& c, const Json& txt) {
-            if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
+            if (moteur_auto_ && espace_) {
+                enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt, true,
+                                          enterprise::verifications_dossiers());
+            }
         };
         espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
                                                    const services::Couleurs& c, const Json& txt) {
