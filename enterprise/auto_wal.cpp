@@ -4,6 +4,7 @@
 #include "sorting/destination_index.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
+#include "sorting/posix_io.h"
 
 #include <atomic>
 #include <cerrno>
@@ -22,23 +23,6 @@ std::atomic<const ScopedJournalAvanceFault::Refus*> g_refus{nullptr};
 fs::path dossier_de(const fs::path& fichier) {
     fs::path d = fichier.parent_path();
     return d.empty() ? fs::path(".") : d;
-}
-
-bool tout_ecrire(int fd, const std::string& texte) {
-    const char* p = texte.data();
-    std::size_t reste = texte.size();
-    while (reste > 0) {
-        const ssize_t n = ::write(fd, p, reste);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        reste -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // A line cut by a crash: the next one starts on a line of its own.
@@ -131,7 +115,7 @@ bool JournalAvance::ecrire(const std::string& ligne) {
     if (fin_dechiree(fd_)) {
         texte.insert(texte.begin(), '\n');
     }
-    if (!tout_ecrire(fd_, texte) || ::fdatasync(fd_) != 0) {
+    if (!sorting::write_full(fd_, texte) || ::fdatasync(fd_) != 0) {
         return false;
     }
     if (cree_) {

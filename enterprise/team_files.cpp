@@ -1,6 +1,7 @@
 #include "enterprise/team_files.h"
 
 #include "sorting/durable_write.h"
+#include "sorting/posix_io.h"
 
 #include <atomic>
 #include <cerrno>
@@ -215,17 +216,8 @@ std::error_code creer_fichier_exclusif(const fs::path& chemin, std::string_view 
         return derniere_erreur();
     }
     std::error_code ec;
-    const char* p = octets.data();
-    std::size_t reste = octets.size();
-    while (reste > 0 && !ec) {
-        const ssize_t n = ::write(fd, p, reste);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ec = derniere_erreur();
-        } else {
-            p += n;
-            reste -= static_cast<std::size_t>(n);
-        }
+    if (!sorting::write_full(fd, octets)) {
+        ec = derniere_erreur();
     }
     if (!ec && (atime_ns != 0 || mtime_ns != 0)) {
         const struct timespec t[2] = {{static_cast<time_t>(atime_ns / 1'000'000'000), static_cast<long>(atime_ns % 1'000'000'000)},

@@ -2,6 +2,7 @@
 
 #include "enterprise/team_files.h"
 #include "platform/json.h"
+#include "sorting/posix_io.h"
 
 #include <openssl/rand.h>
 
@@ -82,17 +83,8 @@ PriseVerrou _equipe_prendre_verrou(const fs::path& chemin, const std::string& po
         const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             std::error_code ec;
-            const char* p = contenu.data();
-            std::size_t reste = contenu.size();
-            while (reste > 0 && !ec) {
-                const ssize_t n = ::write(fd, p, reste);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    ec = derniere_erreur();
-                } else {
-                    p += n;
-                    reste -= static_cast<std::size_t>(n);
-                }
+            if (!sorting::write_full(fd, contenu)) {
+                ec = derniere_erreur();
             }
             struct stat st {};
             if (!ec && ::fstat(fd, &st) != 0) {

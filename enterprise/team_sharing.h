@@ -146,6 +146,9 @@ public:
     const std::optional<TeamPlanRecord>& _equipe_conflit_info() const { return conflit_; }
     bool _equipe_deverrouille() const { return deverrouille_; }
     TravailleurEquipe& travailleur() { return *travailleur_; }
+    // How long the window waits for the shared folder from now on (tests
+    // shorten it to make a folder that hangs, then give it back).
+    void regler_attente_max(std::chrono::milliseconds attente) { s_.attente_max = attente; }
 
 private:
     struct Lecture {

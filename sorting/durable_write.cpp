@@ -1,6 +1,7 @@
 #include "sorting/durable_write.h"
 
 #include "platform/os.h"
+#include "sorting/posix_io.h"
 
 #include <atomic>
 #include <cerrno>
@@ -173,20 +174,7 @@ std::error_code write_file_durably(const fs::path& target,
     std::error_code ec = injected(DurableWriteStep::Write, temp);
     if (!ec) {
         const DurableWriteSink sink = [fd](std::string_view bytes) {
-            const char* p = bytes.data();
-            std::size_t left = bytes.size();
-            while (left > 0) {
-                ssize_t n = ::write(fd, p, left);
-                if (n < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    return last_error();
-                }
-                p += n;
-                left -= static_cast<std::size_t>(n);
-            }
-            return std::error_code{};
+            return write_full(fd, bytes) ? std::error_code{} : last_error();
         };
         try {
             ec = produce(sink);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Descriptor reads shared by hashing and copying.
+// Descriptor reads and writes shared by hashing, copying and durable writes.
 
 #include <cstddef>
+#include <string_view>
 #include <sys/types.h>
 
 namespace quenza::sorting {
@@ -10,5 +11,9 @@ namespace quenza::sorting {
 // Reads until `want` bytes or the end of the file, retrying interrupted
 // reads; the count read, or -1 on an error (errno set).
 ssize_t read_full(int fd, unsigned char* buf, std::size_t want);
+
+// Writes all of `bytes`, retrying interrupted and short writes; false on an
+// error (errno set).
+bool write_full(int fd, std::string_view bytes);
 
 }  // namespace quenza::sorting

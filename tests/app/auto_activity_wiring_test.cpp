@@ -16,6 +16,7 @@
 #include "services/notification_card.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/label.h"
 #include "toolkit/toplevel.h"
@@ -35,51 +36,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-template <class T>
-std::shared_ptr<T> widget(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<T>(d); b && b->cget("text").to_text() == text) return b;
-    }
-    return nullptr;
-}
-
-std::vector<std::string> texts_under(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::string> out;
-    for (const auto& d : all) {
-        if (dynamic_cast<toolkit::KitLabel*>(d.get()) || dynamic_cast<toolkit::KitButton*>(d.get())) {
-            out.push_back(d->cget("text").to_text());
-        }
-    }
-    return out;
-}
-
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+using namespace quenza::test;
 
 void capture(const std::shared_ptr<toolkit::W>& root, const char* nom) {
     const QString dossier = QCoreApplication::applicationDirPath() + "/screenshots";
@@ -185,7 +142,7 @@ protected:
     void open_activity() {
         fenetre_->navigation()._afficher_page("entreprise");
         widget<toolkit::KitButton>(page(), "Activité")->invoke();
-        ASSERT_TRUE(wait_for([&] { return !has(texts_under(page()), "Chargement de l\u2019activité…"); }));
+        ASSERT_TRUE(wait_for([&] { return !has(shown_texts(page()), "Chargement de l\u2019activité…"); }));
         turn();
     }
 
@@ -226,7 +183,7 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     for (const auto& e : m._auto_activite) lignes.push_back(*e.nom + "  \u2192  " + enterprise::dossier_affiche(e));
 
     open_activity();
-    auto vus = texts_under(page());
+    auto vus = shown_texts(page());
     for (const auto& l : lignes) EXPECT_TRUE(has(vus, l)) << l;
     EXPECT_TRUE(has(vus, "Derniers fichiers rangés"));
     show_big();
@@ -259,9 +216,9 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
 
     // The page shows them undone, each ready to be sorted again.
     ASSERT_TRUE(wait_for([&] {
-        return has(texts_under(page()), "\u21BB  Ranger à nouveau les fichiers annulés (2)");
+        return has(shown_texts(page()), "\u21BB  Ranger à nouveau les fichiers annulés (2)");
     }));
-    vus = texts_under(page());
+    vus = shown_texts(page());
     EXPECT_EQ(std::count(vus.begin(), vus.end(), "\u21BB  Ranger à nouveau"), 2);
     EXPECT_TRUE(has(vus, "\u21B6  Annuler aujourd\u2019hui (0)"));
     show_big();

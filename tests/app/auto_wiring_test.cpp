@@ -10,6 +10,7 @@
 #include "enterprise/enterprise_settings.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/label.h"
@@ -24,37 +25,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-template <class T>
-std::shared_ptr<T> widget(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<T>(d); b && b->cget("text").to_text() == text) return b;
-    }
-    return nullptr;
-}
+using namespace quenza::test;
 
 TEST(AutoWiring, TheEnterprisePageSetsUpTheEngineThatFilesADroppedFile) {
     test::TempDir data;

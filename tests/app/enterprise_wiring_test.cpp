@@ -10,6 +10,7 @@
 #include "enterprise/enterprise_settings.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/label.h"
 #include "toolkit/scrollable.h"
@@ -27,51 +28,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-// Runs the event loop until `ready` holds, for at most two seconds.
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-std::vector<std::string> shown_texts(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::string> out;
-    for (const auto& d : all) {
-        if (dynamic_cast<toolkit::KitLabel*>(d.get()) || dynamic_cast<toolkit::KitButton*>(d.get())) {
-            out.push_back(d->cget("text").to_text());
-        }
-    }
-    return out;
-}
-
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
-
-std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->cget("text").to_text() == text) return b;
-    }
-    return nullptr;
-}
+using namespace quenza::test;
 
 struct RunningProgram {
     test::TempDir data;

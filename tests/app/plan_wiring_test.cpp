@@ -12,6 +12,7 @@
 #include "platform/sort_date.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
@@ -33,43 +34,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->_alive && b->cget("text").to_text() == text)
-            return b;
-    }
-    return nullptr;
-}
-
-void type_into(const std::shared_ptr<toolkit::KitEntry>& e, const std::string& text) {
-    e->delete_(0, "end");
-    e->insert(0, text);
-    e->_fire("<KeyRelease>");
-}
+using namespace quenza::test;
 
 // One run of the program over a data folder that outlives it.
 struct Program {

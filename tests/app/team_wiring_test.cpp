@@ -15,6 +15,7 @@
 #include "enterprise/team_store.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -33,82 +34,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-bool wait_for(const std::function<bool()>& ready) {
-    QElapsedTimer t;
-    t.start();
-    while (!ready() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return ready();
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-std::vector<std::shared_ptr<toolkit::KitButton>> buttons(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::shared_ptr<toolkit::KitButton>> out;
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && b->_alive && b->cget("text").to_text() == text)
-            out.push_back(b);
-    }
-    return out;
-}
-
-std::shared_ptr<toolkit::KitButton> button(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    auto all = buttons(w, text);
-    return all.empty() ? nullptr : all.front();
-}
-
-std::vector<std::string> labels(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::string> out;
-    for (const auto& d : all) {
-        if (dynamic_cast<toolkit::KitLabel*>(d.get()) && d->_alive) out.push_back(d->cget("text").to_text());
-    }
-    return out;
-}
-
-bool shows(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    const auto l = labels(w);
-    return std::find(l.begin(), l.end(), text) != l.end();
-}
-
-std::vector<std::shared_ptr<toolkit::KitEntry>> entries(const std::shared_ptr<toolkit::W>& w) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    std::vector<std::shared_ptr<toolkit::KitEntry>> out;
-    for (const auto& d : all) {
-        if (auto e = std::dynamic_pointer_cast<toolkit::KitEntry>(d); e && e->_alive) out.push_back(e);
-    }
-    return out;
-}
-
-void type_into(const std::shared_ptr<toolkit::KitEntry>& e, const std::string& text) {
-    e->delete_(0, "end");
-    e->insert(0, text);
-    e->_fire("<KeyRelease>");
-}
-
-std::shared_ptr<toolkit::KitToplevel> dialog() {
-    std::shared_ptr<toolkit::KitToplevel> d;
-    for (auto& w : toolkit::TOPLEVELS()) {
-        if (auto t = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); t && t->_alive) d = t;
-    }
-    return d;
-}
+using namespace quenza::test;
 
 // One computer: a run of the program over its own data folder and user.
 struct Station {

@@ -280,9 +280,12 @@ TEST_F(TeamSharing, AReadStartedBeforeASaveNeverUndoesIt) {
 }
 
 TEST_F(TeamSharing, ASaveTheFolderTakesTooLongToAnswerIsToldAndAppliedWhenItLands) {
-    StationTest lent(dir_ / "Lent", {"POSTE-L", "", ""}, 100ms);
+    StationTest lent(dir_ / "Lent", {"POSTE-L", "", ""});
     ASSERT_EQ(lent.equipe->creer(partage_.string(), false, "", ""), "");
     lent.finir();
+    // Only the stuck saves get the short wait: a sound save on a busy disk
+    // may need more than it.
+    lent.equipe->regler_attente_max(100ms);
     {
         // Stuck before taking the lock: the window stops waiting, the save
         // is abandoned and writes nothing.
@@ -308,7 +311,10 @@ TEST_F(TeamSharing, ASaveTheFolderTakesTooLongToAnswerIsToldAndAppliedWhenItLand
     EXPECT_EQ(fichier_plan().at("revision"), 2);
     EXPECT_EQ(lent.equipe->_equipe_info()->revision, 2);
     EXPECT_EQ(lent.equipe->_equipe_base_edition()->revision, 2);
+    // The folder answers again: the next save lands on top of the late one.
+    lent.equipe->regler_attente_max(ATTENTE_EQUIPE_MAX);
     EXPECT_TRUE(lent.equipe->_equipe_ecrire_plan(plan_avec("Ensuite")));
+    EXPECT_EQ(fichier_plan().at("revision"), 3);
 }
 
 TEST_F(TeamSharing, ChangingTheCode) {
