@@ -21,6 +21,8 @@
 #include "services/alert.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "texts/enterprise_texts.h"
+#include "texts/text_table.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -342,6 +344,36 @@ TEST(LaunchWiring, APlanSwitchedOffAfterTheClickRefusesTheSortAndMovesNothing) {
     EXPECT_FALSE(p.shell().operation_en_cours());
     EXPECT_EQ(arbre(tmp / "Bureau"), (std::vector<std::string>{"facture-44.pdf", "vacances.jpg"}));
     EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
+}
+
+}  // namespace
+}  // namespace quenza::app
+
+namespace quenza::app {
+namespace {
+
+// The automatic card of the running program takes the same folder checks:
+// a synchronised destination and a watched folder on the network warn.
+TEST(LaunchWiring, TheAutomaticCardWarnsOfACloudDestinationAndANetworkWatchedFolder) {
+    Programme p;
+    fs::create_directories(p.tmp / "Dropbox" / "Rangement");
+    fs::create_directories(p.tmp / "Bureau");
+    p.shell().ent_config.auto_.destination = (p.tmp / "Dropbox" / "Rangement").string();
+    p.shell().ent_config.auto_.dossiers = {"//nas/partage/Scans", (p.tmp / "Bureau").string()};
+    p.fenetre->navigation()._afficher_page("entreprise");
+    p.e->espace()->_ent_changer_onglet(enterprise::ONGLET_AUTO);
+    turn();
+    EXPECT_TRUE(trouver<toolkit::KitLabel>(
+        p.page(), "\u26A0  This folder is synchronized with Dropbox: files filed here will also be sent online. "
+                  "Choose a folder on your PC instead if you want to keep them only locally."));
+    std::vector<std::shared_ptr<toolkit::W>> tout;
+    collect(p.page(), tout);
+    const std::string reseau = texts::map_text(texts::_ent_textes(texts::EN), "ENT_TEXTS", "auto_network_warn");
+    const auto n = std::count_if(tout.begin(), tout.end(), [&](const auto& w) {
+        return dynamic_cast<toolkit::KitLabel*>(w.get()) && w->cget("text").to_text().find(reseau) != std::string::npos;
+    });
+    EXPECT_EQ(n, 1) << "only the share warns";
+    p.capture("auto_card_warnings_EN", "1440x1500");
 }
 
 }  // namespace
