@@ -23,6 +23,7 @@
 #include "support/temp_dir.h"
 #include "texts/enterprise_texts.h"
 #include "texts/text_table.h"
+#include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -374,6 +375,34 @@ TEST(LaunchWiring, TheAutomaticCardWarnsOfACloudDestinationAndANetworkWatchedFol
     });
     EXPECT_EQ(n, 1) << "only the share warns";
     p.capture("auto_card_warnings_EN", "1440x1500");
+}
+
+}  // namespace
+}  // namespace quenza::app
+
+namespace quenza::app {
+namespace {
+
+// No Move or Copy is ever asked for here: with no destination chosen the
+// card's Preview shows the missing-folders alert and starts nothing.
+TEST(LaunchWiring, APreviewWithoutADestinationSaysTheFoldersAreMissingAndNeverAsksMoveOrCopy) {
+    Programme p;
+    fs::create_directories(p.tmp / "Bureau");
+    p.shell().dossier_source = (p.tmp / "Bureau").string();
+    p.fenetre->navigation()._afficher_page("entreprise");
+    p.e->espace()->_reconstruire_page_entreprise();
+    turn();
+    p.carte().carte().simulation.lock()->invoke();
+    const std::string manque = texts::texte(texts::EN, "msg_missing_folders_body");
+    ASSERT_TRUE(p.attendre_que([&] {
+        for (auto& a : fenetres<services::QUENZAAlert>()) {
+            if (trouver<toolkit::KitLabel>(a, manque)) return true;
+        }
+        return false;
+    }));
+    EXPECT_FALSE(p.shell().operation_en_cours());
+    EXPECT_EQ(fenetres<services::QUENZAAlert>().size(), 1u);
+    p.fermer_fenetres();
 }
 
 }  // namespace
