@@ -109,6 +109,7 @@ TEST(CloudCheck, RootsOfTheEnvironmentThenTheNameTable) {
     fs::create_directories(d / "Sync" / "Factures");
     fs::create_directories(d / "Sync2");
     fs::create_directories(d / "Local");
+    fs::create_directory_symlink(d / "Sync", d / "Lien");
     const std::string racine = (d / "Sync").string();
     struct Row {
         std::string nom;
@@ -121,6 +122,10 @@ TEST(CloudCheck, RootsOfTheEnvironmentThenTheNameTable) {
         {"below the root", {{"OneDrive", racine}}, racine + "/Factures", "OneDrive"},
         {"below, not yet made", {{"OneDriveCommercial", racine}}, racine + "/Nouveau/2026", "OneDrive"},
         {"through dots", {{"OneDrive", racine}}, (d / "Local" / ".." / "Sync" / "Factures").string(), "OneDrive"},
+        {"through a link", {{"OneDrive", racine}}, (d / "Lien" / "Factures").string(), "OneDrive"},
+        {"root named by a link", {{"OneDriveConsumer", (d / "Lien").string()}}, racine + "/Factures", "OneDrive"},
+        {"a root that cannot be resolved", {{"OneDrive", std::string("/x\0y", 5)}, {"OneDriveCommercial", racine}},
+         racine, "OneDrive"},
         {"beside the root", {{"OneDrive", racine}}, (d / "Sync2").string(), std::nullopt},
         {"empty variable", {{"OneDrive", ""}}, racine, std::nullopt},
         {"no variable", {}, racine, std::nullopt},
