@@ -5,6 +5,7 @@
 #include "app/plan_wiring.h"
 #include "app/wiring.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
 #include "toolkit/label.h"
 #include "toolkit/progressbar.h"
 
@@ -79,7 +80,11 @@ void LancementBranchement::creer(enterprise::EnterpriseWorkspace& espace) {
         pages::OrganisePage* o = page();
         if (!o) return;
         if (source) {
-            if (auto dest = o->btn_dest.lock()) dest->configure({{"state", "normal"}});
+            try {
+                if (auto dest = o->btn_dest.lock()) dest->configure({{"state", "normal"}});
+            } catch (const toolkit::KitError&) {
+                // A button going away: the source is chosen all the same.
+            }
         }
         o->_mettre_a_jour_chemins_affiches();
         o->_maj_resume_config();

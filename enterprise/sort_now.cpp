@@ -209,14 +209,7 @@ void LancementEntreprise::choisir(bool source) {
     const std::string choisi = toolkit::askdirectory({{"initialdir", depart}});
     if (!choisi.empty() && cible) {
         *cible = choisi;
-        if (s_.apres_choix) {
-            try {
-                s_.apres_choix(source);
-            } catch (const toolkit::KitError&) {
-                // The Organise page is not built or is going: the folder
-                // stays chosen.
-            }
-        }
+        if (s_.apres_choix) s_.apres_choix(source);
     }
     espace_._reconstruire_page_entreprise();
 }

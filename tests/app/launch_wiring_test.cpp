@@ -316,6 +316,10 @@ TEST(LaunchWiring, AnOrganiseSortIgnoresThePlanEvenAfterASortNow) {
     p.carte().carte().simulation.lock()->invoke();
     p.attendre_operation();
     EXPECT_TRUE(p.e->espace()->_tri_entreprise);
+    const auto resumes = fenetres<pages::SummaryWindow>();
+    ASSERT_EQ(resumes.size(), 1u);
+    ASSERT_EQ(resumes[0]->_groupes.size(), 1u);
+    EXPECT_NE(resumes[0]->_groupes[0].label.find("Factures"), std::string::npos) << "the preview follows the plan";
     p.fermer_fenetres();
     EXPECT_EQ(arbre(tmp / "Bureau"), (std::vector<std::string>{"facture-44.pdf"}));
 
