@@ -20,6 +20,7 @@
 #include "plan/plan_storage.h"
 #include "services/alert.h"
 #include "sorting/date_reader.h"
+#include "sorting/tables.h"
 #include "support/temp_dir.h"
 #include "texts/enterprise_texts.h"
 #include "texts/text_table.h"
@@ -229,6 +230,13 @@ struct Programme {
         o().var_filter_name->set(true);
         o().entry_filter_name.lock()->insert(0, "zzz");
         o().slider_min_size.lock()->set(500);
+        // Every option of the photos off: an Organise sort would leave them.
+        if (auto* photos = o().category_vars.find(CAT_IMAGES)) {
+            photos->var_iso->set(false);
+            photos->var_annee->set(false);
+            photos->var_mois->set(false);
+        }
+        o().var_clean_empty->set(true);
     }
 };
 
