@@ -508,6 +508,40 @@ TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
     }
 }
 
+// An undo cut off after writing its record, before the history: the next
+// one has nothing left to put back, says so, and the history reads undone.
+TEST(UndoWorker, AnUndoCutOffBeforeTheHistoryIsRecordedUndoneByTheNext) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 4);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.sort_all(before);
+    sort.finish();
+    const Json sorted = last_summary();
+    {
+        const std::string history = quenza::HISTORIQUE_FILE().filename().string();
+        quenza::sorting::ScopedDurableWriteFault fault(
+            [&](quenza::sorting::DurableWriteStep step, const fs::path& temp) {
+                const bool of_history = temp.filename().string().rfind(history, 0) == 0;
+                return step == quenza::sorting::DurableWriteStep::Open && of_history
+                           ? std::make_error_code(std::errc::io_error)
+                           : std::error_code{};
+            });
+        undo();
+    }
+    ASSERT_EQ(read_tree(w.src()), before);
+    ASSERT_EQ(statuses_on_disk(), std::vector<std::string>(4, "undone"));
+    ASSERT_EQ(last_summary(), sorted);
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "info");
+    EXPECT_EQ(r.fin.body, quenza::texts::texte(quenza::texts::FR, "msg_undo_none"));
+    Json expected = sorted;
+    expected["status"] = "undone";
+    EXPECT_EQ(last_summary(), expected) << "the same summary, its number kept";
+    EXPECT_EQ(_charger_historique_resume().size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // A child process killed at chosen and random points of an undo: a second
 // undo, or a start-up recovery and then an undo, ends with every file at its
@@ -610,6 +644,7 @@ TEST(UndoKill, KilledUndoLosesNothing) {
         EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
         EXPECT_EQ(read_tree(w.src()), before) << "every file is back, whole";
         EXPECT_TRUE(read_tree(w.dst()).empty());
+        EXPECT_EQ(last_summary()["status"], "undone") << "the history says the sort was undone";
     }
     EXPECT_GE(killed_mid_undo, 12) << "most rounds must really cut an undo short";
 }
