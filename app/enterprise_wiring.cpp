@@ -3,6 +3,7 @@
 #include "app/application_shell.h"
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_card.h"
+#include "enterprise/auto_days.h"
 #include "services/notifier.h"
 #include "services/alert.h"
 #include "toolkit/scrollable.h"
@@ -72,6 +73,7 @@ public:
     void withdraw() override {
         if (b_.app_) b_.app_->window().withdraw();
     }
+    bool operation_en_cours() const override { return b_.app_ && b_.app_->operation_en_cours(); }
 
 private:
     EntrepriseBranchement& b_;
@@ -97,20 +99,38 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         sa.maj_tray = [this] {
             if (tray_) tray_->_auto_maj_tray();
         };
-        hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(std::move(sa));
+        hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(sa);
+        hote_perso_ = std::make_shared<enterprise::HoteAutoParticulier>(sa);
         moteur_auto_ = std::make_shared<enterprise::AutoEngine>(*hote_auto_);
         p.moteur = moteur_auto_;
+        // Made by the start-up once the enterprise engine is set; its state
+        // comes from its own files.
+        p.creer_moteur_perso = [this]() -> std::shared_ptr<enterprise::MoteurAuto> {
+            moteur_perso_ = std::make_shared<enterprise::AutoEngine>(*hote_perso_);
+            moteur_perso_->_auto_initialiser_etat();
+            return moteur_perso_;
+        };
         p.tray = tray_;
-        tray_->attacher(app, [this] { return moteur_auto_.get(); });
+        tray_->attacher(app, [this] { return moteur_auto_.get(); }, [this] { return moteur_perso_.get(); });
         espace_ = std::make_unique<enterprise::EnterpriseWorkspace>(std::move(p));
         hote_auto_->set_espace(espace_.get());
+        hote_perso_->set_espace(espace_.get());
+        page_auto_ = std::make_unique<enterprise::PageAutomatique>(*espace_, [this] { return moteur_perso_.get(); });
+        auto construire_page_auto = [this] {
+            if (page_auto_) page_auto_->_construire_page_auto();
+        };
+        hote_perso_->set_construire_page(construire_page_auto);
+        espace_->vues()._construire_page_auto = construire_page_auto;
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
                                                const services::Couleurs& c, const Json& txt) {
             if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
         };
         espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
                                                    const services::Couleurs& c, const Json& txt) {
-            if (moteur_auto_ && espace_) enterprise::_ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt);
+            if (moteur_auto_ && espace_) {
+                enterprise::_ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt,
+                                              enterprise::dessin_jours(*moteur_auto_, *espace_));
+            }
         };
         for (const auto& f : a_la_creation) {
             if (f) f(*espace_);
@@ -138,8 +158,17 @@ void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
 void EntrepriseBranchement::liberer() {
     if (app_ && tray_) tray_->detacher();
     if (hote_auto_) hote_auto_->set_espace(nullptr);
+    if (hote_perso_) {
+        hote_perso_->set_espace(nullptr);
+        hote_perso_->set_construire_page({});
+    }
+    page_auto_.reset();
     espace_.reset();
+    // Each engine goes before its host: its batch and undo threads are
+    // joined first, and they post through that host.
+    moteur_perso_.reset();
     moteur_auto_.reset();
+    hote_perso_.reset();
     hote_auto_.reset();
     app_ = nullptr;
 }
@@ -155,6 +184,14 @@ std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks) 
     };
     hooks.reconstruire_page_entreprise = [p] {
         if (p->espace_) p->espace_->_reconstruire_page_entreprise();
+    };
+    hooks.creer_page_auto = [p](const std::shared_ptr<toolkit::W>& pages, const Palette&) {
+        if (!p->page_auto_) return;
+        p->page_auto_->_creer_page_auto(pages, services::_app_et_palette(pages).second);
+        if (auto f = p->fenetre.lock()) f->pw.page_auto = p->page_auto_->page_auto();
+    };
+    hooks.construire_page_auto = [p] {
+        if (p->page_auto_) p->page_auto_->_construire_page_auto();
     };
     return b;
 }

@@ -20,6 +20,7 @@
 #include "app/tray_adapter.h"
 #include "enterprise/auto_engine.h"
 #include "enterprise/auto_host.h"
+#include "enterprise/auto_personal.h"
 #include "enterprise/enterprise_workspace.h"
 
 #include <functional>
@@ -57,6 +58,10 @@ public:
     // The enterprise engine of automatic sorting (null before the settings
     // are read).
     enterprise::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }
+    // The personal engine (null until the enterprise start-up has made it)
+    // and the sidebar's Automatic page that shows it.
+    enterprise::AutoEngine* moteur_perso() const { return moteur_perso_.get(); }
+    enterprise::PageAutomatique* page_auto() const { return page_auto_.get(); }
 
     // The tray icon of both engines, for the shell's services; another one
     // (a test's, on a fake tray) may take its place before the shell is
@@ -79,11 +84,14 @@ private:
     ApplicationShell* app_ = nullptr;
     std::shared_ptr<enterprise::HoteAutoEntreprise> hote_auto_;
     std::shared_ptr<enterprise::AutoEngine> moteur_auto_;
+    std::shared_ptr<enterprise::HoteAutoParticulier> hote_perso_;
+    std::shared_ptr<enterprise::AutoEngine> moteur_perso_;
+    std::unique_ptr<enterprise::PageAutomatique> page_auto_;
     std::shared_ptr<BranchementTray> tray_ = std::make_shared<BranchementTray>();
     std::unique_ptr<enterprise::EnterpriseWorkspace> espace_;
 };
 
-// Sets the builder hooks of the Enterprise page.
+// Sets the builder hooks of the Enterprise page and of the Automatic page.
 std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks);
 
 }  // namespace quenza::app

@@ -251,7 +251,10 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
         return box;
     };
     r.notifications = option("notifications", "auto_notif", cfg.notifications);
-    r.demarrage = option("demarrage", "auto_startup", cfg.demarrage);
+    // One session start serves both engines: both cards show whether it is
+    // there.
+    const AutoSortSettings* autre = moteur.host().reglages_autre_moteur();
+    r.demarrage = option("demarrage", "auto_startup", cfg.demarrage || (autre && autre->demarrage));
     W::make<KitFrame>(carte, Value(), 14, Options{{"fg_color", "transparent"}})->pack({{"fill", "x"}});
 
     auto jamais = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},

@@ -747,9 +747,24 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     if (sorting::_emplacement_systeme_protege(fs::path(dossier), sorting::_chemins_systeme_proteges())) {
         return host_.texte("auto_err_protected");
     }
-    const std::string& dest = host_.reglages().destination;
-    if (!dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest))) {
+    // A watched folder at or under a destination would take back what was
+    // just filed there, again and again.
+    auto sous = [&](const std::string& dest) {
+        return !dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest));
+    };
+    if (sous(host_.reglages().destination)) {
         return host_.texte("auto_err_watch_dest");
+    }
+    if (const AutoSortSettings* autre = host_.reglages_autre_moteur()) {
+        // Watched by both, a file one engine puts back by an undo is new to
+        // the other, which files it again.
+        if (std::any_of(autre->dossiers.begin(), autre->dossiers.end(),
+                        [&](const std::string& d) { return _ent_meme_dossier(dossier, d); })) {
+            return host_.texte("auto_err_other_engine");
+        }
+        if (sous(autre->destination)) {
+            return host_.texte("auto_err_watch_other_dest");
+        }
     }
     return {};
 }
@@ -758,10 +773,16 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
     if (sorting::_emplacement_systeme_protege(fs::path(destination), sorting::_chemins_systeme_proteges())) {
         return host_.texte("auto_err_protected");
     }
-    for (const auto& d : host_.reglages().dossiers) {
-        if (_ent_meme_dossier(destination, d) || _ent_dans_dossier(d, destination)) {
-            return host_.texte("auto_err_dest_watched");
-        }
+    auto tient = [&](const std::vector<std::string>& dossiers) {
+        return std::any_of(dossiers.begin(), dossiers.end(), [&](const std::string& d) {
+            return _ent_meme_dossier(destination, d) || _ent_dans_dossier(d, destination);
+        });
+    };
+    if (tient(host_.reglages().dossiers)) {
+        return host_.texte("auto_err_dest_watched");
+    }
+    if (const AutoSortSettings* autre = host_.reglages_autre_moteur(); autre && tient(autre->dossiers)) {
+        return host_.texte("auto_err_dest_other_watched");
     }
     return {};
 }
@@ -797,7 +818,12 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     } else if (cle == "notifications") {
         cfg.notifications = json_truthy(valeur);
     } else if (cle == "demarrage") {
+        // One entry starts the program for both engines: both boxes say
+        // whether it is there, and either one sets it for both.
         cfg.demarrage = json_truthy(valeur);
+        if (AutoSortSettings* autre = host_.reglages_autre_moteur()) {
+            autre->demarrage = cfg.demarrage;
+        }
     } else {
         return;
     }
@@ -886,7 +912,8 @@ void AutoEngine::_auto_destination_commune() {
     if (partage.empty()) {
         return;
     }
-    auto hors_ligne = [&] { host_.alerte(host_.texte("auto_dest"), host_.texte("team_err_offline"), "warning"); };
+    // Told in the Enterprise message box, with nothing to run after it.
+    auto hors_ligne = [&] { host_.dialogue(host_.texte("auto_dest"), host_.texte("team_err_offline"), {}); };
     // A shared folder that is not there is offline, never made again here:
     // a folder made on this computer would be seen by no other station.
     std::error_code ec;

@@ -62,6 +62,11 @@ public:
 
     // The live settings block ("auto" or "auto_perso").
     virtual AutoSortSettings& reglages() = 0;
+    // The other engine's live block, for what the two engines share (the
+    // one session start) and keep apart (a folder is watched by one engine
+    // only, and no engine's destination holds the other's watched folders);
+    // null when there is no other engine.
+    virtual AutoSortSettings* reglages_autre_moteur() { return nullptr; }
     // Writes the whole settings file. A failure is the host's to tell: the
     // change stays in memory and applies until the program closes, so the
     // action that made it goes on.

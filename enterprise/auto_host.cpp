@@ -15,6 +15,10 @@ HoteAutoEntreprise::~HoteAutoEntreprise() = default;
 
 AutoSortSettings& HoteAutoEntreprise::reglages() { return espace_ ? espace_->ent_config().auto_ : sans_espace_; }
 
+AutoSortSettings* HoteAutoEntreprise::reglages_autre_moteur() {
+    return espace_ ? &espace_->ent_config().auto_perso : nullptr;
+}
+
 bool HoteAutoEntreprise::sauver_reglages() { return espace_ && espace_->_ent_sauver_config(); }
 
 fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_DIR() / FICHIERS_ENTREPRISE().nom(role); }
@@ -57,33 +61,14 @@ void HoteAutoEntreprise::reconstruire_page() {
     }
 }
 
-bool HoteAutoEntreprise::onglet_rafraichi() const {
-    if (!espace_ || !services_.page_courante || services_.page_courante() != "entreprise") {
-        return false;
-    }
-    const int o = espace_->_ent_onglet;
-    return o == ONGLET_ENSEMBLE || o == ONGLET_AUTO || o == ONGLET_ACTIVITE;
-}
-
 void HoteAutoEntreprise::rafraichir_apres_lot() {
-    if (!onglet_rafraichi() || rafraichissement_prevu_) {
+    if (!espace_ || !services_.page_courante || services_.page_courante() != "entreprise") {
         return;
     }
-    rafraichissement_prevu_ = true;
-    std::weak_ptr<bool> vivant = vivant_;
-    espace_->hote().after(RAFRAICHISSEMENT_MS, [this, vivant] {
-        if (!vivant.lock()) {
-            return;
-        }
-        rafraichissement_prevu_ = false;
-        try {
-            if (onglet_rafraichi() && !operation_en_cours()) {
-                espace_->_reconstruire_page_entreprise();
-            }
-        } catch (...) {
-            log_exception("Exception dans un rappel de l'interface :");
-        }
-    });
+    const int o = espace_->_ent_onglet;
+    if (o == ONGLET_ENSEMBLE || o == ONGLET_AUTO || o == ONGLET_ACTIVITE) {
+        espace_->_ent_rafraichir_differe();
+    }
 }
 
 void HoteAutoEntreprise::notifier(const std::string& titre, const std::string& texte) {

@@ -40,10 +40,8 @@ struct ServicesAutoApplication {
     std::function<std::filesystem::path()> programme;
 };
 
-class HoteAutoEntreprise final : public AutoHost {
+class HoteAutoEntreprise : public AutoHost {
 public:
-    static constexpr int RAFRAICHISSEMENT_MS = 3000;
-
     explicit HoteAutoEntreprise(ServicesAutoApplication services);
     ~HoteAutoEntreprise() override;
 
@@ -51,6 +49,8 @@ public:
     void set_espace(EnterpriseWorkspace* espace) { espace_ = espace; }
 
     AutoSortSettings& reglages() override;
+    // The personal engine's block.
+    AutoSortSettings* reglages_autre_moteur() override;
     bool sauver_reglages() override;
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
@@ -65,10 +65,8 @@ public:
     bool operation_en_cours() const override;
     bool controle_operation() const override;
     void reconstruire_page() override;
-    // One rebuild 3 s later while the Enterprise page shows the overview,
-    // the automatic or the activity sub-tab, at most one pending; checked
-    // again when it comes, so a sub-tab the user has turned to since (the
-    // plan editor, the team) is never torn down under their edits.
+    // While the Enterprise page shows the overview, the automatic or the
+    // activity sub-tab: the page's deferred rebuild.
     void rafraichir_apres_lot() override;
     void notifier(const std::string& titre, const std::string& texte) override;
     void poster_ui(std::function<void()> f) override;
@@ -85,13 +83,15 @@ public:
     // The Enterprise question dialog.
     void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override;
 
-private:
-    bool onglet_rafraichi() const;
+protected:
+    EnterpriseWorkspace* espace() const { return espace_; }
+    const ServicesAutoApplication& services() const { return services_; }
+    AutoSortSettings& sans_espace() { return sans_espace_; }
 
+private:
     ServicesAutoApplication services_;
     EnterpriseWorkspace* espace_ = nullptr;
     AutoSortSettings sans_espace_;
-    bool rafraichissement_prevu_ = false;
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
 };
 

@@ -392,6 +392,21 @@ void EnterpriseWorkspace::_ent_changer_onglet(int index) {
     _reconstruire_page_entreprise();
 }
 
+void EnterpriseWorkspace::_ent_rafraichir_differe(int delai) {
+    if (_ent_rafraichissement_prevu) {
+        return;
+    }
+    _ent_rafraichissement_prevu = true;
+    plus_tard(delai, [this] {
+        _ent_rafraichissement_prevu = false;
+        const bool onglet_suivi =
+            _ent_onglet == ONGLET_ENSEMBLE || _ent_onglet == ONGLET_AUTO || _ent_onglet == ONGLET_ACTIVITE;
+        if (*etat_.current_page == "entreprise" && onglet_suivi && !hote_->operation_en_cours()) {
+            _reconstruire_page_entreprise();
+        }
+    }, "rafraichissement différé");
+}
+
 void EnterpriseWorkspace::_ent_suivre_langue() {
     try {
         tray_->_auto_maj_tray();

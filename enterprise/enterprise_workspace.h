@@ -49,6 +49,9 @@ inline constexpr int PREMIER_TICK_EQUIPE_MS = 60000;
 // Rebuild after a mode choice, outside the click that asked for it.
 inline constexpr int RECONSTRUCTION_DIFFEREE_MS = 10;
 inline constexpr int REOUVERTURE_EDITEUR_MS = 50;
+// The page rebuild that follows automatic batches comes this long after
+// the first batch of a burst.
+inline constexpr int RAFRAICHISSEMENT_DIFFERE_MS = 3000;
 // Folder names shown on the overview's plan card.
 inline constexpr std::size_t MAX_DOSSIERS_APERCU = 12;
 
@@ -136,6 +139,15 @@ public:
     // The same 10 ms later, outside the click that asked for it.
     void reconstruire_plus_tard();
     void _ent_changer_onglet(int index);
+    // One rebuild `delai` ms from now, however many calls come meanwhile;
+    // when it comes it happens only while the Enterprise page still shows
+    // the overview, the automatic or the activity sub-tab and no operation
+    // runs, so a sub-tab the user has turned to since (the plan editor and
+    // its unsaved rows, the team screens) is never torn down under them.
+    void _ent_rafraichir_differe(int delai = RAFRAICHISSEMENT_DIFFERE_MS);
+    // `f` once, `ms` later on the main window's timer, never after the
+    // workspace is gone; what it raises is logged under `nom`.
+    void plus_tard(int ms, std::function<void()> f, const char* nom);
     // After a language switch has rebuilt the page: the tray menu, then a
     // plan editor window opened afresh in the new language.
     void _ent_suivre_langue();
@@ -198,13 +210,12 @@ public:
     int _ent_act_generation = 0;
     // The operation being started comes from the Enterprise page.
     bool _tri_entreprise = false;
+    // A deferred rebuild is armed and has not come yet.
+    bool _ent_rafraichissement_prevu = false;
 
 private:
     void avertir_fichier_endommage();
     void etape(const char* nom, const std::function<void()>& f);
-    // `f` once, `ms` later on the main window's timer, never after the
-    // workspace is gone; what it raises is logged.
-    void plus_tard(int ms, std::function<void()> f, const char* nom);
     void construire_page(const std::shared_ptr<toolkit::W>& page);
 
     EtatApplication etat_;

@@ -122,6 +122,8 @@ public:
     virtual std::vector<std::string> arguments() const = 0;
     // Hides the main window (a background start).
     virtual void withdraw() = 0;
+    // A simulation, a sort or an undo of the main window runs.
+    virtual bool operation_en_cours() const { return false; }
 };
 
 // A view of the Enterprise page: packs its cards into `parent` from top to

@@ -12,11 +12,17 @@
 #include "app/wiring.h"
 #include "pages/organise_page.h"
 #include "enterprise/auto_activity.h"
+#include "enterprise/auto_days.h"
 #include "enterprise/enterprise_settings.h"
 #include "services/notification_card.h"
 #include "sorting/date_reader.h"
+#include "platform/text_format.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
+#include "texts/enterprise_texts.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/textbox.h"
+#include "toolkit/toggle.h"
 #include "toolkit/button.h"
 #include "toolkit/label.h"
 #include "toolkit/toplevel.h"
@@ -233,6 +239,114 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     moteur._auto_traiter();
     EXPECT_FALSE(moteur._auto_travail_en_cours);
     EXPECT_TRUE(fs::exists(w_ / "note.txt"));
+}
+
+// The sidebar's Automatic page: a user watches a folder of their own,
+// chooses where its files go and turns it on; the tray icon comes with it;
+// a file dropped in is filed by the personal engine alone, and its day
+// shows on the page with the list of that day's files.
+TEST_F(AutoProgram, TheAutomaticPageWatchesAPersonalFolderAndShowsItsDays) {
+    const fs::path w2 = data_ / "Mes documents";
+    const fs::path d2 = data_ / "Rangé";
+    fs::create_directories(w2);
+    fs::create_directories(d2);
+    start(false);
+    const Json txt = texts::_ent_textes(texts::FR);
+    auto t = [&](const char* k) { return txt.at(k).get<std::string>(); };
+    auto page = [&] { return fenetre_->pw.page_auto.lock(); };
+    auto choisir = [](const fs::path& d) {
+        toolkit::set_directory_chooser(
+            [d](QWidget*, const QString&, const QString&) { return QString::fromStdString(d.string()); });
+    };
+
+    auto nav = std::dynamic_pointer_cast<toolkit::KitButton>(fenetre_->pw.nav_auto.lock());
+    ASSERT_TRUE(nav);
+    nav->invoke();
+    turn();
+    ASSERT_TRUE(page());
+    EXPECT_TRUE(widget<toolkit::KitLabel>(page(), "\u27F3  Rangement automatique")) << "the page is blank";
+
+    // The enterprise engine's folder is refused, the user's own accepted.
+    choisir(w_);
+    widget<toolkit::KitButton>(page(), "+  " + t("auto_add_btn"))->invoke();
+    turn();
+    EXPECT_TRUE(widget<toolkit::KitLabel>(page(), t("auto_err_other_engine")));
+    choisir(w2);
+    widget<toolkit::KitButton>(page(), "+  " + t("auto_add_btn"))->invoke();
+    turn();
+    choisir(d2);
+    widget<toolkit::KitButton>(page(), t("auto_choose"))->invoke();
+    turn();
+    toolkit::set_directory_chooser(std::nullopt);
+    EXPECT_FALSE(plateforme_.icone && plateforme_.icone->visible);
+    widget<toolkit::KitCheckBox>(page(), t("auto_enable"))->invoke();
+    turn();
+    const enterprise::AutoSortSettings& perso = app_->shell().ent_config.auto_perso;
+    EXPECT_TRUE(perso.actif);
+    EXPECT_EQ(perso.dossiers, (std::vector<std::string>{w2.string()}));
+    EXPECT_EQ(perso.destination, d2.string());
+    EXPECT_EQ(app_->shell().ent_config.auto_.dossiers, (std::vector<std::string>{w_.string()}));
+    EXPECT_EQ(enterprise::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
+    ASSERT_TRUE(plateforme_.icone);
+    EXPECT_TRUE(plateforme_.icone->visible) << "the tray follows the personal switch";
+
+    enterprise::AutoEngine& m = *e_->moteur_perso();
+    m._auto_traiter();
+    data_.write("Mes documents/facture.pdf", "%PDF facture");
+    m._auto_traiter();
+    ASSERT_TRUE(m._auto_vus.count((w2 / "facture.pdf").string()));
+    m._auto_vus[(w2 / "facture.pdf").string()].premier -= std::chrono::seconds(400);
+    m._auto_traiter();
+    ASSERT_TRUE(wait_for([&] { return !m._auto_travail_en_cours; }));
+    ASSERT_EQ(m._auto_activite.size(), 1u);
+    const fs::path filed = *m._auto_activite[0].dst;
+    EXPECT_TRUE(fs::exists(filed));
+    EXPECT_FALSE(fs::exists(w2 / "facture.pdf"));
+    EXPECT_EQ(filed.string().rfind(d2.string(), 0), 0u) << filed;
+    EXPECT_TRUE(e_->moteur_auto()->_auto_activite.empty());
+    EXPECT_TRUE(fs::exists(data_ / "QUENZA" / "activite_auto_particulier.json"));
+    EXPECT_FALSE(fs::exists(data_ / "QUENZA" / "activite_auto.json"));
+
+    // The batch rebuilt the page shown; its day card comes once grouped.
+    const std::string jour = enterprise::date_de_jour(m._auto_activite[0].t_texte().substr(0, 10));
+    const std::string ligne =
+        "\U0001F4C5  " + format_text(t("act_day_line"), {{"date", jour}, {"n", 1}, {"u", 0}});
+    ASSERT_TRUE(wait_for([&] { return widget<toolkit::KitLabel>(page(), ligne) != nullptr; }));
+    show_big();
+    // Tall enough to show the activity card below the settings.
+    app_->geometry(toolkit::Value("1440x2100"));
+    for (int k = 0; k < 5; ++k) {
+        app_->update_idletasks();
+        turn();
+    }
+    capture(app_, "automatic_page_day");
+
+    widget<toolkit::KitButton>(page(), t("act_view"))->invoke();
+    turn();
+    std::shared_ptr<toolkit::KitToplevel> fen;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto top = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); top && top->_alive) fen = top;
+    }
+    ASSERT_TRUE(fen);
+    std::shared_ptr<toolkit::W> boite;
+    std::vector<std::shared_ptr<toolkit::W>> tout;
+    collect(fen, tout);
+    for (const auto& d : tout) {
+        if (std::dynamic_pointer_cast<toolkit::KitTextbox>(d)) boite = d;
+    }
+    ASSERT_TRUE(boite);
+    EXPECT_EQ(std::static_pointer_cast<toolkit::KitTextbox>(boite)->get(),
+              enterprise::texte_details_jour(txt, m._auto_activite));
+    fen->deiconify();
+    for (int k = 0; k < 3; ++k) turn();
+    capture(fen, "automatic_page_day_details");
+    fen->destroy();
+
+    // Switched off on the page: no engine left on, the icon goes.
+    widget<toolkit::KitCheckBox>(page(), t("auto_enable"))->invoke();
+    turn();
+    EXPECT_FALSE(app_->shell().ent_config.auto_perso.actif);
+    EXPECT_FALSE(plateforme_.icone->visible);
 }
 
 TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {

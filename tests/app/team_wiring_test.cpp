@@ -11,6 +11,8 @@
 #include "app/quenza_app.h"
 #include "app/team_wiring.h"
 #include "app/wiring.h"
+#include "enterprise/display_helpers.h"
+#include "enterprise/enterprise_settings.h"
 #include "enterprise/team_code.h"
 #include "enterprise/team_store.h"
 #include "sorting/date_reader.h"
@@ -183,6 +185,60 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         b.screenshot("team_station_B_unlocked_EN");
     }
     toolkit::set_directory_chooser(std::nullopt);
+}
+
+// In team mode the automatic card offers the shared folder's Documents as
+// the destination; once the shared folder is gone the same click says it
+// cannot be reached and makes nothing in its place. The personal engine
+// files for this user alone: its page never offers it.
+TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsThere) {
+    test::TempDir root;
+    const fs::path shared = root / "Shared";
+    fs::create_directories(shared);
+    toolkit::set_directory_chooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    Station a(root / "DataA", "alice");
+    a.choose_team_use();
+    button(a.page(), "Choose…")->invoke();
+    auto codes = entries(a.page());
+    ASSERT_EQ(codes.size(), 2u);
+    type_into(codes[0], "7391");
+    type_into(codes[1], "7391");
+    button(a.page(), "Create the team plan")->invoke();
+    ASSERT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
+    toolkit::set_directory_chooser(std::nullopt);
+
+    const std::string commune = "\u25C6  Use the shared folder › Documents";
+    button(a.page(), "Automatic")->invoke();
+    turn();
+    ASSERT_TRUE(button(a.page(), commune)) << "team mode shows the shared destination";
+    a.screenshot("team_station_A_automatic_EN");
+    button(a.page(), commune)->invoke();
+    turn();
+    const std::string documents = (shared / "Documents").string();
+    EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
+    EXPECT_TRUE(fs::is_directory(shared / "Documents"));
+    const fs::path config = root / "DataA" / "QUENZA" / "entreprise.json";
+    EXPECT_EQ(enterprise::_ent_charger_config(config).config.auto_.destination, documents);
+    EXPECT_TRUE(shows(a.page(), "\U0001F4C1  " + enterprise::_ent_chemin_court(documents)));
+
+    // The shared folder vanished (an unplugged drive): told, nothing made.
+    fs::rename(shared, root / "Unplugged");
+    ASSERT_TRUE(button(a.page(), commune));
+    button(a.page(), commune)->invoke();
+    turn();
+    auto d = dialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(shows(d, "The shared folder cannot be reached (network, NAS or office PC turned off…). Your changes are "
+                         "not saved. The last known plan keeps applying on this PC."));
+    EXPECT_FALSE(fs::exists(shared)) << "the shared folder was made again on this computer";
+    EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
+    d->destroy();
+
+    a.fenetre->navigation()._afficher_page("auto");
+    turn();
+    EXPECT_TRUE(a.fenetre->pw.page_auto.lock());
+    EXPECT_FALSE(button(a.fenetre->pw.page_auto.lock(), commune)) << "the personal page offers the team's folder";
 }
 
 }  // namespace

@@ -744,8 +744,10 @@ TEST(AutoEngineSettings, TheSharedDocumentsFolderBecomesTheDestination) {
             EXPECT_EQ(f.host.evenements.back(), "page") << r.nom;
         } else {
             EXPECT_EQ(f.host.cfg.destination, f.d.string()) << r.nom;
-            ASSERT_EQ(f.host.alertes.size(), 1u) << r.nom;
-            EXPECT_EQ(f.host.alertes[0].message, f.host.texte("team_err_offline")) << r.nom;
+            ASSERT_EQ(f.host.questions.size(), 1u) << r.nom;
+            EXPECT_EQ(f.host.questions[0].titre, f.host.texte("auto_dest")) << r.nom;
+            EXPECT_EQ(f.host.questions[0].texte, f.host.texte("team_err_offline")) << r.nom;
+            EXPECT_TRUE(f.host.sauvees.empty()) << r.nom;
             if (std::string(r.nom) == "shared folder gone") {
                 EXPECT_FALSE(fs::exists(s)) << "the vanished shared folder was made again";
             }

@@ -42,7 +42,8 @@ TEST(AutoTexts, TheSharedFolderRefusalInEachLanguage) {
 TEST(AutoTexts, EveryRefusalAndWarningHasItsFiveLanguages) {
     for (const char* cle : {"auto_err_limit", "auto_err_protected", "auto_err_dest_watched",
                             "auto_err_watch_dest", "auto_err_startup", "auto_damaged", "auto_damaged_kept",
-                            "auto_bad_name"}) {
+                            "auto_bad_name", "auto_err_other_engine", "auto_err_watch_other_dest",
+                            "auto_err_dest_other_watched"}) {
         const auto noms = placeholder_names(texte("FR", cle));
         for (const auto& lang : kLangues) {
             const std::string t = texte(lang, cle);

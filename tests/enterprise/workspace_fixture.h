@@ -121,6 +121,7 @@ public:
     }
     std::vector<std::string> arguments() const override { return args; }
     void withdraw() override { j_->push_back("fenetre.withdraw"); }
+    bool operation_en_cours() const override { return operation; }
 
     std::vector<int> delais() const {
         std::vector<int> d;
@@ -146,6 +147,8 @@ public:
     std::vector<Alerte> alertes;
     std::vector<std::string> args{"quenza"};
     int icones = 0;
+    // A simulation, sort or undo of the main window runs.
+    bool operation = false;
 
 private:
     Journal j_;
