@@ -4,6 +4,7 @@
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_card.h"
 #include "enterprise/auto_days.h"
+#include "enterprise/folder_checks.h"
 #include "services/notifier.h"
 #include "services/alert.h"
 #include "toolkit/scrollable.h"
@@ -116,6 +117,7 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         hote_auto_->set_espace(espace_.get());
         hote_perso_->set_espace(espace_.get());
         page_auto_ = std::make_unique<enterprise::PageAutomatique>(*espace_, [this] { return moteur_perso_.get(); });
+        page_auto_->verifications = enterprise::verifications_dossiers();
         auto construire_page_auto = [this] {
             if (page_auto_) page_auto_->_construire_page_auto();
         };
@@ -123,7 +125,10 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         espace_->vues()._construire_page_auto = construire_page_auto;
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
                                                const services::Couleurs& c, const Json& txt) {
-            if (moteur_auto_ && espace_) enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
+            if (moteur_auto_ && espace_) {
+                enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt, true,
+                                          enterprise::verifications_dossiers());
+            }
         };
         espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
                                                    const services::Couleurs& c, const Json& txt) {

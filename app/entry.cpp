@@ -6,6 +6,7 @@
 #include "app/incidents_adapter.h"
 #include "app/language_pages.h"
 #include "app/language_wiring.h"
+#include "app/launch_wiring.h"
 #include "app/main_window.h"
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
@@ -174,6 +175,7 @@ int run_process(int argc, char** argv) {
     entreprise->fenetre = fenetre;
     std::shared_ptr<PlanBranchement> plan = brancher_plan(*branchement, *entreprise, fenetre);
     std::shared_ptr<EquipeBranchement> equipe = brancher_equipe(*branchement, *entreprise, *plan);
+    std::shared_ptr<LancementBranchement> lancement = brancher_lancement(*branchement, *entreprise, *plan);
     services.plan = plan;
     services.enterprise = entreprise;
     services.tray = entreprise->tray();
@@ -207,6 +209,7 @@ int run_process(int argc, char** argv) {
         }
         branchement->liberer();
         equipe->liberer();
+        lancement->liberer();
         entreprise->liberer();
         plan->liberer();
     };

@@ -27,6 +27,18 @@ std::shared_ptr<toolkit::W> racine() {
 
 services::Couleurs couleurs_application() { return services::_app_et_palette(racine()).second; }
 
+// The Enterprise question dialog, confirming with its OK button.
+std::function<void(const std::string&, const std::string&, std::function<void()>)> question_entreprise(
+    enterprise::EnterpriseWorkspace& espace) {
+    return [&espace](const std::string& titre, const std::string& texte_question, std::function<void()> oui) {
+        espace._ent_dialogue(titre, texte_question, false,
+                             [oui = std::move(oui)](const std::string&) -> std::optional<std::string> {
+                                 if (oui) oui();
+                                 return std::nullopt;
+                             });
+    };
+}
+
 }  // namespace
 
 PlanBranchement::PlanBranchement() = default;
@@ -59,9 +71,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
     cs._maj_resume_config = [this] {
         if (organiser_) organiser_->maj_resume_config();
     };
-    cs._ouvrir_editeur_plan = [this](bool activer) {
-        if (ouvrir_editeur_plan) ouvrir_editeur_plan(activer);
-    };
+    cs._ouvrir_editeur_plan = [this](bool activer) { ouvrir_editeur_plan(activer); };
     cs.fenetre_aide = [this](const std::string& titre, const std::string& corps, const std::string& fermer,
                              const std::string& taille, const std::string& couleur) {
         const texts::Language lang = app_ ? app_->lang : texts::Language();
@@ -106,6 +116,36 @@ void PlanBranchement::brancher_espace(enterprise::EnterpriseWorkspace& espace) {
         if (editeur_) editeur_->retenir();
     };
     v._plan_resume_texte = [this] { return carte_ ? carte_->_plan_resume_texte() : std::string(); };
+
+    plan::ServicesFenetrePlan fs;
+    fs.lang = [this] { return app_ ? app_->lang : texts::Language(); };
+    fs.palette = [] { return couleurs_application(); };
+    fs.fenetre_principale = [] { return racine(); };
+    fs.appliquer_icone = [](toolkit::W& w) {
+        if (auto* fenetres = services::_app_et_palette(racine()).first) fenetres->_appliquer_icone_fenetre(w);
+    };
+    fs.operation_en_cours = [this] { return app_ && app_->operation_en_cours(); };
+    fs.format_mois = [this] { return app_ ? app_->config_tri.format_mois : std::string(); };
+    fs.confirmer = question_entreprise(espace);
+    enterprise::EnterpriseWorkspace* e = &espace;
+    fs._maj_affichage_plan_rangement = [this, e] {
+        maj_affichage();
+        // The plan tab shows the plan just saved (an edit there is kept).
+        e->reconstruire_plus_tard();
+    };
+    fs._maj_resume_config = [this] {
+        if (organiser_) organiser_->maj_resume_config();
+    };
+    fenetre_plan_ = plan::EditeurPlanFenetre::creer(*stockage_, std::move(fs));
+    v.fenetre_plan_ouverte = [this] { return fenetre_plan_ && fenetre_plan_->ouverte(); };
+    v.fermer_fenetre_plan = [this] {
+        if (fenetre_plan_) fenetre_plan_->fermer_pour_reouvrir();
+    };
+    v._ouvrir_editeur_plan = [this] { ouvrir_editeur_plan(false); };
+}
+
+void PlanBranchement::ouvrir_editeur_plan(bool activer) {
+    if (fenetre_plan_) fenetre_plan_->_ouvrir_editeur_plan(activer);
 }
 
 void PlanBranchement::maj_affichage() {
@@ -136,6 +176,7 @@ std::shared_ptr<const sorting::SortingPlan> PlanBranchement::_plan_rangement_pou
 }
 
 void PlanBranchement::liberer() {
+    fenetre_plan_.reset();
     editeur_.reset();
     carte_.reset();
     ligne_.reset();

@@ -17,6 +17,7 @@
 #include "plan/plan_card.h"
 #include "plan/plan_editor.h"
 #include "plan/plan_storage.h"
+#include "plan/plan_window.h"
 
 #include <functional>
 #include <memory>
@@ -50,10 +51,11 @@ public:
     plan::CartePlan* carte() const { return carte_.get(); }
     plan::EditeurPlanIntegre* editeur() const { return editeur_.get(); }
     enterprise::LignePlanOrganiser* ligne() const { return ligne_.get(); }
+    plan::EditeurPlanFenetre* fenetre_plan() const { return fenetre_plan_.get(); }
 
     // The plan editor window; `activer`: asked by the switch of a plan
-    // without rules. Nothing opens while it is empty.
-    std::function<void(bool activer)> ouvrir_editeur_plan;
+    // without rules.
+    void ouvrir_editeur_plan(bool activer);
 
     // Frees every part built over the application object.
     void liberer();
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<plan::StockagePlan> stockage_;
     std::unique_ptr<plan::CartePlan> carte_;
     std::shared_ptr<plan::EditeurPlanIntegre> editeur_;
+    std::shared_ptr<plan::EditeurPlanFenetre> fenetre_plan_;
     std::unique_ptr<enterprise::LignePlanOrganiser> ligne_;
 };
 

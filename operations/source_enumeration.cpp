@@ -196,7 +196,7 @@ template <typename Attributs>
 bool ignorer_dossier(const fs::directory_entry& entry, const Attributs& attributs,
                      const sorting::OperationConfig& config, const sorting::CheminsProteges& protegees) {
     const std::string nom = sorting::lower_text(entry.path().filename().string());
-    if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(nom) != 0) {
+    if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(nom) != 0 || _est_dossier_equipe(nom)) {
         return true;
     }
     if (const auto norme = sorting::_norm_sans_liens(entry.path()); norme && protegees.est_membre(*norme)) {
@@ -255,6 +255,16 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     std::unordered_map<std::string, std::uint64_t> tailles;
     run.donnees().cloud_ignores.clear();
     run.donnees().noms_invalides.clear();
+    // A source at or under the team's shared folder would sort the team's
+    // own files: nothing there is collected.
+    for (const fs::path& partie : fs::path(config.source)) {
+        if (_est_dossier_equipe(partie.string())) {
+            if (progress_callback) {
+                progress_callback(0, 0);
+            }
+            return {};
+        }
+    }
     const bool periode = config.period_idx != 0;
     const Parcours p{config, run, progress_callback, protegees, tailles};
 

@@ -136,6 +136,9 @@ private:
     // targets.
     void retirer_temporaires();
     void fin_illisible();
+    // Every record of the operation is undone, but an undo cut off after
+    // writing them never got to say so in the history: it is said now.
+    void historique_annule(const std::string& operation_id);
 
     const UndoWorkerEnv& env_;
     UndoRunResult r_;
@@ -365,6 +368,43 @@ void Annulation::retirer_temporaires() {
                 }
             }
         }
+    }
+}
+
+void Annulation::historique_annule(const std::string& operation_id) {
+    if (etat_details_.endommage) {
+        return;
+    }
+    std::vector<std::uint32_t> positions;
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_.operation(i) != operation_id) {
+            continue;
+        }
+        if (l_.statut(i) != "undone") {
+            return;
+        }
+        positions.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (positions.empty()) {
+        return;
+    }
+    try {
+        // Only the newest summary: rewriting an older one would move it.
+        const std::vector<Json> resumes = _charger_historique_resume();
+        if (resumes.empty() || normalize_operation_id(resumes.back()) != operation_id ||
+            value_text(member(resumes.back(), "status")) == operation_status_text(OperationStatus::Undone)) {
+            return;
+        }
+        Json entree;
+        _ecrire_resume_operation(
+            positions.size(),
+            [&](std::size_t k) -> const Json& {
+                entree = l_.json(positions[k]);
+                return entree;
+            },
+            OperationStatus::Undone);
+    } catch (...) {
+        log_exception("Annulation : historique non mis à jour");
     }
 }
 
@@ -714,6 +754,7 @@ UndoRunResult Annulation::run() {
         }
         operation_id = ordre.back();
         if (!a_annuler[operation_id]) {
+            historique_annule(operation_id);
             fin_rien();
             return r_;
         }

@@ -1,5 +1,7 @@
 #include "plan/plan_editor.h"
 
+#include "plan/plan_rows.h"
+
 #include "platform/error_log.h"
 #include "sorting/category.h"
 #include "sorting/plan_decisions.h"
@@ -66,18 +68,11 @@ std::string remplacer(std::string t, const std::string& motif, const std::string
     return t;
 }
 
-// White space off both ends, Unicode spaces (a no-break space) included.
-std::string rogne(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
-
 List liste(const std::vector<std::string>& v) {
     List out;
     for (const auto& s : v) out.emplace_back(s);
     return out;
 }
-
-bool ligne_vide(const PlanRule& r) { return r.dossier.empty() && r.mots.empty() && r.type == "all"; }
-
-std::filesystem::path chemin_utf8(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
 
 }  // namespace
 
@@ -189,39 +184,18 @@ void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, 
     txt_ = txt;
     const std::string l = lang().str();
     const Json& ptxt = sorting::_plan_textes(l);
-    const Json& t = texts::texts_map(lang());
     lecture_ = stockage_.equipe()._equipe_lecture_seule();
     etat_ = lecture_ ? "disabled" : "normal";
     erreur_test_notee_ = false;
     lignes_.clear();
 
-    types_affiches_ = {texte(ptxt, "type_all")};
-    const Json* cats = nullptr;
-    if (auto it = t.find("cats"); it != t.end() && it->is_object()) cats = &*it;
-    const std::vector<std::string>& types = PLAN_TYPES();
-    for (std::size_t i = 1; i < types.size(); ++i) {
-        std::string nom = types[i];
-        if (cats) {
-            if (auto it = cats->find(types[i]); it != cats->end() && it->is_string()) nom = it->get<std::string>();
-        }
-        std::replace(nom.begin(), nom.end(), '_', ' ');
-        types_affiches_.push_back(nom);
-    }
-    type_vers_affiche_.clear();
-    affiche_vers_type_.clear();
-    for (std::size_t i = 0; i < types.size() && i < types_affiches_.size(); ++i) {
-        type_vers_affiche_[types[i]] = types_affiches_[i];
-        affiche_vers_type_[types_affiches_[i]] = types[i];
-    }
-    modes_ = PLAN_MODES_SANS_REGLE();
-    modes_affiches_.clear();
-    for (const auto& m : modes_) modes_affiches_.push_back(texte(ptxt, "mode_" + m));
-    noms_modeles_.clear();
-    const Json* modeles = nullptr;
-    if (auto it = ptxt.find("templates"); it != ptxt.end() && it->is_object()) modeles = &*it;
-    for (const auto& cle : PLAN_MODELES_ORDRE()) {
-        noms_modeles_.push_back(modeles ? texte(*modeles, cle) : cle);
-    }
+    const AffichagesPlan affichages = affichages_plan(lang());
+    types_affiches_ = affichages.types_affiches;
+    type_vers_affiche_ = affichages.type_vers_affiche;
+    affiche_vers_type_ = affichages.affiche_vers_type;
+    modes_ = affichages.modes;
+    modes_affiches_ = affichages.modes_affiches;
+    noms_modeles_ = affichages.noms_modeles;
 
     auto aide = [this, &c](const std::shared_ptr<W>& rangee, const char* cle, int marge) {
         if (s_.aide) s_.aide(rangee, cle, c, marge);
@@ -516,8 +490,8 @@ std::vector<PlanRule> EditeurPlanIntegre::lire_lignes() const {
     out.reserve(lignes_.size());
     for (const PlanRuleRow& row : lignes_) {
         PlanRule r;
-        r.dossier = row.dossier ? rogne(row.dossier->get()) : std::string();
-        r.mots = row.mots ? rogne(row.mots->get()) : std::string();
+        r.dossier = row.dossier ? rogner(row.dossier->get()) : std::string();
+        r.mots = row.mots ? rogner(row.mots->get()) : std::string();
         r.type = "all";
         if (row.type) {
             if (auto it = affiche_vers_type_.find(row.type->get()); it != affiche_vers_type_.end()) r.type = it->second;
@@ -618,39 +592,10 @@ void EditeurPlanIntegre::maj_test() {
         if (!entree || !lbl || !entree->_alive || !lbl->_alive) {
             return;
         }
-        const std::string l = lang().str();
-        const Json& ptxt = sorting::_plan_textes(l);
-        const std::string nom = rogne(entree->get());
-        if (nom.empty()) {
-            lbl->configure({{"text", texte(ptxt, "test_hint")}});
-            return;
-        }
-        // The rows as they stand, saved or not; incomplete rows are dropped
-        // by the normaliser and so never match.
-        SortingPlan essai;
-        essai.actif = true;
-        essai.sans_regle = mode_courant();
-        essai.regles = lire_lignes();
-        essai = sorting::plan_normaliser(essai);
-        const PlanRule* regle =
-            sorting::plan_trouver_regle(essai, nom, sorting::_detecter_categorie_fichier(chemin_utf8(nom)));
-        if (!regle) {
-            lbl->configure({{"text", texte(ptxt, "test_none_" + essai.sans_regle)}});
-            return;
-        }
         const SortDate maintenant = s_.maintenant ? s_.maintenant() : SortDate::now();
-        std::string format = s_.format_mois ? s_.format_mois() : std::string();
-        if (format.empty()) format = "chiffre_nom";
-        const auto segments = sorting::plan_segments_destination(
-            *regle, nom, maintenant, sorting::_plan_libelle_mois(maintenant, format, l), texte(ptxt, "no_client"));
-        if (!segments) {
-            return;
-        }
-        std::string chemin;
-        for (std::size_t i = 0; i < segments->size(); ++i) {
-            chemin += (i > 0 ? " \u203A " : "") + (*segments)[i];
-        }
-        lbl->configure({{"text", remplacer(texte(ptxt, "test_result"), "{path}", chemin)}});
+        const std::string format = s_.format_mois ? s_.format_mois() : std::string();
+        lbl->configure({{"text", texte_test_plan(lire_lignes(), mode_courant(), entree->get(), maintenant, format,
+                                                 lang().str())}});
     } catch (...) {
         // The label keeps its text; one log line per drawing, not one per key.
         if (!erreur_test_notee_) {
@@ -662,27 +607,12 @@ void EditeurPlanIntegre::maj_test() {
 
 void EditeurPlanIntegre::enregistrer() {
     const std::vector<PlanRule> lignes = dessine() ? lire_lignes() : donnees_;
-    std::vector<PlanRule> propres;
-    std::size_t numero = 0;
-    for (const PlanRule& r : lignes) {
-        ++numero;
-        if (ligne_vide(r)) {
-            continue;
-        }
-        if (sorting::_plan_segments_dossier(r.dossier).empty()) {
-            montrer_message([numero](const std::string& l) {
-                return remplacer(sorting::plan_text(l, "err_folder"), "{n}", std::to_string(numero));
-            });
-            return;
-        }
-        if (sorting::_plan_mots_cles(r.mots).empty() && r.type == "all") {
-            montrer_message([numero](const std::string& l) {
-                return remplacer(sorting::plan_text(l, "err_criteria"), "{n}", std::to_string(numero));
-            });
-            return;
-        }
-        propres.push_back(r);
+    // The message follows the language of later drawings of this edit.
+    if (valider_lignes(lignes, lang().str()).erreur) {
+        montrer_message([lignes](const std::string& l) { return valider_lignes(lignes, l).erreur.value_or(""); });
+        return;
     }
+    std::vector<PlanRule> propres = valider_lignes(lignes, lang().str()).propres;
     // The first rules given to a plan switch it on; otherwise it stays as
     // the user left it.
     const SortingPlan& courant = stockage_.plan_rangement();

@@ -114,7 +114,8 @@ private:
             const std::string nom = entry.path().filename().string();
             std::error_code ec_type;
             if (entry.is_directory(ec_type)) {
-                if (dossiers_systeme().count(minuscules(nom)) != 0 || noms_doublons_.count(nom) != 0) {
+                if (dossiers_systeme().count(minuscules(nom)) != 0 || noms_doublons_.count(nom) != 0 ||
+                    _est_dossier_equipe(nom)) {
                     continue;
                 }
                 // Links and junctions lead out of the destination (or round

@@ -31,7 +31,7 @@ std::string majuscules(std::string s) {
 // enters nor removes either.
 bool hors_parcours(const fs::directory_entry& entry, const CheminsProteges& proteges) {
     const std::string nom = entry.path().filename().string();
-    if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(minuscules(nom)) != 0) {
+    if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(minuscules(nom)) != 0 || _est_dossier_equipe(nom)) {
         return true;
     }
     if (_emplacement_systeme_protege(entry.path(), proteges, false)) {

@@ -2,6 +2,8 @@
 
 #include "sorting/settings.h"
 
+#include <cctype>
+
 namespace quenza {
 
 const std::vector<std::string>& CATEGORY_KEYS() {
@@ -225,6 +227,19 @@ const std::unordered_set<std::string>& IGNORED_SYS_EXTS() {
 const std::unordered_set<std::string>& NOMS_DOSSIERS_JAMAIS_PARCOURUS() {
     static const std::unordered_set<std::string> s = {"recycler", "system volume information", "$recycle.bin"};
     return s;
+}
+
+bool _est_dossier_equipe(const std::string& nom) {
+    static const std::string equipe = [] {
+        std::string s = DOSSIER_EQUIPE_PARTAGE;
+        for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    }();
+    if (nom.size() != equipe.size()) return false;
+    for (std::size_t i = 0; i < nom.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(nom[i])) != equipe[i]) return false;
+    }
+    return true;
 }
 
 const std::unordered_set<std::uint32_t>& TAGS_REPARSE_NON_SUIVIS() {

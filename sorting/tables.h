@@ -53,6 +53,12 @@ const std::unordered_set<std::string>& IGNORED_SYS_FILES();
 const std::unordered_set<std::string>& IGNORED_SYS_EXTS();
 const std::unordered_set<std::string>& NOMS_DOSSIERS_JAMAIS_PARCOURUS();
 
+// The team's shared folder holds every station's plan, lock, versions and
+// presence files: no manual or enterprise sort enters it, as source or as
+// destination, whatever the letter case of its name.
+inline constexpr const char* DOSSIER_EQUIPE_PARTAGE = "QUENZA_Equipe";
+bool _est_dossier_equipe(const std::string& nom);
+
 // Windows attribute masks; a mask matches when (attributes & mask) != 0.
 constexpr std::uint32_t ATTR_WINDOWS_CACHE = 0x2;
 constexpr std::uint32_t ATTR_WINDOWS_SYSTEME = 0x4;

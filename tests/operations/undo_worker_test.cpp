@@ -2,6 +2,7 @@
 
 #include "operations/recovery.h"
 #include "operations/undo_fixture.h"
+#include "sorting/durable_write.h"
 #include "platform/text_format.h"
 #include "texts/texts.h"
 
@@ -507,9 +508,44 @@ TEST(UndoWorker, AStopMidUndoLeavesAResumableState) {
     }
 }
 
+// An undo cut off after writing its record, before the history: the next
+// one has nothing left to put back, says so, and the history reads undone.
+TEST(UndoWorker, AnUndoCutOffBeforeTheHistoryIsRecordedUndoneByTheNext) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 4);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.sort_all(before);
+    sort.finish();
+    const Json sorted = last_summary();
+    {
+        const std::string history = quenza::HISTORIQUE_FILE().filename().string();
+        quenza::sorting::ScopedDurableWriteFault fault(
+            [&](quenza::sorting::DurableWriteStep step, const fs::path& temp) {
+                const bool of_history = temp.filename().string().rfind(history, 0) == 0;
+                return step == quenza::sorting::DurableWriteStep::Open && of_history
+                           ? std::make_error_code(std::errc::io_error)
+                           : std::error_code{};
+            });
+        undo();
+    }
+    ASSERT_EQ(read_tree(w.src()), before);
+    ASSERT_EQ(statuses_on_disk(), std::vector<std::string>(4, "undone"));
+    ASSERT_EQ(last_summary(), sorted);
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.fin.kind, "info");
+    EXPECT_EQ(r.fin.body, quenza::texts::texte(quenza::texts::FR, "msg_undo_none"));
+    Json expected = sorted;
+    expected["status"] = "undone";
+    EXPECT_EQ(last_summary(), expected) << "the same summary, its number kept";
+    EXPECT_EQ(_charger_historique_resume().size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
-// A child process killed at random points of an undo: a second undo, or a
-// start-up recovery and then an undo, ends with every file at its place.
+// A child process killed at chosen and random points of an undo: a second
+// undo, or a start-up recovery and then an undo, ends with every file at its
+// place.
 
 namespace {
 constexpr const char* KILL_CHILD_ENV = "QUENZA_TEST_UNDO_KILL_CHILD";
@@ -520,6 +556,8 @@ TEST(UndoKill, ChildRunsAnUndo) {
     if (at == nullptr) {
         GTEST_SKIP() << "runs only as the child of KilledUndoLosesNothing";
     }
+    // N > 0: dies before the N-th rename of a file; -N: at the N-th step of
+    // the data writes (the record and the history); 0: when the parent says.
     const int kill_at = std::atoi(at);
     int renames = 0;
     quenza::sorting::TransferFaults faults;
@@ -527,6 +565,11 @@ TEST(UndoKill, ChildRunsAnUndo) {
         if (kill_at > 0 && ++renames == kill_at) ::raise(SIGKILL);
     };
     quenza::sorting::ScopedTransferFaults scoped(faults);
+    int steps = 0;
+    quenza::sorting::ScopedDurableWriteFault write_steps([&](quenza::sorting::DurableWriteStep, const fs::path&) {
+        if (kill_at < 0 && ++steps == -kill_at) ::raise(SIGKILL);
+        return std::error_code{};
+    });
     const char byte = 's';
     if (::write(3, &byte, 1) != 1) std::_Exit(3);
     undo();
@@ -536,7 +579,11 @@ TEST(UndoKill, ChildRunsAnUndo) {
 TEST(UndoKill, KilledUndoLosesNothing) {
     std::mt19937 rng(20240611);
     int killed_mid_undo = 0;
-    for (int round = 0; round < 24; ++round) {
+    // The last rounds die while the undo writes what it did: a kill at a
+    // random moment rarely gets that far when the machine is busy.
+    constexpr int ROUNDS_AT_RANDOM = 24;
+    constexpr int WRITE_STEPS = 8;
+    for (int round = 0; round < ROUNDS_AT_RANDOM + WRITE_STEPS; ++round) {
         SCOPED_TRACE(round);
         UndoWorld w;
         const Tree before = make_source_tree(w.src(), 30);
@@ -548,7 +595,9 @@ TEST(UndoKill, KilledUndoLosesNothing) {
             sort.finish();
         }
         // Even rounds die at a chosen rename, odd ones at a random moment.
-        const int kill_at = round % 2 == 0 ? 1 + static_cast<int>(rng() % 30) : 0;
+        const int kill_at = round >= ROUNDS_AT_RANDOM ? -(round - ROUNDS_AT_RANDOM + 1)
+                            : round % 2 == 0        ? 1 + static_cast<int>(rng() % 30)
+                                                    : 0;
 
         int pipe_fd[2];
         ASSERT_EQ(::pipe(pipe_fd), 0);
@@ -582,8 +631,8 @@ TEST(UndoKill, KilledUndoLosesNothing) {
         int status = 0;
         ::waitpid(child, &status, 0);
         const bool killed = WIFSIGNALED(status);
-        if (kill_at > 0) {
-            EXPECT_TRUE(killed) << "the chosen rename was reached";
+        if (kill_at != 0) {
+            EXPECT_TRUE(killed) << "the chosen rename or write step was reached";
         }
         killed_mid_undo += killed && !read_tree(w.dst()).empty() ? 1 : 0;
 
@@ -595,6 +644,7 @@ TEST(UndoKill, KilledUndoLosesNothing) {
         EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
         EXPECT_EQ(read_tree(w.src()), before) << "every file is back, whole";
         EXPECT_TRUE(read_tree(w.dst()).empty());
+        EXPECT_EQ(last_summary()["status"], "undone") << "the history says the sort was undone";
     }
     EXPECT_GE(killed_mid_undo, 12) << "most rounds must really cut an undo short";
 }

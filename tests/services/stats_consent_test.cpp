@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -103,6 +104,8 @@ protected:
         stats_->attendre_envois();
         std::vector<std::string> out;
         for (const auto& r : serveur_.requests()) out.push_back(Json::parse(r.body)["e"]);
+        // Each event leaves on a thread of its own: they may land in any order.
+        std::sort(out.begin(), out.end());
         return out;
     }
     std::shared_ptr<toolkit::KitToplevel> dialogue() const { return consent_->dialogue().fenetre.lock(); }

@@ -1,0 +1,143 @@
+#include "enterprise/folder_checks.h"
+
+#include "enterprise/ui_helpers.h"
+#include "platform/error_log.h"
+#include "platform/limited_query.h"
+#include "platform/os.h"
+#include "sorting/category.h"
+#include "toolkit/fonts.h"
+#include "toolkit/label.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace quenza::enterprise {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string remplacer_tous(std::string s, char de, char vers) {
+    for (char& ch : s) {
+        if (ch == de) ch = vers;
+    }
+    return s;
+}
+
+std::string forme_comparee(const std::string& s) { return remplacer_tous(sorting::lower_text(s), '/', '\\'); }
+
+// The path resolved as far as it exists; none on an error of the system or
+// of the path value (a NUL inside, above all).
+std::optional<std::string> resoudre(const std::string& chemin) {
+    if (chemin.find('\0') != std::string::npos) return std::nullopt;
+    std::error_code ec;
+    const fs::path absolu = fs::absolute(fs::path(chemin), ec);
+    if (ec) return std::nullopt;
+    const fs::path resolu = fs::weakly_canonical(absolu, ec);
+    if (ec) return std::nullopt;
+    return resolu.lexically_normal().string();
+}
+
+std::optional<std::string> resoudre_a_temps(const std::string& chemin, std::chrono::milliseconds limite) {
+    if (limite.count() <= 0) return resoudre(chemin);
+    auto r = platform::demander_avec_limite<std::optional<std::string>>([chemin] { return resoudre(chemin); }, limite);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+}  // namespace
+
+const TableNuages& TABLE_NUAGES() {
+    static const TableNuages t = {
+        {"onedrive", "OneDrive"},       {"google drive", "Google Drive"}, {"googledrive", "Google Drive"},
+        {"mon drive", "Google Drive"},  {"my drive", "Google Drive"},     {"dropbox", "Dropbox"},
+        {"iclouddrive", "iCloud"},
+    };
+    return t;
+}
+
+MachineDossiers machine_reelle() {
+    MachineDossiers m;
+    m.variable = [](const std::string& nom) -> std::optional<std::string> {
+        const char* v = std::getenv(nom.c_str());
+        if (!v) return std::nullopt;
+        return std::string(v);
+    };
+    m.sur_reseau = [](const std::string& chemin) {
+        auto r = platform::demander_avec_limite<bool>(
+            [chemin] { return platform::drive_type(fs::path(chemin)) == platform::DriveType::Network; },
+            platform::LIMITE_QUESTION_DOSSIER);
+        return r.value_or(false);
+    };
+    m.nuages = TABLE_NUAGES();
+    m.limite = platform::LIMITE_QUESTION_DOSSIER;
+    return m;
+}
+
+bool _ent_est_reseau(const std::string& chemin, const MachineDossiers& m) {
+    try {
+        if (chemin.starts_with("\\\\") || chemin.starts_with("//")) return true;
+        if (chemin.size() < 2) return false;
+        // A drive letter names nothing here; a relative path is no folder
+        // anyone chose.
+        if (chemin[1] == ':' || chemin.front() != '/') return false;
+        return m.sur_reseau && m.sur_reseau(chemin);
+    } catch (...) {
+        log_exception("Test du dossier réseau :");
+        return false;
+    }
+}
+
+std::optional<std::string> forme_canonique(const std::string& chemin, const MachineDossiers& m) {
+    const std::optional<std::string> resolu = resoudre_a_temps(chemin, m.limite);
+    if (!resolu) return std::nullopt;
+    return forme_comparee(*resolu);
+}
+
+std::optional<std::string> _ent_cloud_de(const std::string& chemin, const MachineDossiers& m) {
+    if (chemin.empty()) return std::nullopt;
+    const std::string normal = forme_canonique(chemin, m).value_or(forme_comparee(chemin));
+    if (m.variable) {
+        for (const char* nom : VARIABLES_ONEDRIVE) {
+            const std::optional<std::string> valeur = m.variable(nom);
+            if (!valeur || valeur->empty()) continue;
+            const std::optional<std::string> racine = forme_canonique(*valeur, m);
+            if (!racine) continue;
+            if (normal == *racine || (normal.size() > racine->size() && normal.starts_with(*racine) &&
+                                      normal[racine->size()] == '\\')) {
+                return std::string("OneDrive");
+            }
+        }
+    }
+    const std::string bas = sorting::lower_text(remplacer_tous(normal, '\\', '/'));
+    for (const auto& [motif, service] : m.nuages) {
+        if (bas.find(motif) != std::string::npos) return service;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<toolkit::KitLabel> _ent_alerte_cloud(const std::shared_ptr<toolkit::W>& parent,
+                                                     const std::string& chemin, const services::Couleurs& c,
+                                                     const Json& txt, const MachineDossiers& m) {
+    const std::optional<std::string> cloud = _ent_cloud_de(chemin, m);
+    if (!cloud) return nullptr;
+    auto ligne = creer<toolkit::KitLabel>(parent, {{"text", remplacer(texte(txt, "cloud_warn"), "cloud", *cloud)},
+                                                   {"font", police(12, "bold")},
+                                                   {"text_color", couleur(c, "business")},
+                                                   {"anchor", "w"},
+                                                   {"justify", "left"},
+                                                   {"wraplength", 860}});
+    ligne->pack({{"fill", "x"}, {"padx", 18}, {"pady", toolkit::List{0, 6}}});
+    return ligne;
+}
+
+VerificationsDossiersAuto verifications_dossiers(MachineDossiers m) {
+    VerificationsDossiersAuto v;
+    v.est_reseau = [m](const std::string& chemin) { return _ent_est_reseau(chemin, m); };
+    v.alerte_cloud = [m](const std::shared_ptr<toolkit::W>& parent, const std::string& chemin,
+                         const services::Couleurs& c, const Json& txt) { _ent_alerte_cloud(parent, chemin, c, txt, m); };
+    return v;
+}
+
+}  // namespace quenza::enterprise
