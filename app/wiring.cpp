@@ -512,9 +512,18 @@ void Branchement::finir() {
 
 void Branchement::verifier_etat_undo() {
     if (!page_ || !app_) return;
-    if (!live(page_->btn_undo)) return;
-    // The button is locked until the records answer; reading them can take
-    // seconds for a very large sort, which the window never waits for.
+    auto bouton = live(page_->btn_undo);
+    if (!bouton) return;
+    if (!pages::registre_undo_volumineux()) {
+        sans_erreur("État du bouton Annuler :", [&] {
+            pages::_verifier_etat_undo(*bouton, en_couleurs(_palette()), app_->operation_en_cours(), [this] {
+                if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
+            });
+        });
+        return;
+    }
+    // A large record takes seconds to read, which the window never waits
+    // for: the button is locked until the records answer.
     const auto appliquer = [this](bool a_annuler) {
         if (!page_ || !app_) return;
         auto undo = live(page_->btn_undo);

@@ -531,7 +531,7 @@ int startup_main(const Options& o) {
     std::printf("\ntargets (start-up, record of %zu files, details file %.0f MB):\n", o.files,
                 static_cast<double>(made.line.bytes) / 1e6);
     target_line("target", "start-up: UI thread before the window, s", r.line.secs, 0.5,
-                "recovery and the undo-state request; the state is read off the UI thread");
+                "recovery and the undo-state check (a record over 8 MiB is read off the UI thread)");
     target_line("target", "start-up: memory of the check, MB", static_cast<double>(r.line.peak_kib - r.line.start_kib) / 1024.0,
                 50.0, "peak above the process before it");
     return 0;

@@ -302,16 +302,21 @@ int step_startup(std::size_t count) {
     (void)operations::_recuperer_historique_incomplet();
     const double recovery = since(t0);
     pages::VerificationUndo check(queue.poster());
-    check.demander([&undo](bool a) { undo = a; });
+    const bool derriere = pages::registre_undo_volumineux();
+    if (derriere) {
+        check.demander([&undo](bool a) { undo = a; });
+    } else {
+        undo = pages::bouton_undo_actif_enregistre(false);
+    }
     const double ui = since(t0);
     while (!undo) {
         queue._traiter_file_ui();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double answer = since(t0);
-    std::printf("recovery %.3f s; on the UI thread %.3f s; undo-state answer at %.3f s (read off the UI thread), "
+    std::printf("recovery %.3f s; on the UI thread %.3f s; undo-state answer at %.3f s (read %s the UI thread), "
                 "undo %s\n",
-                recovery, ui, answer, *undo ? "enabled" : "disabled");
+                recovery, ui, answer, derriere ? "off" : "on", *undo ? "enabled" : "disabled");
     result(count, bytes, ui);
     std::printf("ANSWER %.6f\n", answer);
     return *undo ? 0 : 1;

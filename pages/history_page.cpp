@@ -4,12 +4,14 @@
 #include "platform/error_log.h"
 #include "platform/text_format.h"
 #include "platform/worker_thread.h"
+#include "sorting/settings.h"
 #include "texts/texts.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 
 #include <exception>
+#include <filesystem>
 
 namespace quenza::pages {
 
@@ -438,6 +440,16 @@ void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& 
         // Unreadable records: nothing to undo.
     }
     _appliquer_etat_undo(btn_undo, palette, actif);
+}
+
+bool registre_undo_volumineux() {
+    std::uintmax_t total = 0;
+    for (const std::filesystem::path& f : {UNDO_DETAILS_FILE(), UNDO_JOURNAL_FILE()}) {
+        std::error_code ec;
+        const std::uintmax_t n = std::filesystem::file_size(f, ec);
+        if (!ec) total += n;
+    }
+    return total > TAILLE_LECTURE_UNDO_IMMEDIATE;
 }
 
 VerificationUndo::VerificationUndo(operations::UiPoster poster)

@@ -122,6 +122,12 @@ void _verifier_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs&
 // The same form for an answer already read: `actif` enables the button.
 void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs& palette, bool actif);
 
+// Records up to this size (the details and the journal together) are read
+// for the Undo button at once, in a few milliseconds; larger ones off the
+// UI thread.
+inline constexpr std::uintmax_t TAILLE_LECTURE_UNDO_IMMEDIATE = 8u * 1024u * 1024u;
+bool registre_undo_volumineux();
+
 // The undo records read off the UI thread for the main Undo button, so a
 // very large record never holds the window back. Each answer comes back on
 // the UI thread through the queue; only the newest request's is given, an

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -398,6 +399,34 @@ TEST(Wiring, TheUndoButtonLooksAsItsStateSaysThroughSimulationSortAndUndo) {
     const VueBouton apres_annulation = vue(undo);
     EXPECT_EQ(apres_annulation.state, "disabled");
     EXPECT_EQ(apres_annulation.image, debut.image) << "a disabled Undo after an undo looks enabled";
+}
+
+// A record too large to read at once is read off the UI thread: the
+// window comes up with the Undo button locked, and the answer unlocks it
+// through the queue.
+TEST(Wiring, ALargeRecordIsReadBehindTheWindowWithUndoLockedUntilItAnswers) {
+    Appli a;
+    const std::string record = R"({"id":"e1","operation_id":"o1","source":")" + (a.tmp / "Bureau/a.pdf").string() +
+                               R"(","destination":")" + (a.tmp / "Rangement/a.pdf").string() +
+                               R"(","size":1,"status":"committed"})";
+    {
+        std::ofstream details(UNDO_DETAILS_FILE(), std::ios::binary);
+        details << "[" << std::string(pages::TAILLE_LECTURE_UNDO_IMMEDIATE + 1, ' ') << record << "]";
+    }
+    ASSERT_TRUE(pages::registre_undo_volumineux());
+    a.demarrer();
+    auto undo = a.o().btn_undo.lock();
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->cget("state").to_text(), "disabled") << "locked until the records answer";
+    bool answered = false;
+    for (int i = 0; i < 20000 && !answered; ++i) {
+        a.shell().ui_queue()._traiter_file_ui();
+        turn();
+        answered = undo->cget("state").to_text() == "normal";
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(answered) << "the last sort can be undone";
+    EXPECT_EQ(undo->cget("fg_color").to_text(), pages::UNDO_ENABLED_COLOUR);
 }
 
 // With custom dates on, each category's date-criterion menu is locked with
