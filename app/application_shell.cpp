@@ -5,6 +5,7 @@
 #include "operations/recovery.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
+#include "sorting/plan_texts.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
 #include "toolkit/appearance.h"
@@ -12,6 +13,7 @@
 #include "toolkit/core.h"
 
 #include <cstring>
+#include <utility>
 
 namespace quenza::app {
 
@@ -97,6 +99,8 @@ void ApplicationShell::construire() {
     dossier_source.clear();
     dossier_destination.clear();
     _dialogue_fermeture.reset();
+    _dialogue_plan_non_enregistre.reset();
+    abandon_plan_confirme_ = false;
     _language_change_generation = 0;
     ui_queue_ = std::make_unique<operations::UiQueue>();
     ui_queue_->set_error_policy([] { toolkit::_report_callback_exception(); });
@@ -236,16 +240,44 @@ void ApplicationShell::_demander_confirmation_fermeture() {
         [this] { _fermer_application(true); });
 }
 
+void ApplicationShell::_demander_confirmation_plan_non_enregistre() {
+    if (_dialogue_plan_non_enregistre) {
+        bool leve = false;
+        ignore_toolkit_errors([&] {
+            if (_dialogue_plan_non_enregistre->winfo_exists()) {
+                _dialogue_plan_non_enregistre->lift_and_focus();
+                leve = true;
+            }
+        });
+        if (leve) {
+            return;
+        }
+    }
+    // Not a forced close: an operation started while the question was open
+    // (an automatic sort) is still asked about.
+    _dialogue_plan_non_enregistre = services_.alerts->alerte(
+        sorting::plan_text(lang.str(), "unsaved_title"), texts::texte(lang, "close_plan_unsaved"), "warning",
+        texts::ui_texte(lang, "close_running_force"), [this] {
+            abandon_plan_confirme_ = true;
+            _fermer_application(false);
+        });
+}
+
 void ApplicationShell::_fermer_application(bool forcer) {
     if (_fermeture_en_cours) {
         return;
     }
+    const bool abandon_plan = std::exchange(abandon_plan_confirme_, false);
     if (!forcer && !_quitter_vraiment && services_.tray->_fermeture_vers_arriere_plan(*this)) {
         return;
     }
     const bool en_cours = operation_en_cours();
     if (en_cours && !forcer) {
         _demander_confirmation_fermeture();
+        return;
+    }
+    if (!forcer && !abandon_plan && plan_non_enregistre()) {
+        _demander_confirmation_plan_non_enregistre();
         return;
     }
     if (en_cours) {
@@ -280,6 +312,16 @@ void ApplicationShell::_fermer_application(bool forcer) {
     }
     ignore_toolkit_errors([&] { window_.withdraw(); });
     window_.destroy();
+}
+
+bool ApplicationShell::plan_non_enregistre() const {
+    try {
+        return services_.plan->modifications_non_enregistrees();
+    } catch (...) {
+        // Unknown is asked about: the question still lets the user quit.
+        log_exception("Plan non enregistré à la fermeture :");
+        return true;
+    }
 }
 
 void ApplicationShell::_tray_ouvrir() {

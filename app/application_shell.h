@@ -62,6 +62,9 @@ public:
     operations::RecuperationDemarrage recuperation_demarrage() const;
     void _ouvrir_maximise();
     void _demander_confirmation_fermeture();
+    // A plan edit holds unsaved rules: one warning at a time, whose action
+    // button goes on with the close (a running operation still asks).
+    void _demander_confirmation_plan_non_enregistre();
     void _fermer_application(bool forcer = false);
     // A later start asked for the window: shown, raised and activated.
     void _tray_ouvrir();
@@ -103,6 +106,7 @@ public:
     std::string dossier_source;
     std::string dossier_destination;
     std::shared_ptr<AlertHandle> _dialogue_fermeture;
+    std::shared_ptr<AlertHandle> _dialogue_plan_non_enregistre;
     int _language_change_generation = 0;
     sorting::SortConfig config_tri;
     sorting::CategoryMap _categories_defaut;
@@ -115,10 +119,16 @@ public:
     bool _quitter_vraiment = false;
 
 private:
+    // Asked of the plan services; what they raise counts as unsaved.
+    bool plan_non_enregistre() const;
+
     ShellWindow& window_;
     ShellServices services_;
     const bool arriere_plan_;
     bool _fermeture_en_cours = false;
+    // The user chose to quit without saving the plan edit; good for the
+    // next close attempt only.
+    bool abandon_plan_confirme_ = false;
     // The window has been shown to the user: alerts may open over it.
     bool fenetre_prete_ = false;
     std::unique_ptr<operations::UiQueue> ui_queue_;

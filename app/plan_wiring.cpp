@@ -175,6 +175,11 @@ std::shared_ptr<const sorting::SortingPlan> PlanBranchement::_plan_rangement_pou
     return stockage_ ? stockage_->_plan_rangement_pour_operation() : nullptr;
 }
 
+bool PlanBranchement::modifications_non_enregistrees() const {
+    return (editeur_ && editeur_->modifications_non_enregistrees()) ||
+           (fenetre_plan_ && fenetre_plan_->modifications_non_enregistrees());
+}
+
 void PlanBranchement::liberer() {
     fenetre_plan_.reset();
     editeur_.reset();

@@ -44,6 +44,8 @@ public:
     sorting::SortingPlan _charger_plan_rangement(ApplicationShell& app) override;
     bool _sauvegarder_plan_rangement() override;
     std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const override;
+    // The embedded editor or the editor window.
+    bool modifications_non_enregistrees() const override;
 
     // The parts, once the shell has loaded the plan (null before, and
     // after liberer); the editor once the workspace exists.

@@ -127,6 +127,9 @@ public:
     // The frozen copy one operation follows; null when the plan must not
     // apply (off, or no rule).
     virtual std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const = 0;
+    // An open plan edit holds rules typed and not saved yet: closing the
+    // program asks before dropping them.
+    virtual bool modifications_non_enregistrees() const { return false; }
 };
 
 // Reads and writes no file: the plan starts empty, is never stored and

@@ -3,6 +3,7 @@
 #include "enterprise/display_helpers.h"
 #include "enterprise/ui_helpers.h"
 #include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "platform/text_format.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -29,33 +30,14 @@ namespace {
 constexpr std::size_t MAX_DERNIERS = 10;
 constexpr int LARGEUR_TEXTE = 860;
 
-// The first `n` code points of a UTF-8 text.
-std::string debut(const std::string& s, std::size_t n) {
-    std::size_t i = 0;
-    std::size_t vus = 0;
-    while (i < s.size() && vus < n) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        i += b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-        ++vus;
-    }
-    return s.substr(0, std::min(i, s.size()));
-}
-
 bool existe_sur_disque(const std::string& chemin) {
     std::error_code ec;
     return fs::exists(fs::path(chemin), ec) && !ec;
 }
 
-std::string remplacer_tout(std::string s, const std::string& de, const std::string& par) {
-    for (std::size_t p = s.find(de); p != std::string::npos; p = s.find(de, p + par.size())) {
-        s.replace(p, de.size(), par);
-    }
-    return s;
-}
-
 }  // namespace
 
-std::string cle_jour(const ActivityEntry& e) { return debut(e.t_texte(), 10); }
+std::string cle_jour(const ActivityEntry& e) { return utf8_prefix(e.t_texte(), 10); }
 
 GroupementActivite grouper_activite(const std::vector<ActivityEntry>& donnees,
                                     const std::function<bool(const std::string&)>& existe) {
@@ -100,7 +82,7 @@ std::string dossier_affiche(const ActivityEntry& e) {
         // No relative way from the root to the folder: the folder itself.
         relatif = r.empty() ? dossier.string() : r.string();
     }
-    return remplacer_tout(relatif, std::string(1, fs::path::preferred_separator), " / ");
+    return texts::remplacer(relatif, std::string(1, fs::path::preferred_separator), " / ");
 }
 
 VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<W>& parent,

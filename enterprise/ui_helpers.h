@@ -6,6 +6,7 @@
 #include "platform/json.h"
 #include "services/alert.h"
 #include "texts/text_table.h"
+#include "texts/texts.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
 
@@ -30,11 +31,7 @@ inline std::string texte(const Json& txt, std::string_view cle) { return texts::
 
 // Every "{name}" of `t` replaced by `valeur`.
 inline std::string remplacer(std::string t, std::string_view nom, const std::string& valeur) {
-    const std::string motif = "{" + std::string(nom) + "}";
-    for (std::size_t p = t.find(motif); p != std::string::npos; p = t.find(motif, p + valeur.size())) {
-        t.replace(p, motif.size(), valeur);
-    }
-    return t;
+    return texts::remplacer(std::move(t), "{" + std::string(nom) + "}", valeur);
 }
 
 inline std::string avec_n(const std::string& t, std::int64_t n) { return remplacer(t, "n", std::to_string(n)); }

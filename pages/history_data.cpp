@@ -465,17 +465,6 @@ std::string grouper_milliers(std::int64_t n) {
     return negatif ? "-" + out : out;
 }
 
-std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur) {
-    if (motif.empty()) {
-        return texte;
-    }
-    std::size_t pos = 0;
-    while ((pos = texte.find(motif, pos)) != std::string::npos) {
-        texte.replace(pos, motif.size(), valeur);
-        pos += valeur.size();
-    }
-    return texte;
-}
 
 std::string ligne_titre(const HistoryOperation& op, std::size_t numero_repli, texts::Language lang) {
     const StatutLigne st = statut_ligne(op.statuses);

@@ -7,6 +7,7 @@
 
 #include "platform/json.h"
 #include "texts/language.h"
+#include "texts/texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -136,8 +137,7 @@ std::string ligne_destination(const HistoryOperation& op, texts::Language lang);
 std::string texte_mouvements(const std::vector<Json>& entries, texts::Language lang);
 std::string titre_mouvements(std::size_t n, texts::Language lang);
 
-// Every occurrence of `motif` replaced by `valeur`, inserted unchanged.
-std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur);
+using texts::remplacer;
 
 inline constexpr std::size_t HISTORY_BATCH = 12;
 

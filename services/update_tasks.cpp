@@ -19,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string remplacer(std::string texte, const std::string& motif, const std::string& valeur) {
-    for (auto pos = texte.find(motif); pos != std::string::npos; pos = texte.find(motif, pos + valeur.size())) {
-        texte.replace(pos, motif.size(), valeur);
-    }
-    return texte;
-}
+using texts::remplacer;
 
 bool caractere_version(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-';

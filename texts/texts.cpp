@@ -105,4 +105,16 @@ std::string design_texte(Language lang, std::string_view key) {
     return table_text(design_table(), "_design_texts", lang, key);
 }
 
+std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur) {
+    if (motif.empty()) {
+        return texte;
+    }
+    std::size_t pos = 0;
+    while ((pos = texte.find(motif, pos)) != std::string::npos) {
+        texte.replace(pos, motif.size(), valeur);
+        pos += valeur.size();
+    }
+    return texte;
+}
+
 }  // namespace quenza::texts

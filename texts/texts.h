@@ -25,6 +25,11 @@ const Json& texts_map(Language lang);
 
 // One text of TEXTS.
 std::string texte(Language lang, std::string_view key);
+
+// Every occurrence of `motif` in `texte` replaced by `valeur`, left to
+// right; what a replacement brings in is not searched again (a file name
+// holding "{n}" stays as it is).
+std::string remplacer(std::string texte, std::string_view motif, std::string_view valeur);
 // A list of texts of TEXTS (the period labels).
 std::vector<std::string> texte_liste(Language lang, std::string_view key);
 

@@ -35,7 +35,8 @@ const Chunks& texts_engine() {
  "undo_reason_move_failed": "Déplacement impossible (fichier ouvert ou accès refusé) : {e}",
  "undo_reason_not_a_file": "Ce chemin n'est pas un fichier ordinaire (dossier ou lien) : QUENZA n'y touche pas.",
  "undo_reason_protected": "Le dossier d'origine est un emplacement protégé du système : QUENZA n'y écrit pas.",
- "undo_reason_interrupted": "Annulation interrompue : ce fichier et les suivants n'ont pas été traités."
+ "undo_reason_interrupted": "Annulation interrompue : ce fichier et les suivants n'ont pas été traités.",
+ "close_plan_unsaved": "Vos modifications du plan de rangement ne sont pas enregistrées. Enregistrez le plan avant de fermer QUENZA, sinon elles seront perdues."
 }
 )json"
         },
@@ -66,7 +67,8 @@ const Chunks& texts_engine() {
  "undo_reason_move_failed": "The file could not be moved (file open or access denied): {e}",
  "undo_reason_not_a_file": "This path is not an ordinary file (folder or link): QUENZA leaves it alone.",
  "undo_reason_protected": "The original folder is a protected system location: QUENZA does not write there.",
- "undo_reason_interrupted": "Undo interrupted: this file and the following ones were not processed."
+ "undo_reason_interrupted": "Undo interrupted: this file and the following ones were not processed.",
+ "close_plan_unsaved": "Your changes to the filing plan are not saved. Save the plan before closing QUENZA, or they will be lost."
 }
 )json"
         },
@@ -97,7 +99,8 @@ const Chunks& texts_engine() {
  "undo_reason_move_failed": "No se ha podido mover el archivo (archivo abierto o acceso denegado): {e}",
  "undo_reason_not_a_file": "Esta ruta no es un archivo normal (carpeta o enlace): QUENZA no la toca.",
  "undo_reason_protected": "La carpeta de origen es una ubicación protegida del sistema: QUENZA no escribe en ella.",
- "undo_reason_interrupted": "Deshacer interrumpido: este archivo y los siguientes no se han procesado."
+ "undo_reason_interrupted": "Deshacer interrumpido: este archivo y los siguientes no se han procesado.",
+ "close_plan_unsaved": "Tus cambios del plan de organización no se han guardado. Guarda el plan antes de cerrar QUENZA; si no, se perderán."
 }
 )json"
         },
@@ -128,7 +131,8 @@ const Chunks& texts_engine() {
  "undo_reason_move_failed": "Impossibile spostare il file (file aperto o accesso negato): {e}",
  "undo_reason_not_a_file": "Questo percorso non è un file normale (cartella o collegamento): QUENZA non lo tocca.",
  "undo_reason_protected": "La cartella di origine è una posizione protetta del sistema: QUENZA non vi scrive.",
- "undo_reason_interrupted": "Annullamento interrotto: questo file e i successivi non sono stati elaborati."
+ "undo_reason_interrupted": "Annullamento interrotto: questo file e i successivi non sono stati elaborati.",
+ "close_plan_unsaved": "Le modifiche al piano di archiviazione non sono salvate. Salva il piano prima di chiudere QUENZA, altrimenti andranno perse."
 }
 )json"
         },
@@ -159,7 +163,8 @@ const Chunks& texts_engine() {
  "undo_reason_move_failed": "Não foi possível mover o ficheiro (ficheiro aberto ou acesso negado): {e}",
  "undo_reason_not_a_file": "Este caminho não é um ficheiro comum (pasta ou ligação): o QUENZA não lhe toca.",
  "undo_reason_protected": "A pasta de origem é uma localização protegida do sistema: o QUENZA não escreve nela.",
- "undo_reason_interrupted": "Anulação interrompida: este ficheiro e os seguintes não foram tratados."
+ "undo_reason_interrupted": "Anulação interrompida: este ficheiro e os seguintes não foram tratados.",
+ "close_plan_unsaved": "As suas alterações ao plano de arrumação não estão guardadas. Guarde o plano antes de fechar o QUENZA; caso contrário, serão perdidas."
 }
 )json"
         },

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -134,6 +135,20 @@ public:
     enterprise::EnterpriseSettings config;
 };
 
+// A plan edit that holds unsaved rules when told to, or cannot tell.
+class FakePlan final : public PlanStorage {
+public:
+    sorting::SortingPlan _charger_plan_rangement(ApplicationShell&) override { return sorting::plan_rangement_vide(); }
+    bool _sauvegarder_plan_rangement() override { return false; }
+    std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const override { return nullptr; }
+    bool modifications_non_enregistrees() const override {
+        if (fails) throw std::runtime_error("rows gone");
+        return unsaved;
+    }
+    bool unsaved = false;
+    bool fails = false;
+};
+
 // A builder whose settings entries hold a profile once "built".
 class FakeBuilder final : public AbsentMainWindowBuilder {
 public:
@@ -164,6 +179,7 @@ protected:
         s.enterprise = enterprise_;
         s.builder = builder_;
         s.recorder = recorder_;
+        s.plan = plan_;
         shell_ = std::make_unique<ApplicationShell>(window_, s, arriere_plan);
         shell_->construire();
         return *shell_;
@@ -188,6 +204,7 @@ protected:
     std::shared_ptr<FakeTray> tray_ = std::make_shared<FakeTray>();
     std::shared_ptr<FakeEnterprise> enterprise_ = std::make_shared<FakeEnterprise>();
     std::shared_ptr<FakeBuilder> builder_ = std::make_shared<FakeBuilder>();
+    std::shared_ptr<FakePlan> plan_ = std::make_shared<FakePlan>();
     std::shared_ptr<AbsentDiagnosticsRecorder> recorder_ = std::make_shared<AbsentDiagnosticsRecorder>();
     std::unique_ptr<ApplicationShell> shell_;
     std::atomic<bool> worker_saw_stop_{false};
@@ -389,6 +406,72 @@ TEST_F(ShellTest, QuitAnywayAfterTheOperationEndedStillCloses) {
     ASSERT_TRUE(app.attendre_fin_operation(std::chrono::seconds(30)));
     app.operation_state()._retour_repos();
     alerts_->press_action(0);
+    EXPECT_TRUE(window_.destroyed);
+}
+
+TEST_F(ShellTest, UnsavedPlanRulesAreAskedAboutOnceAndOnlyQuitAnywayCloses) {
+    ApplicationShell& app = build();
+    plan_->unsaved = true;
+    window_.close_handler();
+    window_.close_handler();
+    EXPECT_FALSE(window_.destroyed);
+    ASSERT_EQ(alerts_->shown.size(), 1u) << "the second click raises the open dialog";
+    EXPECT_EQ(alerts_->shown[0]->lifts, 1);
+    EXPECT_EQ(alerts_->shown[0]->titre, "Modifications non enregistrées");
+    EXPECT_EQ(alerts_->shown[0]->message, texts::texte(texts::FR, "close_plan_unsaved"));
+    EXPECT_EQ(alerts_->shown[0]->action_text, "Quitter quand même");
+
+    alerts_->shown[0]->open = false;  // OK or Escape
+    EXPECT_FALSE(window_.destroyed);
+    EXPECT_FALSE(app.fermeture_en_cours());
+    window_.close_handler();
+    ASSERT_EQ(alerts_->shown.size(), 2u) << "a later close asks again";
+    alerts_->press_action(1);
+    EXPECT_TRUE(window_.destroyed);
+}
+
+TEST_F(ShellTest, AnEditThatCannotBeReadIsAskedAboutToo) {
+    build();
+    plan_->fails = true;
+    window_.close_handler();
+    EXPECT_FALSE(window_.destroyed);
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->titre, "Modifications non enregistrées");
+}
+
+TEST_F(ShellTest, HidingToTheTrayKeepsThePlanEditWithoutAQuestion) {
+    ApplicationShell& app = build();
+    plan_->unsaved = true;
+    tray_->hides = true;
+    window_.close_handler();
+    EXPECT_TRUE(alerts_->shown.empty());
+    EXPECT_FALSE(window_.destroyed);
+    EXPECT_FALSE(app.fermeture_en_cours());
+}
+
+TEST_F(ShellTest, AnOperationStartedWhileThePlanQuestionIsOpenIsStillAskedAbout) {
+    ApplicationShell& app = build();
+    plan_->unsaved = true;
+    window_.close_handler();
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    // An automatic sort starts meanwhile: quitting without the plan must
+    // not cut it off unasked.
+    start_operation();
+    alerts_->press_action(0);
+    EXPECT_FALSE(window_.destroyed);
+    ASSERT_EQ(alerts_->shown.size(), 2u);
+    EXPECT_EQ(alerts_->shown[1]->titre, "Opération en cours");
+    EXPECT_TRUE(app.operation_en_cours());
+
+    // Dismissed: the plan question is asked again at the next close.
+    alerts_->shown[1]->open = false;
+    app.operation_state()._arreter_operation();
+    ASSERT_TRUE(app.attendre_fin_operation(std::chrono::seconds(30)));
+    app.operation_state()._retour_repos();
+    window_.close_handler();
+    ASSERT_EQ(alerts_->shown.size(), 3u);
+    EXPECT_EQ(alerts_->shown[2]->titre, "Modifications non enregistrées");
+    alerts_->press_action(2);
     EXPECT_TRUE(window_.destroyed);
 }
 

@@ -7,9 +7,12 @@
 #include "app/main_window.h"
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
+#include "app/themed_alerts.h"
 #include "app/wiring.h"
 #include "enterprise/enterprise_settings.h"
+#include "operations/operation_state.h"
 #include "platform/sort_date.h"
+#include "services/alert.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
@@ -22,13 +25,16 @@
 #include "toolkit/variables.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace quenza::app {
 namespace {
@@ -38,7 +44,8 @@ using namespace quenza::test;
 
 // One run of the program over a data folder that outlives it.
 struct Program {
-    explicit Program(const fs::path& data) : env("LOCALAPPDATA", data.string()) {
+    // `themed`: the shell's alerts in the themed dialog, as the entry plugs them.
+    explicit Program(const fs::path& data, bool themed = false) : env("LOCALAPPDATA", data.string()) {
         sorting::init_date_reader();
         BuilderHooks hooks;
         langue = brancher_langue(hooks);
@@ -52,6 +59,7 @@ struct Program {
         services.history = b;
         services.enterprise = e;
         services.plan = plan;
+        if (themed) services.alerts = std::make_shared<ThemedAlerts>();
         app = QUENZAApp::create(services, false);
         LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
         e->brancher_langue(host);
@@ -63,7 +71,7 @@ struct Program {
         b->liberer();
         e->liberer();
         plan->liberer();
-        app->destroy();
+        if (app->_alive) app->destroy();
         turn();
     }
     std::shared_ptr<toolkit::W> page() const { return fenetre->pw.page_entreprise.lock(); }
@@ -204,6 +212,204 @@ TEST(PlanWiring, AnUnreadablePlanFileIsSetAsideAndTheUserToldOnceTheWindowIsUp) 
             EXPECT_FALSE(m->isVisible());
         }
     }
+}
+
+// ---- closing the program while a plan edit holds unsaved rules
+
+// A data folder whose workspace is set up for one station.
+void one_station(const test::TempDir& data) {
+    fs::create_directories(data / "QUENZA");
+    enterprise::EnterpriseSettings s;
+    s.equipe.choix = "solo";
+    ASSERT_TRUE(enterprise::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+}
+
+std::vector<std::shared_ptr<services::QUENZAAlert>> open_alerts() {
+    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+    for (auto& w : toolkit::TOPLEVELS()) {
+        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
+    }
+    return out;
+}
+
+// The main window's close box, as the window manager sends it.
+void close_box(Program& p) {
+    QCoreApplication::postEvent(p.app->qw(), new QCloseEvent());
+    turn();
+}
+
+const char* const UNSAVED_TITLE = "Unsaved changes";
+const char* const UNSAVED_TEXT =
+    "Your changes to the filing plan are not saved. Save the plan before closing QUENZA, or they will be lost.";
+
+// The one alert open, with its title, message and action button as shown.
+struct Asked {
+    std::shared_ptr<services::QUENZAAlert> alert;
+    std::vector<std::string> texts;
+    std::string action;
+};
+Asked asked() {
+    auto all = open_alerts();
+    EXPECT_EQ(all.size(), 1u);
+    if (all.empty()) return {};
+    Asked a{all.back(), labels(all.back()), ""};
+    if (auto b = a.alert->bouton_action()) a.action = b->cget("text").to_text();
+    return a;
+}
+
+TEST(PlanWiring, ClosingWithATypedRuleAsksAndDismissingKeepsTheProgramAndTheRule) {
+    test::TempDir data;
+    one_station(data);
+    const fs::path fichier = data / "QUENZA" / "plan_rangement.json";
+    Program p(data.path(), true);
+    p.langue->changement->_changer_langue("EN");
+    p.open_plan_tab();
+    plan::EditeurPlanIntegre* ed = p.plan->editeur();
+    ASSERT_TRUE(ed);
+    type_into(ed->lignes()[0].dossier, "Invoices");
+    type_into(ed->lignes()[0].mots, "invoice");
+
+    close_box(p);
+    ASSERT_TRUE(p.app->_alive);
+    EXPECT_FALSE(p.app->shell().fermeture_en_cours());
+    Asked q = asked();
+    ASSERT_TRUE(q.alert);
+    EXPECT_TRUE(has(q.texts, UNSAVED_TITLE));
+    EXPECT_TRUE(has(q.texts, UNSAVED_TEXT));
+    EXPECT_EQ(q.action, "Quit anyway");
+    for (int k = 0; k < 3; ++k) turn();
+    const QPixmap shot = q.alert->qw()->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + "/plan_unsaved_close_EN.png"));
+
+    // OK: back to the program, the rule as typed.
+    q.alert->bouton_ok()->invoke();
+    turn();
+    EXPECT_TRUE(open_alerts().empty());
+    ASSERT_TRUE(p.app->_alive);
+    EXPECT_FALSE(p.app->shell().fermeture_en_cours());
+    ed = p.plan->editeur();
+    ASSERT_EQ(ed->lignes().size(), 1u);
+    EXPECT_EQ(ed->lignes()[0].dossier->get(), "Invoices");
+    EXPECT_EQ(ed->lignes()[0].mots->get(), "invoice");
+    EXPECT_TRUE(ed->modifications_non_enregistrees());
+
+    // Asked again; Quit anyway ends the program, storing nothing unasked.
+    close_box(p);
+    q = asked();
+    ASSERT_TRUE(q.alert && q.alert->bouton_action());
+    q.alert->bouton_action()->invoke();
+    turn();
+    EXPECT_TRUE(p.app->shell().fermeture_en_cours());
+    EXPECT_FALSE(p.app->_alive);
+    EXPECT_FALSE(fs::exists(fichier));
+}
+
+TEST(PlanWiring, ASavedPlanClosesWithoutAQuestion) {
+    test::TempDir data;
+    one_station(data);
+    Program p(data.path(), true);
+    p.langue->changement->_changer_langue("EN");
+    p.open_plan_tab();
+    type_into(p.plan->editeur()->lignes()[0].dossier, "Invoices");
+    type_into(p.plan->editeur()->lignes()[0].mots, "invoice");
+    button(p.page(), "Save the plan")->invoke();
+    ASSERT_TRUE(wait_for([&] {
+        auto resume = p.plan->carte()->lbl_plan_rangement_resume();
+        return resume && resume->cget("text").to_text().rfind("1 rule(s)", 0) == 0;
+    })) << "the page is drawn again from the saved plan";
+    EXPECT_FALSE(p.plan->modifications_non_enregistrees());
+
+    close_box(p);
+    EXPECT_TRUE(open_alerts().empty());
+    EXPECT_FALSE(p.app->_alive);
+    const auto lu = plan::charger_plan_rangement(data / "QUENZA" / "plan_rangement.json");
+    ASSERT_EQ(lu.plan.regles.size(), 1u);
+    EXPECT_EQ(lu.plan.regles[0].dossier, "Invoices");
+}
+
+// The editor window is modal, so the close comes from the tray's Quit.
+TEST(PlanWiring, QuittingWithRulesTypedInTheEditorWindowAsksAndKeepsTheWindow) {
+    test::TempDir data;
+    one_station(data);
+    Program p(data.path(), true);
+    p.langue->changement->_changer_langue("EN");
+    p.plan->ouvrir_editeur_plan(false);
+    turn();
+    plan::EditeurPlanFenetre* fen = p.plan->fenetre_plan();
+    ASSERT_TRUE(fen && fen->ouverte());
+    type_into(fen->lignes()[0].dossier, "Quotes");
+    type_into(fen->lignes()[0].mots, "quote");
+
+    p.app->shell()._quitter_vraiment = true;
+    p.app->shell()._fermer_application(false);
+    turn();
+    Asked q = asked();
+    ASSERT_TRUE(q.alert);
+    EXPECT_TRUE(has(q.texts, UNSAVED_TITLE));
+    q.alert->bouton_ok()->invoke();
+    turn();
+    ASSERT_TRUE(p.app->_alive);
+    ASSERT_TRUE(fen->ouverte());
+    EXPECT_EQ(fen->lignes()[0].dossier->get(), "Quotes");
+
+    p.app->shell()._fermer_application(false);
+    turn();
+    q = asked();
+    ASSERT_TRUE(q.alert && q.alert->bouton_action());
+    q.alert->bouton_action()->invoke();
+    turn();
+    EXPECT_FALSE(p.app->_alive);
+}
+
+TEST(PlanWiring, WithAnOperationRunningItsQuestionComesFirstAndItsQuitAnywayCloses) {
+    test::TempDir data;
+    one_station(data);
+    Program p(data.path(), true);
+    p.langue->changement->_changer_langue("EN");
+    p.open_plan_tab();
+    type_into(p.plan->editeur()->lignes()[0].dossier, "Invoices");
+    ApplicationShell& shell = p.app->shell();
+    auto start = [&] {
+        shell.operation_state()._lancer_simulation_thread(
+            std::make_shared<const sorting::OperationConfig>(), [](std::shared_ptr<operations::OperationRun> run) {
+                while (run->controle_point()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        ASSERT_TRUE(shell.operation_en_cours());
+    };
+    const std::string running_title = "Operation in progress";
+
+    start();
+    close_box(p);
+    Asked q = asked();
+    ASSERT_TRUE(q.alert);
+    EXPECT_TRUE(has(q.texts, running_title));
+    EXPECT_FALSE(has(q.texts, UNSAVED_TITLE));
+    q.alert->bouton_ok()->invoke();
+    turn();
+
+    // The operation over, the plan's question is the one left.
+    shell.operation_state()._arreter_operation();
+    ASSERT_TRUE(shell.attendre_fin_operation(std::chrono::seconds(30)));
+    shell.operation_state()._retour_repos();
+    close_box(p);
+    q = asked();
+    ASSERT_TRUE(q.alert);
+    EXPECT_TRUE(has(q.texts, UNSAVED_TITLE));
+    q.alert->bouton_ok()->invoke();
+    turn();
+
+    // The operation's Quit anyway stops it and closes, with no second question.
+    start();
+    close_box(p);
+    q = asked();
+    ASSERT_TRUE(q.alert && q.alert->bouton_action());
+    EXPECT_TRUE(has(q.texts, running_title));
+    q.alert->bouton_action()->invoke();
+    turn();
+    EXPECT_TRUE(open_alerts().empty());
+    EXPECT_FALSE(p.app->_alive);
+    EXPECT_TRUE(shell.attendre_fin_operation(std::chrono::seconds(30)));
 }
 
 }  // namespace

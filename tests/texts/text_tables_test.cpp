@@ -157,7 +157,7 @@ TEST(TextsTable, LateAdditionsAreMergedIntoEveryLanguage) {
     for (const auto& lang : kLangs) {
         for (const char* key : {"nav_auto", "tel_body", "settings_tel", "v31_btn_files", "v31_err_file",
                                 "v31_open_location", "undo_original_changed", "msg_undo_success_copies",
-                                "history_read_error", "profile_save_failed"})
+                                "history_read_error", "profile_save_failed", "close_plan_unsaved"})
             EXPECT_TRUE(texts_map(Language(lang)).contains(key)) << lang << " " << key;
     }
 }
