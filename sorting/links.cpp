@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace quenza::sorting {
 
@@ -48,6 +51,30 @@ std::optional<DossiersSansLien::Identity> folder_identity(const fs::path& p) {
     return DossiersSansLien::Identity{
         static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
         naissance_lue ? naissance : static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+// Whether the kernel reaches `p` without following a link at any level, in
+// one call: true, false (a link on the way), or nullopt where it cannot say
+// (an older kernel, a filter, a missing folder), and the walk decides. A
+// folder the table trusts is itself unchanged, but a level above it may
+// have been renamed away and replaced by a link to it since.
+std::optional<bool> atteint_sans_lien(const fs::path& p) {
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, p.c_str(), &how, sizeof(how));
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return true;
+    }
+    if (errno == ELOOP) {
+        return false;
+    }
+#else
+    (void)p;
+#endif
+    return std::nullopt;
 }
 
 // One lstat per level: its type also answers the reparse question.
@@ -112,7 +139,7 @@ bool _dossier_contient_lien(const fs::path& dossier) {
     // Linux names are case-sensitive, so the exact absolute path is the key.
     const std::string cle = chemin.native();
     const auto identity = folder_identity(chemin);
-    if (identity && V42_DOSSIERS_SANS_LIEN().contains(cle, *identity)) {
+    if (identity && V42_DOSSIERS_SANS_LIEN().contains(cle, *identity) && atteint_sans_lien(chemin) == true) {
         return false;
     }
 
@@ -128,7 +155,7 @@ bool _dossier_contient_lien(const fs::path& dossier) {
         // A folder the table trusts, still the same directory, answers for
         // every level above it, as it would if it were asked itself.
         if (const auto connu = V42_DOSSIERS_SANS_LIEN().find(parent.native());
-            connu && folder_identity(parent) == connu) {
+            connu && folder_identity(parent) == connu && atteint_sans_lien(parent) == true) {
             break;
         }
         courant = std::move(parent);

@@ -31,9 +31,10 @@ bool _dossier_contient_lien(const fs::path& dossier);
 // entry remembers the folder's device, inode and birth time (its change
 // time where the file system keeps no birth time): a lookup re-reads them
 // (one status call) and only an entry that is still a directory itself,
-// with all three unchanged, is trusted, so a folder later replaced by a
-// link or by another folder (even one that reuses the inode number), or
-// reached through a new link above it, is walked again. A birth time does
+// with all three unchanged and reached by the kernel without a link on the
+// way, is trusted, so a folder later replaced by a link or by another
+// folder (even one that reuses the inode number), or reached through a new
+// link above it, is walked again. A birth time does
 // not move when files are added to the folder, so a folder a sort fills
 // stays trusted. Folders that do not exist are never entered. Holds at
 // most LIMIT + 1 entries: an insert into a fuller table empties it first.

@@ -103,6 +103,22 @@ TEST(LinkDetection, FolderStaysTrustedWhileItFillsUp) {
     EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
 }
 
+// The folder itself stays the same directory, but a level above it is
+// renamed away and a link to it put in its place: the folder's path now
+// leads outside the tree, and the table must not answer for it.
+TEST(LinkDetection, TrustedFolderReachedThroughALinkAboveItIsWalkedAgain) {
+    TempDir dir;
+    fs::create_directories(dir / "dest" / "2024" / "05");
+    V42_DOSSIERS_SANS_LIEN().clear();
+    ASSERT_FALSE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+    ASSERT_FALSE(_dossier_contient_lien(dir / "dest" / "2024"));
+    fs::rename(dir / "dest" / "2024", dir / "ailleurs");
+    fs::create_directory_symlink(dir / "ailleurs", dir / "dest" / "2024");
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024" / "05"));
+    EXPECT_TRUE(_dossier_contient_lien(dir / "dest" / "2024" / "05" / "nouveau"))
+        << "nor for a folder below it";
+}
+
 TEST(LinkDetection, PathThatCannotBeMadeAbsoluteCountsAsALink) { EXPECT_TRUE(_dossier_contient_lien(fs::path())); }
 
 TEST(LinkDetection, ClearedFolderIsAnsweredFromTheTable) {
