@@ -1,5 +1,6 @@
 #include "plan/plan_card.h"
 
+#include "plan/plan_look.h"
 #include "platform/error_log.h"
 #include "sorting/plan_texts.h"
 #include "texts/enterprise_texts.h"
@@ -22,15 +23,6 @@ using toolkit::Options;
 using toolkit::W;
 
 namespace {
-
-toolkit::Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom);
-}
-
-std::string texte(const Json& table, const std::string& cle) {
-    auto it = table.find(cle);
-    return it != table.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The help buttons' caption of the language.
 std::string libelle_aide(texts::Language lang) {

@@ -19,6 +19,8 @@
 //
 // UI thread only.
 
+#include "plan/plan_row_list.h"
+#include "plan/plan_rows.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
 #include "platform/sort_date.h"
@@ -26,19 +28,14 @@
 #include "texts/language.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quenza::toolkit {
-class BooleanVar;
-class KitButton;
-class KitCheckBox;
 class KitEntry;
 class KitFrame;
 class KitLabel;
-class KitOptionMenu;
 class StringVar;
 class W;
 }  // namespace quenza::toolkit
@@ -68,21 +65,6 @@ struct ServicesEditeurPlan {
     std::function<void()> reconstruire_plus_tard;
     // The Organise page's configuration summary.
     std::function<void()> _maj_resume_config;
-};
-
-// One displayed rule row.
-struct PlanRuleRow {
-    std::shared_ptr<toolkit::KitFrame> cadre;
-    std::shared_ptr<toolkit::KitEntry> dossier;
-    std::shared_ptr<toolkit::KitEntry> mots;
-    // The displayed type label (not the type key).
-    std::shared_ptr<toolkit::StringVar> type;
-    std::shared_ptr<toolkit::BooleanVar> annee;
-    std::shared_ptr<toolkit::BooleanVar> mois;
-    // The row's other controls; the three buttons are null on a read-only row.
-    std::shared_ptr<toolkit::KitOptionMenu> menu_type;
-    std::shared_ptr<toolkit::KitCheckBox> chk_annee, chk_mois;
-    std::shared_ptr<toolkit::KitButton> haut, bas, supprimer;
 };
 
 class EditeurPlanIntegre : public std::enable_shared_from_this<EditeurPlanIntegre> {
@@ -125,7 +107,7 @@ public:
 
     // --- state, for the page and for tests
     const std::vector<sorting::PlanRule>& donnees() const { return donnees_; }
-    const std::vector<PlanRuleRow>& lignes() const { return lignes_; }
+    const std::vector<PlanRuleRow>& lignes() const { return lignes_.lignes(); }
     bool lecture() const { return lecture_; }
     const BaseEdition& base_edition() const { return base_; }
     std::shared_ptr<toolkit::KitEntry> e_test() const { return e_test_.lock(); }
@@ -134,9 +116,9 @@ public:
     std::shared_ptr<toolkit::StringVar> var_mode() const { return var_mode_; }
     std::shared_ptr<toolkit::StringVar> var_modele() const { return var_modele_; }
     std::shared_ptr<toolkit::KitFrame> carte() const { return carte_.lock(); }
-    const std::vector<std::string>& types_affiches() const { return types_affiches_; }
-    const std::vector<std::string>& modes_affiches() const { return modes_affiches_; }
-    const std::vector<std::string>& noms_modeles() const { return noms_modeles_; }
+    const std::vector<std::string>& types_affiches() const { return aff_.types_affiches; }
+    const std::vector<std::string>& modes_affiches() const { return aff_.modes_affiches; }
+    const std::vector<std::string>& noms_modeles() const { return aff_.noms_modeles; }
 
     EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services);
 
@@ -150,6 +132,7 @@ private:
     void confirmer(const std::string& titre, const std::string& texte, std::function<void()> suite);
     // `f` on this editor if it still exists when called.
     std::function<void()> rappel(std::function<void(EditeurPlanIntegre&)> f);
+    DessinLignes dessin_lignes(const Json& ptxt);
 
     StockagePlan& stockage_;
     ServicesEditeurPlan s_;
@@ -171,15 +154,10 @@ private:
     std::string etat_ = "normal";
     Json txt_ = Json::object();
     services::Couleurs c_;
-    std::vector<std::string> types_affiches_;
-    std::map<std::string, std::string> type_vers_affiche_;
-    std::map<std::string, std::string> affiche_vers_type_;
-    std::vector<std::string> modes_;
-    std::vector<std::string> modes_affiches_;
-    std::vector<std::string> noms_modeles_;
+    AffichagesPlan aff_;
     std::weak_ptr<toolkit::KitFrame> carte_;
     std::weak_ptr<toolkit::KitFrame> zone_;
-    std::vector<PlanRuleRow> lignes_;
+    LignesRegles lignes_;
     std::shared_ptr<toolkit::StringVar> var_mode_;
     std::shared_ptr<toolkit::StringVar> var_modele_;
     std::weak_ptr<toolkit::KitEntry> e_test_;

@@ -1,5 +1,6 @@
 #include "plan/plan_rows.h"
 
+#include "plan/plan_look.h"
 #include "sorting/category.h"
 #include "sorting/plan_decisions.h"
 #include "sorting/plan_rules.h"
@@ -18,18 +19,6 @@ namespace quenza::plan {
 using sorting::PlanRule;
 
 namespace {
-
-std::string texte(const Json& table, const std::string& cle) {
-    auto it = table.find(cle);
-    return it != table.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string remplacer(std::string t, const std::string& motif, const std::string& valeur) {
-    for (std::size_t p = t.find(motif); p != std::string::npos; p = t.find(motif, p + valeur.size())) {
-        t.replace(p, motif.size(), valeur);
-    }
-    return t;
-}
 
 std::filesystem::path chemin_utf8(const std::string& s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));

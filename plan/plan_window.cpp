@@ -1,5 +1,7 @@
 #include "plan/plan_window.h"
 
+#include "plan/plan_look.h"
+
 #include "platform/error_log.h"
 #include "sorting/plan_templates.h"
 #include "sorting/plan_texts.h"
@@ -11,7 +13,6 @@
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
 #include "toolkit/scrollable.h"
-#include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 #include "toolkit/variables.h"
 
@@ -23,8 +24,6 @@ using sorting::PlanRule;
 using sorting::SortingPlan;
 using toolkit::Callback;
 using toolkit::KitButton;
-using toolkit::KitCheckBox;
-using toolkit::KitEntry;
 using toolkit::KitFrame;
 using toolkit::KitLabel;
 using toolkit::KitOptionMenu;
@@ -38,46 +37,13 @@ using toolkit::W;
 namespace {
 
 // The column widths, shared by the headers and the row widgets.
-constexpr int LARGEUR_DOSSIER = 230;
-constexpr int LARGEUR_MOTS = 300;
-constexpr int LARGEUR_TYPE = 170;
-constexpr int LARGEUR_CASE = 70;
-
-Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
-
-std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
-
-std::string texte(const Json& table, const std::string& cle) {
-    auto it = table.find(cle);
-    return it != table.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string remplacer(std::string t, const std::string& motif, const std::string& valeur) {
-    for (std::size_t p = t.find(motif); p != std::string::npos; p = t.find(motif, p + valeur.size())) {
-        t.replace(p, motif.size(), valeur);
-    }
-    return t;
-}
-
-List liste(const std::vector<std::string>& v) {
-    List out;
-    for (const auto& s : v) out.emplace_back(s);
-    return out;
-}
-
-// The look of both option menus of the window and of the rows' type menus.
-Options menu(const services::Couleurs& c, const std::vector<std::string>& valeurs,
-             const std::shared_ptr<toolkit::StringVar>& variable) {
-    return {{"values", liste(valeurs)},
-            {"variable", variable},
-            {"fg_color", couleur(c, "input")},
-            {"button_color", couleur(c, "input")},
-            {"button_hover_color", couleur(c, "border")},
-            {"dropdown_fg_color", couleur(c, "surface")},
-            {"text_color", couleur(c, "text")},
-            {"font", police(12)}};
+FormeLignes forme_lignes() {
+    FormeLignes f;
+    f.largeur_dossier = 230;
+    f.largeur_mots = 300;
+    f.largeur_type = 170;
+    f.largeur_case = 70;
+    return f;
 }
 
 }  // namespace
@@ -87,7 +53,7 @@ std::shared_ptr<EditeurPlanFenetre> EditeurPlanFenetre::creer(StockagePlan& stoc
 }
 
 EditeurPlanFenetre::EditeurPlanFenetre(StockagePlan& stockage, ServicesFenetrePlan services)
-    : stockage_(stockage), s_(std::move(services)) {}
+    : stockage_(stockage), s_(std::move(services)), lignes_(forme_lignes()) {}
 
 EditeurPlanFenetre::~EditeurPlanFenetre() {
     if (auto w = win_.lock(); w && w->_alive) {
@@ -115,6 +81,8 @@ std::function<void()> EditeurPlanFenetre::rappel(std::function<void(EditeurPlanF
         if (auto e = faible.lock()) f(*e);
     };
 }
+
+DessinLignes EditeurPlanFenetre::dessin_lignes() { return {aff_, txt_, c_, rappels_lignes(weak_from_this())}; }
 
 void EditeurPlanFenetre::confirmer(const std::string& titre, const std::string& texte_question,
                                    std::function<void()> suite) {
@@ -217,41 +185,13 @@ void EditeurPlanFenetre::construire_fenetre(const services::Couleurs& c, const s
                                      {"wraplength", 920}})
         ->pack({{"fill", "x"}, {"padx", 24}, {"pady", List{0, 10}}});
 
-    auto ligne_modele = W::make<KitFrame>(cadre, Options{{"fg_color", "transparent"}});
-    ligne_modele->pack({{"fill", "x"}, {"padx", 24}, {"pady", List{0, 10}}});
-    W::make<KitLabel>(ligne_modele, Options{{"text", texte(txt_, "template_label")},
-                                            {"font", police(13, "bold")},
-                                            {"text_color", couleur(c, "text")}})
-        ->pack({{"side", "left"}, {"padx", List{0, 8}}});
     var_modele_ = std::make_shared<toolkit::StringVar>(aff_.noms_modeles.empty() ? std::string() : aff_.noms_modeles[0]);
-    // Choosing a template changes nothing until it is applied.
-    W::make<KitOptionMenu>(ligne_modele, 240, 30, menu(c, aff_.noms_modeles, var_modele_))
-        ->pack({{"side", "left"}, {"padx", List{0, 8}}});
-    W::make<KitButton>(ligne_modele, Value(), 30,
-                       Options{{"text", texte(txt_, "template_apply")},
-                               {"corner_radius", 9},
-                               {"fg_color", couleur(c, "business")},
-                               {"hover_color", couleur(c, "business")},
-                               {"text_color", couleur(c, "white")},
-                               {"font", police(12, "bold")},
-                               {"command", Callback(rappel([](EditeurPlanFenetre& e) { e.appliquer_modele(); }))}})
-        ->pack({{"side", "left"}});
+    ligne_modele(cadre, {{"fill", "x"}, {"padx", 24}, {"pady", List{0, 10}}}, txt_, c, 240, aff_.noms_modeles,
+                 var_modele_, rappel([](EditeurPlanFenetre& e) { e.appliquer_modele(); }));
 
     auto entetes = W::make<KitFrame>(cadre, Options{{"fg_color", "transparent"}});
     entetes->pack({{"fill", "x"}, {"padx", 30}});
-    const std::pair<const char*, int> colonnes[] = {{"col_folder", LARGEUR_DOSSIER},
-                                                    {"col_words", LARGEUR_MOTS},
-                                                    {"col_type", LARGEUR_TYPE},
-                                                    {"col_year", LARGEUR_CASE},
-                                                    {"col_month", LARGEUR_CASE}};
-    for (const auto& [cle, largeur] : colonnes) {
-        W::make<KitLabel>(entetes, largeur, Value(),
-                          Options{{"text", texte(txt_, cle)},
-                                  {"font", police(12, "bold")},
-                                  {"text_color", couleur(c, "muted")},
-                                  {"anchor", "w"}})
-            ->pack({{"side", "left"}, {"padx", List{0, 6}}});
-    }
+    lignes_.entetes(entetes, txt_, c, List{0, 6});
 
     auto zone = W::make<KitScrollableFrame>(cadre, Value(), 260,
                                             Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
@@ -264,15 +204,8 @@ void EditeurPlanFenetre::construire_fenetre(const services::Couleurs& c, const s
     auto ligne_ajout = W::make<KitFrame>(bas, Options{{"fg_color", "transparent"}});
     ligne_ajout->pack({{"fill", "x"}, {"pady", List{0, 6}}});
     W::make<KitButton>(ligne_ajout, Value(), 30,
-                       Options{{"text", texte(txt_, "add_rule")},
-                               {"corner_radius", 9},
-                               {"fg_color", "transparent"},
-                               {"hover_color", couleur(c, "surface2")},
-                               {"border_width", 1},
-                               {"border_color", couleur(c, "border")},
-                               {"text_color", couleur(c, "text")},
-                               {"font", police(12, "bold")},
-                               {"command", Callback(rappel([](EditeurPlanFenetre& e) { e.ajouter(); }))}})
+                       bouton_contour(c, texte(txt_, "add_rule"), police(12, "bold"),
+                                      rappel([](EditeurPlanFenetre& e) { e.ajouter(); })))
         ->pack({{"side", "left"}});
     W::make<KitLabel>(ligne_ajout, Options{{"text", texte(txt_, "unmatched_label")},
                                            {"font", police(12)},
@@ -290,30 +223,9 @@ void EditeurPlanFenetre::construire_fenetre(const services::Couleurs& c, const s
                                    {"wraplength", 920}})
         ->pack({{"fill", "x"}, {"pady", List{2, 8}}});
 
-    auto ligne_test = W::make<KitFrame>(bas, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
-    ligne_test->pack({{"fill", "x"}, {"pady", List{0, 6}}});
-    W::make<KitLabel>(ligne_test, Options{{"text", texte(txt_, "test_label")},
-                                          {"font", police(12, "bold")},
-                                          {"text_color", couleur(c, "text")}})
-        ->pack({{"side", "left"}, {"padx", List{10, 6}}, {"pady", 8}});
-    auto e_test = W::make<KitEntry>(ligne_test, 300, 28,
-                                    Options{{"placeholder_text", texte(txt_, "test_placeholder")},
-                                            {"font", police(12)},
-                                            {"fg_color", couleur(c, "surface")},
-                                            {"border_color", couleur(c, "border")},
-                                            {"text_color", couleur(c, "text")},
-                                            {"placeholder_text_color", couleur(c, "muted")}});
-    if (!nom_test.empty()) e_test->insert(0, nom_test);
-    e_test->pack({{"side", "left"}, {"padx", List{0, 10}}, {"pady", 8}});
-    e_test_ = e_test;
-    auto lbl_test = W::make<KitLabel>(ligne_test, Options{{"text", texte(txt_, "test_hint")},
-                                                          {"font", police(12, "bold")},
-                                                          {"text_color", couleur(c, "business")},
-                                                          {"anchor", "w"},
-                                                          {"justify", "left"},
-                                                          {"wraplength", 480}});
-    lbl_test->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", List{0, 10}}});
-    lbl_test_ = lbl_test;
+    const LigneTest essai = ligne_test(bas, {{"fill", "x"}, {"pady", List{0, 6}}}, txt_, c, 300, 480, nom_test);
+    e_test_ = essai.entree;
+    lbl_test_ = essai.resultat;
 
     auto lbl_erreur = W::make<KitLabel>(bas, Options{{"text", ""},
                                                      {"font", police(12, "bold")},
@@ -325,28 +237,16 @@ void EditeurPlanFenetre::construire_fenetre(const services::Couleurs& c, const s
     auto boutons = W::make<KitFrame>(bas, Options{{"fg_color", "transparent"}});
     boutons->pack({{"fill", "x"}, {"pady", List{4, 16}}});
     W::make<KitButton>(boutons, 140, 34,
-                       Options{{"text", texte(txt_, "save")},
-                               {"corner_radius", 9},
-                               {"fg_color", couleur(c, "business")},
-                               {"hover_color", couleur(c, "business")},
-                               {"text_color", couleur(c, "white")},
-                               {"font", police(13, "bold")},
-                               {"command", Callback(rappel([](EditeurPlanFenetre& e) { e.enregistrer(); }))}})
+                       bouton_plein(c, texte(txt_, "save"), police(13, "bold"),
+                                    rappel([](EditeurPlanFenetre& e) { e.enregistrer(); })))
         ->pack({{"side", "right"}});
     W::make<KitButton>(boutons, 110, 34,
-                       Options{{"text", texte(txt_, "cancel")},
-                               {"corner_radius", 9},
-                               {"fg_color", "transparent"},
-                               {"hover_color", couleur(c, "surface2")},
-                               {"border_width", 1},
-                               {"border_color", couleur(c, "border")},
-                               {"text_color", couleur(c, "text")},
-                               {"font", police(13)},
-                               {"command", Callback(rappel([](EditeurPlanFenetre& e) { e.annuler(); }))}})
+                       bouton_contour(c, texte(txt_, "cancel"), police(13),
+                                      rappel([](EditeurPlanFenetre& e) { e.annuler(); })))
         ->pack({{"side", "right"}, {"padx", List{0, 8}}});
 
     auto test = rappel([](EditeurPlanFenetre& e) { e.maj_test(); });
-    e_test->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
+    essai.entree->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
     // The close box is Cancel: the window never closes by itself.
     win->protocol("WM_DELETE_WINDOW", Callback(rappel([](EditeurPlanFenetre& e) { e.annuler(); })));
     construire();
@@ -355,93 +255,11 @@ void EditeurPlanFenetre::construire_fenetre(const services::Couleurs& c, const s
 // ------------------------------------------------------------------ rule rows
 
 void EditeurPlanFenetre::ajouter_widgets(std::size_t index, const PlanRule& regle) {
-    auto zone = zone_.lock();
-    if (!zone || !zone->_alive) {
-        return;
-    }
-    const services::Couleurs& c = c_;
-    auto test = rappel([](EditeurPlanFenetre& e) { e.maj_test(); });
-
-    LigneRegle row;
-    row.cadre = W::make<KitFrame>(zone, Options{{"fg_color", "transparent"}});
-    row.cadre->pack({{"fill", "x"}, {"padx", 6}, {"pady", 3}});
-
-    auto entree = [&](int largeur, const std::string& contenu, const char* indication) {
-        auto e = W::make<KitEntry>(row.cadre, largeur, 30,
-                                   Options{{"placeholder_text", texte(txt_, indication)},
-                                           {"font", police(12)},
-                                           {"fg_color", couleur(c, "surface")},
-                                           {"border_color", couleur(c, "border")},
-                                           {"text_color", couleur(c, "text")},
-                                           {"placeholder_text_color", couleur(c, "muted")}});
-        // Inserted into the empty entry, so the placeholder shows only for
-        // an empty text.
-        if (!contenu.empty()) e->insert(0, contenu);
-        e->pack({{"side", "left"}, {"padx", List{0, 6}}});
-        e->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
-        return e;
-    };
-    row.dossier = entree(LARGEUR_DOSSIER, regle.dossier, "ph_folder");
-    row.mots = entree(LARGEUR_MOTS, regle.mots, "ph_words");
-
-    row.type = std::make_shared<toolkit::StringVar>(aff_.type_affiche(regle.type));
-    Options options_type = menu(c, aff_.types_affiches, row.type);
-    options_type.emplace_back("command", Callback(test));
-    row.menu_type = W::make<KitOptionMenu>(row.cadre, LARGEUR_TYPE, 30, options_type);
-    row.menu_type->pack({{"side", "left"}, {"padx", List{0, 6}}});
-
-    auto case_a_cocher = [&](bool valeur, std::shared_ptr<toolkit::BooleanVar>& var) {
-        var = std::make_shared<toolkit::BooleanVar>(valeur);
-        auto chk = W::make<KitCheckBox>(row.cadre, LARGEUR_CASE, Value(),
-                                        Options{{"text", ""},
-                                                {"variable", var},
-                                                {"checkbox_width", 18},
-                                                {"checkbox_height", 18},
-                                                {"fg_color", couleur(c, "business")},
-                                                {"hover_color", couleur(c, "business")},
-                                                {"command", Callback(test)}});
-        chk->pack({{"side", "left"}, {"padx", List{0, 6}}});
-        return chk;
-    };
-    row.chk_annee = case_a_cocher(regle.annee, row.annee);
-    row.chk_mois = case_a_cocher(regle.mois, row.mois);
-
-    auto bouton = [&](const char* signe, const char* survol, const char* encre, std::function<void()> commande) {
-        return W::make<KitButton>(row.cadre, 30, 30,
-                                  Options{{"text", signe},
-                                          {"corner_radius", 8},
-                                          {"fg_color", couleur(c, "surface")},
-                                          {"hover_color", couleur(c, survol)},
-                                          {"text_color", couleur(c, encre)},
-                                          {"font", police(13, "bold")},
-                                          {"command", Callback(std::move(commande))}});
-    };
-    // Each button keeps the index its row had when built: every change of
-    // order or length rebuilds all rows, and so renews them.
-    row.haut = bouton("\u2191", "border", "text", rappel([index](EditeurPlanFenetre& e) { e.deplacer(index, -1); }));
-    row.haut->pack({{"side", "left"}, {"padx", List{0, 4}}});
-    row.bas = bouton("\u2193", "border", "text", rappel([index](EditeurPlanFenetre& e) { e.deplacer(index, 1); }));
-    row.bas->pack({{"side", "left"}, {"padx", List{0, 4}}});
-    row.supprimer =
-        bouton("\u2715", "danger_bg", "danger", rappel([index](EditeurPlanFenetre& e) { e.supprimer(index); }));
-    row.supprimer->pack({{"side", "left"}});
-    lignes_.push_back(std::move(row));
+    lignes_.ajouter(zone_.lock(), index, regle, dessin_lignes());
 }
 
 void EditeurPlanFenetre::construire() {
-    for (LigneRegle& row : lignes_) {
-        try {
-            // The toolkit only hides and detaches here; the Qt objects go
-            // on a later turn, so a row button may be the caller.
-            if (row.cadre) row.cadre->destroy();
-        } catch (const std::exception&) {
-        }
-    }
-    lignes_.clear();
-    const std::vector<PlanRule> regles = donnees_;
-    for (std::size_t i = 0; i < regles.size(); ++i) {
-        ajouter_widgets(i, regles[i]);
-    }
+    lignes_.construire(zone_.lock(), donnees_, dessin_lignes());
     if (auto lbl = lbl_erreur(); lbl && lbl->_alive) {
         lbl->configure({{"text", ""}});
     }
@@ -450,12 +268,9 @@ void EditeurPlanFenetre::construire() {
 
 void EditeurPlanFenetre::deplacer(std::size_t index, int sens) {
     donnees_ = lire_lignes();
-    const long long cible = static_cast<long long>(index) + sens;
-    if (index >= donnees_.size() || cible < 0 || cible >= static_cast<long long>(donnees_.size())) {
-        return;
+    if (echanger_voisin(donnees_, index, sens)) {
+        construire();
     }
-    std::swap(donnees_[index], donnees_[static_cast<std::size_t>(cible)]);
-    construire();
 }
 
 void EditeurPlanFenetre::supprimer(std::size_t index) {
@@ -495,9 +310,7 @@ void EditeurPlanFenetre::appliquer_modele() {
     const std::string cle = aff_.modele_de(var_modele_ ? var_modele_->get() : std::string());
     auto appliquer = rappel([cle](EditeurPlanFenetre& e) {
         if (!e.ouverte()) return;
-        std::vector<PlanRule> regles = sorting::plan_modele(cle, e.lang().str());
-        if (regles.empty()) regles.push_back(PlanRule{});
-        e.donnees_ = std::move(regles);
+        e.donnees_ = regles_du_modele(cle, e.lang().str());
         e.construire();
     });
     const std::vector<PlanRule> a_l_ecran = lire_lignes();
@@ -510,20 +323,7 @@ void EditeurPlanFenetre::appliquer_modele() {
 
 // ------------------------------------------------------------------ test, save and close
 
-std::vector<PlanRule> EditeurPlanFenetre::lire_lignes() const {
-    std::vector<PlanRule> out;
-    out.reserve(lignes_.size());
-    for (const LigneRegle& row : lignes_) {
-        PlanRule r;
-        r.dossier = row.dossier ? rogner(row.dossier->get()) : std::string();
-        r.mots = row.mots ? rogner(row.mots->get()) : std::string();
-        r.type = row.type ? aff_.type_de(row.type->get()) : std::string("all");
-        r.annee = row.annee && row.annee->get();
-        r.mois = row.mois && row.mois->get();
-        out.push_back(std::move(r));
-    }
-    return out;
-}
+std::vector<PlanRule> EditeurPlanFenetre::lire_lignes() const { return lignes_.lire(aff_); }
 
 std::string EditeurPlanFenetre::mode_courant() const {
     return aff_.mode_de(var_mode_ ? var_mode_->get() : std::string());
@@ -589,7 +389,7 @@ void EditeurPlanFenetre::enregistrer() {
 
 void EditeurPlanFenetre::oublier() {
     win_.reset();
-    lignes_.clear();
+    lignes_.oublier();
     zone_.reset();
     e_test_.reset();
     lbl_test_.reset();

@@ -17,6 +17,7 @@
 //
 // UI thread only.
 
+#include "plan/plan_row_list.h"
 #include "plan/plan_rows.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
@@ -31,13 +32,8 @@
 #include <vector>
 
 namespace quenza::toolkit {
-class BooleanVar;
-class KitButton;
-class KitCheckBox;
 class KitEntry;
-class KitFrame;
 class KitLabel;
-class KitOptionMenu;
 class KitScrollableFrame;
 class KitToplevel;
 class StringVar;
@@ -70,19 +66,8 @@ struct ServicesFenetrePlan {
     std::function<void()> _maj_resume_config;
 };
 
-// One displayed rule row: the row frame owns its widgets.
-struct LigneRegle {
-    std::shared_ptr<toolkit::KitFrame> cadre;
-    std::shared_ptr<toolkit::KitEntry> dossier;
-    std::shared_ptr<toolkit::KitEntry> mots;
-    // The displayed type name, not the type key.
-    std::shared_ptr<toolkit::StringVar> type;
-    std::shared_ptr<toolkit::BooleanVar> annee;
-    std::shared_ptr<toolkit::BooleanVar> mois;
-    std::shared_ptr<toolkit::KitOptionMenu> menu_type;
-    std::shared_ptr<toolkit::KitCheckBox> chk_annee, chk_mois;
-    std::shared_ptr<toolkit::KitButton> haut, bas, supprimer;
-};
+// One displayed rule row.
+using LigneRegle = PlanRuleRow;
 
 class EditeurPlanFenetre : public std::enable_shared_from_this<EditeurPlanFenetre> {
 public:
@@ -125,7 +110,7 @@ public:
     // --- state, for tests
     std::shared_ptr<toolkit::KitToplevel> win() const;
     const std::vector<sorting::PlanRule>& donnees() const { return donnees_; }
-    const std::vector<LigneRegle>& lignes() const { return lignes_; }
+    const std::vector<LigneRegle>& lignes() const { return lignes_.lignes(); }
     const AffichagesPlan& affichages() const { return aff_; }
     std::shared_ptr<toolkit::StringVar> var_mode() const { return var_mode_; }
     std::shared_ptr<toolkit::StringVar> var_modele() const { return var_modele_; }
@@ -156,6 +141,7 @@ private:
     texts::Language lang() const;
     std::function<void()> rappel(std::function<void(EditeurPlanFenetre&)> f);
     void confirmer(const std::string& titre, const std::string& texte, std::function<void()> suite);
+    DessinLignes dessin_lignes();
     void construire_fenetre(const services::Couleurs& c, const std::string& nom_test);
     void oublier();
 
@@ -169,7 +155,7 @@ private:
     services::Couleurs c_;
     AffichagesPlan aff_;
     std::vector<sorting::PlanRule> donnees_;
-    std::vector<LigneRegle> lignes_;
+    LignesRegles lignes_;
     std::weak_ptr<toolkit::KitScrollableFrame> zone_;
     std::shared_ptr<toolkit::StringVar> var_modele_;
     std::shared_ptr<toolkit::StringVar> var_mode_;
