@@ -1,5 +1,8 @@
 #include "operations/undo_entry_text.h"
 
+#include "platform/numeric.h"
+
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -20,99 +23,6 @@ std::string_view sans_blancs(std::string_view s) {
     return s;
 }
 
-// The text of a JSON string without its quotes: '"', '\' and the control
-// characters escaped (the short forms where JSON has one, else \u00xx in
-// lower case), everything else as it is. False on a byte sequence that is
-// not well-formed UTF-8 (an overlong form, a surrogate, beyond U+10FFFF,
-// a sequence cut short).
-bool echapper(std::string_view s, std::string& out) {
-    static const char* const hex = "0123456789abcdef";
-    std::size_t debut = 0;
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            out.append(s.data() + debut, i - debut);
-            switch (c) {
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                default: {
-                    const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0x0f]};
-                    out.append(u, 6);
-                    break;
-                }
-            }
-            ++i;
-            debut = i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char bas = 0x80;
-        unsigned char haut = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c == 0xE0) {
-            len = 3;
-            bas = 0xA0;
-        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-            len = 3;
-        } else if (c == 0xED) {
-            len = 3;
-            haut = 0x9F;
-        } else if (c == 0xF0) {
-            len = 4;
-            bas = 0x90;
-        } else if (c >= 0xF1 && c <= 0xF3) {
-            len = 4;
-        } else if (c == 0xF4) {
-            len = 4;
-            haut = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < len) {
-            return false;
-        }
-        const auto c1 = static_cast<unsigned char>(s[i + 1]);
-        if (c1 < bas || c1 > haut) {
-            return false;
-        }
-        for (std::size_t k = 2; k < len; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        // A well-formed sequence is copied with the run it is part of.
-        i += len;
-    }
-    out.append(s.data() + debut, n - debut);
-    return true;
-}
-
 void entier(std::int64_t v, std::string& out) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -126,7 +36,7 @@ bool membres(const UndoEntry& e, Membre&& membre) {
     const auto texte = [](std::string_view v) {
         return [v](std::string& out) {
             out.push_back('"');
-            if (!echapper(v, out)) {
+            if (!echapper_texte_json(v, out)) {
                 return false;
             }
             out.push_back('"');
@@ -178,7 +88,7 @@ std::optional<std::string> ligne_evenement(const UndoEntry& entry, UndoEntryStat
     ligne.reserve(96 + entry.source.size() + entry.destination.size() + entry.operation_source_root.size() +
                   entry.operation_destination_root.size() + 3 * 64);
     ligne += "{\"id\":\"";
-    if (!echapper(sans_blancs(entry.id), ligne)) {
+    if (!echapper_texte_json(sans_blancs(entry.id), ligne)) {
         return std::nullopt;
     }
     ligne += "\",\"status\":\"";
@@ -207,6 +117,86 @@ bool texte_element_entree(const UndoEntry& entry, std::string& out) {
     });
     out += "\n  }";
     return ok;
+}
+
+namespace {
+
+// The bytes a text cannot hold as they are in JSON: control characters,
+// the quote and the backslash (1), and the bytes of non-ASCII characters
+// (2), which stay as they are once the text is known to be UTF-8.
+constexpr std::array<std::uint8_t, 256> OCTETS_A_TRAITER = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0; c < 0x20; ++c) {
+        t[static_cast<std::size_t>(c)] = 1;
+    }
+    t['"'] = 1;
+    t['\\'] = 1;
+    for (int c = 0x80; c < 0x100; ++c) {
+        t[static_cast<std::size_t>(c)] = 2;
+    }
+    return t;
+}();
+
+}  // namespace
+
+bool echapper_texte_json(std::string_view s, std::string& out) {
+    std::size_t k = 0;
+    while (k < s.size() && OCTETS_A_TRAITER[static_cast<unsigned char>(s[k])] == 0) {
+        ++k;
+    }
+    out.append(s.data(), k);
+    if (k == s.size()) {
+        return true;
+    }
+    // Everything before k is ASCII, so the rest starts on a character.
+    const std::string_view reste = s.substr(k);
+    bool ascii = true;
+    for (const char c : reste) {
+        ascii = ascii && OCTETS_A_TRAITER[static_cast<unsigned char>(c)] != 2;
+    }
+    if (!ascii && !is_valid_utf8(reste)) {
+        return false;
+    }
+    std::size_t debut = k;
+    for (; k < s.size(); ++k) {
+        const auto u = static_cast<unsigned char>(s[k]);
+        if (OCTETS_A_TRAITER[u] != 1) {
+            continue;
+        }
+        out.append(s.data() + debut, k - debut);
+        debut = k + 1;
+        switch (u) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default: {
+                static constexpr char chiffres[] = "0123456789abcdef";
+                out += "\\u00";
+                out += chiffres[u >> 4];
+                out += chiffres[u & 0xF];
+            }
+        }
+    }
+    out.append(s.data() + debut, s.size() - debut);
+    return true;
 }
 
 }  // namespace quenza::operations

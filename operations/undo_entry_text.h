@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quenza::operations {
 
@@ -25,5 +26,12 @@ std::optional<std::string> ligne_evenement(const UndoEntry& entry, UndoEntryStat
 // Appends the record as an element of the details array, as
 // `texte_element_liste(entry.to_json(), out)` does. False as above.
 bool texte_element_entree(const UndoEntry& entry, std::string& out);
+
+// Appends a text as the inside of a JSON string, as the library writes it
+// with non-ASCII kept: the quote, the backslash and control characters
+// escaped (\u with four lower-case digits but for the five short forms),
+// everything else as it is. False when the text is not valid UTF-8 (`out`
+// may then hold part of it), as the strict serializer refuses it.
+bool echapper_texte_json(std::string_view s, std::string& out);
 
 }  // namespace quenza::operations

@@ -1,4 +1,5 @@
 #include "operations/undo_list.h"
+#include "operations/undo_entry_text.h"
 
 #include "operations/atomic_json.h"
 #include "platform/numeric.h"
@@ -85,85 +86,12 @@ std::string sans_blancs(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-// The bytes a text cannot hold as they are in JSON: control characters,
-// the quote and the backslash (1), and the bytes of non-ASCII characters
-// (2), which stay as they are once the text is known to be UTF-8.
-constexpr std::array<std::uint8_t, 256> OCTETS_A_TRAITER = [] {
-    std::array<std::uint8_t, 256> t{};
-    for (int c = 0; c < 0x20; ++c) {
-        t[static_cast<std::size_t>(c)] = 1;
-    }
-    t['"'] = 1;
-    t['\\'] = 1;
-    for (int c = 0x80; c < 0x100; ++c) {
-        t[static_cast<std::size_t>(c)] = 2;
-    }
-    return t;
-}();
-
-// A text as the serializer writes it with non-ASCII kept: the quote, the
-// backslash and control characters escaped (\u with four lower-case
-// digits but for the five short forms), everything else as is; text that
-// is not valid UTF-8 is refused, as the strict serializer refuses it.
+// A text as a JSON string, quotes included; false when it is not UTF-8.
 bool ecrire_chaine(std::string& out, std::string_view s) {
-    std::size_t k = 0;
-    while (k < s.size() && OCTETS_A_TRAITER[static_cast<unsigned char>(s[k])] == 0) {
-        ++k;
-    }
     out += '"';
-    out.append(s.data(), k);
-    if (k == s.size()) {
-        out += '"';
-        return true;
-    }
-    // Everything before k is ASCII, so the rest starts on a character.
-    const std::string_view reste = s.substr(k);
-    bool ascii = true;
-    for (const char c : reste) {
-        ascii = ascii && OCTETS_A_TRAITER[static_cast<unsigned char>(c)] != 2;
-    }
-    if (!ascii && !is_valid_utf8(reste)) {
+    if (!echapper_texte_json(s, out)) {
         return false;
     }
-    std::size_t debut = k;
-    for (; k < s.size(); ++k) {
-        const auto u = static_cast<unsigned char>(s[k]);
-        if (OCTETS_A_TRAITER[u] != 1) {
-            continue;
-        }
-        out.append(s.data() + debut, k - debut);
-        debut = k + 1;
-        switch (u) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default: {
-                static constexpr char chiffres[] = "0123456789abcdef";
-                out += "\\u00";
-                out += chiffres[u >> 4];
-                out += chiffres[u & 0xF];
-            }
-        }
-    }
-    out.append(s.data() + debut, s.size() - debut);
     out += '"';
     return true;
 }
