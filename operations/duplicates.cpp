@@ -75,8 +75,20 @@ std::optional<std::int64_t> mtime_ns(const fs::path& p) {
     return st->mtime_ns;
 }
 
+// The incoming video's date: the one read ahead while the file is as it was
+// then, else read now.
+std::optional<SortDate> date_video_entrant(const fs::path& incoming, const DateAvance* date_entrant) {
+    if (date_entrant) {
+        const auto statut = statut_fichier_regulier(incoming);
+        if (statut && meme_statut(*statut, date_entrant->statut)) {
+            return date_entrant->date;
+        }
+    }
+    return sorting::_lire_date_mp4(incoming);
+}
+
 bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::optional<HorodatageFichier>& temps,
-                 const sorting::OperationContext& ctx) {
+                 const sorting::OperationContext& ctx, const DateAvance* date_entrant) {
     const std::string ext_in = sorting::detail::lower_extension(incoming);
     const std::string ext_ex = sorting::detail::lower_extension(existing);
     if (image_exts().count(ext_in) && image_exts().count(ext_ex)) {
@@ -86,7 +98,7 @@ bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::
             return *a < *b;
         }
     } else if (video_exts().count(ext_in) && video_exts().count(ext_ex)) {
-        const auto a = sorting::_lire_date_mp4(incoming);
+        const auto a = date_video_entrant(incoming, date_entrant);
         const auto b = sorting::_lire_date_mp4(existing);
         if (a && b && *a != *b) {
             return *a < *b;
@@ -126,17 +138,20 @@ HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::Op
 }
 
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const sorting::OperationContext& ctx) {
-    return plus_ancien(incoming_path, existing_path, std::nullopt, ctx);
+                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant) {
+    return plus_ancien(incoming_path, existing_path, std::nullopt, ctx, date_entrant);
 }
 
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx) {
-    return plus_ancien(incoming_path, existing_path, existing_times, ctx);
+                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx,
+                                  const DateAvance* date_entrant) {
+    return plus_ancien(incoming_path, existing_path, existing_times, ctx, date_entrant);
 }
 
+bool _date_video_lue(const fs::path& filepath) { return video_exts().count(sorting::detail::lower_extension(filepath)) != 0; }
+
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
-                                  sorting::OperationContext& ctx) {
+                                  sorting::OperationContext& ctx, const DateAvance* date_entrant) {
     DecisionDoublon d;
     if (file_hash) {
         auto it = etat.hashes_vrais.find(*file_hash);
@@ -152,11 +167,11 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         // a file moved by this run by the times its source had.
         auto origine = etat.origines_copie.find(cle);
         if (origine != etat.origines_copie.end() && !origine->second.empty() && existe(fs::path(origine->second))) {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, fs::path(origine->second), ctx);
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, fs::path(origine->second), ctx, date_entrant);
         } else if (auto dates = etat.dates_origine.find(cle); dates != etat.dates_origine.end()) {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx);
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx, date_entrant);
         } else {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, ctx);
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, ctx, date_entrant);
         }
     }
     d.remplacer_copie_plus_recente = d.is_duplicate && incoming_is_older && !d.existing_duplicate_path->empty();

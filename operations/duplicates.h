@@ -5,6 +5,7 @@
 // The tie-break only reads files; the placement moves the existing copy
 // aside, journalled, when the incoming file is the older one.
 
+#include "operations/hash_need.h"
 #include "operations/journalled_transfer.h"
 #include "platform/sort_date.h"
 #include "sorting/operation_context.h"
@@ -39,13 +40,19 @@ HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::Op
 // capture dates for two images, internal dates for two videos (when both
 // have one and they differ), then creation times, then modification times.
 // A full tie, or a modification time that cannot be read, answers false:
-// the existing file counts as the older.
+// the existing file counts as the older. The incoming video's date read
+// ahead (`date_entrant`) is used only while its status is unchanged.
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const sorting::OperationContext& ctx);
+                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr);
 // Same, with the existing file's times given instead of read from it (a
 // file this run moved keeps standing for its source's original times).
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx);
+                                  const HorodatageFichier& existing_times, const sorting::OperationContext& ctx,
+                                  const DateAvance* date_entrant = nullptr);
+
+// Whether the tie-break reads the file's internal date (a video): such a
+// file's date may be read ahead of its turn. Touches no file.
+bool _date_video_lue(const fs::path& filepath);
 
 // The duplicate decision of one readable source file of a sort.
 struct DecisionDoublon {
@@ -57,7 +64,7 @@ struct DecisionDoublon {
 };
 
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
-                                  sorting::OperationContext& ctx);
+                                  sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr);
 
 struct ResultatDeplacement {
     IssueTransfert issue = IssueTransfert::Confirme;

@@ -1,5 +1,7 @@
 #include "operations/hash_ahead.h"
 
+#include "sorting/date_reader.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -77,6 +79,11 @@ std::size_t HachageAnticipe::prises() {
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
                                  const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
                                  std::size_t fils, std::size_t fenetre)
+    : HachageAnticipe(fichiers, candidat, cache, run, ecritures, DateVoulue{}, fils, fenetre) {}
+
+HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
+                                 const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
+                                 const DateVoulue& date_voulue, std::size_t fils, std::size_t fenetre)
     : fichiers_(fichiers),
       run_(run),
       ecritures_(ecritures),
@@ -93,6 +100,7 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Ca
         return;
     }
     choix_candidat_ = &candidat;
+    choix_date_ = date_voulue ? &date_voulue : nullptr;
     choix_cache_ = &cache;
     nombre_blocs_ = (fichiers.size() + BLOC_CHOIX - 1) / BLOC_CHOIX;
     fils_.reserve(fils);
@@ -149,15 +157,23 @@ void HachageAnticipe::choisir() {
         // Valid here: the constructor waits for this block before it returns.
         const Candidat& candidat = *choix_candidat_;
         const sorting::HashCache& cache = *choix_cache_;
+        const DateVoulue* date_voulue = choix_date_;
         const std::size_t fin = std::min(fichiers_.size(), (bloc + 1) * BLOC_CHOIX);
         for (std::size_t i = bloc * BLOC_CHOIX; i < fin; ++i) {
-            bool oui = false;
+            char choix = 0;
             try {
-                oui = candidat(i, fichiers_[i]) && cache.find(texte_chemin(fichiers_[i])) == cache.end();
+                if (candidat(i, fichiers_[i])) {
+                    if (cache.find(texte_chemin(fichiers_[i])) == cache.end()) {
+                        choix |= A_HACHER;
+                    }
+                    if (date_voulue && (*date_voulue)(fichiers_[i])) {
+                        choix |= A_DATER;
+                    }
+                }
             } catch (...) {
-                oui = false;  // left to the loop
+                choix = 0;  // left to the loop
             }
-            a_hacher_[i] = oui ? 1 : 0;
+            a_hacher_[i] = choix;
         }
         bool dernier = false;
         {
@@ -222,6 +238,23 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
     return r;
 }
 
+std::optional<DateAvance> HachageAnticipe::dater(const fs::path& chemin) {
+    // As for the hash: a pipe put there since the walk is left to the loop.
+    const auto statut = statut_fichier_regulier(chemin);
+    if (!statut) {
+        return std::nullopt;
+    }
+    DateAvance r;
+    r.date = sorting::_lire_date_mp4(chemin);
+    // Changed while it was read: the loop reads it again at its turn.
+    const auto apres = statut_fichier_regulier(chemin);
+    if (!apres || !meme_statut(*apres, *statut)) {
+        return std::nullopt;
+    }
+    r.statut = *statut;
+    return r;
+}
+
 void HachageAnticipe::travailler() {
     for (;;) {
         Case* c = nullptr;
@@ -248,21 +281,34 @@ void HachageAnticipe::travailler() {
             c->position = position;
             c->etat = Etat::EnCours;
             c->resultat.reset();
+            c->date.reset();
             c->octets_lus.store(0, std::memory_order_relaxed);
         }
+        const char choix = a_hacher_[position];
         std::optional<HashAvance> r;
-        try {
-            r = hacher(fichiers_[position], c->octets_lus);
-            if (r && apres_hachage_) {
-                apres_hachage_(fichiers_[position]);
+        if ((choix & A_HACHER) != 0) {
+            try {
+                r = hacher(fichiers_[position], c->octets_lus);
+                if (r && apres_hachage_) {
+                    apres_hachage_(fichiers_[position]);
+                }
+            } catch (...) {
+                r.reset();  // the loop hashes the file itself and meets the failure there
             }
-        } catch (...) {
-            r.reset();  // the loop hashes the file itself and meets the failure there
+        }
+        std::optional<DateAvance> date;
+        if ((choix & A_DATER) != 0 && continuer()) {
+            try {
+                date = dater(fichiers_[position]);
+            } catch (...) {
+                date.reset();  // read again at the file's turn
+            }
         }
         {
             std::unique_lock lock(mutex_, std::defer_lock);
             verrouiller(lock);
             c->resultat = std::move(r);
+            c->date = std::move(date);
             c->etat = Etat::Fait;
         }
         fait_.notify_all();
@@ -271,6 +317,7 @@ void HachageAnticipe::travailler() {
 
 HashAvance* HachageAnticipe::prendre(std::size_t position, const Attente& pendant_attente) {
     courant_.reset();
+    date_courante_.reset();
     bool reveiller = false;
     {
         std::unique_lock lock(mutex_, std::defer_lock);
@@ -298,8 +345,10 @@ HashAvance* HachageAnticipe::prendre(std::size_t position, const Attente& pendan
             }
             if (celle_ci) {
                 courant_ = std::move(c.resultat);
+                date_courante_ = std::move(c.date);
             }
             c.resultat.reset();
+            c.date.reset();
             ++consommees_;
             // The threads are woken together once half the window is free,
             // not once per file.

@@ -57,6 +57,17 @@ public:
     HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
                     OperationRun& run, Ecritures ecritures, std::size_t fils = fils_hachage_anticipe(),
                     std::size_t fenetre = fenetre_hachage_anticipe());
+
+    // Whether a candidate's internal date is also wanted at its turn, judged
+    // without touching it; asked on any of the threads.
+    using DateVoulue = std::function<bool(const fs::path& fichier)>;
+    // The same, and for each candidate (cached or not) that `date_voulue`
+    // names, the threads also read its internal date as the loop would
+    // (`sorting::_lire_date_mp4`, which may start the external probe and
+    // waits at most its limit for it).
+    HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
+                    OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
+                    std::size_t fils = fils_hachage_anticipe(), std::size_t fenetre = fenetre_hachage_anticipe());
     // Stops the threads (each leaves at its next block) and joins them.
     ~HachageAnticipe();
     HachageAnticipe(const HachageAnticipe&) = delete;
@@ -72,6 +83,9 @@ public:
     using Attente = std::function<void(std::uint64_t octets_lus)>;
     static constexpr std::chrono::milliseconds PAS_ATTENTE{100};
     HashAvance* prendre(std::size_t position, const Attente& pendant_attente = {});
+    // The date read ahead for the file of the last `prendre`, or none; it
+    // lives until the next call.
+    const DateAvance* date_prise() const { return date_courante_ ? &*date_courante_ : nullptr; }
 
     // Pool threads alive in the process, for tests.
     static std::size_t fils_vivants();
@@ -84,19 +98,24 @@ private:
         std::size_t position = 0;
         Etat etat = Etat::Fait;
         std::optional<HashAvance> resultat;
+        std::optional<DateAvance> date;
         std::atomic<std::uint64_t> octets_lus{0};  // by its thread, while EnCours
     };
 
     void choisir();
     void travailler();
     std::optional<HashAvance> hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus);
+    static std::optional<DateAvance> dater(const fs::path& chemin);
     // The run's checkpoint, leaving a pause when the pool is cancelled.
     bool continuer();
 
     const std::vector<fs::path>& fichiers_;
     OperationRun& run_;
     const Ecritures ecritures_;
-    // Per file: 1 when a thread may hash it ahead.
+    // Per file: A_HACHER when a thread may hash it ahead, A_DATER when it
+    // may read its date ahead.
+    static constexpr char A_HACHER = 1;
+    static constexpr char A_DATER = 2;
     std::vector<char> a_hacher_;
 
     std::mutex mutex_;
@@ -108,11 +127,13 @@ private:
     std::size_t consommees_ = 0;     // cases handed to the loop (or dropped)
     std::atomic<bool> annule_{false};
     std::optional<HashAvance> courant_;
+    std::optional<DateAvance> date_courante_;
     std::function<void(const fs::path&)> apres_hachage_;
     std::vector<std::thread> fils_;
 
     // The choice, shared out in blocks between the threads and the caller.
     const Candidat* choix_candidat_ = nullptr;
+    const DateVoulue* choix_date_ = nullptr;
     const sorting::HashCache* choix_cache_ = nullptr;
     std::atomic<std::size_t> bloc_suivant_{0};
     std::size_t blocs_faits_ = 0;

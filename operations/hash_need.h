@@ -6,6 +6,7 @@
 // read. The same rule weighs each file in the progress bar.
 
 #include "operations/operation_data.h"
+#include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
 #include "sorting/hash_cache.h"
 
@@ -67,6 +68,14 @@ struct HashAvance {
     // The cache had no entry for the key when the pool looked, and nothing
     // but this file's own turn writes that key: no lookup is needed.
     bool absent_du_cache = false;
+};
+
+// A video's internal date read ahead of its turn (none when it has none),
+// with the status the file had both before and after the reading. It stands
+// for the file only while that status is unchanged.
+struct DateAvance {
+    sorting::FileStatus statut;
+    std::optional<SortDate> date;
 };
 
 // Readability and, when needed, the SHA-256 of one source file. A file that

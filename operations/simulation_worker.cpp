@@ -119,15 +119,17 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         bool arretee = false;
         {
             // Only `_empreinte_utile` writes the cache here, each file's key
-            // at its turn. The pool's threads are joined when the block is
-            // left, before any end is posted.
+            // at its turn; videos also have their date read ahead for the
+            // duplicate tie-break. The pool's threads are joined when the
+            // block is left, before any end is posted.
             const DonneesOperation& lues = donnees;
             HachageAnticipe avance(
                 fichiers_a_traiter,
                 [&lues, &tailles](std::size_t i, const fs::path&) {
                     return _hachage_complet_prevu(tailles[i], false, lues);
                 },
-                cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement);
+                cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement,
+                HachageAnticipe::DateVoulue(_date_video_lue));
             std::int64_t idx = 0;
             for (const auto& filepath : fichiers_a_traiter) {
                 ++idx;
@@ -159,7 +161,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                     if (it != hashes_vrais.end()) {
                         const fs::path existing_path = it->second;
                         doublons += 1;
-                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run)) {
+                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise())) {
                             // The incoming file would take the normal place and
                             // the known one would go aside, as the sort does it.
                             registre.ecarter(existing_path, std::nullopt);

@@ -96,7 +96,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath,
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
-                      HashAvance* avance) {
+                      HashAvance* avance, const DateAvance* date_avance) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
@@ -127,7 +127,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return;
         }
 
-        const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run);
+        const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run, date_avance);
         const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
         if (!groupe && !fenetre.vide() && !regler_avant()) {
             return;
@@ -321,15 +321,17 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             return _message_tri(lang, i, nombre_total);
         });
 
-        // The files the loop will read in full are hashed ahead; a hash is
-        // used only while its file's status is unchanged. The threads are
-        // joined before any end is posted.
+        // The files the loop will read in full are hashed ahead, and the
+        // videos among them, which may meet a duplicate, have their date
+        // read ahead for its tie-break; either is used only while its file's
+        // status is unchanged. The threads are joined before any end is
+        // posted.
         const DonneesOperation& lues = run->donnees();
         std::optional<HachageAnticipe> avance;
         avance.emplace(
             fichiers_a_traiter,
             [&](std::size_t i, const fs::path&) { return _hachage_complet_prevu(tailles[i], verification_globale, lues); },
-            etat.cache, *run, HachageAnticipe::Ecritures::Quelconques);
+            etat.cache, *run, HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(_date_video_lue));
 
         RegistreDetails registre;
         Compteurs compteurs;
@@ -367,7 +369,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             });
             poids_fait += poids;
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
-                             nombre_total, progression, poids_fait, en_avance);
+                             nombre_total, progression, poids_fait, en_avance, avance->date_prise());
         }
         fenetre.vider();
         etat.avant_echec = nullptr;

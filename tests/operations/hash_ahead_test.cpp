@@ -1,5 +1,6 @@
 #include "operations/hash_ahead.h"
 
+#include "operations/duplicates.h"
 #include "operations/hash_need.h"
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -380,11 +384,68 @@ std::string hash_of(const V& v) {
     return hash_of(v.to_json());
 }
 
+// An executable "ffprobe", alone on PATH while it lives, that notes the
+// name of each file it is started on in `launches` and prints the date
+// written in `dates/<name>`, if any.
+struct FakeProbe {
+    TempDir dir;
+    fs::path launches = dir / "launches.txt";
+    std::unique_ptr<quenza::test::ScopedEnv> path;
+
+    explicit FakeProbe(const std::string& body = {}) {
+        const std::string script =
+            body.empty() ? "b=${7##*/}\nprintf '%s\\n' \"$b\" >> '" + launches.string() + "'\nif [ -f '" +
+                               (dir / "dates").string() + "/'\"$b\" ]; then read -r d < '" + (dir / "dates").string() +
+                               "/'\"$b\"; printf '%s\\n' \"$d\"; fi\n"
+                         : body;
+        const fs::path exe = dir.write("bin/ffprobe", "#!/bin/sh\n" + script);
+        fs::permissions(exe, fs::perms::owner_all);
+        fs::create_directories(dir / "dates");
+        path = std::make_unique<quenza::test::ScopedEnv>("PATH", (dir / "bin").string());
+    }
+
+    void date(const std::string& name, const std::string& text) const { dir.write("dates/" + name, text + "\n"); }
+
+    // How many times the probe was started on `name`.
+    int started(const std::string& name) const {
+        std::ifstream in(launches);
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line == name ? 1 : 0;
+        return n;
+    }
+};
+
+// Videos the built-in reader cannot date, added to a worker tree after its
+// other files: v0..v11 in four contents (v0, v4 and v8 are copies), dated
+// by the probe from 2010 on; in the destination, a copy of v0 the probe
+// dates 2015 (v0 is older: it takes its place) and a copy of v1 it dates
+// 2005 (it stays). Without the probe's dates the tie-break would fall to
+// the file times, which make every source older.
+void add_videos(WorkerTree& t, const FakeProbe& probe) {
+    const auto content = [](int k) { return "not matroska " + std::to_string(k); };
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "v" + std::to_string(i) + ".mkv";
+        t.put("source/videos/" + name, content(i % 4), quenza::test::on_day(2020, 1, 1 + i));
+        probe.date(name, std::to_string(2010 + i) + "-06-07 08:09:10");
+    }
+    t.put("destination/anciennes/e0.mkv", content(0), quenza::test::on_day(2024, 1, 1));
+    probe.date("e0.mkv", "2015-01-01 00:00:00");
+    t.put("destination/anciennes/e1.mkv", content(1), quenza::test::on_day(2024, 1, 1));
+    probe.date("e1.mkv", "2005-01-01 00:00:00");
+}
+
 // Runs a worker on a fresh tree with `threads` threads hashing ahead. Once
 // the walk is over (when a file is first noted as the one being worked on)
-// f14 changes, f29 vanishes and f44 becomes a folder.
-Observed run_worker(const quenza::test::Worker& worker, bool is_move, std::size_t threads, std::size_t window) {
+// f14 changes, f29 vanishes and f44 becomes a folder. With `videos`, the
+// tree also holds the videos above and the fake probe is on PATH.
+Observed run_worker(const quenza::test::Worker& worker, bool is_move, std::size_t threads, std::size_t window,
+                    bool videos = false) {
     WorkerTree t;
+    std::optional<FakeProbe> probe;
+    if (videos) {
+        probe.emplace();
+        add_videos(t, *probe);
+    }
     const ops::ScopedHachageAnticipe seam(threads, window);
     auto inbox = std::make_shared<ops::UiInbox>();
     ops::OperationRun::Recorder recorder;
@@ -451,6 +512,113 @@ TEST(HashAheadWorkers, SameRunWithAndWithoutThePool) {
         EXPECT_EQ(run_worker(r.worker, r.is_move, 4, 3), alone);
         EXPECT_EQ(run_worker(r.worker, r.is_move, 8, 64), alone);
     }
+}
+
+// Videos dated by the external probe get the same tie-breaks, places and
+// records whether their dates are read ahead by any number of threads or
+// at their turn.
+TEST(HashAheadWorkers, SameVideoTieBreaksWithAndWithoutThePool) {
+    const struct {
+        const char* name;
+        quenza::test::Worker worker;
+        bool is_move;
+    } rows[] = {
+        {"simulation", ops::_worker_simulation, true},
+        {"move sort", ops::_worker_tri, true},
+        {"copy sort", ops::_worker_tri, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Observed alone = run_worker(r.worker, r.is_move, 0, 64, true);
+        if (std::string(r.name) == "move sort") {
+            // The probe's dates decided: the newer e0 went aside, the older e1 stayed.
+            EXPECT_EQ(alone.files.count("destination/anciennes/e0.mkv"), 0u);
+            EXPECT_EQ(alone.files.count("destination/anciennes/e1.mkv"), 1u);
+        }
+        for (const auto& [threads, window] : {std::pair<std::size_t, std::size_t>{1, 64}, {4, 3}, {8, 64}}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(run_worker(r.worker, r.is_move, threads, window, true), alone);
+        }
+    }
+}
+
+// A video's date read ahead stands for it only while the file is as it was
+// read: changed since, it is read again at its turn, and the new date
+// decides.
+TEST(HashAheadDates, ReadAheadDateStandsOnlyWhileTheFileIsUnchanged) {
+    const FakeProbe probe;
+    TempDir dir;
+    const fs::path a = dir.write("a.mkv", "not matroska a");
+    const fs::path b = dir.write("b.mkv", "not matroska b");
+    const fs::path c = dir.write("c.txt", "texte");
+    const fs::path e = dir.write("e.mkv", "not matroska e");
+    probe.date("a.mkv", "2020-01-01 00:00:00");
+    probe.date("b.mkv", "2021-01-01 00:00:00");
+    probe.date("e.mkv", "2022-01-01 00:00:00");
+    const std::vector<fs::path> files{a, c, b};
+    auto run = new_run();
+    const sorting::HashCache cache;
+    HachageAnticipe pool(
+        files, [](std::size_t, const fs::path&) { return true; }, cache, *run, HachageAnticipe::Ecritures::Quelconques,
+        HachageAnticipe::DateVoulue(ops::_date_video_lue), 2, 8);
+
+    // Once both probes have started, both files are taken by the threads
+    // and the loop's turns wait for them (no time limit asserted).
+    while (probe.started("a.mkv") == 0 || probe.started("b.mkv") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pool.prendre(0);
+    const ops::DateAvance* date_a = pool.date_prise();
+    ASSERT_NE(date_a, nullptr);
+    EXPECT_EQ(date_a->date, quenza::SortDate::from_parts(2020, 1, 1));
+    EXPECT_EQ(probe.started("a.mkv"), 1);
+    EXPECT_TRUE(ops::_entrant_plus_ancien_doublon(a, e, *run, date_a));
+    EXPECT_EQ(probe.started("a.mkv"), 1) << "the date read ahead was used";
+    EXPECT_EQ(probe.started("e.mkv"), 1);
+
+    // Same size, another date, a day older.
+    std::ofstream(a, std::ios::binary | std::ios::trunc) << "not matroska A";
+    age(a);
+    probe.date("a.mkv", "2023-01-01 00:00:00");
+    EXPECT_FALSE(ops::_entrant_plus_ancien_doublon(a, e, *run, date_a));
+    EXPECT_EQ(probe.started("a.mkv"), 2) << "read again at its turn";
+
+    pool.prendre(1);
+    EXPECT_EQ(pool.date_prise(), nullptr) << "not a video";
+    pool.prendre(2);
+    ASSERT_NE(pool.date_prise(), nullptr);
+    EXPECT_EQ(pool.date_prise()->date, quenza::SortDate::from_parts(2021, 1, 1));
+    EXPECT_EQ(probe.started("b.mkv"), 1);
+}
+
+// A pool stopped while a probe hangs past its limit joins every thread and
+// leaves no process behind.
+TEST(HashAheadDates, StopMidProbeJoinsEverything) {
+    TempDir dir;
+    const fs::path pid_file = dir / "pid.txt";
+    // Its process id is written whole before it hangs, in its own process.
+    const FakeProbe probe("printf '%s\\n' $$ > '" + pid_file.string() + ".tmp'\n/usr/bin/mv '" + pid_file.string() +
+                          ".tmp' '" + pid_file.string() + "'\nexec /usr/bin/sleep 30\n");
+    std::vector<fs::path> files;
+    for (int i = 0; i < 4; ++i) files.push_back(dir.write("v" + std::to_string(i) + ".mkv", "not matroska"));
+    auto run = new_run();
+    const sorting::HashCache cache;
+    long pid = 0;
+    {
+        HachageAnticipe pool(
+            files, [](std::size_t, const fs::path&) { return true; }, cache, *run,
+            HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(ops::_date_video_lue), 1, 8);
+        // Waits for the first probe to be running (no time limit asserted).
+        while (!fs::exists(pid_file)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream(pid_file) >> pid;
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the probe is running";
+        run->stop_event().set();
+    }
+    EXPECT_EQ(HachageAnticipe::fils_vivants(), 0u);
+    errno = 0;
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+    EXPECT_EQ(errno, ESRCH) << "the hanging probe was killed and reaped";
 }
 
 // A stop in the middle of the loop ends the run with every pool thread
