@@ -22,6 +22,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/tables.h"
 #include "support/temp_dir.h"
+#include "support/widgets.h"
 #include "texts/enterprise_texts.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
@@ -49,11 +50,7 @@ namespace quenza::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-void turn() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
+using namespace quenza::test;
 
 void set_mtime(const fs::path& p, int year, int month) {
     const auto d = *SortDate::from_parts(year, month, 10, 12, 0, 0);
@@ -68,23 +65,6 @@ std::vector<std::string> arbre(const fs::path& racine) {
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-void collect(const std::shared_ptr<toolkit::W>& w, std::vector<std::shared_ptr<toolkit::W>>& out) {
-    for (const auto& c : w->winfo_children()) {
-        out.push_back(c);
-        collect(c, out);
-    }
-}
-
-template <class T>
-std::shared_ptr<T> trouver(const std::shared_ptr<toolkit::W>& w, const std::string& text) {
-    std::vector<std::shared_ptr<toolkit::W>> all;
-    if (w) collect(w, all);
-    for (const auto& d : all) {
-        if (auto b = std::dynamic_pointer_cast<T>(d); b && b->_alive && b->cget("text").to_text() == text) return b;
-    }
-    return nullptr;
 }
 
 template <class T>
@@ -376,7 +356,7 @@ TEST(LaunchWiring, TheAutomaticCardWarnsOfACloudDestinationAndANetworkWatchedFol
     p.fenetre->navigation()._afficher_page("entreprise");
     p.e->espace()->_ent_changer_onglet(enterprise::ONGLET_AUTO);
     turn();
-    EXPECT_TRUE(trouver<toolkit::KitLabel>(
+    EXPECT_TRUE(widget<toolkit::KitLabel>(
         p.page(), "\u26A0  This folder is synchronized with Dropbox: files filed here will also be sent online. "
                   "Choose a folder on your PC instead if you want to keep them only locally."));
     std::vector<std::shared_ptr<toolkit::W>> tout;
@@ -408,7 +388,7 @@ TEST(LaunchWiring, APreviewWithoutADestinationSaysTheFoldersAreMissingAndNeverAs
     const std::string manque = texts::texte(texts::EN, "msg_missing_folders_body");
     ASSERT_TRUE(p.attendre_que([&] {
         for (auto& a : fenetres<services::QUENZAAlert>()) {
-            if (trouver<toolkit::KitLabel>(a, manque)) return true;
+            if (widget<toolkit::KitLabel>(a, manque)) return true;
         }
         return false;
     }));
