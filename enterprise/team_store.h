@@ -68,9 +68,9 @@ struct IdentitePoste {
 std::string nettoyer_nom_poste(std::string_view texte);
 // computer "_" user (USERNAME, else USER), trailing "_" removed, cleaned.
 std::string _equipe_id_poste(const IdentitePoste& id);
-// The presence file name for a record's `poste` value as the spec of the
-// Remove button gives it: its text form ("None" for null, "PC" for ""),
-// cleaned, + ".json".
+// The presence file name the Remove button deletes for a record's `poste`
+// value: its text form ("None" for null, "PC" for ""), cleaned, + ".json".
+// Other stations name the files this way, so the form must not change.
 std::string nom_fichier_poste(const Json* poste);
 
 // Wall-clock time for the team files; tests set their own.
