@@ -6,6 +6,7 @@
 #include "enterprise/auto_engine.h"
 
 #include "enterprise/auto_host_fixture.h"
+#include "enterprise/kill_points.h"
 #include "enterprise/auto_wal.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
@@ -354,46 +355,19 @@ TEST(AutoEngineUndoKill, EveryKillPointLeavesEachFileFiledOrBackWithItsRecord) {
 
             OptionsAnnulation o;
             o.journal_avance = f.host.fichier(RoleFichier::Annulation);
-            const pid_t pid = ::fork();
-            ASSERT_NE(pid, -1);
-            if (pid == 0) {
-                int n = 0;
-                auto peut_etre_mourir = [&] {
-                    if (++n == k) ::raise(SIGKILL);
+            const std::string dest = f.d.string();
+            std::function<std::optional<std::uint64_t>(const fs::path&)> volume;
+            if (autre_volume) {
+                volume = [dest](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(dest, 0) == 0 ? 2 : 1;
                 };
-                ScopedJournalAvanceFault wal([&](const std::string&, const std::string&) {
-                    peut_etre_mourir();
-                    return false;
-                });
-                sorting::TransferFaults faults;
-                faults.write_block = [&](std::size_t) -> std::error_code {
-                    peut_etre_mourir();
-                    return {};
-                };
-                faults.temp_complete = [&](const fs::path&, const fs::path&) { peut_etre_mourir(); };
-                faults.before_rename = [&](const fs::path&, const fs::path&) { peut_etre_mourir(); };
-                faults.delete_source = [&](const fs::path&) -> std::error_code {
-                    peut_etre_mourir();
-                    return {};
-                };
-                faults.folder_sync = [&](const fs::path&) { peut_etre_mourir(); };
-                sorting::ScopedTransferFaults scoped(faults);
-                platform::OsFake os;
-                const std::string dest = f.d.string();
-                if (autre_volume) {
-                    os.volume = [dest](const fs::path& p) -> std::optional<std::uint64_t> {
-                        return p.string().rfind(dest, 0) == 0 ? 2 : 1;
-                    };
-                }
-                platform::ScopedOsFake fake(os);
+            }
+            const std::optional<bool> issue = test::travail_tue_au_point(k, volume, [&] {
                 std::vector<ActivityEntry> travail(journal.rbegin(), journal.rend());
                 _auto_worker_annulation(travail, o);
-                ::_exit(0);
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            const bool fini = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            ASSERT_TRUE(fini || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+            });
+            ASSERT_TRUE(issue.has_value()) << "the child ended otherwise than by its end or the kill";
+            const bool fini = *issue;
 
             f.creer();
             std::set<fs::path> attendus = {f.w / "taken.txt"};

@@ -1,6 +1,7 @@
 #include "enterprise/auto_wal.h"
 
 #include "enterprise/auto_fixture.h"
+#include "enterprise/kill_points.h"
 #include "enterprise/auto_worker.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
@@ -128,45 +129,18 @@ TEST(WriteAheadKill, EveryKillPointLeavesEachFileInPlaceOrFiledWithARecord) {
             originaux[f.d / "Old/older_twin.bin"] = "twin-B";
             const auto options = f.options();
 
-            const pid_t pid = ::fork();
-            ASSERT_NE(pid, -1);
-            if (pid == 0) {
-                int n = 0;
-                auto peut_etre_mourir = [&] {
-                    if (++n == k) ::raise(SIGKILL);
+            const std::string watched = f.w.string();
+            std::function<std::optional<std::uint64_t>(const fs::path&)> volume;
+            if (autre_volume) {
+                volume = [watched](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(watched, 0) == 0 ? 1 : 2;
                 };
-                ScopedJournalAvanceFault wal([&](const std::string&, const std::string&) {
-                    peut_etre_mourir();
-                    return false;
-                });
-                sorting::TransferFaults faults;
-                faults.write_block = [&](std::size_t) -> std::error_code {
-                    peut_etre_mourir();
-                    return {};
-                };
-                faults.temp_complete = [&](const fs::path&, const fs::path&) { peut_etre_mourir(); };
-                faults.before_rename = [&](const fs::path&, const fs::path&) { peut_etre_mourir(); };
-                faults.delete_source = [&](const fs::path&) -> std::error_code {
-                    peut_etre_mourir();
-                    return {};
-                };
-                faults.folder_sync = [&](const fs::path&) { peut_etre_mourir(); };
-                sorting::ScopedTransferFaults scoped(faults);
-                platform::OsFake os;
-                const std::string watched = f.w.string();
-                if (autre_volume) {
-                    os.volume = [watched](const fs::path& p) -> std::optional<std::uint64_t> {
-                        return p.string().rfind(watched, 0) == 0 ? 1 : 2;
-                    };
-                }
-                platform::ScopedOsFake fake(os);
-                _auto_worker_lot(lot, options);
-                ::_exit(0);
             }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            const bool fini = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            ASSERT_TRUE(fini || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+            const std::optional<bool> issue = test::travail_tue_au_point(k, volume, [&] {
+                _auto_worker_lot(lot, options);
+            });
+            ASSERT_TRUE(issue.has_value()) << "the child ended otherwise than by its end or the kill";
+            const bool fini = *issue;
 
             // The start-up's reading of what was left.
             const Reprise r = _auto_reconcilier(options.journal_avance, {});
