@@ -31,34 +31,11 @@ struct Alerte {
     std::string titre, message, kind;
 };
 
-class PlanCard : public ::testing::Test {
+class PlanCard : public test_support::PlanViewTest {
 protected:
-    PlanCard() {
-        init_error_log(dir_ / "erreurs.log");
-        root_ = toolkit::W::make<toolkit::KitRoot>();
-        parent_ = toolkit::W::make<toolkit::KitFrame>(root_, toolkit::Options{{"fg_color", "transparent"}});
-        parent_->pack({{"fill", "both"}, {"expand", true}});
-    }
-    ~PlanCard() override {
-        carte_.reset();
-        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
-            if (auto s = w.lock(); s && s->_alive) s->destroy();
-        }
-        tour();
-        close_error_log();
-    }
+    PlanCard() { parent_ = cadre_plein(); }
+    ~PlanCard() override { carte_.reset(); }
 
-    fs::path fichier() const { return dir_ / "plan_rangement.json"; }
-    StockagePlan& stockage() {
-        if (!stockage_) {
-            StockagePlan::Params p;
-            p.fichier = fichier();
-            p.plan_rangement = &plan_;
-            p.equipe = equipe_;
-            stockage_ = std::make_unique<StockagePlan>(std::move(p));
-        }
-        return *stockage_;
-    }
     CartePlan& carte() {
         if (!carte_) {
             ServicesCartePlan s;
@@ -92,12 +69,7 @@ protected:
     // What a click does: the box turns over, then its command runs.
     void cliquer_case() { carte_->chk_plan_rangement()->invoke(); }
 
-    test::TempDir dir_;
-    SortingPlan plan_;
-    std::shared_ptr<EquipePlan> equipe_;
-    std::unique_ptr<StockagePlan> stockage_;
     std::unique_ptr<CartePlan> carte_;
-    std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<toolkit::KitFrame> parent_;
     texts::Language lang_ = texts::EN;
     bool operation_ = false;

@@ -94,40 +94,11 @@ struct Question {
     std::function<void()> oui;
 };
 
-class PlanEditor : public ::testing::Test {
+class PlanEditor : public test_support::PlanViewTest {
 protected:
-    PlanEditor() {
-        init_error_log(dir_ / "erreurs.log");
-        root_ = toolkit::W::make<toolkit::KitRoot>();
-        parent_ = toolkit::W::make<toolkit::KitFrame>(root_, toolkit::Options{{"fg_color", "transparent"}});
-        parent_->pack({{"fill", "both"}, {"expand", true}});
-    }
-    ~PlanEditor() override {
-        editeur_.reset();
-        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
-            if (auto s = w.lock(); s && s->_alive) s->destroy();
-        }
-        tour();
-        close_error_log();
-    }
+    PlanEditor() { parent_ = cadre_plein(); }
+    ~PlanEditor() override { editeur_.reset(); }
 
-    fs::path fichier() const { return dir_ / "plan_rangement.json"; }
-    StockagePlan& stockage() {
-        if (!stockage_) {
-            StockagePlan::Params p;
-            p.fichier = fichier();
-            p.plan_rangement = &plan_;
-            p.equipe = equipe_;
-            stockage_ = std::make_unique<StockagePlan>(std::move(p));
-        }
-        return *stockage_;
-    }
-    std::shared_ptr<FakeEquipe> equipe() {
-        auto e = std::make_shared<FakeEquipe>();
-        e->plan_local = &plan_;
-        equipe_ = e;
-        return e;
-    }
     EditeurPlanIntegre& editeur() {
         if (!editeur_) {
             ServicesEditeurPlan s;
@@ -175,12 +146,7 @@ protected:
         return trouver<toolkit::KitButton>(parent_, texte);
     }
 
-    test::TempDir dir_;
-    SortingPlan plan_;
-    std::shared_ptr<EquipePlan> equipe_;
-    std::unique_ptr<StockagePlan> stockage_;
     std::shared_ptr<EditeurPlanIntegre> editeur_;
-    std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<toolkit::KitFrame> parent_;
     texts::Language lang_ = texts::EN;
     std::string format_mois_ = "chiffre_nom";

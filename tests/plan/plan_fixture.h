@@ -1,14 +1,23 @@
 #pragma once
 
-// A team double for the plan tests: a "shared folder" in memory with its
-// revision, which another station can change, and this station's last read.
+// What the plan tests share: a team double (a "shared folder" in memory
+// with its revision, which another station can change, and this station's
+// last read) and the fixture of the tests that draw a plan view.
 
 #include "plan/plan_storage.h"
 #include "plan/plan_team.h"
+#include "platform/error_log.h"
 #include "sorting/plan_model.h"
+#include "support/temp_dir.h"
+#include "toolkit/frame.h"
+#include "toolkit/toplevel.h"
+#include "toolkit/widget.h"
 
 #include <QCoreApplication>
+#include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +92,56 @@ public:
         BaseEdition base;
     };
     std::vector<Ecriture> ecritures;
+};
+
+// A data folder with its error log, a window root, the plan and its
+// storage. Every window a test opened is closed at the end, after the
+// test's own view (which the derived fixture releases first).
+class PlanViewTest : public ::testing::Test {
+protected:
+    PlanViewTest() {
+        init_error_log(dir_ / "erreurs.log");
+        root_ = toolkit::W::make<toolkit::KitRoot>();
+    }
+    ~PlanViewTest() override {
+        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
+            if (auto s = w.lock(); s && s->_alive) s->destroy();
+        }
+        tour();
+        close_error_log();
+    }
+
+    // A frame filling the root, for a view drawn into a page.
+    std::shared_ptr<toolkit::KitFrame> cadre_plein() {
+        auto f = toolkit::W::make<toolkit::KitFrame>(root_, toolkit::Options{{"fg_color", "transparent"}});
+        f->pack({{"fill", "both"}, {"expand", true}});
+        return f;
+    }
+
+    std::filesystem::path fichier() const { return dir_ / "plan_rangement.json"; }
+    StockagePlan& stockage() {
+        if (!stockage_) {
+            StockagePlan::Params p;
+            p.fichier = fichier();
+            p.plan_rangement = &plan_;
+            p.equipe = equipe_;
+            stockage_ = std::make_unique<StockagePlan>(std::move(p));
+        }
+        return *stockage_;
+    }
+    // A team double reading into this plan, set as the storage's team.
+    std::shared_ptr<FakeEquipe> equipe() {
+        auto e = std::make_shared<FakeEquipe>();
+        e->plan_local = &plan_;
+        equipe_ = e;
+        return e;
+    }
+
+    quenza::test::TempDir dir_;
+    sorting::SortingPlan plan_;
+    std::shared_ptr<EquipePlan> equipe_;
+    std::unique_ptr<StockagePlan> stockage_;
+    std::shared_ptr<toolkit::KitRoot> root_;
 };
 
 }  // namespace quenza::plan::test_support

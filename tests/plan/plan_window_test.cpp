@@ -77,39 +77,11 @@ struct Question {
     std::function<void()> oui;
 };
 
-class PlanWindow : public ::testing::Test {
+class PlanWindow : public test_support::PlanViewTest {
 protected:
-    PlanWindow() {
-        init_error_log(dir_ / "erreurs.log");
-        root_ = toolkit::W::make<toolkit::KitRoot>();
-        root_->geometry("1400x900+0+0");
-    }
-    ~PlanWindow() override {
-        editeur_.reset();
-        for (auto& w : std::vector<std::weak_ptr<toolkit::W>>(toolkit::TOPLEVELS())) {
-            if (auto s = w.lock(); s && s->_alive) s->destroy();
-        }
-        tour();
-        close_error_log();
-    }
+    PlanWindow() { root_->geometry("1400x900+0+0"); }
+    ~PlanWindow() override { editeur_.reset(); }
 
-    fs::path fichier() const { return dir_ / "plan_rangement.json"; }
-    StockagePlan& stockage() {
-        if (!stockage_) {
-            StockagePlan::Params p;
-            p.fichier = fichier();
-            p.plan_rangement = &plan_;
-            p.equipe = equipe_;
-            stockage_ = std::make_unique<StockagePlan>(std::move(p));
-        }
-        return *stockage_;
-    }
-    std::shared_ptr<FakeEquipe> equipe() {
-        auto e = std::make_shared<FakeEquipe>();
-        e->plan_local = &plan_;
-        equipe_ = e;
-        return e;
-    }
     EditeurPlanFenetre& editeur() {
         if (!editeur_) {
             ServicesFenetrePlan s;
@@ -160,12 +132,7 @@ protected:
         return out;
     }
 
-    test::TempDir dir_;
-    SortingPlan plan_;
-    std::shared_ptr<EquipePlan> equipe_;
-    std::unique_ptr<StockagePlan> stockage_;
     std::shared_ptr<EditeurPlanFenetre> editeur_;
-    std::shared_ptr<toolkit::KitRoot> root_;
     texts::Language lang_ = texts::FR;
     std::string format_mois_ = "chiffre_nom";
     bool operation_ = false;
