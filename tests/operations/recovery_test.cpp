@@ -504,6 +504,17 @@ void expect_whole_again(const quenza::test::SortTree& t, const std::map<std::str
     }
 }
 
+// The undo after the start: it succeeds, or finds nothing left to undo,
+// and leaves the tree whole again.
+void undo_and_expect_whole_again(const quenza::test::SortTree& t, const std::map<std::string, std::string>& originals) {
+    const UndoRunResult u = undo_fr();
+    if (u.fin.kind != "info") {
+        EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
+        EXPECT_EQ(u.fin.title, "Annulation réussie");
+    }
+    expect_whole_again(t, originals, u);
+}
+
 }  // namespace
 
 // Both trees in memory where the machine has it (the volumes are told apart
@@ -528,12 +539,7 @@ TEST(CrashAcrossVolumes, AMoveSortKilledAtAnyStepIsPutRightAndUndone) {
 
         const RecuperationDemarrage r = _recuperer_historique_incomplet();
         EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
-        const UndoRunResult u = undo_fr();
-        if (u.fin.kind != "info") {
-            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
-            EXPECT_EQ(u.fin.title, "Annulation réussie");
-        }
-        expect_whole_again(t, originals, u);
+        undo_and_expect_whole_again(t, originals);
         if (finished) break;
         ++points;
     }
@@ -612,12 +618,7 @@ TEST(CrashOnOneVolume, AMoveSortKilledInsideAGroupIsPutRightAndUndone) {
             const std::string d = e["destination"].get<std::string>();
             EXPECT_TRUE(fs::exists(d) || moved_on.count(d)) << e.dump();
         }
-        const UndoRunResult u = undo_fr();
-        if (u.fin.kind != "info") {
-            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
-            EXPECT_EQ(u.fin.title, "Annulation réussie");
-        }
-        expect_whole_again(t, originals, u);
+        undo_and_expect_whole_again(t, originals);
         if (finished) break;
         ++points;
     }
@@ -646,12 +647,7 @@ TEST(CrashOnOneVolume, ACopySortKilledWhileCopiesRunTogetherLosesNothing) {
 
         const RecuperationDemarrage r = _recuperer_historique_incomplet();
         EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
-        const UndoRunResult u = undo_fr();
-        if (u.fin.kind != "info") {
-            EXPECT_EQ(u.fin.kind, "success") << u.fin.body;
-            EXPECT_EQ(u.fin.title, "Annulation réussie");
-        }
-        expect_whole_again(t, originals, u);
+        undo_and_expect_whole_again(t, originals);
         if (finished) break;
         ++points;
     }
