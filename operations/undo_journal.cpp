@@ -739,4 +739,28 @@ bool _compact_undo_journal(const std::vector<Json>& historique) {
     return compacter_journal_undo(liste);
 }
 
+fs::path UNDO_EN_COURS_FILE() { return APP_DATA_DIR() / "undo_en_cours"; }
+
+bool marquer_undo_en_cours(const std::string& operation_id) {
+    const fs::path marque = UNDO_EN_COURS_FILE();
+    std::error_code ec;
+    fs::create_directories(marque.parent_path(), ec);
+    if (!ec) {
+        ec = sorting::write_file_durably(marque, operation_id + "\n");
+    }
+    if (ec) {
+        log_error("Annulation : la marque " + marque.string() + " n'a pas pu être écrite (" + ec.message() + ").");
+        return false;
+    }
+    return true;
+}
+
+void effacer_undo_en_cours() {
+    const fs::path marque = UNDO_EN_COURS_FILE();
+    std::error_code ec;
+    if (fs::remove(marque, ec)) {
+        sorting::sync_folder(marque.parent_path());
+    }
+}
+
 }  // namespace quenza::operations

@@ -300,6 +300,18 @@ struct ListeACompacter {
 // `_compact_undo_journal` of that list: the same files, byte for byte.
 bool compacter_journal_undo(const ListeACompacter& liste);
 
+// An undo that runs: "undo_en_cours" in the data folder, made durable
+// before the undo touches its first file and removed once the copy
+// temporaries its moves across volumes may leave are gone. Found by the
+// start-up recovery, it says that an undo was cut off: the temporaries in
+// the folders of the undo records are removed then, so a user who never
+// undoes again is not left with them.
+std::filesystem::path UNDO_EN_COURS_FILE();
+// False when the mark could not be written (written to the error log; the
+// next undo still removes what this one leaves).
+bool marquer_undo_en_cours(const std::string& operation_id);
+void effacer_undo_en_cours();
+
 // ---------------------------------------------------------------------------
 // History summaries
 

@@ -874,6 +874,9 @@ UndoRunResult Annulation::run() {
     // Recorded as it goes, in a number of steps that does not grow with the
     // size of the sort; a kill between two records is covered by the
     // already-restored rule.
+    // Before the first file is touched: a kill from here on leaves the mark
+    // that sends the next start after the temporaries.
+    marquer_undo_en_cours(operation_id);
     const std::size_t seuil = std::max<std::size_t>(50, indices_.size() / 16);
     for (auto it = indices_.rbegin(); it != indices_.rend(); ++it) {
         const std::size_t i = *it;
@@ -891,6 +894,7 @@ UndoRunResult Annulation::run() {
     }
 
     retirer_temporaires();
+    effacer_undo_en_cours();
     if (!restaurees_.empty()) {
         _nettoyer_dossiers_vides_destination(
             restaurees_.size(), [this](std::size_t k) { return texte(restaurees_[k], Cle::Destination); },
