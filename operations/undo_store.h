@@ -197,6 +197,9 @@ struct EtatDetailsUndo {
     bool endommage = false;
     // Records given up (a damaged element, a record of the wrong shape).
     std::size_t elements_illisibles = 0;
+    // File entries read that an undo could still put back ("pending" or
+    // "committed").
+    std::size_t a_annuler = 0;
     // Where the damaged file was kept (copier_de_cote) as soon as a reader
     // met it; empty when it is sound, or when no copy could be made.
     std::filesystem::path conserve;
