@@ -871,12 +871,12 @@ UndoRunResult Annulation::run() {
         }
     }
 
-    // Recorded as it goes, in a number of steps that does not grow with the
-    // size of the sort; a kill between two records is covered by the
-    // already-restored rule.
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
+    // Recorded as it goes, in a number of steps that does not grow with the
+    // size of the sort; a kill between two records is covered by the
+    // already-restored rule.
     const std::size_t seuil = std::max<std::size_t>(50, indices_.size() / 16);
     for (auto it = indices_.rbegin(); it != indices_.rend(); ++it) {
         const std::size_t i = *it;
