@@ -119,13 +119,13 @@ fs::path _auto_nom_libre(const fs::path& chemin) {
     const auto [base, ext] = operations::_separer_nom_extension(chemin.filename().string());
     const fs::path dossier = chemin.parent_path();
     for (int i = 2; i <= 999; ++i) {
-        fs::path essai = dossier / (base + " (" + std::to_string(i) + ")" + ext);
+        fs::path essai = dossier / operations::_nom_avec_suffixe(base, " (" + std::to_string(i) + ")", ext);
         if (!operations::_chemin_pris(essai)) {
             return essai;
         }
     }
     const std::string hex = QUuid::createUuid().toString(QUuid::Id128).left(6).toLower().toStdString();
-    return dossier / (base + " (" + hex + ")" + ext);
+    return dossier / operations::_nom_avec_suffixe(base, " (" + hex + ")", ext);
 }
 
 Acces sonder_acces(const fs::path& chemin) {
