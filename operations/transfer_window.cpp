@@ -95,7 +95,8 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     if (copies_) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            copies_faites_.push_back({fichiers_.back().prepare.filepath, fichiers_.back().prepare.dest_path, {}});
+            const TransfertPrepare& p = fichiers_.back().prepare;
+            copies_faites_.push_back({p.filepath, p.dest_path, p.signature, {}});
             ++derniere_;
         }
         if (fils_.empty()) {
@@ -184,8 +185,8 @@ void FenetreTransferts::regler_tete() {
     en_reglement_ = true;
     CopieFaite faite;
     if (fils_.empty()) {
-        faite = _copier_et_relire(fichiers_.front().prepare.filepath, fichiers_.front().prepare.dest_path,
-                                  etat_.checkpoint);
+        const TransfertPrepare& p = fichiers_.front().prepare;
+        faite = _copier_et_relire(p.filepath, p.dest_path, etat_.checkpoint, &p.signature);
         std::lock_guard<std::mutex> lock(mutex_);
         copies_faites_.pop_front();
         ++premiere_;
@@ -211,6 +212,7 @@ void FenetreTransferts::travailler() {
     for (;;) {
         fs::path source;
         fs::path destination;
+        sorting::SignatureSource signature;
         std::size_t numero = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -222,10 +224,11 @@ void FenetreTransferts::travailler() {
             const Copie& c = copies_faites_[numero - premiere_];
             source = c.source;
             destination = c.destination;
+            signature = c.signature;
         }
         CopieFaite faite;
         try {
-            faite = _copier_et_relire(source, destination, etat_.checkpoint);
+            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature);
         } catch (const std::exception& e) {
             faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
         } catch (...) {

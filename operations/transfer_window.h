@@ -81,6 +81,7 @@ private:
     struct Copie {
         fs::path source;
         fs::path destination;
+        sorting::SignatureSource signature;
         std::optional<CopieFaite> faite;
     };
 

@@ -99,13 +99,17 @@ private:
 // rejected) only when consulted.
 using HashCache = std::map<std::string, HashCacheValue>;
 
-// SHA-256 of every byte of the file, as 64 lower-case hex digits. The
+// SHA-256 of every byte of the file, as 64 lower-case hex digits, never
+// read through a link (a link gives ELOOP). The
 // checkpoint is consulted before every 1 MiB read, the final empty read
 // included; nullopt with `ec` clear when it answered stop (no partial
 // digest). File-system errors (missing file, a folder, a read failure) set
 // `ec` and give nullopt. An empty checkpoint never stops.
 std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
                                                   std::error_code& ec);
+
+// The same of an open file, read from its first byte.
+std::optional<std::string> _calculer_hash_descripteur(int fd, const Checkpoint& checkpoint, std::error_code& ec);
 
 // The cache read from CACHE_HASHES_FILE(); empty when the file is missing,
 // unreadable, not UTF-8, not JSON or not an object. A damaged file is moved
@@ -142,5 +146,10 @@ void hash_cache_update(HashCache& cache, const std::string& key, const FileStatu
 std::optional<std::string> hash_cache_apply(HashCache& cache, const std::string& key, const fs::path& path,
                                             const FileStatus& status, const Checkpoint& checkpoint, bool& changed,
                                             std::error_code& ec);
+// The same for a file already open, whose `status` was taken from its
+// descriptor: the hash, when one is needed, is read from that descriptor.
+std::optional<std::string> hash_cache_apply_descripteur(HashCache& cache, const std::string& key, int fd,
+                                                        const FileStatus& status, const Checkpoint& checkpoint,
+                                                        bool& changed, std::error_code& ec);
 
 }  // namespace quenza::sorting

@@ -10,6 +10,7 @@
 #include "sorting/destination_index.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
+#include "support/swap_loop.h"
 #include "worker_fixture.h"
 
 #include <gtest/gtest.h>
@@ -711,4 +712,103 @@ TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
         }
     }
     EXPECT_GE(points, 20);
+}
+
+// Someone who can write the source folder swaps a file of it with a link to
+// another user's private file, over and over, while a sort runs: moves on
+// one volume (renames) and across volumes (copies), and copies. The link is
+// never moved and nothing of the private file reaches the destination; the
+// file itself is sorted or left, never lost.
+TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink) {
+    struct Row {
+        const char* why;
+        bool is_move;
+        bool cross_volume;
+    };
+    for (const Row& row : {Row{"move on one volume", true, false}, Row{"move across volumes", true, true},
+                           Row{"copy", false, false}}) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        TempDir outside;
+        const std::string secret_content = "PRIVATE: the user's own letter";
+        const std::string bait_content = "bait of the same length, 30 b";
+        const fs::path secret = outside.write("secret.txt", secret_content);
+        fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        std::optional<quenza::platform::ScopedOsFake> fake;
+        struct Cleanup {
+            fs::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!p.empty()) fs::remove_all(p, ec);
+            }
+        } cleanup;
+        if (row.cross_volume) {
+            if (const fs::path shm = other_volume_than(dir.path()); !shm.empty()) {
+                src = shm / ("quenza-swap-" + dir.path().filename().string());
+                cleanup.p = src;
+            } else {
+                quenza::platform::OsFake os;
+                const std::string root = src.string();
+                os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(root, 0) == 0 ? 1 : 2;
+                };
+                fake.emplace(os);
+            }
+        }
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.is_move = row.is_move;
+        int sorted = 0;
+        for (int round = 0; round < 100; ++round) {
+            SCOPED_TRACE(round);
+            TempDir data;
+            ScopedEnv env("LOCALAPPDATA", data.path().string());
+            std::error_code ec;
+            fs::remove_all(src, ec);
+            fs::remove_all(dst, ec);
+            fs::create_directories(src);
+            fs::create_directories(dst);
+            const fs::path bait = src / "photo.jpg";
+            { std::ofstream(bait, std::ios::binary) << bait_content; }
+            fs::create_symlink(secret, src / "lien.jpg");
+            Ends ends;
+            {
+                SwapLoop swap(bait, src / "lien.jpg");
+                ASSERT_TRUE(swap.running());
+                auto inbox = std::make_shared<ops::UiInbox>();
+                ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+            }
+            ASSERT_EQ(ends.count, 1);
+            std::size_t in_destination = 0;
+            for (const auto& [rel, content] : tree(dst)) {
+                EXPECT_NE(content, secret_content) << "the private file reached the destination: " << rel;
+                if (content == bait_content) ++in_destination;
+            }
+            for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it) {
+                EXPECT_FALSE(fs::is_symlink(it->symlink_status())) << "a link was moved: " << it->path();
+            }
+            std::size_t links = 0;
+            std::size_t at_source = 0;
+            for (const auto& e : fs::directory_iterator(src)) {
+                if (fs::is_symlink(e.symlink_status())) {
+                    ++links;
+                    EXPECT_EQ(fs::read_symlink(e.path()), secret);
+                } else if (read_file(e.path()) == bait_content) {
+                    ++at_source;
+                }
+            }
+            EXPECT_EQ(links, 1u) << "the link left the source folder";
+            EXPECT_LE(in_destination, 1u);
+            EXPECT_GE(in_destination + at_source, 1u) << "the file is lost";
+            if (!row.is_move) EXPECT_EQ(at_source, 1u) << "a copy sort never takes the source away";
+            EXPECT_EQ(read_file(secret), secret_content);
+            sorted += in_destination > 0 ? 1 : 0;
+            if (HasFailure()) break;
+        }
+        EXPECT_GT(sorted, 0) << "the race left no chance to sort the file at all";
+    }
 }
