@@ -606,18 +606,6 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
     return copy_open(ouverte, dst, checkpoint);
 }
 
-FsStatus _copier_fichier_interruptible(const SourceOuverte& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint) {
-    fs::path dst = chemin_absolu(destination);
-    if (!source.ouverte()) {
-        return not_found(source.chemin());
-    }
-    if (dst.empty() || !dst.has_filename()) {
-        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
-    }
-    return copy_open(source, dst, checkpoint);
-}
-
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const SignatureSource* attendue) {

@@ -129,9 +129,6 @@ private:
 // no regular file) and, when `attendue` is given, must be that file.
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
                                        const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr);
-// The same from a source already open for reading.
-FsStatus _copier_fichier_interruptible(const SourceOuverte& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
