@@ -123,9 +123,10 @@ struct TransfertPrepare {
 
 // The record of the move or copy of `filepath` to `dest_path` and its
 // "pending" line, before anything is touched. Only a regular file is
-// transferred (a link that took its name is refused as not found). A move's line is forced to
-// the disk before the call returns when `forcer`; otherwise the caller
-// forces it, with others, before the move begins (a copy's never is).
+// transferred (a link that took its name is refused as not found). A
+// move's line is forced to the disk before the call returns when `forcer`;
+// otherwise the caller forces it, with others, before the move begins (a
+// copy's never is).
 // Confirme: `prepare` holds the transfer; else nothing was journalled.
 ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,

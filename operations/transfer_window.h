@@ -5,10 +5,10 @@
 // lines are forced to the disk with one sync, and only then are the files
 // renamed, each after its own checkpoint, so no file moves before a durable
 // line names it, nor after a Stop, while the disk pays one sync per group
-// instead of one per file. Copies run on a few
-// threads, so that the syncs of different files overlap; each is settled
-// (checked, confirmed, recorded) on the sort's thread in the walk's order,
-// so the journal keeps that order.
+// instead of one per file. Copies run on a few threads, so that the syncs
+// of different files overlap; each is settled (checked, confirmed,
+// recorded) on the sort's thread in the walk's order, so the journal keeps
+// that order.
 //
 // The sort decides every file against the disk as it would if each earlier
 // file were already in place: it settles the window first whenever a
