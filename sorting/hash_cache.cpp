@@ -380,9 +380,7 @@ std::optional<std::string> _calculer_hash_descripteur(int fd, const Checkpoint& 
 std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
                                                   std::error_code& ec) {
     ec.clear();
-    // Never through a link: what is hashed is the entry itself, the one a
-    // transfer would take.
-    FdCloser file{::open(filepath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    FdCloser file{::open(filepath.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) {
         ec = last_error();
         return std::nullopt;

@@ -99,8 +99,7 @@ private:
 // rejected) only when consulted.
 using HashCache = std::map<std::string, HashCacheValue>;
 
-// SHA-256 of every byte of the file, as 64 lower-case hex digits, never
-// read through a link (a link gives ELOOP). The
+// SHA-256 of every byte of the file, as 64 lower-case hex digits. The
 // checkpoint is consulted before every 1 MiB read, the final empty read
 // included; nullopt with `ec` clear when it answered stop (no partial
 // digest). File-system errors (missing file, a folder, a read failure) set

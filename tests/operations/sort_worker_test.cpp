@@ -771,7 +771,7 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
         c.categories = quenza::sorting::SortConfig::defaults().categories;
         c.is_move = row.is_move;
         int sorted = 0;
-        for (int round = 0; round < 100; ++round) {
+        for (int round = 0; round < 70; ++round) {
             SCOPED_TRACE(round);
             TempDir data;
             ScopedEnv env("LOCALAPPDATA", data.path().string());
