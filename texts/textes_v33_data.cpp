@@ -11,7 +11,7 @@ const Chunks& textes_v33() {
         {"FR",
          R"json({
  "tooltip": "Un conseil ? Une question ? Cliquez-moi !",
- "support_email_label": "Votre e-mail (pour que Solvane puisse vous répondre)",
+ "support_email_label": "Votre e-mail, pour la réponse",
  "support_envoyer": "Envoyer à Solvane",
  "support_envoi": "Envoi en cours…",
  "support_envoye": "Message envoyé ! Solvane vous répond par e-mail dès que possible.",
@@ -28,7 +28,7 @@ const Chunks& textes_v33() {
         {"EN",
          R"json({
  "tooltip": "A tip? A question? Click me!",
- "support_email_label": "Your email (so Solvane can reply)",
+ "support_email_label": "Your email, for the reply",
  "support_envoyer": "Send to Solvane",
  "support_envoi": "Sending…",
  "support_envoye": "Message sent! Solvane will reply by email as soon as possible.",
@@ -45,7 +45,7 @@ const Chunks& textes_v33() {
         {"ES",
          R"json({
  "tooltip": "¿Un consejo? ¿Una pregunta? ¡Haz clic en mí!",
- "support_email_label": "Tu correo electrónico (para que Solvane pueda responderte)",
+ "support_email_label": "Tu correo, para la respuesta",
  "support_envoyer": "Enviar a Solvane",
  "support_envoi": "Enviando…",
  "support_envoye": "¡Mensaje enviado! Solvane te responderá por correo electrónico lo antes posible.",
@@ -62,7 +62,7 @@ const Chunks& textes_v33() {
         {"IT",
          R"json({
  "tooltip": "Un consiglio? Una domanda? Cliccami!",
- "support_email_label": "La tua e-mail (così Solvane può risponderti)",
+ "support_email_label": "La tua e-mail, per la risposta",
  "support_envoyer": "Invia a Solvane",
  "support_envoi": "Invio in corso…",
  "support_envoye": "Messaggio inviato! Solvane ti risponderà via e-mail il prima possibile.",
@@ -79,7 +79,7 @@ const Chunks& textes_v33() {
         {"PT",
          R"json({
  "tooltip": "Uma dica? Uma pergunta? Clique em mim!",
- "support_email_label": "O seu e-mail (para que a Solvane lhe possa responder)",
+ "support_email_label": "O seu e-mail, para a resposta",
  "support_envoyer": "Enviar à Solvane",
  "support_envoi": "A enviar…",
  "support_envoye": "Mensagem enviada! A Solvane responde-lhe por e-mail o mais depressa possível.",

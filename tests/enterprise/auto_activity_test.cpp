@@ -10,6 +10,9 @@
 #include "workspace_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 
 namespace quenza::enterprise {
 namespace {
@@ -196,6 +199,24 @@ TEST_F(Activite, TheCardShowsTotalsButtonsAndTheLatestEntries) {
     ASSERT_EQ(auto_hote_.alertes.size(), 1u);
     EXPECT_NE(auto_hote_.alertes[0].message.find("\u2022 facture.pdf"), std::string::npos);
     EXPECT_EQ(auto_hote_.alertes[0].message.find("song.mp3"), std::string::npos);
+}
+
+// The reminder to undo through QUENZA opens on a glyph the installed fonts
+// draw: no box before it.
+TEST_F(Activite, TheUndoReminderHasNoMissingGlyph) {
+    const VueActivite v = construire();
+    const std::string reminder = t("act_ctrlz");
+    std::string shown;
+    for (const auto& line : textes(v.carte.lock())) {
+        if (line.ends_with(reminder)) shown = line;
+    }
+    ASSERT_FALSE(shown.empty());
+    const QStringList families = QFontDatabase::families();
+    for (const char32_t cp : QString::fromStdString(shown).toUcs4()) {
+        const bool drawn = std::any_of(families.begin(), families.end(),
+                                       [&](const QString& f) { return QFontMetrics(QFont(f)).inFontUcs4(cp); });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << static_cast<unsigned>(cp);
+    }
 }
 
 TEST_F(Activite, WhileAnUndoRunsEveryActionIsDisabledUnderItsBanner) {
