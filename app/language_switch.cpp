@@ -28,15 +28,7 @@ void part(const std::string& name, F&& f) {
 
 }  // namespace
 
-QLocale locale_de(const texts::Language& lang) {
-    // Europe's forms, as the texts are written: European Portuguese.
-    const std::string_view code = lang.code();
-    if (code == "EN") return QLocale(QLocale::English, QLocale::UnitedKingdom);
-    if (code == "ES") return QLocale(QLocale::Spanish, QLocale::Spain);
-    if (code == "IT") return QLocale(QLocale::Italian, QLocale::Italy);
-    if (code == "PT") return QLocale(QLocale::Portuguese, QLocale::Portugal);
-    return QLocale(QLocale::French, QLocale::France);
-}
+QLocale locale_de(const texts::Language& lang) { return QLocale(QString::fromUtf8(lang.locale().data(), lang.locale().size())); }
 
 void suivre_langue_qt(const texts::Language& lang) {
     // Qt's own dialogs (the folder chooser) follow the interface language:

@@ -2,6 +2,7 @@
 
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
