@@ -6,8 +6,8 @@
 // then every page re-texter it is given), then rebuilds the Enterprise page
 // from those new texts and reloads the history list when that page is on
 // screen. It also sets Qt's translations and the application locale, so
-// Qt's own dialogs, dates and month names follow the language. Widgets keep their
-// state: only texts, item lists and hints change.
+// Qt's own dialogs, dates and month names follow the language. Widgets keep
+// their state: only texts, item lists and hints change.
 //
 // Each part of the window is re-texted on its own: an error in one is
 // logged and the others still switch.

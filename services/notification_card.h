@@ -2,7 +2,8 @@
 
 // The notification card: a small borderless window at the bottom right of
 // the primary screen, with the mascot, a bold title and its text, wrapped
-// on as many lines as it takes (the card grows downwards from 76 pixels).
+// on as many lines as it takes (the card grows upwards from 76 pixels,
+// its bottom edge staying where it was).
 // It fades in, stays five seconds, fades out and closes itself; a click
 // runs its action and closes it at once. It never takes the focus, so the
 // program the user works in keeps it. At most one card shown through

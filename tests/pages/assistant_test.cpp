@@ -186,7 +186,8 @@ TEST_F(AssistantFixture, BubbleAndSupportViewPiecesHaveTheirOwnSizes) {
 }
 
 // The support form's e-mail hint is read whole in every language: its
-// text fits the entry it is shown in.
+// text fits the entry it is shown in. The form names no system it does
+// not run on.
 TEST_F(AssistantFixture, TheEmailHintFitsItsEntryInEveryLanguage) {
     for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
         SCOPED_TRACE(lang.str());
@@ -204,6 +205,15 @@ TEST_F(AssistantFixture, TheEmailHintFitsItsEntryInEveryLanguage) {
                          champ->_le->textMargins().right() - 4;
         EXPECT_GT(room, 0);
         EXPECT_LE(champ->_le->fontMetrics().horizontalAdvance(hint), room) << hint.toStdString();
+#ifndef _WIN32
+        std::function<void(const std::shared_ptr<W>&)> sans_windows = [&](const std::shared_ptr<W>& w) {
+            if (std::dynamic_pointer_cast<KitLabel>(w)) {
+                EXPECT_EQ(w->cget("text").to_text().find("Windows"), std::string::npos) << w->cget("text").to_text();
+            }
+            for (const auto& c : w->winfo_children()) sans_windows(c);
+        };
+        sans_windows(a->_masc_panneau);
+#endif
         a.reset();
         fenetre->destroy();
         fenetre.reset();
