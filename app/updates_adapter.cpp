@@ -220,7 +220,17 @@ void BranchementMisesAJour::ouvrir_fenetre_telechargement(const std::string& tit
     }
     f->title(titre);
     f->resizable(false, false);
-    f->geometry("420x190");
+    constexpr int largeur = 420;
+    constexpr int hauteur = 190;
+    f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur));
+    try {
+        const auto [x, y] = services::position_alerte(racine->winfo_rootx(), racine->winfo_rooty(),
+                                                      racine->winfo_width(), racine->winfo_height(), largeur, hauteur);
+        f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur) + "+" + std::to_string(x) + "+" +
+                    std::to_string(y));
+    } catch (const toolkit::KitError&) {
+        // Placed by its first show instead.
+    }
     f->configure({{"fg_color", services::couleur_ou_repli(c, "bg")}});
     f->protocol("WM_DELETE_WINDOW", annuler);
     toolkit::W::make<toolkit::KitLabel>(f, toolkit::Options{{"text", texte},

@@ -53,12 +53,12 @@ QString remplacer_chemins(const QString& texte, const QRegularExpression& re) {
     return out;
 }
 
-// A stack frame as the C library's backtrace prints it: the module's full
-// path, the symbol and offset in parentheses, then the address. Only the
-// module's base name and the parenthesis stay.
+// A stack frame as the C library's backtrace prints it, one a line: the
+// module's full path, the symbol and offset in parentheses, then (mostly)
+// the address. Only the module's base name and the parenthesis stay.
 const QRegularExpression& re_cadre() {
-    static const QRegularExpression re(
-        QStringLiteral(R"((?m)^([ \t]*(?:#\d+[ \t]+)?)(?:[^\r\n]*/)?([^/\r\n()]+)\(([^()\r\n]*)\)[ \t]*\[0x[0-9A-Fa-f]+\][ \t]*$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"((?m)^([ \t]*(?:#\d+[ \t]+)?)(?:[^\r\n]*/)?([^/\s()]+)\(([^()\s]*\+0x[0-9A-Fa-f]+)\)(?:[ \t]*\[0x[0-9A-Fa-f]+\])?[ \t]*$)"));
     return re;
 }
 

@@ -77,6 +77,8 @@ TEST(Anonymiser, AddressesNamesRelativePathsAndFramesGoWordsStay) {
         {"frame_with_the_install_folder", "/home/solene/apps/quenza/bin/quenza(_ZN6quenza4mainEv+0x1a) [0x55d0c0a1b2c3]",
          "quenza(_ZN6quenza4mainEv+0x1a)"},
         {"numbered_frame", "  #3 /opt/Qt/6.5/lib/libQt6Core.so.6(+0x2f3a1) [0x7f00aa12]", "  #3 libQt6Core.so.6(+0x2f3a1)"},
+        {"frame_without_its_address", "  #2 /home/solene/bin/quenza(+0x1f2)", "  #2 quenza(+0x1f2)"},
+        {"parenthesis_that_is_no_frame", "Erreur : /home/solene/Docs/rapport (copie)", "Erreur : [chemin]"},
         {"frame_of_the_dump_stays", "  #4 quenza+0x1a2b0", "  #4 quenza+0x1a2b0"},
         {"library_frame_of_the_dump_stays", "  #5 libc.so.6+0x29d90", "  #5 libc.so.6+0x29d90"},
         {"words_and_numbers", "Tri terminé : 12 fichiers rangés, 0 erreur.", "Tri terminé : 12 fichiers rangés, 0 erreur."},
