@@ -1,15 +1,15 @@
 #include "platform/error_log.h"
 
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace quenza {
 
