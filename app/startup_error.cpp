@@ -77,7 +77,9 @@ void _quenza_erreur_demarrage(const std::string& detail) {
     std::string chemin;
     try {
         const fs::path dossier = LOG_DIR();
-        (void)platform::create_private_dirs(dossier);
+        if (const std::error_code ec = platform::create_private_dirs(dossier); ec && !fs::is_directory(dossier)) {
+            throw fs::filesystem_error("le dossier des journaux n'a pas pu être créé", dossier, ec);
+        }
         const fs::path fichier = dossier / std::string(DEMARRAGE_FILE_NAME);
         // The path is named even when the write below fails.
         chemin = fichier.string();
