@@ -170,6 +170,7 @@ private:
     void suivre_changement(bool version_changee);
     bool edition_en_cours() const;
     void lister_postes();
+    void prendre_postes(const fs::path& dossier, std::vector<PresencePoste> postes);
     // `f` wrapped to run only while this object lives; what it raises is
     // logged. Made while the object lives, called from the UI queue.
     std::function<void()> garde(std::function<void()> f) const;
@@ -206,6 +207,8 @@ private:
     bool lecture_en_cours_ = false;
     bool signal_en_cours_ = false;
     bool listage_en_cours_ = false;
+    // A listing asked for while one was under way.
+    bool relister_ = false;
     std::vector<PresencePoste> postes_;
 };
 
