@@ -456,6 +456,15 @@ std::string PartageEquipeFichiers::rejoindre(const std::string& dossier) {
     return {};
 }
 
+bool PartageEquipeFichiers::edition_plan_non_enregistree() const {
+    try {
+        return s_.edition_plan_non_enregistree && s_.edition_plan_non_enregistree();
+    } catch (...) {
+        journaliser();
+        return false;
+    }
+}
+
 void PartageEquipeFichiers::_equipe_quitter_confirme() {
     _equipe_retirer_poste_silencieux();
     s_.ent_config->equipe.mode = "poste";
@@ -467,6 +476,9 @@ void PartageEquipeFichiers::_equipe_quitter_confirme() {
     // Whatever the worker still brings back belongs to the team just left.
     applique_ = ++ticket_;
     if (s_.plan_rangement && s_.charger_plan_local) *s_.plan_rangement = s_.charger_plan_local();
+    // An edit of the team plan (a save refused for a conflict, say) cannot
+    // be saved anywhere now: it goes with the team, asked about before.
+    if (s_.clore_edition_plan) s_.clore_edition_plan();
     if (s_.maj_resume_config) s_.maj_resume_config();
     if (s_.reconstruire_plus_tard) s_.reconstruire_plus_tard();
 }

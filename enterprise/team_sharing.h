@@ -61,6 +61,10 @@ struct ServicesEquipe {
     std::function<bool()> sauver_config;
     // The station's own plan file.
     std::function<sorting::SortingPlan()> charger_plan_local;
+    // The embedded plan editor holds rows typed and not saved; and drops
+    // its edit, so that its next drawing starts from the plan in use.
+    std::function<bool()> edition_plan_non_enregistree;
+    std::function<void()> clore_edition_plan;
     // `f` once, `ms` later, on the UI thread.
     std::function<void(int ms, std::function<void()> f)> after;
     // Runs a callable on the UI thread, from the worker.
@@ -95,6 +99,7 @@ public:
     // re-armed every 60 s whatever happens.
     void _equipe_tick() override;
     void _equipe_quitter_confirme() override;
+    bool edition_plan_non_enregistree() const override;
 
     // --- the plan
     bool _equipe_lecture_seule() const override;

@@ -73,7 +73,8 @@ protected:
     }
     ~TeamViews() override { toolkit::set_directory_chooser(std::nullopt); }
 
-    void brancher(IdentitePoste id = {"POSTE-A", "alice", ""}, const std::string& choix = "equipe") {
+    void brancher(IdentitePoste id = {"POSTE-A", "alice", ""}, const std::string& choix = "equipe",
+                  std::function<bool()> edition_plan = {}, std::function<void()> clore_edition = {}) {
         EnterpriseSettings s;
         s.equipe.choix = choix;
         ASSERT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
@@ -90,6 +91,8 @@ protected:
         e.reconstruire_plus_tard = [this] { espace().reconstruire_plus_tard(); };
         e.sauver_config = [this] { return espace()._ent_sauver_config(); };
         e.charger_plan_local = [this] { return plan_local_; };
+        e.edition_plan_non_enregistree = std::move(edition_plan);
+        e.clore_edition_plan = std::move(clore_edition);
         e.after = [this](int ms, std::function<void()> f) { hote_->after(ms, std::move(f)); };
         e.vers_ui = [](std::function<void()> f) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
@@ -360,6 +363,79 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     finir();
     EXPECT_TRUE(contient(vus(), "\u26A0  Shared folder unreachable: last known version in use."));
     capture("team_tab_offline_EN");
+}
+
+TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
+    brancher();
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
+    finir();
+    // Another station saves a newer plan; this one takes it at its next
+    // refresh, while its presence file, written a moment ago, waits its
+    // five minutes.
+    DemandeEcriture d;
+    d.dossier = partage_;
+    d.plan = plan_avec("PlanDeMarie");
+    d.code = fichier_plan().at("code");
+    const auto plus_tard = std::chrono::system_clock::now() + std::chrono::minutes(2);
+    ASSERT_TRUE(_equipe_ecrire(d, {"POSTE-M", "marie", ""}, [plus_tard] { return plus_tard; }).ok);
+    const std::string a_moi = read_file(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json");
+    equipe_->_equipe_tick();
+    finir();
+    ASSERT_EQ(equipe_->_equipe_info()->modifie_par, "POSTE-M (marie)");
+    EXPECT_EQ(read_file(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json"), a_moi);
+    onglet_equipe();
+    ASSERT_TRUE(attendre_texte("POSTE-A  (this computer)"));
+    const auto v = vus();
+    EXPECT_TRUE(contient(v, "\u2713  Up to date · changed on " + _ent_date_lisible(equipe_->_equipe_info()->modifie_le) +
+                                " from POSTE-M (marie)"));
+    EXPECT_TRUE(contient(v, "Plan up to date"));
+    EXPECT_FALSE(contient(v, "Older version"));
+}
+
+TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) {
+    bool tapees = false;
+    int closes = 0;
+    brancher({"POSTE-A", "alice", ""}, "equipe", [&] { return tapees; }, [&] { ++closes; });
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
+    finir();
+    const std::string perdu = en("team_leave_unsaved");
+    for (const bool mode_strip : {false, true}) {
+        tapees = true;
+        if (mode_strip) {
+            espace()._ent_choisir_mode("solo");
+        } else {
+            appuyer("Back to this computer’s plan");
+        }
+        auto d = dialogue();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm") + "\n\n" + perdu))
+            << mode_strip;
+        appuyer(d, "Cancel");
+        EXPECT_EQ(closes, 0) << "cancelled: the edit stays";
+        tapees = false;
+        if (mode_strip) {
+            espace()._ent_choisir_mode("solo");
+        } else {
+            appuyer("Back to this computer’s plan");
+        }
+        d = dialogue();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm") + "\n\n" + perdu));
+        EXPECT_TRUE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm")));
+        appuyer(d, "Cancel");
+    }
+    tapees = true;
+    appuyer("Back to this computer’s plan");
+    appuyer(dialogue(), "Confirm");
+    finir();
+    EXPECT_EQ(config_.equipe.mode, "poste");
+    EXPECT_EQ(closes, 1) << "the edit of the team plan ended with the team";
 }
 
 TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
