@@ -106,6 +106,7 @@ protected:
         demarrer();
     }
     void finir() {
+        if (!equipe_) return;
         for (int i = 0; i < 10; ++i) {
             equipe_->travailleur().vider();
             tour();
@@ -193,7 +194,7 @@ protected:
 };
 
 TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     config_.equipe.dossier_commun = "/ancien/dossier";
     onglet_equipe();
     const auto v = vus();
@@ -241,7 +242,7 @@ TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
 }
 
 TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCreator) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234 ", " 1234");
@@ -270,7 +271,7 @@ TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCr
 
 TEST_F(TeamViews, JoiningGivesALockedStationThatTheCodeDialogUnlocks) {
     equipe_d_un_autre("1234");
-    brancher({"POSTE-B", "bob", ""});
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-B", "bob", ""}));
     onglet_equipe();
     choisir_dossier(partage_);
     taper("n'importe", "quoi");
@@ -311,7 +312,7 @@ TEST_F(TeamViews, JoiningGivesALockedStationThatTheCodeDialogUnlocks) {
 }
 
 TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     appuyer<toolkit::KitCheckBox>(page(), "Protect the team plan with a code");
@@ -366,7 +367,7 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
 }
 
 TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
@@ -398,7 +399,7 @@ TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
 TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) {
     bool tapees = false;
     int closes = 0;
-    brancher({"POSTE-A", "alice", ""}, "equipe", [&] { return tapees; }, [&] { ++closes; });
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-A", "alice", ""}, "equipe", [&] { return tapees; }, [&] { ++closes; }));
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
@@ -439,7 +440,7 @@ TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) 
 }
 
 TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
@@ -471,7 +472,7 @@ TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
 }
 
 TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
@@ -501,7 +502,7 @@ TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
 
 TEST_F(TeamViews, TheBannerTellsLockedUnlockedOrUnprotected) {
     equipe_d_un_autre("1234");
-    brancher({"POSTE-B", "bob", ""});
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-B", "bob", ""}));
     ASSERT_EQ(equipe_->rejoindre(partage_.string()), "");
     auto banniere = [&]() {
         auto f = toolkit::W::make<KitFrame>(hote_->root, toolkit::Options{});
@@ -528,7 +529,7 @@ TEST_F(TeamViews, TheBannerTellsLockedUnlockedOrUnprotected) {
 }
 
 TEST_F(TeamViews, TheNextStepCardLeadsToTheTeamTabAndGoesThere) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     espace()._ent_changer_onglet(ONGLET_ENSEMBLE);
     EXPECT_TRUE(contient(vus(), "\u25C6  Next step: choose the team’s shared folder."));
     appuyer("Set up the team");
