@@ -180,6 +180,14 @@ bool PlanBranchement::modifications_non_enregistrees() const {
            (fenetre_plan_ && fenetre_plan_->modifications_non_enregistrees());
 }
 
+bool PlanBranchement::edition_integree_non_enregistree() const {
+    return editeur_ && editeur_->modifications_non_enregistrees();
+}
+
+void PlanBranchement::clore_edition_integree() {
+    if (editeur_) editeur_->clore_edition();
+}
+
 void PlanBranchement::liberer() {
     fenetre_plan_.reset();
     editeur_.reset();

@@ -46,6 +46,10 @@ public:
     std::shared_ptr<const sorting::SortingPlan> _plan_rangement_pour_operation() const override;
     // The embedded editor or the editor window.
     bool modifications_non_enregistrees() const override;
+    // Those of the editor embedded in the plan tab alone, and its edit
+    // ended without asking.
+    bool edition_integree_non_enregistree() const;
+    void clore_edition_integree();
 
     // The parts, once the shell has loaded the plan (null before, and
     // after liberer); the editor once the workspace exists.

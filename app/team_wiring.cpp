@@ -57,6 +57,10 @@ std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBra
             return eq->plan_ && eq->plan_->stockage() ? eq->plan_->stockage()->_charger_plan_rangement()
                                                       : sorting::plan_rangement_vide();
         };
+        s.edition_plan_non_enregistree = [eq] { return eq->plan_ && eq->plan_->edition_integree_non_enregistree(); };
+        s.clore_edition_plan = [eq] {
+            if (eq->plan_) eq->plan_->clore_edition_integree();
+        };
         s.after = [&espace](int ms, std::function<void()> f) { espace.hote().after(ms, std::move(f)); };
         s.vers_ui = [poster = app->ui_queue().poster()](std::function<void()> f) { poster._poster_ui(0, std::move(f)); };
         s.fichier_cache = PLAN_EQUIPE_CACHE_FILE();

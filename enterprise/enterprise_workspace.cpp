@@ -251,7 +251,9 @@ std::string EnterpriseWorkspace::_ent_mode() const {
 void EnterpriseWorkspace::_ent_choisir_mode(const std::string& mode) {
     const Json& txt = _ent_textes();
     if (mode == "solo" && equipe_->_equipe_mode() == "equipe") {
-        _ent_dialogue(texte(txt, "mode_change"), texte(txt, "mode_leave_confirm"), false,
+        std::string question = texte(txt, "mode_leave_confirm");
+        if (equipe_->edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
+        _ent_dialogue(texte(txt, "mode_change"), question, false,
                       [this](const std::string&) -> std::optional<std::string> {
                           equipe_->_equipe_quitter_confirme();
                           _ent_appliquer_mode("solo");

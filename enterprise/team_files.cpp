@@ -3,7 +3,12 @@
 #include "sorting/durable_write.h"
 #include "sorting/posix_io.h"
 
+#include <openssl/rand.h>
+
 #include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,12 +100,90 @@ ScopedFauteEquipe::ScopedFauteEquipe(FauteEquipe faute) : faute_(std::move(faute
 
 ScopedFauteEquipe::~ScopedFauteEquipe() { g_faute.store(nullptr, std::memory_order_release); }
 
-FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
+// ------------------------------------------------------------------ folders
+
+DossierEquipe::~DossierEquipe() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DossierEquipe::DossierEquipe(DossierEquipe&& o) noexcept : fd_(std::exchange(o.fd_, -1)), chemin_(std::move(o.chemin_)) {}
+
+DossierEquipe& DossierEquipe::operator=(DossierEquipe&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+        chemin_ = std::move(o.chemin_);
+    }
+    return *this;
+}
+
+std::error_code ouvrir_dossier_partage(const fs::path& dossier, DossierEquipe& out) {
+    if (dossier.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, dossier)) return ec;
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return derniere_erreur();
+    out = DossierEquipe(fd, dossier);
+    return {};
+}
+
+std::error_code ouvrir_sous_dossier(const DossierEquipe& parent, std::string_view nom, bool creer,
+                                    DossierEquipe& out) {
+    const fs::path chemin = parent.chemin() / fs::path(std::string(nom));
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) return ec;
+    const std::string n(nom);
+    if (creer && ::mkdirat(parent.fd(), n.c_str(), 0777) != 0 && errno != EEXIST) {
+        return derniere_erreur();
+    }
+    const int fd = ::openat(parent.fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (e == ENOTDIR) {
+            // O_NOFOLLOW on a link to a folder gives ENOTDIR on some
+            // systems: say which it is.
+            struct stat st {};
+            if (::fstatat(parent.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            }
+            return std::make_error_code(std::errc::not_a_directory);
+        }
+        return std::error_code(e, std::generic_category());
+    }
+    out = DossierEquipe(fd, chemin);
+    return {};
+}
+
+std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct ::stat& st) {
+    if (::fstatat(d.fd(), std::string(nom).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return derniere_erreur();
+    return {};
+}
+
+std::string nom_unique(std::string_view base) {
+    unsigned char b[8] = {};
+    if (RAND_bytes(b, sizeof b) != 1) {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (std::size_t i = 0; i < sizeof b; ++i) b[i] = static_cast<unsigned char>(t >> (8 * i));
+    }
+    static const char chiffres[] = "0123456789abcdef";
+    std::string out(base);
+    out += "." + std::to_string(::getpid()) + ".";
+    for (unsigned char x : b) {
+        out.push_back(chiffres[x >> 4]);
+        out.push_back(chiffres[x & 0x0f]);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ files
+
+FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std::size_t max) {
+    const std::string nom(nom_vu);
+    const fs::path chemin = d.chemin() / nom;
     if (std::error_code ec = faute_injectee(EtapeEquipe::Lire, chemin)) {
         return echec_errno(ec, chemin);
     }
     struct stat vu {};
-    if (::lstat(chemin.c_str(), &vu) != 0) {
+    if (::fstatat(d.fd(), nom.c_str(), &vu, AT_SYMLINK_NOFOLLOW) != 0) {
         return echec_errno(derniere_erreur(), chemin);
     }
     if (!S_ISREG(vu.st_mode)) {
@@ -112,7 +195,7 @@ FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max) {
     }
     // No link followed, and a FIFO swapped in after the look cannot block
     // the open.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::openat(d.fd(), nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         return echec_errno(derniere_erreur(), chemin);
     }
@@ -161,60 +244,10 @@ std::optional<Json> json_strict(std::string_view octets) {
     return parse_json(octets);
 }
 
-bool dossier_partage_existe(const fs::path& dossier) {
-    if (dossier.empty()) return false;
-    if (faute_injectee(EtapeEquipe::Dossier, dossier)) return false;
-    struct stat st {};
-    return ::stat(dossier.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+namespace {
 
-std::error_code verifier_sous_dossier(const fs::path& chemin) {
-    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) {
-        return ec;
-    }
-    struct stat st {};
-    if (::lstat(chemin.c_str(), &st) != 0) {
-        return derniere_erreur();
-    }
-    if (S_ISLNK(st.st_mode)) {
-        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return std::make_error_code(std::errc::not_a_directory);
-    }
-    return {};
-}
-
-std::error_code assurer_sous_dossier(const fs::path& parent, std::string_view nom) {
-    const fs::path chemin = parent / fs::path(std::string(nom));
-    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) {
-        return ec;
-    }
-    if (::mkdir(chemin.c_str(), 0777) == 0) {
-        return {};
-    }
-    if (errno != EEXIST) {
-        return derniere_erreur();
-    }
-    return verifier_sous_dossier(chemin);
-}
-
-std::error_code ecrire_fichier_partage(const fs::path& cible, std::string_view octets) {
-    if (std::error_code ec = faute_injectee(EtapeEquipe::Ecrire, cible)) {
-        return ec;
-    }
-    return sorting::write_file_durably(cible, octets);
-}
-
-std::error_code creer_fichier_exclusif(const fs::path& chemin, std::string_view octets, std::int64_t atime_ns,
-                                       std::int64_t mtime_ns) {
-    if (std::error_code ec = faute_injectee(EtapeEquipe::Copie, chemin)) {
-        return ec;
-    }
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return derniere_erreur();
-    }
+// Writes, stamps and syncs a file this process has just created; closes it.
+std::error_code remplir(int fd, std::string_view octets, std::int64_t atime_ns, std::int64_t mtime_ns) {
     std::error_code ec;
     if (!sorting::write_full(fd, octets)) {
         ec = derniere_erreur();
@@ -232,20 +265,74 @@ std::error_code creer_fichier_exclusif(const fs::path& chemin, std::string_view 
     if (::close(fd) != 0 && !ec) {
         ec = derniere_erreur();
     }
-    if (ec) {
-        // Only ever the file this call created: O_EXCL made it.
-        ::unlink(chemin.c_str());
+    return ec;
+}
+
+// A folder that cannot be synced (some network file systems) is no failure.
+void synchroniser(const DossierEquipe& d) { (void)::fsync(d.fd()); }
+
+}  // namespace
+
+std::error_code ecrire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Ecrire, d.chemin() / nom)) {
         return ec;
     }
-    sorting::sync_folder(chemin.parent_path());
+    struct stat st {};
+    if (::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    } else if (errno != ENOENT) {
+        return derniere_erreur();
+    }
+    std::string temp;
+    int fd = -1;
+    for (int essai = 0; essai < 8 && fd < 0; ++essai) {
+        temp = sorting::writer_temp_path(fs::path(nom)).string();
+        fd = ::openat(d.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return derniere_erreur();
+    }
+    if (fd < 0) return std::make_error_code(std::errc::file_exists);
+    std::error_code ec = remplir(fd, octets, 0, 0);
+    if (!ec && ::renameat(d.fd(), temp.c_str(), d.fd(), nom.c_str()) != 0) {
+        ec = derniere_erreur();
+    }
+    if (ec) {
+        // Only ever the temporary this call created: O_EXCL made it.
+        ::unlinkat(d.fd(), temp.c_str(), 0);
+        return ec;
+    }
+    synchroniser(d);
     return {};
 }
 
-std::error_code supprimer_entree(const fs::path& chemin) {
-    if (std::error_code ec = faute_injectee(EtapeEquipe::Supprimer, chemin)) {
+std::error_code creer_fichier_exclusif(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets,
+                                       std::int64_t atime_ns, std::int64_t mtime_ns) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Copie, d.chemin() / nom)) {
         return ec;
     }
-    if (::unlink(chemin.c_str()) != 0) {
+    const int fd = ::openat(d.fd(), nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return derniere_erreur();
+    }
+    if (std::error_code ec = remplir(fd, octets, atime_ns, mtime_ns)) {
+        // Only ever the file this call created: O_EXCL made it.
+        ::unlinkat(d.fd(), nom.c_str(), 0);
+        return ec;
+    }
+    synchroniser(d);
+    return {};
+}
+
+std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom_vu) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Supprimer, d.chemin() / nom)) {
+        return ec;
+    }
+    // Without AT_REMOVEDIR a folder is refused (EISDIR).
+    if (::unlinkat(d.fd(), nom.c_str(), 0) != 0) {
         return derniere_erreur();
     }
     return {};

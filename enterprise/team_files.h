@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "platform/json.h"
 
@@ -66,41 +67,72 @@ struct FichierLu {
     std::int64_t mtime_ns = 0;
 };
 
-// Reads a whole file of at most `max` bytes. Refused without opening: a
-// link, a FIFO, a device, a socket, a folder, a file larger than `max`.
-// Opened without following a link and without blocking, and checked again
-// on the open descriptor, so a file swapped between the look and the open
-// is refused too.
-FichierLu lire_fichier_partage(const fs::path& chemin, std::size_t max);
+// A folder of the share held open: every create, rename and unlink in it
+// goes through this descriptor, so a folder swapped for a link after it was
+// opened changes nothing of where the work lands. Move-only; closed on
+// destruction. `chemin` is for messages and the test seam only.
+class DossierEquipe {
+public:
+    DossierEquipe() = default;
+    DossierEquipe(int fd, fs::path chemin) : fd_(fd), chemin_(std::move(chemin)) {}
+    ~DossierEquipe();
+    DossierEquipe(DossierEquipe&& o) noexcept;
+    DossierEquipe& operator=(DossierEquipe&& o) noexcept;
+    DossierEquipe(const DossierEquipe&) = delete;
+    DossierEquipe& operator=(const DossierEquipe&) = delete;
+
+    int fd() const { return fd_; }
+    const fs::path& chemin() const { return chemin_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+    fs::path chemin_;
+};
+
+// The shared folder chosen by the user, opened as a folder (it may itself
+// be a link or a mount point: the user chose it).
+std::error_code ouvrir_dossier_partage(const fs::path& dossier, DossierEquipe& out);
+// The entry `nom` of `parent` opened as a real folder, never through a
+// link (O_DIRECTORY|O_NOFOLLOW); with `creer`, made first when missing.
+// errc::too_many_symbolic_link_levels for a link, errc::not_a_directory
+// for anything else, errc::no_such_file_or_directory when absent.
+std::error_code ouvrir_sous_dossier(const DossierEquipe& parent, std::string_view nom, bool creer,
+                                    DossierEquipe& out);
+
+// The entry `nom` of `d` itself (a link is not followed).
+std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct ::stat& st);
+
+// Reads the whole file `nom` of `d`, at most `max` bytes. Refused without
+// opening: a link, a FIFO, a device, a socket, a folder, a file larger than
+// `max`. Opened without following a link and without blocking, and checked
+// again on the open descriptor, so a file swapped between the look and the
+// open is refused too.
+FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom, std::size_t max);
 
 // A JSON document read strictly: valid UTF-8, no byte-order mark in front
 // (other tools would read it differently), nothing after the value.
 std::optional<Json> json_strict(std::string_view octets);
 
-// The shared folder chosen by the user: an existing folder (it may itself
-// be a link or a mount point: the user chose it).
-bool dossier_partage_existe(const fs::path& dossier);
+// Replaces the file `nom` of `d` in one step: a temporary of an
+// unpredictable name beside it (O_CREAT|O_EXCL|O_NOFOLLOW), synced, renamed
+// over it, the folder synced. A link, a folder or a special file at `nom`
+// is refused (the link itself would only be replaced, but it is not ours).
+std::error_code ecrire_fichier_dans(const DossierEquipe& d, std::string_view nom, std::string_view octets);
 
-// `parent` / `nom` as a real folder: made when missing (one level, the
-// parent must exist); an existing entry must be a folder and not a link.
-std::error_code assurer_sous_dossier(const fs::path& parent, std::string_view nom);
-// The same check without making anything: {} for a real folder, an error
-// for a link or anything else, errc::no_such_file_or_directory when absent.
-std::error_code verifier_sous_dossier(const fs::path& chemin);
+// A new file `nom` of `d` that must not exist yet (O_CREAT|O_EXCL|
+// O_NOFOLLOW), with the given times when non-zero, synced;
+// errc::file_exists when the name is taken. On any failure the file this
+// call created is removed again.
+std::error_code creer_fichier_exclusif(const DossierEquipe& d, std::string_view nom, std::string_view octets,
+                                       std::int64_t atime_ns = 0, std::int64_t mtime_ns = 0);
 
-// Replaces `cible` durably through the safe writer; a link, a folder or a
-// special file at `cible` is refused.
-std::error_code ecrire_fichier_partage(const fs::path& cible, std::string_view octets);
+// Removes the entry `nom` of `d` (a file or a link itself, never what a
+// link points at, never a folder).
+std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom);
 
-// A new file that must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW), with the
-// given times when non-zero, synced; errc::file_exists when the name is
-// taken. On any failure a file this call created is removed again.
-std::error_code creer_fichier_exclusif(const fs::path& chemin, std::string_view octets, std::int64_t atime_ns = 0,
-                                       std::int64_t mtime_ns = 0);
-
-// Removes one entry (a file or a link itself, never what a link points
-// at, never a folder).
-std::error_code supprimer_entree(const fs::path& chemin);
+// A name no one else can choose, for `base` + "." + pid + "." + random.
+std::string nom_unique(std::string_view base);
 
 // Fault seam for tests. The CI runs as root, where permissions refuse
 // nothing: a test makes a step fail as a read-only share, or an unplugged
@@ -108,7 +140,9 @@ std::error_code supprimer_entree(const fs::path& chemin);
 enum class EtapeEquipe {
     Lire,         // any read of a file of the share
     Dossier,      // making or checking a folder of the share
-    Verrou,       // creating the save lock
+    Verrou,       // creating the save lock, or the file that tells a
+                  // read-only share from a refused lock
+    VerrouLu,     // opening the lock to confirm it is there
     Copie,        // creating a version copy
     Ecrire,       // replacing a file of the share
     Supprimer,    // removing a file of the share

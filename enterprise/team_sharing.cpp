@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <utility>
+
 namespace quenza::enterprise {
 
 namespace {
@@ -454,6 +456,15 @@ std::string PartageEquipeFichiers::rejoindre(const std::string& dossier) {
     return {};
 }
 
+bool PartageEquipeFichiers::edition_plan_non_enregistree() const {
+    try {
+        return s_.edition_plan_non_enregistree && s_.edition_plan_non_enregistree();
+    } catch (...) {
+        journaliser();
+        return false;
+    }
+}
+
 void PartageEquipeFichiers::_equipe_quitter_confirme() {
     _equipe_retirer_poste_silencieux();
     s_.ent_config->equipe.mode = "poste";
@@ -465,6 +476,9 @@ void PartageEquipeFichiers::_equipe_quitter_confirme() {
     // Whatever the worker still brings back belongs to the team just left.
     applique_ = ++ticket_;
     if (s_.plan_rangement && s_.charger_plan_local) *s_.plan_rangement = s_.charger_plan_local();
+    // An edit of the team plan (a save refused for a conflict, say) cannot
+    // be saved anywhere now: it goes with the team, asked about before.
+    if (s_.clore_edition_plan) s_.clore_edition_plan();
     if (s_.maj_resume_config) s_.maj_resume_config();
     if (s_.reconstruire_plus_tard) s_.reconstruire_plus_tard();
 }
@@ -496,30 +510,53 @@ const std::vector<PresencePoste>& PartageEquipeFichiers::_equipe_postes() {
 }
 
 void PartageEquipeFichiers::lister_postes() {
-    if (listage_en_cours_ || !en_equipe()) {
+    if (!en_equipe()) {
+        return;
+    }
+    if (listage_en_cours_) {
+        // The listing under way may have looked before a station appeared:
+        // one more follows it, so the last request is always answered.
+        relister_ = true;
         return;
     }
     listage_en_cours_ = true;
+    relister_ = false;
     const fs::path dossier = _equipe_dossier();
-    travailleur_->lancer<std::vector<PresencePoste>>(
-        [dossier] { return enterprise::_equipe_postes(dossier); },
-        rappel<std::vector<PresencePoste>>([this, dossier](std::vector<PresencePoste> postes) {
-                listage_en_cours_ = false;
-                if (!en_equipe() || fs::path(_equipe_dossier()) != dossier) return;
-                auto memes = [](const std::vector<PresencePoste>& a, const std::vector<PresencePoste>& b) {
-                    if (a.size() != b.size()) return false;
-                    for (std::size_t i = 0; i < a.size(); ++i) {
-                        if (a[i].fichier != b[i].fichier || a[i].record != b[i].record) return false;
-                    }
-                    return true;
-                };
-                if (memes(postes, postes_)) return;
-                postes_ = std::move(postes);
-                if (s_.page_courante && s_.page_courante() == "entreprise" && s_.onglet && s_.onglet() == 3 &&
-                    s_.reconstruire_page) {
-                    s_.reconstruire_page();
-                }
+    using Liste = std::optional<std::vector<PresencePoste>>;
+    travailleur_->lancer<Liste>(
+        [dossier]() -> Liste {
+            // Whatever happens, an answer comes back: a listing that never
+            // answered would leave every later request waiting on it.
+            try {
+                return enterprise::_equipe_postes(dossier);
+            } catch (...) {
+                journaliser();
+                return std::nullopt;
+            }
+        },
+        rappel<Liste>([this, dossier](Liste postes) {
+            listage_en_cours_ = false;
+            const bool encore = std::exchange(relister_, false);
+            if (postes) prendre_postes(dossier, std::move(*postes));
+            if (encore) lister_postes();
         }));
+}
+
+void PartageEquipeFichiers::prendre_postes(const fs::path& dossier, std::vector<PresencePoste> postes) {
+    if (!en_equipe() || fs::path(_equipe_dossier()) != dossier) return;
+    auto memes = [](const std::vector<PresencePoste>& a, const std::vector<PresencePoste>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i].fichier != b[i].fichier || a[i].record != b[i].record) return false;
+        }
+        return true;
+    };
+    if (memes(postes, postes_)) return;
+    postes_ = std::move(postes);
+    if (s_.page_courante && s_.page_courante() == "entreprise" && s_.onglet && s_.onglet() == 3 &&
+        s_.reconstruire_page) {
+        s_.reconstruire_page();
+    }
 }
 
 void PartageEquipeFichiers::_equipe_retirer_poste(const std::string& fichier) {

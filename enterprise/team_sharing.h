@@ -61,6 +61,10 @@ struct ServicesEquipe {
     std::function<bool()> sauver_config;
     // The station's own plan file.
     std::function<sorting::SortingPlan()> charger_plan_local;
+    // The embedded plan editor holds rows typed and not saved; and drops
+    // its edit, so that its next drawing starts from the plan in use.
+    std::function<bool()> edition_plan_non_enregistree;
+    std::function<void()> clore_edition_plan;
     // `f` once, `ms` later, on the UI thread.
     std::function<void(int ms, std::function<void()> f)> after;
     // Runs a callable on the UI thread, from the worker.
@@ -95,6 +99,7 @@ public:
     // re-armed every 60 s whatever happens.
     void _equipe_tick() override;
     void _equipe_quitter_confirme() override;
+    bool edition_plan_non_enregistree() const override;
 
     // --- the plan
     bool _equipe_lecture_seule() const override;
@@ -170,6 +175,7 @@ private:
     void suivre_changement(bool version_changee);
     bool edition_en_cours() const;
     void lister_postes();
+    void prendre_postes(const fs::path& dossier, std::vector<PresencePoste> postes);
     // `f` wrapped to run only while this object lives; what it raises is
     // logged. Made while the object lives, called from the UI queue.
     std::function<void()> garde(std::function<void()> f) const;
@@ -206,6 +212,8 @@ private:
     bool lecture_en_cours_ = false;
     bool signal_en_cours_ = false;
     bool listage_en_cours_ = false;
+    // A listing asked for while one was under way.
+    bool relister_ = false;
     std::vector<PresencePoste> postes_;
 };
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quenza::enterprise {
@@ -72,21 +74,73 @@ std::string format_local(std::chrono::system_clock::time_point t, const char* fo
 
 // The version copy: exactly the bytes the save read, with their times,
 // under a name no other copy has.
-std::error_code copier_version(const fs::path& equipe, const TeamPlanRecord& actuel, const FichierLu& lu,
+std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord& actuel, const FichierLu& lu,
                                std::chrono::system_clock::time_point t, fs::path& copie) {
-    if (std::error_code ec = assurer_sous_dossier(equipe, DOSSIER_VERSIONS)) {
+    DossierEquipe versions;
+    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, versions)) {
+        copie = equipe.chemin() / DOSSIER_VERSIONS;
         return ec;
     }
     const std::string base =
         "plan_equipe_v" + std::to_string(actuel.revision) + "_" + heure_compacte_locale(t);
     for (int n = 1; n <= 100; ++n) {
-        copie = equipe / DOSSIER_VERSIONS / (base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json");
-        const std::error_code ec = creer_fichier_exclusif(copie, lu.octets, lu.atime_ns, lu.mtime_ns);
+        const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+        copie = versions.chemin() / nom;
+        const std::error_code ec = creer_fichier_exclusif(versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
         if (ec != std::errc::file_exists) {
             return ec;
         }
     }
     return std::make_error_code(std::errc::file_exists);
+}
+
+// The team folder of the shared folder `dossier`, opened once as a real
+// folder; with `creer`, made first when missing. The shared folder itself
+// must be there: it is never made here.
+std::error_code ouvrir_equipe(const fs::path& dossier, bool creer, DossierEquipe& equipe, bool& partage_absent) {
+    DossierEquipe partage;
+    partage_absent = false;
+    if (std::error_code ec = ouvrir_dossier_partage(dossier, partage)) {
+        partage_absent = true;
+        return ec;
+    }
+    return ouvrir_sous_dossier(partage, DOSSIER_EQUIPE, creer, equipe);
+}
+
+LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
+    LecturePlan l;
+    const fs::path chemin = equipe.chemin() / FICHIER_PLAN_EQUIPE;
+    l.fichier = lire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, PLAN_EQUIPE_MAX_OCTETS);
+    switch (l.fichier.issue) {
+        case IssueFichier::Absent: l.issue = IssuePlan::Absent; return l;
+        case IssueFichier::HorsLigne:
+            l.issue = IssuePlan::HorsLigne;
+            l.raison = l.fichier.raison;
+            return l;
+        case IssueFichier::Refuse:
+            l.issue = IssuePlan::Illisible;
+            l.raison = l.fichier.raison;
+            return l;
+        case IssueFichier::Lu: break;
+    }
+    std::optional<Json> doc = json_strict(l.fichier.octets);
+    if (!doc) {
+        l.issue = IssuePlan::Illisible;
+        l.raison = chemin.string() + " : pas un document JSON UTF-8 sans BOM";
+        return l;
+    }
+    try {
+        l.record = record_depuis_document(*doc);
+    } catch (const std::exception& e) {
+        l.raison = e.what();
+    }
+    if (!l.record) {
+        l.issue = IssuePlan::Illisible;
+        if (l.raison.empty()) l.raison = chemin.string() + " : pas un plan d'équipe";
+        return l;
+    }
+    l.issue = IssuePlan::Lu;
+    return l;
 }
 
 }  // namespace
@@ -147,49 +201,22 @@ LecturePlan lire_plan_equipe(const fs::path& dossier) {
     if (dossier.empty()) {
         return l;
     }
-    const fs::path equipe = _equipe_chemin(dossier);
-    if (std::error_code ec = verifier_sous_dossier(equipe)) {
-        switch (classer(ec)) {
-            case ClasseErreur::Absent:
-                l.issue = dossier_partage_existe(dossier) ? IssuePlan::Absent : IssuePlan::HorsLigne;
-                return l;
-            case ClasseErreur::HorsLigne: l.issue = IssuePlan::HorsLigne; break;
-            default: l.issue = IssuePlan::Illisible; break;
-        }
-        l.raison = equipe.string() + " : " + ec.message();
-        return l;
-    }
-    l.fichier = lire_fichier_partage(equipe / FICHIER_PLAN_EQUIPE, PLAN_EQUIPE_MAX_OCTETS);
-    switch (l.fichier.issue) {
-        case IssueFichier::Absent: l.issue = IssuePlan::Absent; return l;
-        case IssueFichier::HorsLigne:
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, false, equipe, partage_absent)) {
+        if (partage_absent) {
             l.issue = IssuePlan::HorsLigne;
-            l.raison = l.fichier.raison;
-            return l;
-        case IssueFichier::Refuse:
-            l.issue = IssuePlan::Illisible;
-            l.raison = l.fichier.raison;
-            return l;
-        case IssueFichier::Lu: break;
-    }
-    std::optional<Json> doc = json_strict(l.fichier.octets);
-    if (!doc) {
-        l.issue = IssuePlan::Illisible;
-        l.raison = (equipe / FICHIER_PLAN_EQUIPE).string() + " : pas un document JSON UTF-8 sans BOM";
+        } else {
+            switch (classer(ec)) {
+                case ClasseErreur::Absent: l.issue = IssuePlan::Absent; return l;
+                case ClasseErreur::HorsLigne: l.issue = IssuePlan::HorsLigne; break;
+                default: l.issue = IssuePlan::Illisible; break;
+            }
+        }
+        l.raison = _equipe_chemin(dossier).string() + " : " + ec.message();
         return l;
     }
-    try {
-        l.record = record_depuis_document(*doc);
-    } catch (const std::exception& e) {
-        l.raison = e.what();
-    }
-    if (!l.record) {
-        l.issue = IssuePlan::Illisible;
-        if (l.raison.empty()) l.raison = (equipe / FICHIER_PLAN_EQUIPE).string() + " : pas un plan d'équipe";
-        return l;
-    }
-    l.issue = IssuePlan::Lu;
-    return l;
+    return lire_plan_dans(equipe);
 }
 
 std::optional<TeamPlanRecord> _equipe_lire(const fs::path& dossier) { return lire_plan_equipe(dossier).record; }
@@ -199,16 +226,16 @@ std::optional<TeamPlanRecord> _equipe_lire(const fs::path& dossier) { return lir
 IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, const Maintenant& maintenant,
                              const std::atomic<bool>* abandon) {
     try {
-        if (!dossier_partage_existe(d.dossier)) {
-            return refus(ERR_HORS_LIGNE, d.dossier.string() + " : pas un dossier accessible");
-        }
-        if (std::error_code ec = assurer_sous_dossier(d.dossier, DOSSIER_EQUIPE)) {
+        DossierEquipe equipe;
+        bool partage_absent = false;
+        if (std::error_code ec = ouvrir_equipe(d.dossier, true, equipe, partage_absent)) {
+            if (partage_absent) {
+                return refus(ERR_HORS_LIGNE, d.dossier.string() + " : pas un dossier accessible");
+            }
             return refus(code_ecriture(ec), _equipe_chemin(d.dossier).string() + " : " + ec.message());
         }
-        const fs::path equipe = _equipe_chemin(d.dossier);
         const auto t_verrou = maintenant();
-        const PriseVerrou prise =
-            _equipe_prendre_verrou(equipe / FICHIER_VERROU_EQUIPE, id.poste(), heure_iso_locale(t_verrou), t_verrou);
+        const PriseVerrou prise = _equipe_prendre_verrou(equipe, id.poste(), heure_iso_locale(t_verrou), t_verrou);
         if (prise.issue != IssueVerrou::Pris) {
             return refus(code_erreur(prise.issue), prise.raison);
         }
@@ -217,10 +244,10 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
             ~Liberation() { liberer_verrou(v); }
         } liberation{prise.verrou};
 
-        const LecturePlan actuel = lire_plan_equipe(d.dossier);
+        const LecturePlan actuel = lire_plan_dans(equipe);
         if (d.creation) {
             struct stat st {};
-            const bool present = ::lstat((equipe / FICHIER_PLAN_EQUIPE).c_str(), &st) == 0;
+            const bool present = !etat_entree(equipe, FICHIER_PLAN_EQUIPE, st);
             if (actuel.issue == IssuePlan::HorsLigne) {
                 return refus(ERR_HORS_LIGNE, actuel.raison);
             }
@@ -267,8 +294,8 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
         if (!verrou_toujours_tenu(prise.verrou) || (abandon && abandon->load())) {
             return refus(ERR_OCCUPE, "verrou perdu avant l'écriture");
         }
-        if (std::error_code ec = ecrire_fichier_partage(equipe / FICHIER_PLAN_EQUIPE, octets)) {
-            return refus(code_ecriture(ec), (equipe / FICHIER_PLAN_EQUIPE).string() + " : " + ec.message());
+        if (std::error_code ec = ecrire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, octets)) {
+            return refus(code_ecriture(ec), (equipe.chemin() / FICHIER_PLAN_EQUIPE).string() + " : " + ec.message());
         }
         // The lock stayed ours from before the read to after the write, so
         // no other save ran in between: this revision is ours alone.
@@ -299,31 +326,50 @@ Json record_presence(const IdentitePoste& id, const TeamPlanRecord* info, const 
 }
 
 std::error_code ecrire_presence(const fs::path& dossier, const IdentitePoste& id, const Json& record) {
-    if (!dossier_partage_existe(dossier)) {
-        return std::make_error_code(std::errc::no_such_file_or_directory);
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, true, equipe, partage_absent)) {
+        return partage_absent ? std::make_error_code(std::errc::no_such_file_or_directory) : ec;
     }
-    if (std::error_code ec = assurer_sous_dossier(dossier, DOSSIER_EQUIPE)) {
+    DossierEquipe postes;
+    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_POSTES, true, postes)) {
         return ec;
     }
-    if (std::error_code ec = assurer_sous_dossier(_equipe_chemin(dossier), DOSSIER_POSTES)) {
-        return ec;
-    }
-    return ecrire_fichier_partage(_equipe_chemin(dossier, {DOSSIER_POSTES}) / (_equipe_id_poste(id) + ".json"),
-                                  dump_json(record));
+    return ecrire_fichier_dans(postes, _equipe_id_poste(id) + ".json", dump_json(record));
 }
+
+bool nom_presence_valide(std::string_view nom) {
+    return nom.size() > 5 && nom.substr(nom.size() - 5) == ".json" && nom.find('/') == std::string_view::npos &&
+           nom.find('\0') == std::string_view::npos;
+}
+
+namespace {
+
+std::error_code ouvrir_postes(const fs::path& dossier, DossierEquipe& postes) {
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, false, equipe, partage_absent)) return ec;
+    return ouvrir_sous_dossier(equipe, DOSSIER_POSTES, false, postes);
+}
+
+}  // namespace
 
 std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
     std::vector<PresencePoste> out;
-    if (dossier.empty() || verifier_sous_dossier(_equipe_chemin(dossier)) ||
-        verifier_sous_dossier(_equipe_chemin(dossier, {DOSSIER_POSTES}))) {
+    DossierEquipe postes;
+    if (dossier.empty() || ouvrir_postes(dossier, postes)) {
         return out;
     }
-    const fs::path postes = _equipe_chemin(dossier, {DOSSIER_POSTES});
-    if (faute_injectee(EtapeEquipe::Lire, postes)) {
+    if (faute_injectee(EtapeEquipe::Lire, postes.chemin())) {
         return out;
     }
-    DIR* rep = ::opendir(postes.c_str());
+    const int fd = ::fcntl(postes.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        return out;
+    }
+    DIR* rep = ::fdopendir(fd);
     if (!rep) {
+        ::close(fd);
         return out;
     }
     std::size_t examines = 0;
@@ -334,8 +380,9 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
         const std::string nom = e->d_name;
         if (nom == "." || nom == "..") continue;
         ++examines;
-        if (nom.size() <= 5 || nom.compare(nom.size() - 5, 5, ".json") != 0) continue;
-        const FichierLu f = lire_fichier_partage(postes / nom, POSTE_MAX_OCTETS);
+        // Only what Remove accepts is listed, so a row's button always works.
+        if (!nom_presence_valide(nom)) continue;
+        const FichierLu f = lire_fichier_dans(postes, nom, POSTE_MAX_OCTETS);
         if (f.issue != IssueFichier::Lu) continue;
         std::optional<Json> doc = json_strict(f.octets);
         if (!doc || !doc->is_object()) continue;
@@ -352,21 +399,17 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
 }
 
 std::error_code retirer_presence(const fs::path& dossier, const std::string& fichier) {
-    if (fichier.size() <= 5 || fichier.compare(fichier.size() - 5, 5, ".json") != 0 ||
-        fichier.find('/') != std::string::npos || fichier.find('\0') != std::string::npos || fichier[0] == '.') {
+    if (!nom_presence_valide(fichier)) {
         return std::make_error_code(std::errc::invalid_argument);
     }
-    const fs::path postes = _equipe_chemin(dossier, {DOSSIER_POSTES});
-    if (std::error_code ec = verifier_sous_dossier(_equipe_chemin(dossier))) return ec;
-    if (std::error_code ec = verifier_sous_dossier(postes)) return ec;
+    DossierEquipe postes;
+    if (std::error_code ec = ouvrir_postes(dossier, postes)) return ec;
     struct stat st {};
-    if (::lstat((postes / fichier).c_str(), &st) != 0) {
-        return std::error_code(errno, std::generic_category());
-    }
+    if (std::error_code ec = etat_entree(postes, fichier, st)) return ec;
     if (S_ISDIR(st.st_mode)) {
         return std::make_error_code(std::errc::is_a_directory);
     }
-    return supprimer_entree(postes / fichier);
+    return supprimer_entree(postes, fichier);
 }
 
 // ------------------------------------------------------------------ cache

@@ -165,6 +165,8 @@ struct PresencePoste {
 // objects; at most 1000 entries are looked at. Nothing for a folder that
 // cannot be listed.
 std::vector<PresencePoste> _equipe_postes(const fs::path& dossier);
+// A name the listing shows and Remove takes: a plain name ending in ".json".
+bool nom_presence_valide(std::string_view nom);
 // Removes the entry `fichier` of "postes": a plain name of that folder
 // ending in ".json", never anything outside it.
 std::error_code retirer_presence(const fs::path& dossier, const std::string& fichier);

@@ -67,7 +67,9 @@ void EcransEquipe::_equipe_changer_code() {
 
 void EcransEquipe::_equipe_quitter() {
     const Json& txt = espace_._ent_textes();
-    espace_._ent_dialogue(texte(txt, "team_leave"), texte(txt, "team_leave_confirm"), false,
+    std::string question = texte(txt, "team_leave_confirm");
+    if (equipe_.edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
+    espace_._ent_dialogue(texte(txt, "team_leave"), question, false,
                           [this](const std::string&) -> std::optional<std::string> {
                               equipe_._equipe_quitter_confirme();
                               return std::nullopt;
@@ -273,7 +275,9 @@ void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const servi
         etiquette(bloc, detail, 12, "normal", "muted", false)->pack({{"fill", "x"}});
 
         auto plan = p.record.find("plan");
-        const bool a_jour = (plan == p.record.end() ? Json(nullptr) : *plan) == plan_courant;
+        // This station's own row tells the version it holds now, as the
+        // state above does: its file may date from before the last refresh.
+        const bool a_jour = moi_meme || (plan == p.record.end() ? Json(nullptr) : *plan) == plan_courant;
         if (!moi_meme && !lecture_seule) {
             // The entry this row was read from: a record whose id names
             // another file still removes only itself.

@@ -67,8 +67,12 @@ public:
     virtual void _equipe_debut_edition() = 0;
     // The periodic check; a real one re-arms itself every 60000 ms.
     virtual void _equipe_tick() = 0;
-    // Leaves the team plan and takes the station's own plan back.
+    // Leaves the team plan and takes the station's own plan back; an edit
+    // of the team plan still open in the plan tab is dropped with it.
     virtual void _equipe_quitter_confirme() = 0;
+    // The plan tab holds rows typed and not saved, which leaving drops: the
+    // leave question says so.
+    virtual bool edition_plan_non_enregistree() const { return false; }
 };
 
 // Not in a team, and no way to be in one yet: the station keeps its own

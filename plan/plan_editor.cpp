@@ -137,6 +137,11 @@ void EditeurPlanIntegre::retenir() {
     }
 }
 
+void EditeurPlanIntegre::clore_edition() {
+    en_cours_ = false;
+    message_ = {};
+}
+
 bool EditeurPlanIntegre::modifications_non_enregistrees() const {
     if (!en_cours_) {
         return false;

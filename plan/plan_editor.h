@@ -104,6 +104,9 @@ public:
     // The discard button: back to the stored plan, asking first when the
     // edit holds unsaved changes.
     void abandonner();
+    // Ends the edit without asking (the caller asked): the next drawing
+    // starts from the stored plan.
+    void clore_edition();
 
     // --- state, for the page and for tests
     const std::vector<sorting::PlanRule>& donnees() const { return donnees_; }

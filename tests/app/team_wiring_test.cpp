@@ -17,6 +17,7 @@
 #include "enterprise/team_store.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
+#include "texts/enterprise_texts.h"
 #include "support/widgets.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
@@ -37,6 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quenza::test;
+
+std::string en_texte(const char* cle) { return texts::_ent_textes(texts::EN).at(cle).get<std::string>(); }
 
 // One computer: a run of the program over its own data folder and user.
 struct Station {
@@ -184,6 +187,76 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         EXPECT_FALSE(b.plan->editeur()->lecture());
         b.screenshot("team_station_B_unlocked_EN");
     }
+    toolkit::set_directory_chooser(std::nullopt);
+}
+
+// A save refused because another station saved first leaves typed rows
+// that belong to the team plan. Leaving the team says they go, Cancel keeps
+// them, and once left nothing remains that the close would warn about.
+TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
+    test::TempDir root;
+    const fs::path shared = root / "Shared";
+    fs::create_directories(shared);
+    toolkit::set_directory_chooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    Station a(root / "DataA", "alice");
+    a.choose_team_use();
+    button(a.page(), "Choose…")->invoke();
+    auto codes = entries(a.page());
+    ASSERT_EQ(codes.size(), 2u);
+    type_into(codes[0], "7391");
+    type_into(codes[1], "7391");
+    button(a.page(), "Create the team plan")->invoke();
+    ASSERT_TRUE(button(a.page(), "Change the code"));
+
+    button(a.page(), "Filing plan")->invoke();
+    turn();
+    plan::EditeurPlanIntegre* ed = a.plan->editeur();
+    ASSERT_TRUE(ed);
+    // Another station saves while this one edits.
+    {
+        enterprise::DemandeEcriture d;
+        d.dossier = shared;
+        d.plan = sorting::plan_rangement_vide();
+        d.code = enterprise::_equipe_lire(shared)->code;
+        const enterprise::IssueEcriture autre =
+            enterprise::_equipe_ecrire(d, {"AUTRE", "marie", ""}, enterprise::horloge_systeme());
+        ASSERT_TRUE(autre.ok);
+    }
+    type_into(ed->lignes()[0].dossier, "Invoices");
+    type_into(ed->lignes()[0].mots, "invoice");
+    button(a.page(), "Save the plan")->invoke();
+    ASSERT_TRUE(ed->lbl_message());
+    const std::string refus = ed->lbl_message()->cget("text").to_text();
+    EXPECT_NE(refus.find("AUTRE (marie)"), std::string::npos) << "refused as a conflict: " << refus;
+    EXPECT_EQ(enterprise::_equipe_lire(shared)->modifie_par, "AUTRE (marie)");
+    EXPECT_TRUE(a.plan->modifications_non_enregistrees());
+
+    const std::string perdu = "Your unsaved changes to the plan will be discarded.";
+    button(a.page(), "Team")->invoke();
+    ASSERT_TRUE(wait_for([&] { return button(a.page(), "Back to this computer’s plan") != nullptr; }));
+    button(a.page(), "Back to this computer’s plan")->invoke();
+    auto d = dialog();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(shows(d, en_texte("team_leave_confirm") + "\n\n" + perdu)) << "asked first: rows were typed";
+    ASSERT_TRUE(button(d, "Cancel"));
+    button(d, "Cancel")->invoke();
+    EXPECT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
+    EXPECT_TRUE(a.plan->modifications_non_enregistrees()) << "cancelled: the edit stays";
+
+    button(a.page(), "Back to this computer’s plan")->invoke();
+    d = dialog();
+    ASSERT_TRUE(d);
+    button(d, "Confirm")->invoke();
+    turn();
+    EXPECT_EQ(a.app->shell().ent_config.equipe.mode, "poste");
+    EXPECT_FALSE(a.plan->modifications_non_enregistrees()) << "nothing left for the close to warn about";
+    ASSERT_TRUE(wait_for([&] { return button(a.page(), "Filing plan") != nullptr; }));
+    button(a.page(), "Filing plan")->invoke();
+    turn();
+    ASSERT_TRUE(a.plan->editeur());
+    EXPECT_NE(a.plan->editeur()->lignes().at(0).dossier->get(), "Invoices") << "the plan tab shows the own plan";
+    EXPECT_FALSE(a.plan->modifications_non_enregistrees());
     toolkit::set_directory_chooser(std::nullopt);
 }
 

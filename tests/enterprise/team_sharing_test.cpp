@@ -390,6 +390,25 @@ TEST_F(TeamSharing, TheStationListComesFromTheWorkerAndRemovalTakesTheListedEntr
     ASSERT_EQ(a_.equipe->_equipe_postes().size(), 1u);
 }
 
+TEST_F(TeamSharing, AStationThatAppearsWhileAListingIsUnderWayIsListed) {
+    ASSERT_EQ(a_.equipe->creer(partage_.string(), false, "", ""), "");
+    a_.finir();
+    a_.onglet = 3;
+    (void)a_.equipe->_equipe_postes();
+    a_.finir();
+    ASSERT_EQ(a_.equipe->_equipe_postes().size(), 1u);
+    // That listing has looked at the folder but its answer has not reached
+    // the window yet when B appears and the tab asks again.
+    a_.equipe->travailleur().vider();
+    const IdentitePoste b{"POSTE-B", "bob", ""};
+    ASSERT_FALSE(ecrire_presence(partage_, b, record_presence(b, nullptr, "2025-01-01T00:00:00")));
+    (void)a_.equipe->_equipe_postes();
+    a_.finir();
+    const auto& postes = a_.equipe->_equipe_postes();
+    ASSERT_EQ(postes.size(), 2u);
+    EXPECT_TRUE(postes[0].fichier == "POSTE-B_bob.json" || postes[1].fichier == "POSTE-B_bob.json");
+}
+
 TEST_F(TeamSharing, LeavingRestoresTheOwnPlanAndSettingsAndRemovesOnlyTheOwnPresence) {
     a_.config.equipe.choix = "equipe";
     equipe_avec_code();

@@ -8,9 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quenza;
@@ -53,6 +57,72 @@ sorting::SortingPlan plan_avec(const std::string& dossier) {
     p.regles.push_back(r);
     return p;
 }
+
+// Swaps two entries of one file system over and over (RENAME_EXCHANGE),
+// as another account with write access to the share can, until stopped;
+// then puts them back as they were.
+class Echangeur {
+public:
+    Echangeur(fs::path a, fs::path b) : a_(std::move(a)), b_(std::move(b)) {
+        fil_ = std::thread([this] {
+            while (!fin_.load()) {
+                if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) {
+                    ++echanges_;
+                } else {
+                    erreur_ = errno;
+                    return;
+                }
+            }
+        });
+    }
+    ~Echangeur() { arreter(); }
+    void arreter() {
+        fin_ = true;
+        if (fil_.joinable()) fil_.join();
+        if (echanges_ % 2 == 1 && ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) {
+            ++echanges_;
+        }
+    }
+    long echanges() const { return echanges_; }
+    int erreur() const { return erreur_; }
+
+private:
+    fs::path a_, b_;
+    std::atomic<bool> fin_{false};
+    std::atomic<long> echanges_{0};
+    std::atomic<int> erreur_{0};
+    std::thread fil_;
+};
+
+// Every entry made, removed or moved in one folder while it lives.
+class Guet {
+public:
+    explicit Guet(const fs::path& dossier) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) {
+            ::inotify_add_watch(fd_, dossier.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY);
+        }
+    }
+    ~Guet() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    std::vector<std::string> vus() {
+        std::vector<std::string> out;
+        alignas(struct inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = fd_ < 0 ? -1 : ::read(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            for (ssize_t i = 0; i < n;) {
+                const auto* e = reinterpret_cast<const struct inotify_event*>(buf + i);
+                out.push_back(e->len ? e->name : "?");
+                i += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+            }
+        }
+        return out;
+    }
+
+private:
+    int fd_;
+};
 
 class TeamStore : public ::testing::Test {
 protected:
@@ -479,4 +549,183 @@ TEST_F(TeamStore, TheCacheHoldsTheMemoryRecord) {
     dir_.write("data/plan_equipe_cache.json", "[]");
     EXPECT_FALSE(lire_cache(cache));
     EXPECT_FALSE(lire_cache(dir_ / "absent.json"));
+}
+
+// ------------------------------------------------------------------ swapped folders
+
+TEST_F(TeamStore, APresenceFolderSwappedForALinkDuringRemoveDeletesNothingOutside) {
+    fs::create_directories(equipe() / "postes");
+    const fs::path dehors = dir_ / "dehors";
+    dir_.write("dehors/victime.json", "le fichier de l'utilisateur");
+    fs::create_directory_symlink(dehors, partage_ / "leurre");
+    // The test's own hold on the real presence folder, wherever it is moved.
+    const int postes = ::open((equipe() / "postes").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(postes, 0);
+    Guet guet(dehors);
+    Echangeur echange(equipe() / "postes", partage_ / "leurre");
+    for (int i = 0; i < 2000; ++i) {
+        const int fd = ::openat(postes, "victime.json", O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+        (void)retirer_presence(partage_, "victime.json");
+    }
+    echange.arreter();
+    ::close(postes);
+    if (echange.erreur() == EINVAL) GTEST_SKIP() << "no RENAME_EXCHANGE on this file system";
+    EXPECT_GT(echange.echanges(), 0);
+    EXPECT_EQ(guet.vus(), std::vector<std::string>{}) << "nothing made or removed outside the team folder";
+    EXPECT_EQ(read_file(dehors / "victime.json"), "le fichier de l'utilisateur");
+    EXPECT_EQ(noms(dehors), (std::vector<std::string>{"victime.json"}));
+}
+
+TEST_F(TeamStore, ATeamFolderSwappedForALinkDuringSavesMakesNothingOutside) {
+    ASSERT_TRUE(ecrire(plan_avec("Un"), std::nullopt, true).ok);
+    const fs::path dehors = dir_ / "dehors";
+    fs::create_directories(dehors);
+    fs::create_directory_symlink(dehors, partage_ / "leurre");
+    Guet guet(dehors);
+    Echangeur echange(equipe(), partage_ / "leurre");
+    int faites = 0;
+    for (int i = 0; i < 300; ++i) {
+        // A second apart, so that each version copy gets a name of its own.
+        maintenant_ += 1s;
+        faites += ecrire(plan_avec("P" + std::to_string(i))).ok;
+        (void)ecrire_presence(partage_, id_, record_presence(id_, nullptr, heure_iso_locale(maintenant_)));
+        (void)_equipe_postes(partage_);
+    }
+    echange.arreter();
+    if (echange.erreur() == EINVAL) GTEST_SKIP() << "no RENAME_EXCHANGE on this file system";
+    EXPECT_GT(echange.echanges(), 0);
+    EXPECT_EQ(guet.vus(), std::vector<std::string>{}) << "nothing made or removed outside the team folder";
+    EXPECT_TRUE(noms(dehors).empty());
+    EXPECT_FALSE(fs::exists(verrou()));
+    // Every save reported done is the plan or one of its kept versions.
+    const std::optional<TeamPlanRecord> lu = _equipe_lire(partage_);
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(lu->revision, 1 + faites);
+    EXPECT_EQ(noms(equipe() / "versions").size(), static_cast<std::size_t>(faites));
+}
+
+// ------------------------------------------------------------------ locks that would block for ever
+
+TEST_F(TeamStore, AFutureLockAFolderOrALinkAtTheLocksNameNeverBlocksTheNextSave) {
+    const struct {
+        const char* nom;
+        std::function<void()> planter;
+        bool garde_a_cote;
+    } cas[] = {
+        {"OneYearAhead",
+         [&] {
+             dir_.write("Partage/QUENZA_Equipe/plan_equipe.lock", R"({"poste": "AUTRE", "t": "x"})");
+             dater(verrou(), maintenant_ + std::chrono::hours(24 * 365));
+         },
+         false},
+        {"ThirtyOneSecondsAhead",
+         [&] {
+             dir_.write("Partage/QUENZA_Equipe/plan_equipe.lock", R"({"poste": "AUTRE", "t": "x"})");
+             dater(verrou(), maintenant_ + 31s);
+         },
+         false},
+        {"Folder", [&] { fs::create_directories(verrou() / "dedans"); }, true},
+        {"DanglingLink", [&] { fs::create_symlink(dir_ / "nulle_part", verrou()); }, true},
+        {"LinkToAFile",
+         [&] { fs::create_symlink(dir_.write("a_moi.txt", "à moi"), verrou()); },
+         true},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all(equipe());
+        fs::create_directories(equipe());
+        c.planter();
+        const IssueEcriture r = ecrire(plan_avec("X"), std::nullopt, true);
+        EXPECT_TRUE(r.ok) << c.nom << " " << r.erreur << " " << r.raison;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(verrou()))) << c.nom;
+        std::vector<std::string> autres;
+        for (const std::string& n : noms(equipe())) {
+            if (n != "plan_equipe.json") autres.push_back(n);
+        }
+        if (c.garde_a_cote) {
+            ASSERT_EQ(autres.size(), 1u) << c.nom;
+            EXPECT_EQ(autres[0].rfind("plan_equipe.lock.endommage.", 0), 0u) << c.nom << " " << autres[0];
+        } else {
+            EXPECT_TRUE(autres.empty()) << c.nom;
+        }
+    }
+    EXPECT_EQ(read_file(dir_ / "a_moi.txt"), "à moi");
+
+    // Ahead by the stale delay or less: a live lock of a clock a little fast.
+    fs::remove_all(equipe());
+    dir_.write("Partage/QUENZA_Equipe/plan_equipe.lock", R"({"poste": "AUTRE", "t": "x"})");
+    dater(verrou(), maintenant_ + 30s);
+    EXPECT_EQ(ecrire(plan_avec("X"), std::nullopt, true).erreur, "occupe");
+    EXPECT_EQ(read_file(verrou()), R"({"poste": "AUTRE", "t": "x"})");
+}
+
+TEST_F(TeamStore, ALockReleasedElsewhereButStillCachedIsTakenWithinTheRetry) {
+    fs::create_directories(equipe());
+    // The share's cache answers the exclusive create with EEXIST a few times
+    // after the other computer released the lock; opening it says ENOENT.
+    int refus = 0;
+    ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path& p) {
+        if (e == EtapeEquipe::Verrou && p.filename() == "plan_equipe.lock" && refus < 6) {
+            ++refus;
+            return std::make_error_code(std::errc::file_exists);
+        }
+        return std::error_code{};
+    });
+    const IssueEcriture r = ecrire(plan_avec("X"), std::nullopt, true);
+    EXPECT_TRUE(r.ok) << r.erreur << " " << r.raison;
+    EXPECT_EQ(refus, 6);
+    EXPECT_FALSE(fs::exists(verrou()));
+}
+
+TEST_F(TeamStore, ARefusedLockCreateIsBusyWhenALockIsThereAndReadOnlyOnlyWhenNothingCanBeMade) {
+    const struct {
+        const char* nom;
+        bool verrou_present;
+        bool tout_refuse;  // every create in the team folder, not only the lock's
+        int refus_max;
+        const char* attendu;
+    } cas[] = {
+        {"LockThere", true, false, 1000, "occupe"},
+        {"NothingCanBeMade", false, true, 1000, "lecture_seule"},
+        {"ARaceLostOnce", false, false, 1, ""},
+    };
+    for (const auto& c : cas) {
+        fs::remove_all(equipe());
+        fs::create_directories(equipe());
+        if (c.verrou_present) {
+            dir_.write("Partage/QUENZA_Equipe/plan_equipe.lock", R"({"poste": "AUTRE", "t": "x"})");
+            dater(verrou(), maintenant_);
+        }
+        int refus = 0;
+        ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path& p) {
+            const bool vise = e == EtapeEquipe::Verrou && (c.tout_refuse || p.filename() == "plan_equipe.lock");
+            if (vise && refus < c.refus_max) {
+                ++refus;
+                return std::make_error_code(std::errc::operation_not_permitted);
+            }
+            return std::error_code{};
+        });
+        const IssueEcriture r = ecrire(plan_avec("X"), std::nullopt, true);
+        EXPECT_EQ(r.erreur, c.attendu) << c.nom << " " << r.raison;
+        EXPECT_EQ(r.ok, std::string(c.attendu).empty()) << c.nom;
+        EXPECT_EQ(fs::exists(verrou()), c.verrou_present) << c.nom;
+        for (const std::string& n : noms(equipe())) {
+            EXPECT_TRUE(n == "plan_equipe.json" || n == "plan_equipe.lock") << c.nom << ": " << n << " left behind";
+        }
+    }
+}
+
+TEST_F(TeamStore, APresenceFileWhoseNameStartsWithADotIsListedAndRemoved) {
+    dir_.write("Partage/QUENZA_Equipe/postes/.cache.json", R"({"id": ".cache", "vu": "2025-01-01T00:00:00"})");
+    dir_.write("Partage/QUENZA_Equipe/postes/.._.._x.json", R"({"id": ".._.._x"})");
+    for (const std::string& nom : {std::string(".cache.json"), std::string(".._.._x.json")}) {
+        const auto postes = _equipe_postes(partage_);
+        ASSERT_FALSE(postes.empty());
+        bool liste = false;
+        for (const auto& p : postes) liste |= p.fichier == nom;
+        ASSERT_TRUE(liste) << nom;
+        EXPECT_FALSE(retirer_presence(partage_, nom)) << nom;
+        for (const auto& p : _equipe_postes(partage_)) EXPECT_NE(p.fichier, nom) << "the row does not come back";
+    }
+    EXPECT_TRUE(noms(equipe() / "postes").empty());
 }

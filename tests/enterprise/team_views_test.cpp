@@ -73,7 +73,8 @@ protected:
     }
     ~TeamViews() override { toolkit::set_directory_chooser(std::nullopt); }
 
-    void brancher(IdentitePoste id = {"POSTE-A", "alice", ""}, const std::string& choix = "equipe") {
+    void brancher(IdentitePoste id = {"POSTE-A", "alice", ""}, const std::string& choix = "equipe",
+                  std::function<bool()> edition_plan = {}, std::function<void()> clore_edition = {}) {
         EnterpriseSettings s;
         s.equipe.choix = choix;
         ASSERT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
@@ -90,6 +91,8 @@ protected:
         e.reconstruire_plus_tard = [this] { espace().reconstruire_plus_tard(); };
         e.sauver_config = [this] { return espace()._ent_sauver_config(); };
         e.charger_plan_local = [this] { return plan_local_; };
+        e.edition_plan_non_enregistree = std::move(edition_plan);
+        e.clore_edition_plan = std::move(clore_edition);
         e.after = [this](int ms, std::function<void()> f) { hote_->after(ms, std::move(f)); };
         e.vers_ui = [](std::function<void()> f) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
@@ -103,16 +106,37 @@ protected:
         demarrer();
     }
     void finir() {
+        if (!equipe_) return;
         for (int i = 0; i < 10; ++i) {
             equipe_->travailleur().vider();
             tour();
         }
+    }
+    // The station list comes from the worker: its rows show a few turns
+    // after the tab is drawn. Bounded; false when `t` never showed.
+    bool attendre_texte(const std::string& t) {
+        for (int i = 0; i < 50; ++i) {
+            if (contient(vus(), t)) return true;
+            finir();
+        }
+        return contient(vus(), t);
     }
     void onglet_equipe() {
         espace()._ent_changer_onglet(ONGLET_EQUIPE);
         tour();
     }
     std::shared_ptr<KitButton> bouton(const std::string& t) { return trouver<KitButton>(page(), t); }
+    // A button that is not there fails the test instead of crashing it.
+    template <class T = KitButton>
+    static void appuyer(const std::shared_ptr<toolkit::W>& dans, const std::string& t) {
+        auto b = dans ? trouver<T>(dans, t) : nullptr;
+        if (!b) {
+            ADD_FAILURE() << "no button " << t;
+            return;
+        }
+        b->invoke();
+    }
+    void appuyer(const std::string& t) { appuyer(page(), t); }
     std::shared_ptr<KitLabel> erreur() {
         for (const auto& l : tous<KitLabel>(page())) {
             if (l->cget("text_color").to_text() == couleur(hote_->_palette(), "danger").to_text() &&
@@ -133,7 +157,7 @@ protected:
     }
     void choisir_dossier(const fs::path& p) {
         choix_dossier_ = p.string();
-        bouton("Choose…")->invoke();
+        appuyer("Choose…");
     }
     void capture(const std::string& nom) {
         if (auto p = espace().page_entreprise()) p->grid();
@@ -170,7 +194,7 @@ protected:
 };
 
 TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     config_.equipe.dossier_commun = "/ancien/dossier";
     onglet_equipe();
     const auto v = vus();
@@ -189,15 +213,15 @@ TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
     ASSERT_TRUE(erreur());
     EXPECT_EQ(texte_de(erreur()), "");
 
-    bouton("Create the team plan")->invoke();
+    appuyer("Create the team plan");
     EXPECT_EQ(texte_de(erreur()), "Choose the shared folder.");
-    bouton("Join a team plan")->invoke();
+    appuyer("Join a team plan");
     EXPECT_EQ(texte_de(erreur()), "Choose the shared folder.");
 
     choisir_dossier(partage_);
     EXPECT_TRUE(contient(vus(), "\U0001F4C1  " + _ent_chemin_court(partage_.string())));
     choix_dossier_.clear();
-    bouton("Choose…")->invoke();
+    appuyer("Choose…");
     EXPECT_TRUE(contient(vus(), "\U0001F4C1  " + _ent_chemin_court(partage_.string()))) << "a cancel keeps the choice";
 
     const struct {
@@ -207,10 +231,10 @@ TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
     } cas[] = {{"TooShort", "123", "123"}, {"Differ", "1234", "1235"}, {"BlanksDoNotCount", " 12 ", "12"}};
     for (const auto& c : cas) {
         taper(c.a, c.b);
-        bouton("Create the team plan")->invoke();
+        appuyer("Create the team plan");
         EXPECT_EQ(texte_de(erreur()), "The two codes do not match, or the code is too short.") << c.nom;
     }
-    bouton("Join a team plan")->invoke();
+    appuyer("Join a team plan");
     EXPECT_EQ(texte_de(erreur()), "No team plan in this folder. Create it from the manager’s computer.");
     EXPECT_EQ(config_.equipe.mode, "poste");
     EXPECT_FALSE(fs::exists(partage_ / "QUENZA_Equipe"));
@@ -218,11 +242,11 @@ TEST_F(TeamViews, TheFormStartsEmptyAndShowsEachRefusalInItsErrorLine) {
 }
 
 TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCreator) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234 ", " 1234");
-    bouton("Create the team plan")->invoke();
+    appuyer("Create the team plan");
     const Json code = fichier_plan().at("code");
     EXPECT_TRUE(_equipe_code_valide(code, "1234"));
     EXPECT_EQ(code.at("sel").get<std::string>().size(), 32u);
@@ -247,11 +271,11 @@ TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCr
 
 TEST_F(TeamViews, JoiningGivesALockedStationThatTheCodeDialogUnlocks) {
     equipe_d_un_autre("1234");
-    brancher({"POSTE-B", "bob", ""});
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-B", "bob", ""}));
     onglet_equipe();
     choisir_dossier(partage_);
     taper("n'importe", "quoi");
-    bouton("Join a team plan")->invoke();
+    appuyer("Join a team plan");
     finir();
     EXPECT_EQ(config_.equipe.mode, "equipe");
     EXPECT_EQ(plan_.regles.at(0).dossier, "PlanDuResponsable");
@@ -259,27 +283,27 @@ TEST_F(TeamViews, JoiningGivesALockedStationThatTheCodeDialogUnlocks) {
     EXPECT_TRUE(contient(vus(), "\U0001F512  Protected by a code  \u00B7  Managed by your manager: this plan applies automatically on this computer."));
     EXPECT_TRUE(bouton("Edit with the code"));
     EXPECT_FALSE(bouton("Change the code"));
+    ASSERT_TRUE(attendre_texte("POSTE-R"));
     EXPECT_TRUE(contient(vus(), "POSTE-B  (this computer)"));
-    EXPECT_TRUE(contient(vus(), "POSTE-R"));
     EXPECT_TRUE(contient(vus(), "resp · seen just now"));
     EXPECT_FALSE(bouton("Remove")) << "a locked station removes no station";
     capture("team_tab_locked_EN");
 
-    bouton("Edit with the code")->invoke();
+    appuyer("Edit with the code");
     auto d = dialogue();
     ASSERT_TRUE(d);
     EXPECT_TRUE(contient(textes(d), "Enter the manager’s code."));
     auto champ = tous<KitEntry>(d).at(0);
     EXPECT_EQ(champ->_le->echoMode(), QLineEdit::Password);
-    trouver<KitButton>(d, "Confirm")->invoke();
+    appuyer(d, "Confirm");
     EXPECT_TRUE(contient(textes(d), "Wrong code.")) << "an empty field";
     champ->insert(0, "0000");
-    trouver<KitButton>(d, "Confirm")->invoke();
+    appuyer(d, "Confirm");
     EXPECT_TRUE(d->_alive);
     EXPECT_TRUE(contient(textes(d), "Wrong code."));
     champ->delete_(0, "end");
     champ->insert(0, " 1234 ");
-    trouver<KitButton>(d, "Confirm")->invoke();
+    appuyer(d, "Confirm");
     EXPECT_FALSE(d->_alive);
     hote_->fire(RECONSTRUCTION_DIFFEREE_MS);
     EXPECT_FALSE(equipe_->_equipe_lecture_seule());
@@ -288,12 +312,12 @@ TEST_F(TeamViews, JoiningGivesALockedStationThatTheCodeDialogUnlocks) {
 }
 
 TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
-    trouver<toolkit::KitCheckBox>(page(), "Protect the team plan with a code")->invoke();
+    appuyer<toolkit::KitCheckBox>(page(), "Protect the team plan with a code");
     taper("x", "y");
-    bouton("Create the team plan")->invoke();
+    appuyer("Create the team plan");
     EXPECT_TRUE(fichier_plan().at("code").is_null());
     // Another station, seen two hours ago with an older version, whose name
     // carries markup and a placeholder: shown as written.
@@ -302,6 +326,7 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
         << Json{{"id", "AUTRE"}, {"poste", "<b>AUTRE</b> {date}"}, {"utilisateur", ""}, {"vu", vu}, {"plan", "2000-01-01T00:00:00"}}.dump();
     onglet_equipe();
     finir();
+    ASSERT_TRUE(attendre_texte("<b>AUTRE</b> {date}")) << "the station written while the tab was shown";
     auto v = vus();
     EXPECT_TRUE(contient(v, "\U0001F512  No code: every change is confirmed and logged."));
     EXPECT_TRUE(bouton("Add a code"));
@@ -312,24 +337,25 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     EXPECT_TRUE(contient(v, "Older version"));
     capture("team_tab_nocode_EN");
 
-    bouton("Remove")->invoke();
+    ASSERT_TRUE(bouton("Remove")) << "the other station's row";
+    appuyer("Remove");
     finir();
     EXPECT_FALSE(fs::exists(partage_ / "QUENZA_Equipe" / "postes" / "AUTRE.json"));
     EXPECT_FALSE(contient(vus(), "<b>AUTRE</b> {date}"));
 
-    bouton("Add a code")->invoke();
+    appuyer("Add a code");
     auto d = dialogue();
     ASSERT_TRUE(d);
     auto champ = tous<KitEntry>(d).at(0);
     champ->insert(0, "abc");
-    trouver<KitButton>(d, "Confirm")->invoke();
+    appuyer(d, "Confirm");
     EXPECT_TRUE(contient(textes(d), "The two codes do not match, or the code is too short."));
     champ->insert(3, "d");
-    trouver<KitButton>(d, "Confirm")->invoke();
+    appuyer(d, "Confirm");
     EXPECT_FALSE(d->_alive);
     EXPECT_TRUE(_equipe_code_valide(fichier_plan().at("code"), "abcd"));
     hote_->fire(RECONSTRUCTION_DIFFEREE_MS);
-    bouton("Lock")->invoke();
+    appuyer("Lock");
     EXPECT_TRUE(equipe_->_equipe_lecture_seule());
     EXPECT_TRUE(bouton("Edit with the code"));
 
@@ -340,24 +366,97 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     capture("team_tab_offline_EN");
 }
 
-TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
-    brancher();
+TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
-    bouton("Create the team plan")->invoke();
+    appuyer("Create the team plan");
+    finir();
+    // Another station saves a newer plan; this one takes it at its next
+    // refresh, while its presence file, written a moment ago, waits its
+    // five minutes.
+    DemandeEcriture d;
+    d.dossier = partage_;
+    d.plan = plan_avec("PlanDeMarie");
+    d.code = fichier_plan().at("code");
+    const auto plus_tard = std::chrono::system_clock::now() + std::chrono::minutes(2);
+    ASSERT_TRUE(_equipe_ecrire(d, {"POSTE-M", "marie", ""}, [plus_tard] { return plus_tard; }).ok);
+    const std::string a_moi = read_file(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json");
+    equipe_->_equipe_tick();
+    finir();
+    ASSERT_EQ(equipe_->_equipe_info()->modifie_par, "POSTE-M (marie)");
+    EXPECT_EQ(read_file(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json"), a_moi);
+    onglet_equipe();
+    ASSERT_TRUE(attendre_texte("POSTE-A  (this computer)"));
+    const auto v = vus();
+    EXPECT_TRUE(contient(v, "\u2713  Up to date · changed on " + _ent_date_lisible(equipe_->_equipe_info()->modifie_le) +
+                                " from POSTE-M (marie)"));
+    EXPECT_TRUE(contient(v, "Plan up to date"));
+    EXPECT_FALSE(contient(v, "Older version"));
+}
+
+TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) {
+    bool tapees = false;
+    int closes = 0;
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-A", "alice", ""}, "equipe", [&] { return tapees; }, [&] { ++closes; }));
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
+    finir();
+    const std::string perdu = en("team_leave_unsaved");
+    for (const bool mode_strip : {false, true}) {
+        tapees = true;
+        if (mode_strip) {
+            espace()._ent_choisir_mode("solo");
+        } else {
+            appuyer("Back to this computer’s plan");
+        }
+        auto d = dialogue();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm") + "\n\n" + perdu))
+            << mode_strip;
+        appuyer(d, "Cancel");
+        EXPECT_EQ(closes, 0) << "cancelled: the edit stays";
+        tapees = false;
+        if (mode_strip) {
+            espace()._ent_choisir_mode("solo");
+        } else {
+            appuyer("Back to this computer’s plan");
+        }
+        d = dialogue();
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm") + "\n\n" + perdu));
+        EXPECT_TRUE(contient(textes(d), en(mode_strip ? "mode_leave_confirm" : "team_leave_confirm")));
+        appuyer(d, "Cancel");
+    }
+    tapees = true;
+    appuyer("Back to this computer’s plan");
+    appuyer(dialogue(), "Confirm");
+    finir();
+    EXPECT_EQ(config_.equipe.mode, "poste");
+    EXPECT_EQ(closes, 1) << "the edit of the team plan ended with the team";
+}
+
+TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
+    ASSERT_NO_FATAL_FAILURE(brancher());
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
     finir();
     plan_local_ = plan_avec("PlanLocal");
 
-    bouton("Back to this computer’s plan")->invoke();
+    appuyer("Back to this computer’s plan");
     auto d = dialogue();
     ASSERT_TRUE(d);
     EXPECT_TRUE(contient(textes(d), en("team_leave_confirm")));
-    trouver<KitButton>(d, "Cancel")->invoke();
+    appuyer(d, "Cancel");
     EXPECT_EQ(config_.equipe.mode, "equipe") << "cancelled: nothing changes";
 
-    bouton("Back to this computer’s plan")->invoke();
-    trouver<KitButton>(dialogue(), "Confirm")->invoke();
+    appuyer("Back to this computer’s plan");
+    appuyer(dialogue(), "Confirm");
     finir();
     const EnterpriseSettings lu = enterprise::_ent_charger_config(fichier()).config;
     EXPECT_EQ(lu.equipe.mode, "poste");
@@ -373,11 +472,11 @@ TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
 }
 
 TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
     choisir_dossier(partage_);
     taper("1234", "1234");
-    bouton("Create the team plan")->invoke();
+    appuyer("Create the team plan");
     finir();
     plan_local_ = plan_avec("PlanLocal");
 
@@ -385,12 +484,12 @@ TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
     auto d = dialogue();
     ASSERT_TRUE(d);
     EXPECT_TRUE(contient(textes(d), "Change mode"));
-    trouver<KitButton>(d, "Cancel")->invoke();
+    appuyer(d, "Cancel");
     EXPECT_EQ(config_.equipe.mode, "equipe");
     EXPECT_EQ(config_.equipe.choix, "equipe");
 
     espace()._ent_choisir_mode("solo");
-    trouver<KitButton>(dialogue(), "Confirm")->invoke();
+    appuyer(dialogue(), "Confirm");
     finir();
     EXPECT_EQ(config_.equipe.mode, "poste");
     EXPECT_EQ(config_.equipe.choix, "solo");
@@ -403,7 +502,7 @@ TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
 
 TEST_F(TeamViews, TheBannerTellsLockedUnlockedOrUnprotected) {
     equipe_d_un_autre("1234");
-    brancher({"POSTE-B", "bob", ""});
+    ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-B", "bob", ""}));
     ASSERT_EQ(equipe_->rejoindre(partage_.string()), "");
     auto banniere = [&]() {
         auto f = toolkit::W::make<KitFrame>(hote_->root, toolkit::Options{});
@@ -417,7 +516,7 @@ TEST_F(TeamViews, TheBannerTellsLockedUnlockedOrUnprotected) {
     ASSERT_EQ(equipe_->deverrouiller("1234"), std::nullopt);
     b = banniere();
     EXPECT_EQ(textes(b), (std::vector<std::string>{"\u25C6  " + en("team_unlocked"), "Lock", "?  Help"}));
-    trouver<KitButton>(b, "Lock")->invoke();
+    appuyer(b, "Lock");
     EXPECT_TRUE(equipe_->_equipe_lecture_seule());
     ASSERT_EQ(equipe_->deverrouiller("1234"), std::nullopt);
     ASSERT_EQ(equipe_->changer_code(""), std::nullopt);
@@ -430,10 +529,10 @@ TEST_F(TeamViews, TheBannerTellsLockedUnlockedOrUnprotected) {
 }
 
 TEST_F(TeamViews, TheNextStepCardLeadsToTheTeamTabAndGoesThere) {
-    brancher();
+    ASSERT_NO_FATAL_FAILURE(brancher());
     espace()._ent_changer_onglet(ONGLET_ENSEMBLE);
     EXPECT_TRUE(contient(vus(), "\u25C6  Next step: choose the team’s shared folder."));
-    bouton("Set up the team")->invoke();
+    appuyer("Set up the team");
     EXPECT_EQ(espace()._ent_onglet, ONGLET_EQUIPE);
     EXPECT_FALSE(contient(vus(), "\u25C6  Next step: choose the team’s shared folder."));
     EXPECT_TRUE(bouton("Create the team plan"));
