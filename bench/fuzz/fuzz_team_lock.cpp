@@ -40,9 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2: fs::create_symlink(secret, lock); break;
         default: fs::create_symlink(team / "nothing", lock); break;
     }
-    const auto then = std::chrono::duration_cast<std::chrono::nanoseconds>((now - std::chrono::seconds(age)).time_since_epoch()).count();
-    const struct timespec ts[2] = {{static_cast<time_t>(then / 1'000'000'000), static_cast<long>(then % 1'000'000'000)},
-                                   {static_cast<time_t>(then / 1'000'000'000), static_cast<long>(then % 1'000'000'000)}};
+    const auto then = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          (now - std::chrono::seconds(age)).time_since_epoch())
+                          .count();
+    const struct timespec at = {static_cast<time_t>(then / 1'000'000'000), static_cast<long>(then % 1'000'000'000)};
+    const struct timespec ts[2] = {at, at};
     (void)::utimensat(AT_FDCWD, lock.c_str(), ts, AT_SYMLINK_NOFOLLOW);
 
     const PriseVerrou taken = _equipe_prendre_verrou(lock, "POSTE", "2030-01-01T00:00:00", now);

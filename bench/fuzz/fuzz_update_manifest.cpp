@@ -43,7 +43,8 @@ struct Key {
         unsigned char sig[64];
         std::size_t len = sizeof sig;
         if (!md || EVP_DigestSignInit(md, nullptr, nullptr, nullptr, pkey) != 1 ||
-            EVP_DigestSign(md, sig, &len, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+            EVP_DigestSign(md, sig, &len, reinterpret_cast<const unsigned char*>(message.data()),
+                           message.size()) != 1) {
             std::abort();
         }
         EVP_MD_CTX_free(md);

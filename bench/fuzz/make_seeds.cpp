@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     const std::string code = R"({"sel": "00112233445566778899aabbccddeeff", "empreinte": "ab12"})";
     seed(root / "corpus_team_plan", "valid",
          R"({"version": 2, "revision": 3, "plan": )" + plan + R"(, "code": )" + code +
-             R"(, "modifie_le": "2024-05-06T07:08:09", "modifie_par": "PC (marie)"})");
-    seed(root / "corpus_team_plan", "deep_arrays_plan", R"({"version": 2, "revision": 3, "plan": )" + arrays(100000) + "}");
+             R"j(, "modifie_le": "2024-05-06T07:08:09", "modifie_par": "PC (marie)"})j");
+    seed(root / "corpus_team_plan", "deep_arrays_plan",
+         R"({"version": 2, "revision": 3, "plan": )" + arrays(100000) + "}");
     seed(root / "corpus_team_plan", "deep_objects_code",
          R"({"version": 2, "revision": 3, "plan": )" + plan + R"(, "code": )" + objects(100000) + "}");
     const std::string presence =
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     seed(root / "corpus_team_presence", "deep_arrays", presence + arrays(8000) + "}");
     seed(root / "corpus_team_presence", "deep_objects", presence + objects(2600) + "}");
     seed(root / "corpus_team_presence", "deep_100000", presence + arrays(100000) + "}");
-    seed(root / "corpus_team_lock", "fresh", std::string("\x00\x05\x00", 3) + R"({"poste": "PC", "t": "2024-05-06T07:08:09"})");
+    seed(root / "corpus_team_lock", "fresh",
+         std::string("\x00\x05\x00", 3) + R"({"poste": "PC", "t": "2024-05-06T07:08:09"})");
     seed(root / "corpus_team_lock", "stale", std::string("\x00\x3c\x00", 3) + R"({"poste": "PC", "t": "x"})");
     seed(root / "corpus_team_lock", "ahead", std::string("\x00\x00\x80", 3));
     seed(root / "corpus_team_lock", "folder", std::string("\x01\x3c\x00", 3));

@@ -46,7 +46,8 @@ std::vector<Profond> plans_profonds() {
          "{\"version\": 2, \"revision\": 7, \"plan\": " + PLAN_VALIDE + ", \"code\": " + arrays(100000) + "}"},
         {"ObjectsUnderCode",
          "{\"version\": 2, \"revision\": 7, \"plan\": " + PLAN_VALIDE + ", \"code\": " + objects(100000) + "}"},
-        {"ObjectsUnderAnUnknownKey", "{\"revision\": 7, \"plan\": " + PLAN_VALIDE + ", \"x\": " + objects(100000) + "}"},
+        {"ObjectsUnderAnUnknownKey",
+         "{\"revision\": 7, \"plan\": " + PLAN_VALIDE + ", \"x\": " + objects(100000) + "}"},
     };
 }
 
