@@ -177,9 +177,9 @@ bool lire_tableau_objets(int fd, const std::function<void(Json&&)>& objet) {
                 return false;
         }
     };
-    const Json resultat =
-        Json::parse(LectureBlocs::Iterateur{lecture.get()}, LectureBlocs::Iterateur{}, rappel, false);
-    return !lecture->echec() && !resultat.is_discarded() && resultat.is_array();
+    const std::optional<Json> resultat =
+        parse_json(LectureBlocs::Iterateur{lecture.get()}, LectureBlocs::Iterateur{}, rappel);
+    return !lecture->echec() && resultat && resultat->is_array();
 }
 
 bool has_file_entry(const std::vector<Json>& items) {

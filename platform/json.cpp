@@ -11,11 +11,7 @@ std::string dump_json(const Json& value, int indent) {
 }
 
 std::optional<Json> parse_json(std::string_view text) {
-    Json v = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (v.is_discarded()) {
-        return std::nullopt;
-    }
-    return v;
+    return parse_json(text.begin(), text.end());
 }
 
 JsonFileRead read_json_file(const std::filesystem::path& path) {

@@ -106,9 +106,6 @@ private:
         return true;
     }
     bool ouvrir(Json v) {
-        if (static_cast<int>(pile_.size()) >= PROFONDEUR_MAX_MANIFESTE) {
-            return refuser();
-        }
         Json* place = placer(std::move(v));
         pile_.push_back(Ouvert{place, {}, {}});
         return true;
@@ -280,9 +277,11 @@ std::string minuscules_ascii(std::string s) {
 
 LectureJson lire_json_strict(std::string_view texte) {
     LecteurStrict lecteur;
-    const bool ok = Json::sax_parse(texte.begin(), texte.end(), &lecteur);
+    DepthLimitedSax<LecteurStrict> borne(lecteur);
+    const bool ok = Json::sax_parse(texte.begin(), texte.end(), &borne);
     if (!ok) {
-        return {lecteur.etat == EtatLecture::Refuse ? EtatLecture::Refuse : EtatLecture::PasJson, Json()};
+        const bool refuse = lecteur.etat == EtatLecture::Refuse || borne.too_deep();
+        return {refuse ? EtatLecture::Refuse : EtatLecture::PasJson, Json()};
     }
     return {EtatLecture::Ok, std::move(lecteur.racine)};
 }

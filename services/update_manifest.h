@@ -93,7 +93,7 @@ struct LectureJson {
     Json valeur;
 };
 // Nesting deeper than this is refused: the canonical writer recurses.
-inline constexpr int PROFONDEUR_MAX_MANIFESTE = 64;
+inline constexpr int PROFONDEUR_MAX_MANIFESTE = JSON_DEPTH_MAX;
 LectureJson lire_json_strict(std::string_view texte);
 
 // ---- the signed bytes

@@ -657,7 +657,7 @@ HashCache charger_cache_hashes_depuis(const fs::path& file) {
         return cache;
     }
     CacheLoader loader(cache);
-    const bool parsed = nlohmann::json::sax_parse(FileCharIterator{&chars}, FileCharIterator{}, &loader);
+    const bool parsed = sax_parse_json(FileCharIterator{&chars}, FileCharIterator{}, loader);
     if (!parsed || chars.failed()) {
         cache.clear();
         mettre_de_cote_cache(file, lu, chars.failed() ? "lecture impossible" : "pas un objet JSON");

@@ -339,6 +339,32 @@ TEST(DataFile, ADamagedFileIsMovedAsideAndTheNextSaveLeavesItWhole) {
     EXPECT_EQ(read_file(file), "{}");
 }
 
+TEST(DataFile, AFileNestedTooDeepIsDamagedAndMovedAside) {
+    const struct {
+        const char* name;
+        std::string content;
+    } rows[] = {
+        {"arrays", "{\"regles\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
+        {"objects", [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "{\"a\":";
+             return s + "1" + std::string(100000, '}');
+         }()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const fs::path file = dir.write("plan_rangement.json", r.content);
+        const auto load = quenza::operations::read_data_file(file, Json::value_t::object);
+        EXPECT_TRUE(load.read.damaged());
+        ASSERT_FALSE(load.moved_aside.empty());
+        EXPECT_EQ(load.moved_aside.parent_path(), dir.path());
+        EXPECT_FALSE(fs::exists(file));
+        ASSERT_TRUE(_ecrire_json_atomique_generique(file, Json::object()));
+        EXPECT_EQ(read_file(load.moved_aside), r.content);
+    }
+}
+
 TEST(DataFile, MissingAndReadFilesStayWhereTheyAre) {
     TempDir dir;
     const auto missing = quenza::operations::read_data_file(dir / "absent.json");

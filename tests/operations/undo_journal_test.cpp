@@ -518,7 +518,18 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const DataDir& d, const fs::path& f) { d.write(f, quenza::dump_json(move_entry("a").to_json())); },
                       0, DetailsDamage::Kept},
         DetailsDamage{"AFolder", [](const DataDir& d, const fs::path& f) { d.write(f / "keep.txt", "kept"); }, 0,
-                      DetailsDamage::LeftInPlace}),
+                      DetailsDamage::LeftInPlace},
+        // An element nested 100,000 deep after a sound one: the sound one
+        // still reads, the deep one is never built.
+        DetailsDamage{"NestedTooDeep",
+                      [](const DataDir& d, const fs::path& f) {
+                          std::string text = quenza::dump_json(Json::array({move_entry("a").to_json()}));
+                          text.resize(text.size() - 2);
+                          text += ",\n  {\n    \"id\": \"b\",\n    \"x\": " + std::string(100000, '[') +
+                                  std::string(100000, ']') + "\n  }\n]";
+                          d.write(f, text);
+                      },
+                      1, DetailsDamage::Kept}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

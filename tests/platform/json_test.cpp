@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 using quenza::Json;
 using quenza::test::TempDir;
@@ -97,6 +98,89 @@ TEST(JsonFiles, MissingReadOrDamaged) {
         EXPECT_EQ(read.damaged(), r.outcome == JsonFileOutcome::Damaged);
         EXPECT_EQ(read.error.empty(), r.outcome != JsonFileOutcome::Damaged) << read.error;
         EXPECT_EQ(read.value, Json::parse(r.document));
+    }
+}
+
+namespace {
+
+std::string arrays(int depth, const std::string& inner = "") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+std::string objects(int depth, const std::string& inner = "1") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "{\"a\":";
+    return s + inner + std::string(depth, '}');
+}
+
+}  // namespace
+
+// Nesting beyond 64 is refused, however it is built; depth counts only
+// brackets outside strings and goes down again as containers close.
+TEST(JsonDepth, ParseTable) {
+    const std::string in_text = "\"" + std::string(100000, '[') + "\\\"{{{\"";
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+    } rows[] = {
+        {"arrays_64", arrays(64), true},
+        {"arrays_65", arrays(65), false},
+        {"objects_64", objects(64), true},
+        {"objects_65", objects(65), false},
+        {"mixed_65", objects(32, arrays(33)), false},
+        {"mixed_64", objects(32, arrays(32)), true},
+        {"arrays_100000", arrays(100000), false},
+        {"objects_100000", objects(100000), false},
+        {"unclosed_100000", std::string(100000, '['), false},
+        {"deep_inside_a_text", in_text, true},
+        {"text_at_depth_64", arrays(64, in_text), true},
+        {"siblings_each_64", "[" + arrays(63) + "," + arrays(63) + "," + objects(63) + "]", true},
+        {"deep_after_a_sibling", "[" + arrays(10) + "," + arrays(64) + "]", false},
+        {"deep_under_a_key", "{\"plan\":" + arrays(64) + "}", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto v = quenza::parse_json(r.text);
+        EXPECT_EQ(v.has_value(), r.read);
+        if (v) {
+            EXPECT_EQ(quenza::dump_json(*v, -1).size(), r.text.size()) << "read as it stands";
+        }
+    }
+}
+
+// The range form with a callback counts depth through dropped values too:
+// a reader dropping what it does not keep never walks deep input.
+TEST(JsonDepth, DroppedValuesAreRefusedAsDeepAsKeptOnes) {
+    const Json::parser_callback_t drop_arrays = [](int depth, Json::parse_event_t event, Json&) {
+        return !(depth > 0 && event == Json::parse_event_t::array_start);
+    };
+    const std::string shallow = "[1, " + arrays(63) + ", {\"k\": 2}]";
+    const std::string deep = "[1, " + arrays(64) + ", {\"k\": 2}]";
+    const auto kept = quenza::parse_json(shallow.begin(), shallow.end(), drop_arrays);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, Json::parse("[1, {\"k\": 2}]"));
+    EXPECT_FALSE(quenza::parse_json(deep.begin(), deep.end(), drop_arrays).has_value());
+    const std::string not_json = "[1, 2";
+    EXPECT_FALSE(quenza::parse_json(not_json.begin(), not_json.end(), drop_arrays).has_value());
+}
+
+TEST(JsonDepth, ADeepFileIsDamaged) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string content;
+    } rows[] = {
+        {"arrays", "{\"plan\": " + arrays(100000) + "}"},
+        {"objects", "{\"code\": " + objects(100000) + "}"},
+        {"bom_then_arrays", "\xEF\xBB\xBF" + arrays(65)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto read = quenza::read_json_file(dir.write(std::string(r.name) + ".json", r.content));
+        EXPECT_TRUE(read.damaged());
+        EXPECT_FALSE(read.error.empty());
+        EXPECT_TRUE(read.value.is_null());
     }
 }
 

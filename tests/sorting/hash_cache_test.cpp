@@ -128,6 +128,12 @@ TEST(HashCacheFile, DamagedFilesLoadAsEmpty) {
         {"text", "\"hash_cache\""},
         {"number", "42"},
         {"null", "null"},
+        {"deep_arrays", "{\"/a\": {\"hash\": " + std::string(100000, '[') + std::string(100000, ']') + "}}"},
+        {"deep_objects", [] {
+             std::string s = "{\"/a\": ";
+             for (int i = 0; i < 100000; ++i) s += "{\"k\":";
+             return s + "1" + std::string(100000, '}') + "}";
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

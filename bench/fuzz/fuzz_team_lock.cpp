@@ -1,0 +1,63 @@
+#include "enterprise/team_lock.h"
+#include "fuzz_team_support.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+// What stands at the lock's name when a save starts: the first byte picks a
+// file, a folder, a link to a private file or a dangling link; the next two
+// its age in seconds (negative: dated ahead); the rest is the file's bytes.
+// Whatever it is, the private file is never touched, and a lock reported
+// taken is this station's own file with its content.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quenza::enterprise;
+    using Clock = std::chrono::system_clock;
+    if (size < 3) return 0;
+    const fs::path& shared = quenza::fuzz::shared_folder();
+    const fs::path team = shared / "QUENZA_Equipe";
+    const fs::path lock = team / "plan_equipe.lock";
+    const fs::path aside = shared.parent_path() / "aside";
+    std::error_code ec;
+    fs::remove_all(aside, ec);
+    fs::create_directories(aside);
+    // Leftovers of the previous input (broken locks and the lock itself).
+    for (const auto& e : fs::directory_iterator(team)) {
+        if (e.path().filename().string().rfind("plan_equipe.lock", 0) == 0) fs::remove_all(e.path(), ec);
+    }
+    const fs::path secret = shared.parent_path() / "prive.txt";
+    static const std::string kSecret = "private";
+    quenza::fuzz::put_file(secret, reinterpret_cast<const std::uint8_t*>(kSecret.data()), kSecret.size());
+
+    const std::int16_t age = static_cast<std::int16_t>(data[1] | (data[2] << 8));
+    const Clock::time_point now = Clock::now();
+    switch (data[0] % 4) {
+        case 0: quenza::fuzz::put_file(lock, data + 3, size - 3); break;
+        case 1: fs::create_directory(lock); break;
+        case 2: fs::create_symlink(secret, lock); break;
+        default: fs::create_symlink(team / "nothing", lock); break;
+    }
+    const auto then = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          (now - std::chrono::seconds(age)).time_since_epoch())
+                          .count();
+    const struct timespec at = {static_cast<time_t>(then / 1'000'000'000), static_cast<long>(then % 1'000'000'000)};
+    const struct timespec ts[2] = {at, at};
+    (void)::utimensat(AT_FDCWD, lock.c_str(), ts, AT_SYMLINK_NOFOLLOW);
+
+    const PriseVerrou taken = _equipe_prendre_verrou(lock, "POSTE", "2030-01-01T00:00:00", now);
+    if (taken.issue == IssueVerrou::Pris) {
+        if (!verrou_toujours_tenu(taken.verrou)) std::abort();
+        struct stat st {};
+        if (::lstat(lock.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) std::abort();
+        liberer_verrou(taken.verrou);
+        if (fs::exists(fs::symlink_status(lock))) std::abort();
+    }
+    struct stat st {};
+    if (::lstat(secret.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != static_cast<off_t>(kSecret.size())) {
+        std::abort();
+    }
+    return 0;
+}
