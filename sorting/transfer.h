@@ -25,7 +25,7 @@ inline constexpr const char* MSG_DESTINATION_LIEN = "La destination est un lien 
 inline constexpr const char* MSG_COPIE_INTERROMPUE = "Copie interrompue par l'opération.";
 inline constexpr const char* MSG_VERIFICATION_ECHOUEE = "La vérification SHA-256 du fichier copié a échoué.";
 
-enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Other };
+enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Unreachable, Other };
 
 // Outcome of a file-store operation. On failure `message` is the path for a
 // not-found or already-exists error, the program's own text for the link,
