@@ -365,7 +365,9 @@ AlerteFichiersEndommages texte_alerte_fichiers_endommages(texts::Language lang,
                 cle = "data_damaged_mascot";
                 break;
             case operations::DataFileKind::UndoRecord:
-                cle = "data_damaged_undo_record";
+                // Undo is spoken of only when it is offered.
+                cle = f.nothing_to_undo && !f.moved_aside.empty() ? "data_damaged_undo_record_unreadable"
+                                                                  : "data_damaged_undo_record";
                 break;
         }
         const bool de_cote = !f.moved_aside.empty();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_map>
 
 namespace quenza::enterprise {
 
@@ -38,6 +39,27 @@ bool existe_sur_disque(const std::string& chemin) {
 }  // namespace
 
 std::string cle_jour(const ActivityEntry& e) { return utf8_prefix(e.t_texte(), 10); }
+
+std::unordered_set<std::string> ids_ranges_a_nouveau(const std::vector<ActivityEntry>& donnees) {
+    std::unordered_set<std::string> out;
+    // Newest first: the filings met so far are newer than the entry looked
+    // at; the latest time each source path was filed at.
+    std::unordered_map<std::string, std::string> derniere_prise;
+    for (const ActivityEntry& e : donnees) {
+        const std::string restaure = e.restaure.value_or(std::string());
+        if (e.est_annule() && !e.bloque.value_or(true) && !restaure.empty()) {
+            auto it = derniere_prise.find(restaure);
+            if (it != derniere_prise.end() && it->second >= e.annule_le.value_or(std::string())) {
+                out.insert(e.id_texte());
+            }
+        }
+        if (e.src && !e.src->empty()) {
+            std::string& t = derniere_prise[*e.src];
+            t = std::max(t, e.t_texte());
+        }
+    }
+    return out;
+}
 
 GroupementActivite grouper_activite(const std::vector<ActivityEntry>& donnees,
                                     const std::function<bool(const std::string&)>& existe) {
@@ -66,6 +88,7 @@ GroupementActivite grouper_activite(const std::vector<ActivityEntry>& donnees,
             jour.racines.push_back(racine);
         }
     }
+    g.ranges_a_nouveau = ids_ranges_a_nouveau(donnees);
     return g;
 }
 
@@ -174,18 +197,22 @@ void _ent_act_rendu(AutoEngine& moteur, const services::Couleurs& c, const Json&
                     const DessinJours& jours) {
     std::size_t actifs = 0;
     std::size_t bloques = 0;
+    std::size_t repris = 0;
     for (const ActivityEntry& e : donnees) {
         actifs += e.est_annule() ? 0 : 1;
         bloques += groupes.bloques_ids.count(e.id_texte()) != 0 ? 1 : 0;
+        repris += e.est_annule() && groupes.ranges_a_nouveau.count(e.id_texte()) != 0 ? 1 : 0;
     }
-    const std::size_t annules = donnees.size() - actifs;
+    // A file filed again counts once, as filed: its undone entry is history.
+    const std::size_t ranges = donnees.size() - repris;
+    const std::size_t annules = donnees.size() - actifs - repris;
     const bool en_cours = moteur._auto_annulation_en_cours;
     const std::optional<fs::path> rapport = moteur._auto_dernier_rapport;
     const std::int64_t n_jour = moteur._auto_compte_aujourdhui();
 
     lbl_total->configure(
         {{"text", format_text(texte(txt, "act_count"), {{"n", n_jour}}) + "   \u00B7   " +
-                      format_text(texte(txt, "act_total"), {{"n", static_cast<std::int64_t>(donnees.size())},
+                      format_text(texte(txt, "act_total"), {{"n", static_cast<std::int64_t>(ranges)},
                                                             {"u", static_cast<std::int64_t>(annules)}})}});
 
     if (en_cours) {
@@ -298,7 +325,10 @@ void _ent_act_rendu(AutoEngine& moteur, const services::Couleurs& c, const Json&
         } else if (groupes.bloques_ids.count(id) != 0) {
             bouton_ligne(130, "\u21BB  " + texte(txt, "act_refile"), [m, id] { m->_ent_ranger_a_nouveau(id); });
         } else {
-            creer<KitLabel>(ligne, {{"text", texte(txt, e.bloque.value_or(true) ? "act_undone" : "act_will_refile")},
+            const char* etat = e.bloque.value_or(true)                       ? "act_undone"
+                               : groupes.ranges_a_nouveau.count(id) != 0 ? "act_refiled"
+                                                                           : "act_will_refile";
+            creer<KitLabel>(ligne, {{"text", texte(txt, etat)},
                                     {"font", police(12, "bold")},
                                     {"text_color", couleur(c, "muted")}})
                 ->pack({{"side", "right"}});

@@ -50,7 +50,14 @@ struct GroupementActivite {
     std::vector<std::string> ordre;
     // Ids of every entry in some day's `bloques`.
     std::unordered_set<std::string> bloques_ids;
+    // Ids of the undone entries whose file was filed again since.
+    std::unordered_set<std::string> ranges_a_nouveau;
 };
+
+// The undone, released entries whose file a newer entry took again from
+// the place the undo put it back, after that undo: sort again has done its
+// work, and the file counts once, under its newer entry.
+std::unordered_set<std::string> ids_ranges_a_nouveau(const std::vector<ActivityEntry>& donnees);
 
 // The first ten characters of "t" (the whole of a shorter one; empty
 // without "t").

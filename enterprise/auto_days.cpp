@@ -101,14 +101,15 @@ private:
 
         EnterpriseWorkspace* espace = espace_;
         const std::vector<ActivityEntry> entrees = j.entrees;
+        const std::unordered_set<std::string> ranges_a_nouveau = groupes_.ranges_a_nouveau;
         W::make<KitButton>(barre, 150, 30,
                            Options{{"text", texte(txt_, "act_view")},
                                    {"corner_radius", 8},
                                    {"fg_color", couleur(c_, "surface")},
                                    {"hover_color", couleur(c_, "border")},
                                    {"text_color", couleur(c_, "text")},
-                                   {"command", Callback([espace, date_txt, entrees] {
-                                        _ent_details_jour(*espace, date_txt, entrees);
+                                   {"command", Callback([espace, date_txt, entrees, ranges_a_nouveau] {
+                                        _ent_details_jour(*espace, date_txt, entrees, ranges_a_nouveau);
                                     })}})
             ->pack({{"side", "right"}});
 
@@ -166,14 +167,19 @@ private:
 
 std::string date_de_jour(const std::string& jour) { return utf8_prefix(_ent_date_lisible(jour + "T00:00:00"), 10); }
 
-std::string etat_details(const Json& txt, const ActivityEntry& e) {
+std::string etat_details(const Json& txt, const ActivityEntry& e,
+                         const std::unordered_set<std::string>& ranges_a_nouveau) {
     if (!e.est_annule()) {
         return texte(txt, "act_st_done");
     }
-    return texte(txt, e.bloque.value_or(true) ? "act_st_undone" : "act_st_wait");
+    if (e.bloque.value_or(true)) {
+        return texte(txt, "act_st_undone");
+    }
+    return texte(txt, ranges_a_nouveau.count(e.id_texte()) != 0 ? "act_refiled" : "act_st_wait");
 }
 
-std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>& entrees) {
+std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>& entrees,
+                               const std::unordered_set<std::string>& ranges_a_nouveau) {
     const std::string depuis = texte(txt, "act_from");
     const std::string vers = texte(txt, "act_to");
     std::vector<std::string> morceaux;
@@ -181,7 +187,7 @@ std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>
     std::size_t numero = 0;
     for (const ActivityEntry& e : entrees) {
         ++numero;
-        morceaux.push_back(std::to_string(numero) + ". [" + etat_details(txt, e) + "]  " + morceau(e.t_texte(), 11, 5) +
+        morceaux.push_back(std::to_string(numero) + ". [" + etat_details(txt, e, ranges_a_nouveau) + "]  " + morceau(e.t_texte(), 11, 5) +
                            "  " + e.nom.value_or(std::string()) + "\n   " + depuis + " : " +
                            e.src.value_or(std::string()) + "\n   \u2192 " + vers + " : " +
                            e.dst.value_or(std::string()) + "\n\n");
@@ -199,7 +205,8 @@ std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>
 }
 
 std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& espace, const std::string& date_txt,
-                                                        const std::vector<ActivityEntry>& entrees) {
+                                                        const std::vector<ActivityEntry>& entrees,
+                                                        const std::unordered_set<std::string>& ranges_a_nouveau) {
     const Json& txt = espace._ent_textes();
     const services::Couleurs c = espace.hote()._palette();
     const std::shared_ptr<W> maitre = espace.hote().fenetre_principale();
@@ -238,7 +245,7 @@ std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& esp
     boite->pack({{"fill", "both"}, {"expand", true}, {"padx", 18}, {"pady", 10}});
     // One insert of the whole text: a day of thousands of files would make
     // the window slow to open with one insert per file.
-    boite->insert("end", texte_details_jour(txt, entrees));
+    boite->insert("end", texte_details_jour(txt, entrees, ranges_a_nouveau));
     boite->configure({{"state", "disabled"}});
 
     std::weak_ptr<toolkit::KitToplevel> faible = fen;

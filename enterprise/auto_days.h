@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quenza::toolkit {
@@ -33,21 +34,25 @@ inline constexpr int PAUSE_ENTRE_ETAPES_MS = 1;
 std::string date_de_jour(const std::string& jour);
 
 // The state of an entry in the day's list: filed, undone (still blocked),
-// or undone and released to be filed again.
-std::string etat_details(const Json& txt, const ActivityEntry& e);
+// undone and released to be filed again, or undone and filed again since
+// (its id in `ranges_a_nouveau`).
+std::string etat_details(const Json& txt, const ActivityEntry& e,
+                         const std::unordered_set<std::string>& ranges_a_nouveau = {});
 
 // The whole text of a day's list, three lines and an empty one per entry:
 //   "1. [Rangé]  14:05  facture.pdf"
 //   "   Depuis : /home/u/Inbox/facture.pdf"
 //   "   → Vers : /home/u/Rangé/Documents/facture.pdf"
-std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>& entrees);
+std::string texte_details_jour(const Json& txt, const std::vector<ActivityEntry>& entrees,
+                               const std::unordered_set<std::string>& ranges_a_nouveau = {});
 
 // Opens, over the main window and without taking its input, a new window
 // listing `entrees` (the day's entries, as the day card holds them) in the
 // texts and colours of the application. The window keeps its content:
 // later changes of the journal do not reach it.
 std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& espace, const std::string& date_txt,
-                                                        const std::vector<ActivityEntry>& entrees);
+                                                        const std::vector<ActivityEntry>& entrees,
+                                                        const std::unordered_set<std::string>& ranges_a_nouveau = {});
 
 // The day cards of `moteur`'s activity card. Each card's buttons act on
 // that engine: see the day's files, undo the day's entries not undone, sort

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace quenza::enterprise {
 
@@ -194,6 +195,11 @@ void AutoEngine::_auto_initialiser_etat() {
     if (journal.etat == EtatLecture::MisDeCote || journal.etat == EtatLecture::Bloque) {
         avertir_fichier_abime(host_.fichier(RoleFichier::Activite), journal.mis_de_cote);
     }
+    // The blocks on files an undo put back lived in the journal alone.
+    bool journal_perdu = false;
+    if (journal.etat == EtatLecture::MisDeCote) {
+        journal_perdu = !recuperer_annulations(journal.mis_de_cote);
+    }
 
     // Moves the last run made without recording them come first.
     std::unordered_set<std::string> ids;
@@ -219,6 +225,9 @@ void AutoEngine::_auto_initialiser_etat() {
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {
         avertir_fichier_abime(host_.fichier(RoleFichier::DejaLa), store.mis_de_cote);
     }
+    if (journal_perdu) {
+        garder_presents_en_place();
+    }
 
     // Files an undo cut off had already put back are marked before anything
     // is archived, so that they stay blocked.
@@ -238,6 +247,51 @@ void AutoEngine::_auto_initialiser_etat() {
     _auto_travail_en_cours = false;
     _auto_annulation_en_cours = false;
     _auto_dernier_rapport = _auto_trouver_dernier_rapport(host_.dossier_rapports());
+}
+
+bool AutoEngine::recuperer_annulations(const fs::path& copie) {
+    const std::optional<std::string> texte = lire_fichier_borne(copie, MAX_JOURNAL_ABIME);
+    if (!texte) {
+        return false;
+    }
+    JournalRecupere r = recuperer_journal(*texte);
+    std::unordered_set<std::string> ids;
+    bool repris = false;
+    for (ActivityEntry& e : r.entrees) {
+        // Only what keeps a file where the user put it: a filed entry read
+        // from a damaged file could send an undo to the wrong place.
+        if (e.est_annule() && ids.insert(e.id_texte()).second) {
+            _auto_activite.push_back(std::move(e));
+            repris = true;
+        }
+    }
+    if (repris) {
+        log_error("Journal du rangement automatique abîmé : " + std::to_string(_auto_activite.size()) +
+                  " annulation(s) reprise(s) de " + copie.filename().string());
+        _auto_sauver_activite();
+    }
+    return r.complet;
+}
+
+void AutoEngine::garder_presents_en_place() {
+    for (const std::string& d : host_.reglages().dossiers) {
+        const auto entrees = lister(d);
+        if (!entrees) {
+            continue;
+        }
+        const std::string cle = _auto_cle_dossier(d);
+        NameSet noms;
+        if (const NameSet* s = _auto_deja_la.trouver(cle)) {
+            noms = *s;
+        }
+        for (const auto& e : *entrees) {
+            if (e.ordinaire && is_valid_utf8(e.nom)) {
+                noms.ajouter(e.nom);
+            }
+        }
+        _auto_deja_la.remplacer(cle, std::move(noms));
+    }
+    _auto_sauver_deja_la();
 }
 
 void AutoEngine::demarrer_tick(int premier_ms, int intervalle_ms) {
@@ -411,6 +465,7 @@ void AutoEngine::_auto_traiter() {
         }
     }
 
+    const bool suite_action = std::exchange(action_en_attente_, false);
     const sorting::SortingPlan plan = host_.plan_effectif();
     const std::string lang = host_.langue();
     ContexteAuto ctx(host_.config_operation(plan), lang);
@@ -506,6 +561,9 @@ void AutoEngine::_auto_traiter() {
             }
             if (lot.size() >= AUTO_MAX_LOT) {
                 attente = 0.5;
+                // The rest of what the action released comes with the next
+                // pass, told as promptly.
+                action_en_attente_ = action_en_attente_ || suite_action;
                 continue;
             }
             if (!sorting::_categorie_est_incluse(chemin_p, &ctx.config(), ctx)) {
@@ -550,6 +608,7 @@ void AutoEngine::_auto_traiter() {
         _auto_prochain_scan = std::min(_auto_prochain_scan, plus_tard(horloge_.maintenant(), *attente + 0.5));
     }
     if (!lot.empty()) {
+        lot_suite_action_ = suite_action;
         lancer_lot(std::move(lot));
     }
 }
@@ -593,6 +652,7 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
 
 void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
     _auto_travail_en_cours = false;
+    const bool suite_action = std::exchange(lot_suite_action_, false);
     attendre_lot();
     for (const auto& item : resultat.disparus) {
         _auto_vus.erase(item.src);
@@ -640,7 +700,11 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
         host_.notifier(format_text(host_.texte("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}}),
                        faits.back().nom.value_or(std::string()));
     }
-    host_.rafraichir_apres_lot();
+    if (suite_action) {
+        host_.rafraichir_apres_action();
+    } else {
+        host_.rafraichir_apres_lot();
+    }
 }
 
 // ---- watcher
@@ -739,6 +803,7 @@ void AutoEngine::_auto_ranger_existants(const std::vector<std::string>& dossiers
     }
     _auto_sauver_deja_la();
     _auto_prochain_scan = plus_tard(horloge_.maintenant(), 0.5);
+    action_en_attente_ = true;
 }
 
 // ---- settings actions

@@ -47,6 +47,8 @@ namespace fs = std::filesystem;
 
 inline constexpr std::size_t AUTO_MAX_LOT = 50;
 inline constexpr int AUTO_MAX_ECHECS = 12;
+// A damaged journal larger than this is not read back.
+inline constexpr std::size_t MAX_JOURNAL_ABIME = 256u * 1024 * 1024;
 
 // The three texts of the offer to file what was already there.
 struct TextesExistants {
@@ -92,6 +94,10 @@ public:
     // refreshed as the host sees fit after a batch that filed files.
     virtual void reconstruire_page() = 0;
     virtual void rafraichir_apres_lot() = 0;
+    // After a batch that a user action brought forward (sort again, filing
+    // what was already there): the page follows at once, as the
+    // notification does. By default as after any batch.
+    virtual void rafraichir_apres_action() { rafraichir_apres_lot(); }
     // A desktop notification after a batch.
     virtual void notifier(const std::string& titre, const std::string& texte) = 0;
     // Runs `f` on the UI thread, later; callable from any thread.
@@ -275,6 +281,13 @@ private:
     std::string refus_dossier(const std::string& dossier) const;
     void signaler_nom_invalide(const std::string& chemin);
     void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
+    // After the journal was set aside as damaged: the undone entries that
+    // still read from its copy come back into the journal. False when some
+    // of it could not be read, blocks included perhaps.
+    bool recuperer_annulations(const fs::path& copie);
+    // What stands in the watched folders now joins their snapshots: files
+    // an undo put back whose block was lost are not filed again.
+    void garder_presents_en_place();
     void lancer_lot(std::vector<AutoBatchItem> lot);
     // What an undo cut off by the last run left in its write-ahead file.
     void reprendre_annulation();
@@ -302,6 +315,9 @@ private:
     bool journal_protege_ = false;
     bool deja_la_protege_ = false;
     bool echec_sauvegarde_signale_ = false;
+    // A user action asked for the next pass; the batch out came from one.
+    bool action_en_attente_ = false;
+    bool lot_suite_action_ = false;
     std::unordered_set<std::string> noms_signales_;
     bool nom_invalide_dit_ = false;
 };

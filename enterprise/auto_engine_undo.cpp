@@ -380,6 +380,7 @@ void AutoEngine::_auto_ranger_a_nouveau(const std::function<bool(const ActivityE
     _auto_sauver_activite();
     _auto_sauver_deja_la();
     _auto_prochain_scan = horloge_.maintenant();
+    action_en_attente_ = true;
     host_.reconstruire_page();
 }
 

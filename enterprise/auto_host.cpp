@@ -71,6 +71,16 @@ void HoteAutoEntreprise::rafraichir_apres_lot() {
     }
 }
 
+void HoteAutoEntreprise::rafraichir_apres_action() {
+    if (!espace_ || !services_.page_courante || services_.page_courante() != "entreprise" || operation_en_cours()) {
+        return;
+    }
+    const int o = espace_->_ent_onglet;
+    if (o == ONGLET_ENSEMBLE || o == ONGLET_AUTO || o == ONGLET_ACTIVITE) {
+        espace_->_reconstruire_page_entreprise();
+    }
+}
+
 void HoteAutoEntreprise::notifier(const std::string& titre, const std::string& texte) {
     if (!services_.notifier) {
         return;

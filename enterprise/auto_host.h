@@ -68,6 +68,8 @@ public:
     // While the Enterprise page shows the overview, the automatic or the
     // activity sub-tab: the page's deferred rebuild.
     void rafraichir_apres_lot() override;
+    // On the same sub-tabs, at once.
+    void rafraichir_apres_action() override;
     void notifier(const std::string& titre, const std::string& texte) override;
     void poster_ui(std::function<void()> f) override;
     std::string texte(std::string_view cle) const override;

@@ -3,8 +3,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace quenza::enterprise {
 
@@ -82,7 +85,123 @@ std::string resoudre(std::string_view chemin, bool& ok) {
     return s;
 }
 
+bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end (one past the closing brace) of the object that starts at
+// `debut`, braces inside texts not counted; npos when it does not close.
+std::size_t fin_objet(std::string_view s, std::size_t debut) {
+    int profondeur = 0;
+    bool dans_texte = false;
+    for (std::size_t i = debut; i < s.size(); ++i) {
+        const char c = s[i];
+        if (dans_texte) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                dans_texte = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            dans_texte = true;
+        } else if (c == '{' || c == '[') {
+            ++profondeur;
+        } else if (c == '}' || c == ']') {
+            if (--profondeur == 0) {
+                return c == '}' ? i + 1 : std::string_view::npos;
+            }
+        }
+    }
+    return std::string_view::npos;
+}
+
+// Only blanks and the array's own commas and bracket.
+bool seulement_separateurs(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return blanc(c) || c == ',' || c == ']'; });
+}
+
 }  // namespace
+
+JournalRecupere recuperer_journal(std::string_view texte) {
+    static constexpr std::string_view DEBUT = "{\"id\":";
+    JournalRecupere r;
+    if (texte.size() >= 3 && texte.substr(0, 3) == "\xEF\xBB\xBF") {
+        texte.remove_prefix(3);
+    }
+    std::vector<std::size_t> debuts;
+    for (std::size_t p = texte.find(DEBUT); p != std::string_view::npos; p = texte.find(DEBUT, p + 1)) {
+        debuts.push_back(p);
+    }
+    if (debuts.empty()) {
+        return r;
+    }
+    bool complet = true;
+    {
+        std::string_view avant = texte.substr(0, debuts.front());
+        while (!avant.empty() && blanc(avant.back())) avant.remove_suffix(1);
+        while (!avant.empty() && blanc(avant.front())) avant.remove_prefix(1);
+        complet = avant == "[";
+    }
+    for (std::size_t k = 0; k < debuts.size(); ++k) {
+        const std::size_t fin_morceau = k + 1 < debuts.size() ? debuts[k + 1] : texte.size();
+        const std::string_view morceau = texte.substr(debuts[k], fin_morceau - debuts[k]);
+        std::optional<Json> v;
+        std::size_t fin = fin_objet(morceau, 0);
+        if (fin != std::string_view::npos) {
+            v = parse_json(morceau.substr(0, fin));
+        }
+        if (!v || !v->is_object()) {
+            // Damage inside a text upsets the brace count: the last closing
+            // brace before the next entry is tried too.
+            const std::size_t derniere = morceau.rfind('}');
+            fin = derniere == std::string_view::npos ? std::string_view::npos : derniere + 1;
+            v = fin == std::string_view::npos ? std::nullopt : parse_json(morceau.substr(0, fin));
+        }
+        if (!v || !v->is_object()) {
+            complet = false;
+            continue;
+        }
+        if (!seulement_separateurs(morceau.substr(fin))) {
+            complet = false;
+        }
+        r.entrees.push_back(ActivityEntry::from_json(*v));
+    }
+    r.complet = complet;
+    return r;
+}
+
+std::optional<std::string> lire_fichier_borne(const fs::path& chemin, std::size_t max_octets) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max_octets) {
+        std::string texte;
+        char tampon[65536];
+        bool ok = true;
+        for (;;) {
+            const ssize_t n = ::read(fd, tampon, sizeof tampon);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 || texte.size() + static_cast<std::size_t>(n) > max_octets) {
+                ok = false;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            texte.append(tampon, static_cast<std::size_t>(n));
+        }
+        if (ok) {
+            out = std::move(texte);
+        }
+    }
+    ::close(fd);
+    return out;
+}
 
 Json FileSignature::to_json() const { return Json::array({taille, mtime_ns}); }
 

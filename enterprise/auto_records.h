@@ -73,6 +73,24 @@ struct ActivityEntry {
     bool operator==(const ActivityEntry&) const = default;
 };
 
+// What still reads of a damaged journal: the entries whose objects parse
+// on their own, in file order, and whether nothing else stood between
+// them (no stretch of the file was lost).
+struct JournalRecupere {
+    std::vector<ActivityEntry> entrees;
+    bool complet = false;
+};
+
+// Reads the text of a journal that did not parse as a whole. Entries are
+// found where the engine starts each of its objects (`{"id":`), so one
+// damaged entry costs that entry only; each piece goes through the JSON
+// reader on its own.
+JournalRecupere recuperer_journal(std::string_view texte);
+
+// The bytes of a regular file, links not followed; nullopt when it cannot
+// be read or holds more than `max_octets`.
+std::optional<std::string> lire_fichier_borne(const fs::path& chemin, std::size_t max_octets);
+
 // One ready file handed to the batch worker, as the pass decided it.
 struct AutoBatchItem {
     std::string src;

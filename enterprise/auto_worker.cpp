@@ -69,6 +69,21 @@ fs::path dossier_de(const fs::path& fichier) {
     return d.empty() ? fs::path(".") : d;
 }
 
+// The same for the source, from its one descriptor: its status is the
+// descriptor's, and a hash is read from it, never from the name again.
+std::optional<std::string> hash_avec_cache(const sorting::SourceOuverte& source, sorting::HashCache& cache,
+                                           const sorting::Checkpoint& checkpoint) {
+    bool change = false;
+    std::error_code hec;
+    auto h = sorting::hash_cache_apply_descripteur(cache, source.chemin().string(), source.fd(),
+                                                   sorting::file_status_from_stat(source.etat()), checkpoint, change,
+                                                   hec);
+    if (hec) {
+        throw std::filesystem::filesystem_error("hash", source.chemin(), hec);
+    }
+    return h;
+}
+
 // `_hash_avec_cache`: the cached hash while the file's status is unchanged,
 // else a fresh one recorded in the cache. nullopt when stopped; errors of
 // the hashing are thrown to the item's guard.
@@ -119,13 +134,13 @@ fs::path _auto_nom_libre(const fs::path& chemin) {
     const auto [base, ext] = operations::_separer_nom_extension(chemin.filename().string());
     const fs::path dossier = chemin.parent_path();
     for (int i = 2; i <= 999; ++i) {
-        fs::path essai = dossier / (base + " (" + std::to_string(i) + ")" + ext);
+        fs::path essai = dossier / operations::_nom_avec_suffixe(base, " (" + std::to_string(i) + ")", ext);
         if (!operations::_chemin_pris(essai)) {
             return essai;
         }
     }
     const std::string hex = QUuid::createUuid().toString(QUuid::Id128).left(6).toLower().toStdString();
-    return dossier / (base + " (" + hex + ")" + ext);
+    return dossier / operations::_nom_avec_suffixe(base, " (" + hex + ")", ext);
 }
 
 Acces sonder_acces(const fs::path& chemin) {
@@ -200,6 +215,24 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             case Acces::Libre:
                 break;
         }
+        // The one opening of the source, after the probe (whose lease our own
+        // descriptor would refuse): it must be the file just seen, and every
+        // hash and copy reads from it. Whatever took the name since (a link
+        // to another file, another file) is never read.
+        const sorting::SignatureSource decidee = sorting::SignatureSource::de_stat(*st);
+        sorting::SourceOuverte source;
+        if (const sorting::FsStatus ouverture = sorting::SourceOuverte::ouvrir(src, &decidee, true, source);
+            !ouverture) {
+            if (ouverture.kind == sorting::FsErrorKind::NotFound) {
+                r.disparus.push_back(item);
+            } else if (ouverture.kind == sorting::FsErrorKind::SourceChanged ||
+                       ouverture.code == std::errc::operation_would_block) {
+                r.a_revoir.push_back(item);
+            } else {
+                r.occupes.push_back(item);
+            }
+            continue;
+        }
 
         try {
             auto [it_index, nouveau] = index_par_racine.try_emplace(item.racine);
@@ -227,7 +260,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
 
             std::optional<std::string> file_hash;
             if (!hashes_vrais.empty()) {
-                file_hash = hash_avec_cache(src, cache, checkpoint);
+                file_hash = hash_avec_cache(source, cache, checkpoint);
                 if (!file_hash) {
                     r.occupes.push_back(item);
                     continue;
@@ -288,10 +321,10 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             std::string empreinte;
             if (!sorting::_meme_volume(src, fs::path(item.dossier_cible))) {
                 std::error_code hec;
-                auto h = sorting::_calculer_hash_fichier(src, checkpoint, hec);
+                auto h = sorting::_calculer_hash_descripteur(source.fd(), checkpoint, hec);
                 if (hec) {
                     hec.clear();
-                    h = sorting::_calculer_hash_fichier(src, checkpoint, hec);
+                    h = sorting::_calculer_hash_descripteur(source.fd(), checkpoint, hec);
                     if (hec) {
                         throw std::filesystem::filesystem_error("hash", src, hec);
                     }
@@ -309,7 +342,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 r.disparus.push_back(item);
                 continue;
             }
-            if (_auto_signature(*st2) != item.sig) {
+            if (_auto_signature(*st2) != item.sig || !source.est_a(src)) {
                 r.a_revoir.push_back(item);
                 continue;
             }
@@ -318,9 +351,15 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             if (!journal.annoncer(entree)) {
                 throw Echec("Journal du rangement automatique impossible à écrire");
             }
-            exiger(sorting::_deplacer_fichier_securise(src, cible, empreinte.empty() ? file_hash.value_or(std::string())
-                                                                                     : empreinte,
-                                                       checkpoint));
+            const sorting::FsStatus deplace = sorting::_deplacer_fichier_securise(
+                source, cible, empreinte.empty() ? file_hash.value_or(std::string()) : empreinte, checkpoint);
+            if (deplace.kind == sorting::FsErrorKind::SourceChanged) {
+                // Another entry took the name: nothing of it was filed (a
+                // renamed entry went back), and the file is looked at again.
+                r.a_revoir.push_back(item);
+                continue;
+            }
+            exiger(deplace);
             synchroniser(src, cible);
             journal.confirmer(*entree.id);
 

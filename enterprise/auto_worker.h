@@ -59,7 +59,8 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
 
 // The name itself when nothing (not even a dangling link) stands there, else
 // "base (2)ext" ... "base (999)ext", else six random hex digits between the
-// parentheses. Creates nothing.
+// parentheses; the stem gives way so that the name still fits. Creates
+// nothing.
 fs::path _auto_nom_libre(const fs::path& chemin);
 
 enum class Acces {

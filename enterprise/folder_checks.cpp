@@ -70,9 +70,39 @@ MachineDossiers machine_reelle() {
             platform::LIMITE_QUESTION_DOSSIER);
         return r.value_or(false);
     };
+    m.montage = [](const std::string& chemin) -> std::optional<platform::MountPlace> {
+        auto r = platform::demander_avec_limite<std::optional<platform::MountPlace>>(
+            [chemin] { return platform::mount_place(fs::path(chemin)); }, platform::LIMITE_QUESTION_DOSSIER);
+        return r ? *r : std::optional<platform::MountPlace>{};
+    };
     m.nuages = TABLE_NUAGES();
     m.limite = platform::LIMITE_QUESTION_DOSSIER;
     return m;
+}
+
+std::optional<std::string> service_du_montage(const platform::MountPlace& place, const TableNuages& nuages) {
+    const std::string& type = place.mount.type;
+    if (type == "fuse.gvfsd-fuse") {
+        if (place.backend == "google-drive") return std::string("Google Drive");
+        if (place.backend == "onedrive") return std::string("OneDrive");
+        return std::nullopt;
+    }
+    if (type == "fuse.kio-fuse") {
+        if (place.backend == "gdrive") return std::string("Google Drive");
+        return std::nullopt;
+    }
+    if (type == "fuse.google-drive-ocamlfuse") return std::string("Google Drive");
+    if (type == "fuse.onedriver") return std::string("OneDrive");
+    if (type == "fuse.rclone") {
+        // The remote's name, before its ":", is the user's choice: only a
+        // name that says the service tells it.
+        const std::string distant = sorting::lower_text(place.mount.source.substr(0, place.mount.source.find(':')));
+        for (const auto& [motif, service] : nuages) {
+            if (distant.find(motif) != std::string::npos) return service;
+        }
+        if (distant.find("gdrive") != std::string::npos) return std::string("Google Drive");
+    }
+    return std::nullopt;
 }
 
 bool _ent_est_reseau(const std::string& chemin, const MachineDossiers& m) {
@@ -108,6 +138,11 @@ std::optional<std::string> _ent_cloud_de(const std::string& chemin, const Machin
                                       normal[racine->size()] == '\\')) {
                 return std::string("OneDrive");
             }
+        }
+    }
+    if (m.montage && chemin.front() == '/') {
+        if (const std::optional<platform::MountPlace> place = m.montage(chemin)) {
+            if (std::optional<std::string> service = service_du_montage(*place, m.nuages)) return service;
         }
     }
     const std::string bas = sorting::lower_text(remplacer_tous(normal, '\\', '/'));

@@ -9,6 +9,7 @@
 
 #include "enterprise/auto_card.h"
 #include "platform/json.h"
+#include "platform/os.h"
 #include "services/alert.h"
 
 #include <chrono>
@@ -41,6 +42,9 @@ struct MachineDossiers {
     // Whether an absolute folder lies on a network file system; the answer
     // must come within `limite`, else the folder counts as local.
     std::function<bool(const std::string& chemin)> sur_reseau;
+    // The mount that holds an absolute folder and its backend, from the
+    // mount table, within `limite`; none when it cannot tell.
+    std::function<std::optional<platform::MountPlace>(const std::string& chemin)> montage;
     TableNuages nuages;
     std::chrono::milliseconds limite{0};
 };
@@ -56,9 +60,16 @@ bool _ent_est_reseau(const std::string& chemin, const MachineDossiers& m = machi
 // none when the path cannot be resolved in time.
 std::optional<std::string> forme_canonique(const std::string& chemin, const MachineDossiers& m);
 
+// The service a mount sends its files to: Google Drive or OneDrive opened
+// through the desktop's online accounts (gvfs's "google-drive" and
+// "onedrive" places, kio-fuse's "gdrive"), the FUSE clients of those
+// services, and an rclone remote whose name the table recognises; none
+// for any other mount.
+std::optional<std::string> service_du_montage(const platform::MountPlace& place, const TableNuages& nuages);
+
 // "OneDrive" for a folder at or under a OneDrive root of the environment,
-// else the service of the first pattern of the table found in the path,
-// else none.
+// else the service of the mount that holds it, else the service of the
+// first pattern of the table found in the path, else none.
 std::optional<std::string> _ent_cloud_de(const std::string& chemin, const MachineDossiers& m = machine_reelle());
 
 // Adds, after what `parent` holds, the warning line naming the service that

@@ -25,6 +25,9 @@ struct DamagedDataFile {
     DataFileKind kind = DataFileKind::History;
     std::filesystem::path file;         // where the program reads it
     std::filesystem::path moved_aside;  // where it is kept now; empty when left in place
+    // UndoRecord: nothing in it that an undo could put back could be read,
+    // so Undo is not offered for it.
+    bool nothing_to_undo = false;
 
     bool operator==(const DamagedDataFile&) const = default;
 };

@@ -19,6 +19,32 @@ std::pair<std::string, std::string> _separer_nom_extension(const std::string& no
     return {nom_fichier.substr(0, dot), nom_fichier.substr(dot)};
 }
 
+namespace {
+
+// The length of the first `n` bytes of `texte`, moved back to the start of
+// the UTF-8 sequence it would cut.
+std::size_t coupe_utf8(const std::string& texte, std::size_t n) {
+    if (n >= texte.size()) {
+        return texte.size();
+    }
+    while (n > 0 && (static_cast<unsigned char>(texte[n]) & 0xC0) == 0x80) {
+        --n;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string _nom_avec_suffixe(const std::string& base, const std::string& suffixe, const std::string& extension) {
+    if (suffixe.size() + extension.size() < NOM_OCTETS_MAX) {
+        const std::size_t place = NOM_OCTETS_MAX - suffixe.size() - extension.size();
+        return base.substr(0, coupe_utf8(base, place)) + suffixe + extension;
+    }
+    const std::string entier = base + extension;
+    const std::size_t place = NOM_OCTETS_MAX > suffixe.size() ? NOM_OCTETS_MAX - suffixe.size() : 0;
+    return entier.substr(0, coupe_utf8(entier, place)) + suffixe;
+}
+
 bool _chemin_pris(const fs::path& chemin) {
     std::error_code ec;
     const auto st = fs::symlink_status(chemin, ec);
@@ -35,11 +61,11 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
         if (compteur > MAX_UNIQUE_NAME_COLLISIONS) {
             do {
                 const std::string hex = QUuid::createUuid().toString(QUuid::Id128).toStdString();
-                candidat = dossier / (base + "_" + hex + extension);
+                candidat = dossier / _nom_avec_suffixe(base, "_" + hex, extension);
             } while (_chemin_pris(candidat));
             return candidat;
         }
-        candidat = dossier / (base + "_" + std::to_string(compteur) + extension);
+        candidat = dossier / _nom_avec_suffixe(base, "_" + std::to_string(compteur), extension);
     }
     return candidat;
 }

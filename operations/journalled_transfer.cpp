@@ -2,8 +2,11 @@
 
 #include "platform/error_log.h"
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace quenza::operations {
 
@@ -108,12 +111,20 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
                                       TransfertPrepare& prepare) {
     const bool is_move = etat.config.is_move;
 
-    // A. The record, written before anything is touched.
-    std::error_code ec;
-    const auto status = sorting::file_status(filepath, ec);
-    if (!status) {
-        return {IssueTransfert::Erreur, sorting::FsStatus::from_os(ec, filepath.string())};
+    // A. The record, written before anything is touched, of the entry
+    // itself: never of what a link points to.
+    struct stat st {};
+    if (::lstat(filepath.c_str(), &st) != 0) {
+        return {IssueTransfert::Erreur,
+                sorting::FsStatus::from_os(std::error_code(errno, std::generic_category()), filepath.string())};
     }
+    if (!S_ISREG(st.st_mode)) {
+        return {IssueTransfert::Erreur,
+                sorting::FsStatus::failure(sorting::FsErrorKind::NotFound, filepath.string(),
+                                           std::make_error_code(std::errc::no_such_file_or_directory))};
+    }
+    const std::optional<sorting::FileStatus> status = sorting::file_status_from_stat(st);
+    prepare.signature = sorting::SignatureSource::de_stat(st);
     prepare.filepath = filepath;
     prepare.dest_path = dest_path;
     prepare.file_hash = file_hash;
@@ -176,7 +187,8 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // B. The move; it refuses to overwrite. (V: it has checked itself, or is
     // a plain rename on one volume.)
     sorting::FsStatus st =
-        sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint);
+        sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint,
+                                            &p.signature);
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }
@@ -186,10 +198,11 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     return confirmer(etat, p);
 }
 
-CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint) {
+CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
+                             const sorting::SignatureSource* attendue) {
     CopieFaite f;
     // B. The copy; it refuses to overwrite.
-    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint);
+    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint, attendue);
     if (!f.statut) {
         return f;
     }
@@ -230,7 +243,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (etat.config.is_move) {
         return _deplacer_prepare(etat, p);
     }
-    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint));
+    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature));
 }
 
 }  // namespace quenza::operations

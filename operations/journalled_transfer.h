@@ -116,12 +116,17 @@ struct TransfertPrepare {
     std::size_t position = 0;
     // A move: the times its source has before the move.
     HorodatageFichier avant;
+    // The file decided on, as its record was made: the transfer opens the
+    // source once and goes on only while it is that very file.
+    sorting::SignatureSource signature;
 };
 
 // The record of the move or copy of `filepath` to `dest_path` and its
-// "pending" line, before anything is touched. A move's line is forced to
-// the disk before the call returns when `forcer`; otherwise the caller
-// forces it, with others, before the move begins (a copy's never is).
+// "pending" line, before anything is touched. Only a regular file is
+// transferred (a link that took its name is refused as not found). A
+// move's line is forced to the disk before the call returns when `forcer`;
+// otherwise the caller forces it, with others, before the move begins (a
+// copy's never is).
 // Confirme: `prepare` holds the transfer; else nothing was journalled.
 ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,
@@ -139,7 +144,8 @@ struct CopieFaite {
     std::optional<std::string> dest_hash;
     bool hash_arrete = false;
 };
-CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint);
+CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
+                             const sorting::SignatureSource* attendue = nullptr);
 
 // The rest of a prepared copy once `faite`: its check against the hash,
 // its confirmation and hash-cache record, in the run's thread.

@@ -254,6 +254,26 @@ RecuperationDemarrage settle() {
     return result;
 }
 
+// An undo cut off (its mark is still there): the temporaries of its copies
+// back across volumes are removed from the folders its records name, as its
+// own end would have done. The records are read one at a time.
+void finir_undo_interrompu() {
+    const fs::path marque = UNDO_EN_COURS_FILE();
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(marque, ec))) {
+        return;
+    }
+    std::set<fs::path> folders;
+    lire_objets_details_undo([&folders](Json&& e) {
+        if (is_file_entry(e)) {
+            add_parent(folders, text_of(e, "source"));
+            add_parent(folders, text_of(e, "destination"));
+        }
+    });
+    remove_copy_temporaries(folders);
+    effacer_undo_en_cours();
+}
+
 }  // namespace
 
 RecuperationDemarrage _recuperer_historique_incomplet() {
@@ -266,11 +286,12 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
     } catch (...) {
         log_exception("Temporaires abandonnés non retirés");
     }
+    RecuperationDemarrage r;
     try {
-        return settle();
+        r = settle();
     } catch (...) {
         log_exception("Erreur pendant la reprise d'une opération interrompue");
-        RecuperationDemarrage r;
+        r = {};
         std::error_code ec;
         const fs::path journal = UNDO_JOURNAL_FILE();
         r.journal_existait = fs::exists(journal, ec);
@@ -285,8 +306,13 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
                 log_error("Reprise au démarrage : journal conservé sous " + r.journal_mis_de_cote.string());
             }
         }
-        return r;
     }
+    try {
+        finir_undo_interrompu();
+    } catch (...) {
+        log_exception("Temporaires d'une annulation interrompue non retirés");
+    }
+    return r;
 }
 
 }  // namespace quenza::operations

@@ -38,7 +38,8 @@ struct RecuperationDemarrage {
 
 // Runs once per start on the UI thread, before any operation can start.
 // It first removes the temporaries the data files' writer left in a process
-// that is gone, then settles the journal. Never throws: a failure is
+// that is gone, then settles the journal, then, when an undo was cut off,
+// removes the copy temporaries in the folders of the undo records. Never throws: a failure is
 // written to the error log and start-up goes on.
 RecuperationDemarrage _recuperer_historique_incomplet();
 

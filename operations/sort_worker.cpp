@@ -343,11 +343,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
-            // What the user sees on disk while paused or stopped is what
-            // the run has done: the window is settled first.
-            if (!run->pause_event().is_set() || run->stop_demande()) {
-                fenetre.vider();
-            }
+            // A pause waits here with the window's moves not yet made; a
+            // stop leaves them unmoved (each move's own checkpoint, in the
+            // window, sees it too).
             if (!run->controle_point()) {
                 fenetre.vider();
                 avance.reset();
@@ -374,6 +372,14 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         fenetre.vider();
         etat.avant_echec = nullptr;
         avance.reset();
+        if (fenetre.arretee()) {
+            // A stop seen before the last moves: what was filed stays filed
+            // and journalled, as for a stop between two files.
+            _synchroniser_copies(etat);
+            etat.journal.close();
+            poster_arret(poster, fins, id_journalise(etat));
+            return;
+        }
 
         // Every line is written: the journal is closed before its compaction
         // deletes it, and every copy is durable before the run ends.

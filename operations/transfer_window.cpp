@@ -95,7 +95,8 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     if (copies_) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            copies_faites_.push_back({fichiers_.back().prepare.filepath, fichiers_.back().prepare.dest_path, {}});
+            const TransfertPrepare& p = fichiers_.back().prepare;
+            copies_faites_.push_back({p.filepath, p.dest_path, p.signature, {}});
             ++derniere_;
         }
         if (fils_.empty()) {
@@ -148,30 +149,46 @@ void FenetreTransferts::vider_deplacements() {
     hashes_.clear();
     reserves_.clear();
 
-    // One sync for the whole group, before any of its files moves. A line
-    // that went to a journal deleted since cannot be forced: then no file
-    // of the group moves, as when a single line cannot be written.
-    bool durable = !sync_refusee() && etat_.journal.sync();
-    for (const Fichier& f : groupe) {
-        durable = durable && f.ouverture == etat_.journal.ouverture();
-    }
-    if (!durable) {
-        // Their records leave the run's list, newest first (they are its
-        // last ones), as records whose line failed never enter it.
-        for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
-            if (it->prepare.position < etat_.historique_deplacement.size()) {
-                etat_.historique_deplacement.erase(etat_.historique_deplacement.begin() +
-                                                   static_cast<std::ptrdiff_t>(it->prepare.position));
+    bool synchronise = false;
+    for (std::size_t i = 0; i < groupe.size(); ++i) {
+        // Each file's own checkpoint, right before its rename: a pause
+        // waits here, and a stop leaves this file and the rest of the group
+        // where they are (their "pending" lines name files never moved).
+        if (!sorting::continue_at(etat_.checkpoint)) {
+            arretee_ = true;
+            for (std::size_t j = i; j < groupe.size(); ++j) {
+                etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
+                conclure_(groupe[j], {IssueTransfert::Ignore, {}});
+            }
+            break;
+        }
+        if (!synchronise) {
+            synchronise = true;
+            // One sync for the whole group, before any of its files moves.
+            // A line that went to a journal deleted since cannot be forced:
+            // then no file of the group moves, as when a single line cannot
+            // be written.
+            bool durable = !sync_refusee() && etat_.journal.sync();
+            for (const Fichier& f : groupe) {
+                durable = durable && f.ouverture == etat_.journal.ouverture();
+            }
+            if (!durable) {
+                // Their records leave the run's list, newest first (they are
+                // its last ones), as records whose line failed never enter it.
+                for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
+                    if (it->prepare.position < etat_.historique_deplacement.size()) {
+                        etat_.historique_deplacement.erase(etat_.historique_deplacement.begin() +
+                                                           static_cast<std::ptrdiff_t>(it->prepare.position));
+                    }
+                }
+                for (const Fichier& f : groupe) {
+                    noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+                    conclure_(f, {IssueTransfert::Ignore, {}});
+                }
+                break;
             }
         }
-        for (const Fichier& f : groupe) {
-            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-            conclure_(f, {IssueTransfert::Ignore, {}});
-        }
-        en_reglement_ = false;
-        return;
-    }
-    for (const Fichier& f : groupe) {
+        const Fichier& f = groupe[i];
         regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
     }
     en_reglement_ = false;
@@ -184,8 +201,8 @@ void FenetreTransferts::regler_tete() {
     en_reglement_ = true;
     CopieFaite faite;
     if (fils_.empty()) {
-        faite = _copier_et_relire(fichiers_.front().prepare.filepath, fichiers_.front().prepare.dest_path,
-                                  etat_.checkpoint);
+        const TransfertPrepare& p = fichiers_.front().prepare;
+        faite = _copier_et_relire(p.filepath, p.dest_path, etat_.checkpoint, &p.signature);
         std::lock_guard<std::mutex> lock(mutex_);
         copies_faites_.pop_front();
         ++premiere_;
@@ -211,6 +228,7 @@ void FenetreTransferts::travailler() {
     for (;;) {
         fs::path source;
         fs::path destination;
+        sorting::SignatureSource signature;
         std::size_t numero = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -222,10 +240,11 @@ void FenetreTransferts::travailler() {
             const Copie& c = copies_faites_[numero - premiere_];
             source = c.source;
             destination = c.destination;
+            signature = c.signature;
         }
         CopieFaite faite;
         try {
-            faite = _copier_et_relire(source, destination, etat_.checkpoint);
+            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature);
         } catch (const std::exception& e) {
             faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
         } catch (...) {

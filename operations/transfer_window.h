@@ -3,11 +3,12 @@
 // The files of a sort whose "pending" lines are written and whose transfers
 // are not yet settled. Moves on one volume are settled as a group: their
 // lines are forced to the disk with one sync, and only then are the files
-// renamed, so no file moves before a durable line names it while the disk
-// pays one sync per group instead of one per file. Copies run on a few
-// threads, so that the syncs of different files overlap; each is settled
-// (checked, confirmed, recorded) on the sort's thread in the walk's order,
-// so the journal keeps that order.
+// renamed, each after its own checkpoint, so no file moves before a durable
+// line names it, nor after a Stop, while the disk pays one sync per group
+// instead of one per file. Copies run on a few threads, so that the syncs
+// of different files overlap; each is settled (checked, confirmed,
+// recorded) on the sort's thread in the walk's order, so the journal keeps
+// that order.
 //
 // The sort decides every file against the disk as it would if each earlier
 // file were already in place: it settles the window first whenever a
@@ -71,8 +72,12 @@ public:
     // A prepared file joins: a copy begins at once on a copy thread; a
     // move waits for its group's sync. A full window settles first.
     void ajouter(Fichier fichier);
-    // Settles every file, in order.
+    // Settles every file, in order. A move is renamed only once its own
+    // checkpoint, just before, lets it: a pause waits there, and a stop
+    // leaves it and the rest of its group unmoved and listed as not sorted.
     void vider();
+    // A stop left moves of the window unmoved: the run ends as stopped.
+    bool arretee() const { return arretee_; }
 
     // Copy threads of a run: min(4, processor count), 2 when unknown.
     static std::size_t fils_copie_defaut();
@@ -81,6 +86,7 @@ private:
     struct Copie {
         fs::path source;
         fs::path destination;
+        sorting::SignatureSource signature;
         std::optional<CopieFaite> faite;
     };
 
@@ -95,6 +101,7 @@ private:
     const bool copies_;
     const std::size_t capacite_;
     bool en_reglement_ = false;
+    bool arretee_ = false;
 
     std::deque<Fichier> fichiers_;
     std::unordered_multiset<std::string> hashes_;

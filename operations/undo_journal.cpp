@@ -417,18 +417,28 @@ void recuperer_elements(const fs::path& fichier, std::size_t deja_vus,
     }
 }
 
+// A record an undo could still put back.
+bool a_annuler(const Json& o) {
+    if (!is_file_entry(o)) {
+        return false;
+    }
+    const std::string statut = status_of(o);
+    return statut == "pending" || statut == "committed";
+}
+
 // A damaged details file is kept as a copy as soon as a reader meets it.
 void conserver(const fs::path& details, EtatDetailsUndo& etat) {
     bool nouvelle = false;
     etat.conserve = copier_de_cote(details, &nouvelle);
+    const bool rien = etat.a_annuler == 0;
     // Told once: a copy kept at an earlier start was told then.
     if (etat.conserve.empty()) {
-        if (report_damaged_data_file({DataFileKind::UndoRecord, details, {}})) {
+        if (report_damaged_data_file({DataFileKind::UndoRecord, details, {}, rien})) {
             log_error("Enregistrement d'annulation endommagé : " + details.string() +
                       " n'a pas pu être copié de côté ; il ne sera ni remplacé ni supprimé.");
         }
     } else if (nouvelle) {
-        report_damaged_data_file({DataFileKind::UndoRecord, details, etat.conserve});
+        report_damaged_data_file({DataFileKind::UndoRecord, details, etat.conserve, rien});
         log_error("Enregistrement d'annulation endommagé : " + details.string() + " conservé sous " +
                   etat.conserve.string());
     }
@@ -448,13 +458,18 @@ void lire_objets_details_undo(const std::function<void(Json&&)>& objet, EtatDeta
     }
     const std::optional<IdentiteFichier> id = identite(details);
     std::size_t vus = 0;
+    // Each record handed over is counted for the notice of a damaged file.
+    auto rendre = [&](Json&& o) {
+        etat.a_annuler += a_annuler(o) ? 1 : 0;
+        objet(std::move(o));
+    };
     auto remettre = [&](Json&& o) {
         ++vus;
         if (!membres_bien_types(o)) {
             ++etat.elements_illisibles;
             return;
         }
-        objet(std::move(o));
+        rendre(std::move(o));
     };
     bool entier = false;
     {
@@ -469,7 +484,7 @@ void lire_objets_details_undo(const std::function<void(Json&&)>& objet, EtatDeta
         entier = fichier.fd >= 0 && lire_tableau_objets(fichier.fd, remettre);
     }
     if (!entier) {
-        recuperer_elements(details, vus, objet, etat);
+        recuperer_elements(details, vus, rendre, etat);
     }
     etat.endommage = !entier || etat.elements_illisibles > 0;
     noter_sain(id, !etat.endommage);
@@ -499,6 +514,7 @@ std::vector<Json> _charger_details_undo(EtatDetailsUndo* etat) {
                 ++e.elements_illisibles;
                 continue;
             }
+            e.a_annuler += a_annuler(item) ? 1 : 0;
             out.push_back(item);
         }
         e.endommage = e.elements_illisibles > 0;
@@ -737,6 +753,30 @@ bool _compact_undo_journal(const std::vector<Json>& historique) {
     liste.operation = [&](std::size_t i) { return normalize_operation_id(historique[i]); };
     liste.texte = [&](std::size_t i, std::string& out) { return texte_element_liste(historique[i], out); };
     return compacter_journal_undo(liste);
+}
+
+fs::path UNDO_EN_COURS_FILE() { return APP_DATA_DIR() / "undo_en_cours"; }
+
+bool marquer_undo_en_cours(const std::string& operation_id) {
+    const fs::path marque = UNDO_EN_COURS_FILE();
+    std::error_code ec;
+    fs::create_directories(marque.parent_path(), ec);
+    if (!ec) {
+        ec = sorting::write_file_durably(marque, operation_id + "\n");
+    }
+    if (ec) {
+        log_error("Annulation : la marque " + marque.string() + " n'a pas pu être écrite (" + ec.message() + ").");
+        return false;
+    }
+    return true;
+}
+
+void effacer_undo_en_cours() {
+    const fs::path marque = UNDO_EN_COURS_FILE();
+    std::error_code ec;
+    if (fs::remove(marque, ec)) {
+        sorting::sync_folder(marque.parent_path());
+    }
 }
 
 }  // namespace quenza::operations

@@ -197,6 +197,9 @@ struct EtatDetailsUndo {
     bool endommage = false;
     // Records given up (a damaged element, a record of the wrong shape).
     std::size_t elements_illisibles = 0;
+    // File entries read that an undo could still put back ("pending" or
+    // "committed").
+    std::size_t a_annuler = 0;
     // Where the damaged file was kept (copier_de_cote) as soon as a reader
     // met it; empty when it is sound, or when no copy could be made.
     std::filesystem::path conserve;
@@ -299,6 +302,18 @@ struct ListeACompacter {
 
 // `_compact_undo_journal` of that list: the same files, byte for byte.
 bool compacter_journal_undo(const ListeACompacter& liste);
+
+// An undo that runs: "undo_en_cours" in the data folder, made durable
+// before the undo touches its first file and removed once the copy
+// temporaries its moves across volumes may leave are gone. Found by the
+// start-up recovery, it says that an undo was cut off: the temporaries in
+// the folders of the undo records are removed then, so a user who never
+// undoes again is not left with them.
+std::filesystem::path UNDO_EN_COURS_FILE();
+// False when the mark could not be written (written to the error log; the
+// next undo still removes what this one leaves).
+bool marquer_undo_en_cours(const std::string& operation_id);
+void effacer_undo_en_cours();
 
 // ---------------------------------------------------------------------------
 // History summaries

@@ -14,6 +14,10 @@
 #include "sorting/transfer.h"
 #include "texts/texts.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -47,6 +51,32 @@ bool entry_present(const fs::path& p) {
 bool regular_not_link(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+// The file just put back at `p` takes the modification time the sort
+// recorded, its access time kept. A copy across volumes carries the time of
+// the sorted file, which a file system that keeps whole seconds (a network
+// share) has cut short; the recorded one is the file's own. Synced with it,
+// as the copy's bytes were.
+void poser_heure_enregistree(const fs::path& p, std::int64_t mtime_ns) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        constexpr std::int64_t NS = 1'000'000'000;
+        std::int64_t secondes = mtime_ns / NS;
+        if (mtime_ns % NS < 0) {
+            --secondes;
+        }
+        const struct timespec heures[2] = {{0, UTIME_OMIT},
+                                           {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
+        if (::futimens(fd, heures) == 0) {
+            ::fsync(fd);
+        }
+    }
+    ::close(fd);
 }
 
 // Keys counted by their hash and the record that gave them, not held as
@@ -131,6 +161,16 @@ private:
     // Where the file of entry `i` ends when every earlier step of its chain
     // is undone: the source of the first step.
     fs::path origine_de_chaine(std::size_t i);
+    // The file of entry `i`, put back at `source` as a copy, takes the
+    // recorded modification time when it has another one.
+    void heure_enregistree(std::size_t i, const fs::path& source) {
+        const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
+        std::error_code ec;
+        const std::optional<sorting::FileStatus> st = sorting::file_status(source, ec);
+        if (mtime && st && st->mtime_ns != *mtime) {
+            poser_heure_enregistree(source, *mtime);
+        }
+    }
     // Removes the copy temporaries that this operation's transfers (the
     // sort's, or an earlier undo's cut off by a crash) left beside their
     // targets.
@@ -572,6 +612,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         if (*meme) {
             std::error_code rec;
             if (fs::remove(destination, rec)) {
+                heure_enregistree(i, source);
                 restaure(i, compte);
                 return Issue::Continue;
             }
@@ -629,6 +670,12 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Continue;
         }
         return erreur(moved.message.empty() ? moved.code.message() : moved.message);
+    }
+    // A rename keeps the file itself, times and all; a new file is a copy
+    // made across volumes, verified, whose time is set back.
+    if (std::optional<sorting::FileStatus> place = sorting::file_status(source, ec);
+        place && (place->st_dev != st->st_dev || place->st_ino != st->st_ino)) {
+        heure_enregistree(i, source);
     }
     restaure(i, compte);
     return Issue::Continue;
@@ -824,6 +871,9 @@ UndoRunResult Annulation::run() {
         }
     }
 
+    // Before the first file is touched: a kill from here on leaves the mark
+    // that sends the next start after the temporaries.
+    marquer_undo_en_cours(operation_id);
     // Recorded as it goes, in a number of steps that does not grow with the
     // size of the sort; a kill between two records is covered by the
     // already-restored rule.
@@ -844,6 +894,7 @@ UndoRunResult Annulation::run() {
     }
 
     retirer_temporaires();
+    effacer_undo_en_cours();
     if (!restaurees_.empty()) {
         _nettoyer_dossiers_vides_destination(
             restaurees_.size(), [this](std::size_t k) { return texte(restaurees_[k], Cle::Destination); },

@@ -13,9 +13,11 @@
 // step of a file the sort placed and then moved aside, the original path is
 // that of its first step), and a move back across volumes cut off before
 // the sorted file went leaves the same bytes at both places, of which the
-// sorted one goes. The copy temporaries of the operation's transfers are
-// removed. A damaged record is said as such, kept, and what can still be
-// read of it is undone.
+// sorted one goes. A file put back across volumes takes the modification
+// time the sort recorded. The copy temporaries of the operation's transfers
+// are removed; until they are, a mark in the data folder tells the next
+// start to remove them should the undo be cut off. A damaged record is said
+// as such, kept, and what can still be read of it is undone.
 
 #include "operations/progress.h"
 #include "operations/ui_queue.h"

@@ -197,14 +197,101 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
 
 namespace {
 
-struct Mount {
-    std::string point;
-    std::string type;
-};
+// "\040" and the like: a blank, tab, line feed or backslash in a field.
+std::string decode_mount_field(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        auto octal = [&](std::size_t k) { return field[k] >= '0' && field[k] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
 
-// The mount that holds a path: the longest mount point it lies under, read
-// from the mount table; the path is made absolute and resolved first.
-std::optional<Mount> mount_of(const fs::path& p, std::string* resolved = nullptr) {
+std::string mount_table_text() {
+    if (const OsFake* f = fake(); f && f->mount_table) {
+        if (auto text = f->mount_table()) {
+            return *text;
+        }
+    }
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The FUSE mounts of the desktop that serve many places under one mount
+// point, one folder per place, the folder's name telling its backend.
+bool serves_many_places(const std::string& type) { return type == "fuse.gvfsd-fuse" || type == "fuse.kio-fuse"; }
+
+// The backend of a place under such a mount: gvfs names its folders
+// "smb-share:server=nas,share=docs", kio-fuse "smb/nas/docs".
+std::string backend_of(const MountEntry& m, const std::string& target) {
+    if (!serves_many_places(m.type) || target.size() <= m.point.size() + 1) {
+        return {};
+    }
+    const std::string rest = target.substr(m.point == "/" ? 1 : m.point.size() + 1);
+    const std::string first = rest.substr(0, rest.find('/'));
+    return m.type == "fuse.gvfsd-fuse" ? first.substr(0, first.find(':')) : first;
+}
+
+bool one_of(const std::string& v, std::initializer_list<const char*> set) {
+    for (const char* s : set) {
+        if (v == s) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<MountEntry> mount_of(const fs::path& p, std::string* resolved = nullptr) {
+    const std::optional<MountPlace> place = mount_place(p, resolved);
+    if (!place) {
+        return std::nullopt;
+    }
+    return place->mount;
+}
+
+}  // namespace
+
+std::vector<MountEntry> parse_mount_table(std::string_view text) {
+    std::vector<MountEntry> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string_view> fields;
+        std::size_t i = 0;
+        while (i < line.size() && fields.size() < 3) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            const std::size_t b = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            if (i > b) fields.push_back(line.substr(b, i - b));
+        }
+        if (fields.size() < 3) {
+            continue;
+        }
+        MountEntry m{decode_mount_field(fields[0]), decode_mount_field(fields[1]), std::string(fields[2])};
+        if (m.point.empty() || m.point.front() != '/') {
+            continue;
+        }
+        while (m.point.size() > 1 && m.point.back() == '/') {
+            m.point.pop_back();
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved) {
     std::error_code ec;
     fs::path abs = fs::weakly_canonical(fs::absolute(p, ec), ec);
     std::string target = abs.string();
@@ -215,34 +302,23 @@ std::optional<Mount> mount_of(const fs::path& p, std::string* resolved = nullptr
     if (resolved) {
         *resolved = target;
     }
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    std::optional<Mount> best;
-    while (std::getline(mounts, line)) {
-        std::istringstream ls(line);
-        std::string dev, mnt, type;
-        ls >> dev >> mnt >> type;
-        // Spaces in mount points are written as \040.
-        std::string decoded;
-        for (std::size_t i = 0; i < mnt.size(); ++i) {
-            if (mnt[i] == '\\' && i + 3 < mnt.size()) {
-                decoded += static_cast<char>(std::stoi(mnt.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                decoded += mnt[i];
-            }
-        }
-        bool under = target == decoded ||
-                     (target.compare(0, decoded.size(), decoded) == 0 &&
-                      (decoded == "/" || (target.size() > decoded.size() && target[decoded.size()] == '/')));
-        if (under && (!best || decoded.size() >= best->point.size())) {
-            best = Mount{decoded, type};
+    std::optional<MountEntry> best;
+    for (MountEntry& m : parse_mount_table(mount_table_text())) {
+        const std::string& point = m.point;
+        const bool under = target == point ||
+                           (target.compare(0, point.size(), point) == 0 &&
+                            (point == "/" || (target.size() > point.size() && target[point.size()] == '/')));
+        // The later of two mounts at one point hides the earlier.
+        if (under && (!best || point.size() >= best->point.size())) {
+            best = std::move(m);
         }
     }
-    return best;
+    if (!best) {
+        return std::nullopt;
+    }
+    MountPlace place{*best, backend_of(*best, target)};
+    return place;
 }
-
-}  // namespace
 
 DriveType drive_type(const fs::path& p) {
     if (const OsFake* f = fake(); f && f->drive_type) {
@@ -250,17 +326,26 @@ DriveType drive_type(const fs::path& p) {
             return *v;
         }
     }
-    const std::optional<Mount> mount = mount_of(p);
-    const std::string best_type = mount ? mount->type : std::string();
+    const std::optional<MountPlace> place = mount_place(p);
+    const std::string best_type = place ? place->mount.type : std::string();
     if (best_type.empty()) {
         return DriveType::Unknown;
     }
-    static const char* kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "afs", "9p",
-                                     "fuse.rclone", "davfs", "fuse.davfs2", "ncpfs", "glusterfs", "ceph"};
-    for (const char* t : kNetwork) {
-        if (best_type == t) {
-            return DriveType::Network;
-        }
+    if (one_of(best_type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "sshfs", "afs", "9p", "fuse.rclone",
+                           "davfs", "fuse.davfs2", "ncpfs", "glusterfs", "fuse.glusterfs", "ceph", "fuse.ceph",
+                           "fuse.curlftpfs", "fuse.smbnetfs", "fuse.s3fs"})) {
+        return DriveType::Network;
+    }
+    // A share or a server opened from the file manager; a phone, a camera
+    // or an archive shown the same way stays local.
+    if (best_type == "fuse.gvfsd-fuse" &&
+        one_of(place->backend, {"smb-share", "smb-server", "sftp", "ftp", "ftps", "dav", "davs", "afp-volume",
+                                "afp-server", "nfs", "network"})) {
+        return DriveType::Network;
+    }
+    if (best_type == "fuse.kio-fuse" &&
+        one_of(place->backend, {"smb", "sftp", "fish", "ftp", "ftps", "webdav", "webdavs", "nfs"})) {
+        return DriveType::Network;
     }
     if (best_type == "tmpfs" || best_type == "ramfs") {
         return DriveType::RamDisk;
@@ -325,7 +410,7 @@ bool is_volume_root(const fs::path& p) {
         return false;
     }
     std::string resolved;
-    const std::optional<Mount> mount = mount_of(p, &resolved);
+    const std::optional<MountEntry> mount = mount_of(p, &resolved);
     return mount && mount->point == resolved;
 }
 

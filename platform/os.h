@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -62,7 +63,37 @@ bool same_volume(const fs::path& a, const fs::path& b);
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
 
 enum class DriveType { Unknown, Removable, Fixed, Network, CdRom, RamDisk };
+// Network for the network file systems, their FUSE forms (sshfs, rclone,
+// davfs2...) and the shares and servers the desktop's file manager opens
+// (the places of gvfs and kio-fuse listed under MountPlace).
 DriveType drive_type(const fs::path& p);
+
+// One line of the mount table: what is mounted (a device, "server:/share",
+// an rclone remote such as "drive:Documents"), where, and its type.
+struct MountEntry {
+    std::string source;
+    std::string point;
+    std::string type;
+
+    bool operator==(const MountEntry&) const = default;
+};
+
+// The lines of a table in the form of /proc/self/mounts, the octal escapes
+// ("\040" for a blank) decoded and trailing slashes of the point dropped;
+// a line of fewer than three fields or a relative point is skipped.
+std::vector<MountEntry> parse_mount_table(std::string_view text);
+
+// Where a path lies: the mount that holds it (the longest mount point it
+// lies under, the later line of two at one point; the path made absolute
+// and resolved first), and for the desktop's FUSE mounts that serve many
+// places under one point, the backend of the place: the name of gvfs's
+// folder up to its ":" ("smb-share", "sftp", "google-drive", "onedrive",
+// "mtp"...), or kio-fuse's first folder ("smb", "sftp", "gdrive"...).
+struct MountPlace {
+    MountEntry mount;
+    std::string backend;
+};
+std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved = nullptr);
 
 struct MemoryStatus {
     std::uint64_t total_bytes = 0;
@@ -108,6 +139,8 @@ struct OsFake {
     // machine that cannot tell.
     std::function<std::optional<double>()> boot_time;
     std::function<std::optional<MemoryStatus>()> memory;
+    // The text of the mount table, in place of /proc/self/mounts.
+    std::function<std::optional<std::string>()> mount_table;
 };
 
 // Installs a fake for its lifetime. Not nested; install before starting

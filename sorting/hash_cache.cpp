@@ -333,8 +333,7 @@ Json HashCacheEntry::to_json() const {
     return j;
 }
 
-std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
-                                                  std::error_code& ec) {
+std::optional<std::string> _calculer_hash_descripteur(int fd, const Checkpoint& checkpoint, std::error_code& ec) {
     ec.clear();
     // The digest is fetched from the provider once: an implicit fetch per
     // file costs more than hashing a small file.
@@ -344,8 +343,9 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         ec = std::make_error_code(std::errc::not_enough_memory);
         return std::nullopt;
     }
-    FdCloser file{::open(filepath.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) {
+    // From the first byte, wherever an earlier read of the same descriptor
+    // left it.
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
         ec = last_error();
         return std::nullopt;
     }
@@ -358,7 +358,7 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         if (!continue_at(checkpoint)) {
             return std::nullopt;
         }
-        ssize_t n = read_full(file.fd, buf, HASH_BLOCK_SIZE);
+        ssize_t n = read_full(fd, buf, HASH_BLOCK_SIZE);
         if (n < 0) {
             ec = last_error();
             return std::nullopt;
@@ -375,6 +375,17 @@ std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, cons
         return std::nullopt;
     }
     return to_hex(digest, len);
+}
+
+std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
+                                                  std::error_code& ec) {
+    ec.clear();
+    FdCloser file{::open(filepath.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        ec = last_error();
+        return std::nullopt;
+    }
+    return _calculer_hash_descripteur(file.fd, checkpoint, ec);
 }
 
 namespace {
@@ -836,6 +847,21 @@ std::optional<std::string> hash_cache_apply(HashCache& cache, const std::string&
         return stored;
     }
     auto fresh = _calculer_hash_fichier(path, checkpoint, ec);
+    if (fresh) {
+        hash_cache_update(cache, key, status, *fresh);
+        changed = true;
+    }
+    return fresh;
+}
+
+std::optional<std::string> hash_cache_apply_descripteur(HashCache& cache, const std::string& key, int fd,
+                                                        const FileStatus& status, const Checkpoint& checkpoint,
+                                                        bool& changed, std::error_code& ec) {
+    ec.clear();
+    if (auto stored = hash_cache_lookup(cache, key, status)) {
+        return stored;
+    }
+    auto fresh = _calculer_hash_descripteur(fd, checkpoint, ec);
     if (fresh) {
         hash_cache_update(cache, key, status, *fresh);
         changed = true;

@@ -107,6 +107,9 @@ using HashCache = std::map<std::string, HashCacheValue>;
 std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
                                                   std::error_code& ec);
 
+// The same of an open file, read from its first byte.
+std::optional<std::string> _calculer_hash_descripteur(int fd, const Checkpoint& checkpoint, std::error_code& ec);
+
 // The cache read from CACHE_HASHES_FILE(); empty when the file is missing,
 // unreadable, not UTF-8, not JSON or not an object. A damaged file is moved
 // aside (sorting::move_aside_damaged) and logged rather than left for the
@@ -142,5 +145,10 @@ void hash_cache_update(HashCache& cache, const std::string& key, const FileStatu
 std::optional<std::string> hash_cache_apply(HashCache& cache, const std::string& key, const fs::path& path,
                                             const FileStatus& status, const Checkpoint& checkpoint, bool& changed,
                                             std::error_code& ec);
+// The same for a file already open, whose `status` was taken from its
+// descriptor: the hash, when one is needed, is read from that descriptor.
+std::optional<std::string> hash_cache_apply_descripteur(HashCache& cache, const std::string& key, int fd,
+                                                        const FileStatus& status, const Checkpoint& checkpoint,
+                                                        bool& changed, std::error_code& ec);
 
 }  // namespace quenza::sorting

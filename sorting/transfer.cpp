@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace quenza::sorting {
@@ -140,18 +142,16 @@ FsStatus already_exists(const fs::path& p) {
     return FsStatus::failure(FsErrorKind::AlreadyExists, p.string(), std::make_error_code(std::errc::file_exists));
 }
 
-// Writes the bytes of `source` into the fresh temporary `temp`, with the
-// source's times and permission bits, forced to the disk. `source_digest`
-// receives the SHA-256 of the bytes read from the source, so that a move
-// can check its copy without reading the source twice. On any failure the
-// temporary is gone; on success the caller owns it.
-FsStatus write_temporary(const fs::path& source, const fs::path& temp, const Checkpoint& checkpoint,
+// Writes the bytes of the open `source` into the fresh temporary `temp`,
+// with the source's times and permission bits, forced to the disk.
+// `source_digest` receives the SHA-256 of the bytes read from the source,
+// so that a move can check its copy without reading the source twice. On
+// any failure the temporary is gone; on success the caller owns it.
+FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, const Checkpoint& checkpoint,
                          std::string* source_digest) {
-    Fd in;
     Fd out;
     bool temp_created = false;
     auto fail = [&](FsStatus st) {
-        in.reset();
         out.reset();
         if (temp_created) {
             ::unlink(temp.c_str());
@@ -159,17 +159,14 @@ FsStatus write_temporary(const fs::path& source, const fs::path& temp, const Che
         return st;
     };
 
-    in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) {
-        if (errno == ENOENT) {
-            return fail(not_found(source));
-        }
-        return fail(FsStatus::from_os(last_error(), source.string()));
+    if (!source.lisible()) {
+        return fail(FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), source.chemin().string()));
     }
-    struct stat src_st {};
-    if (::fstat(in.fd, &src_st) != 0) {
-        return fail(FsStatus::from_os(last_error(), source.string()));
+    // From the first byte, whatever read the descriptor before.
+    if (::lseek(source.fd(), 0, SEEK_SET) < 0) {
+        return fail(FsStatus::from_os(last_error(), source.chemin().string()));
     }
+    const struct stat& src_st = source.etat();
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included.
     out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -196,9 +193,9 @@ FsStatus write_temporary(const fs::path& source, const fs::path& temp, const Che
             return fail(FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
                                           std::make_error_code(std::errc::interrupted)));
         }
-        ssize_t n = read_full(in.fd, buf, COPY_BLOCK_SIZE);
+        ssize_t n = read_full(source.fd(), buf, COPY_BLOCK_SIZE);
         if (n < 0) {
-            return fail(FsStatus::from_os(last_error(), source.string()));
+            return fail(FsStatus::from_os(last_error(), source.chemin().string()));
         }
         if (n == 0) {
             break;
@@ -227,14 +224,13 @@ FsStatus write_temporary(const fs::path& source, const fs::path& temp, const Che
     if (::futimens(out.fd, times) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
-    _conserver_date_creation(source, temp);
+    _conserver_date_creation(source.chemin(), temp);
     if (::fsync(out.fd) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     if (out.reset() != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
-    in.reset();
 
     if (ctx) {
         unsigned char digest[EVP_MAX_MD_SIZE];
@@ -254,12 +250,9 @@ FsStatus rename_failure(std::error_code ec, const fs::path& from, const fs::path
     return rename_status(ec, to);
 }
 
-// The copy proper, on absolute paths.
-FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint) {
+// The copy proper, from an open source to an absolute destination.
+FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, const Checkpoint& checkpoint) {
     std::error_code ec;
-    if (!fs::is_regular_file(source, ec)) {
-        return not_found(source);
-    }
     if (fs::exists(destination, ec)) {
         return already_exists(destination);
     }
@@ -289,6 +282,133 @@ FsStatus copy_impl(const fs::path& source, const fs::path& destination, const Ch
     // The folder is not synced here: its caller does, once per folder for a
     // whole run of copies.
     return FsStatus::success();
+}
+
+// A rename on one volume moved whatever held the source's name: unless that
+// is the file opened, it is another entry put there since (a link, another
+// file), which goes back to its name.
+FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination) {
+    if (source.est_a(destination)) {
+        return FsStatus::success();
+    }
+    if (std::error_code ec = platform::rename_no_replace(destination, source.chemin())) {
+        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), ec);
+    }
+    return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+}
+
+// Deletes the source of a finished cross-volume move, but only the file
+// that was copied. A check of the name followed by its deletion would let
+// another entry take the name in between, so the name is first moved aside
+// to a temporary beside it in one step: whatever held it then is what is
+// judged, deleted when it is the copied file and put back otherwise (both
+// files then stay, as when a deletion fails).
+FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) {
+    if (const TransferFaults* f = faults(); f && f->delete_source) {
+        if (std::error_code ec = f->delete_source(src)) {
+            return FsStatus::from_os(ec, src.string());
+        }
+    }
+    const fs::path aside = temp_path_for(src);
+    if (std::error_code ec = platform::rename_no_replace(src, aside)) {
+        return FsStatus::from_os(ec, src.string());
+    }
+    if (!copied.est_a(aside)) {
+        const std::error_code back = platform::rename_no_replace(aside, src);
+        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + src.string(), back);
+    }
+    // No chmod-and-retry: on POSIX the right to delete a file belongs to its
+    // folder.
+    if (::unlink(aside.c_str()) != 0) {
+        const std::error_code ec = last_error();
+        (void)platform::rename_no_replace(aside, src);
+        return FsStatus::from_os(ec, src.string());
+    }
+    return FsStatus::success();
+}
+
+// The move proper, from an open source to an absolute destination.
+// `same_volume` is the answer already known, if any.
+FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
+                   const Checkpoint& checkpoint, std::optional<bool> same_volume) {
+    const fs::path& src = source.chemin();
+    const fs::path destination_dir = dst.parent_path();
+    if (FsStatus st = prepare_folder(destination_dir); !st) {
+        return st;
+    }
+    // One look at the destination's own entry: a link (dangling or not) is
+    // refused, anything else there already exists.
+    if (struct stat dst_st {}; ::lstat(dst.c_str(), &dst_st) == 0) {
+        if (S_ISLNK(dst_st.st_mode)) {
+            return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+        }
+        return already_exists(dst);
+    }
+
+    if (same_volume.value_or(_meme_volume(src, destination_dir))) {
+        std::error_code rec = checked_rename(src, dst);
+        if (!rec) {
+            return check_arrival(source, dst);
+        }
+        if (!_erreur_autre_disque(rec)) {
+            return rename_failure(rec, src, dst);
+        }
+        // Another disk after all: the verified copy below covers it, its
+        // check resting on the source bytes the copy reads.
+    }
+
+    // A source opened only to be renamed is opened again for reading, and
+    // must still be the same file.
+    const SourceOuverte* lue = &source;
+    SourceOuverte relue;
+    if (!source.lisible()) {
+        const SignatureSource ouverte = source.signature();
+        if (FsStatus st = SourceOuverte::ouvrir(src, &ouverte, true, relue); !st) {
+            return st;
+        }
+        lue = &relue;
+    }
+
+    // One temporary, straight from the source: its name is short, so every
+    // name the destination can hold can be moved there.
+    const fs::path temp = temp_path_for(dst);
+    std::string source_digest;
+    if (FsStatus st = write_temporary(*lue, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
+        return st;
+    }
+    auto fail = [&](FsStatus st) {
+        ::unlink(temp.c_str());
+        return st;
+    };
+    temp_complete_seam(temp, dst);
+    // Every cross-volume move is verified: against the caller's hash when it
+    // holds one, else against the bytes the copy read from the source.
+    const std::string& reference = expected_hash.empty() ? source_digest : expected_hash;
+    std::error_code hec;
+    std::optional<std::string> copied = _calculer_hash_fichier(temp, checkpoint, hec);
+    if (hec) {
+        return fail(FsStatus::from_os(hec, temp.string()));
+    }
+    if (!copied || *copied != reference) {
+        return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
+    }
+    // The source's name no longer holds the file copied: the copy is
+    // dropped, the file itself is untouched wherever it now is.
+    if (!lue->est_a(src)) {
+        return fail(FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE));
+    }
+    if (entry_exists(dst)) {
+        return fail(already_exists(dst));
+    }
+    if (std::error_code rec = checked_rename(temp, dst)) {
+        return fail(rename_status(rec, dst));
+    }
+    // The source goes only once its new place is known to survive a power
+    // cut; otherwise both stay and the caller hears of it.
+    if (std::error_code sec = _synchroniser_dossier_copies(destination_dir)) {
+        return FsStatus::from_os(sec, destination_dir.string());
+    }
+    return delete_copied_source(*lue, src);
 }
 
 }  // namespace
@@ -397,8 +517,80 @@ void _conserver_date_creation(const fs::path& source, const fs::path& destinatio
     }
 }
 
+SignatureSource SignatureSource::de_stat(const struct ::stat& st) {
+    return SignatureSource{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::int64_t>(st.st_size),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+SourceOuverte::~SourceOuverte() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+SourceOuverte::SourceOuverte(SourceOuverte&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      lisible_(other.lisible_),
+      chemin_(std::move(other.chemin_)),
+      etat_(other.etat_) {}
+
+SourceOuverte& SourceOuverte::operator=(SourceOuverte&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        lisible_ = other.lisible_;
+        chemin_ = std::move(other.chemin_);
+        etat_ = other.etat_;
+    }
+    return *this;
+}
+
+FsStatus SourceOuverte::ouvrir(const fs::path& chemin, const SignatureSource* attendue, bool lecture,
+                               SourceOuverte& out) {
+    out = SourceOuverte();
+    const fs::path abs = chemin_absolu(chemin);
+    if (abs.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, chemin.string());
+    }
+    // Non-blocking: a lease held by another program answers at once rather
+    // than after the lease's break time, and a pipe put in the file's place
+    // never waits for a writer.
+    const int flags = lecture ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(abs.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(abs);
+        }
+        return FsStatus::from_os(last_error(), abs.string());
+    }
+    SourceOuverte s;
+    s.fd_ = fd;
+    s.lisible_ = lecture;
+    s.chemin_ = abs;
+    if (::fstat(fd, &s.etat_) != 0) {
+        return FsStatus::from_os(last_error(), abs.string());
+    }
+    if (!S_ISREG(s.etat_.st_mode)) {
+        return not_found(abs);
+    }
+    if (attendue && s.signature() != *attendue) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    out = std::move(s);
+    return FsStatus::success();
+}
+
+bool SourceOuverte::est_a(const fs::path& p) const {
+    struct stat st {};
+    return fd_ >= 0 && ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == etat_.st_dev &&
+           st.st_ino == etat_.st_ino;
+}
+
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint) {
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue) {
     fs::path src = chemin_absolu(source);
     fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -407,11 +599,16 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return copy_impl(src, dst, checkpoint);
+    SourceOuverte ouverte;
+    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
+        return st;
+    }
+    return copy_open(ouverte, dst, checkpoint);
 }
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
-                                    const std::string& expected_hash, const Checkpoint& checkpoint) {
+                                    const std::string& expected_hash, const Checkpoint& checkpoint,
+                                    const SignatureSource* attendue) {
     const fs::path src = chemin_absolu(source);
     const fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -420,70 +617,26 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(src, ec)) {
-        return not_found(src);
-    }
-    const fs::path destination_dir = dst.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir); !st) {
+    // A rename needs no right to read the file: only a move to another
+    // volume opens it for reading.
+    const bool same_volume = _meme_volume(src, dst.parent_path());
+    SourceOuverte ouverte;
+    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
         return st;
     }
-    // One look at the destination's own entry: a link (dangling or not) is
-    // refused, anything else there already exists.
-    if (struct stat dst_st {}; ::lstat(dst.c_str(), &dst_st) == 0) {
-        if (S_ISLNK(dst_st.st_mode)) {
-            return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
-        }
-        return already_exists(dst);
-    }
+    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume);
+}
 
-    if (_meme_volume(src, destination_dir)) {
-        std::error_code rec = checked_rename(src, dst);
-        if (!rec) {
-            return FsStatus::success();
-        }
-        if (!_erreur_autre_disque(rec)) {
-            return rename_failure(rec, src, dst);
-        }
-        // Another disk after all: the verified copy below covers it, its
-        // check resting on the source bytes the copy reads.
+FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
+                                    const std::string& expected_hash, const Checkpoint& checkpoint) {
+    const fs::path dst = chemin_absolu(destination);
+    if (!source.ouverte()) {
+        return not_found(source.chemin());
     }
-
-    // One temporary, straight from the source: its name is short, so every
-    // name the destination can hold can be moved there.
-    const fs::path temp = temp_path_for(dst);
-    std::string source_digest;
-    if (FsStatus st = write_temporary(src, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
-        return st;
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    auto fail = [&](FsStatus st) {
-        ::unlink(temp.c_str());
-        return st;
-    };
-    temp_complete_seam(temp, dst);
-    // Every cross-volume move is verified: against the caller's hash when it
-    // holds one, else against the bytes the copy read from the source.
-    const std::string& reference = expected_hash.empty() ? source_digest : expected_hash;
-    std::error_code hec;
-    std::optional<std::string> copied = _calculer_hash_fichier(temp, checkpoint, hec);
-    if (hec) {
-        return fail(FsStatus::from_os(hec, temp.string()));
-    }
-    if (!copied || *copied != reference) {
-        return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
-    }
-    if (entry_exists(dst)) {
-        return fail(already_exists(dst));
-    }
-    if (std::error_code rec = checked_rename(temp, dst)) {
-        return fail(rename_status(rec, dst));
-    }
-    // The source goes only once its new place is known to survive a power
-    // cut; otherwise both stay and the caller hears of it.
-    if (std::error_code sec = _synchroniser_dossier_copies(destination_dir)) {
-        return FsStatus::from_os(sec, destination_dir.string());
-    }
-    return _supprimer_source_apres_copie(src);
+    return move_open(source, dst, expected_hash, checkpoint, std::nullopt);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

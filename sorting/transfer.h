@@ -4,15 +4,20 @@
 // the bytes go to a hidden temporary beside the target, are forced to disk
 // and take the target's name by a rename that never replaces a file; a move
 // deletes its source only once the file is complete and verified at its new
-// place.
+// place. The source is opened once, never through a link, and every byte
+// copied or hashed is read from that one descriptor; a renamed name is
+// checked to hold the file that was opened.
 
 #include "sorting/checkpoint.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace quenza::sorting {
 
@@ -24,8 +29,13 @@ inline constexpr const char* MSG_CHEMIN_AVEC_LIEN = "Le chemin de destination co
 inline constexpr const char* MSG_DESTINATION_LIEN = "La destination est un lien symbolique.";
 inline constexpr const char* MSG_COPIE_INTERROMPUE = "Copie interrompue par l'opération.";
 inline constexpr const char* MSG_VERIFICATION_ECHOUEE = "La vérification SHA-256 du fichier copié a échoué.";
+inline constexpr const char* MSG_SOURCE_CHANGEE = "Le fichier source a été remplacé avant son transfert.";
 
-enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Unreachable, Other };
+// SourceChanged: the source's name now holds another file than the one the
+// caller decided on (nothing was transferred; an entry renamed by mistake
+// was put back). Unreachable: the root folder of the operation, or the file
+// system behind it, is gone (a share unmounted or cut off).
+enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Other, SourceChanged, Unreachable };
 
 // Outcome of a file-store operation. On failure `message` is the path for a
 // not-found or already-exists error, the program's own text for the link,
@@ -57,6 +67,56 @@ fs::path temp_path_for(const fs::path& destination);
 // What every temporary of `destination` is named up to its hex digits.
 std::string temp_name_start(const fs::path& destination);
 
+// The file a caller decided to transfer: device, inode, size and
+// modification time of one lstat of a regular file.
+struct SignatureSource {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+
+    bool operator==(const SignatureSource&) const = default;
+    static SignatureSource de_stat(const struct ::stat& st);
+};
+
+// The source of a transfer, opened once by its name without following a
+// link and found, by the descriptor's own status, to be a regular file and
+// (when one is given) the file the caller decided on. The transfer reads
+// only through this descriptor and tells by it whether a name still holds
+// that file. Closed when destroyed.
+class SourceOuverte {
+public:
+    SourceOuverte() = default;
+    ~SourceOuverte();
+    SourceOuverte(SourceOuverte&& other) noexcept;
+    SourceOuverte& operator=(SourceOuverte&& other) noexcept;
+    SourceOuverte(const SourceOuverte&) = delete;
+    SourceOuverte& operator=(const SourceOuverte&) = delete;
+
+    // `lecture`: opened for reading (a copy, a hash); otherwise a path
+    // descriptor that reads nothing, for a rename, which needs no right to
+    // read the file. NotFound when nothing or no regular file is there (a
+    // link, a folder); SourceChanged when it is another file than
+    // `attendue`; an OS error otherwise (a read refused, a lease held by
+    // another program).
+    static FsStatus ouvrir(const fs::path& chemin, const SignatureSource* attendue, bool lecture, SourceOuverte& out);
+
+    bool ouverte() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    bool lisible() const { return lisible_; }
+    const fs::path& chemin() const { return chemin_; }
+    const struct ::stat& etat() const { return etat_; }
+    SignatureSource signature() const { return SignatureSource::de_stat(etat_); }
+    // The entry at `p` (not followed) is this very file.
+    bool est_a(const fs::path& p) const;
+
+private:
+    int fd_ = -1;
+    bool lisible_ = false;
+    fs::path chemin_;
+    struct ::stat etat_ {};
+};
+
 // Copies `source` to `destination`, which must not exist. Missing folders are
 // created, but never through a link. The checkpoint runs before every 1 MiB
 // block (an empty one never stops). The copy keeps the source's access and
@@ -66,8 +126,10 @@ std::string temp_name_start(const fs::path& destination);
 // makes the new name durable with `_synchroniser_dossier_copies` (a sort
 // does it once per folder rather than once per file: the source stays
 // where it is until then).
+// The source is opened once without following a link (a link is refused as
+// no regular file) and, when `attendue` is given, must be that file.
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint);
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
@@ -76,7 +138,19 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
 // destination, the folder synced, and only then the source deleted. Any failure before the
 // final rename leaves the source in place and no temporary; a failure to
 // delete the source leaves both files and is reported.
+//
+// The source is opened once without following a link and, when `attendue`
+// is given, must be that file. After a rename on one volume the new entry
+// must be the file opened: anything else (a link or another file put in its
+// place meanwhile) is renamed back and SourceChanged reported. Across
+// volumes the source is deleted only while its name still holds the file
+// that was copied.
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
+                                    const std::string& expected_hash, const Checkpoint& checkpoint,
+                                    const SignatureSource* attendue = nullptr);
+// The same from a source already open (for reading, unless it is known to
+// stay on its volume).
+FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint);
 
 // Same drive part and same volume identifier; in doubt false (which sends a

@@ -1,8 +1,10 @@
 #include "app/application_shell.h"
 #include "operations/damaged_files.h"
 #include "operations/undo_store.h"
+#include "pages/history_data.h"
 #include "platform/text_format.h"
 #include "sorting/durable_write.h"
+#include "sorting/settings.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -606,6 +609,59 @@ TEST(DamagedFilesAlert, EachFileIsAParagraphInTheWordsOfItsKindInEveryLanguage) 
                       format_text(texts::texte(lang, "data_damaged_undo_record"),
                                   {{"fichier", "/d/undo_details.json.endommage-20250101-101011"}}));
         EXPECT_EQ(a.message.find('{'), std::string::npos) << "every placeholder filled";
+    }
+    EXPECT_EQ(texts::missing_texts(), (std::set<std::pair<std::string, std::string>>{}));
+}
+
+// A record of the last sort of which nothing can be read offers no Undo, and
+// its notice says what was kept and what the user can do instead; one that
+// still describes a file to put back keeps speaking of Undo.
+TEST(DamagedFilesAlert, AnUndoRecordOfWhichNothingReadsNeverPromisesUndo) {
+    struct Row {
+        const char* name;
+        std::string content;
+        bool undo_offered;
+    };
+    Json entry = {{"id", "e1"},           {"operation_id", "op1"}, {"source", "/s/a.jpg"},
+                  {"destination", "/d/a.jpg"}, {"hash", "ab"},      {"size", 3},
+                  {"status", "committed"}};
+    std::string half = dump_json(Json::array({entry}));
+    half.resize(half.rfind(']'));
+    while (!half.empty() && (half.back() == '\n' || half.back() == ' ')) half.pop_back();
+    const std::vector<Row> rows = {
+        {"not JSON", "{", false},
+        {"empty", "", false},
+        {"only undone entries readable",
+         [&] {
+             Json undone = entry;
+             undone["status"] = "undone";
+             std::string t = dump_json(Json::array({undone}));
+             t.resize(t.rfind(']'));
+             while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+             return t + ",\n  {\n    \"id\": \n  }\n]";
+         }(),
+         false},
+        {"one entry still readable", half + ",\n  {\n    \"id\": \n  }\n]", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir data;
+        test::ScopedEnv env("LOCALAPPDATA", data.path().string());
+        operations::forget_damaged_data_files();
+        fs::create_directories(quenza::UNDO_DETAILS_FILE().parent_path());
+        std::ofstream(quenza::UNDO_DETAILS_FILE(), std::ios::binary) << r.content;
+        EXPECT_EQ(pages::bouton_undo_actif_enregistre(false), r.undo_offered);
+        const std::vector<operations::DamagedDataFile> told = operations::take_damaged_data_files();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].nothing_to_undo, !r.undo_offered);
+        ASSERT_FALSE(told[0].moved_aside.empty());
+        for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
+            const AlerteFichiersEndommages a = texte_alerte_fichiers_endommages(lang, told);
+            const char* key = r.undo_offered ? "data_damaged_undo_record" : "data_damaged_undo_record_unreadable";
+            EXPECT_EQ(a.message, format_text(texts::texte(lang, key), {{"fichier", told[0].moved_aside.string()}}))
+                << lang.str();
+        }
+        operations::forget_damaged_data_files();
     }
     EXPECT_EQ(texts::missing_texts(), (std::set<std::pair<std::string, std::string>>{}));
 }

@@ -453,7 +453,7 @@ TEST(OrganiseRules, DateChoicesAndStepTexts) {
 
 struct JournalCase {
     const char* name;
-    enum Kind { None, Interrupted, Garbage, Throwing } kind;
+    enum Kind { None, Interrupted, Garbage, Throwing, Empty } kind;
     bool alert;
     bool promises_undo;
     bool set_aside;
@@ -486,6 +486,9 @@ TEST_P(StartJournalTest, GivesTheWarningJournalAndUndoStateOfWhatWasFound) {
                   {"mtime_ns", 1},
                   {"timestamp", "2024-01-01T00:00:00"}};
         ASSERT_TRUE(operations::_append_undo_journal(e, "committed"));
+    } else if (jc.kind == JournalCase::Empty) {
+        // A sort killed before its first line: the journal is there, empty.
+        std::ofstream(journal).flush();
     } else if (jc.kind == JournalCase::Garbage || jc.kind == JournalCase::Throwing) {
         std::ofstream(journal) << "not a journal line\n{{{\n";
     }
@@ -503,6 +506,10 @@ TEST_P(StartJournalTest, GivesTheWarningJournalAndUndoStateOfWhatWasFound) {
     if (jc.alert) {
         EXPECT_EQ(alerts_[0].titre, "Opération interrompue");
         EXPECT_EQ(alerts_[0].message.find("avec Annuler") != std::string::npos, jc.promises_undo);
+        if (jc.kind == JournalCase::Empty) {
+            // True: nothing was moved, so nothing needs putting back.
+            EXPECT_EQ(alerts_[0].message, texts::texte(texts::FR, "recovery_nothing_to_put_back"));
+        }
     }
     // The journal is gone in every case; an unreadable one is never deleted
     // but kept aside under a dated name the warning gives.
@@ -528,7 +535,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(JournalCase{"none", JournalCase::None, false, false, false, "disabled"},
                       JournalCase{"interrupted", JournalCase::Interrupted, true, true, false, "normal"},
                       JournalCase{"garbage", JournalCase::Garbage, true, false, true, "disabled"},
-                      JournalCase{"throwing", JournalCase::Throwing, true, false, true, "disabled"}),
+                      JournalCase{"throwing", JournalCase::Throwing, true, false, true, "disabled"},
+                      JournalCase{"empty", JournalCase::Empty, true, false, false, "disabled"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {

@@ -133,6 +133,43 @@ TEST(ActivityGrouping, DaysInFirstAppearanceWithTheirCountsBlocksAndRoots) {
     EXPECT_TRUE(vide.jours.empty() && vide.ordre.empty() && vide.bloques_ids.empty());
 }
 
+TEST(ActivityGrouping, AnUndoneEntryIsFiledAgainOnceANewerEntryTookItsFileBackAfterTheUndo) {
+    const auto remise = [](const std::string& id, std::optional<bool> bloque, const std::string& restaure,
+                           const std::string& annule_le) {
+        ActivityEntry e = annulee(entree(id, "2025-06-30T09:00:00", "f", "/d/f", "/d"), bloque, restaure);
+        e.annule_le = annule_le;
+        return e;
+    };
+    const auto prise = [](const std::string& id, const std::string& t, const std::string& src) {
+        ActivityEntry e = entree(id, t, "f", "/d/f", "/d");
+        e.src = src;
+        return e;
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<ActivityEntry> journal;
+        std::unordered_set<std::string> attendus;
+    };
+    const std::vector<Cas> cas = {
+        {"released and filed again", {prise("n", "2025-06-30T11:30:00", "/w/a"), remise("o", false, "/w/a", "2025-06-30T11:00:00")}, {"o"}},
+        {"released, not filed yet", {prise("n", "2025-06-30T11:30:00", "/w/b"), remise("o", false, "/w/a", "2025-06-30T11:00:00")}, {}},
+        {"still blocked", {prise("n", "2025-06-30T11:30:00", "/w/a"), remise("o", true, "/w/a", "2025-06-30T11:00:00")}, {}},
+        {"filed before the undo", {prise("n", "2025-06-30T10:30:00", "/w/a"), remise("o", false, "/w/a", "2025-06-30T11:00:00")}, {}},
+        {"an older filing is no refiling", {remise("o", false, "/w/a", "2025-06-30T11:00:00"), prise("n", "2025-06-30T11:30:00", "/w/a")}, {}},
+        {"put back under a free name and filed from it",
+         {prise("n", "2025-06-30T11:30:00", "/w/a (2)"), remise("o", false, "/w/a (2)", "2025-06-30T11:00:00")}, {"o"}},
+        {"undone and filed again twice",
+         {prise("n2", "2025-06-30T11:50:00", "/w/a"), remise("n1", false, "/w/a", "2025-06-30T11:40:00"),
+          remise("o", false, "/w/a", "2025-06-30T11:00:00")},
+         {"n1", "o"}},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(ids_ranges_a_nouveau(c.journal), c.attendus) << c.nom;
+        EXPECT_EQ(grouper_activite(c.journal, [](const std::string&) { return true; }).ranges_a_nouveau, c.attendus)
+            << c.nom;
+    }
+}
+
 TEST(ActivityRows, TheFolderShownIsRelativeToTheRoot) {
     struct Row {
         const char* name;
@@ -196,6 +233,60 @@ TEST_F(Activite, TheCardShowsTotalsButtonsAndTheLatestEntries) {
     ASSERT_EQ(auto_hote_.alertes.size(), 1u);
     EXPECT_NE(auto_hote_.alertes[0].message.find("\u2022 facture.pdf"), std::string::npos);
     EXPECT_EQ(auto_hote_.alertes[0].message.find("song.mp3"), std::string::npos);
+}
+
+// Files filed, undone, sorted again and filed again by the engine itself:
+// each counts once, as filed, and its old entry says it was filed again.
+TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) {
+    auto decalage = std::make_shared<std::chrono::steady_clock::duration>();
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+    AutoHorloge h;
+    h.locale = [] { return *SortDate::from_parts(2025, 6, 30, 12, 0, 0); };
+    h.stable = [decalage, t0] { return t0 + *decalage; };
+    const fs::path d = dir_ / "D";
+    fs::create_directories(d);
+    auto_hote_.cfg.actif = true;
+    auto_hote_.cfg.dossiers = {w_.string()};
+    auto_hote_.cfg.destination = d.string();
+    moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
+    moteur_->_auto_initialiser_etat();
+    const auto passe = [&] {
+        moteur_->_auto_traiter();
+        ASSERT_TRUE(test::AutoEngineFixture::pomper([&] { return !moteur_->_auto_travail_en_cours; }));
+    };
+    passe();
+    dir_.write("W/a.txt", "a");
+    dir_.write("W/b.txt", "b");
+    passe();
+    *decalage += std::chrono::seconds(31);
+    passe();
+    ASSERT_EQ(moteur_->_auto_activite.size(), 2u);
+    std::vector<std::string> ids;
+    for (const auto& e : moteur_->_auto_activite) ids.push_back(e.id_texte());
+    moteur_->_ent_lancer_annulation(ids);
+    ASSERT_TRUE(test::AutoEngineFixture::pomper([&] { return !moteur_->_auto_annulation_en_cours; }));
+    ASSERT_TRUE(fs::exists(w_ / "a.txt"));
+
+    const VueActivite avant = construire();
+    EXPECT_EQ(avant.total.lock()->cget("text").to_text(),
+              "0 fichier(s) rangé(s) aujourd\u2019hui   \u00B7   Sur les 90 derniers jours : 2 rangé(s), 2 annulé(s).");
+    moteur_->_ent_ranger_a_nouveau();
+    passe();
+    ASSERT_FALSE(fs::exists(w_ / "a.txt"));
+    ASSERT_FALSE(fs::exists(w_ / "b.txt"));
+    ASSERT_EQ(moteur_->_auto_activite.size(), 4u);
+
+    const VueActivite v = construire();
+    EXPECT_EQ(v.total.lock()->cget("text").to_text(),
+              "2 fichier(s) rangé(s) aujourd\u2019hui   \u00B7   Sur les 90 derniers jours : 2 rangé(s), 0 annulé(s).");
+    const auto lignes = textes(v.zone_derniers.lock());
+    ASSERT_EQ(lignes.size(), 1u + 4u * 3u);
+    EXPECT_EQ(lignes[3], "\u21B6  Annuler");
+    EXPECT_EQ(lignes[6], "\u21B6  Annuler");
+    EXPECT_EQ(lignes[9], "Annulé · rangé à nouveau");
+    EXPECT_EQ(lignes[12], "Annulé · rangé à nouveau");
+    EXPECT_EQ(bouton(v, "\u21B6  Tout annuler (2)")->cget("state").to_text(), "normal");
+    EXPECT_EQ(bouton(v, "\u21BB  Ranger à nouveau les fichiers annulés (0)")->cget("state").to_text(), "disabled");
 }
 
 TEST_F(Activite, WhileAnUndoRunsEveryActionIsDisabledUnderItsBanner) {

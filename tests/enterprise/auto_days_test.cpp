@@ -298,6 +298,12 @@ TEST(DayDetails, TheListTextFollowsItsLayoutToTheByte) {
         "5. [Rangé]    e.txt\n   Depuis : /w/e.txt\n   \u2192 Vers : /d/Docs/e.txt\n\n";
     EXPECT_EQ(texte_details_jour(txt, {rangee, bloquee, liberee, sans_t, court}), attendu);
     EXPECT_EQ(texte_details_jour(txt, {}), "");
+    // Once a newer entry filed it again, the released one says so; a
+    // blocked one in the set is still undone.
+    EXPECT_EQ(texte_details_jour(txt, {liberee, bloquee}, {"3", "2"}),
+              "1. [Annulé \u00B7 rangé à nouveau]  08:30  c.txt\n   Depuis : /w/c.txt\n"
+              "   \u2192 Vers : /d/Docs/c.txt\n\n"
+              "2. [Annulé]  09:00  b.txt\n   Depuis : /w/b.txt\n   \u2192 Vers : /d/Docs/b.txt\n\n");
 }
 
 TEST_F(Journees, TheViewButtonOpensTheDaysListInAWindowOfItsOwn) {

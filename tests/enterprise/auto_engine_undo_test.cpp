@@ -293,6 +293,43 @@ TEST(AutoEngineSortAgain, ReleasedFilesAreFiledAtTheNextPassWithoutANewWait) {
     EXPECT_EQ(f.engine->_auto_activite.size(), 5u);
 }
 
+// The batch that files what sort again or the offer released is shown at
+// once, as its notification is; an ordinary arrival keeps the page's
+// deferred refresh.
+TEST(AutoEngineSortAgain, TheBatchAnActionBroughtForwardRefreshesThePageAtOnce) {
+    AutoEngineFixture f;
+    f.dir.write("W/there.txt", "was there");
+    deposer_et_ranger(f, {{"a.txt", "a"}});
+    ASSERT_EQ(f.engine->_auto_activite.size(), 1u);
+    ASSERT_TRUE(fs::exists(f.w / "there.txt")) << "already there, not filed";
+    EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "lot"), 1);
+    EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "lot_action"), 0);
+
+    f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+    ASSERT_TRUE(finir(f));
+    f.host.evenements.clear();
+    f.engine->_ent_ranger_a_nouveau();
+    f.passe();
+    ASSERT_FALSE(fs::exists(f.w / "a.txt"));
+    EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"page", "lot_action"}));
+    EXPECT_EQ(f.engine->_auto_compte_aujourdhui(), 1) << "what the page shows at once";
+
+    f.host.evenements.clear();
+    f.engine->_auto_ranger_existants({f.w.string()});
+    f.passe();
+    ASSERT_FALSE(fs::exists(f.w / "there.txt"));
+    EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"lot_action"}));
+
+    // The next arrival is an ordinary batch again.
+    f.host.evenements.clear();
+    f.dir.write("W/later.txt", "later");
+    f.passe();
+    f.avancer(31);
+    f.passe();
+    ASSERT_FALSE(fs::exists(f.w / "later.txt"));
+    EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"lot"}));
+}
+
 TEST(AutoEngineUndo, AnUndoCutOffIsSettledAtTheNextStart) {
     AutoEngineFixture f;
     deposer_et_ranger(f, {{"a.txt", "alpha"}});
@@ -318,6 +355,74 @@ TEST(AutoEngineUndo, AnUndoCutOffIsSettledAtTheNextStart) {
     f.avancer(40);
     f.passe();
     EXPECT_TRUE(fs::exists(f.w / "a.txt")) << "a file put back before the crash is not filed again";
+}
+
+// The journal is damaged while the program is closed, after an undo put a
+// file back: the file stays where the user put it. When every entry still
+// reads, the undone ones come back and what arrived meanwhile is filed as
+// usual; when some of the journal is lost, whatever stands in the watched
+// folder at start counts as already there.
+TEST(AutoEngineUndo, AFilePutBackStaysPutWhenTheJournalIsDamaged) {
+    struct Cas {
+        const char* nom;
+        std::function<std::string(const std::string&)> abimer;
+        bool nouveau_range;
+    };
+    const std::vector<Cas> cas = {
+        {"cut after its last entry", [](const std::string& j) { return j.substr(0, j.size() - 1); }, true},
+        {"another entry damaged",
+         [](const std::string& j) {
+             std::string k = j;
+             const std::size_t p = k.find("\"nom\":\"b.txt\"");
+             k.erase(p + std::string("\"nom\":\"b.txt").size(), 1);
+             return k;
+         },
+         false},
+        {"nothing readable", [](const std::string&) { return std::string("\xff\xfe\x00 damaged"); }, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        AutoEngineFixture f;
+        deposer_et_ranger(f, {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+        ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
+        f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+        ASSERT_TRUE(finir(f));
+        ASSERT_EQ(read_file(f.w / "a.txt"), "alpha");
+        f.engine.reset();
+
+        const fs::path journal = f.host.fichier(RoleFichier::Activite);
+        const std::string abime = c.abimer(read_file(journal));
+        ASSERT_FALSE(parse_json(abime).has_value());
+        f.dir.write(fs::relative(journal, f.dir.path()), abime);
+        // Arrived while the program was closed.
+        f.dir.write("W/n.txt", "new");
+        f.host.alertes.clear();
+        f.creer();
+        ASSERT_EQ(f.host.alertes.size(), 1u) << "the damaged journal is told";
+        EXPECT_EQ(f.host.alertes[0].kind, "warning");
+
+        for (int i = 0; i < 3; ++i) {
+            f.avancer(31);
+            f.passe();
+        }
+        EXPECT_EQ(read_file(f.w / "a.txt"), "alpha") << "the file put back was filed again";
+        EXPECT_EQ(fs::exists(f.w / "n.txt"), !c.nouveau_range);
+        if (c.nouveau_range) {
+            const ActivityEntry* a = par_nom(*f.engine, "a.txt");
+            ASSERT_NE(a, nullptr);
+            EXPECT_TRUE(a->est_bloque());
+            EXPECT_EQ(a->restaure, (f.w / "a.txt").string());
+            EXPECT_EQ(par_nom(*f.engine, "b.txt"), nullptr) << "a filed entry is not taken from a damaged file";
+        }
+        // Started again, the engine keeps it where it is.
+        f.engine.reset();
+        f.creer();
+        f.avancer(31);
+        f.passe();
+        f.avancer(31);
+        f.passe();
+        EXPECT_EQ(read_file(f.w / "a.txt"), "alpha") << "after a second start";
+    }
 }
 
 // A child runs an undo and is killed at the k-th step that matters; the

@@ -41,7 +41,8 @@ public:
     std::vector<enterprise::AutoSortSettings> sauvees;
     std::vector<Alerte> alertes;
     std::vector<std::pair<std::string, std::string>> notifications;
-    std::vector<std::string> evenements;  // "page", "lot", "tray", "demarrage", "alerte"
+    // "page", "lot", "lot_action", "tray", "demarrage", "alerte"
+    std::vector<std::string> evenements;
     std::deque<std::string> choix;
     std::string equipe;
     bool operation = false;
@@ -71,6 +72,7 @@ public:
     bool controle_operation() const override { return true; }
     void reconstruire_page() override { evenements.push_back("page"); }
     void rafraichir_apres_lot() override { evenements.push_back("lot"); }
+    void rafraichir_apres_action() override { evenements.push_back("lot_action"); }
     void notifier(const std::string& titre, const std::string& texte) override {
         notifications.emplace_back(titre, texte);
     }

@@ -470,3 +470,33 @@ TEST(UndoMessage, TwelveProblemsAreListedAndTheRestCounted) {
         EXPECT_EQ(lignes.back(), en["act_ctrlz"].get<std::string>());
     }
 }
+
+// A name at the file system's limit whose place is taken again comes back
+// under a free name that still fits: the stem gives way, whole characters
+// only, the extension stays, and the file at the name is untouched.
+TEST(AutoUndoWorker, ANameAtTheLengthLimitComesBackUnderAFreeNameThatFits) {
+    for (const std::string motif : {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x93\xB7"}) {
+        for (std::size_t octets = 250; octets <= 255; ++octets) {
+            SCOPED_TRACE(std::to_string(octets) + " bytes of " + motif);
+            std::string nom;
+            while (nom.size() + motif.size() + 4 <= octets) nom += motif;
+            while (nom.size() + 4 < octets) nom += 'y';
+            const std::string stem = nom;
+            nom += ".txt";
+            Fixture f;
+            ActivityEntry e = f.range("a1", nom, "filed");
+            f.dir.write(fs::relative(f.w / nom, f.dir.path()), "a new file at the old place");
+            const auto r = _auto_worker_annulation({e}, f.options());
+            ASSERT_EQ(r.size(), 1u);
+            EXPECT_EQ(r[0].etat, Etat::Renomme) << r[0].detail;
+            const std::string rendu = fs::path(r[0].chemin).filename().string();
+            EXPECT_LE(rendu.size(), 255u);
+            ASSERT_GE(rendu.size(), 8u);
+            EXPECT_EQ(rendu.substr(rendu.size() - 8), " (2).txt") << rendu;
+            EXPECT_EQ(stem.rfind(rendu.substr(0, rendu.size() - 8), 0), 0u) << rendu;
+            EXPECT_EQ(read_file(r[0].chemin), "filed");
+            EXPECT_EQ(read_file(f.w / nom), "a new file at the old place");
+            EXPECT_FALSE(fs::exists(*e.dst));
+        }
+    }
+}

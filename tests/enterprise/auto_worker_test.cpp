@@ -2,12 +2,19 @@
 
 #include "enterprise/auto_fixture.h"
 #include "enterprise/auto_wal.h"
+#include "platform/os.h"
 #include "sorting/hash_cache.h"
+#include "sorting/transfer.h"
+#include "support/swap_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace quenza;
@@ -224,4 +231,158 @@ TEST(SonderAcces, AnotherOpenDescriptorMeansOpenNotBusy) {
     EXPECT_EQ(sonder_acces(p), Acces::Libre);
     fs::create_symlink(p, dir / "lien");
     EXPECT_EQ(sonder_acces(dir / "lien"), Acces::Occupe);
+}
+
+namespace {
+
+// What a swap race may leave, and what it must never: the destination holds
+// no link and nothing of the private file; the private file, the link and
+// the chosen file's bytes are all still somewhere. Returns whether the
+// chosen file arrived in the destination.
+bool check_after_swap_race(const fs::path& watched, const fs::path& destination, const fs::path& secret,
+                           const std::string& bait_content, const std::string& secret_content) {
+    std::size_t baits = 0;
+    bool filed = false;
+    for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator(); ++it) {
+        const auto s = fs::symlink_status(it->path());
+        EXPECT_FALSE(fs::is_symlink(s)) << "a link was moved into the destination: " << it->path();
+        if (!fs::is_regular_file(s)) continue;
+        const std::string content = read_file(it->path());
+        EXPECT_NE(content, secret_content) << "the private file reached the destination: " << it->path();
+        if (content == bait_content) {
+            ++baits;
+            filed = true;
+        }
+    }
+    EXPECT_LE(baits, 1u) << "the chosen file arrived twice";
+    const std::size_t in_destination = baits;
+    std::size_t links = 0;
+    for (const auto& e : fs::directory_iterator(watched)) {
+        const auto s = fs::symlink_status(e.path());
+        if (fs::is_symlink(s)) {
+            ++links;
+            EXPECT_EQ(fs::read_symlink(e.path()), secret);
+        } else if (fs::is_regular_file(s) && read_file(e.path()) == bait_content) {
+            ++baits;
+        }
+    }
+    EXPECT_EQ(links, 1u) << "the link left the watched folder";
+    // Once, or, when the name changed in the instant between a verified
+    // copy and the source's deletion, at both places (as when a deletion
+    // fails): never lost.
+    EXPECT_GE(baits, 1u) << "the chosen file is lost";
+    EXPECT_LE(baits - in_destination, 1u);
+    EXPECT_EQ(read_file(secret), secret_content);
+    return filed;
+}
+
+}  // namespace
+
+// Someone who can write a watched folder swaps the file the pass chose with
+// a link to another user's private file, over and over, while the batch
+// files it; on one volume (a rename) and across volumes (a copy).
+TEST(AutoWorker, AFileSwappedWithALinkIsFiledOrLeftButNeverItsTargetNorTheLink) {
+    for (const bool cross_volume : {false, true}) {
+        SCOPED_TRACE(cross_volume ? "across volumes" : "on one volume");
+        AutoLotFixture f;
+        TempDir outside;
+        const std::string secret_content = "PRIVATE: the user's own letter";
+        const std::string bait_content = "bait of the same length, 30 b";
+        const fs::path secret = outside.write("secret.txt", secret_content);
+        fs::path watched = f.w;
+        std::optional<platform::ScopedOsFake> fake;
+        struct Cleanup {
+            fs::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!p.empty()) fs::remove_all(p, ec);
+            }
+        } cleanup;
+        if (cross_volume) {
+            if (const fs::path shm = quenza::test::other_volume_than(f.dir.path()); !shm.empty()) {
+                watched = shm / ("quenza-swap-" + f.dir.path().filename().string());
+                fs::create_directories(watched);
+                cleanup.p = watched;
+            } else {
+                platform::OsFake os;
+                const std::string root = watched.string();
+                os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(root, 0) == 0 ? 1 : 2;
+                };
+                fake.emplace(os);
+            }
+        }
+        OptionsLot options = f.options();
+        options.dossiers_surveilles = {watched.string()};
+        int filed = 0;
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE(round);
+            std::error_code ec;
+            fs::remove_all(f.d, ec);
+            fs::remove_all(f.dir / "data", ec);
+            for (const auto& e : fs::directory_iterator(watched)) fs::remove(e.path());
+            fs::create_directories(f.d);
+            const fs::path bait = watched / "photo.jpg";
+            { std::ofstream(bait, std::ios::binary) << bait_content; }
+            fs::create_symlink(secret, watched / "lien");
+            // The pass chose the file before the race began.
+            const AutoBatchItem item = f.item_de(bait);
+            ResultatLot r;
+            {
+                quenza::test::SwapLoop swap(bait, watched / "lien");
+                ASSERT_TRUE(swap.running());
+                r = _auto_worker_lot({item}, options);
+            }
+            const bool arrived = check_after_swap_race(watched, f.d, secret, bait_content, secret_content);
+            if (!r.faits.empty()) {
+                EXPECT_TRUE(arrived) << "filed, yet not in the destination";
+                EXPECT_EQ(read_file(*r.faits[0].dst), bait_content);
+                ++filed;
+            }
+            if (HasFailure()) break;
+        }
+        EXPECT_GT(filed, 0) << "the race left no chance to file the file at all";
+    }
+}
+
+// The same race stopped at the worst moment, deterministically: the link
+// takes the file's name just before the rename, or once a cross-volume copy
+// is written. The link goes back to its name, nothing of the private file
+// is copied, and the item is looked at again; the file itself is not lost.
+TEST(AutoWorker, ALinkSwappedInAtTheLastMomentIsPutBackAndNeverCopied) {
+    for (const bool cross_volume : {false, true}) {
+        SCOPED_TRACE(cross_volume ? "across volumes" : "on one volume");
+        AutoLotFixture f;
+        TempDir outside;
+        const fs::path secret = outside.write("secret.txt", "PRIVATE");
+        const auto item = f.item("photo.jpg", "the bait");
+        fs::create_symlink(secret, f.w / "lien");
+        std::optional<platform::ScopedOsFake> fake;
+        if (cross_volume) {
+            platform::OsFake os;
+            const std::string root = f.w.string();
+            os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(root, 0) == 0 ? 1 : 2;
+            };
+            fake.emplace(os);
+        }
+        bool swapped = false;
+        auto swap_once = [&] {
+            if (swapped) return;
+            swapped = true;
+            ASSERT_EQ(::renameat2(AT_FDCWD, item.src.c_str(), AT_FDCWD, (f.w / "lien").c_str(), RENAME_EXCHANGE), 0);
+        };
+        sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            if (from == fs::path(item.src)) swap_once();
+        };
+        faults.temp_complete = [&](const fs::path&, const fs::path&) { swap_once(); };
+        sorting::ScopedTransferFaults seam(faults);
+        const ResultatLot r = _auto_worker_lot({item}, f.options());
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(r.faits.empty());
+        check_after_swap_race(f.w, f.d, secret, "the bait", "PRIVATE");
+        EXPECT_TRUE(fs::is_symlink(f.w / "photo.jpg")) << "the link is back under the name it had";
+        EXPECT_EQ(read_file(f.w / "lien"), "the bait");
+    }
 }

@@ -131,6 +131,46 @@ TEST_F(Rafraichissement, ABatchAsksForItOnlyOnTheSubTabsThatShowAutomaticSorting
     hote.set_espace(nullptr);
 }
 
+// The batch a user action brought forward rebuilds the page at once, on
+// the same sub-tabs and with the same care as the deferred rebuild.
+TEST_F(Rafraichissement, AfterAUserActionTheRebuildComesAtOnceOnTheSameSubTabs) {
+    ServicesAutoApplication s;
+    s.page_courante = [this] { return page_; };
+    s.operation_en_cours = [this] { return hote_->operation; };
+    HoteAutoEntreprise hote(s);
+    hote.set_espace(&espace());
+    struct Cas {
+        const char* nom;
+        const char* page;
+        int onglet;
+        bool operation;
+        bool reconstruit;
+    };
+    const std::vector<Cas> cas = {
+        {"overview", "entreprise", ONGLET_ENSEMBLE, false, true},
+        {"automatic", "entreprise", ONGLET_AUTO, false, true},
+        {"activity", "entreprise", ONGLET_ACTIVITE, false, true},
+        {"filing plan", "entreprise", ONGLET_PLAN, false, false},
+        {"team", "entreprise", ONGLET_EQUIPE, false, false},
+        {"another page", "home", ONGLET_ACTIVITE, false, false},
+        {"an operation runs", "entreprise", ONGLET_ACTIVITE, true, false},
+    };
+    for (const Cas& c : cas) {
+        hote_->timers.clear();
+        espace()._ent_rafraichissement_prevu = false;
+        espace()._ent_onglet = c.onglet;
+        page_ = c.page;
+        hote_->operation = c.operation;
+        const int g = espace()._ent_act_generation;
+        hote.rafraichir_apres_action();
+        EXPECT_EQ(espace()._ent_act_generation, c.reconstruit ? g + 1 : g) << c.nom;
+        EXPECT_EQ(armes(), 0) << c.nom << ": nothing waits for later";
+    }
+    hote_->operation = false;
+    page_ = "entreprise";
+    hote.set_espace(nullptr);
+}
+
 // Edits typed into the plan editor after a batch asked for a refresh stay
 // on screen, in the very fields the user typed them into.
 TEST_F(Rafraichissement, UnsavedPlanRowsAreNeverRebuiltUnderTheUser) {

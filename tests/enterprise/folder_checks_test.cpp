@@ -147,6 +147,53 @@ TEST(CloudCheck, RootsOfTheEnvironmentThenTheNameTable) {
     }
 }
 
+// The shares and online accounts the desktop opens are FUSE mounts: the
+// real machine reads them from the mount table (here a fixture in place of
+// the system's) and from the names of gvfs's and kio-fuse's folders.
+TEST(MountTable, DesktopSharesAndOnlineAccountsGiveTheirWarnings) {
+    test::TempDir d;
+    const std::string t = fs::canonical(d.path()).string();
+    const std::string table =
+        "/dev/sda1 / ext4 rw,relatime 0 0\n"
+        "gvfsd-fuse " + t + "/run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,nodev,relatime,user_id=1000 0 0\n"
+        "kio-fuse " + t + "/run/user/1000/kio-fuse-xYzAbC fuse.kio-fuse rw,nosuid,nodev,relatime 0 0\n"
+        "onedrive:Documents " + t + "/home/marie/Cloud fuse.rclone rw,nosuid,nodev,relatime 0 0\n"
+        "nas: " + t + "/home/marie/Mes\\040partages fuse.rclone rw,nosuid,nodev,relatime 0 0\n";
+    platform::OsFake fake;
+    fake.mount_table = [table]() -> std::optional<std::string> { return table; };
+    platform::ScopedOsFake scoped(fake);
+    MachineDossiers m = machine_reelle();
+    m.variable = {};
+
+    struct Row {
+        std::string nom;
+        std::string chemin;
+        bool reseau;
+        std::optional<std::string> cloud;
+    };
+    const std::string gvfs = t + "/run/user/1000/gvfs/";
+    const std::string kio = t + "/run/user/1000/kio-fuse-xYzAbC/";
+    const std::vector<Row> rows = {
+        {"gvfs smb share", gvfs + "smb-share:server=nas,share=docs/Factures", true, std::nullopt},
+        {"gvfs sftp", gvfs + "sftp:host=serveur.local,user=marie/Depot", true, std::nullopt},
+        {"gvfs webdav", gvfs + "davs:host=cloud.example.org,ssl=true/Depot", true, std::nullopt},
+        {"gvfs google drive", gvfs + "google-drive:host=gmail.com,user=marie/Mon dossier", false, "Google Drive"},
+        {"gvfs onedrive", gvfs + "onedrive:host=outlook.com,user=marie/Docs", false, "OneDrive"},
+        {"gvfs phone", gvfs + "mtp:host=Pixel_7/DCIM", false, std::nullopt},
+        {"gvfs mount itself", t + "/run/user/1000/gvfs", false, std::nullopt},
+        {"kio-fuse smb", kio + "smb/nas/docs/Factures", true, std::nullopt},
+        {"kio-fuse sftp", kio + "sftp/marie@serveur/Depot", true, std::nullopt},
+        {"kio-fuse google drive", kio + "gdrive/marie@gmail.com/Docs", false, "Google Drive"},
+        {"rclone remote named for its service", t + "/home/marie/Cloud/Factures", true, "OneDrive"},
+        {"rclone remote of another name, blank in its point", t + "/home/marie/Mes partages/2026", true, std::nullopt},
+        {"local disk", t + "/home/marie/Local", false, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(_ent_est_reseau(r.chemin, m), r.reseau) << r.nom;
+        EXPECT_EQ(_ent_cloud_de(r.chemin, m), r.cloud) << r.nom;
+    }
+}
+
 class CloudWarning : public test_support::WorkspaceTest {};
 
 TEST_F(CloudWarning, OneLineNamingTheServiceOrNothing) {

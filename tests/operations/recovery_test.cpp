@@ -577,6 +577,42 @@ TEST(CrashAcrossVolumes, AnUndoKilledAtAnyStepIsFinishedByTheNextOne) {
     EXPECT_GE(points, 30);
 }
 
+// An undo across volumes killed at each of its steps, then a start and
+// nothing else: the start alone leaves no temporary of the program in any
+// folder, and every file is still there (at its place, its sorted place, or
+// both for a file whose copy back was complete). The undo after it gives
+// the tree back.
+TEST(CrashAcrossVolumes, AStartAfterAnUndoKilledAtAnyStepLeavesNoTemporary) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    for (int k = 1; k < 300; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        sort_headless(t);
+        const bool finished = run_killed_at(k, [&] { undo_fr(); });
+
+        _recuperer_historique_incomplet();
+        std::multiset<std::string> left;
+        for (auto it = fs::recursive_directory_iterator(t.dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+            const bool temporary = quenza::sorting::est_copie_temporaire(it->path().filename().string());
+            EXPECT_FALSE(temporary) << it->path();
+            if (!temporary && it->is_regular_file()) left.insert(quenza::test::read_file(it->path()));
+        }
+        for (auto it = fs::recursive_directory_iterator(t.data.path()); it != fs::recursive_directory_iterator(); ++it) {
+            EXPECT_FALSE(quenza::sorting::parse_writer_temp(it->path())) << it->path();
+        }
+        for (const std::string& content : quenza::test::contents(originals)) {
+            EXPECT_GE(left.count(content), quenza::test::contents(originals).count(content)) << content;
+        }
+        undo_and_expect_whole_again(t, originals);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 30);
+}
+
 // A move sort on one volume killed at each of its steps, groups included:
 // killed while a group's "pending" lines are written, before their sync,
 // and between the renames that follow it. The next start settles what the

@@ -4,12 +4,14 @@
 #include "operations/simulation_worker.h"
 #include "operations/transfer_window.h"
 #include "operations/undo_store.h"
+#include "operations/undo_worker.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "platform/os.h"
 #include "sorting/destination_index.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
+#include "support/swap_loop.h"
 #include "worker_fixture.h"
 
 #include <gtest/gtest.h>
@@ -406,16 +408,23 @@ TEST(SortWorker, StopEndNamesOnlyThisRunAndOnlyOnceItJournalled) {
             EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
         } else {
             // The first three files share one group: the stop asked while it
-            // is settled lets its last file arrive too, and nothing after
-            // it is begun.
+            // is settled is seen at its third file's checkpoint, which
+            // stays at its source, and nothing after it is begun.
             EXPECT_EQ(ends.arret_id, operation_id);
             const auto records = ops::_charger_historique_brut();
             EXPECT_EQ(records.size(), 3u) << "the filed files stay journalled";
+            int filed = 0;
             for (const auto& e : records) {
-                EXPECT_EQ(e["status"], "committed") << e.dump();
-                EXPECT_TRUE(fs::exists(e["destination"].get<std::string>())) << e.dump();
+                if (e["status"] == "committed") {
+                    ++filed;
+                    EXPECT_TRUE(fs::exists(e["destination"].get<std::string>())) << e.dump();
+                } else {
+                    EXPECT_TRUE(fs::exists(e["source"].get<std::string>())) << e.dump();
+                    EXPECT_FALSE(fs::exists(e["destination"].get<std::string>())) << e.dump();
+                }
             }
-            EXPECT_EQ(tree(t.src).size(), 5u);
+            EXPECT_EQ(filed, 2);
+            EXPECT_EQ(tree(t.src).size(), 6u);
         }
     }
 }
@@ -711,4 +720,228 @@ TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
         }
     }
     EXPECT_GE(points, 20);
+}
+
+// Someone who can write the source folder swaps a file of it with a link to
+// another user's private file, over and over, while a sort runs: moves on
+// one volume (renames) and across volumes (copies), and copies. The link is
+// never moved and nothing of the private file reaches the destination; the
+// file itself is sorted or left, never lost.
+TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink) {
+    struct Row {
+        const char* why;
+        bool is_move;
+        bool cross_volume;
+    };
+    for (const Row& row : {Row{"move on one volume", true, false}, Row{"move across volumes", true, true},
+                           Row{"copy", false, false}}) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        TempDir outside;
+        const std::string secret_content = "PRIVATE: the user's own letter";
+        const std::string bait_content = "bait of the same length, 30 b";
+        const fs::path secret = outside.write("secret.txt", secret_content);
+        fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        std::optional<quenza::platform::ScopedOsFake> fake;
+        struct Cleanup {
+            fs::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!p.empty()) fs::remove_all(p, ec);
+            }
+        } cleanup;
+        if (row.cross_volume) {
+            if (const fs::path shm = other_volume_than(dir.path()); !shm.empty()) {
+                src = shm / ("quenza-swap-" + dir.path().filename().string());
+                cleanup.p = src;
+            } else {
+                quenza::platform::OsFake os;
+                const std::string root = src.string();
+                os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(root, 0) == 0 ? 1 : 2;
+                };
+                fake.emplace(os);
+            }
+        }
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.is_move = row.is_move;
+        int sorted = 0;
+        for (int round = 0; round < 70; ++round) {
+            SCOPED_TRACE(round);
+            TempDir data;
+            ScopedEnv env("LOCALAPPDATA", data.path().string());
+            std::error_code ec;
+            fs::remove_all(src, ec);
+            fs::remove_all(dst, ec);
+            fs::create_directories(src);
+            fs::create_directories(dst);
+            const fs::path bait = src / "photo.jpg";
+            { std::ofstream(bait, std::ios::binary) << bait_content; }
+            fs::create_symlink(secret, src / "lien.jpg");
+            Ends ends;
+            {
+                SwapLoop swap(bait, src / "lien.jpg");
+                ASSERT_TRUE(swap.running());
+                auto inbox = std::make_shared<ops::UiInbox>();
+                ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+            }
+            ASSERT_EQ(ends.count, 1);
+            std::size_t in_destination = 0;
+            for (const auto& [rel, content] : tree(dst)) {
+                EXPECT_NE(content, secret_content) << "the private file reached the destination: " << rel;
+                if (content == bait_content) ++in_destination;
+            }
+            for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it) {
+                EXPECT_FALSE(fs::is_symlink(it->symlink_status())) << "a link was moved: " << it->path();
+            }
+            std::size_t links = 0;
+            std::size_t at_source = 0;
+            for (const auto& e : fs::directory_iterator(src)) {
+                if (fs::is_symlink(e.symlink_status())) {
+                    ++links;
+                    EXPECT_EQ(fs::read_symlink(e.path()), secret);
+                } else if (read_file(e.path()) == bait_content) {
+                    ++at_source;
+                }
+            }
+            EXPECT_EQ(links, 1u) << "the link left the source folder";
+            EXPECT_LE(in_destination, 1u);
+            EXPECT_GE(in_destination + at_source, 1u) << "the file is lost";
+            if (!row.is_move) EXPECT_EQ(at_source, 1u) << "a copy sort never takes the source away";
+            EXPECT_EQ(read_file(secret), secret_content);
+            sorted += in_destination > 0 ? 1 : 0;
+            if (HasFailure()) break;
+        }
+        EXPECT_GT(sorted, 0) << "the race left no chance to sort the file at all";
+    }
+}
+
+namespace {
+
+// `files` files of one folder, nothing in common, so every move joins a
+// group.
+struct PlainTree {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    fs::path src = dir / "source";
+    fs::path dst = dir / "destination";
+    std::map<std::string, std::string> originals;
+
+    explicit PlainTree(int files) {
+        quenza::sorting::init_date_reader();
+        for (int i = 0; i < files; ++i) {
+            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
+            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
+            const fs::path p = dir.write("source/" + rel, content);
+            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
+            originals[rel] = content;
+        }
+        fs::create_directories(dst);
+    }
+
+    quenza::sorting::OperationConfig config() const {
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.is_move = true;
+        return c;
+    }
+};
+
+ops::UndoRunResult undo_last_sort() {
+    ops::UndoWorkerEnv env;
+    env.lang = quenza::texts::Language();
+    env.proteges = quenza::sorting::CheminsProteges{};
+    return ops::_worker_annuler_dernier_tri(env);
+}
+
+}  // namespace
+
+// Stop asked right after the k-th file arrived, for runs of one group, of a
+// full group and of more than one: the next file's checkpoint, before its
+// rename, sees it, so exactly k files move and the run ends as stopped; the
+// files of the group not moved stay at their source, and the undo puts the
+// moved ones back.
+TEST(SortWorker, StopSeenAtAFilesCheckpointMovesExactlyTheFilesBeforeIt) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    struct Row {
+        int files;
+        int stop_after;
+    };
+    for (const Row& row : {Row{3, 1}, Row{3, 2}, Row{10, 5}, Row{group, 1}, Row{group, group - 1},
+                           Row{group + 6, 3}, Row{group + 6, group}, Row{group + 6, group + 2}}) {
+        SCOPED_TRACE(std::to_string(row.files) + " files, stop after " + std::to_string(row.stop_after));
+        PlainTree t(row.files);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(), inbox);
+        int committed = 0;
+        int renamed_after_stop = 0;
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
+            if (s == ops::UndoEntryStatus::Committed && ++committed == row.stop_after) run->stop_event().set();
+            return false;
+        });
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (run->stop_demande()) ++renamed_after_stop;
+        };
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+
+        ASSERT_EQ(ends.count, 1);
+        EXPECT_TRUE(ends.arret) << "a stop before the last file ends the run as stopped";
+        EXPECT_EQ(renamed_after_stop, 0);
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(row.stop_after));
+        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(row.files - row.stop_after));
+        EXPECT_EQ(contents(tree(t.dst)).size() + contents(tree(t.src)).size(), t.originals.size());
+
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.restaures, static_cast<std::size_t>(row.stop_after)) << u.fin.body;
+        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        EXPECT_EQ(tree(t.src), t.originals) << "the undo gives the tree back";
+        EXPECT_TRUE(tree(t.dst).empty());
+    }
+}
+
+// Pause asked right after the k-th file arrived: no file is renamed while
+// the run is paused (the next one waits at its checkpoint), and a stop
+// asked during the pause ends the run with exactly k files moved.
+TEST(SortWorker, PauseSeenAtAFilesCheckpointHoldsTheRestOfTheGroup) {
+    for (const int stop_after : {1, 4}) {
+        SCOPED_TRACE(stop_after);
+        PlainTree t(10);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(), inbox);
+        int committed = 0;
+        std::atomic<int> renamed_while_paused{0};
+        std::thread stopper;
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
+            if (s == ops::UndoEntryStatus::Committed && ++committed == stop_after) {
+                run->pause_event().clear();
+                // Stop is pressed while paused, from the interface's thread.
+                stopper = std::thread([&] { run->stop_event().set(); });
+            }
+            return false;
+        });
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (!run->pause_event().is_set()) ++renamed_while_paused;
+        };
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+        if (stopper.joinable()) stopper.join();
+
+        ASSERT_EQ(ends.count, 1);
+        EXPECT_TRUE(ends.arret);
+        EXPECT_EQ(renamed_while_paused.load(), 0);
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(stop_after));
+        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(10 - stop_after));
+    }
 }

@@ -472,7 +472,7 @@ TEST_P(DetailsDamageTable, TheRecordOfTheLastSortIsNeverLost) {
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(etat.conserve, copies[0]);
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, copies[0]}));
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, copies[0], c.readable == 0}));
             EXPECT_TRUE(compacted);
             EXPECT_EQ(read_file(copies[0]), before) << "the damaged record is kept byte for byte";
             break;
@@ -480,7 +480,7 @@ TEST_P(DetailsDamageTable, TheRecordOfTheLastSortIsNeverLost) {
             EXPECT_TRUE(etat.endommage);
             EXPECT_TRUE(copies.empty());
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, {}}));
+            EXPECT_EQ(told[0], (DamagedDataFile{DataFileKind::UndoRecord, file, {}, c.readable == 0}));
             EXPECT_FALSE(compacted) << "neither replaced nor removed";
             EXPECT_EQ(read_file(file / "keep.txt"), "kept");
             EXPECT_TRUE(fs::exists(quenza::UNDO_JOURNAL_FILE())) << "the new sort's journal is its only record";
@@ -506,6 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
                           d.write(f, "\xEF\xBB\xBF" + quenza::dump_json(Json::array({move_entry("a").to_json()})));
                       },
                       1, DetailsDamage::Read},
+        DetailsDamage{"OneOfTwoElementsReads",
+                      [](const DataDir& d, const fs::path& f) {
+                          std::string text = quenza::dump_json(Json::array({move_entry("a").to_json()}));
+                          text.resize(text.rfind(']'));
+                          while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                          d.write(f, text + ",\n  {\n    \"id\": \n  }\n]");
+                      },
+                      1, DetailsDamage::Kept},
         DetailsDamage{"AnObject",
                       [](const DataDir& d, const fs::path& f) { d.write(f, quenza::dump_json(move_entry("a").to_json())); },
                       0, DetailsDamage::Kept},

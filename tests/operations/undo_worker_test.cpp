@@ -2,6 +2,7 @@
 
 #include "operations/recovery.h"
 #include "operations/undo_fixture.h"
+#include "platform/os.h"
 #include "sorting/durable_write.h"
 #include "platform/text_format.h"
 #include "texts/texts.h"
@@ -744,4 +745,68 @@ TEST(UndoWorker, ADamagedRecordIsSaidKeptAndWhatStillReadsIsUndone) {
             EXPECT_NE(last_summary()["status"], "undone") << "files the record no longer describes may be sorted";
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// A file put back across volumes gets its recorded modification time to the
+// nanosecond, though the sorted file lost the fraction (a share that keeps
+// whole seconds); a rename on one volume keeps the file's own time.
+
+TEST(UndoAcrossVolumes, TheRecordedModificationTimeComesBackToTheNanosecond) {
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across volumes" : "one volume");
+        UndoWorld w;
+        const fs::path src = w.src() / "a" / "photo.jpg";
+        const std::int64_t recorded = 1'650'000'123'987'654'321LL;
+        write_with_mtime(src, "original bytes", recorded);
+        fs::create_directories(w.dst());
+        quenza::platform::OsFake os;
+        const std::string root = w.src().string();
+        os.volume = [root, across](const fs::path& p) -> std::optional<std::uint64_t> {
+            return across && p.string().rfind(root, 0) != 0 ? 2 : 1;
+        };
+        quenza::platform::ScopedOsFake fake(os);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        const fs::path dst = sort.target_for(src, 1);
+        sort.transfer(src, dst, true);
+        sort.finish();
+        ASSERT_EQ(sort.entries()[0].mtime_ns, recorded);
+        // What the share keeps of the time.
+        const std::int64_t whole = recorded / 1'000'000'000 * 1'000'000'000;
+        write_with_mtime(dst, "original bytes", whole);
+
+        const UndoRunResult r = undo();
+        EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+        ASSERT_EQ(read_file(src), "original bytes");
+        EXPECT_FALSE(fs::exists(dst));
+        EXPECT_EQ(mtime_of(src), across ? recorded : whole);
+    }
+}
+
+// Before 1970 the fraction is still counted from the second below.
+TEST(UndoAcrossVolumes, ATimeBefore1970ComesBackExactly) {
+    UndoWorld w;
+    const fs::path src = w.src() / "old.jpg";
+    const std::int64_t recorded = -1'234'567'891LL;
+    write_with_mtime(src, "scan of 1969", 0);
+    {
+        const timespec t[2] = {{-2, 765'432'109}, {-2, 765'432'109}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, src.c_str(), t, 0), 0);
+    }
+    ASSERT_EQ(mtime_of(src), recorded);
+    fs::create_directories(w.dst());
+    quenza::platform::OsFake os;
+    const std::string root = w.src().string();
+    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> { return p.string().rfind(root, 0) != 0 ? 2 : 1; };
+    quenza::platform::ScopedOsFake fake(os);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    const fs::path dst = sort.target_for(src, 0);
+    sort.transfer(src, dst, true);
+    sort.finish();
+    write_with_mtime(dst, "scan of 1969", -2'000'000'000LL);
+    const UndoRunResult r = undo();
+    EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+    EXPECT_EQ(mtime_of(src), recorded);
 }

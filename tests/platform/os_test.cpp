@@ -262,3 +262,53 @@ TEST(SystemFacts, SystemIdentificationWithoutTheMachineName) {
         EXPECT_EQ(platform::os_description().find(hote), std::string::npos);
     }
 }
+
+TEST(MountTable, LinesAreReadWithTheirEscapesAndBadLinesSkipped) {
+    const auto m = platform::parse_mount_table(
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "server:/srv/a\\040b /mnt/nas\\040docs/ nfs4 rw 0 0\n"
+        "\n"
+        "only two\n"
+        "proc relative proc rw 0 0\n"
+        "gvfsd-fuse\t/run/user/1000/gvfs\tfuse.gvfsd-fuse rw 0 0");
+    EXPECT_EQ(m, (std::vector<platform::MountEntry>{{"/dev/sda1", "/", "ext4"},
+                                                   {"server:/srv/a b", "/mnt/nas docs", "nfs4"},
+                                                   {"gvfsd-fuse", "/run/user/1000/gvfs", "fuse.gvfsd-fuse"}}));
+}
+
+TEST(MountTable, ThePlaceOfAPathAndItsDriveTypeFollowTheTable) {
+    TempDir d;
+    const std::string t = fs::canonical(d.path()).string();
+    const std::string table = "/dev/sda1 / ext4 rw 0 0\n"
+                              "gvfsd-fuse " + t + "/gvfs fuse.gvfsd-fuse rw 0 0\n"
+                              "kio-fuse " + t + "/kio fuse.kio-fuse rw 0 0\n"
+                              "tmpfs " + t + "/gvfs/hidden tmpfs rw 0 0\n";
+    platform::OsFake fake;
+    fake.mount_table = [table]() -> std::optional<std::string> { return table; };
+    platform::ScopedOsFake scoped(fake);
+    struct Row {
+        const char* nom;
+        std::string chemin;
+        std::string point;
+        std::string backend;
+        platform::DriveType type;
+    };
+    const std::vector<Row> rows = {
+        {"gvfs share", t + "/gvfs/smb-share:server=nas,share=docs/a", t + "/gvfs", "smb-share",
+         platform::DriveType::Network},
+        {"gvfs account", t + "/gvfs/google-drive:host=gmail.com,user=m/a", t + "/gvfs", "google-drive",
+         platform::DriveType::Fixed},
+        {"gvfs camera", t + "/gvfs/gphoto2:host=Camera/a", t + "/gvfs", "gphoto2", platform::DriveType::Fixed},
+        {"a mount below another", t + "/gvfs/hidden/a", t + "/gvfs/hidden", "", platform::DriveType::RamDisk},
+        {"kio-fuse server", t + "/kio/sftp/host/a", t + "/kio", "sftp", platform::DriveType::Network},
+        {"kio-fuse archive", t + "/kio/tar/a.tar/b", t + "/kio", "tar", platform::DriveType::Fixed},
+        {"the root", t + "/elsewhere", "/", "", platform::DriveType::Fixed},
+    };
+    for (const Row& r : rows) {
+        const auto place = platform::mount_place(r.chemin);
+        ASSERT_TRUE(place.has_value()) << r.nom;
+        EXPECT_EQ(place->mount.point, r.point) << r.nom;
+        EXPECT_EQ(place->backend, r.backend) << r.nom;
+        EXPECT_EQ(platform::drive_type(r.chemin), r.type) << r.nom;
+    }
+}

@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -802,4 +803,120 @@ TEST(SameVolume, DriveAndVolumeDecide) {
     EXPECT_TRUE(_erreur_autre_disque(std::make_error_code(std::errc::cross_device_link)));
     EXPECT_FALSE(_erreur_autre_disque(std::make_error_code(std::errc::file_exists)));
     EXPECT_FALSE(_erreur_autre_disque(std::error_code{}));
+}
+
+// A source name that holds a link to another file: nothing is read through
+// it and the link itself never moves, whatever the kind of transfer.
+TEST(SourceOpenedOnce, ALinkAtTheSourceIsNeverFollowedNorMoved) {
+    enum class Kind { Copy, MoveOneVolume, MoveAcrossVolumes };
+    for (const Kind kind : {Kind::Copy, Kind::MoveOneVolume, Kind::MoveAcrossVolumes}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TempDir outside;
+        const fs::path secret = outside.write("secret.txt", "PRIVATE");
+        std::optional<TwoVolumes> two;
+        TempDir one;
+        fs::path from_root = one.path();
+        fs::path to_root = one / "dest";
+        if (kind == Kind::MoveAcrossVolumes) {
+            two.emplace();
+            from_root = two->src_root();
+            to_root = two->dst_root();
+        }
+        const fs::path link = from_root / "photo.jpg";
+        fs::create_symlink(secret, link);
+        const fs::path dst = to_root / "Images" / "photo.jpg";
+        const FsStatus st = kind == Kind::Copy ? _copier_fichier_interruptible(link, dst, {})
+                                               : _deplacer_fichier_securise(link, dst, "", {});
+        EXPECT_EQ(st.kind, FsErrorKind::NotFound) << st.message;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dst)));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_file(secret), "PRIVATE");
+    }
+}
+
+// A file other than the one the caller decided on (another inode, or the
+// same one changed) is refused before anything is written.
+TEST(SourceOpenedOnce, AnotherFileThanTheOneDecidedOnIsRefused) {
+    TempDir dir;
+    const fs::path src = dir.write("a.txt", "decided");
+    struct stat st {};
+    ASSERT_EQ(::lstat(src.c_str(), &st), 0);
+    const SignatureSource decided = SignatureSource::de_stat(st);
+    // Another file takes the name.
+    const fs::path other = dir.write("b.txt", "another");
+    ASSERT_EQ(::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+    for (const bool move : {false, true}) {
+        const fs::path dst = dir / "dest" / (move ? "moved.txt" : "copied.txt");
+        const FsStatus r = move ? _deplacer_fichier_securise(src, dst, "", {}, &decided)
+                                : _copier_fichier_interruptible(src, dst, {}, &decided);
+        EXPECT_EQ(r.kind, FsErrorKind::SourceChanged) << r.message;
+        EXPECT_FALSE(fs::exists(dst));
+    }
+    EXPECT_EQ(read_file(src), "another");
+    EXPECT_EQ(read_file(other), "decided");
+    // Back under its name, it is the file decided on again.
+    ASSERT_EQ(::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+    EXPECT_TRUE(_deplacer_fichier_securise(src, dir / "dest" / "moved.txt", "", {}, &decided).ok());
+    EXPECT_EQ(read_file(dir / "dest" / "moved.txt"), "decided");
+}
+
+// A link swapped in under the source's name (renameat2 RENAME_EXCHANGE) at
+// the worst moments of a move: just before the rename on one volume, once
+// the cross-volume copy is written, and just before the source is deleted.
+// The link keeps a name in the source folder and stays a link, nothing of
+// what it points to is copied, and the file itself is never lost.
+TEST(SourceOpenedOnce, ALinkSwappedInDuringAMoveIsPutBackAndNeverCopied) {
+    enum class At { BeforeRename, TempComplete, DeleteSource };
+    for (const At at : {At::BeforeRename, At::TempComplete, At::DeleteSource}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        TempDir outside;
+        const fs::path secret = outside.write("secret.txt", "PRIVATE");
+        std::optional<TwoVolumes> two;
+        TempDir one;
+        fs::path from_root = one.path();
+        fs::path to_root = one / "dest";
+        if (at != At::BeforeRename) {
+            two.emplace();
+            from_root = two->src_root();
+            to_root = two->dst_root();
+        }
+        const fs::path src = from_root / "photo.jpg";
+        { std::ofstream(src, std::ios::binary) << "the file"; }
+        const fs::path link = from_root / "lien";
+        fs::create_symlink(secret, link);
+        const fs::path dst = to_root / "Images" / "photo.jpg";
+        bool swapped = false;
+        auto swap = [&] {
+            if (swapped) return;
+            swapped = true;
+            ASSERT_EQ(::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        };
+        TransferFaults faults;
+        if (at == At::BeforeRename) faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            if (from == src) swap();
+        };
+        if (at == At::TempComplete) faults.temp_complete = [&](const fs::path&, const fs::path&) { swap(); };
+        if (at == At::DeleteSource) faults.delete_source = [&](const fs::path&) {
+            swap();
+            return std::error_code{};
+        };
+        ScopedTransferFaults seam(faults);
+        const FsStatus st = _deplacer_fichier_securise(src, dst, "", {});
+        ASSERT_TRUE(swapped);
+        EXPECT_FALSE(st.ok());
+        EXPECT_TRUE(fs::is_symlink(src)) << "the link is back under the name it had";
+        EXPECT_EQ(read_file(link), "the file");
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dst)));
+        if (at == At::DeleteSource) {
+            // The verified copy was in place: both files stay, as when a
+            // deletion fails.
+            EXPECT_EQ(read_file(dst), "the file");
+        } else {
+            EXPECT_EQ(st.kind, FsErrorKind::SourceChanged) << st.message;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(dst)));
+        }
+        EXPECT_FALSE(has_temporary(from_root));
+        EXPECT_FALSE(has_temporary(to_root));
+        EXPECT_EQ(read_file(secret), "PRIVATE");
+    }
 }

@@ -245,7 +245,7 @@ TEST(UiTexts, EveryLanguageAndCopies) {
 TEST(EnterpriseTexts, AssembledTable) {
     for (const auto& lang : kLangs) {
         const Json& map = _ent_textes(Language(lang));
-        EXPECT_EQ(map.size(), 207u) << lang;
+        EXPECT_EQ(map.size(), 208u) << lang;
         EXPECT_EQ(map.at("tabs").size(), 5u);
         EXPECT_EQ(map.at("auto_delays").size(), 3u);
         EXPECT_EQ(map.at("auto_never").size(), 4u);
