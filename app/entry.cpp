@@ -16,6 +16,7 @@
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "platform/error_log.h"
+#include "platform/private_files.h"
 #include "services/boite_noire.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
@@ -75,15 +76,17 @@ std::shared_ptr<DiagnosticsRecorder> enregistreur_boite_noire(services::BoiteNoi
 bool _preparer_processus(std::ostream& err) {
     try {
         const fs::path donnees = APP_DATA_DIR();
-        fs::create_directories(donnees);
+        // This user's alone: the logs and the history name every file.
+        if (const std::error_code ec = platform::create_private_dirs(donnees); ec && !fs::is_directory(donnees)) {
+            throw fs::filesystem_error("le dossier de données n'a pas pu être créé", donnees, ec);
+        }
         if (!fs::is_directory(donnees)) {
             throw fs::filesystem_error("le dossier de données n'est pas un dossier", donnees,
                                        std::make_error_code(std::errc::not_a_directory));
         }
         // The error log is a help, not a condition: without it the program
         // runs and its records are dropped.
-        std::error_code ec;
-        fs::create_directories(LOG_DIR(), ec);
+        (void)platform::create_private_dirs(LOG_DIR());
         init_error_log(LOG_FILE());
         toolkit::set_appearance_mode(toolkit::Value("Dark"));
         toolkit::set_default_color_theme(toolkit::Value("dark-blue"));

@@ -74,6 +74,18 @@ public:
         services::QUENZAAlert::ouvrir(application_de(app_), titre, message, "warning", std::move(action),
                                       action_text);
     }
+    AlerteDifferee alerte_differee() override {
+        // The queue runs its items only while the shell lives, so the shell
+        // is still there when the alert is built.
+        ApplicationShell* app = &app_;
+        return [poster = app_.ui_queue().poster(), app](const std::string& titre, const std::string& message,
+                                                        const std::string& kind) {
+            poster._poster_ui(0, [app, titre, message, kind] {
+                if (app->fermeture_en_cours()) return;
+                services::QUENZAAlert::ouvrir(application_de(*app), titre, message, kind);
+            });
+        };
+    }
 
 private:
     ApplicationShell& app_;

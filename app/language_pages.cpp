@@ -4,6 +4,7 @@
 #include "app/organise_texts.h"
 #include "app/ui_support.h"
 #include "pages/assistant.h"
+#include "pages/history_page.h"
 #include "pages/organise_page.h"
 #include "toolkit/label.h"
 
@@ -14,6 +15,14 @@ void attacher_pages_langue(LangueBranchement& langue, const Branchement& branche
     LanguageSwitch* sw = langue.changement.get();
     if (!sw) {
         return;
+    }
+    // The History page, when it is the one shown, is loaded again so its
+    // rows and summary read the new language at once.
+    if (!sw->host().afficher_historique) {
+        const Branchement* b = &branchement;
+        sw->host().afficher_historique = [b] {
+            if (pages::HistoryPage* h = b->historique()) h->_afficher_historique();
+        };
     }
     if (pages::OrganisePage* organise = branchement.organise()) {
         OrganiseTextServices services = organise_text_services(organise->_control_commands);

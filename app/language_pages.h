@@ -1,7 +1,7 @@
 #pragma once
 
-// Adds the running window's organise page and assistant to the language
-// switch, once both the switch and the page exist.
+// Adds the running window's organise page, assistant and History reload to
+// the language switch, once both the switch and the pages exist.
 
 #include "app/language_wiring.h"
 #include "app/wiring.h"

@@ -5,6 +5,7 @@
 #include "platform/error_log.h"
 #include "texts/texts.h"
 #include "toolkit/core.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/qapp.h"
 #include "toolkit/toplevel.h"
 #include "toolkit/widget.h"
@@ -26,6 +27,19 @@ void part(const std::string& name, F&& f) {
 }
 
 }  // namespace
+
+QLocale locale_de(const texts::Language& lang) { return QLocale(QString::fromUtf8(lang.locale().data(), lang.locale().size())); }
+
+void suivre_langue_qt(const texts::Language& lang) {
+    // Qt's own dialogs (the folder chooser) follow the interface language:
+    // its translation for their words, the default locale for dates and
+    // month names, and the chooser's own labels from the tables.
+    toolkit::installer_traductions_qt(lang.str());
+    QLocale::setDefault(locale_de(lang));
+    toolkit::set_chooser_texts({texts::texte(lang, "chooser_look_in"), texts::texte(lang, "chooser_folder"),
+                                texts::texte(lang, "chooser_file_type"), texts::texte(lang, "chooser_accept"),
+                                texts::texte(lang, "chooser_reject"), texts::texte(lang, "chooser_folder_kind")});
+}
 
 LanguageSwitch::LanguageSwitch(LanguageSwitchHost host) : host_(std::move(host)) {
     if (!host_.lang) host_.lang = &own_lang_;
@@ -58,8 +72,7 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
     const texts::Language lang(choix);
     *host_.lang = lang;
 
-    // Qt's own dialogs (the folder chooser) follow the interface language.
-    part("textes de Qt", [&] { toolkit::installer_traductions_qt(lang.str()); });
+    part("textes de Qt", [&] { suivre_langue_qt(lang); });
 
     part("titre de la fenêtre", [&] {
         if (auto root = host_.root.lock(); root && root->_alive) {
@@ -73,13 +86,6 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
             host_.window->retexter(lang);
         }
     });
-    part("page Entreprise", [&] {
-        if (host_.reconstruire_page_entreprise) host_.reconstruire_page_entreprise();
-    });
-    part("suivi Entreprise", [&] {
-        if (host_.ent_suivre_langue) host_.ent_suivre_langue();
-    });
-
     std::string page = host_.current_page ? host_.current_page() : std::string();
     if (page.empty()) {
         page = "home";
@@ -90,6 +96,15 @@ void LanguageSwitch::_changer_langue(const std::string& choix) {
             if (retexter) retexter(generation);
         });
     }
+    // The Enterprise page comes after the pages it mirrors (the organise
+    // page's Pause caption, its status line), so it is built from their
+    // new texts.
+    part("page Entreprise", [&] {
+        if (host_.reconstruire_page_entreprise) host_.reconstruire_page_entreprise();
+    });
+    part("suivi Entreprise", [&] {
+        if (host_.ent_suivre_langue) host_.ent_suivre_langue();
+    });
     if (page == "history") {
         part("historique", [&] {
             if (host_.afficher_historique) host_.afficher_historique();

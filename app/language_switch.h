@@ -3,14 +3,18 @@
 // The interface language switch, the command of both language menus. It
 // re-texts the built window in place (the title, sidebar, header, theme
 // label and the settings, reviews and home pages through the main window,
-// then every page re-texter it is given), rebuilds the Enterprise page and
-// reloads the history list when that page is on screen. Widgets keep their
-// state: only texts, item lists and hints change.
+// then every page re-texter it is given), then rebuilds the Enterprise page
+// from those new texts and reloads the history list when that page is on
+// screen. It also sets Qt's translations and the application locale, so
+// Qt's own dialogs, dates and month names follow the language. Widgets keep
+// their state: only texts, item lists and hints change.
 //
 // Each part of the window is re-texted on its own: an error in one is
 // logged and the others still switch.
 
 #include "texts/language.h"
+
+#include <QLocale>
 
 #include <functional>
 #include <memory>
@@ -79,6 +83,11 @@ private:
     // Cleared when the switch goes, so a menu outliving it does nothing.
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
 };
+
+// Qt's side of a language: its translation, the application locale (dates
+// and month names in Qt's dialogs) and the folder chooser's own texts.
+QLocale locale_de(const texts::Language& lang);
+void suivre_langue_qt(const texts::Language& lang);
 
 // A host over the application's fields and its main window.
 LanguageSwitchHost language_switch_host(ApplicationShell& app, MainWindow& window,

@@ -20,6 +20,8 @@ std::shared_ptr<LangueBranchement> brancher_langue(BuilderHooks& hooks) {
 void attacher_langue(LangueBranchement& b, LanguageSwitchHost host, std::shared_ptr<FaqBranchement> faq) {
     MainWindow* window = host.window;
     b.changement = std::make_unique<LanguageSwitch>(std::move(host));
+    // Qt's dialogs and dates speak the starting language before any switch.
+    suivre_langue_qt(b.changement->lang());
     if (faq) {
         LanguageSwitch* sw = b.changement.get();
         // The accordion belongs to the settings page's re-texting: it needs

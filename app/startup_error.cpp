@@ -1,6 +1,7 @@
 #include "app/startup_error.h"
 
 #include "platform/os.h"
+#include "platform/private_files.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
@@ -76,11 +77,16 @@ void _quenza_erreur_demarrage(const std::string& detail) {
     std::string chemin;
     try {
         const fs::path dossier = LOG_DIR();
-        fs::create_directories(dossier);
+        if (const std::error_code ec = platform::create_private_dirs(dossier); ec && !fs::is_directory(dossier)) {
+            throw fs::filesystem_error("le dossier des journaux n'a pas pu être créé", dossier, ec);
+        }
         const fs::path fichier = dossier / std::string(DEMARRAGE_FILE_NAME);
         // The path is named even when the write below fails.
         chemin = fichier.string();
-        sorting::write_file_durably(fichier, texte_demarrage(SortDate::now(), detail));
+        // The trace names the user's files: this user's alone.
+        if (!sorting::write_file_durably(fichier, texte_demarrage(SortDate::now(), detail))) {
+            (void)platform::make_file_private(fichier);
+        }
     } catch (...) {
     }
     const std::string message = message_erreur_demarrage(detail, chemin);

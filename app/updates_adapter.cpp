@@ -11,7 +11,11 @@
 #include "toolkit/toplevel.h"
 
 #include <QDesktopServices>
+#include <QPointer>
+#include <QEvent>
+#include <QObject>
 #include <QUrl>
+#include <QWidget>
 
 namespace quenza::app {
 
@@ -23,6 +27,35 @@ bool demarrer_installateur_systeme(const fs::path&) {
     // be taken as a start, closing the program for nothing.
     return false;
 }
+
+// Shows a pending update once the main window is visible and not minimised
+// again, whatever brought it back.
+class BranchementMisesAJour::GardeRestauration final : public QObject {
+public:
+    GardeRestauration(BranchementMisesAJour& maj, QWidget* fenetre) : maj_(maj), fenetre_(fenetre) {
+        fenetre_->installEventFilter(this);
+    }
+    ~GardeRestauration() override {
+        if (fenetre_) fenetre_->removeEventFilter(this);
+    }
+
+    bool eventFilter(QObject* objet, QEvent* e) override {
+        if (objet == fenetre_ && (e->type() == QEvent::Show || e->type() == QEvent::WindowStateChange)) {
+            try {
+                if (fenetre_->isVisible() && !fenetre_->isMinimized() && maj_.maj_) {
+                    maj_.maj_->afficher_en_attente();
+                }
+            } catch (...) {
+                // Nothing leaves an event handler; the card still brings it.
+            }
+        }
+        return false;
+    }
+
+private:
+    BranchementMisesAJour& maj_;
+    QPointer<QWidget> fenetre_;
+};
 
 BranchementMisesAJour::BranchementMisesAJour() : BranchementMisesAJour(Options{}) {}
 
@@ -57,13 +90,20 @@ void BranchementMisesAJour::attacher(ApplicationShell& shell, std::weak_ptr<tool
     racine_ = std::move(racine);
     fenetre_ = std::move(fenetre);
     maj_ = std::make_unique<services::MisesAJour>(*this, options_.manager, options_.maj);
+    if (auto r = racine_.lock(); r && r->qw()) {
+        garde_ = std::make_unique<GardeRestauration>(*this, r->qw());
+    }
 }
 
 void BranchementMisesAJour::liberer() {
+    garde_.reset();
     if (maj_) {
         maj_->fermer();
     }
     maj_.reset();
+    if (auto f = telechargement_.lock(); f && f->_alive) {
+        f->destroy();
+    }
     shell_ = nullptr;
 }
 
@@ -130,7 +170,7 @@ void BranchementMisesAJour::alerte(const std::string& titre, const std::string& 
     services::QUENZAAlert::ouvrir(racine_.lock(), titre, message, kind, std::move(action), action_text);
 }
 
-void BranchementMisesAJour::ouvrir_adresse(const std::string& url) { options_.ouvrir_url(url); }
+bool BranchementMisesAJour::ouvrir_adresse(const std::string& url) { return options_.ouvrir_url(url); }
 
 void BranchementMisesAJour::notifier(const std::string& titre, const std::string& texte) {
     services::_quenza_notifier(titre, texte, [this] {
@@ -160,6 +200,64 @@ void BranchementMisesAJour::cacher_icone_tray() {
 
 void BranchementMisesAJour::fermer_application() {
     if (shell_) shell_->_fermer_application(false);
+}
+
+void BranchementMisesAJour::ouvrir_fenetre_telechargement(const std::string& titre, const std::string& texte,
+                                                          const std::string& texte_annuler,
+                                                          std::function<void()> annuler) {
+    fermer_fenetre_telechargement();
+    auto racine = racine_.lock();
+    if (!racine || !racine->winfo_exists()) {
+        return;
+    }
+    auto [app, c] = services::_app_et_palette(racine);
+    auto f = toolkit::W::make<toolkit::KitToplevel>(racine);
+    if (app) {
+        try {
+            app->_appliquer_icone_fenetre(*f);
+        } catch (const toolkit::KitError&) {
+        }
+    }
+    f->title(titre);
+    f->resizable(false, false);
+    constexpr int largeur = 420;
+    constexpr int hauteur = 190;
+    f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur));
+    try {
+        const auto [x, y] = services::position_alerte(racine->winfo_rootx(), racine->winfo_rooty(),
+                                                      racine->winfo_width(), racine->winfo_height(), largeur, hauteur);
+        f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur) + "+" + std::to_string(x) + "+" +
+                    std::to_string(y));
+    } catch (const toolkit::KitError&) {
+        // Placed by its first show instead.
+    }
+    f->configure({{"fg_color", services::couleur_ou_repli(c, "bg")}});
+    f->protocol("WM_DELETE_WINDOW", annuler);
+    toolkit::W::make<toolkit::KitLabel>(f, toolkit::Options{{"text", texte},
+                                                            {"anchor", "w"},
+                                                            {"justify", "left"},
+                                                            {"wraplength", 370},
+                                                            {"font", services::police_poids(14)},
+                                                            {"text_color", services::couleur_ou_repli(c, "text")}})
+        ->pack({{"fill", "both"}, {"expand", true}, {"padx", 22}, {"pady", toolkit::List{18, 8}}});
+    toolkit::W::make<toolkit::KitButton>(f, 110, 34,
+                                         toolkit::Options{{"text", texte_annuler},
+                                                          {"corner_radius", 8},
+                                                          {"font", services::police_poids(14, "bold")},
+                                                          {"fg_color", services::couleur_ou_repli(c, "surface2")},
+                                                          {"text_color", services::couleur_ou_repli(c, "text")},
+                                                          {"hover_color", services::couleur_ou_repli(c, "border")},
+                                                          {"command", annuler}})
+        ->pack({{"side", "right"}, {"padx", 22}, {"pady", toolkit::List{0, 16}}});
+    telechargement_ = f;
+}
+
+void BranchementMisesAJour::fermer_fenetre_telechargement() {
+    auto f = telechargement_.lock();
+    telechargement_.reset();
+    if (f && f->_alive) {
+        f->destroy();
+    }
 }
 
 }  // namespace quenza::app

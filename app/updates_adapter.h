@@ -25,6 +25,7 @@
 
 namespace quenza::toolkit {
 class KitRoot;
+class KitToplevel;
 }
 
 namespace quenza::app {
@@ -76,7 +77,7 @@ public:
     void configurer_info_version(const std::string& texte) override;
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action) override;
-    void ouvrir_adresse(const std::string& url) override;
+    bool ouvrir_adresse(const std::string& url) override;
     void notifier(const std::string& titre, const std::string& texte) override;
     bool demarrer_installateur(const std::filesystem::path& chemin) override;
     void ouvrir_dossier_fichier(const std::filesystem::path& chemin) override;
@@ -84,14 +85,27 @@ public:
     void quitter_vraiment() override;
     void cacher_icone_tray() override;
     void fermer_application() override;
+    void ouvrir_fenetre_telechargement(const std::string& titre, const std::string& texte,
+                                       const std::string& texte_annuler, std::function<void()> annuler) override;
+    void fermer_fenetre_telechargement() override;
+
+    // The window that shows the download under way, while it is open.
+    std::shared_ptr<toolkit::KitToplevel> fenetre_telechargement() const { return telechargement_.lock(); }
 
 private:
+    class GardeRestauration;
+
     Options options_;
     ApplicationShell* shell_ = nullptr;
     std::weak_ptr<toolkit::KitRoot> racine_;
     std::weak_ptr<MainWindow> fenetre_;
     std::unique_ptr<services::MisesAJour> maj_;
     std::shared_ptr<BranchementStatistiques> statistiques_;
+    std::weak_ptr<toolkit::KitToplevel> telechargement_;
+    // Watches the main window: however it comes back (the tray, a later
+    // start, the task bar, un-minimising), an update announced while it was
+    // hidden is shown.
+    std::unique_ptr<GardeRestauration> garde_;
 };
 
 // On this system an installer made for Windows cannot be started: false,

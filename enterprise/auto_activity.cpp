@@ -130,7 +130,7 @@ VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, c
                                          {"text_color", couleur(c, "muted")},
                                          {"anchor", "w"}});
     total->pack({{"fill", "x"}, {"padx", 18}});
-    creer<KitLabel>(carte, {{"text", "\u24D8  " + texte(txt, "act_ctrlz")},
+    creer<KitLabel>(carte, {{"text", "\u2139  " + texte(txt, "act_ctrlz")},
                             {"font", police(12, "bold")},
                             {"text_color", couleur(c, "text")},
                             {"anchor", "w"},

@@ -85,7 +85,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                                               {"wraplength", 860}});
     description->pack({{"fill", "x"}, {"padx", 14}, {"pady", List{0, 4}}});
     r.description = description;
-    auto existants = creer<KitLabel>(haut, {{"text", "\u24D8  " + avec_n(texte(txt, "auto_existing"), moteur._auto_nb_deja_la())},
+    auto existants = creer<KitLabel>(haut, {{"text", "\u2139  " + avec_n(texte(txt, "auto_existing"), moteur._auto_nb_deja_la())},
                                             {"font", police(12, "bold")},
                                             {"text_color", couleur(c, "text")},
                                             {"anchor", "w"},

@@ -1,5 +1,6 @@
 #include "operations/atomic_json.h"
 
+#include "platform/private_files.h"
 #include "sorting/durable_write.h"
 #include "sorting/paths.h"
 
@@ -34,6 +35,35 @@ std::mutex& target_mutex(const fs::path& target) {
         slot = std::make_unique<std::mutex>();
     }
     return *slot;
+}
+
+// The program's data folder is this user's alone (its files name every
+// sorted file); other folders, a team folder among them, keep the modes
+// their users chose.
+bool dans_les_donnees(const fs::path& path) {
+    fs::path absolu = sorting::chemin_absolu(path);
+    return platform::in_app_data_dir(absolu.empty() ? path : absolu);
+}
+
+// Not guarded: a folder that cannot be made is the caller's error.
+void creer_dossier(const fs::path& path, const fs::path& folder) {
+    if (dans_les_donnees(path)) {
+        if (const std::error_code ec = platform::create_private_dirs(folder)) {
+            if (!fs::is_directory(folder)) {
+                throw fs::filesystem_error("cannot create the data folder", folder, ec);
+            }
+        }
+        return;
+    }
+    fs::create_directories(folder);
+}
+
+void rendre_prive(const fs::path& path) {
+    if (dans_les_donnees(path)) {
+        // The write itself succeeded; a mode that stays wider is covered by
+        // the private folder around it.
+        (void)platform::make_file_private(path);
+    }
 }
 
 }  // namespace
@@ -92,8 +122,7 @@ bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
     if (folder.empty()) {
         folder = ".";
     }
-    // Not guarded: a folder that cannot be made is the caller's error.
-    fs::create_directories(folder);
+    creer_dossier(path, folder);
 
     std::string text;
     try {
@@ -105,7 +134,11 @@ bool _ecrire_json_atomique_generique(const fs::path& path, const Json& data) {
 
     std::lock_guard lock(target_mutex(path));
     // Removes its own temporary on any failure and never opens the target.
-    return !sorting::write_file_durably(path, text);
+    if (sorting::write_file_durably(path, text)) {
+        return false;
+    }
+    rendre_prive(path);
+    return true;
 }
 
 bool _ecrire_json_liste_atomique(const fs::path& path, std::size_t count,
@@ -137,8 +170,7 @@ bool _ecrire_textes_liste_atomique(const fs::path& path, std::size_t count,
     if (folder.empty()) {
         folder = ".";
     }
-    // Not guarded: a folder that cannot be made is the caller's error.
-    fs::create_directories(folder);
+    creer_dossier(path, folder);
 
     auto produire = [&](const sorting::DurableWriteSink& sink) -> std::error_code {
         constexpr std::size_t bloc = 64 * 1024;
@@ -161,7 +193,11 @@ bool _ecrire_textes_liste_atomique(const fs::path& path, std::size_t count,
 
     std::lock_guard lock(target_mutex(path));
     // Removes its own temporary on any failure and never opens the target.
-    return !sorting::write_file_durably(path, produire);
+    if (sorting::write_file_durably(path, produire)) {
+        return false;
+    }
+    rendre_prive(path);
+    return true;
 }
 
 namespace {

@@ -325,11 +325,11 @@ std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::Sor
     std::string texte = std::string("⚙  ") + action;
     texte += "\n•  " + std::to_string(configurees) + " " + r("configured");
     texte += "\n▸ " + _nom_dossier_resume(c.dossier_source) + "  →  " + _nom_dossier_resume(c.dossier_destination);
-    texte += std::string("\n▸ ") + r("min") + " : " + std::to_string(ko) + " Ko";
-    texte += std::string("\n▸ ") + r("period") + " : " + periode + plage;
+    texte += std::string("\n▸ ") + r("min") + r("colon") + std::to_string(ko) + " Ko";
+    texte += std::string("\n▸ ") + r("period") + r("colon") + periode + plage;
     if (c.filter_name_enabled) {
         const std::string requete = _trim(c.filter_name_query);
-        texte += std::string("\n•   ") + r("filtre") + " : " + (requete.empty() ? std::string("—") : requete) + " • " +
+        texte += std::string("\n•   ") + r("filtre") + r("colon") + (requete.empty() ? std::string("—") : requete) + " • " +
                  (c.filter_name_mode == "contains" ? r("contains") : r("starts_with"));
     }
     if (config_tri.date_personnalisee_active) {
@@ -340,7 +340,7 @@ std::string _texte_resume_config(const ControlesOrganiser& c, const sorting::Sor
                 ++m;
             }
         }
-        texte += std::string("\n▸ ") + r("custom") + " : " + std::to_string(m) + " " + r("configured");
+        texte += std::string("\n▸ ") + r("custom") + r("colon") + std::to_string(m) + " " + r("configured");
     }
     return texte;
 }

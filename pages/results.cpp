@@ -260,6 +260,8 @@ std::string _texte_liste(texts::Language lang, bool is_simulation, const std::ve
     auto t = [&](std::string_view cle) { return texts::texte(lang, cle); };
     const std::string unite = t("unit_files");
     const std::string depuis = t("v31_from");
+    // French sets its colon off with a space; the other languages do not.
+    const std::string deux_points = t("v31_colon");
     std::string out;
     auto ligne = [&out](const std::string& l) {
         out += l;
@@ -279,7 +281,7 @@ std::string _texte_liste(texts::Language lang, bool is_simulation, const std::ve
         ligne("   " + t("v31_unprocessed_why"));
         for (const auto& u : non_traites) {
             ligne("   •  " + nom_fichier(u.path));
-            ligne("      " + depuis + " : " + u.path);
+            ligne("      " + depuis + deux_points + u.path);
         }
         ligne("");
     }
@@ -291,10 +293,10 @@ std::string _texte_liste(texts::Language lang, bool is_simulation, const std::ve
             const std::string nom_src = nom_fichier(f.src);
             std::string l = "   •  " + nom_fichier(nom_affiche(f));
             if (f.final_path && !f.final_path->empty() && nom_fichier(*f.final_path) != nom_src) {
-                l += "   (" + renomme + " : " + nom_src + ")";
+                l += "   (" + renomme + deux_points + nom_src + ")";
             }
             ligne(l);
-            ligne("      " + origine + " : " + dossier_parent(f.src));
+            ligne("      " + origine + deux_points + dossier_parent(f.src));
         }
         ligne("");
     }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+#include <QSysInfo>
 
 
 namespace quenza::pages {
@@ -20,6 +21,15 @@ std::string texte(const Json& t, const char* cle) {
         if (it != t.end() && it->is_string()) return it->get<std::string>();
     }
     return {};
+}
+
+// The system the program runs on when it cannot describe itself.
+std::string systeme_repli() {
+#ifdef _WIN32
+    return "win32";
+#else
+    return QSysInfo::kernelType().toStdString();
+#endif
 }
 
 // Byte offset after the first `n` code points of a UTF-8 text.
@@ -200,13 +210,15 @@ std::optional<SessionPrecedente> session_precedente_de(const std::optional<Json>
 std::string support_diagnostic(const Json& textes, const DiagnosticInputs& in) {
     std::vector<std::string> l;
     l.push_back("QUENZA " + in.version);
-    l.push_back(texte(textes, "diag_windows") + " : " + (in.plateforme ? *in.plateforme : std::string("win32")));
-    l.push_back(texte(textes, "diag_langue") + " : " + in.lang);
-    l.push_back(texte(textes, "diag_ecran") + " : " + in.page);
+    // The labelled lines read as the user's language writes a colon.
+    const std::string dp = texte(textes, "diag_deux_points");
+    l.push_back(texte(textes, "diag_systeme") + dp + (in.plateforme ? *in.plateforme : systeme_repli()));
+    l.push_back(texte(textes, "diag_langue") + dp + in.lang);
+    l.push_back(texte(textes, "diag_ecran") + dp + in.page);
     if (in.probleme) {
         const SupportProblem& p = *in.probleme;
-        l.push_back(texte(textes, "diag_probleme") + " (" + p.quand + ") : " + services::_anonymiser(p.message));
-        if (!p.fichier.empty()) l.push_back(texte(textes, "diag_fichier") + " : " + services::_anonymiser(p.fichier));
+        l.push_back(texte(textes, "diag_probleme") + " (" + p.quand + ")" + dp + services::_anonymiser(p.message));
+        if (!p.fichier.empty()) l.push_back(texte(textes, "diag_fichier") + dp + services::_anonymiser(p.fichier));
         for (const std::string& nom : p.non_traites) l.push_back("  • " + services::_anonymiser(nom));
         const auto listes = static_cast<std::int64_t>(p.non_traites.size());
         if (p.nb_non_traites > listes) l.push_back("  … (+" + std::to_string(p.nb_non_traites - listes) + ")");

@@ -235,6 +235,16 @@ void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, 
         ligne_test(carte, {{"fill", "x"}, {"padx", 16}, {"pady", List{0, 8}}}, ptxt, c, 280, 460, nom_test_);
     e_test_ = essai.entree;
     lbl_test_ = essai.resultat;
+    // In the page the answer often gets less than its wrap width: it wraps
+    // to the width it is given, so its last words are never cut.
+    std::weak_ptr<KitLabel> resultat = essai.resultat;
+    essai.resultat->bind("<Configure>", [resultat](const toolkit::Event&) {
+        auto l = resultat.lock();
+        if (!l || !l->_alive) return;
+        // The label paints its lines a few pixels wider than its wrap width.
+        const std::int64_t retour = l->winfo_width() - 6;
+        if (retour > 40 && l->cget("wraplength") != Value(retour)) l->configure({{"wraplength", retour}});
+    });
     aide(essai.cadre, "tester", 6);
 
     auto lbl_message = W::make<KitLabel>(carte, Options{{"text", message_ ? message_(l) : std::string()},

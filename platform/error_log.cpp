@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <sys/stat.h>
 #include <typeinfo>
+#include <unistd.h>
 
 namespace quenza {
 
@@ -57,9 +60,20 @@ const char* level_name(LogLevel l) {
     return "ERROR";
 }
 
+// The log holds full paths of the user's files: readable by this user
+// only, also when an older one was made wider.
+void make_private(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0777) != 0600) (void)::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 bool open_locked(ErrorLog& log) {
     log.out.close();
     log.out.clear();
+    make_private(log.file);
     log.out.open(log.file, std::ios::binary | std::ios::app);
     log.open = static_cast<bool>(log.out);
     std::error_code ec;

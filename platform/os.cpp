@@ -1,5 +1,7 @@
 #include "platform/os.h"
 
+#include "platform/private_files.h"
+
 #include <QString>
 #include <QSysInfo>
 
@@ -63,8 +65,10 @@ fs::path app_data_dir() {
 fs::path log_dir() { return app_data_dir() / "logs"; }
 
 bool ensure_app_dirs() {
+    // Both private: the logs hold full paths of the user's files.
+    (void)create_private_dirs(app_data_dir());
+    (void)create_private_dirs(log_dir());
     std::error_code ec;
-    fs::create_directories(log_dir(), ec);
     return fs::is_directory(log_dir(), ec);
 }
 

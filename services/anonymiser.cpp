@@ -53,6 +53,150 @@ QString remplacer_chemins(const QString& texte, const QRegularExpression& re) {
     return out;
 }
 
+// A stack frame as the C library's backtrace prints it, one a line: the
+// module's full path, the symbol and offset in parentheses, then (mostly)
+// the address. Only the module's base name and the parenthesis stay.
+const QRegularExpression& re_cadre() {
+    static const QRegularExpression re(QStringLiteral(
+        R"((?m)^([ \t]*(?:#\d+[ \t]+)?)(?:[^\r\n]*/)?([^/\s()]+)\(([^()\s]*\+0x[0-9A-Fa-f]+)\)(?:[ \t]*\[0x[0-9A-Fa-f]+\])?[ \t]*$)"));
+    return re;
+}
+
+const QRegularExpression& re_email() {
+    static const QRegularExpression re(
+        QStringLiteral(R"([\p{L}\p{N}._%+\-]+@[\p{L}\p{N}\-]+(?:\.[\p{L}\p{N}\-]+)+)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// The characters of one part of a name; an apostrophe only between two
+// letters or digits ("L'Oréal").
+#define QZ_PART R"((?:[\p{L}\p{N}_\-~$()&+#!.]|(?<=[\p{L}\p{N}])['’](?=[\p{L}\p{N}])))"
+// What may not stand just before a relative path or a file name: it would
+// then be the middle of something else (a word, a number, an address).
+#define QZ_AVANT R"((?<![\p{L}\p{N}_\-~$.\\/:@\]]))"
+
+// Relative paths. With backslashes, anything from the first part on is a
+// path, up to the end of the line as for a drive path; with slashes, a run
+// that ends on a file name with an extension ("Documents/notes.txt"), or
+// three parts or more holding a letter ("a/b/c"), so that "et/ou" and
+// dates stay.
+const QRegularExpression& re_relatif_antislash() {
+    static const QRegularExpression re(
+        QStringLiteral(QZ_AVANT QZ_PART R"(+\\(?:[^\r\n"'<>|]|(?<=[\p{L}\p{N}])'(?=[\p{L}\p{N}]))*)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+const QRegularExpression& re_relatif_fichier() {
+    static const QRegularExpression re(
+        QStringLiteral(QZ_AVANT QZ_PART R"(+/[^\r\n"<>|]*?\.([A-Za-z0-9]{1,5})(?![\p{L}\p{N}_\-+(]|\.[\p{L}\p{N}]))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+const QRegularExpression& re_relatif_dossiers() {
+    static const QRegularExpression re(
+        QStringLiteral(QZ_AVANT R"((?=\S*\p{L}))" QZ_PART R"(+(?:/)" QZ_PART R"(+){2,})"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// A file name: a word ending in a dot and an extension of 1 to 5 letters
+// or digits, not followed by more of a name (so "libc.so.6+0x1f" and
+// version numbers stay).
+const QRegularExpression& re_nom_fichier() {
+    static const QRegularExpression re(
+        QStringLiteral(QZ_AVANT R"((?:[\p{L}\p{N}_\-~$()&+#!]|(?<=[\p{L}\p{N}])['’](?=[\p{L}\p{N}])|\.(?=[\p{L}\p{N}]))+)"
+                       R"(\.([A-Za-z0-9]{1,5})(?![\p{L}\p{N}_\-+(@]|\.[\p{L}\p{N}]))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+#undef QZ_PART
+#undef QZ_AVANT
+
+bool a_une_lettre(const QString& s) {
+    for (const QChar c : s) {
+        if (c.isLetter()) return true;
+    }
+    return false;
+}
+
+// "[chemin]" or "[fichier]" and the extension, lower-cased, when there is
+// one other than "py".
+QString remplacement(const char* quoi, QString ext) {
+    ext = ext.toLower();
+    QString out = QString::fromLatin1(quoi);
+    if (!ext.isEmpty() && ext != QStringLiteral("py")) out += QStringLiteral(".") + ext;
+    return out;
+}
+
+QString remplacer_relatifs(const QString& texte) {
+    QString t = texte;
+    for (const QRegularExpression* re : {&re_relatif_antislash(), &re_relatif_fichier(), &re_relatif_dossiers()}) {
+        QString out;
+        qsizetype dernier = 0;
+        auto it = re->globalMatch(t);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out += t.mid(dernier, m.capturedStart() - dernier);
+            QString ext = m.lastCapturedIndex() >= 1 ? m.captured(1) : QString();
+            if (ext.isEmpty()) {
+                const auto e = RE_EXT().match(m.captured(0));
+                if (e.hasMatch()) ext = e.captured(1);
+            }
+            out += remplacement("[chemin]", ext);
+            dernier = m.capturedEnd();
+        }
+        out += t.mid(dernier);
+        t = out;
+    }
+    return t;
+}
+
+// A word before a file name that belongs to it: one that starts with a
+// capital or a digit, or holds a digit ("Devis 2024 Martin.pdf"); a word in
+// lower case ("le fichier") or punctuation ends the name.
+bool mot_du_nom(const QString& mot) {
+    if (mot.isEmpty()) return false;
+    static const QString permis = QStringLiteral("_-~$()&+#!.'’");
+    bool chiffre = false;
+    for (const QChar c : mot) {
+        if (!c.isLetterOrNumber() && !permis.contains(c)) return false;
+        if (c.isDigit()) chiffre = true;
+    }
+    const QChar premier = mot.front();
+    return chiffre || premier.isUpper() || premier == u'(';
+}
+
+QString remplacer_noms_de_fichiers(const QString& t) {
+    QString out;
+    qsizetype dernier = 0;
+    auto it = re_nom_fichier().globalMatch(t);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QString ext = m.captured(1);
+        const QString tige = m.captured(0).left(m.capturedLength(0) - ext.size() - 1);
+        // An extension is a letter group ("pdf", "mp3", "7z"), never a
+        // number ("1.1.3", "3.5").
+        if (!a_une_lettre(ext) || (!ext.front().isLetter() && !a_une_lettre(tige))) continue;
+        qsizetype debut = m.capturedStart();
+        // Spaces inside the name: earlier words that belong to it.
+        for (int mots = 0; mots < 8; ++mots) {
+            qsizetype i = debut;
+            if (i <= dernier || t[i - 1] != u' ') break;
+            --i;
+            qsizetype j = i;
+            while (j > dernier && !t[j - 1].isSpace()) --j;
+            if (j == i || !mot_du_nom(t.mid(j, i - j))) break;
+            debut = j;
+        }
+        out += t.mid(dernier, debut - dernier);
+        out += remplacement("[fichier]", ext);
+        dernier = m.capturedEnd();
+    }
+    out += t.mid(dernier);
+    return out;
+}
+
 bool nom_exempte(const QString& nom) {
     const QString bas = nom.toLower();
     return bas == u"quenza" || bas == u"user" || bas == u"windows" || bas == u"admin";
@@ -82,8 +226,12 @@ std::size_t points(std::string_view s) {
 
 std::string _anonymiser(std::string_view texte) {
     QString t = q(texte);
+    t.replace(re_cadre(), QStringLiteral("\\1\\2(\\3)"));
+    t.replace(re_email(), QStringLiteral("[e-mail]"));
     t = remplacer_chemins(t, RE_CHEMIN());
     t = remplacer_chemins(t, re_chemin_posix());
+    t = remplacer_relatifs(t);
+    t = remplacer_noms_de_fichiers(t);
     const std::vector<std::string> candidats = {env("USERNAME"), dernier_element(env("USERPROFILE"), '\\'),
                                                 env("USER"), env("LOGNAME"), dernier_element(env("HOME"), '/')};
     for (const std::string& candidat : candidats) {

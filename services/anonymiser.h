@@ -1,9 +1,9 @@
 #pragma once
 
 // What a diagnostic text may carry out of the program: no path, no file
-// name inside a path and no user name. Every line of an incident report,
-// the error-log tail of a support message and the problem lines of the
-// support view pass through _anonymiser.
+// name, no e-mail address, no folder of a stack frame and no user name.
+// Every line of an incident report, the error-log tail of a support message
+// and the problem lines of the support view pass through _anonymiser.
 
 #include <cstddef>
 #include <string>
@@ -11,7 +11,10 @@
 
 namespace quenza::services {
 
-// Paths, then user names:
+// In this order:
+// - a stack frame line as the C library prints it ("/opt/x/quenza(sym+0x1a)
+//   [0x55...]") keeps the module's base name and its parenthesis only;
+// - an e-mail address becomes "[e-mail]";
 // - a Windows path ("X:\...", "X:/...", "\\...") or an absolute POSIX path
 //   ("/..." or "~/..." that is not part of a word, a date or an address's
 //   tail) runs over the rest of the line up to a double quote, "<", ">",
@@ -22,6 +25,15 @@ namespace quenza::services {
 //   space, ")", ",", "]" or the end), lower-cased, or "[chemin]" alone when
 //   there is none or it is "py". A letter, a colon and a slash, as in a web
 //   address, start a path too.
+// - a relative path becomes "[chemin]" and its extension as above: with
+//   backslashes ("Documents\Clients\devis.pdf") from its first part to the
+//   end of the line; with slashes when it ends on a file name with an
+//   extension ("Documents/notes.txt") or has three parts or more holding a
+//   letter ("Clients/Martin/2024"), so "et/ou" and dates stay.
+// - a file name ("Devis 2024 Martin.pdf": a word ending in a dot and 1 to 5
+//   letters or digits that are not a number, with the words before it that
+//   start with a capital or hold a digit) becomes "[fichier]" and its
+//   extension; "1.1.3", "3.5 Mo" and "libc.so.6+0x1f" stay.
 // - the user name, from USERNAME, the last part of USERPROFILE, USER,
 //   LOGNAME and the last part of HOME, read at every call: each of at least 3
 //   characters, other than "quenza", "user", "windows" and "admin" in any

@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <typeinfo>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quenza::services {
@@ -85,7 +86,14 @@ std::string pile_courante() {
     const int n = ::backtrace(cadres, 64);
     std::string out;
     if (char** lignes = ::backtrace_symbols(cadres, n)) {
-        for (int i = 0; i < n; ++i) out += std::string("\n  ") + lignes[i];
+        for (int i = 0; i < n; ++i) {
+            // The module's base name only: its folder may name the user.
+            std::string ligne = lignes[i];
+            const auto parenthese = ligne.find('(');
+            const auto barre = ligne.rfind('/', parenthese == std::string::npos ? std::string::npos : parenthese);
+            if (barre != std::string::npos) ligne.erase(0, barre + 1);
+            out += "\n  " + ligne;
+        }
         std::free(lignes);
     }
     return out;
@@ -198,7 +206,10 @@ void BoiteNoire::demarrer() {
     }
 
     // 3. The fault dump of this session.
-    _fh = ::open(fichiers_.plantage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Readable by this user only, as the rest of the logs folder; an older
+    // dump's wider mode is narrowed.
+    _fh = ::open(fichiers_.plantage.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (_fh >= 0) (void)::fchmod(_fh, 0600);
     if (_fh >= 0 && !armer_vidage_plantage(_fh)) {
         ::close(_fh);
         _fh = -1;
@@ -578,16 +589,22 @@ Json BoiteNoire::rapport_incident(const std::string& type_rapport, const std::st
 }
 
 void BoiteNoire::envoyer(const std::string& type_rapport, const std::string& texte,
-                         const std::optional<std::string>& ident) {
+                         const std::optional<std::string>& ident, std::function<void(bool envoye)> fin_envoi) {
+    auto pas_envoye = [&fin_envoi] {
+        if (fin_envoi) fin_envoi(false);
+    };
     const ParametresRapports p = parametres_rapports_;
     // Report text and identifiers never travel in clear, whatever the
     // setting says.
-    if (!is_https_url(p.url)) return;
+    if (!is_https_url(p.url)) return pas_envoye();
     const std::string corps =
         rapport_incident(type_rapport, texte, ident).dump(-1, ' ', false, Json::error_handler_t::replace);
 
-    std::lock_guard lock(envois_mutex_);
-    if (envois_fermes_.load()) return;
+    std::unique_lock lock(envois_mutex_);
+    if (envois_fermes_.load()) {
+        lock.unlock();
+        return pas_envoye();
+    }
     for (auto it = envois_.begin(); it != envois_.end();) {
         if (it->fini->load()) {
             if (it->fil.joinable()) it->fil.join();
@@ -599,7 +616,7 @@ void BoiteNoire::envoyer(const std::string& type_rapport, const std::string& tex
     auto fini = std::make_shared<std::atomic<bool>>(false);
     auto annuler = annuler_envois_;
     try {
-        std::thread fil = platform::start_worker_thread([p, corps, fini, annuler] {
+        std::thread fil = platform::start_worker_thread([p, corps, fini, annuler, fin_envoi] {
             struct Fin {
                 std::shared_ptr<std::atomic<bool>> fini;
                 ~Fin() { fini->store(true); }
@@ -610,13 +627,16 @@ void BoiteNoire::envoyer(const std::string& type_rapport, const std::string& tex
             o.max_body_bytes = 64 * 1024;
             o.ca_pem = p.ca_pem;
             o.cancel = annuler.get();
-            // The answer does not matter, nor does a failure.
-            (void)http_post_json(p.url, {}, corps, o);
+            // Only whether it was taken matters; the answer is not read.
+            const bool envoye = http_post_json(p.url, {}, corps, o).success();
+            if (fin_envoi) fin_envoi(envoye);
         });
         envois_.push_back({std::move(fil), std::move(fini)});
         envois_demarres_.fetch_add(1);
     } catch (const std::system_error&) {
         // No thread: the report is dropped, as an upload failing would be.
+        lock.unlock();
+        pas_envoye();
     }
 }
 

@@ -24,7 +24,7 @@
 //   received since the last report. "rapports.json" keeps the error-log
 //   offset already reported, so a line goes into one report only. A report
 //   is uploaded on a worker thread by HTTPS only; nothing about its fate is
-//   shown or logged.
+//   logged, and only the caller that asks for it hears how it ended.
 //
 // The process has one recorder, BOITE_NOIRE(); tests make their own over a
 // folder of their own.
@@ -141,9 +141,11 @@ public:
                                  const std::optional<std::string>& ident);
     // Uploads the report on a worker thread and returns at once; the text
     // goes as it is (already anonymised by `rapport`). With an endpoint that
-    // is not https nothing is started.
+    // is not https nothing is started. `fin`, when given, hears once whether
+    // the endpoint took the report (a 2xx answer): on the upload's worker
+    // once it ends, or at once with false when nothing could be started.
     void envoyer(const std::string& type_rapport, const std::string& texte,
-                 const std::optional<std::string>& ident = std::nullopt);
+                 const std::optional<std::string>& ident = std::nullopt, std::function<void(bool envoye)> fin = {});
     // Uploads started by `envoyer` in this recorder's life.
     std::size_t envois_demarres() const { return envois_demarres_.load(); }
     // Waits for every upload under way to end by itself.

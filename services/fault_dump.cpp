@@ -62,10 +62,126 @@ void ecrire_nombre(int fd, long v) {
     ecrire(fd, buf + i);
 }
 
+void ecrire_hex(int fd, unsigned long v) {
+    char buf[24];
+    int i = sizeof(buf) - 1;
+    buf[i] = '\0';
+    do {
+        buf[--i] = "0123456789abcdef"[v & 0xF];
+        v >>= 4;
+    } while (v != 0 && i > 0);
+    ecrire(fd, buf + i);
+}
+
+// One frame: the base name of the module that holds its address and the
+// offset in that module's file. Never the module's folder: the program may
+// be installed under the user's home, whose path names them.
+struct Cadre {
+    unsigned long adresse = 0;
+    unsigned long decalage = 0;
+    char module[64] = {0};
+    bool trouve = false;
+};
+
+bool lire_hex(const char*& p, const char* fin, unsigned long& v) {
+    v = 0;
+    const char* debut = p;
+    for (; p < fin; ++p) {
+        const char c = *p;
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        v = (v << 4) | static_cast<unsigned long>(d);
+    }
+    return p > debut;
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+void ligne_de_carte(const char* l, const char* fin, Cadre* cadres, int n) {
+    const char* p = l;
+    unsigned long debut = 0, bout = 0, decalage = 0;
+    if (!lire_hex(p, fin, debut) || p >= fin || *p != '-') return;
+    ++p;
+    if (!lire_hex(p, fin, bout)) return;
+    // perms, offset
+    while (p < fin && *p == ' ') ++p;
+    while (p < fin && *p != ' ') ++p;
+    while (p < fin && *p == ' ') ++p;
+    if (!lire_hex(p, fin, decalage)) return;
+    // dev, inode, then the path (possibly none)
+    for (int champ = 0; champ < 2; ++champ) {
+        while (p < fin && *p == ' ') ++p;
+        while (p < fin && *p != ' ') ++p;
+    }
+    while (p < fin && *p == ' ') ++p;
+    const char* nom = p;
+    for (const char* q = p; q < fin; ++q) {
+        if (*q == '/') nom = q + 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        Cadre& c = cadres[i];
+        if (c.trouve || c.adresse < debut || c.adresse >= bout) continue;
+        c.trouve = true;
+        c.decalage = c.adresse - debut + decalage;
+        std::size_t k = 0;
+        for (const char* q = nom; q < fin && k + 1 < sizeof(c.module); ++q) c.module[k++] = *q;
+        c.module[k] = '\0';
+    }
+}
+
+// Finds each frame's module in /proc/self/maps, read with plain system
+// calls (no allocation, no lock): safe inside the fault handler.
+void resoudre(Cadre* cadres, int n) {
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char tampon[4096];
+    char ligne[1024];
+    std::size_t longueur = 0;
+    bool trop_longue = false;
+    for (;;) {
+        const ssize_t lu = ::read(fd, tampon, sizeof tampon);
+        if (lu < 0 && errno == EINTR) continue;
+        if (lu <= 0) break;
+        for (ssize_t i = 0; i < lu; ++i) {
+            const char c = tampon[i];
+            if (c == '\n') {
+                // A line cut short lost the end of its path: its base name
+                // would be wrong, so it names no frame.
+                if (!trop_longue) ligne_de_carte(ligne, ligne + longueur, cadres, n);
+                longueur = 0;
+                trop_longue = false;
+            } else if (longueur < sizeof ligne) {
+                ligne[longueur++] = c;
+            } else {
+                trop_longue = true;
+            }
+        }
+    }
+    ::close(fd);
+}
+
 void ecrire_pile(int fd) {
-    void* cadres[PROFONDEUR];
-    const int n = ::backtrace(cadres, PROFONDEUR);
-    ::backtrace_symbols_fd(cadres, n, fd);
+    void* adresses[PROFONDEUR];
+    const int n = ::backtrace(adresses, PROFONDEUR);
+    Cadre cadres[PROFONDEUR];
+    for (int i = 0; i < n; ++i) cadres[i].adresse = reinterpret_cast<unsigned long>(adresses[i]);
+    resoudre(cadres, n);
+    for (int i = 0; i < n; ++i) {
+        ecrire(fd, "  #");
+        ecrire_nombre(fd, i);
+        ecrire(fd, " ");
+        if (cadres[i].trouve && cadres[i].module[0] != '\0') {
+            ecrire(fd, cadres[i].module);
+            ecrire(fd, "+0x");
+            ecrire_hex(fd, cadres[i].decalage);
+        } else {
+            ecrire(fd, "?+0x");
+            ecrire_hex(fd, cadres[i].adresse);
+        }
+        ecrire(fd, "\n");
+    }
 }
 
 const char* nom_signal(int sig) {

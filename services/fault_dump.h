@@ -6,11 +6,14 @@
 // into it; then the signal takes the course it had before arming (the
 // default end of the process, or a tool's own report).
 //
+// Each frame is written as the base name of its module and the offset in
+// that module's file ("  #3 quenza+0x1a2b0"), found in /proc/self/maps:
+// never a folder, which could name the user.
+//
 // The handler calls only async-signal-safe functions (write, open, read,
 // close, nanosleep, sigaction, raise, the thread and signal system calls)
-// and backtrace / backtrace_symbols_fd; backtrace is called once when
-// arming so that its unwinder library is loaded before any fault, and
-// backtrace_symbols_fd allocates nothing. The other threads are asked for
+// and backtrace, which is called once when arming so that its unwinder
+// library is loaded before any fault. The other threads are asked for
 // their stacks one at a time by a real-time signal and each gets a bounded
 // wait, so a thread that cannot answer never stops the dump.
 

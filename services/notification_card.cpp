@@ -22,9 +22,41 @@ QRect zone_notification(const QScreen* ecran) {
     return ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800);
 }
 
-QPoint position_notification(const QRect& zone) {
+QPoint position_notification(const QRect& zone, int hauteur) {
     return {zone.right() - QuenzaNotification::LARGEUR - QuenzaNotification::MARGE,
-            zone.bottom() - QuenzaNotification::HAUTEUR - QuenzaNotification::MARGE};
+            zone.bottom() - hauteur - QuenzaNotification::MARGE};
+}
+
+namespace {
+
+// The text column: right of the mascot, below the title.
+constexpr int TEXTE_X = 72;
+constexpr int TEXTE_Y = 38;
+constexpr int TEXTE_LARGEUR = QuenzaNotification::LARGEUR - TEXTE_X - 14;
+// The one-line card's room below its line.
+constexpr int TEXTE_HAUTEUR_MIN = 22;
+constexpr int MARGE_BAS = QuenzaNotification::HAUTEUR - TEXTE_Y - TEXTE_HAUTEUR_MIN;
+
+QFont police_du_texte(const QFont& base) {
+    QFont f = base;
+    f.setBold(false);
+    f.setPixelSize(12);
+    return f;
+}
+
+// The wrapped text's height, at least the one-line card's.
+int hauteur_du_texte(const QFont& f, const QString& texte) {
+    const QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, TEXTE_LARGEUR, 10000),
+                                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texte);
+    return std::max(TEXTE_HAUTEUR_MIN, r.height());
+}
+
+}  // namespace
+
+QFont QuenzaNotification::police_texte() const { return police_du_texte(font()); }
+
+QRect QuenzaNotification::zone_texte() const {
+    return {TEXTE_X, TEXTE_Y, TEXTE_LARGEUR, hauteur_du_texte(police_texte(), _texte)};
 }
 
 QuenzaNotification* QuenzaNotification::montrer(const std::string& titre, const std::string& texte,
@@ -54,9 +86,10 @@ QuenzaNotification::QuenzaNotification(const std::string& titre, const std::stri
     // A picture that does not decode leaves a null pixmap: the card is then
     // painted without it.
     _mascotte.loadFromData(QByteArray::fromBase64(QByteArray::fromStdString(mascotte_png_b64("dark"))), "PNG");
-    setFixedSize(LARGEUR, HAUTEUR);
+    const int hauteur = TEXTE_Y + hauteur_du_texte(police_texte(), _texte) + MARGE_BAS;
+    setFixedSize(LARGEUR, hauteur);
     setCursor(Qt::PointingHandCursor);
-    move(position_notification(zone_notification(QGuiApplication::primaryScreen())));
+    move(position_notification(zone_notification(QGuiApplication::primaryScreen()), hauteur));
     setWindowOpacity(0.0);
     _opacite = 0.0;
     _fondu = new QTimer(this);
@@ -108,21 +141,22 @@ void QuenzaNotification::paintEvent(QPaintEvent*) {
 
     QPainterPath fond;
     if (toolkit::translucidite_affichable()) {
-        fond.addRoundedRect(QRectF(1, 1, LARGEUR - 2, HAUTEUR - 2), 16, 16);
+        fond.addRoundedRect(QRectF(1, 1, LARGEUR - 2, height() - 2), 16, 16);
     } else {
         // Nothing left see-through: without it those pixels show black.
         p.fillRect(rect(), QColor("#16233A"));
-        fond.addRect(QRectF(0.75, 0.75, LARGEUR - 1.5, HAUTEUR - 1.5));
+        fond.addRect(QRectF(0.75, 0.75, LARGEUR - 1.5, height() - 1.5));
     }
     p.fillPath(fond, QColor("#16233A"));
     p.setPen(QPen(QColor("#A78BFA"), 1.5));
     p.drawPath(fond);
 
+    // The mascot stays beside the title when the text takes more lines.
     if (!_mascotte.isNull()) {
         p.drawPixmap(QRect(14, (HAUTEUR - 46) / 2, 46, 46), _mascotte, _mascotte.rect());
     }
 
-    const int largeur_texte = LARGEUR - 72 - 14;
+    const int largeur_texte = TEXTE_LARGEUR;
     QFont f = font();
     f.setPixelSize(13);
     f.setBold(true);
@@ -130,12 +164,11 @@ void QuenzaNotification::paintEvent(QPaintEvent*) {
     p.setPen(QColor("#A78BFA"));
     p.drawText(QRect(72, 14, largeur_texte, 20), Qt::AlignLeft | Qt::AlignVCenter, _titre);
 
-    f.setBold(false);
-    f.setPixelSize(12);
-    p.setFont(f);
+    p.setFont(police_texte());
     p.setPen(QColor("#E6EAF5"));
-    const QString ligne = QFontMetrics(f).elidedText(_texte, Qt::ElideMiddle, largeur_texte);
-    p.drawText(QRect(72, 38, largeur_texte, 22), Qt::AlignLeft | Qt::AlignVCenter, ligne);
+    // Wrapped, never cut; the zone is as tall as the lines (a single line
+    // sits in the middle of the one-line card's room).
+    p.drawText(zone_texte(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, _texte);
     p.end();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The notification card: a small borderless window at the bottom right of
-// the primary screen, with the mascot, a bold title and one line of text.
+// the primary screen, with the mascot, a bold title and its text, wrapped
+// on as many lines as it takes (the card grows upwards from 76 pixels,
+// its bottom edge staying where it was).
 // It fades in, stays five seconds, fades out and closes itself; a click
 // runs its action and closes it at once. It never takes the focus, so the
 // program the user works in keeps it. At most one card shown through
@@ -27,6 +29,7 @@ namespace quenza::services {
 class QuenzaNotification : public QWidget {
 public:
     static constexpr int LARGEUR = 320;
+    // The height of a card whose text holds on one line.
     static constexpr int HAUTEUR = 76;
     static constexpr int MARGE = 16;
     static constexpr int DUREE_DEFAUT_MS = 5000;
@@ -55,6 +58,9 @@ public:
     const QPixmap& mascotte() const { return _mascotte; }
     const QString& titre() const { return _titre; }
     const QString& texte() const { return _texte; }
+    // Where the text is drawn, wrapped, and in which font.
+    QRect zone_texte() const;
+    QFont police_texte() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,8 +83,8 @@ private:
 // The area the card sits in: the screen's available geometry (without the
 // task bar), or (0, 0, 1280, 800) when there is no screen.
 QRect zone_notification(const QScreen* ecran);
-// Top-left corner of the card in `zone`: 16 pixels in from its last column
-// and row.
-QPoint position_notification(const QRect& zone);
+// Top-left corner of a card of `hauteur` in `zone`: 16 pixels in from its
+// last column and row.
+QPoint position_notification(const QRect& zone, int hauteur = QuenzaNotification::HAUTEUR);
 
 }  // namespace quenza::services

@@ -84,7 +84,8 @@ JugementPrecedent juger_precedente(const std::optional<Json>& precedente, const 
 
 TextesIncident textes_incident(texts::Language lang) {
     return {texts::texte(lang, "incident_title"), texts::texte(lang, "incident_body"),
-            texts::texte(lang, "incident_send")};
+            texts::texte(lang, "incident_send"), texts::texte(lang, "incident_sent"),
+            texts::texte(lang, "incident_not_sent")};
 }
 
 void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote) {
@@ -103,7 +104,13 @@ void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote) {
         const TextesIncident t = textes_incident(lang);
         BoiteNoire* b = &boite;
         const std::string type = j.type;
-        hote.alerte(t.titre, t.message, t.bouton, [b, type, texte] { b->envoyer(type, texte, std::nullopt); });
+        HoteJugement::AlerteDifferee montrer = hote.alerte_differee();
+        hote.alerte(t.titre, t.message, t.bouton, [b, type, texte, t, montrer] {
+            b->envoyer(type, texte, std::nullopt, [t, montrer](bool envoye) {
+                if (!montrer) return;
+                montrer(t.titre, envoye ? t.envoye : t.non_envoye, envoye ? "success" : "warning");
+            });
+        });
     } catch (...) {
         toolkit::_log_exc();
     }

@@ -46,6 +46,9 @@ struct TextesIncident {
     std::string titre;
     std::string message;
     std::string bouton;
+    // How the upload ended.
+    std::string envoye;
+    std::string non_envoye;
 };
 TextesIncident textes_incident(texts::Language lang);
 
@@ -59,13 +62,20 @@ public:
     // labelled `action_text`, closes it and then runs `action`.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& action_text,
                         std::function<void()> action) = 0;
+    // A function that shows a plain alert (title, message, kind) over the
+    // main window. It may be called from any thread and after this host is
+    // gone, so it reaches the interface through the UI queue only.
+    using AlerteDifferee =
+        std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
+    virtual AlerteDifferee alerte_differee() = 0;
 };
 
 // The judgement itself, on the UI thread, once per process: marks the
 // previous run handled, notes a shutdown of the machine in its record,
-// builds its report and, with evidence of a crash, offers to send it. Any
-// failure on the way stops it there and goes to the error log; nothing is
-// shown for it. `boite` must outlive the alert.
+// builds its report and, with evidence of a crash, offers to send it; once
+// the upload ends the user is told whether it was sent. Any failure on the
+// way stops it there and goes to the error log; nothing is shown for it.
+// `boite` must outlive the alert.
 void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote);
 
 }  // namespace quenza::services

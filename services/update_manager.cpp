@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -41,6 +42,13 @@ std::uint64_t borne_telechargement(const UpdateCheckResult& manifest) {
     return static_cast<std::uint64_t>(MAX_UPDATE_DOWNLOAD_BYTES);
 }
 
+std::chrono::milliseconds delai_telechargement(const UpdateCheckResult& manifest, const ParametresMaj& parametres) {
+    const std::uint64_t debit = std::max<std::uint64_t>(1, parametres.debit_min_telechargement);
+    // Rounded up, in milliseconds: at most 512 MiB at 1 byte/s still fits.
+    const std::uint64_t ms = (borne_telechargement(manifest) * 1000 + debit - 1) / debit;
+    return std::chrono::milliseconds(static_cast<std::int64_t>(ms)) + parametres.marge_telechargement;
+}
+
 UpdateManager::UpdateManager() : UpdateManager(ParametresMaj{}) {}
 
 UpdateManager::UpdateManager(ParametresMaj parametres) : parametres_(std::move(parametres)) {}
@@ -55,11 +63,11 @@ bool UpdateManager::_verifier_signature(const Json& payload, const Json& signatu
 
 VerificationMaj UpdateManager::verifier(std::string_view current_version, const std::atomic<bool>* abandon) const {
     if (sans_espaces(parametres_.manifest_url).empty() || sans_espaces(parametres_.public_key_b64).empty()) {
-        return VerificationMaj::failure(MSG_MAJ_NON_CONFIGUREE);
+        return VerificationMaj::failure(CodeMaj::NonConfiguree);
     }
     const std::string adresse = adresse_manifeste();
     if (!commence_par_https(adresse)) {
-        return VerificationMaj::failure(MSG_MAJ_NON_CONFIGUREE);
+        return VerificationMaj::failure(CodeMaj::NonConfiguree);
     }
 
     HttpOptions o;
@@ -73,27 +81,27 @@ VerificationMaj UpdateManager::verifier(std::string_view current_version, const 
     o.cancel = abandon;
     const HttpResult r = http_get(avec_horodatage(adresse), entetes_manifeste(), o);
     if (!r.answered() || r.status != 200) {
-        return VerificationMaj::failure(MSG_MAJ_INJOIGNABLE);
+        return VerificationMaj::failure(CodeMaj::Injoignable);
     }
     return evaluer_manifeste(r.body, current_version, parametres_.public_key_b64);
 }
 
-Result<std::string> UpdateManager::telecharger_verifie(const UpdateCheckResult& manifest,
-                                                       const std::filesystem::path& destination,
-                                                       const std::atomic<bool>* abandon) const {
-    using R = Result<std::string>;
+TelechargementMaj UpdateManager::telecharger_verifie(const UpdateCheckResult& manifest,
+                                                     const std::filesystem::path& destination,
+                                                     const std::atomic<bool>* abandon) const {
+    using R = TelechargementMaj;
     const std::string url = sans_espaces(manifest.download_url);
     const std::string attendu = minuscules_ascii(sans_espaces(manifest.sha256));
     if (url.empty() || utf8_length(attendu) != 64) {
-        return R::failure(MSG_MAJ_INCOMPLET);
+        return R::failure(CodeMaj::Incomplet);
     }
     if (!commence_par_https(url)) {
-        return R::failure(MSG_TELECHARGEMENT_HTTPS);
+        return R::failure(CodeMaj::TelechargementHttps);
     }
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
-        return R::failure(MSG_TELECHARGEMENT_ECHEC);
+        return R::failure(CodeMaj::TelechargementEchec);
     }
     bool empreinte_differente = false;
     DownloadHooks hooks;
@@ -119,26 +127,33 @@ Result<std::string> UpdateManager::telecharger_verifie(const UpdateCheckResult& 
     HttpOptions o;
     o.connect_timeout = ATTENTE_TELECHARGEMENT;
     o.stall_timeout = ATTENTE_TELECHARGEMENT;
-    o.deadline = std::chrono::milliseconds(0);
+    o.deadline = delai_telechargement(manifest, parametres_);
     o.max_body_bytes = borne_telechargement(manifest);
     o.follow_redirects = true;
     o.ca_pem = parametres_.ca_pem;
     o.cancel = abandon;
     const HttpResult r = http_download(url, {}, DownloadTarget{destination, true}, o, hooks);
     if (r.success()) {
-        return R::success(destination.string());
+        return R::success(destination.string(), CodeMaj::Aucun);
     }
     // A partial file left by an earlier interrupted attempt goes too, even
     // when this attempt failed before making its own.
     std::error_code ec;
     std::filesystem::remove(download_partial_path(destination), ec);
     if (r.error == HttpError::TooLargeAnnounced) {
-        return R::failure(MSG_TELECHARGEMENT_TROP_GROS);
+        return R::failure(CodeMaj::TelechargementTropGros);
+    }
+    if (r.error == HttpError::Cancelled) {
+        return R::failure(CodeMaj::TelechargementAnnule);
+    }
+    if (r.error == HttpError::Timeout) {
+        // Connecting, a stall or the whole transfer: the host is too slow.
+        return R::failure(CodeMaj::TelechargementTropLong);
     }
     if (r.error == HttpError::Refused && empreinte_differente) {
-        return R::failure(MSG_TELECHARGEMENT_EMPREINTE);
+        return R::failure(CodeMaj::TelechargementEmpreinte);
     }
-    return R::failure(MSG_TELECHARGEMENT_ECHEC);
+    return R::failure(CodeMaj::TelechargementEchec);
 }
 
 }  // namespace quenza::services

@@ -4,8 +4,7 @@
 // and the download of the installer a signed manifest names, kept only
 // when it is exactly the file the manifest describes. It holds no state
 // between calls; each call blocks (worker threads only) and never throws
-// for network, signature or file failures: it returns them, with the
-// fixed French messages.
+// for network, signature or file failures: it returns them as codes.
 
 #include "platform/result.h"
 #include "services/update_manifest.h"
@@ -20,13 +19,6 @@
 
 namespace quenza::services {
 
-// Messages of the download.
-inline constexpr const char* MSG_TELECHARGEMENT_HTTPS = "Le téléchargement de la mise à jour doit utiliser HTTPS.";
-inline constexpr const char* MSG_TELECHARGEMENT_TROP_GROS = "La mise à jour dépasse la taille maximale autorisée.";
-inline constexpr const char* MSG_TELECHARGEMENT_EMPREINTE =
-    "Le fichier téléchargé ne correspond pas à son empreinte SHA-256.";
-inline constexpr const char* MSG_TELECHARGEMENT_ECHEC = "Échec du téléchargement de la mise à jour.";
-
 // Where the updater reads its manifest and with which key.
 struct ParametresMaj {
     // HTTPS address pattern; every "{major}" becomes the major number.
@@ -36,14 +28,23 @@ struct ParametresMaj {
     int major = APP_MAJOR();
     // The check as a whole, however slowly the host answers.
     std::chrono::milliseconds duree_max_verification{30000};
+    // The download as a whole may take its signed size at this rate, plus
+    // the margin: a host that drips the installer is cut off in the end.
+    std::uint64_t debit_min_telechargement = 16 * 1024;  // bytes per second
+    std::chrono::milliseconds marge_telechargement{60000};
     // PEM of the only authorities trusted, for tests against a loopback
     // server; empty trusts the system's. Verification is never off.
     std::string ca_pem;
 };
 
+// Outcome of a download: (true, the destination, code) or (false, "", code).
+using TelechargementMaj = ResultatMaj<std::string>;
+
 // The largest number of bytes the download of `manifest` may bring: its
 // signed size when that is a valid one, else MAX_UPDATE_DOWNLOAD_BYTES.
 std::uint64_t borne_telechargement(const UpdateCheckResult& manifest);
+// The longest the download of `manifest` may take with `parametres`.
+std::chrono::milliseconds delai_telechargement(const UpdateCheckResult& manifest, const ParametresMaj& parametres);
 
 class UpdateManager {
 public:
@@ -52,7 +53,7 @@ public:
     // Each wait of the check.
     static constexpr std::chrono::milliseconds ATTENTE_VERIFICATION{10000};
     // Each wait of the download (connecting, then each stall); the whole
-    // transfer has no limit.
+    // transfer is bounded by delai_telechargement.
     static constexpr std::chrono::milliseconds ATTENTE_TELECHARGEMENT{30000};
 
     // With the program's settings.
@@ -72,13 +73,13 @@ public:
     VerificationMaj verifier(std::string_view current_version, const std::atomic<bool>* abandon = nullptr) const;
 
     // Streams the installer to `destination` + ".part", bounded by the
-    // signed size, hashing as it arrives; only a body whose SHA-256 equals
-    // the manifest's is renamed onto `destination` (replacing an earlier
-    // download there). Every failure leaves no partial file and the
-    // destination as it was. (true, destination) or (false, message).
-    Result<std::string> telecharger_verifie(const UpdateCheckResult& manifest,
-                                            const std::filesystem::path& destination,
-                                            const std::atomic<bool>* abandon = nullptr) const;
+    // signed size and by delai_telechargement, hashing as it arrives; only
+    // a body whose SHA-256 equals the manifest's is renamed onto
+    // `destination` (replacing an earlier download there). Every failure,
+    // a raised `abandon` included, leaves no partial file and the
+    // destination as it was.
+    TelechargementMaj telecharger_verifie(const UpdateCheckResult& manifest, const std::filesystem::path& destination,
+                                          const std::atomic<bool>* abandon = nullptr) const;
 
 private:
     ParametresMaj parametres_;

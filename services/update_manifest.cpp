@@ -437,14 +437,50 @@ bool _verifier_signature(const Json& payload, const Json& signature, std::string
     return verifier_ed25519(*cle, *sig, *message);
 }
 
+const char* cle_texte_maj(CodeMaj code) {
+    switch (code) {
+        case CodeMaj::Aucun:
+            return "upd_err_check_failed";
+        case CodeMaj::Disponible:
+            return "upd_msg_available";
+        case CodeMaj::AJour:
+            return "upd_msg_uptodate";
+        case CodeMaj::NonConfiguree:
+            return "upd_err_not_configured";
+        case CodeMaj::Injoignable:
+            return "upd_err_unreachable";
+        case CodeMaj::NonAuthentifiee:
+            return "upd_err_unauthenticated";
+        case CodeMaj::Invalide:
+            return "upd_err_invalid";
+        case CodeMaj::Incomplet:
+            return "upd_err_incomplete";
+        case CodeMaj::TelechargementHttps:
+            return "upd_err_download_https";
+        case CodeMaj::TelechargementTropGros:
+            return "upd_err_download_too_large";
+        case CodeMaj::TelechargementEmpreinte:
+            return "upd_err_download_hash";
+        case CodeMaj::TelechargementEchec:
+            return "upd_err_download_failed";
+        case CodeMaj::TelechargementTropLong:
+            return "upd_err_download_too_slow";
+        case CodeMaj::TelechargementAnnule:
+            return "upd_err_download_cancelled";
+        case CodeMaj::ErreurVerification:
+            return "upd_err_check_failed";
+    }
+    return "upd_err_check_failed";
+}
+
 VerificationMaj evaluer_manifeste(std::string_view corps, std::string_view current_version,
                                   std::string_view cle_b64) {
     LectureJson lu = lire_json_strict(corps);
     if (lu.etat == EtatLecture::PasJson) {
-        return VerificationMaj::failure(MSG_MAJ_INJOIGNABLE);
+        return VerificationMaj::failure(CodeMaj::Injoignable);
     }
     if (lu.etat == EtatLecture::Refuse || !lu.valeur.is_object()) {
-        return VerificationMaj::failure(MSG_MAJ_NON_AUTHENTIFIEE);
+        return VerificationMaj::failure(CodeMaj::NonAuthentifiee);
     }
     Json payload = std::move(lu.valeur);
     Json signature;
@@ -453,14 +489,14 @@ VerificationMaj evaluer_manifeste(std::string_view corps, std::string_view curre
         payload.erase("signature");
     }
     if (!_verifier_signature(payload, signature, cle_b64)) {
-        return VerificationMaj::failure(MSG_MAJ_NON_AUTHENTIFIEE);
+        return VerificationMaj::failure(CodeMaj::NonAuthentifiee);
     }
 
     const Json& version = membre(payload, "version");
     const std::optional<VersionTuple> manifeste = _version_tuple(version);
     const std::optional<VersionTuple> courante = _version_tuple(Json(std::string(current_version)));
     if (!manifeste || !courante || (*manifeste)[0] != (*courante)[0]) {
-        return VerificationMaj::failure(MSG_MAJ_INVALIDE);
+        return VerificationMaj::failure(CodeMaj::Invalide);
     }
 
     UpdateCheckResult r;
@@ -470,7 +506,7 @@ VerificationMaj evaluer_manifeste(std::string_view corps, std::string_view curre
     r.released_at = texte_de_valeur(membre(payload, "released_at"));
     r.notes = operations::_prefixe_utf8(texte_de_valeur(membre(payload, "notes")), NOTES_MAX_POINTS);
     if (!r.update_available) {
-        return VerificationMaj::success(r, MSG_MAJ_A_JOUR);
+        return VerificationMaj::success(r, CodeMaj::AJour);
     }
 
     const std::string url = sans_espaces(texte_de_valeur(membre(payload, "download_url")));
@@ -490,12 +526,12 @@ VerificationMaj evaluer_manifeste(std::string_view corps, std::string_view curre
         size_ok = taille >= 1 && taille <= MAX_UPDATE_DOWNLOAD_BYTES;
     }
     if (!commence_par_https(url) || !hash_ok || !size_ok) {
-        return VerificationMaj::failure(MSG_MAJ_INCOMPLET);
+        return VerificationMaj::failure(CodeMaj::Incomplet);
     }
     r.download_url = url;
     r.sha256 = hash;
     r.size = taille;
-    return VerificationMaj::success(r, MSG_MAJ_DISPONIBLE);
+    return VerificationMaj::success(r, CodeMaj::Disponible);
 }
 
 }  // namespace quenza::services

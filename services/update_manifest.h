@@ -19,17 +19,45 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quenza::services {
 
-// Messages of the check, in French whatever the interface language.
-inline constexpr const char* MSG_MAJ_NON_CONFIGUREE = "Serveur de mises à jour non configuré.";
-inline constexpr const char* MSG_MAJ_INJOIGNABLE = "Impossible de contacter le serveur de mises à jour.";
-inline constexpr const char* MSG_MAJ_NON_AUTHENTIFIEE = "Réponse de mise à jour non authentifiée.";
-inline constexpr const char* MSG_MAJ_INVALIDE = "Réponse de mise à jour invalide.";
-inline constexpr const char* MSG_MAJ_INCOMPLET = "Manifeste de téléchargement incomplet.";
-inline constexpr const char* MSG_MAJ_DISPONIBLE = "Mise à jour disponible.";
-inline constexpr const char* MSG_MAJ_A_JOUR = "QUENZA est à jour.";
+// Why a check or a download ended as it did. Codes, not texts: the page
+// that shows the outcome turns each into the interface language's words
+// (cle_texte_maj gives the text-table key).
+enum class CodeMaj {
+    Aucun,
+    Disponible,       // check: a newer version of this major one
+    AJour,            // check: nothing newer
+    NonConfiguree,    // check: no manifest address or key
+    Injoignable,      // check: the host did not answer with a manifest
+    NonAuthentifiee,  // check: the signature does not hold
+    Invalide,         // check: versions unreadable or of another major one
+    Incomplet,        // check or download: the download members are missing
+    TelechargementHttps,
+    TelechargementTropGros,
+    TelechargementEmpreinte,
+    TelechargementEchec,
+    TelechargementTropLong,  // the overall deadline ran out
+    TelechargementAnnule,    // the user cancelled it
+    ErreurVerification,      // the task itself failed
+};
+
+// The key of the interface-help text that says what `code` means.
+const char* cle_texte_maj(CodeMaj code);
+
+// An outcome of the updater: (ok, payload, code).
+template <class T>
+struct ResultatMaj {
+    bool ok = false;
+    T payload{};
+    CodeMaj code = CodeMaj::Aucun;
+
+    static ResultatMaj success(T value, CodeMaj c) { return ResultatMaj{true, std::move(value), c}; }
+    static ResultatMaj failure(CodeMaj c, T value = T{}) { return ResultatMaj{false, std::move(value), c}; }
+    explicit operator bool() const { return ok; }
+};
 
 // The notes are cut to this many code points.
 inline constexpr std::size_t NOTES_MAX_POINTS = 500;
@@ -49,8 +77,8 @@ struct UpdateCheckResult {
     bool operator==(const UpdateCheckResult&) const = default;
 };
 
-// (ok, result or none, message); a failure never carries a result.
-using VerificationMaj = Result<std::optional<UpdateCheckResult>>;
+// (ok, result or none, code); a failure never carries a result.
+using VerificationMaj = ResultatMaj<std::optional<UpdateCheckResult>>;
 
 // ---- reading the body
 

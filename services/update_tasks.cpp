@@ -126,6 +126,7 @@ void MisesAJour::fermer() {
     {
         std::lock_guard lock(fils_mutex_);
         abandon_->store(true);
+        if (annulation_) annulation_->store(true);
         fils.swap(fils_);
     }
     for (auto& f : fils) {
@@ -224,15 +225,16 @@ void MisesAJour::_bouton_mises_a_jour() {
     };
     _lancer_tache_mise_a_jour<VerificationMaj>(
         std::move(tache), ui("upd_checking"),
-        [this](const VerificationMaj& v) { _mise_a_jour_apres_verification(v.ok, v.payload, v.message); },
-        VerificationMaj::failure(MSG_ERREUR_VERIFICATION));
+        [this](const VerificationMaj& v) { _mise_a_jour_apres_verification(v.ok, v.payload, v.code); },
+        VerificationMaj::failure(CodeMaj::ErreurVerification));
 }
 
-void MisesAJour::_mise_a_jour_apres_verification(bool, const std::optional<UpdateCheckResult>& data,
-                                                 const std::string& message) {
+std::string MisesAJour::texte_code(CodeMaj code) const { return ui(cle_texte_maj(code)); }
+
+void MisesAJour::_mise_a_jour_apres_verification(bool, const std::optional<UpdateCheckResult>& data, CodeMaj code) {
     const std::string titre = ui("msg_updates_title");
     if (!data) {
-        hote_.alerte(titre, message, "warning");
+        hote_.alerte(titre, texte_code(code), "warning");
         return;
     }
     if (data->update_available) {
@@ -256,8 +258,20 @@ void MisesAJour::_ouvrir_page_web(const std::string& url, const std::string& cle
         }
         return;
     }
+    // The user is told either way: a browser may open behind the window,
+    // or nowhere at all, and the address then has to be typed by hand.
+    bool ouverte = false;
     try {
-        hote_.ouvrir_adresse(adresse);
+        ouverte = hote_.ouvrir_adresse(adresse);
+    } catch (...) {
+        ouverte = false;
+    }
+    try {
+        if (ouverte) {
+            hote_.alerte(ui(cle_titre), remplacer(ui("upd_page_opened"), "{u}", adresse), "info");
+        } else {
+            hote_.alerte(ui(cle_titre), remplacer(ui("upd_page_not_opened"), "{u}", adresse), "warning");
+        }
     } catch (...) {
     }
 }
@@ -271,23 +285,62 @@ void MisesAJour::_ouvrir_page_telechargement_mises_a_jour() {
 void MisesAJour::_mise_a_jour_telecharger(const UpdateCheckResult& data) {
     const std::string version = texte_version_installateur(data.target_version);
     const fs::path chemin = options_.dossier_installateur() / ("QUENZA-Setup-" + version + ".exe");
-    std::function<ResultatTelechargement()> tache = [manager = manager_, data, chemin, version, abandon = abandon_] {
-        const Result<std::string> r = manager->telecharger_verifie(data, chemin, abandon.get());
-        return ResultatTelechargement{r.ok, r.ok ? r.payload : r.message, version};
-    };
-    _lancer_tache_mise_a_jour<ResultatTelechargement>(
-        std::move(tache), ui("upd_downloading"),
-        [this](const ResultatTelechargement& r) { _mise_a_jour_apres_telechargement(r.ok, r.resultat, r.version); },
-        ResultatTelechargement{false, MSG_TELECHARGEMENT_ECHEC, version});
-}
-
-void MisesAJour::_mise_a_jour_apres_telechargement(bool ok, const std::string& resultat, const std::string& version) {
-    const std::string titre = ui("msg_updates_title");
-    if (!ok) {
-        hote_.alerte(titre, resultat, "error");
+    if (en_cours_ || abandon_->load()) {
         return;
     }
-    const fs::path chemin(resultat);
+    auto annulation = std::make_shared<std::atomic<bool>>(false);
+    std::function<ResultatTelechargement()> tache = [manager = manager_, data, chemin, version, annulation] {
+        const TelechargementMaj r = manager->telecharger_verifie(data, chemin, annulation.get());
+        return ResultatTelechargement{r.ok, r.ok ? r.payload : std::string(), r.code, version};
+    };
+    annulation_ = annulation;
+    _lancer_tache_mise_a_jour<ResultatTelechargement>(
+        std::move(tache), ui("upd_downloading"),
+        [this](const ResultatTelechargement& r) { _mise_a_jour_apres_telechargement(r); },
+        ResultatTelechargement{false, {}, CodeMaj::TelechargementEchec, version});
+    if (!en_cours_) {
+        // No worker could start: the failure has been shown already.
+        annulation_.reset();
+        return;
+    }
+    try {
+        hote_.ouvrir_fenetre_telechargement(ui("msg_updates_title"),
+                                            remplacer(ui("upd_download_window"), "{v}", version),
+                                            ui("upd_btn_cancel"), [this] { annuler_telechargement(); });
+    } catch (...) {
+        // Without its window the download still ends by itself.
+    }
+}
+
+void MisesAJour::annuler_telechargement() {
+    if (annulation_) {
+        annulation_->store(true);
+    }
+    try {
+        hote_.fermer_fenetre_telechargement();
+    } catch (...) {
+    }
+}
+
+void MisesAJour::_mise_a_jour_apres_telechargement(const ResultatTelechargement& r) {
+    const bool annule = annulation_ && annulation_->load();
+    annulation_.reset();
+    try {
+        hote_.fermer_fenetre_telechargement();
+    } catch (...) {
+    }
+    const std::string titre = ui("msg_updates_title");
+    if (annule || r.code == CodeMaj::TelechargementAnnule) {
+        // The user asked for it: nothing more to say, and an installer that
+        // arrived just before is not started.
+        return;
+    }
+    if (!r.ok) {
+        hote_.alerte(titre, texte_code(r.code), "error");
+        return;
+    }
+    const std::string& version = r.version;
+    const fs::path chemin(r.chemin);
     // An installer replaces the program: never while an operation moves the
     // user's files. The user is told where the verified file waits instead.
     const bool demarre = !hote_.operation_en_cours() && hote_.demarrer_installateur(chemin);
@@ -393,7 +446,7 @@ void MisesAJour::_maj_signaler(const UpdateCheckResult& data) {
         return;
     }
     en_attente_.reset();
-    _mise_a_jour_apres_verification(true, data, "");
+    _mise_a_jour_apres_verification(true, data, CodeMaj::Disponible);
 }
 
 void MisesAJour::afficher_en_attente() {
@@ -402,7 +455,7 @@ void MisesAJour::afficher_en_attente() {
     }
     const UpdateCheckResult d = *en_attente_;
     en_attente_.reset();
-    hote_.after(DELAI_APRES_OUVERTURE_MS, [this, d] { _mise_a_jour_apres_verification(true, d, ""); });
+    hote_.after(DELAI_APRES_OUVERTURE_MS, [this, d] { _mise_a_jour_apres_verification(true, d, CodeMaj::Disponible); });
 }
 
 }  // namespace quenza::services

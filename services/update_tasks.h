@@ -51,8 +51,9 @@ public:
     // button of its own that closes the alert and then runs it.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                         const std::string& action_text = {}, std::function<void()> action = {}) = 0;
-    // Opens an address in the default web browser.
-    virtual void ouvrir_adresse(const std::string& url) = 0;
+    // Opens an address in the default web browser; false when no browser
+    // took it.
+    virtual bool ouvrir_adresse(const std::string& url) = 0;
     // A notification card whose click brings the main window back.
     virtual void notifier(const std::string& titre, const std::string& texte) = 0;
     // Starts the installer as the system's shell would; false when it could
@@ -67,6 +68,12 @@ public:
     virtual void cacher_icone_tray() = 0;
     // The close sequence, not forced.
     virtual void fermer_application() = 0;
+    // The small window that shows a download under way, over the main
+    // window and not modal; its Cancel button (and its close box) run
+    // `annuler`. At most one; fermer_fenetre_telechargement closes it.
+    virtual void ouvrir_fenetre_telechargement(const std::string& titre, const std::string& texte,
+                                               const std::string& texte_annuler, std::function<void()> annuler) = 0;
+    virtual void fermer_fenetre_telechargement() = 0;
 };
 
 // The name part of the installer file: `target_version` when it is 1 to
@@ -91,11 +98,12 @@ struct OptionsMisesAJour {
     std::function<std::string()> aujourdhui = &date_locale_du_jour;
 };
 
-// The three values a download task hands back: (ok, the installer's path
-// or the failure message, the version text of the file name).
+// What a download task hands back: (ok, the installer's path when ok, the
+// outcome's code, the version text of the file name).
 struct ResultatTelechargement {
     bool ok = false;
-    std::string resultat;
+    std::string chemin;
+    CodeMaj code = CodeMaj::TelechargementEchec;
     std::string version;
 };
 
@@ -107,8 +115,6 @@ public:
     static constexpr int REPRISE_ANNONCE_MS = 60'000;
     static constexpr int REARMEMENT_AUTO_MS = 21'600'000;
     static constexpr int DELAI_APRES_OUVERTURE_MS = 400;
-    // The failure message of a task that threw.
-    static constexpr const char* MSG_ERREUR_VERIFICATION = "Erreur de vérification.";
 
     MisesAJour(HoteMisesAJour& hote, std::shared_ptr<const UpdateManager> manager, OptionsMisesAJour options = {});
     // Stops and joins the workers.
@@ -131,14 +137,18 @@ public:
     void _lancer_tache_mise_a_jour(std::function<T()> tache, const std::string& texte_bouton,
                                    std::function<void(const T&)> apres, T echec);
     void _bouton_mises_a_jour();
-    void _mise_a_jour_apres_verification(bool ok, const std::optional<UpdateCheckResult>& data,
-                                         const std::string& message);
+    void _mise_a_jour_apres_verification(bool ok, const std::optional<UpdateCheckResult>& data, CodeMaj code);
+    // The interface language's text of an outcome.
+    std::string texte_code(CodeMaj code) const;
     void _ouvrir_page_telechargement_mises_a_jour();
     void _ouvrir_page_web(const std::string& url, const std::string& cle_titre, const std::string& cle_message);
 
     // --- download and hand-over
     void _mise_a_jour_telecharger(const UpdateCheckResult& data);
-    void _mise_a_jour_apres_telechargement(bool ok, const std::string& resultat, const std::string& version);
+    void _mise_a_jour_apres_telechargement(const ResultatTelechargement& r);
+    // The download window's Cancel: the transfer stops at its next check
+    // and its partial file goes; nothing more is shown.
+    void annuler_telechargement();
 
     // --- the daily check
     std::filesystem::path _maj_auto_fichier() const { return options_.fichier_auto; }
@@ -177,6 +187,8 @@ private:
     bool en_cours_ = false;
     std::optional<UpdateCheckResult> en_attente_;
     std::shared_ptr<std::atomic<bool>> abandon_ = std::make_shared<std::atomic<bool>>(false);
+    // The running download's own stop, raised by Cancel and by fermer.
+    std::shared_ptr<std::atomic<bool>> annulation_;
 
     struct Fil {
         std::thread thread;

@@ -107,7 +107,7 @@ const Chunks& ent_texts() {
  "auto_damaged_kept": "Le fichier {file} est illisible et n’a pas pu être mis de côté. Il n’est pas modifié et le rangement automatique reste en pause tant que le problème demeure.",
  "auto_bad_name": "Certains fichiers restent à leur place car leur nom n’est pas un texte valide (UTF-8), par exemple : {path}",
  "auto_none": "Aucun dossier surveillé pour l’instant.",
- "auto_existing": "Seuls les fichiers qui arrivent après l’activation sont rangés automatiquement. Les {n} fichier(s) déjà présents ne bougent pas : pour les ranger, utilisez « Lancer le tri » (faites d’abord une Simulation).",
+ "auto_existing": "Seuls les fichiers qui arrivent après l’activation sont rangés automatiquement. Les {n} fichier(s) déjà présents ne bougent pas\u00a0: pour les ranger, utilisez «\u00a0Lancer le tri\u00a0» (faites d’abord une Simulation).",
  "auto_network_warn": "⚠  Ce dossier est sur le réseau : ne le faites surveiller que par un seul poste, sinon deux ordinateurs pourraient essayer de ranger le même fichier.",
  "tray_open": "Ouvrir QUENZA",
  "tray_pause": "Mettre en pause",

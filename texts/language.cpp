@@ -27,6 +27,11 @@ Language::Language(std::string_view code) {
 
 std::string_view Language::code() const { return kCodes[static_cast<std::size_t>(id_)]; }
 
+std::string_view Language::locale() const {
+    static constexpr std::array<std::string_view, 5> kLocales = {"fr_FR", "en_GB", "es_ES", "it_IT", "pt_PT"};
+    return kLocales[static_cast<std::size_t>(id_)];
+}
+
 const std::array<Language, 5>& Language::all() {
     static const std::array<Language, 5> v = {FR, EN, ES, IT, PT};
     return v;

@@ -27,6 +27,9 @@ public:
     // The upper-case code, as stored in the profile and keyed in the tables.
     std::string_view code() const;
     std::string str() const { return std::string(code()); }
+    // The locale its dates and month names are written in ("fr_FR"):
+    // Europe's forms, as the texts are written (European Portuguese).
+    std::string_view locale() const;
 
     // The five languages in the order the menus offer them.
     static const std::array<Language, 5>& all();

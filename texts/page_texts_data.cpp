@@ -54,6 +54,7 @@ const Chunks& page_texts() {
   "period": "Période",
   "custom": "Dates personnalisées",
   "filtre": "Filtre par nom",
+  "colon": " : ",
   "starts_with": "Commence par",
   "contains": "Contient"
  },
@@ -110,6 +111,7 @@ const Chunks& page_texts() {
   "period": "Period",
   "custom": "Custom dates",
   "filtre": "Name filter",
+  "colon": ": ",
   "starts_with": "Starts with",
   "contains": "Contains"
  },
@@ -166,6 +168,7 @@ const Chunks& page_texts() {
   "period": "Período",
   "custom": "Fechas personalizadas",
   "filtre": "Filtro por nombre",
+  "colon": ": ",
   "starts_with": "Empieza por",
   "contains": "Contiene"
  },
@@ -222,6 +225,7 @@ const Chunks& page_texts() {
   "period": "Periodo",
   "custom": "Date personalizzate",
   "filtre": "Filtro per nome",
+  "colon": ": ",
   "starts_with": "Inizia con",
   "contains": "Contiene"
  },
@@ -278,6 +282,7 @@ const Chunks& page_texts() {
   "period": "Período",
   "custom": "Datas personalizadas",
   "filtre": "Filtro por nome",
+  "colon": ": ",
   "starts_with": "Começa por",
   "contains": "Contém"
  },

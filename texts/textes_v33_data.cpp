@@ -11,7 +11,7 @@ const Chunks& textes_v33() {
         {"FR",
          R"json({
  "tooltip": "Un conseil ? Une question ? Cliquez-moi !",
- "support_email_label": "Votre e-mail (pour que Solvane puisse vous répondre)",
+ "support_email_label": "Votre e-mail (pour la réponse de Solvane)",
  "support_envoyer": "Envoyer à Solvane",
  "support_envoi": "Envoi en cours…",
  "support_envoye": "Message envoyé ! Solvane vous répond par e-mail dès que possible.",
@@ -20,7 +20,7 @@ const Chunks& textes_v33() {
  "support_email_invalide": "Indiquez votre adresse e-mail, pour que Solvane puisse vous répondre.",
  "support_message_vide": "Écrivez votre question ou votre souci avant d’envoyer.",
  "support_mail_secours": "Utiliser ma messagerie",
- "support_joint": "Version, Windows et dernier problème sont joints automatiquement. Aucun fichier.",
+ "support_joint": "Version, système et dernier problème sont joints automatiquement. Aucun fichier.",
  "legende": "Un conseil ? Cliquez-moi"
 }
 )json"
@@ -37,7 +37,7 @@ const Chunks& textes_v33() {
  "support_email_invalide": "Enter your email address so Solvane can reply.",
  "support_message_vide": "Write your question or problem before sending.",
  "support_mail_secours": "Use my email app",
- "support_joint": "Version, Windows and last problem are attached automatically. No files.",
+ "support_joint": "Version, system and last problem are attached automatically. No files.",
  "legende": "A tip? Click me"
 }
 )json"
@@ -45,7 +45,7 @@ const Chunks& textes_v33() {
         {"ES",
          R"json({
  "tooltip": "¿Un consejo? ¿Una pregunta? ¡Haz clic en mí!",
- "support_email_label": "Tu correo electrónico (para que Solvane pueda responderte)",
+ "support_email_label": "Tu correo (para que Solvane te responda)",
  "support_envoyer": "Enviar a Solvane",
  "support_envoi": "Enviando…",
  "support_envoye": "¡Mensaje enviado! Solvane te responderá por correo electrónico lo antes posible.",
@@ -54,7 +54,7 @@ const Chunks& textes_v33() {
  "support_email_invalide": "Indica tu dirección de correo electrónico para que Solvane pueda responderte.",
  "support_message_vide": "Escribe tu pregunta o tu problema antes de enviar.",
  "support_mail_secours": "Usar mi correo",
- "support_joint": "La versión, Windows y el último problema se adjuntan automáticamente. Ningún archivo.",
+ "support_joint": "La versión, el sistema y el último problema se adjuntan automáticamente. Ningún archivo.",
  "legende": "¿Un consejo? Haz clic en mí"
 }
 )json"
@@ -71,7 +71,7 @@ const Chunks& textes_v33() {
  "support_email_invalide": "Inserisci il tuo indirizzo e-mail, così Solvane può risponderti.",
  "support_message_vide": "Scrivi la tua domanda o il tuo problema prima di inviare.",
  "support_mail_secours": "Usa il mio programma di posta",
- "support_joint": "Versione, Windows e ultimo problema vengono allegati automaticamente. Nessun file.",
+ "support_joint": "Versione, sistema e ultimo problema vengono allegati automaticamente. Nessun file.",
  "legende": "Un consiglio? Cliccami"
 }
 )json"
@@ -79,7 +79,7 @@ const Chunks& textes_v33() {
         {"PT",
          R"json({
  "tooltip": "Uma dica? Uma pergunta? Clique em mim!",
- "support_email_label": "O seu e-mail (para que a Solvane lhe possa responder)",
+ "support_email_label": "O seu e-mail (para a Solvane responder)",
  "support_envoyer": "Enviar à Solvane",
  "support_envoi": "A enviar…",
  "support_envoye": "Mensagem enviada! A Solvane responde-lhe por e-mail o mais depressa possível.",
@@ -88,7 +88,7 @@ const Chunks& textes_v33() {
  "support_email_invalide": "Indique o seu endereço de e-mail para que a Solvane lhe possa responder.",
  "support_message_vide": "Escreva a sua pergunta ou o seu problema antes de enviar.",
  "support_mail_secours": "Usar o meu e-mail",
- "support_joint": "A versão, o Windows e o último problema são anexados automaticamente. Nenhum ficheiro.",
+ "support_joint": "A versão, o sistema e o último problema são anexados automaticamente. Nenhum ficheiro.",
  "legende": "Uma dica? Clique em mim"
 }
 )json"

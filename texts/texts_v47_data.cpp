@@ -23,7 +23,9 @@ const Chunks& texts_v47() {
  "settings_tel": "Statistiques anonymes (aide à améliorer QUENZA)",
  "incident_title": "QUENZA s'est fermé de façon inattendue",
  "incident_body": "La dernière fois, QUENZA s'est fermé de façon inattendue. Pour aider Solvane à corriger le problème, vous pouvez envoyer un rapport anonyme : il ne contient aucun nom de fichier, aucun dossier et aucun contenu.",
- "incident_send": "Envoyer le rapport"
+ "incident_send": "Envoyer le rapport",
+ "incident_sent": "Le rapport a été envoyé. Merci de votre aide !",
+ "incident_not_sent": "Le rapport n'a pas pu être envoyé. Vérifiez votre connexion à Internet ; rien n'a été transmis."
 }
 )json"
         },
@@ -41,7 +43,9 @@ const Chunks& texts_v47() {
  "settings_tel": "Anonymous statistics (helps improve QUENZA)",
  "incident_title": "QUENZA closed unexpectedly",
  "incident_body": "Last time, QUENZA closed unexpectedly. To help fix the problem, you can send an anonymous report: it contains no file name, no folder and no content.",
- "incident_send": "Send the report"
+ "incident_send": "Send the report",
+ "incident_sent": "The report has been sent. Thank you for your help!",
+ "incident_not_sent": "The report could not be sent. Please check your Internet connection; nothing was transmitted."
 }
 )json"
         },
@@ -59,7 +63,9 @@ const Chunks& texts_v47() {
  "settings_tel": "Estadísticas anónimas (ayuda a mejorar QUENZA)",
  "incident_title": "QUENZA se cerró de forma inesperada",
  "incident_body": "La última vez, QUENZA se cerró de forma inesperada. Para ayudar a corregirlo, puedes enviar un informe anónimo: no contiene ningún nombre de archivo, carpeta ni contenido.",
- "incident_send": "Enviar el informe"
+ "incident_send": "Enviar el informe",
+ "incident_sent": "El informe se ha enviado. ¡Gracias por tu ayuda!",
+ "incident_not_sent": "No se ha podido enviar el informe. Comprueba tu conexión a Internet; no se ha transmitido nada."
 }
 )json"
         },
@@ -77,7 +83,9 @@ const Chunks& texts_v47() {
  "settings_tel": "Statistiche anonime (aiuta a migliorare QUENZA)",
  "incident_title": "QUENZA si è chiuso in modo imprevisto",
  "incident_body": "L'ultima volta QUENZA si è chiuso in modo imprevisto. Per aiutare a correggere il problema puoi inviare un rapporto anonimo: non contiene nomi di file, cartelle né contenuti.",
- "incident_send": "Invia il rapporto"
+ "incident_send": "Invia il rapporto",
+ "incident_sent": "Il rapporto è stato inviato. Grazie per l'aiuto!",
+ "incident_not_sent": "Non è stato possibile inviare il rapporto. Controlla la connessione a Internet; non è stato trasmesso nulla."
 }
 )json"
         },
@@ -95,7 +103,9 @@ const Chunks& texts_v47() {
  "settings_tel": "Estatísticas anónimas (ajuda a melhorar o QUENZA)",
  "incident_title": "O QUENZA fechou inesperadamente",
  "incident_body": "Da última vez, o QUENZA fechou inesperadamente. Para ajudar a corrigir o problema, pode enviar um relatório anónimo: não contém nomes de ficheiros, pastas nem conteúdo.",
- "incident_send": "Enviar o relatório"
+ "incident_send": "Enviar o relatório",
+ "incident_sent": "O relatório foi enviado. Obrigado pela sua ajuda!",
+ "incident_not_sent": "Não foi possível enviar o relatório. Verifique a sua ligação à Internet; nada foi transmitido."
 }
 )json"
         },

@@ -9,10 +9,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -76,6 +78,36 @@ TEST_F(StartTest, SetUpMakesTheFoldersAndTheErrorLog) {
     platform::set_error_box_handler({});
     EXPECT_TRUE(fs::is_directory(dir_ / "QUENZA" / "logs"));
     EXPECT_EQ(error_log_path(), dir_ / "QUENZA" / "logs" / "erreurs.log");
+}
+
+// The error log names the user's files: other accounts of the computer
+// may not read it, nor anything else in the data folder.
+TEST_F(StartTest, TheDataFolderAndTheErrorLogAreThisUsersOnly) {
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    struct Cas {
+        const char* nom;
+        bool ancien;  // left wide by an earlier version
+    } cas[] = {{"new", false}, {"earlier install", true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(dir_ / "QUENZA");
+        const mode_t avant = ::umask(022);
+        if (c.ancien) {
+            fs::create_directories(dir_ / "QUENZA" / "logs");
+            std::ofstream(dir_ / "QUENZA" / "logs" / "erreurs.log") << "ancien\n";
+            fs::permissions(dir_ / "QUENZA", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+        }
+        std::ostringstream err;
+        ASSERT_TRUE(_preparer_processus(err)) << err.str();
+        ::umask(avant);
+        platform::set_error_box_handler({});
+        log_error("Fichier non rangé : /home/solene/Devis.pdf");
+        EXPECT_EQ(mode(dir_ / "QUENZA"), fs::perms::owner_all);
+        EXPECT_EQ(mode(dir_ / "QUENZA" / "logs"), fs::perms::owner_all);
+        EXPECT_EQ(mode(dir_ / "QUENZA" / "logs" / "erreurs.log"), fs::perms::owner_read | fs::perms::owner_write);
+        close_error_log();
+    }
 }
 
 TEST_F(StartTest, AStartUpErrorIsReportedAndExitsWithTwo) {

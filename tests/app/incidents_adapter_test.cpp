@@ -385,8 +385,49 @@ TEST_F(Incidents, AfterAKillDuringASortTheNextStartOffersTheReport) {
             EXPECT_EQ(texte.find(fuite), std::string::npos) << fuite << " in:\n" << texte;
         }
         EXPECT_EQ(texte.find(dossier_.path().string()), std::string::npos);
+        ASSERT_TRUE(pump_until([] { return !alertes().empty(); })) << "the user hears how the upload ended";
+        EXPECT_EQ(alertes().front()->message_label()->cget("text").to_text(),
+                  "Le rapport a été envoyé. Merci de votre aide !");
     }
     recorder->fin_propre();
+}
+
+// Offline (here: an endpoint that does not take it), the button does not
+// just close: the user is told the report could not be sent.
+TEST_F(Incidents, AReportThatCannotBeSentSaysSo) {
+    struct Cas {
+        const char* nom;
+        std::string url;
+    } cas[] = {{"refused by the endpoint", serveur_.url("/v1/absent")},
+               {"nobody listening", "https://127.0.0.1:1/v1/rapport"}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        services::ParametresRapports rp;
+        rp.url = c.url;
+        rp.ca_pem = serveur_.ca_pem();
+        services::BoiteNoire boite(services::BoiteNoire::Fichiers::du_programme(), {}, rp);
+        boite.precedente = Json{{"version", std::string(APP_VERSION)}, {"etape", "opération en cours"}, {"operation", true}};
+        // Judged here, not by the start-up follow-up.
+        boite.precedente_traitee = true;
+        Programme p(enregistreur_boite_noire(boite), options());
+        p.shell().lang = texts::EN;
+        juger_session_precedente(boite, p.shell());
+        ASSERT_EQ(alertes().size(), 1u);
+        auto a = alertes().front();
+        ASSERT_TRUE(a->bouton_action());
+        EXPECT_EQ(a->bouton_action()->cget("text").to_text(), "Send the report");
+        ASSERT_TRUE(pump_until([&] { return a->qw()->isVisible(); }));
+        clic(a->bouton_action()->qw());
+        EXPECT_FALSE(a->winfo_exists());
+        ASSERT_TRUE(pump_until([] { return !alertes().empty(); }));
+        auto fin = alertes().front();
+        EXPECT_EQ(fin->title(), "QUENZA closed unexpectedly");
+        EXPECT_EQ(fin->message_label()->cget("text").to_text(),
+                  "The report could not be sent. Please check your Internet connection; nothing was transmitted.");
+        capture(fin->qw(), "rapport_non_envoye");
+        boite.fermer_envois();
+        p.fermer_fenetres();
+    }
 }
 
 }  // namespace

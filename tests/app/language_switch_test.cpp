@@ -14,6 +14,7 @@
 #include "toolkit/appearance.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
@@ -26,6 +27,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QTreeView>
 
 #include <filesystem>
 #include <set>
@@ -284,6 +290,59 @@ TEST_F(LanguageSwitchTest, EachPickRunsOnceAndBothMenusShowTheNewCode) {
         EXPECT_EQ(history_loads_, history_expected) << p.page;
         EXPECT_EQ(header_menu()->get(), p.code);
         EXPECT_EQ(settings_menu()->get(), p.code);
+    }
+}
+
+// The folder chooser and Qt's dates follow every switch: the chooser's own
+// labels and a folder's Type from the tables, the list's column headers from
+// Qt's translation, month names from the application locale.
+TEST_F(LanguageSwitchTest, TheFolderChooserFollowsEverySwitch) {
+    TempDir folder;
+    fs::create_directories(folder / "Photos");
+    const QLocale before = QLocale();
+    for (const auto& code : {"EN", "ES", "IT", "PT", "FR"}) {
+        SCOPED_TRACE(code);
+        header_menu()->_choose(code);
+        const texts::Language lang(code);
+        EXPECT_EQ(QLocale().name(), locale_de(lang).name());
+        EXPECT_EQ(QLocale().monthName(3, QLocale::ShortFormat), locale_de(lang).monthName(3, QLocale::ShortFormat));
+        std::unique_ptr<QFileDialog> d = toolkit::make_folder_dialog(nullptr, "", QString::fromStdString(folder.path().string()));
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setViewMode(QFileDialog::Detail);
+        d->show();
+        for (const auto& [name, key] : {std::pair{"lookInLabel", "chooser_look_in"}, std::pair{"fileNameLabel", "chooser_folder"},
+                                        std::pair{"fileTypeLabel", "chooser_file_type"}}) {
+            auto* l = d->findChild<QLabel*>(name);
+            ASSERT_TRUE(l) << name;
+            EXPECT_EQ(l->text().toStdString(), texts::texte(lang, key));
+        }
+        auto* view = d->findChild<QTreeView*>("treeView");
+        ASSERT_TRUE(view);
+        QAbstractItemModel* m = view->model();
+        // Qt's own words: English only in English.
+        const std::string header = m->headerData(0, Qt::Horizontal).toString().toStdString();
+        EXPECT_EQ(header == "Name", lang == texts::EN) << header;
+        QModelIndex row;
+        for (int k = 0; k < 1000 && !row.isValid(); ++k) {
+            for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+                if (m->index(r, 0, view->rootIndex()).data().toString() == "Photos") row = m->index(r, 0, view->rootIndex());
+            }
+            if (!row.isValid()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_TRUE(row.isValid());
+        EXPECT_EQ(row.siblingAtColumn(2).data().toString().toStdString(), texts::texte(lang, "chooser_folder_kind"));
+    }
+    QLocale::setDefault(before);
+}
+
+// The Enterprise page mirrors the organise page (its Pause caption): it is
+// rebuilt once that page reads the new language.
+TEST_F(LanguageSwitchTest, TheEnterprisePageIsRebuiltFromThePagesAlreadySwitched) {
+    std::vector<std::string> seen;
+    switch_->host().reconstruire_page_entreprise = [&] { seen.push_back(text_of(page_->btn_pause)); };
+    for (const auto& code : {"ES", "IT"}) {
+        header_menu()->_choose(code);
+        EXPECT_EQ(seen.back(), texts::texte(texts::Language(code), "btn_pause"));
     }
 }
 

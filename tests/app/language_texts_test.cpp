@@ -216,6 +216,41 @@ TEST(LanguageTexts, StepTitlesHistoryLinesAndProfileFailureFollowEverySwitch) {
         (fs::path(QCoreApplication::applicationDirPath().toStdString()) / "organise_page_it.png").string()));
 }
 
+// A switch made while the History page is shown re-texts its rows, its
+// Undo button and its summary at once, with no need to leave the page.
+TEST(LanguageTexts, ASwitchWhileTheHistoryIsShownReTextsItAtOnce) {
+    Program p;
+    p.start();
+    write(HISTORIQUE_FILE(), R"([{"_quenza_summary": true, "operation_id": "a", "count": 2, "status": "committed"},
+                                 {"_quenza_summary": true, "operation_id": "b", "count": 3, "status": "undone"}])");
+    p.fenetre->navigation()._afficher_page("history");
+    ASSERT_EQ(p.app->shell().current_page, "history");
+    auto row_reads = [&](texts::Language lang, const std::string& key) {
+        std::vector<std::string> shown;
+        collect_texts(p.app, shown);
+        return std::any_of(shown.begin(), shown.end(),
+                           [&](const std::string& t) { return t.ends_with("•  " + texts::texte(lang, key)); });
+    };
+    ASSERT_TRUE(p.pump_until([&] { return row_reads(texts::FR, "history_done"); }));
+    for (const texts::Language lang : {texts::ES, texts::IT, texts::EN, texts::PT, texts::FR}) {
+        SCOPED_TRACE(lang.str());
+        p.switch_to(lang);
+        std::string summary = texts::texte(lang, "history_summary");
+        for (auto [key, n] : {std::pair{"{total}", 2}, std::pair{"{committed}", 1}, std::pair{"{partial}", 0},
+                              std::pair{"{stopped}", 0}, std::pair{"{pending}", 0}, std::pair{"{undone}", 1}}) {
+            summary = texts::remplacer(summary, key, std::to_string(n));
+        }
+        EXPECT_TRUE(p.pump_until([&] {
+            return row_reads(lang, "history_done") && row_reads(lang, "history_cancelled") &&
+                   p.fenetre->history_summary_label.lock()->cget("text").to_text() == summary;
+        }));
+        EXPECT_FALSE(row_reads(texts::ES, "history_done") && lang != texts::ES);
+        pages::HistoryPage& h = *p.b->historique();
+        ASSERT_TRUE(h.bouton_annuler());
+        EXPECT_EQ(h.bouton_annuler()->cget("text").to_text(), texts::texte(lang, "btn_undo"));
+    }
+}
+
 TEST(LanguageTexts, TheStartUpRecoveryWarningIsTheThemedAlert) {
     Program p;
     // An interrupted operation left its journal, with nothing to put back.

@@ -6,6 +6,7 @@
 // left alone.
 
 #include "app/enterprise_wiring.h"
+#include "app/language_pages.h"
 #include "app/language_wiring.h"
 #include "app/launch_wiring.h"
 #include "app/main_window.h"
@@ -105,7 +106,9 @@ struct Programme {
     std::shared_ptr<AlertesVues> alertes = std::make_shared<AlertesVues>();
     std::shared_ptr<QUENZAApp> app;
 
-    Programme() {
+    // `pages_langue`: the organise page and the History follow the
+    // language switch too, as in the running program.
+    explicit Programme(bool pages_langue = false) {
         sorting::init_date_reader();
         fs::create_directories(data / "QUENZA");
         enterprise::EnterpriseSettings s;
@@ -137,6 +140,7 @@ struct Programme {
         LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
         e->brancher_langue(host);
         attacher_langue(*langue, std::move(host));
+        if (pages_langue) attacher_pages_langue(*langue, *b, app->shell(), *fenetre);
         turn();
         langue->changement->_changer_langue("EN");
         turn();
@@ -219,6 +223,25 @@ struct Programme {
         o().var_clean_empty->set(true);
     }
 };
+
+// The Enterprise page drawn by a switch mirrors the organise page's Pause
+// caption already in the new language, never the old one.
+TEST(LaunchWiring, TheEnterprisePageDrawnByASwitchReadsTheNewPauseCaption) {
+    Programme p(/*pages_langue=*/true);
+    std::static_pointer_cast<toolkit::KitButton>(p.fenetre->pw.nav_entreprise.lock())->invoke();
+    p.shell().ui_queue()._traiter_file_ui();
+    turn();
+    for (const texts::Language lang : {texts::ES, texts::IT, texts::PT, texts::FR, texts::EN}) {
+        SCOPED_TRACE(lang.str());
+        p.langue->changement->_changer_langue(lang.str());
+        auto pause = p.bloc().ent_btn_pause.lock();
+        ASSERT_TRUE(pause);
+        EXPECT_EQ(pause->cget("text").to_text(), texts::texte(lang, "btn_pause")) << "at once, from the rebuild";
+        EXPECT_EQ(pause->cget("text").to_text(), p.o().btn_pause.lock()->cget("text").to_text());
+    }
+    p.langue->changement->_changer_langue("ES");
+    p.capture("enterprise_page_es");
+}
 
 TEST(LaunchWiring, SortNowFilesByThePlanIgnoringTheOrganiseSettingsShowsProgressAndIsUndoneFromHistory) {
     Programme p;

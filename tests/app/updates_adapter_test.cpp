@@ -126,7 +126,7 @@ protected:
         o.maj.dossier_installateur = [d = telechargements_] { return d; };
         o.ouvrir_url = [this](const std::string& url) {
             ouvertes_.push_back(url);
-            return true;
+            return navigateur_;
         };
         o.ouvrir_dossier = [this](const fs::path& p) { reveles_.push_back(p); };
         o.demarrer_installateur = [this](const fs::path& p) {
@@ -172,6 +172,7 @@ protected:
     std::vector<fs::path> reveles_;
     std::vector<fs::path> demarres_;
     bool installateur_demarre_ = false;
+    bool navigateur_ = true;
     std::shared_ptr<NotingRecorder> recorder_;
     std::shared_ptr<HidingTray> tray_;
     std::shared_ptr<BranchementMisesAJour> maj_;
@@ -185,8 +186,69 @@ TEST_F(AppUpdates, WithoutAKeyTheSettingsButtonOpensTheUpdatesPage) {
     bouton()->invoke();
     EXPECT_EQ(ouvertes_, std::vector<std::string>{std::string(QUENZA_UPDATE_DOWNLOAD_URL)});
     EXPECT_EQ(bouton()->cget("state").to_text(), "normal");
-    EXPECT_TRUE(alertes().empty());
+    ASSERT_EQ(alertes().size(), 1u) << "the user is told the page opened";
+    EXPECT_EQ(message_de(alertes().front()), "La page des mises à jour s'est ouverte dans votre navigateur :\n" +
+                                                 std::string(QUENZA_UPDATE_DOWNLOAD_URL));
     EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(AppUpdates, WithoutAKeyAndNoBrowserTheButtonGivesTheAddress) {
+    navigateur_ = false;
+    demarrer(false);
+    app_->shell().lang = texts::EN;
+    bouton()->invoke();
+    ASSERT_EQ(alertes().size(), 1u) << "something happens although no browser opened";
+    auto a = alertes().front();
+    EXPECT_EQ(a->title(), "Updates");
+    EXPECT_EQ(message_de(a), "No browser could open the updates page. Please open this address yourself:\n" +
+                                 std::string(QUENZA_UPDATE_DOWNLOAD_URL));
+    capture(a->qw(), "update_page_no_browser");
+}
+
+TEST_F(AppUpdates, CancelInTheDownloadWindowStopsItAtOnceAndLeavesNoPartialFile) {
+    offrir();
+    server_.route("/QUENZA-Setup-1.2.0.exe", HttpsReply::slow_drip(std::chrono::milliseconds(20)));
+    demarrer(true);
+    bouton()->invoke();
+    ASSERT_TRUE(pump_until([&] { return !alertes().empty(); }));
+    alertes().front()->bouton_action()->invoke();
+    const fs::path part = telechargements_ / "QUENZA-Setup-1.2.0.exe.part";
+    ASSERT_TRUE(pump_until([&] {
+        auto f = maj_->fenetre_telechargement();
+        return f && f->qw() && f->qw()->isVisible() && fs::exists(part);
+    }));
+    auto fenetre = maj_->fenetre_telechargement();
+    EXPECT_EQ(fenetre->title(), "Mises à jour");
+    std::shared_ptr<toolkit::KitButton> annuler;
+    for (const auto& w : fenetre->winfo_children()) {
+        if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(w)) annuler = b;
+    }
+    ASSERT_TRUE(annuler);
+    EXPECT_EQ(annuler->cget("text").to_text(), "Annuler");
+    capture(fenetre->qw(), "update_download_window");
+
+    annuler->invoke();
+    EXPECT_FALSE(fenetre->_alive) << "the window goes at once";
+    EXPECT_FALSE(maj_->fenetre_telechargement());
+    ASSERT_TRUE(pump_until([&] { return bouton()->cget("state").to_text() == "normal"; }));
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_FALSE(fs::exists(telechargements_ / "QUENZA-Setup-1.2.0.exe"));
+    EXPECT_TRUE(alertes().empty()) << "a cancelled download needs no message";
+}
+
+TEST_F(AppUpdates, UpdateFoundWhileMinimisedShowsWhenTheWindowIsRestoredAnyWay) {
+    offrir();
+    demarrer(true);
+    app_->qw()->showMinimized();
+    ASSERT_TRUE(pump_until([&] { return app_->qw()->isMinimized(); }));
+    maj_->_maj_verification_auto(app_->shell());
+    ASSERT_TRUE(pump_until([&] { return services::QuenzaNotification::actuelle() != nullptr; }));
+    EXPECT_TRUE(alertes().empty());
+
+    // Back from the task bar: neither the tray nor the card.
+    app_->qw()->showNormal();
+    ASSERT_TRUE(pump_until([&] { return !alertes().empty(); }));
+    EXPECT_EQ(alertes().front()->bouton_action()->cget("text").to_text(), "Installer maintenant");
 }
 
 TEST_F(AppUpdates, WithAKeyTheButtonChecksDownloadsVerifiesAndReports) {

@@ -10,6 +10,9 @@
 #include "workspace_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 
 namespace quenza::enterprise {
 namespace {
@@ -287,6 +290,24 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     EXPECT_EQ(lignes[12], "Annulé · rangé à nouveau");
     EXPECT_EQ(bouton(v, "\u21B6  Tout annuler (2)")->cget("state").to_text(), "normal");
     EXPECT_EQ(bouton(v, "\u21BB  Ranger à nouveau les fichiers annulés (0)")->cget("state").to_text(), "disabled");
+}
+
+// The reminder to undo through QUENZA opens on a glyph the installed fonts
+// draw: no box before it.
+TEST_F(Activite, TheUndoReminderHasNoMissingGlyph) {
+    const VueActivite v = construire();
+    const std::string reminder = t("act_ctrlz");
+    std::string shown;
+    for (const auto& line : textes(v.carte.lock())) {
+        if (line.ends_with(reminder)) shown = line;
+    }
+    ASSERT_FALSE(shown.empty());
+    const QStringList families = QFontDatabase::families();
+    for (const char32_t cp : QString::fromStdString(shown).toUcs4()) {
+        const bool drawn = std::any_of(families.begin(), families.end(),
+                                       [&](const QString& f) { return QFontMetrics(QFont(f)).inFontUcs4(cp); });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << static_cast<unsigned>(cp);
+    }
 }
 
 TEST_F(Activite, WhileAnUndoRunsEveryActionIsDisabledUnderItsBanner) {

@@ -13,6 +13,9 @@
 #include "workspace_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPixmap>
 
 namespace quenza::enterprise {
@@ -97,7 +100,7 @@ TEST_F(AutoCard, NothingSetShowsTheFolderWarningAndEmptyFields) {
     EXPECT_EQ(std::count(v.begin(), v.end(), "\U0001F4C1  " + t("no_folder")), 2);
     EXPECT_FALSE(contient(v, t("auto_remove")));
     EXPECT_TRUE(contient(v, t("auto_desc") + "\n" + t("auto_status_off")));
-    EXPECT_TRUE(contient(v, "\u24D8  " + avec_n(t("auto_existing"), 0)));
+    EXPECT_TRUE(contient(v, "\u2139  " + avec_n(t("auto_existing"), 0)));
     // What is never touched, in its order.
     const Json& jamais = texts::_ent_textes(texts::Language(lang_)).at("auto_never");
     auto premier = std::find(v.begin(), v.end(), "\u2713  " + jamais[0].get<std::string>());
@@ -105,6 +108,25 @@ TEST_F(AutoCard, NothingSetShowsTheFolderWarningAndEmptyFields) {
     for (std::size_t i = 0; i < jamais.size(); ++i) {
         EXPECT_EQ(*(premier + static_cast<std::ptrdiff_t>(i)), "\u2713  " + jamais[i].get<std::string>());
     }
+}
+
+// Every character of the line on the files already there is one the
+// installed fonts draw (no box before it), and in French it cannot break
+// before its colon.
+TEST_F(AutoCard, TheExistingFilesLineHasNoMissingGlyphAndKeepsItsColon) {
+    lang_ = texts::FR;
+    ouvrir();
+    auto label = carte_.existants.lock();
+    ASSERT_TRUE(label);
+    const QString text = QString::fromStdString(label->cget("text").to_text());
+    const QStringList families = QFontDatabase::families();
+    for (const char32_t cp : text.toUcs4()) {
+        const bool drawn = std::any_of(families.begin(), families.end(),
+                                       [&](const QString& f) { return QFontMetrics(QFont(f)).inFontUcs4(cp); });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << static_cast<unsigned>(cp);
+    }
+    EXPECT_FALSE(text.contains(" :"));
+    EXPECT_TRUE(text.contains(QStringLiteral("\u00a0:")));
 }
 
 TEST_F(AutoCard, FoldersWithoutADestinationWarnOfTheDestination) {

@@ -363,3 +363,48 @@ TEST(DataFile, AFolderInPlaceIsDamagedButLeftAndTheSaveFails) {
     EXPECT_FALSE(_ecrire_json_atomique_generique(file, Json::object()));
     EXPECT_EQ(read_file(file / "keep.txt"), "kept");
 }
+
+namespace {
+
+fs::perms mode_de(const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::all; }
+
+// The umask of a usual session, for the life of the object.
+struct Umask022 {
+    mode_t avant = ::umask(022);
+    ~Umask022() { ::umask(avant); }
+};
+
+}  // namespace
+
+// A data file names the user's files and folders: in the data folder it is
+// this user's alone, its new folders too; a team folder written by the same
+// writer keeps the modes its users chose.
+TEST(AtomicJson, DataFilesAreThisUsersOnlyOtherFoldersKeepTheirModes) {
+    TempDir dir;
+    quenza::test::ScopedEnv local("LOCALAPPDATA", dir.path().string());
+    Umask022 umask;
+    const fs::path donnees = dir / "QUENZA";
+    const fs::path fichier = donnees / "plans" / "plan_rangement.json";
+    ASSERT_TRUE(_ecrire_json_atomique_generique(fichier, sample()));
+    EXPECT_EQ(mode_de(fichier), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode_de(donnees), fs::perms::owner_all);
+    EXPECT_EQ(mode_de(donnees / "plans"), fs::perms::owner_all);
+
+    // A file left wide by an earlier version is narrowed at its next save.
+    const fs::path ancien = dir.write("QUENZA/historique.json", OLD_CONTENT);
+    fs::permissions(ancien, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    ASSERT_TRUE(_ecrire_json_liste_atomique(ancien, 1, [](std::size_t) -> const Json& {
+        static const Json e = "nouveau";
+        return e;
+    }));
+    EXPECT_EQ(mode_de(ancien), fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path equipe = dir / "partage" / "QUENZA_Equipe" / "plan_equipe.json";
+    ASSERT_TRUE(_ecrire_json_atomique_generique(equipe, sample()));
+    const fs::perms lisible = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read;
+    EXPECT_EQ(mode_de(equipe), lisible) << "the team folder is for the whole team";
+    EXPECT_EQ(mode_de(equipe.parent_path()), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+}

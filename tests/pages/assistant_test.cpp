@@ -63,6 +63,7 @@ struct AssistantFixture : testing::Test {
     std::shared_ptr<KitLabel> legende;
     std::shared_ptr<operations::UiInbox> inbox = std::make_shared<operations::UiInbox>();
     std::string page = "home";
+    texts::Language langue = texts::FR;
     std::string email_profil;
     std::vector<std::string> ouverts;
     std::optional<bool> switch_regle;
@@ -83,7 +84,7 @@ struct AssistantFixture : testing::Test {
         AssistantHost h = assistant_host_defaut();
         h.fenetre = [this] { return std::static_pointer_cast<W>(fenetre); };
         h.palette = [] { return palette(); };
-        h.lang = [] { return texts::FR; };
+        h.lang = [this] { return langue; };
         h.current_page = [this] { return page; };
         h.profile_email = [this] { return email_profil; };
         h.zone = [this] { return std::static_pointer_cast<W>(zone); };
@@ -182,6 +183,42 @@ TEST_F(AssistantFixture, BubbleAndSupportViewPiecesHaveTheirOwnSizes) {
     std::shared_ptr<W> espace = a->_masc_panneau->winfo_children().back();
     ASSERT_TRUE(std::dynamic_pointer_cast<KitFrame>(espace));
     EXPECT_EQ(hauteur(espace), S(6));
+}
+
+// The support form's e-mail hint is read whole in every language: its
+// text fits the entry it is shown in. The form names no system it does
+// not run on.
+TEST_F(AssistantFixture, TheEmailHintFitsItsEntryInEveryLanguage) {
+    for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
+        SCOPED_TRACE(lang.str());
+        langue = lang;
+        make();
+        a->_masc_ouvrir("message");
+        turn();
+        ASSERT_TRUE(a->_vue_message);
+        auto champ = std::dynamic_pointer_cast<KitEntry>(a->_vue_message->champ_email.lock());
+        ASSERT_TRUE(champ && champ->_le);
+        const QString hint = champ->_le->placeholderText();
+        EXPECT_EQ(hint.toStdString(), texts::masc_texte(lang, "support_email_label"));
+        // QLineEdit keeps two pixels each side of its text.
+        const int room = champ->_le->contentsRect().width() - champ->_le->textMargins().left() -
+                         champ->_le->textMargins().right() - 4;
+        EXPECT_GT(room, 0);
+        EXPECT_LE(champ->_le->fontMetrics().horizontalAdvance(hint), room) << hint.toStdString();
+#ifndef _WIN32
+        std::function<void(const std::shared_ptr<W>&)> sans_windows = [&](const std::shared_ptr<W>& w) {
+            if (std::dynamic_pointer_cast<KitLabel>(w)) {
+                EXPECT_EQ(w->cget("text").to_text().find("Windows"), std::string::npos) << w->cget("text").to_text();
+            }
+            for (const auto& c : w->winfo_children()) sans_windows(c);
+        };
+        sans_windows(a->_masc_panneau);
+#endif
+        a.reset();
+        fenetre->destroy();
+        fenetre.reset();
+        turn();
+    }
 }
 
 TEST_F(AssistantFixture, TipsRotateWithOneCounter) {

@@ -307,21 +307,34 @@ TEST(DetailsText, FourLinesPerEntry) {
     EXPECT_EQ(texte_mouvements({}, defaults), "");
 }
 
-TEST(Counts, EachOperationCountsInEveryClassItHits) {
+TEST(Counts, EachOperationCountsOnceInTheClassItsRowReadsSoTheClassesAddUp) {
+    struct Case {
+        std::string id;
+        std::vector<std::string> statuses;
+        std::string row;  // the row's status label
+    };
+    const std::vector<Case> cases = {{"a", {"committed"}, "history_done"},
+                                     {"b", {"undone"}, "history_cancelled"},
+                                     {"c", {"stopped"}, "history_stopped"},
+                                     {"d", {"committed", "pending"}, "history_pending"},
+                                     {"e", {"committed", "undone"}, "history_done"},
+                                     {"f", {"undone", "undone"}, "history_cancelled"},
+                                     {"g", {"partial"}, "history_partial"},
+                                     {"h", {"weird"}, "history_done"}};
     HistoryLoadResult r;
-    for (auto [id, st] : {std::pair<std::string, std::vector<std::string>>{"a", {"committed"}},
-                          {"b", {"undone"}},
-                          {"c", {"stopped"}},
-                          {"d", {"committed", "pending"}}}) {
-        r.operations[id].statuses = st;
-        r.operation_order.push_back(id);
+    for (const auto& c : cases) {
+        EXPECT_EQ(statut_ligne(c.statuses).cle, c.row) << c.id;
+        r.operations[c.id].statuses = c.statuses;
+        r.operation_order.push_back(c.id);
     }
     const HistoryCounts n = compter_operations(r);
-    EXPECT_EQ(n.total, 4u);
-    EXPECT_EQ(n.committed, 2u);
-    EXPECT_EQ(n.partial, 0u);
+    EXPECT_EQ(n.total, 8u);
+    EXPECT_EQ(n.committed, 3u);
+    EXPECT_EQ(n.partial, 1u);
     EXPECT_EQ(n.stopped, 1u);
     EXPECT_EQ(n.pending, 1u);
+    EXPECT_EQ(n.undone, 2u);
+    EXPECT_EQ(n.committed + n.partial + n.stopped + n.pending + n.undone, n.total);
 }
 
 }  // namespace

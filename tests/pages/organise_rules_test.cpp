@@ -354,11 +354,11 @@ TEST(TexteResumeConfig, EdgeLines) {
     c.action_mode = "copy";
     const auto t = _texte_resume_config(c, live, fr);
     EXPECT_EQ(ligne(t, 0), "⚙  Copy");
-    EXPECT_EQ(ligne(t, 3), "▸ Min. size : 512 Ko");
+    EXPECT_EQ(ligne(t, 3), "▸ Min. size: 512 Ko");
     c.lang = texts::Language("DE");  // a language outside the five reads French
     EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 3), "▸ Taille min. : 512 Ko");
     c.lang = texts::PT;
-    EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 6), "▸ Datas personalizadas : 0 categorias configuradas");
+    EXPECT_EQ(ligne(_texte_resume_config(c, live, fr), 6), "▸ Datas personalizadas: 0 categorias configuradas");
 }
 
 struct CasRaccourci {

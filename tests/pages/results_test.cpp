@@ -2,6 +2,7 @@
 
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
+#include "texts/texts.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,18 @@ TEST(ListText, RenameNoteIsCaseSensitiveUnitsAndDefaults) {
     const auto fr = _texte_liste(texts::FR, false, g, {}, moment());
     EXPECT_NE(fr.find("   •  IMG.JPG   (renommé, nom d’origine : img.jpg)\n"), std::string::npos) << fr;
     EXPECT_NE(_texte_liste(texts::IT, false, g, {}, moment()).find("(1 file)"), std::string::npos);
+}
+
+// Only French sets a space before the colons of the list.
+TEST(ListText, TheColonsAreWrittenAsEachLanguageWritesThem) {
+    const auto g = exemple_groupes();
+    const std::string en = _texte_liste(texts::EN, false, g.groupes, g.non_traites, moment());
+    EXPECT_NE(en.find("      " + texts::texte(texts::EN, "v31_came_from") + ": D:\\Import\n"), std::string::npos) << en;
+    EXPECT_NE(en.find("(" + texts::texte(texts::EN, "v31_renamed") + ": plage.jpg)"), std::string::npos) << en;
+    for (const texts::Language lang : {texts::EN, texts::ES, texts::IT, texts::PT}) {
+        EXPECT_EQ(_texte_liste(lang, false, g.groupes, g.non_traites, moment()).find(" : "), std::string::npos)
+            << lang.str();
+    }
 }
 
 TEST(Export, GoldenBytesBomCrLfAndName) {

@@ -19,7 +19,8 @@ Json textes_fr() {
                 {"mail_infos", "Informations techniques ajoutées par QUENZA"},
                 {"mail_sujet", "Question"},
                 {"mail_sujet_probleme", "Problème rencontré"},
-                {"diag_windows", "Windows"},
+                {"diag_systeme", "Système"},
+                {"diag_deux_points", " : "},
                 {"diag_langue", "Langue"},
                 {"diag_ecran", "Écran"},
                 {"diag_probleme", "Dernier problème"},
@@ -192,6 +193,12 @@ TEST(SupportDiagnostic, LinesTable) {
     SessionPrecedente arret = tri;
     arret.arret_windows = true;
     SessionPrecedente vide;
+    // With no description of the system, its kind: never "win32" off Windows.
+#ifdef _WIN32
+    const std::string systeme = "win32";
+#else
+    const std::string systeme = "linux";
+#endif
     const std::vector<DiagCase> rows = {
         {"nothing", std::nullopt, std::nullopt, "", ""},
         {"twelve_files",
@@ -213,15 +220,16 @@ TEST(SupportDiagnostic, LinesTable) {
     for (const auto& r : rows) {
         DiagnosticInputs in{"1.1.3", std::nullopt, "FR", "home", r.probleme, r.precedente, r.erreurs};
         EXPECT_EQ(support_diagnostic(textes_fr(), in),
-                  "QUENZA 1.1.3\nWindows : win32\nLangue : FR\nÉcran : home" + r.attendu_apres_4)
+                  "QUENZA 1.1.3\nSystème : " + systeme + "\nLangue : FR\nÉcran : home" + r.attendu_apres_4)
             << r.name;
     }
     SessionPrecedente sans_valeurs{true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                    std::nullopt};
     DiagnosticInputs in{"1.1.3", "Linux 6.1", "EN", "faq", std::nullopt, sans_valeurs, ""};
-    const Json en{{"diag_windows", "Windows"}, {"diag_langue", "Language"}, {"diag_ecran", "Screen"}};
+    const Json en{{"diag_systeme", "System"}, {"diag_deux_points", ": "}, {"diag_langue", "Language"},
+                  {"diag_ecran", "Screen"}};
     EXPECT_EQ(support_diagnostic(en, in),
-              "QUENZA 1.1.3\nWindows : Linux 6.1\nLanguage : EN\nScreen : faq\n"
+              "QUENZA 1.1.3\nSystem: Linux 6.1\nLanguage: EN\nScreen: faq\n"
               "Dernière fermeture inattendue : ? ·  · ? fichiers vus · dernier fichier ");
 }
 

@@ -10,7 +10,9 @@
 #include "texts/enterprise_texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
+#include "toolkit/drawing.h"
 #include "toolkit/entry.h"
+#include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
@@ -19,6 +21,8 @@
 #include "toolkit/variables.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -356,6 +360,52 @@ TEST_F(PlanEditor, TheLiveTestShowsWhereANameGoesByTheRowsOnScreen) {
     format_mois_ = "nom";
     tester("invoice-44.pdf");
     EXPECT_EQ(test(), "\u2192 Invoices \u203A 2026 \u203A October");
+}
+
+// In a page narrower than the answer's wrap width, the live test's answer
+// is shown whole in every language: wrapped to the label's own width, all
+// its lines inside the label.
+TEST_F(PlanEditor, TheLiveTestAnswerWrapsWholeInANarrowPage) {
+    // About the room the Enterprise page gives the editor in a 1100-pixel
+    // window.
+    root_->deiconify();
+    root_->geometry("820x620");
+    for (const texts::Language lang : {texts::ES, texts::IT, texts::PT, texts::FR, texts::EN}) {
+        SCOPED_TRACE(lang.str());
+        lang_ = lang;
+        editeur_.reset();
+        for (const auto& c : parent_->winfo_children()) c->destroy();
+        dessiner();
+        tester("holiday.jpg");
+        for (int k = 0; k < 10; ++k) {
+            root_->update_idletasks();
+            tour();
+        }
+        auto l = editeur().lbl_test();
+        ASSERT_TRUE(l && l->qw());
+        const QString shown = QString::fromStdString(test());
+        ASSERT_NE(shown.indexOf("QUENZA"), -1) << "the no-rule answer names the usual sorting";
+        const QFontMetrics fm(toolkit::_qfont(l->cget("font")));
+        if (lang == texts::ES || lang == texts::IT || lang == texts::PT) {
+            EXPECT_GT(fm.horizontalAdvance(shown), l->qw()->width()) << "too long for one line here";
+        }
+        // The lines the label paints (it wraps them a few pixels wider than
+        // its wrap width) lie inside it.
+        const double wrap = static_cast<double>(toolkit::S(l->cget("wraplength").to_double()));
+        const QRect lines = fm.boundingRect(QRect(0, 0, static_cast<int>(wrap) + 4, 10000),
+                                            Qt::AlignLeft | Qt::TextWordWrap, shown);
+        EXPECT_LE(lines.width(), l->qw()->width()) << "no line runs past the label";
+        const toolkit::Size block = toolkit::_text_block(toolkit::_qfont(l->cget("font")), shown.toStdString(), wrap);
+        EXPECT_LE(block.h, l->qw()->height()) << "every line has its room";
+        const QRect in_card = l->qw()->geometry();
+        EXPECT_LE(in_card.right(), l->qw()->parentWidget()->width()) << "inside its row";
+        if (lang == texts::ES) {
+            const QPixmap shot = root_->qw()->grab();
+            EXPECT_TRUE(shot.save(QString::fromStdString(
+                (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plan_editor_name_test_ES.png")
+                    .string())));
+        }
+    }
 }
 
 TEST_F(PlanEditor, EveryRowEditReRunsTheTestAndIncompleteRowsNeverMatch) {

@@ -47,10 +47,47 @@ TEST(Anonymiser, PathsBecomeTheirExtension) {
         {"posix_tilde", "dans ~/Images/b.png", "dans [chemin].png"},
         {"posix_no_extension", "/var/lib/data", "[chemin]"},
         {"py_dropped", "/opt/x/y.py", "[chemin]"},
-        {"relative_path_kept", "Documents/notes.txt", "Documents/notes.txt"},
+        {"relative_path", "Documents/notes.txt", "[chemin].txt"},
         {"slash_in_words_kept", "et/ou 50/100", "et/ou 50/100"},
         {"date_kept", "le 05/03/2026 à 14:07", "le 05/03/2026 à 14:07"},
         {"lone_slash_kept", "1 / 2", "1 / 2"},
+    };
+    for (const auto& l : lignes) EXPECT_EQ(_anonymiser(l.entree), l.sortie) << l.nom;
+}
+
+// What a report line may still carry once the paths are gone: an e-mail
+// address, a file name on its own (spaces included), a relative path, a
+// stack frame with the module's folder. Ordinary words and numbers stay.
+TEST(Anonymiser, AddressesNamesRelativePathsAndFramesGoWordsStay) {
+    Utilisateur u;
+    const Ligne lignes[] = {
+        {"email", "Contact : jean.martin@exemple.fr, merci", "Contact : [e-mail], merci"},
+        {"email_in_brackets", "envoyé par <m.durand+devis@cabinet-durand.co.uk>", "envoyé par <[e-mail]>"},
+        {"bare_name_with_spaces", "Le fichier Devis 2024 Martin.pdf est verrouillé",
+         "Le fichier [fichier].pdf est verrouillé"},
+        {"bare_name_alone_in_a_list", "  • Facture Durand (2).docx", "  • [fichier].docx"},
+        {"bare_name_at_a_sentence_end", "Impossible d'ouvrir Budget 2025.xlsx.", "Impossible d'ouvrir [fichier].xlsx."},
+        {"bare_name_quoted", "copie de « Photo Mariage.JPG » refusée", "copie de « [fichier].jpg » refusée"},
+        {"relative_backslashes", "Copie impossible : Documents\\Clients\\Martin\\devis.pdf",
+         "Copie impossible : [chemin].pdf"},
+        {"relative_slashes", "Introuvable Documents/Clients/Martin/devis.pdf (supprimé ?)",
+         "Introuvable [chemin].pdf (supprimé ?)"},
+        {"relative_slashes_with_spaces", "Clients/Martin Dupont/devis 2024.pdf absent", "[chemin].pdf absent"},
+        {"relative_folders", "dossier Clients/Martin/2024 absent", "dossier [chemin] absent"},
+        {"frame_with_the_install_folder", "/home/solene/apps/quenza/bin/quenza(_ZN6quenza4mainEv+0x1a) [0x55d0c0a1b2c3]",
+         "quenza(_ZN6quenza4mainEv+0x1a)"},
+        {"numbered_frame", "  #3 /opt/Qt/6.5/lib/libQt6Core.so.6(+0x2f3a1) [0x7f00aa12]", "  #3 libQt6Core.so.6(+0x2f3a1)"},
+        {"frame_without_its_address", "  #2 /home/solene/bin/quenza(+0x1f2)", "  #2 quenza(+0x1f2)"},
+        {"parenthesis_that_is_no_frame", "Erreur : /home/solene/Docs/rapport (copie)", "Erreur : [chemin]"},
+        {"frame_of_the_dump_stays", "  #4 quenza+0x1a2b0", "  #4 quenza+0x1a2b0"},
+        {"library_frame_of_the_dump_stays", "  #5 libc.so.6+0x29d90", "  #5 libc.so.6+0x29d90"},
+        {"words_and_numbers", "Tri terminé : 12 fichiers rangés, 0 erreur.", "Tri terminé : 12 fichiers rangés, 0 erreur."},
+        {"system_line", "QUENZA 1.1.3 · Linux 6.8.0-45-generic · x86_64 · 8 processeurs",
+         "QUENZA 1.1.3 · Linux 6.8.0-45-generic · x86_64 · 8 processeurs"},
+        {"memory_line", "Mémoire : 15890 Mo au total, 3.5 Mo libres", "Mémoire : 15890 Mo au total, 3.5 Mo libres"},
+        {"extension_alone_kept", "  fichiers vus : 3 · dernier fichier : .pdf (12 Ko)",
+         "  fichiers vus : 3 · dernier fichier : .pdf (12 Ko)"},
+        {"either_or_and_a_date", "et/ou le 05/03/2026 à 14:07", "et/ou le 05/03/2026 à 14:07"},
     };
     for (const auto& l : lignes) EXPECT_EQ(_anonymiser(l.entree), l.sortie) << l.nom;
 }

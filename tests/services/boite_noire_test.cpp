@@ -437,6 +437,11 @@ TEST(BoiteNoire, FatalSignalWritesTheStacksIntoTheFaultDump) {
     std::size_t fils = 0;
     for (auto p = dump.find("\nFil "); p != std::string::npos; p = dump.find("\nFil ", p + 1)) ++fils;
     EXPECT_GE(fils, 2u) << "the other thread's stack too:\n" << dump;
+    // Frames name their module by its base name and an offset, never its
+    // folder (which may be under the user's home).
+    const fs::path programme = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(dump.find('/'), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" " + programme.filename().string() + "+0x"), std::string::npos) << dump;
 
     BoiteNoire suivante(fichiers_dans(dossier.path()));
     suivante.demarrer();

@@ -127,7 +127,7 @@ TEST(IncidentReport, CrashTraceAndNewErrorsAreAnonymised) {
     x.b->plantage_precedent = "\n  Fatal: SIGSEGV\n  #0 /home/solene/bin/quenza(+0x1f2)\n";
     x.ajouter("2024-03-01 09:12:40,001 | ERROR | Copie refusée : C:\\Users\\solene\\L'Oréal\\Devis 2024.pdf\n");
     const std::string r = x.b->rapport("plantage", "FR");
-    EXPECT_NE(r.find("\n\nTrace du plantage :\nFatal: SIGSEGV\n  #0 [chemin]\n"), std::string::npos) << r;
+    EXPECT_NE(r.find("\n\nTrace du plantage :\nFatal: SIGSEGV\n  #0 quenza(+0x1f2)\n"), std::string::npos) << r;
     EXPECT_NE(r.find("\n\nDernières erreurs notées :\n2024-03-01 09:12:40,001 | ERROR | Copie refusée : [chemin].pdf"),
               std::string::npos)
         << r;

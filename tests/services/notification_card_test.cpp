@@ -2,6 +2,8 @@
 
 #include "platform/error_log.h"
 #include "support/temp_dir.h"
+#include "texts/enterprise_texts.h"
+#include "texts/texts.h"
 #include "toolkit/qapp.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 using namespace quenza;
@@ -193,7 +196,7 @@ TEST_F(Card, PaintsItsBackgroundBorderMascotAndTexts) {
     img.save(QDir::current().filePath("notification_card.png"));
 
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << "outside the rounded rectangle";
-    EXPECT_EQ(QColor(img.pixel(200, 68)), QColor("#16233A")) << "background below the text";
+    EXPECT_EQ(QColor(img.pixel(200, img.height() - 8)), QColor("#16233A")) << "background below the text";
     const QColor bord(img.pixel(160, 1));
     EXPECT_GT(bord.red(), 0x60) << "violet border on the top edge, blended by antialiasing";
     EXPECT_GT(bord.blue(), 0xB0);
@@ -216,6 +219,48 @@ TEST_F(Card, PaintsItsBackgroundBorderMascotAndTexts) {
     EXPECT_GT(titre, 0);
     for (int y = 14; y < 34; ++y) {
         EXPECT_EQ(QColor(img.pixel(310, y)), QColor("#16233A")) << "nothing drawn right of the text column";
+    }
+}
+
+// The background notice, in every language, is shown whole: wrapped in the
+// text column, every line within its width, the card grown to hold them.
+TEST_F(Card, ALongTextIsWrappedWholeAndTheCardGrowsToHoldIt) {
+    for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
+        SCOPED_TRACE(lang.str());
+        const std::string text = texts::ent_texte(lang, "tray_bg");
+        QPointer<QuenzaNotification> c = QuenzaNotification::montrer("QUENZA", text);
+        ASSERT_TRUE(c);
+        const QRect zone = c->zone_texte();
+        const QFontMetrics fm(c->police_texte());
+        EXPECT_GT(fm.horizontalAdvance(QString::fromStdString(text)), zone.width()) << "a text of several lines";
+        const QRect needed = fm.boundingRect(QRect(0, 0, zone.width(), 10000), Qt::AlignLeft | Qt::TextWordWrap,
+                                             QString::fromStdString(text));
+        EXPECT_LE(needed.width(), zone.width());
+        EXPECT_LE(needed.height(), zone.height()) << "every line has its room";
+        EXPECT_GE(needed.height(), 2 * fm.lineSpacing());
+        EXPECT_LE(zone.bottom(), c->height() - 8) << "inside the card, above its margin";
+        EXPECT_GT(c->height(), QuenzaNotification::HAUTEUR);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(c->pos().y(), screen.bottom() - c->height() - QuenzaNotification::MARGE) << "it grows upwards";
+        // Each word's line stays in the column: the last word is painted.
+        const QString last = QString::fromStdString(text).section(' ', -1);
+        QImage img(c->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        c->render(&img);
+        int ink = 0;
+        for (int x = zone.left(); x <= zone.right(); ++x) {
+            for (int y = zone.bottom() - fm.lineSpacing() + 2; y <= zone.bottom(); ++y) {
+                ink += QColor(img.pixel(x, y)) != QColor("#16233A");
+            }
+        }
+        EXPECT_GT(ink, 0) << "the last line is drawn, " << last.toStdString();
+        if (lang == texts::ES) {
+            img.save(QString::fromStdString(
+                (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "notification_card_ES.png")
+                    .string()));
+        }
+        c->close();
+        purge();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quenza::services {
@@ -110,6 +111,22 @@ public:
                 std::function<void()> action) override {
         alertes.push_back({titre, message, action_text, std::move(action)});
     }
+    // The alerts that tell how an upload ended, from the upload's worker.
+    struct Fin {
+        std::string titre, message, kind;
+    };
+    std::shared_ptr<std::mutex> m = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<Fin>> fins = std::make_shared<std::vector<Fin>>();
+    AlerteDifferee alerte_differee() override {
+        return [m = m, fins = fins](const std::string& titre, const std::string& message, const std::string& kind) {
+            std::lock_guard l(*m);
+            fins->push_back({titre, message, kind});
+        };
+    }
+    std::vector<Fin> fins_recues() const {
+        std::lock_guard l(*m);
+        return *fins;
+    }
 };
 
 // A previous run left in a test folder, the machine's boot time fixed, the
@@ -168,12 +185,34 @@ TEST(StartupJudgement, CrashIsOfferedInAnAlertAndSentOnlyOnItsButton) {
     a.action();
     const auto recus = d.recus();
     ASSERT_EQ(recus.size(), 1u);
+    const auto fins = d.hote.fins_recues();
+    ASSERT_EQ(fins.size(), 1u) << "the user hears the report was sent";
+    EXPECT_EQ(fins[0].titre, "QUENZA s'est fermé de façon inattendue");
+    EXPECT_EQ(fins[0].message, "Le rapport a été envoyé. Merci de votre aide !");
+    EXPECT_EQ(fins[0].kind, "success");
     EXPECT_EQ(recus[0]["type"], "plantage");
     EXPECT_NE(recus[0]["id"], "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa") << "never the installation id";
     const std::string texte = recus[0]["texte"];
     EXPECT_EQ(texte.rfind("Type : plantage\n", 0), 0u) << texte;
     EXPECT_NE(texte.find("Dernières erreurs notées :\n2024-03-01 09:00:00,000 | ERROR | une erreur"),
               std::string::npos);
+}
+
+TEST(StartupJudgement, AReportThatCannotBeSentIsToldInTheInterfaceLanguage) {
+    Demarrage d;
+    d.serveur.route("/v1/rapport", HttpsReply::text(503, "busy"));
+    d.hote.langue = texts::IT;
+    d.juger(REC("true", "1709280000"));
+    ASSERT_EQ(d.hote.alertes.size(), 1u);
+    d.hote.alertes[0].action();
+    d.b->attendre_envois();
+    const auto fins = d.hote.fins_recues();
+    ASSERT_EQ(fins.size(), 1u) << "the button does not just close";
+    EXPECT_EQ(fins[0].titre, "QUENZA si è chiuso in modo imprevisto");
+    EXPECT_EQ(fins[0].message,
+              "Non è stato possibile inviare il rapporto. Controlla la connessione a Internet; non è stato "
+              "trasmesso nulla.");
+    EXPECT_EQ(fins[0].kind, "warning");
 }
 
 TEST(StartupJudgement, NoEvidenceSendsNothingButTheLinesAreTaken) {

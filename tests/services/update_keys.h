@@ -10,9 +10,18 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace quenza::services {
+
+// Codes read in failure messages by their text key.
+inline std::ostream& operator<<(std::ostream& os, CodeMaj code) { return os << cle_texte_maj(code); }
+inline void PrintTo(CodeMaj code, std::ostream* os) { *os << cle_texte_maj(code); }
+
+}  // namespace quenza::services
 
 namespace quenza::test {
 

@@ -200,8 +200,8 @@ TEST_F(Manifests, SignedManifestVerifiesWhateverItsLayout) {
     };
     for (const auto& r : rows) {
         const VerificationMaj v = eval(r.body);
-        EXPECT_TRUE(v.ok) << r.name << " " << v.message;
-        EXPECT_EQ(v.message, MSG_MAJ_DISPONIBLE) << r.name;
+        EXPECT_TRUE(v.ok) << r.name << " " << v.code;
+        EXPECT_EQ(v.code, CodeMaj::Disponible) << r.name;
         ASSERT_TRUE(v.payload) << r.name;
         EXPECT_EQ(v.payload->notes, "Été") << r.name;
     }
@@ -243,7 +243,7 @@ TEST_F(Manifests, AnyChangeAddedOrDuplicatedMemberFails) {
         const VerificationMaj v = eval(r.body);
         EXPECT_FALSE(v.ok) << r.name;
         EXPECT_FALSE(v.payload) << r.name;
-        EXPECT_EQ(v.message, MSG_MAJ_NON_AUTHENTIFIEE) << r.name;
+        EXPECT_EQ(v.code, CodeMaj::NonAuthentifiee) << r.name;
     }
 }
 
@@ -264,15 +264,15 @@ TEST_F(Manifests, KeyProblemsAreNotAuthenticated) {
         if (k == "  " + cle + " ") {
             EXPECT_TRUE(v.ok) << "a key setting with spaces around still reads";
         } else {
-            EXPECT_EQ(v.message, MSG_MAJ_NON_AUTHENTIFIEE) << k;
+            EXPECT_EQ(v.code, CodeMaj::NonAuthentifiee) << k;
         }
     }
 }
 
 TEST_F(Manifests, BodyThatIsNotJsonCannotBeReached) {
-    EXPECT_EQ(eval("<html>").message, MSG_MAJ_INJOIGNABLE);
-    EXPECT_EQ(eval("").message, MSG_MAJ_INJOIGNABLE);
-    EXPECT_EQ(eval("{}").message, MSG_MAJ_NON_AUTHENTIFIEE);
+    EXPECT_EQ(eval("<html>").code, CodeMaj::Injoignable);
+    EXPECT_EQ(eval("").code, CodeMaj::Injoignable);
+    EXPECT_EQ(eval("{}").code, CodeMaj::NonAuthentifiee);
 }
 
 TEST_F(Manifests, VersionRules) {
@@ -281,17 +281,17 @@ TEST_F(Manifests, VersionRules) {
         Json version;
         std::string running;
         bool ok;
-        const char* message;
+        CodeMaj code;
     } rows[] = {
-        {"newer_minor", "1.2", "1.1.3", true, MSG_MAJ_DISPONIBLE},
-        {"same_with_build", "1.1.3.0", "1.1.3", true, MSG_MAJ_A_JOUR},
-        {"older", "1.1.2", "1.1.3", true, MSG_MAJ_A_JOUR},
-        {"ten_after_nine", "1.10", "1.9", true, MSG_MAJ_DISPONIBLE},
-        {"other_major_up", "2.0.0", "1.1.3", false, MSG_MAJ_INVALIDE},
-        {"other_major_down", "0.9", "1.1.3", false, MSG_MAJ_INVALIDE},
-        {"malformed", "1..2", "1.1.3", false, MSG_MAJ_INVALIDE},
-        {"absent", nullptr, "1.1.3", false, MSG_MAJ_INVALIDE},
-        {"running_malformed", "1.2", "1.1.3-beta", false, MSG_MAJ_INVALIDE},
+        {"newer_minor", "1.2", "1.1.3", true, CodeMaj::Disponible},
+        {"same_with_build", "1.1.3.0", "1.1.3", true, CodeMaj::AJour},
+        {"older", "1.1.2", "1.1.3", true, CodeMaj::AJour},
+        {"ten_after_nine", "1.10", "1.9", true, CodeMaj::Disponible},
+        {"other_major_up", "2.0.0", "1.1.3", false, CodeMaj::Invalide},
+        {"other_major_down", "0.9", "1.1.3", false, CodeMaj::Invalide},
+        {"malformed", "1..2", "1.1.3", false, CodeMaj::Invalide},
+        {"absent", nullptr, "1.1.3", false, CodeMaj::Invalide},
+        {"running_malformed", "1.2", "1.1.3-beta", false, CodeMaj::Invalide},
     };
     for (const auto& r : rows) {
         Json p = manifest_payload();
@@ -302,7 +302,7 @@ TEST_F(Manifests, VersionRules) {
         }
         const VerificationMaj v = eval(signe(p), r.running);
         EXPECT_EQ(v.ok, r.ok) << r.name;
-        EXPECT_EQ(v.message, r.message) << r.name;
+        EXPECT_EQ(v.code, r.code) << r.name;
         EXPECT_EQ(v.payload.has_value(), r.ok) << r.name;
     }
 }
@@ -311,7 +311,7 @@ TEST_F(Manifests, UpToDateLeavesDownloadMembersUnexamined) {
     Json p = Json{{"version", "1.1.3"}};
     const VerificationMaj v = eval(signe(p));
     ASSERT_TRUE(v.ok);
-    EXPECT_EQ(v.message, MSG_MAJ_A_JOUR);
+    EXPECT_EQ(v.code, CodeMaj::AJour);
     UpdateCheckResult attendu;
     attendu.target_version = "1.1.3";
     EXPECT_EQ(*v.payload, attendu);
@@ -351,7 +351,7 @@ TEST_F(Manifests, DownloadMembersOfAnAvailableUpdate) {
         }
         const VerificationMaj v = eval(signe(p));
         EXPECT_EQ(v.ok, r.ok) << r.name;
-        EXPECT_EQ(v.message, r.ok ? MSG_MAJ_DISPONIBLE : MSG_MAJ_INCOMPLET) << r.name;
+        EXPECT_EQ(v.code, r.ok ? CodeMaj::Disponible : CodeMaj::Incomplet) << r.name;
     }
 }
 
@@ -364,7 +364,7 @@ TEST_F(Manifests, ResultFieldsAreCleanedAsRead) {
     p["notes"] = notes;
     p.erase("released_at");
     const VerificationMaj v = eval(signe(p));
-    ASSERT_TRUE(v.ok) << v.message;
+    ASSERT_TRUE(v.ok) << v.code;
     const UpdateCheckResult& r = *v.payload;
     EXPECT_TRUE(r.update_available);
     EXPECT_EQ(r.target_version, " 1.2.0 ");

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -54,6 +56,7 @@ public:
     bool operation = false;
     bool bouton_construit = true;
     bool installateur_demarre = false;
+    bool navigateur = true;
 
     std::string bouton_texte = "Télécharger les nouvelles mises à jour";
     bool bouton_desactive = false;
@@ -64,6 +67,13 @@ public:
     std::vector<std::pair<std::string, std::string>> notifications;
     std::vector<fs::path> installateurs, dossiers;
     std::vector<std::string> journal;  // the hand-over's steps in order
+    // The download window: open while set, its texts and its Cancel.
+    struct Fenetre {
+        std::string titre, texte, annuler;
+        std::function<void()> action;
+    };
+    std::optional<Fenetre> fenetre;
+    int fenetres_ouvertes = 0;
 
     // --- the clock
     std::int64_t maintenant = 0;
@@ -129,7 +139,10 @@ public:
                 const std::string& action_text, std::function<void()> action) override {
         alertes.push_back({titre, message, kind, action_text, std::move(action)});
     }
-    void ouvrir_adresse(const std::string& url) override { adresses.push_back(url); }
+    bool ouvrir_adresse(const std::string& url) override {
+        adresses.push_back(url);
+        return navigateur;
+    }
     void notifier(const std::string& titre, const std::string& texte) override {
         notifications.emplace_back(titre, texte);
     }
@@ -143,6 +156,12 @@ public:
     void quitter_vraiment() override { journal.push_back("quitter"); }
     void cacher_icone_tray() override { journal.push_back("tray"); }
     void fermer_application() override { journal.push_back("fermer"); }
+    void ouvrir_fenetre_telechargement(const std::string& titre, const std::string& texte,
+                                       const std::string& texte_annuler, std::function<void()> annuler) override {
+        fenetre = Fenetre{titre, texte, texte_annuler, std::move(annuler)};
+        ++fenetres_ouvertes;
+    }
+    void fermer_fenetre_telechargement() override { fenetre.reset(); }
 };
 
 // A manifest host and an installer, both over HTTPS on the loopback.
@@ -251,13 +270,13 @@ TEST_F(Updates, ThrowingCheckEndsInTheWarningWithTheFailureMessage) {
     creer();
     maj->_lancer_tache_mise_a_jour<VerificationMaj>(
         []() -> VerificationMaj { throw std::runtime_error("panne"); }, "Vérification…",
-        [&](const VerificationMaj& v) { maj->_mise_a_jour_apres_verification(v.ok, v.payload, v.message); },
-        VerificationMaj::failure(MisesAJour::MSG_ERREUR_VERIFICATION));
+        [&](const VerificationMaj& v) { maj->_mise_a_jour_apres_verification(v.ok, v.payload, v.code); },
+        VerificationMaj::failure(CodeMaj::ErreurVerification));
     hote.langue = texts::EN;
     ASSERT_TRUE(hote.jusqua([&] { return !hote.alertes.empty(); }));
     ASSERT_EQ(hote.alertes.size(), 1u);
     EXPECT_EQ(hote.alertes[0].titre, "Updates");
-    EXPECT_EQ(hote.alertes[0].message, "Erreur de vérification.");
+    EXPECT_EQ(hote.alertes[0].message, "The check failed.") << "the interface language, not French";
     EXPECT_EQ(hote.alertes[0].kind, "warning");
     EXPECT_FALSE(maj->_mise_a_jour_en_cours());
 }
@@ -295,7 +314,12 @@ TEST_F(Updates, WithoutKeyOrAddressTheButtonOpensTheUpdatesPage) {
         EXPECT_EQ(hote.adresses, std::vector<std::string>{"https://quenza.example/mises-a-jour"});
         EXPECT_EQ(hote.bouton_appels, 0) << "the button is not touched";
         EXPECT_EQ(maj->fils_actifs(), 0u);
+        ASSERT_EQ(hote.alertes.size(), 1u) << "the user is told the page opened";
+        EXPECT_EQ(hote.alertes[0].kind, "info");
+        EXPECT_EQ(hote.alertes[0].message,
+                  "La page des mises à jour s'est ouverte dans votre navigateur :\nhttps://quenza.example/mises-a-jour");
         hote.adresses.clear();
+        hote.alertes.clear();
     }
     auto p = parametres();
     p.manifest_url = "   ";
@@ -384,7 +408,7 @@ TEST_F(Updates, DownloadVerifiesThenTellsWhereTheInstallerWaitsWhenItCannotStart
 TEST_F(Updates, StartedInstallerClosesTheApplicationInItsOrder) {
     creer();
     hote.installateur_demarre = true;
-    maj->_mise_a_jour_apres_telechargement(true, (dir / "QUENZA-Setup-1.2.0.exe").string(), "1.2.0");
+    maj->_mise_a_jour_apres_telechargement({true, (dir / "QUENZA-Setup-1.2.0.exe").string(), CodeMaj::Aucun, "1.2.0"});
     EXPECT_EQ(hote.journal, (std::vector<std::string>{"installateur", "quitter", "note", "tray"}));
     hote.avancer(299);
     EXPECT_EQ(hote.journal.size(), 4u);
@@ -398,7 +422,7 @@ TEST_F(Updates, InstallerNeverStartsWhileAnOperationRuns) {
     hote.installateur_demarre = true;
     hote.operation = true;
     const std::string chemin = (dir / "QUENZA-Setup-1.2.0.exe").string();
-    maj->_mise_a_jour_apres_telechargement(true, chemin, "1.2.0");
+    maj->_mise_a_jour_apres_telechargement({true, chemin, CodeMaj::Aucun, "1.2.0"});
     EXPECT_TRUE(hote.installateurs.empty());
     EXPECT_TRUE(hote.journal.empty());
     ASSERT_EQ(hote.alertes.size(), 1u);
@@ -427,11 +451,120 @@ TEST_F(Updates, AvailableUpdateWithoutTargetVersionShowsAnEmptyVersion) {
     creer();
     UpdateCheckResult r;
     r.update_available = true;
-    maj->_mise_a_jour_apres_verification(true, r, "");
+    maj->_mise_a_jour_apres_verification(true, r, CodeMaj::Disponible);
     EXPECT_EQ(hote.alertes.at(0).message.substr(0, 42), "La version  est disponible (vous utilisez ");
     UpdateCheckResult a_jour;
-    maj->_mise_a_jour_apres_verification(false, a_jour, "ignoré");
+    maj->_mise_a_jour_apres_verification(false, a_jour, CodeMaj::Invalide);
     EXPECT_EQ(hote.alertes.at(1).kind, "success") << "the record decides, not ok";
+}
+
+TEST_F(Updates, NoBrowserForTheUpdatesPageSaysSoWithTheAddress) {
+    auto p = parametres();
+    p.public_key_b64.clear();
+    creer(p, options());
+    hote.navigateur = false;
+    hote.langue = texts::EN;
+    maj->_bouton_mises_a_jour();
+    EXPECT_EQ(hote.adresses.size(), 1u);
+    ASSERT_EQ(hote.alertes.size(), 1u);
+    EXPECT_EQ(hote.alertes[0].titre, "Updates");
+    EXPECT_EQ(hote.alertes[0].kind, "warning");
+    EXPECT_EQ(hote.alertes[0].message,
+              "No browser could open the updates page. Please open this address yourself:\n"
+              "https://quenza.example/mises-a-jour");
+}
+
+TEST_F(Updates, AnEnglishUserReadsAFailedCheckInEnglish) {
+    creer();
+    hote.langue = texts::EN;
+    server.route("/1/latest.json", HttpsReply::text(404, "absent"));
+    maj->_bouton_mises_a_jour();
+    ASSERT_TRUE(hote.jusqua([&] { return fini(); }));
+    ASSERT_EQ(hote.alertes.size(), 1u);
+    EXPECT_EQ(hote.alertes[0].titre, "Updates");
+    EXPECT_EQ(hote.alertes[0].message, "The update server could not be reached.");
+}
+
+TEST_F(Updates, SlowDownloadEndsWithinItsDeadlineWithAClearMessage) {
+    auto p = parametres();
+    p.debit_min_telechargement = 1'000'000;
+    p.marge_telechargement = std::chrono::milliseconds(1500);
+    creer(p, options());
+    offrir("1.2.0");
+    server.route("/QUENZA-Setup.exe", HttpsReply::slow_drip(std::chrono::milliseconds(400)));
+    maj->_bouton_mises_a_jour();
+    ASSERT_TRUE(hote.jusqua([&] { return fini(); }));
+    hote.alertes.back().action();
+    ASSERT_TRUE(hote.fenetre) << "the download shows in its window";
+    ASSERT_TRUE(hote.jusqua([&] { return fini(); }));
+    EXPECT_FALSE(hote.fenetre) << "closed at the end";
+    ASSERT_EQ(hote.alertes.size(), 2u);
+    EXPECT_EQ(hote.alertes[1].kind, "error");
+    EXPECT_EQ(hote.alertes[1].message,
+              "Le téléchargement de la mise à jour était trop lent et a été arrêté. Réessayez plus tard.");
+    EXPECT_TRUE(fs::is_empty(dir / "Téléchargements")) << "no partial file";
+}
+
+TEST_F(Updates, CancelInTheDownloadWindowEndsItAtOnceAndLeavesNoPartialFile) {
+    creer();
+    offrir("1.2.0");
+    server.route("/QUENZA-Setup.exe", HttpsReply::slow_drip(std::chrono::milliseconds(20)));
+    maj->_bouton_mises_a_jour();
+    ASSERT_TRUE(hote.jusqua([&] { return fini(); }));
+    hote.alertes.back().action();
+    ASSERT_TRUE(hote.fenetre);
+    EXPECT_EQ(hote.fenetre->titre, "Mises à jour");
+    EXPECT_EQ(hote.fenetre->texte,
+              "Téléchargement de la version 1.2.0…\n\nVous pouvez continuer à utiliser QUENZA pendant ce temps.");
+    EXPECT_EQ(hote.fenetre->annuler, "Annuler");
+    const fs::path part = dir / "Téléchargements" / "QUENZA-Setup-1.2.0.exe.part";
+    ASSERT_TRUE(hote.jusqua([&] { return fs::exists(part); }));
+
+    auto annuler = hote.fenetre->action;
+    annuler();
+    EXPECT_FALSE(hote.fenetre) << "the window goes at once";
+    ASSERT_TRUE(hote.jusqua([&] { return fini(); }));
+    EXPECT_EQ(hote.alertes.size(), 1u) << "nothing more is shown";
+    EXPECT_TRUE(fs::is_empty(dir / "Téléchargements"));
+    EXPECT_TRUE(hote.installateurs.empty());
+    EXPECT_FALSE(hote.bouton_desactive);
+    EXPECT_EQ(hote.fenetres_ouvertes, 1);
+}
+
+TEST(UpdateTexts, EveryOutcomeCodeHasItsTextInEveryLanguage) {
+    const CodeMaj codes[] = {CodeMaj::Disponible,
+                             CodeMaj::AJour,
+                             CodeMaj::NonConfiguree,
+                             CodeMaj::Injoignable,
+                             CodeMaj::NonAuthentifiee,
+                             CodeMaj::Invalide,
+                             CodeMaj::Incomplet,
+                             CodeMaj::TelechargementHttps,
+                             CodeMaj::TelechargementTropGros,
+                             CodeMaj::TelechargementEmpreinte,
+                             CodeMaj::TelechargementEchec,
+                             CodeMaj::TelechargementTropLong,
+                             CodeMaj::TelechargementAnnule,
+                             CodeMaj::ErreurVerification};
+    for (const CodeMaj code : codes) {
+        FakeHote hote;
+        ParametresMaj p;
+        MisesAJour maj(hote, std::make_shared<UpdateManager>(p), OptionsMisesAJour{});
+        std::set<std::string> vus;
+        for (const char* l : {"FR", "EN", "ES", "IT", "PT"}) {
+            hote.langue = texts::Language(l);
+            const std::string t = maj.texte_code(code);
+            EXPECT_FALSE(t.empty()) << code << " " << l;
+            EXPECT_NE(t, cle_texte_maj(code)) << code << " " << l << ": the key itself, no text";
+            vus.insert(t);
+        }
+        EXPECT_EQ(vus.size(), 5u) << code << ": each language its own words";
+    }
+    FakeHote hote;
+    MisesAJour maj(hote, std::make_shared<UpdateManager>(ParametresMaj{}), OptionsMisesAJour{});
+    EXPECT_EQ(maj.texte_code(CodeMaj::Injoignable), "Impossible de contacter le serveur de mises à jour.");
+    EXPECT_EQ(maj.texte_code(CodeMaj::TelechargementEmpreinte),
+              "Le fichier téléchargé ne correspond pas à son empreinte SHA-256.");
 }
 
 TEST(UpdateTexts, TheDialogsOfEveryLanguage) {
@@ -486,12 +619,12 @@ TEST(UpdateTexts, TheDialogsOfEveryLanguage) {
         MisesAJour maj(hote, std::make_shared<UpdateManager>(p), o);
         EXPECT_EQ(maj._texte_info_version(), r.version) << r.lang;
         UpdateCheckResult a_jour;
-        maj._mise_a_jour_apres_verification(true, a_jour, "");
+        maj._mise_a_jour_apres_verification(true, a_jour, CodeMaj::AJour);
         UpdateCheckResult dispo;
         dispo.update_available = true;
         dispo.target_version = "1.2.0";
-        maj._mise_a_jour_apres_verification(true, dispo, "");
-        maj._mise_a_jour_apres_telechargement(true, "/p", "1.2.0");
+        maj._mise_a_jour_apres_verification(true, dispo, CodeMaj::Disponible);
+        maj._mise_a_jour_apres_telechargement({true, "/p", CodeMaj::Aucun, "1.2.0"});
         hote.cachee = true;
         maj._maj_signaler(dispo);
         maj._bouton_maj_etat(std::nullopt, false);

@@ -99,6 +99,26 @@ TEST_P(TableCompleteness, EveryTextFormatsWithNoBraceLeft) {
     for (const auto& lang : kLangs) expect_formats_cleanly(table.at(lang), GetParam() + "." + lang);
 }
 
+// Only French puts a space before a colon; the other languages write the
+// colon against its word ("Period: All files").
+void expect_no_space_before_colon(const Json& value, const std::string& where) {
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        for (const std::string spaced : {" :", "\u00a0:", "\u202f:"}) {
+            EXPECT_EQ(text.find(spaced), std::string::npos) << where << ": " << text;
+        }
+    } else if (value.is_array() || value.is_object()) {
+        for (const auto& [key, item] : value.items()) expect_no_space_before_colon(item, where + "." + key);
+    }
+}
+
+TEST_P(TableCompleteness, NoSpaceBeforeAColonOutsideFrench) {
+    const Json& table = table_named(GetParam());
+    for (const auto& lang : {"EN", "ES", "IT", "PT"}) {
+        expect_no_space_before_colon(table.at(lang), GetParam() + "." + lang);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, TableCompleteness, ::testing::ValuesIn(table_names()),
                          [](const auto& info) { return info.param; });
 
@@ -270,7 +290,7 @@ TEST(AssistantTexts, LanguagesAndTipsPerPage) {
     const auto home = _masc_conseils_page(FR, "home");
     EXPECT_EQ(_masc_conseils_page(FR, "settings"), home);
     EXPECT_EQ(_masc_conseils_page(FR, ""), home);
-    for (const auto& lang : kLangs) EXPECT_EQ(_masc_textes(Language(lang)).size(), 23u + 12u) << lang;
+    for (const auto& lang : kLangs) EXPECT_EQ(_masc_textes(Language(lang)).size(), 24u + 12u) << lang;
     const auto failed = format_text(masc_texte(EN, "support_echec"), {{"email", "help@x.example"}});
     EXPECT_EQ(failed, "Sending failed (no Internet connection?). Try again, or write to help@x.example.");
 }
