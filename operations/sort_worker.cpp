@@ -314,6 +314,14 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         etat.config = config;
         // The roots are held from here: a share that goes away leaves an
         // empty folder at its mount point, which must never be filled.
+        // A destination the user named that is not there yet is made now, as
+        // a sort always did; from here on the root itself is never made.
+        {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(fs::path(config.destination), ec))) {
+                fs::create_directories(fs::path(config.destination), ec);
+            }
+        }
         etat.racine_destination = sorting::RootGuard::take(fs::path(config.destination));
         etat.racine_source = sorting::RootGuard::take(fs::path(config.source));
         if (!etat.racine_destination || !etat.racine_source) {

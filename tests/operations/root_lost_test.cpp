@@ -129,18 +129,25 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
     }
 }
 
-TEST(RootLost, ADestinationMissingAtTheStartIsNeverMade) {
-    Tree t(3);
-    fs::remove_all(t.dst);
+TEST(RootLost, ADestinationRemovedMidSortIsNeverMadeAgain) {
+    Tree t(12);
     auto inbox = std::make_shared<ops::UiInbox>();
     auto run = make_test_run(t.config(true), inbox);
-    const Ends ends = run_headless(ops::_worker_tri, run, inbox);
-
-    ASSERT_EQ(ends.count, 1);
-    ASSERT_TRUE(ends.injoignable);
-    EXPECT_EQ(*ends.injoignable, ops::RacineInjoignable::Destination);
-    EXPECT_FALSE(fs::exists(t.dst));
-    EXPECT_EQ(tree(t.src), t.originals);
+    std::atomic<int> renames{0};
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path&) {
+        if (renames++ == 3) fs::rename(t.dst, t.dir / "gone");
+    };
+    std::optional<Ends> ends;
+    {
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        ends = run_headless(ops::_worker_tri, run, inbox);
+    }
+    ASSERT_EQ(ends->count, 1);
+    ASSERT_TRUE(ends->injoignable);
+    EXPECT_EQ(*ends->injoignable, ops::RacineInjoignable::Destination);
+    EXPECT_FALSE(fs::exists(t.dst)) << "the root is never made again";
+    EXPECT_EQ(tree(t.src).size() + tree(t.dir / "gone").size(), t.originals.size());
 }
 
 // The start after such a stop finds the run's copies cut off on the share
