@@ -9,6 +9,7 @@
 #include "sorting/duplicates_folders.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
+#include "sorting/root_guard.h"
 #include "sorting/transfer.h"
 
 #include <QUuid>
@@ -166,6 +167,9 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
     sorting::HashCache cache = options.fichier_cache.empty() ? sorting::_charger_cache_hashes()
                                                              : sorting::charger_cache_hashes_depuis(options.fichier_cache);
     std::map<std::string, std::optional<sorting::DestinationIndex>> index_par_racine;
+    // Each destination held from its first file of the batch: a share gone
+    // away leaves an empty folder at its mount point, never to be filled.
+    std::map<std::string, std::optional<sorting::RootGuard>> racines;
     JournalAvance journal(options.journal_avance);
     const sorting::Checkpoint& checkpoint = options.checkpoint;
     std::vector<fs::path> exclus;
@@ -235,6 +239,19 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
         }
 
         try {
+            auto [it_racine, premiere] = racines.try_emplace(item.racine);
+            if (premiere) {
+                it_racine->second = sorting::RootGuard::take(fs::path(item.racine));
+            }
+            if (!it_racine->second) {
+                throw Echec("Destination injoignable : " + item.racine);
+            }
+            const sorting::RootGuard& racine = *it_racine->second;
+            const auto creer = [&racine](const fs::path& dossier) {
+                if (const sorting::FsStatus st = racine.make_folders(dossier); !st) {
+                    throw std::filesystem::filesystem_error("mkdir", dossier, st.code);
+                }
+            };
             auto [it_index, nouveau] = index_par_racine.try_emplace(item.racine);
             if (nouveau) {
                 std::unordered_set<std::uint64_t> tailles;
@@ -288,11 +305,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             const bool vers_doublons = doublon && !entrant_plus_ancien;
 
             if (entrant_plus_ancien) {
-                std::error_code ec;
-                fs::create_directories(dossier_doublons, ec);
-                if (ec) {
-                    throw std::filesystem::filesystem_error("mkdir", dossier_doublons, ec);
-                }
+                creer(dossier_doublons);
                 const fs::path vers =
                     operations::_obtenir_chemin_unique(dossier_doublons, existant->filename().string());
                 ActivityEntry aside =
@@ -301,7 +314,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                     throw Echec("Journal du rangement automatique impossible à écrire");
                 }
                 exiger(sorting::_deplacer_fichier_securise(*existant, vers, file_hash.value_or(std::string()),
-                                                           checkpoint));
+                                                           checkpoint, nullptr, &racine));
                 synchroniser(*existant, vers);
                 journal.confirmer(*aside.id);
                 r.faits.push_back(std::move(aside));
@@ -309,13 +322,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 item.dossier_cible = dossier_doublons.string();
             }
 
-            {
-                std::error_code ec;
-                fs::create_directories(fs::path(item.dossier_cible), ec);
-                if (ec) {
-                    throw std::filesystem::filesystem_error("mkdir", fs::path(item.dossier_cible), ec);
-                }
-            }
+            creer(fs::path(item.dossier_cible));
             const fs::path cible = _auto_nom_libre(fs::path(item.dossier_cible) / item.nom);
 
             std::string empreinte;
@@ -352,7 +359,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 throw Echec("Journal du rangement automatique impossible à écrire");
             }
             const sorting::FsStatus deplace = sorting::_deplacer_fichier_securise(
-                source, cible, empreinte.empty() ? file_hash.value_or(std::string()) : empreinte, checkpoint);
+                source, cible, empreinte.empty() ? file_hash.value_or(std::string()) : empreinte, checkpoint, &racine);
             if (deplace.kind == sorting::FsErrorKind::SourceChanged) {
                 // Another entry took the name: nothing of it was filed (a
                 // renamed entry went back), and the file is looked at again.

@@ -189,10 +189,9 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     ResultatDeplacement r;
     const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
     std::error_code ec;
-    fs::create_directories(duplicate_dir, ec);
-    if (ec) {
+    if (sorting::FsStatus st = _creer_dossier_tri(etat, duplicate_dir); !st) {
         r.issue = IssueTransfert::Erreur;
-        r.erreur = sorting::FsStatus::from_os(ec, duplicate_dir.string());
+        r.erreur = std::move(st);
         return r;
     }
     r.existing_moved_to_duplicate = _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string());
@@ -212,7 +211,8 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     etat.historique_deplacement.push_back(entry);
     const std::size_t position = etat.historique_deplacement.size() - 1;
     sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
-                                                               file_hash.value_or(std::string()), etat.checkpoint);
+                                                               file_hash.value_or(std::string()), etat.checkpoint,
+                                                  nullptr, _racine_tenue(etat));
     if (!st) {
         r.issue = IssueTransfert::Erreur;
         r.erreur = st;
@@ -224,7 +224,8 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
         // The incoming file will not come: the copy goes back to its place,
         // which its "pending" line still describes.
         (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
-                                                  file_hash.value_or(std::string()), etat.checkpoint);
+                                                  file_hash.value_or(std::string()), etat.checkpoint,
+                                                  nullptr, _racine_tenue(etat));
         if (!existe(r.existing_moved_to_duplicate)) {
             record.status = UndoEntryStatus::Pending;
         }
@@ -251,9 +252,10 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
     }
     etat.historique_deplacement.push_back(entry);
     const std::size_t position = etat.historique_deplacement.size() - 1;
-    fs::create_directories(existing_duplicate_path.parent_path(), ec);
+    (void)_creer_dossier_tri(etat, existing_duplicate_path.parent_path());
     sorting::FsStatus st = sorting::_deplacer_fichier_securise(moved_to, existing_duplicate_path,
-                                                               file_hash.value_or(std::string()), etat.checkpoint);
+                                                               file_hash.value_or(std::string()), etat.checkpoint,
+                                                  nullptr, _racine_tenue(etat));
     if (!st) {
         log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string() + " (" + st.message +
                   ")");

@@ -2,7 +2,9 @@
 
 #include "platform/error_log.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -45,6 +47,51 @@ void _synchroniser_copies(EtatTri& etat) {
         }
     }
     etat.dossiers_copies.clear();
+}
+
+sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier) {
+    if (etat.racine_destination) {
+        return etat.racine_destination->make_folders(dossier);
+    }
+    std::error_code ec;
+    fs::create_directories(dossier, ec);
+    return ec ? sorting::FsStatus::from_os(ec, dossier.string()) : sorting::FsStatus::success();
+}
+
+RacinePerdue _racine_perdue(const EtatTri& etat) {
+    if (etat.racine_destination && !etat.racine_destination->check()) {
+        return RacinePerdue::Destination;
+    }
+    if (etat.racine_source && !etat.racine_source->check()) {
+        return RacinePerdue::Source;
+    }
+    return RacinePerdue::Aucune;
+}
+
+void _retirer_temporaires_en_suspens(const EtatTri& etat) {
+    std::map<fs::path, std::vector<std::string>> debuts;
+    for (const UndoEntry& r : etat.historique_deplacement) {
+        if (r.status == UndoEntryStatus::Pending && !r.destination.empty()) {
+            const fs::path cible(r.destination);
+            debuts[cible.parent_path()].push_back(sorting::temp_name_start(cible));
+        }
+    }
+    for (const auto& [dossier, noms] : debuts) {
+        std::error_code ec;
+        std::vector<fs::path> restes;
+        for (fs::directory_iterator it(dossier, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string nom = it->path().filename().native();
+            std::error_code sec;
+            if (sorting::est_copie_temporaire(nom) && fs::is_regular_file(it->symlink_status(sec)) &&
+                std::any_of(noms.begin(), noms.end(), [&](const std::string& d) { return nom.starts_with(d); })) {
+                restes.push_back(it->path());
+            }
+        }
+        for (const fs::path& p : restes) {
+            std::error_code rec;
+            fs::remove(p, rec);
+        }
+    }
 }
 
 void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raison) {
@@ -188,7 +235,7 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // a plain rename on one volume.)
     sorting::FsStatus st =
         sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint,
-                                            &p.signature);
+                                            &p.signature, _racine_tenue(etat));
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }
@@ -199,10 +246,10 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
-                             const sorting::SignatureSource* attendue) {
+                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine) {
     CopieFaite f;
     // B. The copy; it refuses to overwrite.
-    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint, attendue);
+    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint, attendue, racine);
     if (!f.statut) {
         return f;
     }
@@ -243,7 +290,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (etat.config.is_move) {
         return _deplacer_prepare(etat, p);
     }
-    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature));
+    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat)));
 }
 
 }  // namespace quenza::operations

@@ -12,6 +12,7 @@
 #include "sorting/destination_index.h"
 #include "sorting/hash_cache.h"
 #include "sorting/operation_config.h"
+#include "sorting/root_guard.h"
 #include "sorting/transfer.h"
 
 #include <cstdint>
@@ -71,7 +72,32 @@ struct EtatTri {
     // The run's journal, open from its first line; closed before the
     // journal is compacted.
     UndoJournalWriter journal;
+
+    // The roots as they were when the filing began (none in runs made by
+    // hand in tests): a root that is no longer that folder ends the run.
+    std::optional<sorting::RootGuard> racine_destination;
+    std::optional<sorting::RootGuard> racine_source;
 };
+
+// Makes a folder for the run: below a held destination root through it (the
+// root itself is never made), else with its missing parents.
+sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier);
+
+// The held destination root, for the transfers of the run (none when the
+// run holds none).
+inline const sorting::RootGuard* _racine_tenue(const EtatTri& etat) {
+    return etat.racine_destination ? &*etat.racine_destination : nullptr;
+}
+
+// The root that can no longer be reached, if one: the destination before
+// the source. None while both still answer.
+enum class RacinePerdue { Aucune, Destination, Source };
+
+// Removes the copy temporaries still beside the targets of the run's
+// transfers that never arrived (those of a root gone away stay for the
+// recovery and the undo, which look for them again).
+void _retirer_temporaires_en_suspens(const EtatTri& etat);
+RacinePerdue _racine_perdue(const EtatTri& etat);
 
 // Syncs every folder this run copied into, once each, so that its copies
 // survive a power cut; called before a sort ends or stops.
@@ -145,7 +171,8 @@ struct CopieFaite {
     bool hash_arrete = false;
 };
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
-                             const sorting::SignatureSource* attendue = nullptr);
+                             const sorting::SignatureSource* attendue = nullptr,
+                             const sorting::RootGuard* racine = nullptr);
 
 // The rest of a prepared copy once `faite`: its check against the hash,
 // its confirmation and hash-cache record, in the run's thread.

@@ -109,10 +109,16 @@ private:
 // The three ends, each run on the UI thread. The stop end carries the
 // stopped sort's own operation id, and only once that sort has journalled a
 // file: a stop before any journal line must never relabel an earlier sort.
+enum class RacineInjoignable { Destination, Source };
+
 struct FinsOperation {
     std::function<void(const ResultatOperation&)> fin_traitement;
     std::function<void(bool is_simulation, const std::optional<std::string>& operation_id)> fin_operation_arret;
     std::function<void(std::exception_ptr exc)> fin_operation_erreur;
+    // A sort whose destination or source could no longer be reached: ended
+    // as stopped, with the files filed before it left for the undo.
+    std::function<void(RacineInjoignable racine, const std::optional<std::string>& operation_id)>
+        fin_operation_injoignable;
 };
 
 }  // namespace quenza::operations

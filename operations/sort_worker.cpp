@@ -44,6 +44,21 @@ void poster_arret(const UiPoster& poster, const FinsOperation& fins, std::option
     });
 }
 
+// A root gone mid-run ends it as a stop does, with the reason told; a
+// caller with no end of its own for it gets the stop end.
+void poster_injoignable(const UiPoster& poster, const FinsOperation& fins, std::optional<std::string> operation_id,
+                        RacinePerdue racine) {
+    const RacineInjoignable quelle =
+        racine == RacinePerdue::Source ? RacineInjoignable::Source : RacineInjoignable::Destination;
+    poster._poster_ui(0, [fins, operation_id, quelle] {
+        if (fins.fin_operation_injoignable) {
+            fins.fin_operation_injoignable(quelle, operation_id);
+        } else if (fins.fin_operation_arret) {
+            fins.fin_operation_arret(false, operation_id);
+        }
+    });
+}
+
 void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
     poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
         if (fins.fin_traitement) {
@@ -137,10 +152,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             noter_echec(etat, filepath, "dossier cible hors de la destination : " + d.dossier_cible.string());
             return;
         }
-        std::error_code ec;
-        fs::create_directories(d.dossier_cible, ec);
-        if (ec) {
-            noter_echec(etat, filepath, raison(sorting::FsStatus::from_os(ec, d.dossier_cible.string())));
+        if (sorting::FsStatus st = _creer_dossier_tri(etat, d.dossier_cible); !st) {
+            noter_echec(etat, filepath, raison(st));
             return;
         }
         // Chosen before the existing copy moves away: the incoming file never
@@ -299,6 +312,23 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
 
         EtatTri etat;
         etat.config = config;
+        // The roots are held from here: a share that goes away leaves an
+        // empty folder at its mount point, which must never be filled.
+        // A destination the user named that is not there yet is made now, as
+        // a sort always did; from here on the root itself is never made.
+        {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(fs::path(config.destination), ec))) {
+                fs::create_directories(fs::path(config.destination), ec);
+            }
+        }
+        etat.racine_destination = sorting::RootGuard::take(fs::path(config.destination));
+        etat.racine_source = sorting::RootGuard::take(fs::path(config.source));
+        if (!etat.racine_destination || !etat.racine_source) {
+            poster_injoignable(poster, fins, std::nullopt,
+                               etat.racine_destination ? RacinePerdue::Source : RacinePerdue::Destination);
+            return;
+        }
         etat.operation_id = new_uuid_hex();
         etat.operation_input_count = nombre_total;
         etat.checkpoint = run->checkpoint();
@@ -340,6 +370,23 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         });
         etat.avant_echec = [&fenetre] { fenetre.vider(); };
         const bool groupes_permis = racines_disjointes(config);
+        // What was filed stays filed and journalled, for the undo.
+        const auto finir_si_racine_perdue = [&] {
+            const RacinePerdue perdue = _racine_perdue(etat);
+            if (perdue == RacinePerdue::Aucune) {
+                return false;
+            }
+            fenetre.vider();
+            etat.avant_echec = nullptr;
+            avance.reset();
+            _retirer_temporaires_en_suspens(etat);
+            _synchroniser_copies(etat);
+            etat.journal.close();
+            log_error(std::string("Tri arrêté : ") +
+                      (perdue == RacinePerdue::Source ? "source" : "destination") + " injoignable");
+            poster_injoignable(poster, fins, id_journalise(etat), perdue);
+            return true;
+        };
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
@@ -351,6 +398,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 avance.reset();
                 // What was filed stays filed and journalled; the end of a
                 // stopped sort and the next start read the journal.
+                _retirer_temporaires_en_suspens(etat);
                 _synchroniser_copies(etat);
                 etat.journal.close();
                 poster_arret(poster, fins, id_journalise(etat));
@@ -366,15 +414,24 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 progression.octets_lus(lus);
             });
             poids_fait += poids;
+            const std::int64_t erreurs_avant = etat.erreurs;
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
                              nombre_total, progression, poids_fait, en_avance, avance->date_prise());
+            // A failure may be the root gone: then nothing more is begun.
+            if (etat.erreurs != erreurs_avant && finir_si_racine_perdue()) {
+                return;
+            }
         }
         fenetre.vider();
+        if (etat.erreurs != 0 && finir_si_racine_perdue()) {
+            return;
+        }
         etat.avant_echec = nullptr;
         avance.reset();
         if (fenetre.arretee()) {
             // A stop seen before the last moves: what was filed stays filed
             // and journalled, as for a stop between two files.
+            _retirer_temporaires_en_suspens(etat);
             _synchroniser_copies(etat);
             etat.journal.close();
             poster_arret(poster, fins, id_journalise(etat));
@@ -383,6 +440,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
 
         // Every line is written: the journal is closed before its compaction
         // deletes it, and every copy is durable before the run ends.
+        _retirer_temporaires_en_suspens(etat);
         _synchroniser_copies(etat);
         etat.journal.close();
         if (config.is_move && config.clean_empty) {

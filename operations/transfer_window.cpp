@@ -202,7 +202,7 @@ void FenetreTransferts::regler_tete() {
     CopieFaite faite;
     if (fils_.empty()) {
         const TransfertPrepare& p = fichiers_.front().prepare;
-        faite = _copier_et_relire(p.filepath, p.dest_path, etat_.checkpoint, &p.signature);
+        faite = _copier_et_relire(p.filepath, p.dest_path, etat_.checkpoint, &p.signature, _racine_tenue(etat_));
         std::lock_guard<std::mutex> lock(mutex_);
         copies_faites_.pop_front();
         ++premiere_;
@@ -244,7 +244,7 @@ void FenetreTransferts::travailler() {
         }
         CopieFaite faite;
         try {
-            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature);
+            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature, _racine_tenue(etat_));
         } catch (const std::exception& e) {
             faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
         } catch (...) {

@@ -66,6 +66,9 @@ operations::FinsOperation FenetreOperation::fins() {
     f.fin_traitement = [this](const operations::ResultatOperation& r) { _fin_traitement(r); };
     f.fin_operation_arret = [this](bool sim, const std::optional<std::string>& id) { _fin_operation_arret(sim, id); };
     f.fin_operation_erreur = [this](std::exception_ptr e) { _fin_operation_erreur(std::move(e)); };
+    f.fin_operation_injoignable = [this](operations::RacineInjoignable r, const std::optional<std::string>& id) {
+        _fin_operation_arret(false, id, r);
+    };
     return f;
 }
 
@@ -232,7 +235,8 @@ void FenetreOperation::_fin_traitement(const operations::ResultatOperation& r) {
     });
 }
 
-void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optional<std::string>& operation_id) {
+void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optional<std::string>& operation_id,
+                                           std::optional<operations::RacineInjoignable> injoignable) {
     std::optional<operations::FinOperation> fin;
     if (etat_) fin.emplace(*etat_);
     garde("diagnostic", [&] { boite_noire_fin("arrêté"); });
@@ -264,7 +268,10 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
     garde("alerte", [&] {
         services::QUENZAAlert::ouvrir(
             fenetre_principale(), texts::texte(langue(), "status_stopped"),
-            texts::texte(langue(), "operation_stopped_body"),
+            texts::texte(langue(), !injoignable ? "operation_stopped_body"
+                                   : *injoignable == operations::RacineInjoignable::Source
+                                       ? "source_unreachable_body"
+                                       : "destination_unreachable_body"),
             "warning");
     });
 }

@@ -91,7 +91,9 @@ public:
 
     // ---- the ends
     void _fin_traitement(const operations::ResultatOperation& r);
-    void _fin_operation_arret(bool is_simulation, const std::optional<std::string>& operation_id);
+    // `injoignable`: the sort stopped itself because a root went away.
+    void _fin_operation_arret(bool is_simulation, const std::optional<std::string>& operation_id,
+                              std::optional<operations::RacineInjoignable> injoignable = std::nullopt);
     void _fin_operation_erreur(std::exception_ptr exc, std::function<void()> action_command = {},
                                const std::string& action_text = {});
 

@@ -1,5 +1,7 @@
 #include "sorting/transfer.h"
 
+#include "sorting/root_guard.h"
+
 #include "platform/os.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
@@ -99,7 +101,10 @@ std::error_code checked_rename(const fs::path& from, const fs::path& to) {
 // Creates the destination folder and its missing parents, but refuses a
 // path that goes through a link before creating anything: the deepest
 // existing level is tested first, the finished folder again afterwards.
-FsStatus prepare_folder(const fs::path& folder) {
+FsStatus prepare_folder(const fs::path& folder, const RootGuard* racine) {
+    if (racine) {
+        return racine->make_folders(folder);
+    }
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         // Already there: nothing to create, one look for a link.
@@ -251,13 +256,14 @@ FsStatus rename_failure(std::error_code ec, const fs::path& from, const fs::path
 }
 
 // The copy proper, from an open source to an absolute destination.
-FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, const Checkpoint& checkpoint) {
+FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, const Checkpoint& checkpoint,
+                   const RootGuard* racine) {
     std::error_code ec;
     if (fs::exists(destination, ec)) {
         return already_exists(destination);
     }
     const fs::path destination_dir = destination.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir); !st) {
+    if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
         return st;
     }
     if (fs::is_symlink(destination, ec)) {
@@ -330,10 +336,10 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
 // The move proper, from an open source to an absolute destination.
 // `same_volume` is the answer already known, if any.
 FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
-                   const Checkpoint& checkpoint, std::optional<bool> same_volume) {
+                   const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine) {
     const fs::path& src = source.chemin();
     const fs::path destination_dir = dst.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir); !st) {
+    if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
         return st;
     }
     // One look at the destination's own entry: a link (dangling or not) is
@@ -590,7 +596,8 @@ bool SourceOuverte::est_a(const fs::path& p) const {
 }
 
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint, const SignatureSource* attendue) {
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue,
+                                       const RootGuard* racine) {
     fs::path src = chemin_absolu(source);
     fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -603,12 +610,12 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
     if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
         return st;
     }
-    return copy_open(ouverte, dst, checkpoint);
+    return copy_open(ouverte, dst, checkpoint, racine);
 }
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue) {
+                                    const SignatureSource* attendue, const RootGuard* racine) {
     const fs::path src = chemin_absolu(source);
     const fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -624,11 +631,12 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
         return st;
     }
-    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume);
+    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine);
 }
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
-                                    const std::string& expected_hash, const Checkpoint& checkpoint) {
+                                    const std::string& expected_hash, const Checkpoint& checkpoint,
+                                    const RootGuard* racine) {
     const fs::path dst = chemin_absolu(destination);
     if (!source.ouverte()) {
         return not_found(source.chemin());
@@ -636,7 +644,7 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return move_open(source, dst, expected_hash, checkpoint, std::nullopt);
+    return move_open(source, dst, expected_hash, checkpoint, std::nullopt, racine);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

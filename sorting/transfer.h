@@ -23,6 +23,8 @@ namespace quenza::sorting {
 
 namespace fs = std::filesystem;
 
+class RootGuard;
+
 inline constexpr std::size_t COPY_BLOCK_SIZE = 1'048'576;
 
 inline constexpr const char* MSG_CHEMIN_AVEC_LIEN = "Le chemin de destination contient un lien symbolique.";
@@ -33,8 +35,9 @@ inline constexpr const char* MSG_SOURCE_CHANGEE = "Le fichier source a été rem
 
 // SourceChanged: the source's name now holds another file than the one the
 // caller decided on (nothing was transferred; an entry renamed by mistake
-// was put back).
-enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Other, SourceChanged };
+// was put back). Unreachable: the root folder of the operation, or the file
+// system behind it, is gone (a share unmounted or cut off).
+enum class FsErrorKind { None, NotFound, AlreadyExists, PermissionDenied, Interrupted, Other, SourceChanged, Unreachable };
 
 // Outcome of a file-store operation. On failure `message` is the path for a
 // not-found or already-exists error, the program's own text for the link,
@@ -127,8 +130,11 @@ private:
 // where it is until then).
 // The source is opened once without following a link (a link is refused as
 // no regular file) and, when `attendue` is given, must be that file.
+// With `racine`, the destination's missing folders are made through that
+// held root, which must still be the folder it was (else Unreachable).
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr);
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr,
+                                       const RootGuard* racine = nullptr);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
@@ -146,11 +152,12 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
 // that was copied.
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue = nullptr);
+                                    const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
 // The same from a source already open (for reading, unless it is known to
 // stay on its volume).
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
-                                    const std::string& expected_hash, const Checkpoint& checkpoint);
+                                    const std::string& expected_hash, const Checkpoint& checkpoint,
+                                    const RootGuard* racine = nullptr);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).

@@ -50,6 +50,8 @@ struct Ends {
     bool arret = false;
     bool arret_simulation = false;
     std::optional<std::string> arret_id;
+    // Set when the stop came from a root that could no longer be reached.
+    std::optional<operations::RacineInjoignable> injoignable;
     std::exception_ptr erreur;
     std::vector<std::pair<double, std::string>> progress;
 };
@@ -81,6 +83,12 @@ inline Ends run_headless(const Worker& worker, const std::shared_ptr<TestRun>& r
     fins.fin_operation_erreur = [&ends](std::exception_ptr e) {
         ++ends.count;
         ends.erreur = e;
+    };
+    fins.fin_operation_injoignable = [&ends](operations::RacineInjoignable r, const std::optional<std::string>& id) {
+        ++ends.count;
+        ends.arret = true;
+        ends.arret_id = id;
+        ends.injoignable = r;
     };
     worker(run, texts::Language(), fins);
     std::deque<operations::UiQueueItem> items;

@@ -1,0 +1,186 @@
+// A share that goes away mid-sort leaves its mount point behind as an empty
+// folder of the local disk. Stood for here by the root renamed away and an
+// empty folder made in its place: the sort must stop with the reason told,
+// put nothing in the empty folder, and leave what it filed to the undo.
+
+#include "operations/sort_worker.h"
+
+#include "operations/recovery.h"
+#include "operations/undo_worker.h"
+#include "sorting/settings.h"
+#include "sorting/transfer.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using namespace quenza::test;
+
+namespace {
+
+struct Tree {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    fs::path src = dir / "source";
+    fs::path dst = dir / "destination";
+    std::map<std::string, std::string> originals;
+
+    explicit Tree(int files) {
+        quenza::sorting::init_date_reader();
+        for (int i = 0; i < files; ++i) {
+            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
+            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
+            const fs::path p = dir.write("source/" + rel, content);
+            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
+            originals[rel] = content;
+        }
+        fs::create_directories(dst);
+    }
+
+    quenza::sorting::OperationConfig config(bool is_move) const {
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.is_move = is_move;
+        return c;
+    }
+};
+
+// Every entry below a folder, files and folders alike.
+std::size_t entries(const fs::path& dir) {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
+    return n;
+}
+
+ops::UndoRunResult undo_last_sort() {
+    ops::UndoWorkerEnv env;
+    env.lang = quenza::texts::Language();
+    env.proteges = quenza::sorting::CheminsProteges{};
+    return ops::_worker_annuler_dernier_tri(env);
+}
+
+}  // namespace
+
+TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGivesTheTreeBack) {
+    struct Row {
+        const char* why;
+        bool is_move;
+        bool lose_source;
+        int after_renames;  // renames done before the root goes away
+    };
+    for (const Row& row : {Row{"move, destination after 3", true, false, 3}, Row{"move, destination at once", true, false, 0},
+                           Row{"copy, destination after 4", false, false, 4},
+                           Row{"move, source after 3", true, true, 3}, Row{"copy, source after 2", false, true, 2}}) {
+        SCOPED_TRACE(row.why);
+        Tree t(12);
+        const fs::path lost = row.lose_source ? t.src : t.dst;
+        const fs::path gone = t.dir / "gone";
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(row.is_move), inbox);
+
+        std::atomic<int> renames{0};
+        std::atomic<bool> swapped{false};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (renames++ == row.after_renames && !swapped.exchange(true)) {
+                fs::rename(lost, gone);
+                fs::create_directory(lost);
+            }
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+
+        ASSERT_TRUE(swapped.load());
+        ASSERT_EQ(ends->count, 1);
+        ASSERT_TRUE(ends->injoignable) << "the sort ends on the lost root, not as a success";
+        EXPECT_EQ(*ends->injoignable,
+                  row.lose_source ? ops::RacineInjoignable::Source : ops::RacineInjoignable::Destination);
+        EXPECT_EQ(entries(lost), 0u) << "nothing is made in the folder left at the root's place";
+
+        // The share comes back: every file is in one place or the other, and
+        // the undo puts the filed ones back.
+        fs::remove(lost);
+        fs::rename(gone, lost);
+        const auto in_dst = tree(t.dst);
+        const auto in_src = tree(t.src);
+        if (row.is_move) {
+            EXPECT_EQ(in_dst.size() + in_src.size(), t.originals.size());
+        } else {
+            EXPECT_EQ(in_src, t.originals) << "a copy sort leaves the source whole";
+        }
+        if (ends->arret_id) {
+            const ops::UndoRunResult u = undo_last_sort();
+            EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        }
+        EXPECT_EQ(tree(t.src), t.originals) << "the undo gives the tree back";
+        // The copies cut off when the root went could not be removed then:
+        // the undo removes them, so nothing of the run is left on the share.
+        EXPECT_TRUE(tree(t.dst).empty());
+    }
+}
+
+TEST(RootLost, ADestinationRemovedMidSortIsNeverMadeAgain) {
+    Tree t(12);
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = make_test_run(t.config(true), inbox);
+    std::atomic<int> renames{0};
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path&) {
+        if (renames++ == 3) fs::rename(t.dst, t.dir / "gone");
+    };
+    std::optional<Ends> ends;
+    {
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        ends = run_headless(ops::_worker_tri, run, inbox);
+    }
+    ASSERT_EQ(ends->count, 1);
+    ASSERT_TRUE(ends->injoignable);
+    EXPECT_EQ(*ends->injoignable, ops::RacineInjoignable::Destination);
+    EXPECT_FALSE(fs::exists(t.dst)) << "the root is never made again";
+    EXPECT_EQ(tree(t.src).size() + tree(t.dir / "gone").size(), t.originals.size());
+}
+
+// The start after such a stop finds the run's copies cut off on the share
+// and removes them, though the user never undoes.
+TEST(RootLost, TheStartAfterALostDestinationLeavesNoTemporary) {
+    Tree t(12);
+    const fs::path gone = t.dir / "gone";
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = make_test_run(t.config(false), inbox);
+    std::atomic<int> renames{0};
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path&) {
+        if (renames++ == 4) {
+            fs::rename(t.dst, gone);
+            fs::create_directory(t.dst);
+        }
+    };
+    std::optional<Ends> ends;
+    {
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        ends = run_headless(ops::_worker_tri, run, inbox);
+    }
+    ASSERT_TRUE(ends->injoignable);
+    fs::remove(t.dst);
+    fs::rename(gone, t.dst);
+    bool had_temporary = false;
+    for (const auto& [rel, content] : tree(t.dst)) had_temporary |= rel.find(".QUENZA-copy-") != std::string::npos;
+    ASSERT_TRUE(had_temporary) << "the case must leave a copy cut off on the share";
+
+    (void)ops::_recuperer_historique_incomplet();
+
+    for (const auto& [rel, content] : tree(t.dst)) {
+        EXPECT_EQ(rel.find(".QUENZA-copy-"), std::string::npos) << "temporary left: " << rel;
+    }
+    EXPECT_EQ(tree(t.src), t.originals);
+}

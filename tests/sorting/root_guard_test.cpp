@@ -1,0 +1,110 @@
+#include "sorting/root_guard.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using quenza::sorting::FsErrorKind;
+using quenza::sorting::RootGuard;
+using quenza::test::TempDir;
+
+namespace {
+
+// Everything below `dir`, so a test can say nothing was made there.
+std::size_t entries_below(const fs::path& dir) {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(RootGuard, MakesTheMissingFoldersBelowTheRoot) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(guard->make_folders(tmp / "dest/Images & Photos/2024/03_Mars").ok());
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Images & Photos/2024/03_Mars"));
+    // Already there: nothing to do, still a success.
+    EXPECT_TRUE(guard->make_folders(tmp / "dest/Images & Photos/2024").ok());
+    EXPECT_TRUE(guard->make_folders(tmp / "dest").ok());
+}
+
+TEST(RootGuard, NeverTakesARootThatIsNotThere) {
+    TempDir tmp;
+    quenza::sorting::FsStatus why;
+    EXPECT_FALSE(RootGuard::take(tmp / "absent", &why));
+    EXPECT_EQ(why.kind, FsErrorKind::Unreachable);
+    EXPECT_FALSE(fs::exists(tmp / "absent"));
+}
+
+// The mount point of a share that went away is an empty local folder at
+// the same path: a folder renamed away and made again stands for it.
+TEST(RootGuard, ARootReplacedByAnEmptyFolderIsUnreachableAndNothingIsMadeInIt) {
+    TempDir tmp;
+    fs::create_directories(tmp / "share/Documents");
+    auto guard = RootGuard::take(tmp / "share");
+    ASSERT_TRUE(guard);
+    fs::rename(tmp / "share", tmp / "share-gone");
+    fs::create_directory(tmp / "share");
+
+    const auto st = guard->make_folders(tmp / "share/Documents/2024");
+    EXPECT_EQ(st.kind, FsErrorKind::Unreachable);
+    EXPECT_EQ(entries_below(tmp / "share"), 0u);
+    EXPECT_FALSE(fs::exists(tmp / "share-gone/Documents/2024"));
+    EXPECT_EQ(guard->check().kind, FsErrorKind::Unreachable);
+}
+
+TEST(RootGuard, ARootRemovedIsUnreachableAndNeverMadeAgain) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    fs::remove(tmp / "dest");
+
+    EXPECT_EQ(guard->make_folders(tmp / "dest/Musique & Audio").kind, FsErrorKind::Unreachable);
+    EXPECT_FALSE(fs::exists(tmp / "dest"));
+}
+
+TEST(RootGuard, ALinkBelowTheRootIsRefusedAndNothingIsMadeThroughIt) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / "dest/Videos");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+
+    const auto st = guard->make_folders(tmp / "dest/Videos/2024");
+    EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.kind, FsErrorKind::Unreachable);
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+}
+
+TEST(RootGuard, AFolderOutsideTheRootIsRefused) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    EXPECT_FALSE(guard->make_folders(tmp / "other/2024").ok());
+    EXPECT_FALSE(guard->make_folders(tmp / "dest/../other").ok());
+    EXPECT_FALSE(fs::exists(tmp / "other"));
+}
+
+TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
+    struct Case {
+        int err;
+        bool gone;
+    };
+    for (const Case c : {Case{ENOTCONN, true}, Case{EIO, true}, Case{ENODEV, true}, Case{ENOENT, true},
+                         Case{ESTALE, true}, Case{EACCES, false}, Case{EEXIST, false}, Case{ENOSPC, false},
+                         Case{ENAMETOOLONG, false}}) {
+        EXPECT_EQ(quenza::sorting::is_unreachable_error(c.err), c.gone) << c.err;
+    }
+}
