@@ -315,7 +315,9 @@ TEST(AutoWorker, AFileSwappedWithALinkIsFiledOrLeftButNeverItsTargetNorTheLink) 
         OptionsLot options = f.options();
         options.dossiers_surveilles = {watched.string()};
         int filed = 0;
-        for (int round = 0; round < 150; ++round) {
+        // A loaded machine may let the swap win every round: the race runs on
+        // (bounded) until the file was filed once, so the case is never empty.
+        for (int round = 0; round < 150 || (filed == 0 && round < 1500); ++round) {
             SCOPED_TRACE(round);
             std::error_code ec;
             fs::remove_all(f.d, ec);

@@ -771,7 +771,9 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
         c.categories = quenza::sorting::SortConfig::defaults().categories;
         c.is_move = row.is_move;
         int sorted = 0;
-        for (int round = 0; round < 70; ++round) {
+        // A loaded machine may let the swap win every round: the race runs on
+        // (bounded) until the file was sorted once, so the case is never empty.
+        for (int round = 0; round < 70 || (sorted == 0 && round < 700); ++round) {
             SCOPED_TRACE(round);
             TempDir data;
             ScopedEnv env("LOCALAPPDATA", data.path().string());
