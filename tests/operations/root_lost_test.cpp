@@ -21,49 +21,11 @@ using namespace quenza::test;
 
 namespace {
 
-struct Tree {
-    TempDir dir;
-    TempDir data;
-    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
-    fs::path src = dir / "source";
-    fs::path dst = dir / "destination";
-    std::map<std::string, std::string> originals;
-
-    explicit Tree(int files) {
-        quenza::sorting::init_date_reader();
-        for (int i = 0; i < files; ++i) {
-            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
-            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
-            const fs::path p = dir.write("source/" + rel, content);
-            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
-            originals[rel] = content;
-        }
-        fs::create_directories(dst);
-    }
-
-    quenza::sorting::OperationConfig config(bool is_move) const {
-        quenza::sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = quenza::sorting::SortConfig::defaults().categories;
-        c.is_move = is_move;
-        return c;
-    }
-};
-
 // Every entry below a folder, files and folders alike.
 std::size_t entries(const fs::path& dir) {
     std::size_t n = 0;
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
     return n;
-}
-
-ops::UndoRunResult undo_last_sort() {
-    ops::UndoWorkerEnv env;
-    env.lang = quenza::texts::Language();
-    env.proteges = quenza::sorting::CheminsProteges{};
-    return ops::_worker_annuler_dernier_tri(env);
 }
 
 }  // namespace
@@ -79,7 +41,7 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
                            Row{"copy, destination after 4", false, false, 4},
                            Row{"move, source after 3", true, true, 3}, Row{"copy, source after 2", false, true, 2}}) {
         SCOPED_TRACE(row.why);
-        Tree t(12);
+        PlainTree t(12);
         const fs::path lost = row.lose_source ? t.src : t.dst;
         const fs::path gone = t.dir / "gone";
         auto inbox = std::make_shared<ops::UiInbox>();
@@ -130,7 +92,7 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
 }
 
 TEST(RootLost, ADestinationRemovedMidSortIsNeverMadeAgain) {
-    Tree t(12);
+    PlainTree t(12);
     auto inbox = std::make_shared<ops::UiInbox>();
     auto run = make_test_run(t.config(true), inbox);
     std::atomic<int> renames{0};
@@ -153,7 +115,7 @@ TEST(RootLost, ADestinationRemovedMidSortIsNeverMadeAgain) {
 // The start after such a stop finds the run's copies cut off on the share
 // and removes them, though the user never undoes.
 TEST(RootLost, TheStartAfterALostDestinationLeavesNoTemporary) {
-    Tree t(12);
+    PlainTree t(12);
     const fs::path gone = t.dir / "gone";
     auto inbox = std::make_shared<ops::UiInbox>();
     auto run = make_test_run(t.config(false), inbox);

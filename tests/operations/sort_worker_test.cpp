@@ -823,49 +823,6 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
     }
 }
 
-namespace {
-
-// `files` files of one folder, nothing in common, so every move joins a
-// group.
-struct PlainTree {
-    TempDir dir;
-    TempDir data;
-    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
-    fs::path src = dir / "source";
-    fs::path dst = dir / "destination";
-    std::map<std::string, std::string> originals;
-
-    explicit PlainTree(int files) {
-        quenza::sorting::init_date_reader();
-        for (int i = 0; i < files; ++i) {
-            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
-            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
-            const fs::path p = dir.write("source/" + rel, content);
-            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
-            originals[rel] = content;
-        }
-        fs::create_directories(dst);
-    }
-
-    quenza::sorting::OperationConfig config() const {
-        quenza::sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = quenza::sorting::SortConfig::defaults().categories;
-        c.is_move = true;
-        return c;
-    }
-};
-
-ops::UndoRunResult undo_last_sort() {
-    ops::UndoWorkerEnv env;
-    env.lang = quenza::texts::Language();
-    env.proteges = quenza::sorting::CheminsProteges{};
-    return ops::_worker_annuler_dernier_tri(env);
-}
-
-}  // namespace
 
 // Stop asked right after the k-th file arrived, for runs of one group, of a
 // full group and of more than one: the next file's checkpoint, before its
@@ -883,7 +840,7 @@ TEST(SortWorker, StopSeenAtAFilesCheckpointMovesExactlyTheFilesBeforeIt) {
         SCOPED_TRACE(std::to_string(row.files) + " files, stop after " + std::to_string(row.stop_after));
         PlainTree t(row.files);
         auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(), inbox);
+        auto run = make_test_run(t.config(true), inbox);
         int committed = 0;
         int renamed_after_stop = 0;
         ops::ScopedJournalFault lines([&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
@@ -920,7 +877,7 @@ TEST(SortWorker, PauseSeenAtAFilesCheckpointHoldsTheRestOfTheGroup) {
         SCOPED_TRACE(stop_after);
         PlainTree t(10);
         auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(), inbox);
+        auto run = make_test_run(t.config(true), inbox);
         int committed = 0;
         std::atomic<int> renamed_while_paused{0};
         std::thread stopper;

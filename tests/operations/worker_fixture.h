@@ -7,6 +7,7 @@
 #include "operations/operation_result.h"
 #include "operations/operation_state.h"
 #include "operations/ui_queue.h"
+#include "operations/undo_worker.h"
 #include "sorting/date_reader.h"
 #include "sorting/fake_operation_context.h"
 #include "support/temp_dir.h"
@@ -197,6 +198,46 @@ inline std::map<std::string, std::string> expected_destination() {
         {"Documents/2020/03_Mars/notes.txt", "notes"},
         {"Documents/2020/03_Mars/notes_1.txt", "autres notes"},
     };
+}
+
+// `files` files of one folder, nothing in common, so every move joins a
+// group.
+struct PlainTree {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    fs::path src = dir / "source";
+    fs::path dst = dir / "destination";
+    std::map<std::string, std::string> originals;
+
+    explicit PlainTree(int files) {
+        sorting::init_date_reader();
+        for (int i = 0; i < files; ++i) {
+            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
+            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
+            const fs::path p = dir.write("source/" + rel, content);
+            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
+            originals[rel] = content;
+        }
+        fs::create_directories(dst);
+    }
+
+    sorting::OperationConfig config(bool is_move) const {
+        sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = sorting::SortConfig::defaults().categories;
+        c.is_move = is_move;
+        return c;
+    }
+};
+
+inline operations::UndoRunResult undo_last_sort() {
+    operations::UndoWorkerEnv env;
+    env.lang = texts::Language();
+    env.proteges = sorting::CheminsProteges{};
+    return operations::_worker_annuler_dernier_tri(env);
 }
 
 }  // namespace quenza::test
