@@ -74,6 +74,11 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
     if (collecte) {
         r.fichiers.reserve(static_cast<std::size_t>(total));
     }
+    // With a period the count pass dates every candidate: a pool does it
+    // once the walk has listed them, since a video's date may wait seconds
+    // for the external probe.
+    const bool dater_apres = passe == Passe::Comptage && p.config.period_idx != 0;
+    std::vector<fs::path> a_dater;
     std::vector<fs::path> pile{fs::path(p.config.source)};
     while (!pile.empty()) {
         if (!p.run.controle_point()) {
@@ -151,6 +156,12 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     }
                     continue;
                 }
+                if (dater_apres) {
+                    if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
+                        a_dater.push_back(full_p);
+                    }
+                    continue;
+                }
                 if (passe == Passe::Comptage && denom != 0) {
                     if (sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
                         continue;
@@ -176,6 +187,31 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     if (p.progress && (r.count % 100 == 0 || r.count == total)) {
                         p.progress(r.count, total);
                     }
+                }
+            } catch (const std::exception& e) {
+                if (!erreur_systeme(e)) {
+                    throw;
+                }
+            }
+        }
+    }
+    if (dater_apres) {
+        sorting::DatingProgress progres;
+        if (p.progress && denom != 0) {
+            progres = [&p, denom](std::size_t n, std::size_t) {
+                const auto examine = static_cast<std::int64_t>(n);
+                if (examine % 20 == 0 || examine == denom) {
+                    p.progress(examine, denom);
+                }
+            };
+        }
+        if (!sorting::_dater_fichiers_operation(a_dater, p.run, progres, &p.config)) {
+            return r;
+        }
+        for (const fs::path& full_p : a_dater) {
+            try {
+                if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
+                    ++r.count;
                 }
             } catch (const std::exception& e) {
                 if (!erreur_systeme(e)) {
