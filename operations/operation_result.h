@@ -95,6 +95,9 @@ public:
     // duplicates folder (at `final_path`).
     void ecarter(const fs::path& reference, const std::optional<fs::path>& final_path);
 
+    // Room for the records of a run of `n` files, made once.
+    void reserver(std::size_t n) { details_.reserve(n); }
+
     const Repartition& repartition() const { return repartition_; }
     const std::vector<DetailFichier>& details() const { return details_; }
     // Hands the records over at the end of a run; the registry is then spent.

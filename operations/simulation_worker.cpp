@@ -87,6 +87,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         std::int64_t erreurs = 0;
         std::vector<EchecFichier> echecs;
         RegistreDetails registre;
+        // At most one record per file but for copies already in the destination.
+        registre.reserver(fichiers_a_traiter.size());
 
         double poids_total = 0.0;
         for (const auto& t : tailles) {

@@ -214,19 +214,21 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
 
 }  // namespace
 
-bool _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
-                               const DatingProgress& progress_callback, const OperationConfig* config,
-                               std::size_t pool_threads) {
+std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback, const OperationConfig* config,
+                                      std::size_t pool_threads) {
     const std::size_t total = liste_fichiers.size();
-    if (!ctx.operation_en_cours() || total == 0) return true;
+    if (!ctx.operation_en_cours() || total == 0) return total;
     const auto op_cache = ctx.operation_date_cache();
-    if (!op_cache) return true;
+    if (!op_cache) return total;
     const auto cfg = resolve_rule_config(config, ctx);
     const Checkpoint checkpoint = ctx.checkpoint();
     std::vector<char> needed(total, 1);
     for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
     DatingPool pool(liste_fichiers, std::move(needed), cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
     for (std::size_t i = 0; i < total; ++i) {
+        // Checked at every file, as a walk does: a stop ends at once.
+        if (!continue_at(checkpoint)) return i;  // the pool is joined on the way out
         const std::string& key = liste_fichiers[i].native();
         if (pool.needed(i)) {
             if (auto date = pool.take(i)) {
@@ -234,13 +236,10 @@ bool _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_f
             }
         }
         const std::size_t n_lu = i + 1;
-        if (at_check(n_lu, total)) {
-            if (!continue_at(checkpoint)) return false;  // the pool is joined on the way out
-            ctx.noter_fichier_en_cours(key);
-        }
+        if (at_check(n_lu, total)) ctx.noter_fichier_en_cours(key);
         if (progress_callback) progress_callback(n_lu, total);
     }
-    return true;
+    return total;
 }
 
 std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
