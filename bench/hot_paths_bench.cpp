@@ -4,6 +4,7 @@
 
 #include "bench/tree_generator.h"
 #include "sorting/category.h"
+#include "sorting/date_order.h"
 #include "sorting/date_reader.h"
 #include "sorting/destination.h"
 #include "sorting/hash_cache.h"
@@ -25,11 +26,11 @@ using namespace quenza::sorting;
 
 namespace {
 
-// Runs outside any operation; the date cache is kept so a destination
-// built twice reads the file's date once, as in a run.
+// Stands for a running operation, so its date cache is used: a run dates
+// every file in its date pass before any destination is built.
 class BenchContext : public OperationContext {
 public:
-    bool operation_en_cours() const override { return false; }
+    bool operation_en_cours() const override { return true; }
     Checkpoint checkpoint() const override { return {}; }
     std::shared_ptr<const OperationConfig> operation_snapshot() const override { return nullptr; }
     std::shared_ptr<DateCache> operation_date_cache() override { return cache_; }
@@ -89,6 +90,8 @@ void BM_DestinationPath(benchmark::State& state) {
     cfg.lang = "FR";
     cfg.format_mois = "chiffre_nom";
     const fs::path root = "/mnt/sorted";
+    // The run's date pass, before the files are placed.
+    _trier_fichiers_par_date_ancienne(paths, ctx, {}, &cfg);
     for (auto _ : state) {
         for (const auto& p : paths) benchmark::DoNotOptimize(_construire_chemin_destination(root, p, &cfg, ctx));
     }

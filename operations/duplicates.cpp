@@ -87,6 +87,17 @@ std::optional<SortDate> date_video_entrant(const fs::path& incoming, const DateA
     return sorting::_lire_date_mp4(incoming);
 }
 
+// The known copy's date: the one the pool read while it is as it was then
+// (an earlier file of the run), else read now.
+std::optional<SortDate> date_video_existant(const fs::path& existing, const DateAvance* date_entrant) {
+    if (date_entrant && date_entrant->lues) {
+        if (auto lue = date_entrant->lues->trouver(existing)) {
+            return *lue;
+        }
+    }
+    return sorting::_lire_date_mp4(existing);
+}
+
 bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::optional<HorodatageFichier>& temps,
                  const sorting::OperationContext& ctx, const DateAvance* date_entrant) {
     const std::string ext_in = sorting::detail::lower_extension(incoming);
@@ -99,7 +110,7 @@ bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::
         }
     } else if (video_exts().count(ext_in) && video_exts().count(ext_ex)) {
         const auto a = date_video_entrant(incoming, date_entrant);
-        const auto b = sorting::_lire_date_mp4(existing);
+        const auto b = date_video_existant(existing, date_entrant);
         if (a && b && *a != *b) {
             return *a < *b;
         }

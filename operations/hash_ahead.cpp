@@ -300,6 +300,11 @@ void HachageAnticipe::travailler() {
         if ((choix & A_DATER) != 0 && continuer()) {
             try {
                 date = dater(fichiers_[position]);
+                if (date) {
+                    // Also stands for this file later, when a newer copy of
+                    // it is compared with it.
+                    dates_lues_.noter(texte_chemin(fichiers_[position]), date->statut, date->date);
+                }
             } catch (...) {
                 date.reset();  // read again at the file's turn
             }
@@ -364,6 +369,9 @@ HashAvance* HachageAnticipe::prendre(std::size_t position, const Attente& pendan
     }
     if (reveiller) {
         place_.notify_all();
+    }
+    if (date_courante_) {
+        date_courante_->lues = &dates_lues_;
     }
     return courant_ ? &*courant_ : nullptr;
 }

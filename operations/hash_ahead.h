@@ -85,6 +85,8 @@ public:
     HashAvance* prendre(std::size_t position, const Attente& pendant_attente = {});
     // The date read ahead for the file of the last `prendre`, or none; it
     // lives until the next call.
+    // It also gives the dates read ahead of the run's other videos
+    // (`DateAvance::lues`), while the pool lives.
     const DateAvance* date_prise() const { return date_courante_ ? &*date_courante_ : nullptr; }
 
     // Pool threads alive in the process, for tests.
@@ -128,6 +130,7 @@ private:
     std::atomic<bool> annule_{false};
     std::optional<HashAvance> courant_;
     std::optional<DateAvance> date_courante_;
+    DatesVideoLues dates_lues_;
     std::function<void(const fs::path&)> apres_hachage_;
     std::vector<std::thread> fils_;
 

@@ -241,4 +241,27 @@ double _poids_progression(TailleEnregistree enregistree, bool verification_requi
     return static_cast<double>(FRAIS_FIXE_PROGRESSION_OCTETS) + (complet ? static_cast<double>(taille) : 0.0);
 }
 
+void DatesVideoLues::noter(const std::string& chemin, const sorting::FileStatus& statut,
+                           const std::optional<SortDate>& date) {
+    std::lock_guard lock(mutex_);
+    dates_.insert_or_assign(chemin, Lue{statut, date});
+}
+
+std::optional<std::optional<SortDate>> DatesVideoLues::trouver(const fs::path& chemin) const {
+    Lue lue;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = dates_.find(texte_chemin(chemin));
+        if (it == dates_.end()) {
+            return std::nullopt;
+        }
+        lue = it->second;
+    }
+    const auto statut = statut_fichier_regulier(chemin);
+    if (statut && meme_statut(*statut, lue.statut)) {
+        return lue.date;
+    }
+    return std::nullopt;
+}
+
 }  // namespace quenza::operations

@@ -13,9 +13,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace quenza::operations {
@@ -73,9 +75,31 @@ struct HashAvance {
 // A video's internal date read ahead of its turn (none when it has none),
 // with the status the file had both before and after the reading. It stands
 // for the file only while that status is unchanged.
+class DatesVideoLues;
 struct DateAvance {
     sorting::FileStatus statut;
     std::optional<SortDate> date;
+    // The dates the run's pool has read of other videos, for the copy the
+    // file is compared with; may be null.
+    const DatesVideoLues* lues = nullptr;
+};
+
+// Videos' internal dates read by a run's pool, by path, each with the status
+// the file had before and after the reading. Safe under concurrent use.
+class DatesVideoLues {
+public:
+    void noter(const std::string& chemin, const sorting::FileStatus& statut, const std::optional<SortDate>& date);
+    // The date read of that file (perhaps none) while its status is the one
+    // it had then; nullopt when it was not read or has changed since.
+    std::optional<std::optional<SortDate>> trouver(const fs::path& chemin) const;
+
+private:
+    struct Lue {
+        sorting::FileStatus statut;
+        std::optional<SortDate> date;
+    };
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Lue> dates_;
 };
 
 // Readability and, when needed, the SHA-256 of one source file. A file that

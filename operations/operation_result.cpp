@@ -74,6 +74,11 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
     index_[reference.string()] = details_.size() - 1;
 }
 
+void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path) {
+    repartition_.ajouter(cle);
+    details_.push_back({cle, src.string(), texte(final_path)});
+}
+
 void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     repartition_.ajouter(cle);

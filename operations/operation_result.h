@@ -86,11 +86,17 @@ public:
     // map knows it by (its new place in a sort, its source in a simulation).
     void normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
                 const fs::path& reference);
+    // The same for a file that no later file can be found a duplicate of
+    // (its content was not hashed): nothing is kept to find it again.
+    void normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path);
     // An incoming file sent to the duplicates folder.
     void doublon(const fs::path& src, const std::optional<fs::path>& final_path);
     // The file known as `reference` leaves its normal place for the
     // duplicates folder (at `final_path`).
     void ecarter(const fs::path& reference, const std::optional<fs::path>& final_path);
+
+    // Room for the records of a run of `n` files, made once.
+    void reserver(std::size_t n) { details_.reserve(n); }
 
     const Repartition& repartition() const { return repartition_; }
     const std::vector<DetailFichier>& details() const { return details_; }

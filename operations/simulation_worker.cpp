@@ -87,6 +87,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         std::int64_t erreurs = 0;
         std::vector<EchecFichier> echecs;
         RegistreDetails registre;
+        // At most one record per file but for copies already in the destination.
+        registre.reserver(fichiers_a_traiter.size());
 
         double poids_total = 0.0;
         for (const auto& t : tailles) {
@@ -101,19 +103,20 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
             return _message_simulation(lang, i, total_files);
         });
 
-        // A run fills a few hundred folders: each one's key is worked out once.
-        std::unordered_map<std::string, std::optional<std::string>> cles;
-        auto cle_de = [&](const fs::path& filepath) {
-            const fs::path dossier = sorting::_construire_chemin_destination(racine, filepath, &config, *run, config.lang);
-            auto it = cles.find(texte_chemin(dossier));
-            if (it == cles.end()) {
-                it = cles.emplace(texte_chemin(dossier), cle_groupe(dossier, racine)).first;
+        // A run fills a few hundred folders: each one is built and keyed once.
+        sorting::DossiersDestination dossiers(racine, &config, *run, config.lang);
+        std::vector<std::optional<std::string>> cles;
+        auto cle_de = [&](const fs::path& filepath) -> const std::string& {
+            const sorting::DossiersDestination::Dossier& dossier = dossiers.dossier(filepath);
+            if (dossier.numero == cles.size()) {
+                cles.push_back(cle_groupe(dossier.chemin, racine));
             }
-            if (!it->second) {
+            const std::optional<std::string>& cle = cles[dossier.numero];
+            if (!cle) {
                 // The sort refuses such a folder; so does its forecast.
-                throw std::runtime_error("dossier cible hors de la destination : " + dossier.string());
+                throw std::runtime_error("dossier cible hors de la destination : " + dossier.chemin.string());
             }
-            return *it->second;
+            return *cle;
         };
 
         bool arretee = false;
@@ -173,9 +176,13 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                         continue;
                     }
                     hashes_vrais[*e.hash] = filepath;
+                    fichiers_valides += 1;
+                    registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+                    continue;
                 }
+                // Not hashed: no later file can name this one as its copy.
                 fichiers_valides += 1;
-                registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
+                registre.normal(cle_de(filepath), filepath, std::nullopt);
             }
         }
         if (arretee) {

@@ -31,7 +31,9 @@ struct ResultatPasse {
     std::int64_t count = 0;
 };
 
-enum class Passe { Rapide, Comptage, Collecte };
+// The collect pass also gives the exact count: the files it keeps are
+// looked at once more only for their sizes.
+enum class Passe { Rapide, Collecte };
 
 // The entry's own type (links not followed) as the listing gave it: no call
 // to the file system unless the listing did not say.
@@ -67,13 +69,14 @@ bool erreur_systeme(const std::exception& e) {
            dynamic_cast<const fs::filesystem_error*>(&e) != nullptr;
 }
 
-ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std::int64_t denom) {
+ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t denom) {
     ResultatPasse r;
-    std::int64_t examine = 0;
     const bool collecte = passe == Passe::Collecte;
-    if (collecte) {
-        r.fichiers.reserve(static_cast<std::size_t>(total));
-    }
+    // With a period the count pass dates every candidate: a pool does it
+    // once the walk has listed them, since a video's date may wait seconds
+    // for the external probe.
+    const bool dater_apres = collecte && p.config.period_idx != 0;
+    std::vector<fs::path> a_dater;
     std::vector<fs::path> pile{fs::path(p.config.source)};
     while (!pile.empty()) {
         if (!p.run.controle_point()) {
@@ -99,19 +102,6 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                 fs::file_status st = statut_liste(entry, sec);
                 if (sec) {
                     continue;
-                }
-                // A file the collect pass keeps is looked at once: its own
-                // status, links not followed, gives its type and size.
-                std::uint64_t taille = 0;
-                bool taille_lue = false;
-                if (collecte && fs::is_regular_file(st)) {
-                    struct stat sb {};
-                    if (::lstat(entry.path().c_str(), &sb) != 0) {
-                        continue;
-                    }
-                    st = fs::file_status(type_de(sb.st_mode));
-                    taille = static_cast<std::uint64_t>(sb.st_size);
-                    taille_lue = fs::is_regular_file(st);
                 }
                 if (fs::is_directory(st)) {
                     if (_parcours_ignorer_dossier(entry, st, p.config, p.protegees)) {
@@ -151,16 +141,9 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     }
                     continue;
                 }
-                if (passe == Passe::Comptage && denom != 0) {
-                    if (sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
-                        continue;
-                    }
-                    ++examine;
-                    if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
-                        ++r.count;
-                    }
-                    if (p.progress && (examine % 20 == 0 || examine == denom)) {
-                        p.progress(examine, denom);
+                if (dater_apres) {
+                    if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
+                        a_dater.push_back(full_p);
                     }
                     continue;
                 }
@@ -168,14 +151,32 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t total, std:
                     continue;
                 }
                 ++r.count;
-                if (collecte) {
-                    r.fichiers.push_back(full_p);
-                    if (taille_lue) {
-                        p.tailles[full_p.string()] = taille;
-                    }
-                    if (p.progress && (r.count % 100 == 0 || r.count == total)) {
-                        p.progress(r.count, total);
-                    }
+                r.fichiers.push_back(full_p);
+            } catch (const std::exception& e) {
+                if (!erreur_systeme(e)) {
+                    throw;
+                }
+            }
+        }
+    }
+    if (dater_apres) {
+        sorting::DatingProgress progres;
+        if (p.progress && denom != 0) {
+            progres = [&p, denom](std::size_t n, std::size_t) {
+                const auto examine = static_cast<std::int64_t>(n);
+                if (examine % 20 == 0 || examine == denom) {
+                    p.progress(examine, denom);
+                }
+            };
+        }
+        // After a stop only the files dated so far are counted.
+        const std::size_t dates = sorting::_dater_fichiers_operation(a_dater, p.run, progres, &p.config);
+        a_dater.resize(dates);
+        for (fs::path& full_p : a_dater) {
+            try {
+                if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
+                    ++r.count;
+                    r.fichiers.push_back(std::move(full_p));
                 }
             } catch (const std::exception& e) {
                 if (!erreur_systeme(e)) {
@@ -270,20 +271,43 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
 
     std::int64_t denom = 0;
     if (progress_callback && periode) {
-        denom = parcourir(p, Passe::Rapide, 0, 0).count;
+        denom = parcourir(p, Passe::Rapide, 0).count;
     }
-    const std::int64_t total = parcourir(p, Passe::Comptage, 0, denom).count;
+    ResultatPasse collecte = parcourir(p, Passe::Collecte, denom);
+    const std::int64_t total = collecte.count;
     if (progress_callback) {
         progress_callback(0, total);
     }
-    // The count is exact: the collect pass's tables are sized once.
+    // Each kept file's own status, links not followed, gives its size; one
+    // that is no longer a regular file is left out.
     tailles.reserve(static_cast<std::size_t>(total));
-    ResultatPasse collecte = parcourir(p, Passe::Collecte, total, 0);
+    std::vector<fs::path>& fichiers = collecte.fichiers;
+    std::size_t gardes = 0;
+    std::int64_t count = 0;
+    for (std::size_t i = 0; i < fichiers.size(); ++i) {
+        if (!run.controle_point()) {
+            break;
+        }
+        struct stat sb {};
+        if (::lstat(fichiers[i].c_str(), &sb) != 0 || type_de(sb.st_mode) != fs::file_type::regular) {
+            continue;
+        }
+        tailles[fichiers[i].native()] = static_cast<std::uint64_t>(sb.st_size);
+        if (gardes != i) {
+            fichiers[gardes] = std::move(fichiers[i]);
+        }
+        ++gardes;
+        ++count;
+        if (progress_callback && (count % 100 == 0 || count == total)) {
+            progress_callback(count, total);
+        }
+    }
+    fichiers.erase(fichiers.begin() + static_cast<std::ptrdiff_t>(gardes), fichiers.end());
     run.donnees().operation_tailles = std::move(tailles);
     if (progress_callback) {
-        progress_callback(collecte.count, total);
+        progress_callback(count, total);
     }
-    return std::move(collecte.fichiers);
+    return std::move(fichiers);
 }
 
 void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation& resultat, bool journaliser) {

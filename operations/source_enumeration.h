@@ -4,8 +4,9 @@
 // follows links, never enters system locations, junctions or never-walked
 // folders, passes over hidden and system items (when asked) and online-only
 // cloud files (always, recording them), and asks the sorting rules about
-// every other file. It walks up to three times so the bar can move even on
-// huge trees: a fast denominator pass, an exact count and a collect pass.
+// every other file. With a period and a progress bar it walks twice, so the
+// bar can move while the candidates are dated: a fast denominator pass, then
+// the collect pass, which also gives the exact count.
 
 #include "operations/operation_data.h"
 #include "operations/operation_result.h"

@@ -1,6 +1,7 @@
 #include "sorting/date_order.h"
 
 #include "sorting/category.h"
+#include "sorting/date_reader.h"
 #include "sorting/sort_date_rules.h"
 #include "sorting/source_filter.h"
 
@@ -22,13 +23,15 @@ namespace {
 class DatingPool {
 public:
     DatingPool(const std::vector<std::filesystem::path>& paths, std::vector<char> needed,
-               const OperationConfig* config, const OperationContext& ctx, std::size_t threads)
+               const OperationConfig* config, const OperationContext& ctx, std::size_t threads,
+               std::size_t chunk = DATING_CHUNK)
         : paths_(paths),
           needed_(std::move(needed)),
           config_(config),
           ctx_(ctx),
+          chunk_(chunk),
           results_(paths.size()),
-          chunk_done_((paths.size() + DATING_CHUNK - 1) / DATING_CHUNK, 0) {
+          chunk_done_((paths.size() + chunk - 1) / chunk, 0) {
         threads_.reserve(threads);
         for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
     }
@@ -39,11 +42,13 @@ public:
     // The date of entry i, waiting for its chunk; nullopt when the task
     // failed or was not asked for.
     std::optional<SortDate> take(std::size_t i) {
-        const std::size_t chunk = i / DATING_CHUNK;
+        const std::size_t chunk = i / chunk_;
         std::unique_lock lock(mutex_);
         done_cv_.wait(lock, [&] { return chunk_done_[chunk] != 0; });
         return results_[i];
     }
+
+    bool needed(std::size_t i) const { return needed_[i] != 0; }
 
     // Unstarted files are dropped; threads finish their current file.
     void shutdown() {
@@ -59,8 +64,8 @@ private:
         while (!cancelled_.load()) {
             const std::size_t chunk = next_chunk_.fetch_add(1);
             if (chunk >= chunks) return;
-            const std::size_t first = chunk * DATING_CHUNK;
-            const std::size_t last = std::min(first + DATING_CHUNK, paths_.size());
+            const std::size_t first = chunk * chunk_;
+            const std::size_t last = std::min(first + chunk_, paths_.size());
             for (std::size_t i = first; i < last; ++i) {
                 if (cancelled_.load()) return;
                 if (!needed_[i]) continue;
@@ -84,6 +89,7 @@ private:
     const std::vector<char> needed_;
     const OperationConfig* config_;
     const OperationContext& ctx_;
+    const std::size_t chunk_;
     std::vector<std::optional<SortDate>> results_;
     std::vector<char> chunk_done_;
     std::atomic<std::size_t> next_chunk_{0};
@@ -128,7 +134,8 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
     std::vector<std::optional<SortDate>> precomputed;
     bool any_precomputed = false;
 
-    if (total >= DATING_POOL_MIN_FILES) {
+    const bool grande = total >= DATING_POOL_MIN_FILES;
+    if (grande) {
         // A file the operation has already dated (by the period filter of
         // the scan) keeps that date: the pool only dates the others.
         std::vector<char> needed(total, 1);
@@ -151,6 +158,31 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
                 if (progress_callback) progress_callback(n_lu, total);
             }
         }
+    } else {
+        // A short list is dated on this thread, but for its videos: their
+        // reader may wait seconds for the external probe, so they are
+        // dated by a pool, each on a thread of its own as far as it goes.
+        std::vector<char> needed(total, 0);
+        std::size_t videos = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            if (date_reelle_peut_sonder(liste_fichiers[i]) &&
+                !(op_cache && op_cache->contains(liste_fichiers[i].native()))) {
+                needed[i] = 1;
+                ++videos;
+            }
+        }
+        if (videos != 0) {
+            precomputed.resize(total);
+            const std::size_t fils = std::min(videos, pool_threads ? pool_threads : dating_pool_size());
+            DatingPool pool(liste_fichiers, std::move(needed), cfg.get(), ctx, fils, 1);
+            for (std::size_t i = 0; i < total; ++i) {
+                if (!pool.needed(i)) continue;
+                if (auto date = pool.take(i)) {
+                    precomputed[i] = *date;
+                    any_precomputed = true;
+                }
+            }
+        }
     }
 
     const auto cache_target = (any_precomputed && running) ? op_cache : nullptr;
@@ -170,7 +202,7 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
             if (cache_target) date_tri = cache_target->insert_if_absent(key, date_tri);
         }
         if (date_dans_periode(period_idx, date_tri, bounds)) kept.emplace_back(date_tri, i);
-        if (progress_callback && !any_precomputed && at_check(idx, total)) progress_callback(idx, total);
+        if (progress_callback && !(grande && any_precomputed) && at_check(idx, total)) progress_callback(idx, total);
     }
 
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -181,6 +213,34 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
 }
 
 }  // namespace
+
+std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback, const OperationConfig* config,
+                                      std::size_t pool_threads) {
+    const std::size_t total = liste_fichiers.size();
+    if (!ctx.operation_en_cours() || total == 0) return total;
+    const auto op_cache = ctx.operation_date_cache();
+    if (!op_cache) return total;
+    const auto cfg = resolve_rule_config(config, ctx);
+    const Checkpoint checkpoint = ctx.checkpoint();
+    std::vector<char> needed(total, 1);
+    for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
+    DatingPool pool(liste_fichiers, std::move(needed), cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
+    for (std::size_t i = 0; i < total; ++i) {
+        // Checked at every file, as a walk does: a stop ends at once.
+        if (!continue_at(checkpoint)) return i;  // the pool is joined on the way out
+        const std::string& key = liste_fichiers[i].native();
+        if (pool.needed(i)) {
+            if (auto date = pool.take(i)) {
+                op_cache->insert_if_absent(key, *date);
+            }
+        }
+        const std::size_t n_lu = i + 1;
+        if (at_check(n_lu, total)) ctx.noter_fichier_en_cours(key);
+        if (progress_callback) progress_callback(n_lu, total);
+    }
+    return total;
+}
 
 std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
     const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,

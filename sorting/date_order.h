@@ -43,4 +43,14 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
     const DatingProgress& progress_callback = {}, const OperationConfig* config = nullptr,
     std::size_t pool_threads = 0);
 
+// Dates, for the running operation, the files of the list it has not dated
+// yet, on a pool of threads: each date goes into the operation's cache as
+// `_obtenir_date_operation` would put it there, so later rule calls find it.
+// Progress as for the ordering, after each file. Returns how many files of
+// the list, from its start, were handled: all of them unless the operation
+// was stopped. Outside an operation it dates nothing.
+std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback = {},
+                                      const OperationConfig* config = nullptr, std::size_t pool_threads = 0);
+
 }  // namespace quenza::sorting

@@ -451,6 +451,8 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
 
 }  // namespace
 
+bool date_reelle_peut_sonder(const fs::path& filepath) { return kVideo.count(detail::lower_extension(filepath)) != 0; }
+
 namespace detail {
 
 namespace {

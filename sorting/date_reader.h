@@ -33,6 +33,10 @@ quenza::SortDate _obtenir_date_reelle_fichier(const std::filesystem::path& filep
 // plausible date was found. Dates stored in UTC come back in local time.
 std::optional<quenza::SortDate> _lire_date_mp4(const std::filesystem::path& filepath);
 
+// Whether the real-date reader of this file may start the external probe
+// (a video), judged from its name alone.
+bool date_reelle_peut_sonder(const std::filesystem::path& filepath);
+
 // Document date text: a final "Z", lower-case "z", the fraction and a
 // positive offset are dropped (no conversion), then "%Y-%m-%dT%H:%M:%S",
 // "%Y-%m-%dT%H:%M" (text with a "T"), "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M".

@@ -17,6 +17,34 @@ std::string libelle_mois(int month, std::string_view format_mois, std::string_vi
     return label + "_" + name;
 }
 
+namespace {
+
+// The built-in rules' folder for a category and a date.
+std::filesystem::path dossier_sans_plan(const std::filesystem::path& dossier_racine_dest, const std::string& categorie,
+                                        const SortDate& date, const OperationConfig& cfg, const std::string& langue) {
+    const CategoryOptions* entry = cfg.categories.find(categorie);
+    const bool isoler = entry ? entry->isoler_racine.value_or(true) : true;
+    const bool annee = entry ? entry->trier_annee.value_or(true) : false;
+    const bool mois = entry ? entry->trier_mois.value_or(true) : false;
+
+    const std::filesystem::path dossier_cat = category_folder_name(langue, categorie);
+    std::filesystem::path bloc_date;
+    if (annee) bloc_date /= std::to_string(date.year());
+    if (mois) bloc_date /= libelle_mois(date.month(), cfg.format_mois, langue);
+
+    std::filesystem::path result = dossier_racine_dest;
+    if (isoler) {
+        result /= dossier_cat;
+        if (!bloc_date.empty()) result /= bloc_date;
+    } else {
+        if (!bloc_date.empty()) result /= bloc_date;
+        result /= dossier_cat;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::filesystem::path _construire_chemin_destination(const std::filesystem::path& dossier_racine_dest,
                                                      const std::filesystem::path& filepath,
                                                      const OperationConfig* config, OperationContext& ctx,
@@ -43,26 +71,42 @@ std::filesystem::path _construire_chemin_destination(const std::filesystem::path
     // Dated even when no date folder is wanted, so every file of an
     // operation is dated once, the same way.
     const SortDate date = _obtenir_date_operation(filepath, cfg.get(), ctx);
+    return dossier_sans_plan(dossier_racine_dest, categorie, date, *cfg, langue);
+}
 
-    const CategoryOptions* entry = cfg->categories.find(categorie);
-    const bool isoler = entry ? entry->isoler_racine.value_or(true) : true;
+DossiersDestination::DossiersDestination(std::filesystem::path racine, const OperationConfig* config,
+                                         OperationContext& ctx, std::string_view lang)
+    : racine_(std::move(racine)), config_(config), ctx_(ctx), langue_(lang) {
+    if (langue_.empty() && config_) langue_ = config_->lang;
+    if (langue_.empty()) langue_ = ctx_.langue();
+    cfg_ = resolve_rule_config(config_, ctx_);
+}
+
+const DossiersDestination::Dossier& DossiersDestination::noter(std::filesystem::path chemin) {
+    auto it = par_chemin_.find(chemin.native());
+    if (it == par_chemin_.end()) {
+        std::string cle = chemin.native();
+        const std::size_t numero = par_chemin_.size();
+        it = par_chemin_.emplace(std::move(cle), Dossier{std::move(chemin), numero}).first;
+    }
+    return it->second;
+}
+
+const DossiersDestination::Dossier& DossiersDestination::dossier(const std::filesystem::path& filepath) {
+    if (cfg_->plan_rangement) {
+        return noter(_construire_chemin_destination(racine_, filepath, config_, ctx_, langue_));
+    }
+    // What `_construire_chemin_destination` reads without a plan, in its order.
+    const std::string categorie = _detecter_categorie_fichier(filepath);
+    const SortDate date = _obtenir_date_operation(filepath, cfg_.get(), ctx_);
+    const CategoryOptions* entry = cfg_->categories.find(categorie);
     const bool annee = entry ? entry->trier_annee.value_or(true) : false;
     const bool mois = entry ? entry->trier_mois.value_or(true) : false;
-
-    const std::filesystem::path dossier_cat = category_folder_name(langue, categorie);
-    std::filesystem::path bloc_date;
-    if (annee) bloc_date /= std::to_string(date.year());
-    if (mois) bloc_date /= libelle_mois(date.month(), cfg->format_mois, langue);
-
-    std::filesystem::path result = dossier_racine_dest;
-    if (isoler) {
-        result /= dossier_cat;
-        if (!bloc_date.empty()) result /= bloc_date;
-    } else {
-        if (!bloc_date.empty()) result /= bloc_date;
-        result /= dossier_cat;
-    }
-    return result;
+    auto cle = std::make_tuple(categorie, annee ? date.year() : 0, mois ? date.month() : 0);
+    if (auto it = par_regle_.find(cle); it != par_regle_.end()) return *it->second;
+    const Dossier& d = noter(dossier_sans_plan(racine_, categorie, date, *cfg_, langue_));
+    par_regle_.emplace(std::move(cle), &d);
+    return d;
 }
 
 }  // namespace quenza::sorting

@@ -591,6 +591,40 @@ TEST(HashAheadDates, ReadAheadDateStandsOnlyWhileTheFileIsUnchanged) {
     EXPECT_EQ(probe.started("b.mkv"), 1);
 }
 
+// The date read ahead of an earlier video of the run also stands for it when
+// a later copy of it is compared with it, while it is unchanged.
+TEST(HashAheadDates, EarlierVideoDateServesAsTheKnownCopy) {
+    const FakeProbe probe;
+    TempDir dir;
+    const fs::path a = dir.write("a.mkv", "not matroska a");
+    const fs::path b = dir.write("b.mkv", "not matroska b");
+    probe.date("a.mkv", "2020-01-01 00:00:00");
+    probe.date("b.mkv", "2021-01-01 00:00:00");
+    const std::vector<fs::path> files{a, b};
+    auto run = new_run();
+    const sorting::HashCache cache;
+    HachageAnticipe pool(
+        files, [](std::size_t, const fs::path&) { return true; }, cache, *run, HachageAnticipe::Ecritures::Quelconques,
+        HachageAnticipe::DateVoulue(ops::_date_video_lue), 2, 8);
+    while (probe.started("a.mkv") == 0 || probe.started("b.mkv") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pool.prendre(0);
+    pool.prendre(1);
+    const ops::DateAvance* date_b = pool.date_prise();
+    ASSERT_NE(date_b, nullptr);
+    EXPECT_FALSE(ops::_entrant_plus_ancien_doublon(b, a, *run, date_b));
+    EXPECT_EQ(probe.started("a.mkv"), 1) << "the known copy's date read ahead was used";
+    EXPECT_EQ(probe.started("b.mkv"), 1);
+
+    // Changed since: read again, and the new date decides.
+    std::ofstream(a, std::ios::binary | std::ios::trunc) << "not matroska A";
+    age(a);
+    probe.date("a.mkv", "2023-01-01 00:00:00");
+    EXPECT_TRUE(ops::_entrant_plus_ancien_doublon(b, a, *run, date_b));
+    EXPECT_EQ(probe.started("a.mkv"), 2);
+}
+
 // A pool stopped while a probe hangs past its limit joins every thread and
 // leaves no process behind.
 TEST(HashAheadDates, StopMidProbeJoinsEverything) {

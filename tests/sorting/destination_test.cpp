@@ -117,4 +117,44 @@ TEST_F(DestinationTest, DateComesFromTheOperationCache) {
     EXPECT_EQ(dest(doc), "/dest/Documents/2019/11_Novembre");
 }
 
+TEST_F(DestinationTest, SharedFoldersMatchEachFileOwnFolder) {
+    // Files of the same category and month share a folder; another month,
+    // category or plan rule gets its own, numbered in the order first met.
+    const auto doc_same_month = dir.write("src/other.pdf", "x");
+    const auto doc_other_month = dir.write("src/later.pdf", "x");
+    const auto matched = dir.write("src/facture dupont.pdf", "x");
+    test::set_mtime(doc_same_month, day(2024, 3, 20, 8));
+    test::set_mtime(doc_other_month, day(2024, 4, 1, 8));
+    test::set_mtime(matched, day(2024, 3, 5, 12));
+    const std::vector<std::filesystem::path> files = {doc, song, doc_same_month, doc_other_month, matched, other,
+                                                      dir / "src/vanished.pdf"};
+    SortingPlan plan;
+    plan.actif = true;
+    PlanRule rule;
+    rule.dossier = "Clients/Dupont";
+    rule.mots = "dupont";
+    plan.regles.push_back(rule);
+    struct Row {
+        const char* label;
+        bool with_plan;
+        CategoryOptions music;
+        std::vector<std::size_t> numbers;
+    };
+    const Row rows[] = {
+        {"built-in rules", false, CategoryOptions::make(true, true, true), {0, 1, 0, 2, 0, 3, 4}},
+        {"music without dates", false, CategoryOptions::make(true, false, false), {0, 1, 0, 2, 0, 3, 4}},
+        {"plan first", true, CategoryOptions::make(true, true, true), {0, 1, 0, 2, 3, 4, 5}},
+    };
+    for (const auto& r : rows) {
+        cfg.plan_rangement = r.with_plan ? std::make_shared<const SortingPlan>(plan) : nullptr;
+        cfg.categories.set(CAT_MUSIQUE, r.music);
+        DossiersDestination dossiers(root, &cfg, ctx, "FR");
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const auto& d = dossiers.dossier(files[i]);
+            EXPECT_EQ(d.chemin, dest(files[i], "FR")) << r.label << ": " << files[i];
+            EXPECT_EQ(d.numero, r.numbers[i]) << r.label << ": " << files[i];
+        }
+    }
+}
+
 }  // namespace
