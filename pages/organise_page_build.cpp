@@ -6,7 +6,10 @@
 #include "texts/page_texts.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/drawing.h"
 #include "toolkit/entry.h"
+#include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
@@ -15,6 +18,10 @@
 #include "toolkit/toggle.h"
 #include "toolkit/variables.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace quenza::pages {
@@ -69,7 +76,43 @@ SectionTitle OrganisePage::titre_etape(const std::shared_ptr<W>& parent, int num
     if (!fenetre_) {
         throw std::logic_error("la page Organiser se construit dans sa fenêtre");
     }
-    return fenetre_->section_title(parent, texte, number);
+    SectionTitle titre = fenetre_->section_title(parent, texte, number);
+    enrouler_si_trop_long(titre);
+    return titre;
+}
+
+// A step title longer than the room its row leaves it (between its badge and
+// its help button) wraps onto a second line instead of being cut; once the
+// row is wide enough again it goes back to one line.
+void OrganisePage::enrouler_si_trop_long(const SectionTitle& titre) {
+    std::weak_ptr<KitLabel> faible_label = titre.label;
+    std::weak_ptr<KitFrame> faible_rangee = titre._section_row;
+    auto ajuster = [faible_label, faible_rangee](const toolkit::Event&) {
+            auto label = faible_label.lock();
+            auto rangee = faible_rangee.lock();
+            if (!label || !rangee || !label->_alive || !label->qw() || !rangee->qw()) return;
+            // The room ends where the first widget packed at the right starts.
+            int fin = rangee->qw()->width();
+            for (const auto& w : rangee->winfo_children()) {
+                auto side = w->_gopt.find("side");
+                if (w->qw() && side != w->_gopt.end() && side->second.to_text() == "right") {
+                    fin = std::min(fin, w->qw()->x());
+                }
+            }
+            const double place = static_cast<double>(fin - label->qw()->x() - toolkit::S(10));
+            const QFont f = toolkit::_qfont(label->cget("font"));
+            const QString texte = QString::fromStdString(label->cget("text").to_text());
+            const long long voulu =
+                place <= 0 || toolkit::_line_fits(f, texte, place) ? 0 : static_cast<long long>(place / toolkit::K);
+            const Value actuel = label->cget("wraplength");
+            if ((actuel.truthy() ? actuel.to_int() : 0) != voulu) {
+                label->configure({{"wraplength", voulu}, {"justify", "left"}});
+            }
+        };
+    // The row's width changes with the window, the label's with its text (a
+    // language switch).
+    titre._section_row->bind("<Configure>", ajuster, true);
+    titre.label->bind("<Configure>", ajuster, true);
 }
 
 std::shared_ptr<KitButton> OrganisePage::bouton_aide(const std::shared_ptr<W>& parent, std::function<void()> commande,
@@ -218,7 +261,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     auto row = mk<KitFrame>(col, {{"fg_color", "transparent"}});
     row->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     frame_action = row;
-    auto action_button = [&](const char* key, const char* mode, const char* text_colour, List padx) {
+    auto action_button = [&](const char* key, const char* mode, const char* text_colour, List) {
         auto b = mk<KitButton>(row,
                                {{"text", req(t, key)},
                                 {"command", Callback([this, m = std::string(mode)] {
@@ -231,11 +274,41 @@ void OrganisePage::build_steps_1_2(const Json& t) {
                                 {"corner_radius", 8},
                                 {"font", font(14, true)}},
                                Value(), 36);
-        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
         return b;
     };
-    btn_action_move = action_button("action_move", "move", "accent", pair(0, 3));
-    btn_action_copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
+    // The two choices share the row evenly, whatever their labels: packed
+    // side by side the first would take its whole label's width and leave
+    // the second what remains.
+    row->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "action"}});
+    row->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "action"}});
+    auto move = action_button("action_move", "move", "accent", pair(0, 3));
+    auto copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
+    move->grid({{"row", 0}, {"column", 0}, {"sticky", "ew"}, {"padx", pair(0, 3)}});
+    copy->grid({{"row", 0}, {"column", 1}, {"sticky", "ew"}, {"padx", pair(3, 0)}});
+    btn_action_move = move;
+    btn_action_copy = copy;
+    // A label too long for its half of the row takes two lines: both buttons
+    // grow to two lines' height together, and go back once one line fits.
+    std::weak_ptr<KitButton> weak_move = move, weak_copy = copy;
+    auto hauteur = [weak_move, weak_copy](const toolkit::Event&) {
+        auto m = weak_move.lock();
+        auto k = weak_copy.lock();
+        if (!m || !k || !m->_alive || !k->_alive) return;
+        bool une_ligne = true;
+        for (const auto& b : {m, k}) {
+            const QFont f = toolkit::_qfont(b->cget("font"));
+            if (!toolkit::_line_fits(f, QString::fromStdString(b->cget("text").to_text()), b->_text_rect().width())) {
+                une_ligne = false;
+            }
+        }
+        const double ligne = QFontMetricsF(toolkit::_qfont(m->cget("font"))).lineSpacing() / toolkit::K;
+        const int voulue = une_ligne ? 36 : std::max(36, static_cast<int>(std::ceil(2 * ligne)) + 10);
+        for (const auto& b : {m, k}) {
+            if (b->cget("height").to_int() != voulue) b->configure({{"height", voulue}});
+        }
+    };
+    move->bind("<Configure>", hauteur);
+    copy->bind("<Configure>", hauteur, true);
 }
 
 void OrganisePage::build_step_3(const Json& t) {

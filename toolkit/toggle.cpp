@@ -175,6 +175,19 @@ std::pair<double, double> KitCheckBox::_natural() {
     return {static_cast<double>(width), static_cast<double>(std::max(bh, text.h))};
 }
 
+double KitCheckBox::_text_room() const {
+    QWidget* q = qw();
+    if (!q) return 0.0;
+    const double bw = static_cast<double>(S(to_real(cget("checkbox_width"))));
+    return std::max(q->width() - bw - static_cast<double>(S(6)), 0.0);
+}
+
+FittedText KitCheckBox::_shown() {
+    const QString t = QString::fromStdString(option_text(cget("text")));
+    if (t.isEmpty() || !qw()) return FittedText{{t}, true};
+    return _fit_each_line(_qfont(cget("font")), t, _text_room());
+}
+
 void KitCheckBox::paintEvent(QPaintEvent*) {
     QWidget* q = qw();
     if (!q) {
@@ -218,8 +231,10 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
     p.setFont(_qfont(cget("font")));
     p.setRenderHint(TAA, true);
     p.setPen(_qc(disabled ? cget("text_color_disabled") : cget("text_color")).value_or(QColor("#000000")));
+    const FittedText fitted = _shown();
+    _note_shortened(*this, QString::fromStdString(t), fitted.whole);
     const double gap = static_cast<double>(S(6));
-    p.drawText(QRectF(bw + gap, 0, std::max(w - bw - gap, 0.0), h), AL_LEFT | AL_VCENTER, QString::fromStdString(t));
+    p.drawText(QRectF(bw + gap, 0, std::max(w - bw - gap, 0.0), h), AL_LEFT | AL_VCENTER, fitted.joined());
 }
 
 // ---------------------------------------------------------------- KitSwitch
