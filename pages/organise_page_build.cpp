@@ -344,6 +344,27 @@ void OrganisePage::build_step_3(const Json& t) {
                       })}});
     menu->set(Value(m1));
     menu->pack({{"side", "right"}, {"padx", 2}});
+    // Side by side while both fit; in a column too narrow for the label and
+    // the whole choice, the choice goes under the label instead of being cut.
+    std::weak_ptr<KitLabel> weak_lbl = lbl;
+    std::weak_ptr<KitFrame> weak_row = month_row;
+    month_row->bind("<Configure>", [weak_lbl, weak_menu, weak_row](const toolkit::Event&) {
+        auto l = weak_lbl.lock();
+        auto m = weak_menu.lock();
+        auto r = weak_row.lock();
+        if (!l || !m || !r || !r->qw()) return;
+        const std::int64_t besoin = l->_req().w + m->_req().w + toolkit::S(8);
+        const bool empile = r->qw()->width() < besoin;
+        const bool deja = m->_gopt.count("side") && m->_gopt.at("side").to_text() == "top";
+        if (empile == deja) return;
+        if (empile) {
+            l->pack({{"side", "top"}, {"anchor", "w"}, {"padx", 2}});
+            m->pack({{"side", "top"}, {"anchor", "e"}, {"padx", 2}, {"pady", pair(4, 0)}});
+        } else {
+            l->pack({{"side", "left"}, {"padx", 2}, {"anchor", "center"}});
+            m->pack({{"side", "right"}, {"padx", 2}, {"pady", 0}, {"anchor", "center"}});
+        }
+    });
     opt_format_mois = menu;
 
     auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
@@ -361,9 +382,13 @@ void OrganisePage::build_step_3(const Json& t) {
                                 {"text_color", colour(c, "text")},
                                 {"font", font(14, true)}},
                                Value(), 28);
-        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
+        // Evenly shared, as Move and Copy: packed, the first would leave
+        // the second only what its own label did not take.
+        b->grid({{"row", 0}, {"column", static_cast<long long>(sel_row->winfo_children().size()) - 1}, {"sticky", "ew"}, {"padx", padx}});
         return b;
     };
+    sel_row->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "selection"}});
+    sel_row->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "selection"}});
     btn_select_all_categories = sel_button("select_all_categories",
                                            &ControlCommands::_selectionner_toutes_categories, pair(0, 3));
     btn_deselect_all_categories = sel_button("deselect_all_categories",

@@ -61,7 +61,7 @@ KitLabel::KitLabel(const std::shared_ptr<W>& master, const Value& width, const V
 double KitLabel::_wrap_width() const {
     const double wrap = static_cast<double>(S(design_or_zero(cget("wraplength"))));
     QWidget* q = qw();
-    if (wrap <= 0 || !q || q->width() <= 1) {
+    if (wrap <= 0 || !q || !_managed || q->width() <= 1) {
         return wrap;
     }
     // A label given less than its wrap length wraps in the room it has:

@@ -63,6 +63,11 @@ public:
     double _text_room() const;
     FittedText _shown();
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+    // Lines the text takes at the present width; the height asks for them.
+    int _lines_needed();
+    int _wrapped_lines = 1;
 };
 
 class KitSwitch : public Toggle {

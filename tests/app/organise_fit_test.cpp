@@ -15,6 +15,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
+#include "toolkit/optionmenu.h"
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 
@@ -148,6 +149,16 @@ protected:
             } else if (auto* c = dynamic_cast<toolkit::KitCheckBox*>(d.get())) {
                 shown = c->_shown();
                 room = c->_text_room();
+            } else if (auto* m = dynamic_cast<toolkit::KitOptionMenu*>(d.get())) {
+                shown = m->_shown();
+                room = m->_text_room();
+                const QString full = QString::fromStdString(m->get());
+                font = toolkit::_qfont(d->cget("font"));
+                for (const QString& line : shown.lines) {
+                    std::string f = fault(font, line, full, room);
+                    if (!f.empty()) out.push_back("menu \"" + full.toStdString() + "\" shows \"" + line.toStdString() + "\": " + f);
+                }
+                continue;
             } else {
                 continue;
             }
@@ -198,6 +209,12 @@ TEST_P(OrganiseFitTest, EveryTextFitsOrEndsOnAWholeWordAtEachSmallSize) {
             const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
                                  ("organise_fit_" + code + "_" + size + ".png");
             root_->qw()->grab().save(QString::fromStdString(out.string()));
+            // The two step columns whole, below what the scroll area shows.
+            for (const auto& [cote, colonne] : {std::pair{"left", page_->col_gauche}, std::pair{"right", page_->col_droite}}) {
+                const fs::path f = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   ("organise_fit_" + code + "_" + size + "_" + cote + ".png");
+                colonne.lock()->qw()->grab().save(QString::fromStdString(f.string()));
+            }
         }
     }
 }
