@@ -42,6 +42,15 @@ using toolkit::W;
 
 namespace {
 
+// A number of design pixels from a packing option, 0 for anything else.
+double pad_or_zero(const Value& v) {
+    try {
+        return v.is_none() ? 0.0 : toolkit::to_real(v);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
 // `options` with the look every check box of the page shares: accent
 // colours and a square box `cote` pixels wide.
 Options case_a_cocher(const Palette& c, int cote, Options options) {
@@ -91,15 +100,23 @@ void OrganisePage::enrouler_si_trop_long(const SectionTitle& titre) {
             auto label = faible_label.lock();
             auto rangee = faible_rangee.lock();
             if (!label || !rangee || !label->_alive || !label->qw() || !rangee->qw()) return;
-            // The room ends where the first widget packed at the right starts.
-            int fin = rangee->qw()->width();
-            for (const auto& w : rangee->winfo_children()) {
-                auto side = w->_gopt.find("side");
-                if (w->qw() && side != w->_gopt.end() && side->second.to_text() == "right") {
-                    fin = std::min(fin, w->qw()->x());
+            // The row's width less what its other widgets ask for, their
+            // spacing and the title's own: the sizes, not the places, which
+            // the row has not settled yet when it is resized.
+            auto marges = [](const std::shared_ptr<W>& w) -> std::int64_t {
+                auto it = w->_gopt.find("padx");
+                if (it == w->_gopt.end()) return 0;
+                if (const auto* l = it->second.get_if<List>(); l && l->size() == 2) {
+                    return toolkit::S(pad_or_zero((*l)[0])) + toolkit::S(pad_or_zero((*l)[1]));
                 }
+                return 2 * toolkit::S(pad_or_zero(it->second));
+            };
+            std::int64_t reste = rangee->qw()->width() - marges(label);
+            for (const auto& w : rangee->winfo_children()) {
+                if (w == label || !w->_alive || !w->_managed) continue;
+                reste -= w->_req().w + marges(w);
             }
-            const double place = static_cast<double>(fin - label->qw()->x() - toolkit::S(10));
+            const double place = static_cast<double>(reste);
             const QFont f = toolkit::_qfont(label->cget("font"));
             const QString texte = QString::fromStdString(label->cget("text").to_text());
             const long long voulu =

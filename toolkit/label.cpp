@@ -88,6 +88,14 @@ void KitLabel::resizeEvent(QResizeEvent* e) {
 
 std::pair<double, double> KitLabel::_natural() {
     Size b = _block();
+    // The width asked for is the text's at its own wrap length, whatever the
+    // label got last time: only the height follows the room it was given,
+    // so a label squeezed once widens again when there is room.
+    if (!shown_image(*this) && design_or_zero(cget("wraplength")) > 0) {
+        b.w = _text_block(_qfont(cget("font")), label_text(cget("text")),
+                          static_cast<double>(S(design_or_zero(cget("wraplength")))))
+                  .w;
+    }
     const auto padx = S(design_or_zero(cget("padx")));
     const auto pady = S(design_or_zero(cget("pady")));
     return {static_cast<double>(b.w + 2 * padx), static_cast<double>(b.h + 2 * pady)};

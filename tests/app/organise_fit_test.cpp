@@ -165,6 +165,16 @@ protected:
             const QString full = QString::fromStdString(d->cget("text").to_text());
             if (full.isEmpty()) continue;
             font = toolkit::_qfont(d->cget("font"));
+            // No widget beside it covers any of it.
+            if (auto m = d->master_ptr()) {
+                for (const auto& sib : m->winfo_children()) {
+                    QWidget* o = sib->qw();
+                    if (sib == d || !o || !sib->_alive || !o->isVisibleTo(root_->qw()) || sib->_gm != d->_gm) continue;
+                    if (q->geometry().intersects(o->geometry())) {
+                        out.push_back("\"" + full.toStdString() + "\" is covered by a widget beside it");
+                    }
+                }
+            }
             const auto [left, right] = visible_span(q);
             const double lost = static_cast<double>(q->width() - (right - left));
             for (const QString& line : shown.lines) {
