@@ -18,15 +18,6 @@ using toolkit::KitProgressBar;
 using toolkit::List;
 using toolkit::W;
 
-std::string texte_principal(texts::Language lang, const std::string& cle, const std::string& defaut) {
-    const Json& table = texts::texts_map(lang);
-    if (table.is_object()) {
-        const auto it = table.find(cle);
-        if (it != table.end() && it->is_string()) return it->get<std::string>();
-    }
-    return defaut;
-}
-
 BlocProgression::BlocProgression(SourceProgression s) : s_(std::move(s)) {}
 
 BlocProgression::~BlocProgression() { *vivant_ = false; }
@@ -58,7 +49,7 @@ void BlocProgression::_ent_bloc_progression(const std::shared_ptr<W>& parent, co
                                            {"font", police(13, "bold")},
                                            {"text_color", couleur(c, "muted")}});
     pourcent->pack({{"side", "right"}});
-    auto statut = creer<KitLabel>(haut, {{"text", texte_principal(lang, "ready", "Prêt")},
+    auto statut = creer<KitLabel>(haut, {{"text", texts::texte(lang, "ready")},
                                          {"font", police(13, "bold")},
                                          {"text_color", couleur(c, "cyan")},
                                          {"anchor", "w"},
@@ -88,15 +79,15 @@ void BlocProgression::_ent_bloc_progression(const std::shared_ptr<W>& parent, co
                                                    {"state", "disabled"},
                                                    {"command", toolkit::Callback(garde(std::move(commande)))}});
     };
-    auto stop = bouton(texte_principal(lang, "btn_stop", "\u23F9 Stop"), "pause", "pause_hover", [this] {
+    auto stop = bouton(texts::texte(lang, "btn_stop"), "pause", "pause_hover", [this] {
         if (s_._arreter_operation) s_._arreter_operation();
     });
     stop->pack({{"side", "right"}, {"padx", 0}});
-    auto pause = bouton(texte_principal(lang, "btn_pause", "|| Pause"), "pause", "pause_hover", [this] {
+    auto pause = bouton(texts::texte(lang, "btn_pause"), "pause", "pause_hover", [this] {
         if (s_._basculer_pause_operation) s_._basculer_pause_operation();
     });
     pause->pack({{"side", "right"}, {"padx", List{0, 8}}});
-    auto undo = bouton(texte_principal(lang, "btn_undo", "\u21A9\uFE0F Annuler"), "danger", "danger",
+    auto undo = bouton(texts::texte(lang, "btn_undo"), "danger", "danger",
                        [this] { _ent_annuler_dernier(); });
     undo->pack({{"side", "right"}, {"padx", List{0, 8}}});
 
@@ -107,6 +98,8 @@ void BlocProgression::_ent_bloc_progression(const std::shared_ptr<W>& parent, co
     ent_btn_pause = pause;
     ent_btn_undo = undo;
 
+    // A block drawn after an operation shows what it did, as the action
+    // bar does, not a fresh "ready".
     _ent_sync_progression(s_.operation_en_cours && s_.operation_en_cours() ? 1 : 0);
 }
 
@@ -116,7 +109,7 @@ void BlocProgression::_ent_sync_progression(int tours) {
     bool en_cours = false;
     try {
         en_cours = s_.operation_en_cours && s_.operation_en_cours();
-        if (en_cours || tours != 0) {
+        {
             if (auto p = s_.progress ? s_.progress() : nullptr) barre->set(p->get());
             auto statut = ent_lbl_status.lock();
             auto source_statut = s_.lbl_status ? s_.lbl_status() : nullptr;
@@ -126,12 +119,22 @@ void BlocProgression::_ent_sync_progression(int tours) {
             if (pourcent && source_pourcent) pourcent->configure({{"text", source_pourcent->cget("text")}});
         }
         const std::string etat = en_cours ? "normal" : "disabled";
+        // A dead button looks dead: the disabled colour and a grey label,
+        // as the Undo button.
+        const services::Couleurs c = s_.palette ? s_.palette() : services::Couleurs{};
+        const toolkit::Value fond = couleur(c, en_cours ? "pause" : "disabled");
+        const toolkit::Value survol = couleur(c, en_cours ? "pause_hover" : "disabled");
+        const toolkit::Value encre_morte = couleur(c, "disabled_text");
         if (auto pause = ent_btn_pause.lock()) {
-            toolkit::Options o{{"state", etat}};
+            toolkit::Options o{{"state", etat}, {"fg_color", fond}, {"hover_color", survol},
+                               {"text_color_disabled", encre_morte}};
             if (auto source_pause = s_.btn_pause ? s_.btn_pause() : nullptr) o.emplace_back("text", source_pause->cget("text"));
             pause->configure(o);
         }
-        if (auto stop = ent_btn_stop.lock()) stop->configure({{"state", etat}});
+        if (auto stop = ent_btn_stop.lock()) {
+            stop->configure({{"state", etat}, {"fg_color", fond}, {"hover_color", survol},
+                             {"text_color_disabled", encre_morte}});
+        }
     } catch (...) {
         // A widget gone or refusing ends the chain, silently.
         return;

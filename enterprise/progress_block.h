@@ -48,10 +48,6 @@ struct SourceProgression {
     std::function<services::Couleurs()> palette;
 };
 
-// The text of `cle` in the main texts of `lang` (French when the language
-// has none), `defaut` when the key is missing.
-std::string texte_principal(texts::Language lang, const std::string& cle, const std::string& defaut);
-
 class BlocProgression {
 public:
     explicit BlocProgression(SourceProgression s);

@@ -7,9 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace quenza::operations {
+
+double PartBarre::sur_la_barre(double ratio) const {
+    const double r = std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 1.0);
+    return debut + (fin - debut) * r;
+}
 
 namespace {
 
@@ -18,20 +24,40 @@ double ratio_of(std::int64_t count, std::int64_t total, double si_zero) {
     return total == 0 ? si_zero : static_cast<double>(count) / static_cast<double>(total);
 }
 
-ProgressCallback count_total_phase(UiPoster poster, Language lang, std::string_view cle) {
-    return [poster = std::move(poster), lang, cle](std::int64_t count, std::int64_t total) {
+// A phase posts on its own share of the bar and never below what it posted
+// last: the scan's exact count and its collecting pass both report, and the
+// second starts again from 0.
+class PostePhase {
+public:
+    PostePhase(UiPoster poster, PartBarre part) : poster_(std::move(poster)), part_(part) {}
+    void operator()(double ratio, const std::string& message) {
+        const double r = std::max(part_.sur_la_barre(ratio), *dernier_);
+        *dernier_ = r;
+        poster_._poster_progression(r, message);
+    }
+
+private:
+    UiPoster poster_;
+    PartBarre part_;
+    // Shared by the copies of the callback the scan makes.
+    std::shared_ptr<double> dernier_ = std::make_shared<double>(0.0);
+};
+
+ProgressCallback count_total_phase(UiPoster poster, Language lang, std::string_view cle, PartBarre part) {
+    return [poste = PostePhase(std::move(poster), part), lang, cle](std::int64_t count, std::int64_t total) mutable {
         const std::string message = format_text(
             texts::texte(lang, cle), {{"count", _nombre_espace(count)}, {"total", _nombre_espace(total)}});
-        poster._poster_progression(ratio_of(count, total, 1.0), message);
+        poste(ratio_of(count, total, 1.0), message);
     };
 }
 
 ProgressCallback destination_phase(UiPoster poster, Language lang) {
-    return [poster = std::move(poster), lang](std::int64_t scanned, std::int64_t total) {
+    return [poste = PostePhase(std::move(poster), PART_DESTINATION), lang](std::int64_t scanned,
+                                                                         std::int64_t total) mutable {
         const std::string_view cle = total == 0 ? "status_counting_destination" : "status_indexing_destination";
         const std::string message = format_text(
             texts::texte(lang, cle), {{"count", _nombre_espace(scanned)}, {"total", _nombre_espace(total)}});
-        poster._poster_progression(ratio_of(scanned, total, 0.0), message);
+        poste(ratio_of(scanned, total, 0.0), message);
     };
 }
 
@@ -87,11 +113,11 @@ void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, co
 }
 
 ProgressCallback _progress_source(UiPoster poster, Language lang) {
-    return count_total_phase(std::move(poster), lang, "status_counting_source");
+    return count_total_phase(std::move(poster), lang, "status_counting_source", PART_SOURCE);
 }
 
 ProgressCallback _progress_dates(UiPoster poster, Language lang) {
-    return count_total_phase(std::move(poster), lang, "status_analyzing_files");
+    return count_total_phase(std::move(poster), lang, "status_analyzing_files", PART_DATES);
 }
 
 ProgressCallback _progress_destination(UiPoster poster, Language lang) {
@@ -99,7 +125,7 @@ ProgressCallback _progress_destination(UiPoster poster, Language lang) {
 }
 
 ProgressCallback _progress_count(UiPoster poster, Language lang) {
-    return count_total_phase(std::move(poster), lang, "status_counting_files");
+    return count_total_phase(std::move(poster), lang, "status_counting_files", PART_SOURCE);
 }
 
 ProgressCallback _progress_index(UiPoster poster, Language lang) {
@@ -112,7 +138,7 @@ void _poster_debut_simulation(const UiPoster& poster, Language lang) {
 }
 
 void _poster_debut_dates(const UiPoster& poster, Language lang, std::int64_t total) {
-    poster._poster_progression(0.0, format_text(texts::texte(lang, "status_analyzing_files"),
+    poster._poster_progression(PART_DATES.debut, format_text(texts::texte(lang, "status_analyzing_files"),
                                                 {{"count", "0"}, {"total", _nombre_espace(total)}}));
 }
 
@@ -155,7 +181,7 @@ void ProgressionFichiers::poster(double poids_fait, std::int64_t index) {
     }
     dernier_ratio_ = r;
     dernier_post_ = maintenant();
-    poster_._poster_progression(r, message_ ? message_(index) : std::string());
+    poster_._poster_progression(PART_FICHIERS.sur_la_barre(r), message_ ? message_(index) : std::string());
 }
 
 void ProgressionFichiers::fichier(double poids_avant, double poids_fichier, std::int64_t index) {
@@ -198,7 +224,7 @@ double _ratio_poids(double poids_fait, double poids_total) {
 
 std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total) {
     return format_text(texts::texte(lang, "status_simulating"),
-                       {{"index", std::to_string(index)}, {"total", std::to_string(total)}});
+                       {{"index", _nombre_espace(index)}, {"total", _nombre_espace(total)}});
 }
 
 std::string _message_tri(Language lang, std::int64_t index, std::int64_t total) {

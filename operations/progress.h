@@ -36,6 +36,20 @@ std::string _prefixe_utf8(const std::string& texte, std::size_t n);
 // the bar still moves.
 void _mettre_a_jour_progression(OperationUi& ui, bool en_pause, double ratio, const std::string& texte);
 
+// One operation has one bar that only goes forward: each of its phases
+// moves the bar across its own share, in the order the phases run (the scan,
+// the date pass, the destination, then the files, which take most of it).
+struct PartBarre {
+    double debut;
+    double fin;
+    // `ratio` (0 to 1 within the phase) as a place on the whole bar.
+    double sur_la_barre(double ratio) const;
+};
+inline constexpr PartBarre PART_SOURCE{0.0, 0.05};
+inline constexpr PartBarre PART_DATES{0.05, 0.15};
+inline constexpr PartBarre PART_DESTINATION{0.15, 0.25};
+inline constexpr PartBarre PART_FICHIERS{0.25, 1.0};
+
 // Phase callbacks of the simulation.
 ProgressCallback _progress_source(UiPoster poster, Language lang);
 ProgressCallback _progress_dates(UiPoster poster, Language lang);
@@ -46,7 +60,8 @@ ProgressCallback _progress_index(UiPoster poster, Language lang);
 
 // The simulation's first post, before the scan: 0 and "0 / 0".
 void _poster_debut_simulation(const UiPoster& poster, Language lang);
-// The sort's post between the scan and the date pass: 0 and "0 / total".
+// The sort's post between the scan and the date pass: the start of the
+// dates' share and "0 / total".
 void _poster_debut_dates(const UiPoster& poster, Language lang, std::int64_t total);
 
 // The per-file phase of a run, on its worker thread. The bar never goes
@@ -63,8 +78,8 @@ public:
 
     ProgressionFichiers(UiPoster poster, double poids_total, Message message, Horloge horloge = {});
 
-    // Posts the ratio of `poids_fait` with the text of file `index`, unless
-    // it is below the last ratio posted.
+    // Posts the ratio of `poids_fait`, on the files' share of the bar, with
+    // the text of file `index`, unless it is below the last ratio posted.
     void poster(double poids_fait, std::int64_t index);
     // The current file: the weight of the files before it, its own weight
     // (the most its read may add) and its index.
@@ -108,7 +123,7 @@ public:
 // last; the ratio is min(1, done / total) with a total of 0 read as 1.
 bool _poster_fichier(std::int64_t index, std::int64_t nombre);
 double _ratio_poids(double poids_fait, double poids_total);
-// "status_simulating" with plain numbers; "status_scanning_duplicates" spaced.
+// "status_simulating" and "status_scanning_duplicates", numbers spaced.
 std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total);
 std::string _message_tri(Language lang, std::int64_t index, std::int64_t total);
 

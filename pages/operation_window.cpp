@@ -1,5 +1,6 @@
 #include "pages/operation_window.h"
 
+#include "operations/progress.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
@@ -198,7 +199,10 @@ void FenetreOperation::_fin_traitement(const operations::ResultatOperation& r) {
     garde("diagnostic", [&] { boite_noire_fin("terminé"); });
     garde("télémétrie", [&] { telemetrie(r.is_simulation ? "simulation" : "tri", r.fichiers_valides); });
     repos_barre(1.0, "100 %");
-    std::string statut = r.is_simulation ? texts::texte(langue(), "sim_done") : texts::texte(langue(), "ready");
+    // Until the next operation starts, the bar and its line say what this
+    // one did.
+    std::string statut = format_text(texts::texte(langue(), r.is_simulation ? "status_sim_done" : "status_sort_done"),
+                                     {{"n", operations::_nombre_espace(r.fichiers_valides)}});
     const std::size_t nuage = run ? run->donnees().cloud_ignores.size() : 0;
     if (nuage > 0) {
         statut += "  ·  " + format_text(texts::_t42(langue(), "cloud_ignored"),

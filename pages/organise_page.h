@@ -278,6 +278,7 @@ private:
     void build_plan_and_reco(const Json& ui);
     void build_action_bar(const Json& t);
     SectionTitle titre_etape(const std::shared_ptr<toolkit::W>& parent, int number);
+    static void enrouler_si_trop_long(const SectionTitle& titre);
     std::shared_ptr<toolkit::KitButton> bouton_aide(const std::shared_ptr<toolkit::W>& parent,
                                                     std::function<void()> commande, const Json& t);
 

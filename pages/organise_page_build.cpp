@@ -6,7 +6,10 @@
 #include "texts/page_texts.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/drawing.h"
 #include "toolkit/entry.h"
+#include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
@@ -15,6 +18,10 @@
 #include "toolkit/toggle.h"
 #include "toolkit/variables.h"
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace quenza::pages {
@@ -34,6 +41,15 @@ using toolkit::Value;
 using toolkit::W;
 
 namespace {
+
+// A number of design pixels from a packing option, 0 for anything else.
+double pad_or_zero(const Value& v) {
+    try {
+        return v.is_none() ? 0.0 : toolkit::to_real(v);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
 
 // `options` with the look every check box of the page shares: accent
 // colours and a square box `cote` pixels wide.
@@ -69,7 +85,51 @@ SectionTitle OrganisePage::titre_etape(const std::shared_ptr<W>& parent, int num
     if (!fenetre_) {
         throw std::logic_error("la page Organiser se construit dans sa fenêtre");
     }
-    return fenetre_->section_title(parent, texte, number);
+    SectionTitle titre = fenetre_->section_title(parent, texte, number);
+    enrouler_si_trop_long(titre);
+    return titre;
+}
+
+// A step title longer than the room its row leaves it (between its badge and
+// its help button) wraps onto a second line instead of being cut; once the
+// row is wide enough again it goes back to one line.
+void OrganisePage::enrouler_si_trop_long(const SectionTitle& titre) {
+    std::weak_ptr<KitLabel> faible_label = titre.label;
+    std::weak_ptr<KitFrame> faible_rangee = titre._section_row;
+    auto ajuster = [faible_label, faible_rangee](const toolkit::Event&) {
+            auto label = faible_label.lock();
+            auto rangee = faible_rangee.lock();
+            if (!label || !rangee || !label->_alive || !label->qw() || !rangee->qw()) return;
+            // The row's width less what its other widgets ask for, their
+            // spacing and the title's own: the sizes, not the places, which
+            // the row has not settled yet when it is resized.
+            auto marges = [](const std::shared_ptr<W>& w) -> std::int64_t {
+                auto it = w->_gopt.find("padx");
+                if (it == w->_gopt.end()) return 0;
+                if (const auto* l = it->second.get_if<List>(); l && l->size() == 2) {
+                    return toolkit::S(pad_or_zero((*l)[0])) + toolkit::S(pad_or_zero((*l)[1]));
+                }
+                return 2 * toolkit::S(pad_or_zero(it->second));
+            };
+            std::int64_t reste = rangee->qw()->width() - marges(label);
+            for (const auto& w : rangee->winfo_children()) {
+                if (w == label || !w->_alive || !w->_managed) continue;
+                reste -= w->_req().w + marges(w);
+            }
+            const double place = static_cast<double>(reste);
+            const QFont f = toolkit::_qfont(label->cget("font"));
+            const QString texte = QString::fromStdString(label->cget("text").to_text());
+            const long long voulu =
+                place <= 0 || toolkit::_line_fits(f, texte, place) ? 0 : static_cast<long long>(place / toolkit::K);
+            const Value actuel = label->cget("wraplength");
+            if ((actuel.truthy() ? actuel.to_int() : 0) != voulu) {
+                label->configure({{"wraplength", voulu}, {"justify", "left"}});
+            }
+        };
+    // The row's width changes with the window, the label's with its text (a
+    // language switch).
+    titre._section_row->bind("<Configure>", ajuster, true);
+    titre.label->bind("<Configure>", ajuster, true);
 }
 
 std::shared_ptr<KitButton> OrganisePage::bouton_aide(const std::shared_ptr<W>& parent, std::function<void()> commande,
@@ -218,7 +278,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     auto row = mk<KitFrame>(col, {{"fg_color", "transparent"}});
     row->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     frame_action = row;
-    auto action_button = [&](const char* key, const char* mode, const char* text_colour, List padx) {
+    auto action_button = [&](const char* key, const char* mode, const char* text_colour, List) {
         auto b = mk<KitButton>(row,
                                {{"text", req(t, key)},
                                 {"command", Callback([this, m = std::string(mode)] {
@@ -231,11 +291,41 @@ void OrganisePage::build_steps_1_2(const Json& t) {
                                 {"corner_radius", 8},
                                 {"font", font(14, true)}},
                                Value(), 36);
-        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
         return b;
     };
-    btn_action_move = action_button("action_move", "move", "accent", pair(0, 3));
-    btn_action_copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
+    // The two choices share the row evenly, whatever their labels: packed
+    // side by side the first would take its whole label's width and leave
+    // the second what remains.
+    row->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "action"}});
+    row->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "action"}});
+    auto move = action_button("action_move", "move", "accent", pair(0, 3));
+    auto copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
+    move->grid({{"row", 0}, {"column", 0}, {"sticky", "ew"}, {"padx", pair(0, 3)}});
+    copy->grid({{"row", 0}, {"column", 1}, {"sticky", "ew"}, {"padx", pair(3, 0)}});
+    btn_action_move = move;
+    btn_action_copy = copy;
+    // A label too long for its half of the row takes two lines: both buttons
+    // grow to two lines' height together, and go back once one line fits.
+    std::weak_ptr<KitButton> weak_move = move, weak_copy = copy;
+    auto hauteur = [weak_move, weak_copy](const toolkit::Event&) {
+        auto m = weak_move.lock();
+        auto k = weak_copy.lock();
+        if (!m || !k || !m->_alive || !k->_alive) return;
+        bool une_ligne = true;
+        for (const auto& b : {m, k}) {
+            const QFont f = toolkit::_qfont(b->cget("font"));
+            if (!toolkit::_line_fits(f, QString::fromStdString(b->cget("text").to_text()), b->_text_rect().width())) {
+                une_ligne = false;
+            }
+        }
+        const double ligne = QFontMetricsF(toolkit::_qfont(m->cget("font"))).lineSpacing() / toolkit::K;
+        const int voulue = une_ligne ? 36 : std::max(36, static_cast<int>(std::ceil(2 * ligne)) + 10);
+        for (const auto& b : {m, k}) {
+            if (b->cget("height").to_int() != voulue) b->configure({{"height", voulue}});
+        }
+    };
+    move->bind("<Configure>", hauteur);
+    copy->bind("<Configure>", hauteur, true);
 }
 
 void OrganisePage::build_step_3(const Json& t) {
@@ -271,6 +361,27 @@ void OrganisePage::build_step_3(const Json& t) {
                       })}});
     menu->set(Value(m1));
     menu->pack({{"side", "right"}, {"padx", 2}});
+    // Side by side while both fit; in a column too narrow for the label and
+    // the whole choice, the choice goes under the label instead of being cut.
+    std::weak_ptr<KitLabel> weak_lbl = lbl;
+    std::weak_ptr<KitFrame> weak_row = month_row;
+    month_row->bind("<Configure>", [weak_lbl, weak_menu, weak_row](const toolkit::Event&) {
+        auto l = weak_lbl.lock();
+        auto m = weak_menu.lock();
+        auto r = weak_row.lock();
+        if (!l || !m || !r || !r->qw()) return;
+        const std::int64_t besoin = l->_req().w + m->_req().w + toolkit::S(8);
+        const bool empile = r->qw()->width() < besoin;
+        const bool deja = m->_gopt.count("side") && m->_gopt.at("side").to_text() == "top";
+        if (empile == deja) return;
+        if (empile) {
+            l->pack({{"side", "top"}, {"anchor", "w"}, {"padx", 2}});
+            m->pack({{"side", "top"}, {"anchor", "e"}, {"padx", 2}, {"pady", pair(4, 0)}});
+        } else {
+            l->pack({{"side", "left"}, {"padx", 2}, {"anchor", "center"}});
+            m->pack({{"side", "right"}, {"padx", 2}, {"pady", 0}, {"anchor", "center"}});
+        }
+    });
     opt_format_mois = menu;
 
     auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
@@ -288,9 +399,13 @@ void OrganisePage::build_step_3(const Json& t) {
                                 {"text_color", colour(c, "text")},
                                 {"font", font(14, true)}},
                                Value(), 28);
-        b->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", padx}});
+        // Evenly shared, as Move and Copy: packed, the first would leave
+        // the second only what its own label did not take.
+        b->grid({{"row", 0}, {"column", static_cast<long long>(sel_row->winfo_children().size()) - 1}, {"sticky", "ew"}, {"padx", padx}});
         return b;
     };
+    sel_row->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "selection"}});
+    sel_row->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "selection"}});
     btn_select_all_categories = sel_button("select_all_categories",
                                            &ControlCommands::_selectionner_toutes_categories, pair(0, 3));
     btn_deselect_all_categories = sel_button("deselect_all_categories",

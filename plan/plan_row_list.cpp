@@ -4,6 +4,8 @@
 #include "sorting/plan_templates.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
+#include "toolkit/drawing.h"
+#include "toolkit/fonts.h"
 #include "toolkit/entry.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -11,6 +13,9 @@
 #include "toolkit/toggle.h"
 #include "toolkit/variables.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
 #include <utility>
 
 namespace quenza::plan {
@@ -35,14 +40,34 @@ void LignesRegles::entetes(const std::shared_ptr<W>& entetes, const Json& textes
                                                     {"col_type", forme_.largeur_type},
                                                     {"col_year", forme_.largeur_case},
                                                     {"col_month", forme_.largeur_case}};
+    // Each header stands in a cell exactly as wide as its column, so a long
+    // header wraps inside it instead of pushing the next ones off their
+    // controls; the cells are two lines high only when a header needs it.
+    const Value font = police(12, "bold");
+    const QFont qfont = toolkit::_qfont(font);
+    const double ligne = QFontMetricsF(qfont).lineSpacing() / toolkit::K;
+    bool deux_lignes = false;
+    for (const auto& [cle, largeur] : colonnes) {
+        if (!toolkit::_line_fits(qfont, QString::fromStdString(texte(textes, cle)),
+                                 static_cast<double>(toolkit::S(largeur)))) {
+            deux_lignes = true;
+        }
+    }
+    const int hauteur = static_cast<int>(std::ceil((deux_lignes ? 2 : 1) * ligne)) + 4;
     bool premiere = true;
     for (const auto& [cle, largeur] : colonnes) {
-        W::make<KitLabel>(entetes, largeur, Value(),
-                          Options{{"text", texte(textes, cle)},
-                                  {"anchor", "w"},
-                                  {"font", police(12, "bold")},
-                                  {"text_color", couleur(c, "muted")}})
-            ->pack({{"side", "left"}, {"padx", premiere ? padx_premier : Value(List{0, 6})}});
+        auto cellule = W::make<KitFrame>(entetes, largeur, hauteur,
+                                         Options{{"fg_color", "transparent"}, {"corner_radius", 0}});
+        cellule->pack_propagate(false);
+        cellule->pack({{"side", "left"}, {"padx", premiere ? padx_premier : Value(List{0, 6})}});
+        W::make<KitLabel>(cellule, Options{{"text", texte(textes, cle)},
+                                           {"anchor", "w"},
+                                           {"justify", "left"},
+                                           {"padx", 0},
+                                           {"wraplength", largeur},
+                                           {"font", font},
+                                           {"text_color", couleur(c, "muted")}})
+            ->pack({{"fill", "both"}, {"expand", true}});
         premiere = false;
     }
 }

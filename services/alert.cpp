@@ -11,6 +11,7 @@
 #include "toolkit/scrollable.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quenza::services {
 
@@ -30,6 +31,12 @@ Value paire(const char* clair, const char* sombre) { return List{clair, sombre};
 Value couleur(const Couleurs& c, const std::string& nom) { return couleur_ou_repli(c, nom); }
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") { return police_poids(taille, poids); }
+
+// The alerts open or waiting, oldest first: only the first is shown.
+std::vector<std::weak_ptr<QUENZAAlert>>& file_alertes() {
+    static std::vector<std::weak_ptr<QUENZAAlert>> file;
+    return file;
+}
 
 }  // namespace
 
@@ -127,17 +134,10 @@ void QUENZAAlert::_after_create() {
     const bool long_ = message_long(message_);
     const bool avec_action = static_cast<bool>(action_command_);
     const auto [w, h] = taille_alerte(long_, avec_action);
+    largeur_ = w;
+    hauteur_ = h;
     geometry(std::to_string(w) + "x" + std::to_string(h));
     update_idletasks();
-    if (parent && parent->winfo_exists()) {
-        try {
-            const auto [x, y] = position_alerte(parent->winfo_rootx(), parent->winfo_rooty(), parent->winfo_width(),
-                                                parent->winfo_height(), w, h);
-            geometry(std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y));
-        } catch (const toolkit::KitError&) {
-            // A parent gone meanwhile: the first show places the dialog.
-        }
-    }
 
     bande_ = W::make<KitFrame>(self, 4, h, Options{{"corner_radius", 2}, {"fg_color", accent}});
     bande_->place({{"x", 0}, {"y", 0}});
@@ -215,8 +215,66 @@ void QUENZAAlert::_after_create() {
     bind("<Escape>", [faible](const toolkit::Event&) {
         if (auto d = faible.lock()) d->destroy();
     });
+    // Two alerts raised together would open at the same place, the second
+    // hiding the first: the later one waits until the earlier is closed.
+    auto& file = file_alertes();
+    file.erase(std::remove_if(file.begin(), file.end(),
+                              [](const std::weak_ptr<QUENZAAlert>& a) {
+                                  auto s = a.lock();
+                                  return !s || !s->_alive;
+                              }),
+               file.end());
+    file.push_back(self);
+    if (file.size() > 1) {
+        en_attente_ = true;
+        withdraw();
+        return;
+    }
+    montrer();
+}
+
+void QUENZAAlert::montrer() {
+    en_attente_ = false;
+    const auto parent = parent_.lock();
+    if (parent && parent->winfo_exists()) {
+        try {
+            const auto [x, y] = position_alerte(parent->winfo_rootx(), parent->winfo_rooty(), parent->winfo_width(),
+                                                parent->winfo_height(), largeur_, hauteur_);
+            geometry(std::to_string(largeur_) + "x" + std::to_string(hauteur_) + "+" + std::to_string(x) + "+" +
+                     std::to_string(y));
+        } catch (const toolkit::KitError&) {
+            // A parent gone meanwhile: the first show places the dialog.
+        }
+    }
+    deiconify();
     grab_set();
+    lift();
     focus_force();
+}
+
+void QUENZAAlert::_mark_dead() {
+    const bool etait_en_attente = en_attente_;
+    KitToplevel::_mark_dead();
+    auto& file = file_alertes();
+    file.erase(std::remove_if(file.begin(), file.end(),
+                              [this](const std::weak_ptr<QUENZAAlert>& a) {
+                                  auto s = a.lock();
+                                  return !s || !s->_alive || s.get() == this;
+                              }),
+               file.end());
+    if (etait_en_attente || file.empty()) return;
+    // The next alert shows once this one is gone, from the event loop: the
+    // closing click is not over yet.
+    std::weak_ptr<QUENZAAlert> suivante = file.front();
+    if (auto s = suivante.lock(); s && s->en_attente_) {
+        if (auto p = s->parent_.lock(); p && p->_alive) {
+            p->after(0, [suivante] {
+                if (auto a = suivante.lock(); a && a->_alive && a->en_attente_) a->montrer();
+            });
+        } else {
+            s->montrer();
+        }
+    }
 }
 
 }  // namespace quenza::services

@@ -76,7 +76,8 @@ class QUENZAAlert : public toolkit::KitToplevel {
 public:
     // Builds the dialog over `parent` and returns at once; the user's
     // choice comes back only through `action_command`, run after the
-    // dialog is gone.
+    // dialog is gone. Alerts raised while another is open wait their turn:
+    // each shows once every alert raised before it has been closed.
     static std::shared_ptr<QUENZAAlert> ouvrir(const std::shared_ptr<toolkit::W>& parent, const std::string& title,
                                                const std::string& message, const std::string& kind = "warning",
                                                std::function<void()> action_command = {},
@@ -93,8 +94,15 @@ public:
     std::shared_ptr<toolkit::W> bande_accent() const { return bande_; }
 
     void _after_create() override;
+    void _mark_dead() override;
+
+    // Whether the dialog waits, hidden, for an earlier one to close.
+    bool en_attente() const { return en_attente_; }
 
 private:
+    // Places the dialog over its parent, shows it and takes the input.
+    void montrer();
+
     std::weak_ptr<toolkit::W> parent_;
     std::string title_;
     std::string message_;
@@ -106,6 +114,9 @@ private:
     std::shared_ptr<toolkit::W> message_label_;
     std::shared_ptr<toolkit::W> zone_;
     std::shared_ptr<toolkit::W> bande_;
+    int largeur_ = 0;
+    int hauteur_ = 0;
+    bool en_attente_ = false;
 };
 
 }  // namespace quenza::services

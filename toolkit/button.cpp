@@ -5,6 +5,7 @@
 #include "toolkit/drawing.h"
 #include "toolkit/fonts.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -59,11 +60,6 @@ void KitButton::_on_opt(const std::string& key, const Value&) {
     }
 }
 
-std::pair<double, double> KitButton::_natural() {
-    Size t = _text_block(_qfont(cget("font")), option_text(cget("text")), 0);
-    return {static_cast<double>(t.w + S(24)), static_cast<double>(t.h + S(6))};
-}
-
 namespace {
 
 std::string lower_anchor(const Value& v) {
@@ -77,7 +73,50 @@ std::string lower_anchor(const Value& v) {
 
 std::int64_t int_or_zero(const Value& v) { return v.truthy() ? v.to_int() : 0; }
 
+bool side_anchor(const std::string& anchor) {
+    return anchor == "w" || anchor == "nw" || anchor == "sw" || anchor == "e" || anchor == "ne" || anchor == "se";
+}
+
+// Room kept between the body's side and a text anchored to that side.
+double side_inset(const Value& radius) {
+    return static_cast<double>(S(static_cast<double>(std::max<std::int64_t>(int_or_zero(radius), 10) + 4)));
+}
+
 }  // namespace
+
+std::pair<double, double> KitButton::_natural() {
+    Size t = _text_block(_qfont(cget("font")), option_text(cget("text")), 0);
+    // A text anchored to a side keeps its inset on both sides, so its own
+    // width asks for room it will really get.
+    const double margin = side_anchor(lower_anchor(cget("anchor")))
+                              ? std::max(2 * side_inset(cget("corner_radius")), static_cast<double>(S(24)))
+                              : static_cast<double>(S(24));
+    return {static_cast<double>(t.w) + margin, static_cast<double>(t.h + S(6))};
+}
+
+QRectF KitButton::_text_rect() const {
+    QWidget* q = qw();
+    if (!q) return {};
+    const double w = q->width();
+    const double h = q->height();
+    if (side_anchor(lower_anchor(cget("anchor")))) {
+        const double inset = side_inset(cget("corner_radius"));
+        return QRectF(inset, 0, std::max(w - 2 * inset, 0.0), h);
+    }
+    const double s4 = static_cast<double>(S(4));
+    return QRectF(s4, 0, std::max(w - 2 * s4, 0.0), h);
+}
+
+FittedText KitButton::_shown() {
+    const QString text = QString::fromStdString(option_text(cget("text")));
+    if (text.isEmpty() || !qw()) return FittedText{{text}, true};
+    const QFont font = _qfont(cget("font"));
+    const QRectF room = _text_rect();
+    if (text.contains(QLatin1Char('\n'))) return _fit_each_line(font, text, room.width());
+    const double line = QFontMetricsF(font).lineSpacing();
+    const int lines = room.height() >= 2 * line + static_cast<double>(S(4)) ? 2 : 1;
+    return _fit_text(font, text, room.width(), lines);
+}
 
 void KitButton::paintEvent(QPaintEvent*) {
     QWidget* q = qw();
@@ -99,29 +138,24 @@ void KitButton::paintEvent(QPaintEvent*) {
     } else {
         _draw_box(p, w, h, radius.truthy() ? to_real(radius) : 0.0, body, static_cast<double>(bw), bc);
     }
-    const std::string text = option_text(cget("text"));
-    if (text.empty()) {
+    const std::string full = option_text(cget("text"));
+    if (full.empty()) {
         return;
     }
+    const FittedText fitted = _shown();
+    _note_shortened(*this, QString::fromStdString(full), fitted.whole);
     p.setFont(_qfont(cget("font")));
     p.setRenderHint(TAA, true);
     p.setPen(_qc(disabled ? cget("text_color_disabled") : cget("text_color")).value_or(QColor("#FFFFFF")));
-    const double inset = static_cast<double>(S(static_cast<double>(std::max<std::int64_t>(int_or_zero(radius), 10) + 4)));
-    QRectF rect;
-    int flags = 0;
+    const QRectF rect = _text_rect();
+    int flags = AL_HCENTER | AL_VCENTER;
     if (anchor == "w" || anchor == "nw" || anchor == "sw") {
         flags = AL_LEFT | AL_VCENTER;
-        rect = QRectF(inset, 0, std::max(w - 2 * inset, 0.0), h);
     } else if (anchor == "e" || anchor == "ne" || anchor == "se") {
         flags = AL_RIGHT | AL_VCENTER;
-        rect = QRectF(inset, 0, std::max(w - 2 * inset, 0.0), h);
-    } else {
-        const double s4 = static_cast<double>(S(4));
-        flags = AL_HCENTER | AL_VCENTER;
-        rect = QRectF(s4, 0, std::max(w - 2 * s4, 0.0), h);
     }
     p.setClipRect(QRectF(0, 0, w, h));
-    p.drawText(rect, flags, QString::fromStdString(text));
+    p.drawText(rect, flags, fitted.joined());
 }
 
 void KitButton::enterEvent(QEnterEvent* e) {

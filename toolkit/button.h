@@ -4,6 +4,7 @@
 // pointer is over it, that runs its command when a left click completes on
 // it or when code calls invoke. It never takes keyboard focus.
 
+#include "toolkit/drawing.h"
 #include "toolkit/widget.h"
 
 namespace quenza::toolkit {
@@ -31,6 +32,11 @@ public:
     void _sync_cursor();
     void _on_opt(const std::string& key, const Value& value) override;
     std::pair<double, double> _natural() override;
+    // The box the text is drawn in, real pixels, and the lines drawn there
+    // at the present size: one line when it fits, else two when the button
+    // is high enough for them, the last ending on a whole word and "…".
+    QRectF _text_rect() const;
+    FittedText _shown();
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;

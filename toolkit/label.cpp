@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace quenza::toolkit {
 
@@ -57,19 +58,63 @@ const WidgetClass& KitLabel::klass() {
 KitLabel::KitLabel(const std::shared_ptr<W>& master, const Value& width, const Value& height, const Options& options)
     : W(master, klass(), width, height, options) {}
 
+double KitLabel::_wrap_width() const {
+    const double wrap = static_cast<double>(S(design_or_zero(cget("wraplength"))));
+    QWidget* q = qw();
+    if (wrap <= 0 || !q || !_managed || q->width() <= 1) {
+        return wrap;
+    }
+    // A label given less than its wrap length wraps in the room it has:
+    // its lines stay inside it and it asks for the height they need.
+    const double room = std::floor(_text_room() - 4);
+    return room > 0 ? std::min(wrap, room) : wrap;
+}
+
 Size KitLabel::_block() {
     if (KitImage* img = shown_image(*this)) {
         return {S(img->_size.first), S(img->_size.second)};
     }
-    return _text_block(_qfont(cget("font")), label_text(cget("text")),
-                       static_cast<double>(S(design_or_zero(cget("wraplength")))));
+    return _text_block(_qfont(cget("font")), label_text(cget("text")), _wrap_width());
+}
+
+void KitLabel::resizeEvent(QResizeEvent* e) {
+    W::resizeEvent(e);
+    const double wrap = _wrap_width();
+    if (design_or_zero(cget("wraplength")) > 0 && wrap != _wrapped_at) {
+        _wrapped_at = wrap;
+        _invalidate();
+    }
 }
 
 std::pair<double, double> KitLabel::_natural() {
     Size b = _block();
+    // The width asked for is the text's at its own wrap length, whatever the
+    // label got last time: only the height follows the room it was given,
+    // so a label squeezed once widens again when there is room.
+    if (!shown_image(*this) && design_or_zero(cget("wraplength")) > 0) {
+        b.w = _text_block(_qfont(cget("font")), label_text(cget("text")),
+                          static_cast<double>(S(design_or_zero(cget("wraplength")))))
+                  .w;
+    }
     const auto padx = S(design_or_zero(cget("padx")));
     const auto pady = S(design_or_zero(cget("pady")));
     return {static_cast<double>(b.w + 2 * padx), static_cast<double>(b.h + 2 * pady)};
+}
+
+double KitLabel::_text_room() const {
+    QWidget* q = qw();
+    if (!q) return 0.0;
+    const double padx = static_cast<double>(S(design_or_zero(cget("padx"))));
+    return std::max(q->width() - 2 * padx, 0.0);
+}
+
+FittedText KitLabel::_shown() {
+    const QString text = QString::fromStdString(label_text(cget("text")));
+    const double wrap = static_cast<double>(S(design_or_zero(cget("wraplength"))));
+    if (text.isEmpty() || shown_image(*this) || wrap != 0 || !qw()) {
+        return FittedText{{text}, true};
+    }
+    return _fit_each_line(_qfont(cget("font")), text, _text_room());
 }
 
 void KitLabel::paintEvent(QPaintEvent*) {
@@ -104,21 +149,29 @@ void KitLabel::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    const std::string text = label_text(cget("text"));
-    if (text.empty()) {
+    const std::string full = label_text(cget("text"));
+    if (full.empty()) {
         return;
     }
+    const FittedText fitted = _shown();
+    _note_shortened(*this, QString::fromStdString(full), fitted.whole);
+    const std::string text = fitted.joined().toStdString();
     const QFont font = _qfont(cget("font"));
     p.setFont(font);
     p.setPen(_qc(cget("text_color")).value_or(QColor("#000000")));
     p.setRenderHint(TAA, true);
-    const double wrap = static_cast<double>(S(design_or_zero(cget("wraplength"))));
+    const double wrap = _wrap_width();
     Size block = _text_block(font, text, wrap);
     double bw = static_cast<double>(block.w);
     if (wrap != 0) {
         bw = std::min(bw, std::max(inner_w, wrap));
     }
-    const double rw = bw + 4;
+    double rw = bw + 4;
+    // Lines fitted to the room are drawn inside it, never pushed past its
+    // left edge by the measuring margin.
+    if (wrap == 0 && rw > inner_w) {
+        rw = inner_w;
+    }
     const double bh = static_cast<double>(block.h);
     const double x = padx + (inner_w - rw) * a.fx;
     const double y = pady + (inner_h - bh) * a.fy;

@@ -129,6 +129,19 @@ std::pair<double, double> KitOptionMenu::_natural() {
     return {static_cast<double>(widest + S(44)), static_cast<double>(_text_block(font, "Ag").h + S(8))};
 }
 
+double KitOptionMenu::_text_room() const {
+    QWidget* q = qw();
+    if (!q) return 0.0;
+    const auto aw = static_cast<double>(std::min<std::int64_t>(q->height() + S(8), S(30)));
+    return std::max(q->width() - aw - static_cast<double>(S(14)), 0.0);
+}
+
+FittedText KitOptionMenu::_shown() {
+    const QString t = QString::fromStdString(_current);
+    if (t.isEmpty() || !qw()) return FittedText{{t}, true};
+    return _fit_each_line(_qfont(cget("font")), t, _text_room());
+}
+
 void KitOptionMenu::paintEvent(QPaintEvent*) {
     QWidget* q = qw();
     if (!q) {
@@ -153,8 +166,10 @@ void KitOptionMenu::paintEvent(QPaintEvent*) {
     p.setRenderHint(TAA, true);
     p.setPen(text);
     p.setClipRect(QRectF(0, 0, std::max(w - aw, 0.0), h));
+    const FittedText shown = _shown();
+    _note_shortened(*this, QString::fromStdString(_current), shown.whole);
     p.drawText(QRectF(static_cast<double>(S(10)), 0, std::max(w - aw - static_cast<double>(S(14)), 0.0), h),
-               AL_LEFT | AL_VCENTER, QString::fromStdString(_current));
+               AL_LEFT | AL_VCENTER, shown.joined());
     p.setClipping(false);
     p.setRenderHint(AA, true);
     const double k = K;

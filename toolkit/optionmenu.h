@@ -7,6 +7,7 @@
 // get() gives the choice). The pop-up is built at each opening, does not
 // block the caller, and is released once it closes or its widget goes.
 
+#include "toolkit/drawing.h"
 #include "toolkit/widget.h"
 
 #include <QPointer>
@@ -34,6 +35,10 @@ public:
     void _var_changed();
     void _on_opt(const std::string& key, const Value& value) override;
     std::pair<double, double> _natural() override;
+    // The room of the shown value left of the arrow, and the value as shown
+    // there: one too long ends on a whole word and "…".
+    double _text_room() const;
+    FittedText _shown();
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;

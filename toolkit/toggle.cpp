@@ -7,10 +7,12 @@
 #include "toolkit/variables.h"
 
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quenza::toolkit {
 
@@ -166,13 +168,52 @@ KitCheckBox::KitCheckBox(const std::shared_ptr<W>& master, const Value& width, c
                          const Options& options)
     : Toggle(master, klass(), width, height, options) {}
 
+int KitCheckBox::_lines_needed() {
+    const QString t = QString::fromStdString(option_text(cget("text")));
+    QWidget* q = qw();
+    if (t.isEmpty() || !q || !_managed || q->width() <= 1) return 1;
+    const QFont font = _qfont(cget("font"));
+    const double room = _text_room();
+    if (room <= 0 || _line_fits(font, t, room)) return 1;
+    // Given less than its text's width, the text wraps: up to three lines.
+    return static_cast<int>(_fit_text(font, t, room, 3).lines.size());
+}
+
 std::pair<double, double> KitCheckBox::_natural() {
     const std::string t = option_text(cget("text"));
-    Size text = _text_block(_qfont(cget("font")), t);
+    const QFont font = _qfont(cget("font"));
+    Size text = _text_block(font, t);
     const auto bw = S(to_real(cget("checkbox_width")));
     const auto bh = S(to_real(cget("checkbox_height")));
     const auto width = t.empty() ? bw : bw + S(6) + text.w;
-    return {static_cast<double>(width), static_cast<double>(std::max(bh, text.h))};
+    _wrapped_lines = _lines_needed();
+    const double lines_h = _wrapped_lines > 1
+                               ? std::ceil(_wrapped_lines * QFontMetricsF(font).lineSpacing()) + 2
+                               : static_cast<double>(text.h);
+    return {static_cast<double>(width), std::max(static_cast<double>(bh), lines_h)};
+}
+
+void KitCheckBox::resizeEvent(QResizeEvent* e) {
+    Toggle::resizeEvent(e);
+    if (_lines_needed() != _wrapped_lines) _invalidate();
+}
+
+double KitCheckBox::_text_room() const {
+    QWidget* q = qw();
+    if (!q) return 0.0;
+    const double bw = static_cast<double>(S(to_real(cget("checkbox_width"))));
+    return std::max(q->width() - bw - static_cast<double>(S(6)), 0.0);
+}
+
+FittedText KitCheckBox::_shown() {
+    const QString t = QString::fromStdString(option_text(cget("text")));
+    QWidget* q = qw();
+    if (t.isEmpty() || !q) return FittedText{{t}, true};
+    const QFont font = _qfont(cget("font"));
+    if (t.contains(QLatin1Char('\n'))) return _fit_each_line(font, t, _text_room());
+    const double line = QFontMetricsF(font).lineSpacing();
+    const int lines = std::clamp(static_cast<int>(q->height() / line), 1, 3);
+    return _fit_text(font, t, _text_room(), lines);
 }
 
 void KitCheckBox::paintEvent(QPaintEvent*) {
@@ -218,8 +259,10 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
     p.setFont(_qfont(cget("font")));
     p.setRenderHint(TAA, true);
     p.setPen(_qc(disabled ? cget("text_color_disabled") : cget("text_color")).value_or(QColor("#000000")));
+    const FittedText fitted = _shown();
+    _note_shortened(*this, QString::fromStdString(t), fitted.whole);
     const double gap = static_cast<double>(S(6));
-    p.drawText(QRectF(bw + gap, 0, std::max(w - bw - gap, 0.0), h), AL_LEFT | AL_VCENTER, QString::fromStdString(t));
+    p.drawText(QRectF(bw + gap, 0, std::max(w - bw - gap, 0.0), h), AL_LEFT | AL_VCENTER, fitted.joined());
 }
 
 // ---------------------------------------------------------------- KitSwitch

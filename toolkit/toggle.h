@@ -6,6 +6,7 @@
 // in both directions. select, deselect and changes of the variable never
 // run the command. It never takes keyboard focus.
 
+#include "toolkit/drawing.h"
 #include "toolkit/widget.h"
 
 namespace quenza::toolkit {
@@ -57,7 +58,16 @@ public:
         : KitCheckBox(master, Value(), Value(), options) {}
 
     std::pair<double, double> _natural() override;
+    // The text's room right of the box and what it shows there: a text
+    // wider than the room ends on a whole word and "…".
+    double _text_room() const;
+    FittedText _shown();
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+    // Lines the text takes at the present width; the height asks for them.
+    int _lines_needed();
+    int _wrapped_lines = 1;
 };
 
 class KitSwitch : public Toggle {

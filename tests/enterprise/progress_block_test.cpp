@@ -6,12 +6,19 @@
 #include "toolkit/progressbar.h"
 #include "workspace_fixture.h"
 
+#include "texts/texts.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace quenza::enterprise {
 namespace {
 
 using namespace test_support;
+namespace fs = std::filesystem;
 
 class ProgressBlock : public WorkspaceTest {
 protected:
@@ -40,11 +47,22 @@ protected:
         s._annuler_dernier_tri = [this] { journal_->push_back("undo"); };
         s.after = [this](int ms, std::function<void()> f) { hote_->after(ms, std::move(f)); };
         s.lang = [this] { return lang_; };
-        s.palette = [this] { return hote_->_palette(); };
+        s.palette = [this] { return palette(); };
         bloc_ = std::make_unique<BlocProgression>(std::move(s));
     }
 
-    void construire() { bloc_->_ent_bloc_progression(page_frame_, hote_->_palette()); }
+    // The host's colours with those of the block's buttons, as the
+    // application's palette has them.
+    services::Couleurs palette() const {
+        services::Couleurs c = hote_->_palette();
+        const auto paire = [](const char* a, const char* b) { return toolkit::Value(toolkit::List{a, b}); };
+        c["pause"] = paire("#FCA5A5", "#E98D8D");
+        c["pause_hover"] = paire("#F28E8E", "#D97878");
+        c["disabled"] = paire("#E5E7EB", "#4A4760");
+        c["disabled_text"] = paire("#667085", "#D1D9E6");
+        return c;
+    }
+    void construire() { bloc_->_ent_bloc_progression(page_frame_, palette()); }
     // Runs the 200 ms timers once: one step of every chain. Returns how
     // many passes ran.
     int pas() {
@@ -84,7 +102,7 @@ TEST_F(ProgressBlock, BuiltAtRestItReadsReadyStartsNoTimerAndFollowsTheUndoButto
         EXPECT_EQ(bloc_->ent_btn_stop.lock()->cget("text").to_text(), "\u23F9 Stop");
         EXPECT_EQ(etat(bloc_->ent_btn_undo), annulable ? "normal" : "disabled");
         EXPECT_EQ(couleur_de(bloc_->ent_btn_undo.lock(), "fg_color"),
-                  couleur(hote_->_palette(), annulable ? "danger" : "disabled").to_text());
+                  couleur(palette(), annulable ? "danger" : "disabled").to_text());
         EXPECT_TRUE(hote_->timers.empty()) << "no chain at rest";
     }
     // Undo, Pause, Stop from left to right at the row's right end.
@@ -97,9 +115,50 @@ TEST_F(ProgressBlock, BuiltAtRestItReadsReadyStartsNoTimerAndFollowsTheUndoButto
 
 TEST_F(ProgressBlock, TheFrenchBlockReadsTheFrenchTexts) {
     lang_ = texts::FR;
+    status_->configure({{"text", "Prêt à faire le tri !"}});
+    pause_->configure({{"text", "|| Pause"}});
     construire();
     EXPECT_EQ(texte(bloc_->ent_lbl_status), "Prêt à faire le tri !");
     EXPECT_EQ(bloc_->ent_btn_undo.lock()->cget("text").to_text(), "\u21A9\uFE0F Annuler");
+    EXPECT_EQ(bloc_->ent_btn_stop.lock()->cget("text").to_text(), texts::texte(texts::FR, "btn_stop"));
+}
+
+// A page drawn again after a sort (the page is rebuilt often) says what the
+// sort did, as the action bar does, until the next operation starts; its
+// Pause and Stop look dead at rest and live while an operation runs.
+TEST_F(ProgressBlock, DrawnAfterASortItSaysWhatWasDoneAndItsDeadButtonsLookDead) {
+    lang_ = texts::FR;
+    progress_->set(1.0);
+    const std::string fait = "✅ Tri terminé — fichiers rangés : 6";
+    status_->configure({{"text", fait}});
+    percent_->configure({{"text", "100 %"}});
+    undo_->configure({{"state", "normal"}});
+    hote_->root->deiconify();
+    hote_->root->geometry(toolkit::Value("1100x300"));
+    page_frame_->pack({{"fill", "both"}, {"expand", true}});
+    construire();
+    EXPECT_EQ(texte(bloc_->ent_lbl_status), fait);
+    EXPECT_EQ(texte(bloc_->ent_lbl_percent), "100 %");
+    EXPECT_DOUBLE_EQ(bloc_->ent_progress.lock()->get(), 1.0);
+    const auto c = palette();
+    for (const auto& b : {bloc_->ent_btn_pause, bloc_->ent_btn_stop}) {
+        EXPECT_EQ(etat(b), "disabled");
+        EXPECT_EQ(couleur_de(b.lock(), "fg_color"), couleur(c, "disabled").to_text());
+        EXPECT_EQ(couleur_de(b.lock(), "text_color_disabled"), couleur(c, "disabled_text").to_text());
+    }
+    for (int k = 0; k < 4; ++k) {
+        hote_->root->update_idletasks();
+        tour();
+    }
+    const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "progress_block_after_sort.png";
+    hote_->root->qw()->grab().save(QString::fromStdString(out.string()));
+
+    en_cours_ = true;
+    bloc_->_ent_sync_progression(0);
+    for (const auto& b : {bloc_->ent_btn_pause, bloc_->ent_btn_stop}) {
+        EXPECT_EQ(etat(b), "normal");
+        EXPECT_EQ(couleur_de(b.lock(), "fg_color"), couleur(c, "pause").to_text());
+    }
 }
 
 TEST_F(ProgressBlock, DuringAnOperationItCopiesTheActionBarEvery200msAndOnePassAfterTheEnd) {

@@ -48,9 +48,9 @@ TEST(ProgressionFichiers, NeverPostsBelowTheLastRatio) {
     b.p.poster(400, 400);
     const auto postes = b.postes();
     ASSERT_EQ(postes.size(), 3u);
-    EXPECT_DOUBLE_EQ(postes[0].ratio, 0.3);
+    EXPECT_DOUBLE_EQ(postes[0].ratio, ops::PART_FICHIERS.sur_la_barre(0.3));
     EXPECT_EQ(postes[1].texte, "fichier 300");
-    EXPECT_DOUBLE_EQ(postes[2].ratio, 0.4);
+    EXPECT_DOUBLE_EQ(postes[2].ratio, ops::PART_FICHIERS.sur_la_barre(0.4));
 }
 
 TEST(ProgressionFichiers, ALongReadMovesTheBarUpToTheFilesWeight) {
@@ -69,9 +69,9 @@ TEST(ProgressionFichiers, ALongReadMovesTheBarUpToTheFilesWeight) {
     b.p.octets_lus(5000);  // more than the file weighs: capped at its weight
     const auto postes = b.postes();
     ASSERT_EQ(postes.size(), 2u);
-    EXPECT_DOUBLE_EQ(postes[0].ratio, 0.22);
+    EXPECT_DOUBLE_EQ(postes[0].ratio, ops::PART_FICHIERS.sur_la_barre(0.22));
     EXPECT_EQ(postes[0].texte, "fichier 101");
-    EXPECT_DOUBLE_EQ(postes[1].ratio, 0.4);
+    EXPECT_DOUBLE_EQ(postes[1].ratio, ops::PART_FICHIERS.sur_la_barre(0.4));
     // The next file's post, counting this one whole, is not below.
     b.p.poster(400, 102);
     EXPECT_EQ(b.postes().size(), 1u);
@@ -104,9 +104,9 @@ TEST(ProgressionFichiers, TheCountingCheckpointTellsTheBlocksReadAndKeepsTheRuns
     EXPECT_FALSE(cp());  // a stop still reaches the hasher
     const auto postes = b.postes();
     ASSERT_EQ(postes.size(), 3u);
-    EXPECT_DOUBLE_EQ(postes[0].ratio, 0.01);
-    EXPECT_DOUBLE_EQ(postes[1].ratio, 0.02);
-    EXPECT_DOUBLE_EQ(postes[2].ratio, 0.03);
+    EXPECT_DOUBLE_EQ(postes[0].ratio, ops::PART_FICHIERS.sur_la_barre(0.01));
+    EXPECT_DOUBLE_EQ(postes[1].ratio, ops::PART_FICHIERS.sur_la_barre(0.02));
+    EXPECT_DOUBLE_EQ(postes[2].ratio, ops::PART_FICHIERS.sur_la_barre(0.03));
     // Without a checkpoint of the run the blocks are still counted.
     const auto libre = p.compter_blocs({});
     EXPECT_TRUE(libre());

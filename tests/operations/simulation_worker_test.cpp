@@ -61,7 +61,7 @@ TEST(SimulationWorker, PredictsTheSortAndTouchesNothing) {
         EXPECT_EQ(sim.resultat->repartition.total(), static_cast<std::int64_t>(sim.resultat->details->liste.size()));
 
         ASSERT_FALSE(sim.progress.empty());
-        EXPECT_EQ(sim.progress.back().second, "🔍 Simulation : 8/8...");
+        EXPECT_EQ(sim.progress.back().second, "🔍 Simulation : 8 / 8...");
         EXPECT_LE(sim.progress.back().first, 1.0);
     }
 }
@@ -116,6 +116,31 @@ TEST(SimulationWorker, StopEndsWithTheStoppedSimulation) {
     EXPECT_EQ(ends.arret_id, std::nullopt);
     EXPECT_EQ(tree(t.dir.path()), before);
     EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
+
+// One operation, one bar: from the first post of a simulation, then of a
+// sort, to the last, the bar never goes back, whichever phase posts. The
+// phases run on their own shares of it in turn.
+TEST(ProgressOfTheFiles, ASimulationThenASortNeverShowTheBarGoingBack) {
+    SortTree t;
+    for (const auto& [name, worker] : {std::pair<const char*, Worker>{"simulation", ops::_worker_simulation},
+                                       std::pair<const char*, Worker>{"sort", ops::_worker_tri}}) {
+        SCOPED_TRACE(name);
+        const Ends ends = run_worker(worker, t, true);
+        ASSERT_TRUE(ends.resultat);
+        ASSERT_GE(ends.progress.size(), 3u);
+        for (std::size_t i = 1; i < ends.progress.size(); ++i) {
+            EXPECT_GE(ends.progress[i].first, ends.progress[i - 1].first)
+                << "\"" << ends.progress[i - 1].second << "\" then \"" << ends.progress[i].second << "\"";
+        }
+        // The files take the last and largest share; the end handler fills it.
+        EXPECT_GT(ends.progress.back().first, ops::PART_FICHIERS.debut);
+        EXPECT_LE(ends.progress.back().first, 1.0);
+        // The counting phase ends well before the bar is full.
+        for (const auto& [ratio, texte] : ends.progress) {
+            if (texte.find("🔎") != std::string::npos) EXPECT_LE(ratio, ops::PART_SOURCE.fin) << texte;
+        }
+    }
 }
 
 // Two large copies, each read in full for its hash: while one is read the

@@ -254,26 +254,26 @@ const quenza::texts::Language french{};
 
 TEST(PhaseCallbacks, RatiosAndMessages) {
     auto dest = call_phase(&ops::_progress_destination, french, 120, 0);
-    EXPECT_DOUBLE_EQ(dest.ratio, 0.0);
+    EXPECT_DOUBLE_EQ(dest.ratio, ops::PART_DESTINATION.debut);
     EXPECT_EQ(dest.texte, "🔍 Comptage du dossier de destination : 120 fichiers...");
 
     auto index = call_phase(&ops::_progress_index, french, 1234567, 2000000);
-    EXPECT_DOUBLE_EQ(index.ratio, 1234567.0 / 2000000.0);
+    EXPECT_DOUBLE_EQ(index.ratio, ops::PART_DESTINATION.sur_la_barre(1234567.0 / 2000000.0));
     EXPECT_EQ(index.texte, "🔍 Analyse du dossier de destination : 1 234 567 fichiers...");
 
     auto source = call_phase(&ops::_progress_source, french, 0, 0);
-    EXPECT_DOUBLE_EQ(source.ratio, 1.0);
+    EXPECT_DOUBLE_EQ(source.ratio, ops::PART_SOURCE.fin);
     EXPECT_EQ(source.texte, "🔎 Comptage des fichiers : 0 / 0...");
 
     auto count = call_phase(&ops::_progress_count, french, 0, 0);
-    EXPECT_DOUBLE_EQ(count.ratio, 1.0);
+    EXPECT_DOUBLE_EQ(count.ratio, ops::PART_SOURCE.fin);
     EXPECT_EQ(count.texte, "🔎 0 fichiers analysés...");
 
     auto dates = call_phase(&ops::_progress_dates, french, 1234567, 2469134);
-    EXPECT_DOUBLE_EQ(dates.ratio, 0.5);
+    EXPECT_DOUBLE_EQ(dates.ratio, ops::PART_DATES.sur_la_barre(0.5));
     EXPECT_EQ(dates.texte, "🔍 Analyse du dossier source : 1 234 567 / 2 469 134...");
 
-    EXPECT_EQ(ops::_message_simulation(french, 1500, 20000), "🔍 Simulation : 1500/20000...");
+    EXPECT_EQ(ops::_message_simulation(french, 1500, 20000), "🔍 Simulation : 1 500 / 20 000...");
     EXPECT_EQ(ops::_message_tri(french, 1500, 20000), "🔄 Tri en cours : 1 500 / 20 000...");
 }
 

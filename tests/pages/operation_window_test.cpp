@@ -256,7 +256,8 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     gate.set();
     pump_until_idle();
 
-    EXPECT_EQ(txt(status), "🔍 Simulation terminée");
+    // Until the next operation, the line says what this one did.
+    EXPECT_EQ(txt(status), "🔍 Simulation terminée — fichiers analysés : 4");
     EXPECT_EQ(txt(pct), "100 %");
     EXPECT_DOUBLE_EQ(bar->get(), 1.0);
     EXPECT_EQ(txt(lancer, "state"), "normal");
@@ -304,7 +305,8 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     demarrer(false, tri());
     gate.set();
     pump_until_idle();
-    EXPECT_EQ(txt(status), "Prêt à faire le tri !");
+    EXPECT_EQ(txt(status), "✅ Tri terminé — fichiers rangés : 4");
+    EXPECT_DOUBLE_EQ(bar->get(), 1.0);
     resumes = fenetres<SummaryWindow>();
     ASSERT_EQ(resumes.size(), 1u);
     auto resume = resumes[0];

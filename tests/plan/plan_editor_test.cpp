@@ -1,6 +1,8 @@
 #include "plan/plan_editor.h"
 
 #include "plan_fixture.h"
+#include "plan/plan_look.h"
+#include "sorting/plan_texts.h"
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
 #include "sorting/plan_templates.h"
@@ -91,6 +93,28 @@ void clic(toolkit::W& w) {
     QMouseEvent lache(QEvent::MouseButtonRelease, pos, w.qw()->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(w.qw(), &lache);
+}
+
+// Each column header stands over its control: the header's centre lies
+// within the span its control covers in the rule row, both read in `ref`.
+void entetes_sur_leurs_colonnes(const std::shared_ptr<toolkit::W>& ref, const PlanRuleRow& row, const Json& textes,
+                                const std::string& langue) {
+    const std::pair<const char*, std::shared_ptr<toolkit::W>> colonnes[] = {
+        {"col_folder", row.dossier}, {"col_words", row.mots}, {"col_type", row.menu_type},
+        {"col_year", row.chk_annee}, {"col_month", row.chk_mois}};
+    for (const auto& [cle, controle] : colonnes) {
+        const std::string t = texte(textes, cle);
+        auto entete = trouver<toolkit::KitLabel>(ref, t);
+        ASSERT_TRUE(entete && controle) << langue << " " << cle;
+        QWidget* q = entete->qw();
+        QWidget* c = controle->qw();
+        const int centre = q->mapTo(ref->qw(), QPoint(q->width() / 2, 0)).x();
+        const int gauche = c->mapTo(ref->qw(), QPoint(0, 0)).x();
+        EXPECT_GE(centre, gauche) << langue << " \"" << t << "\" left of its control";
+        EXPECT_LE(centre, gauche + c->width()) << langue << " \"" << t << "\" right of its control";
+        // The header stays within its column and shows all its words.
+        EXPECT_LE(q->width(), c->width() + 1) << langue << " " << cle;
+    }
 }
 
 struct Question {
@@ -659,6 +683,22 @@ TEST_F(PlanEditor, AnEditWithoutChangesFollowsAPlanChangedElsewhere) {
     plan_.regles = {regle("Factures", "facture")};
     redessiner();
     EXPECT_EQ(dossiers(), (std::vector<std::string>{"Factures"}));
+}
+
+TEST_F(PlanEditor, EachColumnHeaderStandsOverItsControlInEveryLanguage) {
+    root_->deiconify();
+    root_->geometry(toolkit::Value("1280x720"));
+    for (texts::Language l : {texts::FR, texts::EN, texts::ES}) {
+        lang_ = l;
+        redessiner();
+        for (int k = 0; k < 4; ++k) {
+            root_->update_idletasks();
+            tour();
+        }
+        entetes_sur_leurs_colonnes(parent_, ligne(0), sorting::_plan_textes(l.str()), l.str());
+    }
+    const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plan_editor_es.png";
+    root_->qw()->grab().save(QString::fromStdString(out.string()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "plan/plan_window.h"
 
 #include "plan_fixture.h"
+#include "plan/plan_look.h"
+#include "sorting/plan_texts.h"
 #include "platform/error_log.h"
 #include "sorting/plan_templates.h"
 #include "support/temp_dir.h"
@@ -70,6 +72,28 @@ std::vector<std::shared_ptr<toolkit::KitToplevel>> fenetres() {
         if (auto t = std::dynamic_pointer_cast<toolkit::KitToplevel>(w.lock()); t && t->_alive) out.push_back(t);
     }
     return out;
+}
+
+// Each column header stands over its control: the header's centre lies
+// within the span its control covers in the rule row, both read in `ref`.
+void entetes_sur_leurs_colonnes(const std::shared_ptr<toolkit::W>& ref, const PlanRuleRow& row, const Json& textes,
+                                const std::string& langue) {
+    const std::pair<const char*, std::shared_ptr<toolkit::W>> colonnes[] = {
+        {"col_folder", row.dossier}, {"col_words", row.mots}, {"col_type", row.menu_type},
+        {"col_year", row.chk_annee}, {"col_month", row.chk_mois}};
+    for (const auto& [cle, controle] : colonnes) {
+        const std::string t = texte(textes, cle);
+        auto entete = trouver<toolkit::KitLabel>(ref, t);
+        ASSERT_TRUE(entete && controle) << langue << " " << cle;
+        QWidget* q = entete->qw();
+        QWidget* c = controle->qw();
+        const int centre = q->mapTo(ref->qw(), QPoint(q->width() / 2, 0)).x();
+        const int gauche = c->mapTo(ref->qw(), QPoint(0, 0)).x();
+        EXPECT_GE(centre, gauche) << langue << " \"" << t << "\" left of its control";
+        EXPECT_LE(centre, gauche + c->width()) << langue << " \"" << t << "\" right of its control";
+        // The header stays within its column and shows all its words.
+        EXPECT_LE(q->width(), c->width() + 1) << langue << " " << cle;
+    }
 }
 
 struct Question {
@@ -529,6 +553,23 @@ TEST_F(PlanWindow, ALanguageChangeReopensTheWindowWithTheEditAsItWas) {
     EXPECT_EQ(test(), "\u2192 Devis clients");
     EXPECT_TRUE(editeur().activer());
     EXPECT_TRUE(editeur().modifications_non_enregistrees());
+}
+
+TEST_F(PlanWindow, EachColumnHeaderStandsOverItsControlInEveryLanguage) {
+    for (texts::Language l : {texts::FR, texts::EN, texts::ES}) {
+        lang_ = l;
+        ouvrir();
+        auto win = editeur().win();
+        ASSERT_TRUE(win);
+        for (int k = 0; k < 4; ++k) {
+            win->update_idletasks();
+            tour();
+        }
+        entetes_sur_leurs_colonnes(win, ligne(0), sorting::_plan_textes(l.str()), l.str());
+        editeur().fermer();
+        tour();
+        editeur_.reset();
+    }
 }
 
 // A screenshot of the window with a template applied and a test typed.

@@ -197,4 +197,49 @@ TEST(Alert, ParentAlreadyDestroyedStillBuildsTheDialog) {
     turn();
 }
 
+// Two alerts raised in the same turn (two damaged files at a start) would
+// open at the same place, the second hiding the first: they open one after
+// another, each once the one before it is closed, in the order raised.
+TEST(Alert, AlertsRaisedTogetherOpenOneAfterAnother) {
+    auto app = W::make<FakeApp>();
+    app->geometry("900x600+40+30");
+    auto premiere = QUENZAAlert::ouvrir(app, "Réglages", "Le fichier des réglages est abîmé.", "warning");
+    auto deuxieme = QUENZAAlert::ouvrir(app, "Plan", "Le plan de rangement est abîmé.", "warning");
+    auto troisieme = QUENZAAlert::ouvrir(app, "Historique", "L'historique est abîmé.", "warning");
+    turn();
+    auto montree = [](const std::shared_ptr<QUENZAAlert>& a) {
+        return a->winfo_exists() && !a->en_attente() && a->qw() && a->qw()->isVisible();
+    };
+    EXPECT_TRUE(montree(premiere));
+    EXPECT_TRUE(premiere->_modal);
+    for (const auto& a : {deuxieme, troisieme}) {
+        EXPECT_TRUE(a->en_attente());
+        EXPECT_FALSE(a->qw()->isVisible()) << a->title();
+        EXPECT_FALSE(a->_modal) << "a waiting alert takes no input";
+    }
+
+    premiere->bouton_ok()->invoke();
+    turn();
+    EXPECT_FALSE(premiere->winfo_exists());
+    EXPECT_TRUE(montree(deuxieme));
+    EXPECT_TRUE(deuxieme->_modal);
+    EXPECT_TRUE(troisieme->en_attente());
+    EXPECT_FALSE(troisieme->qw()->isVisible());
+
+    // One closed with Escape hands over the same way.
+    deuxieme->_fire("<Escape>");
+    turn();
+    EXPECT_TRUE(montree(troisieme));
+    troisieme->bouton_ok()->invoke();
+    turn();
+
+    // With none left open, the next alert shows at once.
+    auto seule = QUENZAAlert::ouvrir(app, "T", "M");
+    turn();
+    EXPECT_TRUE(montree(seule));
+    seule->destroy();
+    app->destroy();
+    turn();
+}
+
 }  // namespace

@@ -3,7 +3,13 @@
 #include "toolkit/drawing.h"
 #include "toolkit/fonts.h"
 #include "toolkit/images.h"
+#include "toolkit/button.h"
 #include "toolkit/label.h"
+#include "toolkit/toggle.h"
+
+#include <QFontMetricsF>
+
+#include <functional>
 
 using namespace painted;
 
@@ -159,4 +165,49 @@ TEST_F(Painted, WrappedLabelMeasuresInItsColumn) {
     auto l = W::make<KitLabel>(root, Options{{"text", text}, {"wraplength", 100}});
     EXPECT_EQ(l->_block(), _text_block(_qfont(Value()), text, 100));
     EXPECT_GT(l->_block().h, _text_block(_qfont(Value()), text).h);
+}
+
+// A text given less room than it needs is never cut in a word: it ends on
+// its last whole word that fits, followed by "…", and shows whole as the
+// widget's tooltip; given the room again it is whole and the tooltip goes.
+TEST_F(Painted, ATextTooNarrowEndsOnAWholeWordWithAnEllipsisAndATooltip) {
+    ScopedK k(1.0);
+    const std::string text = "Supprimer les sous-dossiers vides du dossier source";
+    const QFont f = _qfont(Value());
+    const double whole = QFontMetricsF(f).horizontalAdvance(QString::fromStdString(text));
+    struct Case {
+        const char* name;
+        std::shared_ptr<W> widget;
+        std::function<FittedText()> shown;
+    };
+    auto label = W::make<KitLabel>(root, Options{{"text", text}});
+    auto button = W::make<KitButton>(root, Options{{"text", text}});
+    auto box = W::make<KitCheckBox>(root, Options{{"text", text}});
+    const Case cases[] = {{"label", label, [&] { return label->_shown(); }},
+                          {"button", button, [&] { return button->_shown(); }},
+                          {"checkbox", box, [&] { return box->_shown(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        render(*c.widget, static_cast<int>(whole / 2), 24);
+        const FittedText narrow = c.shown();
+        ASSERT_EQ(narrow.lines.size(), 1u);
+        EXPECT_FALSE(narrow.whole);
+        const QString line = narrow.lines[0];
+        ASSERT_TRUE(line.endsWith(QStringLiteral("\u2026"))) << line.toStdString();
+        const QString kept = line.left(line.size() - 1);
+        EXPECT_TRUE(QString::fromStdString(text).startsWith(kept + " ")) << line.toStdString();
+        EXPECT_LE(QFontMetricsF(f).horizontalAdvance(line), whole / 2);
+        EXPECT_EQ(c.widget->qw()->toolTip().toStdString(), text);
+
+        render(*c.widget, static_cast<int>(whole) + 60, 24);
+        EXPECT_TRUE(c.shown().whole);
+        EXPECT_EQ(c.shown().joined().toStdString(), text);
+        EXPECT_TRUE(c.widget->qw()->toolTip().isEmpty());
+    }
+    // A button high enough for two lines shows its words on two lines.
+    render(*button, static_cast<int>(whole * 0.7), 48);
+    const FittedText two = button->_shown();
+    EXPECT_TRUE(two.whole);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_EQ((two.lines[0] + " " + two.lines[1]).toStdString(), text);
 }
