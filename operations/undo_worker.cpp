@@ -214,6 +214,7 @@ private:
 };
 
 void Annulation::fin(FinAnnulation f, bool verifier) {
+    f.restaures = r_.restaures;
     r_.fin = f;
     if (env_.poster && env_.verifier_etat_undo && verifier) {
         env_.poster._poster_ui(0, env_.verifier_etat_undo);

@@ -37,6 +37,8 @@ struct FinAnnulation {
     std::string kind;
     std::string title;
     std::string body;
+    // Files put back, for the status line that stays after the undo.
+    std::size_t restaures = 0;
 };
 
 // One problem met by the undo (at most 50 are listed).

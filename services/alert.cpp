@@ -38,7 +38,45 @@ std::vector<std::weak_ptr<QUENZAAlert>>& file_alertes() {
     return file;
 }
 
+// Dialogs of another kind the alerts wait behind, while they are open.
+std::vector<std::weak_ptr<toolkit::KitToplevel>>& dialogues_devant() {
+    static std::vector<std::weak_ptr<toolkit::KitToplevel>> d;
+    return d;
+}
+
+bool un_dialogue_devant() {
+    auto& d = dialogues_devant();
+    d.erase(std::remove_if(d.begin(), d.end(),
+                           [](const std::weak_ptr<toolkit::KitToplevel>& w) {
+                               auto s = w.lock();
+                               return !s || !s->winfo_exists();
+                           }),
+            d.end());
+    return !d.empty();
+}
+
 }  // namespace
+
+void QUENZAAlert::attendre_derriere(const std::shared_ptr<toolkit::KitToplevel>& dialogue) {
+    if (dialogue) dialogues_devant().push_back(dialogue);
+}
+
+void QUENZAAlert::montrer_des_que_libre() {
+    if (!un_dialogue_devant()) {
+        montrer();
+        return;
+    }
+    en_attente_ = true;
+    const auto parent = parent_.lock();
+    if (!parent || !parent->_alive) {
+        montrer();
+        return;
+    }
+    std::weak_ptr<QUENZAAlert> moi = std::static_pointer_cast<QUENZAAlert>(shared_from_this());
+    parent->after(250, [moi] {
+        if (auto a = moi.lock(); a && a->_alive && a->en_attente_) a->montrer_des_que_libre();
+    });
+}
 
 Value couleur_ou_repli(const Couleurs& c, const std::string& nom, const Value& dernier) {
     auto it = c.find(nom);
@@ -230,7 +268,10 @@ void QUENZAAlert::_after_create() {
         withdraw();
         return;
     }
-    montrer();
+    if (un_dialogue_devant()) {
+        withdraw();
+    }
+    montrer_des_que_libre();
 }
 
 void QUENZAAlert::montrer() {
@@ -269,10 +310,10 @@ void QUENZAAlert::_mark_dead() {
     if (auto s = suivante.lock(); s && s->en_attente_) {
         if (auto p = s->parent_.lock(); p && p->_alive) {
             p->after(0, [suivante] {
-                if (auto a = suivante.lock(); a && a->_alive && a->en_attente_) a->montrer();
+                if (auto a = suivante.lock(); a && a->_alive && a->en_attente_) a->montrer_des_que_libre();
             });
         } else {
-            s->montrer();
+            s->montrer_des_que_libre();
         }
     }
 }

@@ -99,9 +99,16 @@ public:
     // Whether the dialog waits, hidden, for an earlier one to close.
     bool en_attente() const { return en_attente_; }
 
+    // A dialog of another kind (the statistics question) that alerts raised
+    // while it is open wait behind, rather than open over it.
+    static void attendre_derriere(const std::shared_ptr<toolkit::KitToplevel>& dialogue);
+
 private:
     // Places the dialog over its parent, shows it and takes the input.
     void montrer();
+    // Shows the dialog once no dialog it waits behind is open; looks again
+    // every quarter second until then.
+    void montrer_des_que_libre();
 
     std::weak_ptr<toolkit::W> parent_;
     std::string title_;

@@ -134,6 +134,9 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
                                           {"command", toolkit::Callback([choisir] { choisir(false); })}});
     non->pack({{"side", "right"}, {"padx", List{0, 8}}});
 
+    // Alerts raised at the same start (damaged data files) wait until the
+    // question is answered, instead of hiding it.
+    QUENZAAlert::attendre_derriere(fenetre);
     dialogue_ = {fenetre, titre, corps, oui, non};
 }
 

@@ -120,7 +120,8 @@ TEST(UndoLaunch, StartLocksAndEndShowsTheResultAfterTheRecordsAreFinal) {
     EXPECT_FALSE(b.ui.verrouille);
     EXPECT_EQ(b.ui.barre, 1.0);
     EXPECT_EQ(b.ui.pourcentage, "100 %");
-    EXPECT_EQ(b.ui.statuts.back(), b.ui.tx("ready"));
+    // Until the next operation the line says what the undo did.
+    EXPECT_EQ(b.ui.statuts.back(), quenza::format_text(b.ui.tx("status_undo_done"), {{"n", "5"}}));
     const auto reload = std::find(b.window.events.begin(), b.window.events.end(), "history reloaded");
     const auto alert = std::find(b.window.events.begin(), b.window.events.end(), "alert");
     ASSERT_NE(reload, b.window.events.end());
@@ -138,6 +139,7 @@ TEST(UndoLaunch, AnEndOtherThanSuccessLeavesTheBarEmpty) {
         b.undo._fin_annulation(kind, "t", "b");
         EXPECT_EQ(b.ui.barre, 0.0) << kind;
         EXPECT_EQ(b.ui.pourcentage, "0 %") << kind;
+        EXPECT_EQ(b.ui.statuts.back(), b.ui.tx("ready")) << kind;
         EXPECT_FALSE(b.state.operation_en_cours());
         EXPECT_EQ(b.window.alerts.back().kind, kind);
     }

@@ -6,6 +6,8 @@
 #include "toolkit/scrollable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -238,6 +240,36 @@ TEST(Alert, AlertsRaisedTogetherOpenOneAfterAnother) {
     turn();
     EXPECT_TRUE(montree(seule));
     seule->destroy();
+    app->destroy();
+    turn();
+}
+
+
+// The statistics question at the first start stands for any dialog the
+// alerts wait behind: an alert raised meanwhile never opens over it.
+TEST(Alert, AnAlertRaisedWhileTheConsentQuestionIsOpenWaitsUntilItIsAnswered) {
+    auto app = W::make<FakeApp>();
+    app->geometry("900x600+40+30");
+    auto question = W::make<KitToplevel>(app);
+    question->geometry("520x330");
+    QUENZAAlert::attendre_derriere(question);
+    auto alerte = QUENZAAlert::ouvrir(app, "Réglages", "Le fichier des réglages est abîmé.", "warning");
+    turn();
+    EXPECT_TRUE(alerte->en_attente());
+    EXPECT_FALSE(alerte->qw()->isVisible());
+    EXPECT_FALSE(alerte->_modal);
+
+    question->destroy();
+    QElapsedTimer t;
+    t.start();
+    while (alerte->en_attente() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(alerte->en_attente());
+    EXPECT_TRUE(alerte->qw()->isVisible());
+    EXPECT_TRUE(alerte->_modal);
+    alerte->destroy();
     app->destroy();
     turn();
 }
