@@ -192,6 +192,10 @@ void QUENZAAlert::_after_create() {
         ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{18, 0}}});
     W::make<KitFrame>(carte, Value(), 2, Options{{"corner_radius", 1}, {"fg_color", couleur(c, "border")}})
         ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{11, 12}}});
+    // The buttons are placed before the message, at the bottom: however
+    // tall the message asks to be, they keep their row.
+    auto boutons = W::make<KitFrame>(carte, Options{{"fg_color", "transparent"}});
+    boutons->pack({{"side", "bottom"}, {"fill", "x"}, {"padx", 22}, {"pady", List{10, 16}}});
     std::shared_ptr<W> zone = carte;
     if (long_) {
         zone = W::make<toolkit::KitScrollableFrame>(carte,
@@ -206,8 +210,6 @@ void QUENZAAlert::_after_create() {
                                                     {"font", police(long_ ? 13 : 14)},
                                                     {"text_color", couleur(c, "muted")}});
     message_label_->pack({{"fill", "both"}, {"expand", true}, {"padx", long_ ? 10 : 22}});
-    auto boutons = W::make<KitFrame>(carte, Options{{"fg_color", "transparent"}});
-    boutons->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{10, 16}}});
 
     std::weak_ptr<QUENZAAlert> faible = self;
     if (avec_action) {
