@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace ops = quenza::operations;
@@ -66,6 +68,17 @@ std::size_t entries(const fs::path& dir) {
 
 bool is_temporary(const std::string& rel) { return rel.find(".QUENZA-copy-") != std::string::npos; }
 
+std::size_t filed_on_server(const fs::path& dir) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code sec;
+        n += it->is_regular_file(sec) && !is_temporary(it->path().filename().string()) ? 1 : 0;
+    }
+    return n;
+}
+
 ops::UndoRunResult undo_last_sort() {
     ops::UndoWorkerEnv env;
     env.lang = quenza::texts::Language();
@@ -106,6 +119,11 @@ TEST(RealShare, AShareLostMidSortStopsItOnTheDestinationAndTheUndoGivesTheSource
         quenza::sorting::TransferFaults faults;
         faults.before_rename = [&](const fs::path&, const fs::path&) {
             if (renames++ == row.after_renames && !lost.exchange(true)) {
+                // The renames counted so far may still be on their way to
+                // the server from the other transfers under way.
+                for (int i = 0; i < 500 && filed_on_server(filed) < static_cast<std::size_t>(row.after_renames); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
                 loss_done = row.loss == Loss::Unmounted ? share.unmount_lazily() : share.cut();
             }
         };
