@@ -176,20 +176,32 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     }
     if (!S_ISDIR(st.st_mode)) {
         if (::link(from.c_str(), to.c_str()) == 0) {
-            if (::unlink(from.c_str()) != 0) {
-                int e = errno;
-                ::unlink(to.c_str());
+            // Some file systems (sshfs and other FUSE ones) number names, not
+            // files: the new name would show another inode, and every check
+            // that the file arrived would then fail. There the link goes and
+            // the rename below does the move.
+            struct stat linked {};
+            if (::lstat(to.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
+                if (::unlink(from.c_str()) != 0) {
+                    int e = errno;
+                    ::unlink(to.c_str());
+                    return std::error_code(e, std::generic_category());
+                }
+                return {};
+            }
+            if (::unlink(to.c_str()) != 0) {
+                return std::error_code(errno, std::generic_category());
+            }
+        } else {
+            int e = errno;
+            if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP) {
                 return std::error_code(e, std::generic_category());
             }
-            return {};
-        }
-        int e = errno;
-        if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP) {
-            return std::error_code(e, std::generic_category());
         }
     }
-    // Last resort for folders and link-less file systems: refuse an existing
-    // target; a race in this narrow window is the file system's limit.
+    // Last resort for folders, link-less file systems and those above:
+    // refuse an existing target; a race in this narrow window is the file
+    // system's limit.
     if (::lstat(to.c_str(), &st) == 0) {
         return std::make_error_code(std::errc::file_exists);
     }

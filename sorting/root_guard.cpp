@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -123,6 +124,12 @@ std::optional<RootGuard> RootGuard::take(const fs::path& root, FsStatus* why) {
 FsStatus RootGuard::check() const {
     struct stat held {};
     if (::fstat(fd_, &held) != 0) {
+        return unreachable(errno, root_);
+    }
+    // A network client may answer fstat and stat from its cache for a while
+    // after the connection is cut; statfs always asks the file system.
+    struct statfs volume {};
+    if (::fstatfs(fd_, &volume) != 0) {
         return unreachable(errno, root_);
     }
     struct stat now {};
