@@ -79,13 +79,6 @@ std::size_t filed_on_server(const fs::path& dir) {
     return n;
 }
 
-ops::UndoRunResult undo_last_sort() {
-    ops::UndoWorkerEnv env;
-    env.lang = quenza::texts::Language();
-    env.proteges = quenza::sorting::CheminsProteges{};
-    return ops::_worker_annuler_dernier_tri(env);
-}
-
 }  // namespace
 
 TEST(RealShare, AShareLostMidSortStopsItOnTheDestinationAndTheUndoGivesTheSourceBack) {
