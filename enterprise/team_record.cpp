@@ -43,6 +43,34 @@ std::string champ_texte(const Json& doc, const char* cle) {
     return texte_depuis_json(it == doc.end() ? nullptr : &*it);
 }
 
+// One reader for the plan file and the local cache; `regles` says how
+// strict it is with the two values they treat differently.
+struct ReglesLecture {
+    bool code_objet_seul;            // a code that is not an object is dropped
+    bool revision_illisible_refuse;  // else an unreadable revision counts as 0
+};
+
+std::optional<TeamPlanRecord> record_lu(const Json& doc, ReglesLecture regles) {
+    if (!doc.is_object()) {
+        return std::nullopt;
+    }
+    TeamPlanRecord r;
+    auto plan = doc.find("plan");
+    r.plan = sorting::plan_normaliser(plan == doc.end() ? Json(nullptr) : *plan);
+    auto code = doc.find("code");
+    const bool code_garde = code != doc.end() && (!regles.code_objet_seul || code->is_object());
+    r.code = code_garde ? *code : Json(nullptr);
+    auto rev = doc.find("revision");
+    const std::optional<std::int64_t> revision = revision_depuis_json(rev == doc.end() ? Json(nullptr) : *rev);
+    if (!revision && regles.revision_illisible_refuse) {
+        return std::nullopt;
+    }
+    r.revision = revision.value_or(0);
+    r.modifie_le = champ_texte(doc, "modifie_le");
+    r.modifie_par = champ_texte(doc, "modifie_par");
+    return r;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> revision_depuis_json(const Json& v) {
@@ -93,39 +121,11 @@ RevisionStamp _equipe_revision(const TeamPlanRecord* info) {
 }
 
 std::optional<TeamPlanRecord> record_depuis_document(const Json& doc) {
-    if (!doc.is_object()) {
-        return std::nullopt;
-    }
-    TeamPlanRecord r;
-    auto plan = doc.find("plan");
-    r.plan = sorting::plan_normaliser(plan == doc.end() ? Json(nullptr) : *plan);
-    auto code = doc.find("code");
-    r.code = code != doc.end() && code->is_object() ? *code : Json(nullptr);
-    auto rev = doc.find("revision");
-    const std::optional<std::int64_t> revision = revision_depuis_json(rev == doc.end() ? Json(nullptr) : *rev);
-    if (!revision) {
-        return std::nullopt;
-    }
-    r.revision = *revision;
-    r.modifie_le = champ_texte(doc, "modifie_le");
-    r.modifie_par = champ_texte(doc, "modifie_par");
-    return r;
+    return record_lu(doc, {.code_objet_seul = true, .revision_illisible_refuse = true});
 }
 
 std::optional<TeamPlanRecord> record_depuis_cache(const Json& doc) {
-    if (!doc.is_object()) {
-        return std::nullopt;
-    }
-    TeamPlanRecord r;
-    auto plan = doc.find("plan");
-    r.plan = sorting::plan_normaliser(plan == doc.end() ? Json(nullptr) : *plan);
-    auto code = doc.find("code");
-    r.code = code == doc.end() ? Json(nullptr) : *code;
-    auto rev = doc.find("revision");
-    r.revision = rev == doc.end() ? 0 : revision_depuis_json(*rev).value_or(0);
-    r.modifie_le = champ_texte(doc, "modifie_le");
-    r.modifie_par = champ_texte(doc, "modifie_par");
-    return r;
+    return record_lu(doc, {.code_objet_seul = false, .revision_illisible_refuse = false});
 }
 
 Json record_en_memoire(const TeamPlanRecord& r) {

@@ -5,10 +5,10 @@
 
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
+#include "sorting/posix_io.h"
 #include "sorting/settings.h"
 
 #include <array>
-#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -29,23 +29,6 @@ namespace {
 fs::path folder_of(const fs::path& file) {
     fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(".") : folder;
-}
-
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // A journal whose last line was cut by a crash: the next event must start on
@@ -81,7 +64,7 @@ public:
 
     bool fin() const { return pos_ == lus_; }
     bool echec() const { return echec_; }
-    char courant() const { return tampon_[pos_]; }
+    char courant() const { return static_cast<char>(tampon_[pos_]); }
     void avancer() {
         if (++pos_ == lus_) {
             remplir();
@@ -116,21 +99,15 @@ private:
     void remplir() {
         pos_ = 0;
         lus_ = 0;
-        for (;;) {
-            const ssize_t n = ::read(fd_, tampon_.data(), tampon_.size());
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            // A read error (a folder of that name) ends the text: what was
-            // read is then rejected as a whole.
-            echec_ = echec_ || n < 0;
-            lus_ = n > 0 ? static_cast<std::size_t>(n) : 0;
-            return;
-        }
+        const ssize_t n = sorting::read_full(fd_, tampon_.data(), tampon_.size());
+        // A read error (a folder of that name) ends the text: what was read
+        // is then rejected as a whole.
+        echec_ = echec_ || n < 0;
+        lus_ = n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
     int fd_;
-    std::array<char, 64 * 1024> tampon_{};
+    std::array<unsigned char, 64 * 1024> tampon_{};
     std::size_t pos_ = 0;
     std::size_t lus_ = 0;
     bool echec_ = false;
@@ -217,7 +194,7 @@ bool append_event_text(std::optional<std::string> text, bool durable) {
     if (ends_torn(fd)) {
         text->insert(text->begin(), '\n');
     }
-    bool ok = write_all(fd, *text);
+    bool ok = sorting::write_full(fd, *text);
     if (ok && durable) {
         ok = ::fsync(fd) == 0;
     }
@@ -294,7 +271,7 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
     if ((expected_size_ < 0 || st.st_size != expected_size_) && ends_torn(fd_)) {
         text->insert(text->begin(), '\n');
     }
-    bool ok = write_all(fd_, *text);
+    bool ok = sorting::write_full(fd_, *text);
     if (ok && durable) {
         ok = ::fdatasync(fd_) == 0;
     }

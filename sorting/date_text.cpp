@@ -1,5 +1,6 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
+#include "sorting/sized_file.h"
 
 #include "platform/numeric.h"
 
@@ -17,16 +18,12 @@ namespace fs = std::filesystem;
 namespace detail {
 
 std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) {
+    auto file = open_sized(p);
+    if (!file) {
         return std::nullopt;
     }
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0) {
-        return std::nullopt;
-    }
-    f.seekg(0, std::ios::beg);
+    std::ifstream& f = file->stream;
+    const auto size = static_cast<std::int64_t>(file->size);
     std::string out(static_cast<std::size_t>(std::min<std::int64_t>(size, limit)), '\0');
     f.read(out.data(), static_cast<std::streamsize>(out.size()));
     if (f.bad()) {

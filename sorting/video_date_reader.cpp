@@ -1,6 +1,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include "platform/numeric.h"
 
@@ -481,20 +482,15 @@ std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) {
     try {
         std::string ext = detail::lower_extension(filepath);
         if (kIsoExtensions.count(ext)) {
-            std::ifstream f(filepath, std::ios::binary);
-            if (!f) {
+            auto file = open_sized(filepath);
+            if (!file) {
                 return std::nullopt;
             }
-            f.seekg(0, std::ios::end);
-            std::streamoff size = f.tellg();
-            if (size < 0) {
-                return std::nullopt;
-            }
-            auto d = lire_atomes(f, 0, static_cast<std::uint64_t>(size), 0);
+            auto d = lire_atomes(file->stream, 0, file->size, 0);
             if (d) {
                 return d;
             }
-            if (f.bad()) {
+            if (file->stream.bad()) {
                 return std::nullopt;
             }
         } else if (kMatroskaExtensions.count(ext)) {

@@ -7,16 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -346,152 +342,11 @@ TEST(HashCacheRule, AStopRecordsNothing) {
 
 // ---------------------------------------------------------------------------
 // The cache keeps well-formed entries in a compact form. Whatever it holds,
-// the file it writes and the answers it gives must be those of a cache that
-// keeps every entry as the JSON it was read as: `reference` is that cache.
+// the file it writes and the answers it gives are those of the JSON it was
+// read as: every member of a damaged entry kept, the canonical ones first,
+// numbers as they were read.
 
 namespace {
-
-namespace reference {
-
-using Cache = std::map<std::string, Json>;
-
-constexpr const char* kMembers[] = {"mtime_ns", "ctime_ns", "st_dev", "st_ino", "size", "hash"};
-
-Json to_ordered(const nlohmann::json& v) {
-    switch (v.type()) {
-        case nlohmann::json::value_t::object: {
-            Json out = Json::object();
-            for (const char* k : kMembers) {
-                if (auto it = v.find(k); it != v.end()) {
-                    out[k] = to_ordered(*it);
-                }
-            }
-            for (auto it = v.begin(); it != v.end(); ++it) {
-                if (std::find_if(std::begin(kMembers), std::end(kMembers),
-                                 [&](const char* k) { return it.key() == k; }) == std::end(kMembers)) {
-                    out[it.key()] = to_ordered(it.value());
-                }
-            }
-            return out;
-        }
-        case nlohmann::json::value_t::array: {
-            Json out = Json::array();
-            for (const auto& x : v) {
-                out.push_back(to_ordered(x));
-            }
-            return out;
-        }
-        case nlohmann::json::value_t::string:
-            return Json(v.get<std::string>());
-        case nlohmann::json::value_t::boolean:
-            return Json(v.get<bool>());
-        case nlohmann::json::value_t::number_integer:
-            return Json(v.get<std::int64_t>());
-        case nlohmann::json::value_t::number_unsigned:
-            return Json(v.get<std::uint64_t>());
-        case nlohmann::json::value_t::number_float:
-            return Json(v.get<double>());
-        default:
-            return Json();
-    }
-}
-
-Cache load(const std::string& text) {
-    Cache cache;
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        return cache;
-    }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        return cache;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        cache.emplace(it.key(), to_ordered(it.value()));
-    }
-    return cache;
-}
-
-std::string text(const Cache& cache) {
-    std::string out = "{";
-    bool first = true;
-    for (const auto& [key, value] : cache) {
-        std::string key_text;
-        std::string value_text;
-        try {
-            if (!is_valid_utf8(key)) {
-                continue;
-            }
-            key_text = Json(key).dump(-1, ' ', false, Json::error_handler_t::strict);
-            value_text = value.dump(2, ' ', false, Json::error_handler_t::strict);
-        } catch (const Json::exception&) {
-            continue;
-        }
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        out += key_text + ": ";
-        for (char c : value_text) {
-            out += c;
-            if (c == '\n') {
-                out += "  ";
-            }
-        }
-    }
-    return out + (first ? "}" : "\n}");
-}
-
-bool number_equals(const Json& j, std::int64_t v) {
-    if (j.is_number_unsigned()) {
-        return v >= 0 && j.get<std::uint64_t>() == static_cast<std::uint64_t>(v);
-    }
-    if (j.is_number_integer()) {
-        return j.get<std::int64_t>() == v;
-    }
-    if (j.is_number_float()) {
-        const double d = j.get<double>();
-        return std::isfinite(d) && d == std::trunc(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 &&
-               static_cast<std::int64_t>(d) == v;
-    }
-    return false;
-}
-
-bool number_equals(const Json& j, std::uint64_t v) {
-    if (j.is_number_unsigned()) {
-        return j.get<std::uint64_t>() == v;
-    }
-    if (j.is_number_integer()) {
-        const std::int64_t i = j.get<std::int64_t>();
-        return i >= 0 && static_cast<std::uint64_t>(i) == v;
-    }
-    if (j.is_number_float()) {
-        const double d = j.get<double>();
-        return std::isfinite(d) && d == std::trunc(d) && d >= 0 && d < 1.8446744073709552e19 &&
-               static_cast<std::uint64_t>(d) == v;
-    }
-    return false;
-}
-
-std::optional<std::string> lookup(const Cache& cache, const std::string& key, const FileStatus& s) {
-    auto found = cache.find(key);
-    if (found == cache.end() || !found->second.is_object()) {
-        return std::nullopt;
-    }
-    const Json& e = found->second;
-    auto h = e.find("hash");
-    if (h == e.end() || !h->is_string() || h->get_ref<const std::string&>().empty()) {
-        return std::nullopt;
-    }
-    const auto eq = [&](const char* k, auto v) {
-        auto it = e.find(k);
-        return it != e.end() && number_equals(*it, v);
-    };
-    if (!eq("mtime_ns", s.mtime_ns) || !eq("ctime_ns", s.ctime_ns) || !eq("st_dev", s.st_dev) ||
-        !eq("st_ino", s.st_ino) || !eq("size", s.size)) {
-        return std::nullopt;
-    }
-    return h->get<std::string>();
-}
-
-}  // namespace reference
 
 const std::string kHex = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
 
@@ -574,43 +429,375 @@ namespace {
 Json as_json(const HashCache::mapped_type& v) { return v.to_json(); }
 }  // namespace
 
+
+namespace {
+
+// The text the mixed file is written back as: one entry a key in key order,
+// the duplicate key by its last value, the non-UTF-8 key and value dropped.
+const std::string kMixedText =
+        "{\n"
+        "  \"/0/out of order\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/canonical\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/int64 edges\": {\n"
+        "    \"mtime_ns\": -9223372036854775808,\n"
+        "    \"ctime_ns\": 9223372036854775807,\n"
+        "    \"st_dev\": 18446744073709551615,\n"
+        "    \"st_ino\": 18446744073709551615,\n"
+        "    \"size\": 18446744073709551615,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/member twice\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/members shuffled\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/minus zero\": {\n"
+        "    \"mtime_ns\": 0,\n"
+        "    \"ctime_ns\": 0,\n"
+        "    \"st_dev\": 0,\n"
+        "    \"st_ino\": 0,\n"
+        "    \"size\": 0,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/a/zeros\": {\n"
+        "    \"mtime_ns\": 0,\n"
+        "    \"ctime_ns\": 0,\n"
+        "    \"st_dev\": 0,\n"
+        "    \"st_ino\": 0,\n"
+        "    \"size\": 0,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/boolean\": {\n"
+        "    \"mtime_ns\": true,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/ctime below int64\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": -9.223372036854776e+18,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/dev past uint64\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 1.8446744073709552e+19,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/extra members\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\",\n"
+        "    \"aa\": [\n"
+        "      1,\n"
+        "      {\n"
+        "        \"mtime_ns\": 4,\n"
+        "        \"hash\": 2,\n"
+        "        \"b\": 3\n"
+        "      }\n"
+        "    ],\n"
+        "    \"zz\": 1\n"
+        "  },\n"
+        "  \"/b/float exponent\": {\n"
+        "    \"mtime_ns\": 1000.0,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/float five\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5.0,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/float fraction\": {\n"
+        "    \"mtime_ns\": 1.5,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/float minus zero\": {\n"
+        "    \"mtime_ns\": -0.0,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/missing size\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/mtime past int64\": {\n"
+        "    \"mtime_ns\": 9223372036854775808,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/negative dev\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": -1,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/negative inode\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": -4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/negative size\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": -5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/null member\": {\n"
+        "    \"mtime_ns\": null,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/b/text number\": {\n"
+        "    \"mtime_ns\": \"1\",\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/c/hash empty\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"\"\n"
+        "  },\n"
+        "  \"/c/hash escapes\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"a\\u0000\\\"\\\\\\n\177é\"\n"
+        "  },\n"
+        "  \"/c/hash long\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0\"\n"
+        "  },\n"
+        "  \"/c/hash number\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": 7\n"
+        "  },\n"
+        "  \"/c/hash short\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\"\n"
+        "  },\n"
+        "  \"/c/hash upper case\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"\n"
+        "  },\n"
+        "  \"/d/array\": [\n"
+        "    1,\n"
+        "    2.5,\n"
+        "    \"x\",\n"
+        "    {\n"
+        "      \"size\": 1,\n"
+        "      \"a\": 2\n"
+        "    }\n"
+        "  ],\n"
+        "  \"/d/empty array\": [],\n"
+        "  \"/d/empty object\": {},\n"
+        "  \"/d/float\": 5.0,\n"
+        "  \"/d/null\": null,\n"
+        "  \"/d/number\": 42,\n"
+        "  \"/d/text\": \"texte\",\n"
+        "  \"/d/true\": true,\n"
+        "  \"/e/control \\u0001 del \177\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/e/duplicate key\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/e/escaped accent é and 😀\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"/e/quote \\\" and \\\\ and tab \\t\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"C:\\\\Tri\\\\Photos\\\\été.jpg\": {\n"
+        "    \"mtime_ns\": 1,\n"
+        "    \"ctime_ns\": 2,\n"
+        "    \"st_dev\": 3,\n"
+        "    \"st_ino\": 4,\n"
+        "    \"size\": 5,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  }\n"
+        "}";
+
+}  // namespace
+
 TEST(HashCacheCompact, FilesAreWrittenBackWithTheBytesOfTheJsonTheyHeld) {
     TempDir dir;
     const std::string h = "\"" + kHex + "\"";
     const struct {
         const char* name;
         std::string text;
+        std::size_t entries;
+        std::string expected;
     } cases[] = {
-        {"mixed", mixed_cache_file()},
-        {"empty object", "{}"},
-        {"one canonical", "{\"/x\": " + entry_text("1", "2", "3", "4", "5", h) + "}"},
-        {"one raw", "{\"/x\": " + entry_text("1", "2", "3", "4", "5.0", h) + "}"},
-        {"nested raw", "{\"/x\": {\"a\": {\"b\": {\"hash\": [[], {}], \"mtime_ns\": -1}}}}"},
-        {"trailing text", "{\"/x\": 1} x"},
-        {"two documents", "{\"/x\": 1}{\"/y\": 2}"},
-        {"cut short", mixed_cache_file().substr(0, 900)},
-        {"bom", "\xEF\xBB\xBF{\"/x\": 1}"},
-        {"top-level array", "[{\"/x\": 1}]"},
-        {"top-level number", "42"},
-        {"not utf-8", "{\"/x\": \"\xff\"}"},
+        {"mixed", mixed_cache_file(), 41, kMixedText},
+        {"empty object", "{}", 0, "{}"},
+        {"one canonical", "{\"/x\": " + entry_text("1", "2", "3", "4", "5", h) + "}", 1,
+            "{\n"
+            "  \"/x\": {\n"
+            "    \"mtime_ns\": 1,\n"
+            "    \"ctime_ns\": 2,\n"
+            "    \"st_dev\": 3,\n"
+            "    \"st_ino\": 4,\n"
+            "    \"size\": 5,\n"
+            "    \"hash\": \"" + kHex + "\"\n"
+            "  }\n"
+            "}"},
+        {"one raw", "{\"/x\": " + entry_text("1", "2", "3", "4", "5.0", h) + "}", 1,
+            "{\n"
+            "  \"/x\": {\n"
+            "    \"mtime_ns\": 1,\n"
+            "    \"ctime_ns\": 2,\n"
+            "    \"st_dev\": 3,\n"
+            "    \"st_ino\": 4,\n"
+            "    \"size\": 5.0,\n"
+            "    \"hash\": \"" + kHex + "\"\n"
+            "  }\n"
+            "}"},
+        {"nested raw", "{\"/x\": {\"a\": {\"b\": {\"hash\": [[], {}], \"mtime_ns\": -1}}}}", 1,
+            "{\n"
+            "  \"/x\": {\n"
+            "    \"a\": {\n"
+            "      \"b\": {\n"
+            "        \"mtime_ns\": -1,\n"
+            "        \"hash\": [\n"
+            "          [],\n"
+            "          {}\n"
+            "        ]\n"
+            "      }\n"
+            "    }\n"
+            "  }\n"
+            "}"},
+        {"trailing text", "{\"/x\": 1} x", 0, "{}"},
+        {"two documents", "{\"/x\": 1}{\"/y\": 2}", 0, "{}"},
+        {"cut short", mixed_cache_file().substr(0, 900), 0, "{}"},
+        {"bom", "\xEF\xBB\xBF{\"/x\": 1}", 0, "{}"},
+        {"top-level array", "[{\"/x\": 1}]", 0, "{}"},
+        {"top-level number", "42", 0, "{}"},
+        {"not utf-8", "{\"/x\": \"\xff\"}", 0, "{}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path f = dir.write(std::string(c.name) + ".json", c.text);
         const HashCache cache = charger_cache_hashes_depuis(f);
-        const std::string expected = reference::text(reference::load(c.text));
-        EXPECT_EQ(cache.size(), reference::load(c.text).size());
-        EXPECT_EQ(cache_hashes_texte(cache), expected);
+        EXPECT_EQ(cache.size(), c.entries);
+        EXPECT_EQ(cache_hashes_texte(cache), c.expected);
         const fs::path saved = dir / (std::string(c.name) + ".saved.json");
         ASSERT_TRUE(sauvegarder_cache_hashes_vers(cache, saved));
-        EXPECT_EQ(read_file(saved), expected);
+        EXPECT_EQ(read_file(saved), c.expected);
         // What was written once reads and writes back unchanged.
-        EXPECT_EQ(cache_hashes_texte(charger_cache_hashes_depuis(saved)), expected);
+        EXPECT_EQ(cache_hashes_texte(charger_cache_hashes_depuis(saved)), c.expected);
     }
 }
 
 TEST(HashCacheCompact, TheTextOfCanonicalAndDamagedEntriesIsPinned) {
-    // The reference itself, held to the bytes the cache has always written.
     TempDir dir;
     const std::string h = "\"" + kHex + "\"";
     const fs::path f = dir.write(
@@ -641,7 +828,6 @@ TEST(HashCacheCompact, TheTextOfCanonicalAndDamagedEntriesIsPinned) {
         "  ]\n"
         "}";
     EXPECT_EQ(cache_hashes_texte(charger_cache_hashes_depuis(f)), expected);
-    EXPECT_EQ(reference::text(reference::load(read_file(f))), expected);
 }
 
 TEST(HashCacheCompact, ValuesSetInMemoryAreWrittenAndComparedAsTheJsonGiven) {
@@ -663,54 +849,167 @@ TEST(HashCacheCompact, ValuesSetInMemoryAreWrittenAndComparedAsTheJsonGiven) {
     bad_utf8_hash["hash"] = "\xc3(";
     Json upper_hash = canonical;
     upper_hash["hash"] = std::string(64, 'F');
+    const std::optional<std::string> none;
     const struct {
         const char* name;
         Json value;
+        std::optional<std::string> found;
     } cases[] = {
-        {"canonical", canonical},   {"int_typed", int_typed},       {"negative_dev", negative_dev},
-        {"float_size", float_size}, {"reordered", reordered},       {"extra", extra},
-        {"bad_utf8_hash", bad_utf8_hash}, {"upper_hash", upper_hash}, {"null", Json()},
-        {"array", Json::array({1, 2})}, {"hash_only", Json::object({{"hash", "x"}})},
+        {"canonical", canonical, kHex},
+        {"int_typed", int_typed, kHex},
+        {"negative_dev", negative_dev, none},
+        {"float_size", float_size, kHex},
+        {"reordered", reordered, kHex},
+        {"extra", extra, kHex},
+        {"bad_utf8_hash", bad_utf8_hash, "\xc3("},
+        {"upper_hash", upper_hash, std::string(64, 'F')},
+        {"null", Json(), none},
+        {"array", Json::array({1, 2}), none},
+        {"hash_only", Json::object({{"hash", "x"}}), none},
     };
     HashCache cache;
-    reference::Cache ref;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         cache[c.name] = c.value;
-        ref[c.name] = c.value;
         EXPECT_EQ(cache.at(c.name), c.value);
         EXPECT_EQ(c.value, cache.at(c.name));
         const auto text_of = [](const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); };
         EXPECT_EQ(text_of(as_json(cache.at(c.name))), text_of(c.value));
         EXPECT_EQ(cache.at(c.name)["hash"], c.value.is_object() ? c.value.value("hash", Json()) : Json());
-        EXPECT_EQ(hash_cache_lookup(cache, c.name, st), reference::lookup(ref, c.name, st));
+        EXPECT_EQ(hash_cache_lookup(cache, c.name, st), c.found);
     }
     HashCache listed{{"/listed", canonical}};
     EXPECT_EQ(listed.at("/listed"), canonical);
-    EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+    // Every entry in key order but the one whose hash is not UTF-8; what
+    // follows the opening brace.
+    const std::string entries =
+        "\n"
+        "  \"array\": [\n"
+        "    1,\n"
+        "    2\n"
+        "  ],\n"
+        "  \"canonical\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"extra\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096,\n"
+        "    \"hash\": \"" + kHex + "\",\n"
+        "    \"note\": \"é\"\n"
+        "  },\n"
+        "  \"float_size\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096.0,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"hash_only\": {\n"
+        "    \"hash\": \"x\"\n"
+        "  },\n"
+        "  \"int_typed\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"negative_dev\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": -1,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096,\n"
+        "    \"hash\": \"" + kHex + "\"\n"
+        "  },\n"
+        "  \"null\": null,\n"
+        "  \"reordered\": {\n"
+        "    \"hash\": \"" + kHex + "\",\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096\n"
+        "  },\n"
+        "  \"upper_hash\": {\n"
+        "    \"mtime_ns\": 1700000000123456789,\n"
+        "    \"ctime_ns\": -5,\n"
+        "    \"st_dev\": 66306,\n"
+        "    \"st_ino\": 12,\n"
+        "    \"size\": 4096,\n"
+        "    \"hash\": \"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\"\n"
+        "  }\n"
+        "}";
+    EXPECT_EQ(cache_hashes_texte(cache), "{" + entries);
 
-    // An update with a hash of any text is written as the entry it makes.
-    for (const std::string& hash : {kHex, std::string("abc"), std::string(64, 'F'), std::string("\xc3(")}) {
-        hash_cache_update(cache, "/updated", st, hash);
-        ref["/updated"] = HashCacheEntry::from_status(st, hash).to_json();
-        EXPECT_EQ(cache.at("/updated"), ref["/updated"]);
-        EXPECT_EQ(hash_cache_lookup(cache, "/updated", st), reference::lookup(ref, "/updated", st));
-        EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+    // An update with a hash of any text is written as the entry it makes,
+    // first in key order; one whose hash is not UTF-8 is left out.
+    const struct {
+        std::string hash;
+        std::string found;
+        std::string entry;
+    } updates[] = {
+        {kHex, kHex,
+            "\n"
+            "  \"/updated\": {\n"
+            "    \"mtime_ns\": 1700000000123456789,\n"
+            "    \"ctime_ns\": -5,\n"
+            "    \"st_dev\": 66306,\n"
+            "    \"st_ino\": 12,\n"
+            "    \"size\": 4096,\n"
+            "    \"hash\": \"" + kHex + "\"\n"
+            "  },"},
+        {"abc", "abc",
+            "\n"
+            "  \"/updated\": {\n"
+            "    \"mtime_ns\": 1700000000123456789,\n"
+            "    \"ctime_ns\": -5,\n"
+            "    \"st_dev\": 66306,\n"
+            "    \"st_ino\": 12,\n"
+            "    \"size\": 4096,\n"
+            "    \"hash\": \"abc\"\n"
+            "  },"},
+        {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+            "\n"
+            "  \"/updated\": {\n"
+            "    \"mtime_ns\": 1700000000123456789,\n"
+            "    \"ctime_ns\": -5,\n"
+            "    \"st_dev\": 66306,\n"
+            "    \"st_ino\": 12,\n"
+            "    \"size\": 4096,\n"
+            "    \"hash\": \"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\"\n"
+            "  },"},
+        {"\303(", "\303(", ""},
+    };
+    for (const auto& u : updates) {
+        SCOPED_TRACE(u.hash);
+        hash_cache_update(cache, "/updated", st, u.hash);
+        const Json made = {{"mtime_ns", st.mtime_ns}, {"ctime_ns", st.ctime_ns}, {"st_dev", st.st_dev},
+                           {"st_ino", st.st_ino},     {"size", st.size},         {"hash", u.hash}};
+        EXPECT_EQ(cache.at("/updated"), made);
+        EXPECT_EQ(hash_cache_lookup(cache, "/updated", st), u.found);
+        EXPECT_EQ(cache_hashes_texte(cache), "{" + u.entry + entries);
     }
     // The default value of a new key is null, as a Json's is.
     EXPECT_EQ(cache["/fresh"], Json());
-    ref["/fresh"] = Json();
-    EXPECT_EQ(cache_hashes_texte(cache), reference::text(ref));
+    EXPECT_EQ(cache_hashes_texte(cache), "{\n  \"/fresh\": null," + entries);
 }
 
 TEST(HashCacheCompact, LookupAnswersAsTheJsonEntryWouldForEveryKindAndStatus) {
+    using namespace std::string_literals;
     TempDir dir;
-    const std::string text = mixed_cache_file();
-    const fs::path f = dir.write("mixed.json", text);
+    const fs::path f = dir.write("mixed.json", mixed_cache_file());
     const HashCache cache = charger_cache_hashes_depuis(f);
-    const reference::Cache ref = reference::load(text);
-    ASSERT_EQ(ref.size(), 41u);  // every row, the duplicate key once
-    ASSERT_EQ(cache.size(), ref.size());
 
     const std::int64_t i64min = std::numeric_limits<std::int64_t>::min();
     const std::int64_t i64max = std::numeric_limits<std::int64_t>::max();
@@ -722,15 +1021,69 @@ TEST(HashCacheCompact, LookupAnswersAsTheJsonEntryWouldForEveryKindAndStatus) {
         {i64min, i64max, u64max, u64max, u64max},          {1, i64min, 3, 4, 5},
         {i64min, 2, 3, 4, 5},     {1, 2, u64max, 4, 5},    {-1, 2, 3, 4, 5},
     };
+    // Each key of the file, its entry as read, and for each status above
+    // whether the stored hash stands ('1') and which hash that is.
+    const std::optional<std::string> none;
+    const struct {
+        std::string key;
+        std::string entry;
+        const char* stands;
+        std::optional<std::string> hash;
+    } rows[] = {
+        {"/0/out of order", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/a/canonical", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/a/int64 edges", "{\"mtime_ns\":-9223372036854775808,\"ctime_ns\":9223372036854775807,\"st_dev\":18446744073709551615,\"st_ino\":18446744073709551615,\"size\":18446744073709551615,\"hash\":\"" + kHex + "\"}", "00000000010000", kHex},
+        {"/a/member twice", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/a/members shuffled", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/a/minus zero", "{\"mtime_ns\":0,\"ctime_ns\":0,\"st_dev\":0,\"st_ino\":0,\"size\":0,\"hash\":\"" + kHex + "\"}", "00000000100000", kHex},
+        {"/a/zeros", "{\"mtime_ns\":0,\"ctime_ns\":0,\"st_dev\":0,\"st_ino\":0,\"size\":0,\"hash\":\"" + kHex + "\"}", "00000000100000", kHex},
+        {"/b/boolean", "{\"mtime_ns\":true,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/ctime below int64", "{\"mtime_ns\":1,\"ctime_ns\":-9.223372036854776e+18,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000001000", kHex},
+        {"/b/dev past uint64", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":1.8446744073709552e+19,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/extra members", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\",\"aa\":[1,{\"mtime_ns\":4,\"hash\":2,\"b\":3}],\"zz\":1}", "10000000000000", kHex},
+        {"/b/float exponent", "{\"mtime_ns\":1000.0,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00100000000000", kHex},
+        {"/b/float five", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5.0,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/b/float fraction", "{\"mtime_ns\":1.5,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/float minus zero", "{\"mtime_ns\":-0.0,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00010000000000", kHex},
+        {"/b/missing size", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/mtime past int64", "{\"mtime_ns\":9223372036854775808,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/negative dev", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":-1,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/negative inode", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":-4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/negative size", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":-5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/null member", "{\"mtime_ns\":null,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/b/text number", "{\"mtime_ns\":\"1\",\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "00000000000000", none},
+        {"/c/hash empty", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"\"}", "00000000000000", none},
+        {"/c/hash escapes", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"a\\u0000\\\"\\\\\\n\177é\"}", "10000000000000", "a\000\"\\\n\177é"s},
+        {"/c/hash long", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0\"}", "10000000000000", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"},
+        {"/c/hash number", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":7}", "00000000000000", none},
+        {"/c/hash short", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\"}", "10000000000000", "123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},
+        {"/c/hash upper case", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}", "10000000000000", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"/d/array", "[1,2.5,\"x\",{\"size\":1,\"a\":2}]", "00000000000000", none},
+        {"/d/empty array", "[]", "00000000000000", none},
+        {"/d/empty object", "{}", "00000000000000", none},
+        {"/d/float", "5.0", "00000000000000", none},
+        {"/d/null", "null", "00000000000000", none},
+        {"/d/number", "42", "00000000000000", none},
+        {"/d/text", "\"texte\"", "00000000000000", none},
+        {"/d/true", "true", "00000000000000", none},
+        {"/e/control \001 del \177", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/e/duplicate key", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/e/escaped accent é and 😀", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"/e/quote \" and \\ and tab \011", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+        {"C:\\Tri\\Photos\\été.jpg", "{\"mtime_ns\":1,\"ctime_ns\":2,\"st_dev\":3,\"st_ino\":4,\"size\":5,\"hash\":\"" + kHex + "\"}", "10000000000000", kHex},
+    };
+    ASSERT_EQ(cache.size(), std::size(rows));  // every row, the duplicate key once
     int hits = 0;
-    for (const auto& [key, value] : ref) {
-        for (const auto& st : statuses) {
-            SCOPED_TRACE(key + " " + std::to_string(st.mtime_ns) + " " + std::to_string(st.ctime_ns));
-            const auto expected = reference::lookup(ref, key, st);
-            EXPECT_EQ(hash_cache_lookup(cache, key, st), expected);
-            hits += expected.has_value();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        ASSERT_TRUE(cache.count(row.key));
+        EXPECT_EQ(cache.at(row.key), Json::parse(row.entry));
+        for (std::size_t i = 0; i < std::size(statuses); ++i) {
+            SCOPED_TRACE(i);
+            const bool stands = row.stands[i] == '1';
+            EXPECT_EQ(hash_cache_lookup(cache, row.key, statuses[i]), stands ? row.hash : none);
+            hits += stands;
         }
-        EXPECT_EQ(cache.at(key), value) << key;
     }
     EXPECT_GT(hits, 10);  // the table reaches both answers
 
@@ -738,14 +1091,13 @@ TEST(HashCacheCompact, LookupAnswersAsTheJsonEntryWouldForEveryKindAndStatus) {
     // without reading the file, one that doesn't is replaced.
     const fs::path p = dir.write("photo.jpg", "content");
     std::error_code ec;
-    for (const auto& [key, value] : ref) {
-        SCOPED_TRACE(key);
-        HashCache one{{p.string(), cache.at(key)}};
-        reference::Cache one_ref{{p.string(), value}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        HashCache one{{p.string(), cache.at(row.key)}};
         bool changed = false;
         const auto h = hash_cache_apply(one, p.string(), p, FileStatus{1, 2, 3, 4, 5}, {}, changed, ec);
-        const auto stood = reference::lookup(one_ref, p.string(), FileStatus{1, 2, 3, 4, 5});
+        const bool stood = row.stands[0] == '1';
         EXPECT_EQ(changed, !stood);
-        EXPECT_EQ(h, stood ? stood : _calculer_hash_fichier(p, {}, ec));
+        EXPECT_EQ(h, stood ? row.hash : _calculer_hash_fichier(p, {}, ec));
     }
 }
