@@ -27,44 +27,22 @@ namespace {
 
 enum class Loss { Unmounted, Cut };
 
-struct ShareTree {
-    TempDir dir;
-    TempDir data;
-    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
-    fs::path src = dir / "source";
+// The plain tree, with the share's backing folder and its mount point.
+struct ShareTree : PlainTree {
     fs::path backing = dir / "server";
     fs::path mnt = dir / "mnt";
-    std::map<std::string, std::string> originals;
 
-    explicit ShareTree(int files) {
-        quenza::sorting::init_date_reader();
-        for (int i = 0; i < files; ++i) {
-            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
-            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
-            const fs::path p = dir.write("source/" + rel, content);
-            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
-            originals[rel] = content;
-        }
+    explicit ShareTree(int files) : PlainTree(files) {
         fs::create_directories(backing);
         fs::create_directories(mnt);
     }
 
-    quenza::sorting::OperationConfig config(const fs::path& dst, bool is_move) const {
-        quenza::sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = quenza::sorting::SortConfig::defaults().categories;
-        c.is_move = is_move;
+    quenza::sorting::OperationConfig config(const fs::path& destination, bool is_move) const {
+        quenza::sorting::OperationConfig c = PlainTree::config(is_move);
+        c.destination = destination.string();
         return c;
     }
 };
-
-std::size_t entries(const fs::path& dir) {
-    std::size_t n = 0;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
-    return n;
-}
 
 bool is_temporary(const std::string& rel) { return rel.find(".QUENZA-copy-") != std::string::npos; }
 
@@ -134,7 +112,7 @@ TEST(RealShare, AShareLostMidSortStopsItOnTheDestinationAndTheUndoGivesTheSource
         if (row.loss == Loss::Cut) {
             ASSERT_TRUE(share.unmount_lazily());
         }
-        EXPECT_EQ(entries(t.mnt), 0u) << "nothing is made in the bare mount point";
+        EXPECT_EQ(entries_below(t.mnt), 0u) << "nothing is made in the bare mount point";
 
         // Every file is at its source or on the server.
         std::map<std::string, std::string> in_src = tree(t.src);

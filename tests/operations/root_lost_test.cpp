@@ -19,16 +19,6 @@ namespace fs = std::filesystem;
 namespace ops = quenza::operations;
 using namespace quenza::test;
 
-namespace {
-
-// Every entry below a folder, files and folders alike.
-std::size_t entries(const fs::path& dir) {
-    std::size_t n = 0;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
-    return n;
-}
-
-}  // namespace
 
 TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGivesTheTreeBack) {
     struct Row {
@@ -67,7 +57,7 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
         ASSERT_TRUE(ends->injoignable) << "the sort ends on the lost root, not as a success";
         EXPECT_EQ(*ends->injoignable,
                   row.lose_source ? ops::RacineInjoignable::Source : ops::RacineInjoignable::Destination);
-        EXPECT_EQ(entries(lost), 0u) << "nothing is made in the folder left at the root's place";
+        EXPECT_EQ(entries_below(lost), 0u) << "nothing is made in the folder left at the root's place";
 
         // The share comes back: every file is in one place or the other, and
         // the undo puts the filed ones back.

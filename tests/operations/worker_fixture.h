@@ -240,4 +240,11 @@ inline operations::UndoRunResult undo_last_sort() {
     return operations::_worker_annuler_dernier_tri(env);
 }
 
+// Every entry below a folder, files and folders alike.
+inline std::size_t entries_below(const fs::path& dir) {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
+    return n;
+}
+
 }  // namespace quenza::test
