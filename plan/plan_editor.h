@@ -20,7 +20,6 @@
 // UI thread only.
 
 #include "plan/plan_row_list.h"
-#include "plan/plan_rows.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
 #include "platform/sort_date.h"
@@ -30,14 +29,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace quenza::toolkit {
-class KitEntry;
 class KitFrame;
-class KitLabel;
-class StringVar;
-class W;
 }  // namespace quenza::toolkit
 
 namespace quenza::plan {
@@ -67,7 +61,7 @@ struct ServicesEditeurPlan {
     std::function<void()> _maj_resume_config;
 };
 
-class EditeurPlanIntegre : public std::enable_shared_from_this<EditeurPlanIntegre> {
+class EditeurPlanIntegre final : public EditeurRegles {
 public:
     static std::shared_ptr<EditeurPlanIntegre> creer(StockagePlan& stockage, ServicesEditeurPlan services);
 
@@ -84,89 +78,39 @@ public:
     void retenir();
     // The rows on screen (or, between drawings, the edit) differ from the
     // plan the edit started from.
-    bool modifications_non_enregistrees() const;
+    bool modifications_non_enregistrees() const { return edition_.modifiee(); }
 
-    // --- rule rows
-    void ajouter_widgets(std::size_t index, const sorting::PlanRule& regle);
-    void construire();
-    std::vector<sorting::PlanRule> lire_lignes() const;
-    void ajouter();
-    void deplacer(std::size_t i, int sens);
-    // A row holding something asks first.
-    void supprimer(std::size_t i);
-    // Rows holding something ask first; "vide" gives one blank row.
-    void appliquer_modele();
-
-    // --- live test and save
-    std::string mode_courant() const;
-    void maj_test();
-    void enregistrer();
     // The discard button: back to the stored plan, asking first when the
     // edit holds unsaved changes.
     void abandonner();
     // Ends the edit without asking (the caller asked): the next drawing
     // starts from the stored plan.
-    void clore_edition();
+    void clore_edition() { edition_.clore(); }
 
     // --- state, for the page and for tests
-    const std::vector<sorting::PlanRule>& donnees() const { return donnees_; }
-    const std::vector<PlanRuleRow>& lignes() const { return lignes_.lignes(); }
     bool lecture() const { return lecture_; }
-    const BaseEdition& base_edition() const { return base_; }
-    std::shared_ptr<toolkit::KitEntry> e_test() const { return e_test_.lock(); }
-    std::shared_ptr<toolkit::KitLabel> lbl_test() const { return lbl_test_.lock(); }
     std::shared_ptr<toolkit::KitLabel> lbl_message() const { return lbl_message_.lock(); }
-    std::shared_ptr<toolkit::StringVar> var_mode() const { return var_mode_; }
-    std::shared_ptr<toolkit::StringVar> var_modele() const { return var_modele_; }
     std::shared_ptr<toolkit::KitFrame> carte() const { return carte_.lock(); }
-    const std::vector<std::string>& types_affiches() const { return aff_.types_affiches; }
-    const std::vector<std::string>& modes_affiches() const { return aff_.modes_affiches; }
-    const std::vector<std::string>& noms_modeles() const { return aff_.noms_modeles; }
 
     EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services);
 
 private:
     texts::Language lang() const;
-    bool dessine() const;
     void nouvelle_edition();
-    void ecrire(const sorting::SortingPlan& nouveau, const BaseEdition& base);
-    // Shows `message` now and on later drawings of this edit.
-    void montrer_message(std::function<std::string(const std::string& lang)> message);
-    void confirmer(const std::string& titre, const std::string& texte, std::function<void()> suite);
-    // `f` on this editor if it still exists when called.
-    std::function<void()> rappel(std::function<void(EditeurPlanIntegre&)> f);
-    DessinLignes dessin_lignes(const Json& ptxt);
 
-    StockagePlan& stockage_;
+    std::shared_ptr<toolkit::W> zone_lignes() const override;
+    void montrer_message(const std::string& texte) override;
+    void apres_enregistrement() override;
+
     ServicesEditeurPlan s_;
-
-    // The edit.
-    bool en_cours_ = false;
-    std::vector<sorting::PlanRule> donnees_;
-    std::string mode_ = "quenza";
-    std::string nom_test_;
-    std::function<std::string(const std::string& lang)> message_;
-    BaseEdition base_;
+    // The team mode the edit started in.
     std::string mode_equipe_;
-    // The stored rules and mode the edit started from.
-    std::vector<sorting::PlanRule> origine_;
-    std::string origine_mode_ = "quenza";
 
     // The drawing.
     bool lecture_ = false;
-    std::string etat_ = "normal";
-    Json txt_ = Json::object();
-    services::Couleurs c_;
-    AffichagesPlan aff_;
     std::weak_ptr<toolkit::KitFrame> carte_;
     std::weak_ptr<toolkit::KitFrame> zone_;
-    LignesRegles lignes_;
-    std::shared_ptr<toolkit::StringVar> var_mode_;
-    std::shared_ptr<toolkit::StringVar> var_modele_;
-    std::weak_ptr<toolkit::KitEntry> e_test_;
-    std::weak_ptr<toolkit::KitLabel> lbl_test_;
     std::weak_ptr<toolkit::KitLabel> lbl_message_;
-    bool erreur_test_notee_ = false;
 };
 
 }  // namespace quenza::plan

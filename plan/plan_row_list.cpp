@@ -1,7 +1,7 @@
 #include "plan/plan_row_list.h"
 
 #include "plan/plan_look.h"
-#include "sorting/plan_templates.h"
+#include "sorting/plan_texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/drawing.h"
@@ -223,19 +223,132 @@ LigneTest ligne_test(const std::shared_ptr<W>& parent, const Options& place, con
     return t;
 }
 
-bool echanger_voisin(std::vector<PlanRule>& regles, std::size_t i, int sens) {
-    const long long j = static_cast<long long>(i) + sens;
-    if (i >= regles.size() || j < 0 || j >= static_cast<long long>(regles.size())) {
-        return false;
-    }
-    std::swap(regles[i], regles[static_cast<std::size_t>(j)]);
-    return true;
+// ------------------------------------------------------------------ the drawing of the edit
+
+EditeurRegles::EditeurRegles(StockagePlan& stockage, ReglesEdition regles, ServicesEdition services,
+                             FormeLignes forme, Confirmer confirmer)
+    : stockage_(stockage),
+      lignes_(std::move(forme)),
+      edition_(stockage, std::move(regles), std::move(services), *this),
+      confirmer_(std::move(confirmer)) {}
+
+std::function<void()> EditeurRegles::garde(std::function<void()> f) {
+    std::weak_ptr<EditeurRegles> faible = weak_from_this();
+    return [faible, f = std::move(f)] {
+        if (auto e = faible.lock()) f();
+    };
 }
 
-std::vector<PlanRule> regles_du_modele(const std::string& cle, const std::string& lang) {
-    std::vector<PlanRule> regles = sorting::plan_modele(cle, lang);
-    if (regles.empty()) regles.push_back(PlanRule{});
-    return regles;
+DessinLignes EditeurRegles::dessin_lignes() { return {aff_, ptxt_, c_, rappels_lignes(weak_from_this())}; }
+
+void EditeurRegles::debut_dessin(texts::Language lang, const services::Couleurs& c, const std::string& mode) {
+    ptxt_ = sorting::_plan_textes(lang.str());
+    c_ = c;
+    aff_ = affichages_plan(lang);
+    lignes_.oublier();
+    var_mode_ = std::make_shared<toolkit::StringVar>(aff_.mode_affiche(mode));
+    var_modele_.reset();
+    edition_.nouveau_dessin();
+}
+
+std::shared_ptr<KitFrame> EditeurRegles::dessiner_modele(const std::shared_ptr<W>& parent, const Options& place,
+                                                         int largeur) {
+    var_modele_ =
+        std::make_shared<toolkit::StringVar>(aff_.noms_modeles.empty() ? std::string() : aff_.noms_modeles[0]);
+    return ligne_modele(parent, place, ptxt_, c_, largeur, aff_.noms_modeles, var_modele_,
+                        garde([this] { appliquer_modele(); }));
+}
+
+std::shared_ptr<KitFrame> EditeurRegles::dessiner_ajout(const std::shared_ptr<W>& parent, const Options& place,
+                                                        const std::string& texte_ajout, int ecart,
+                                                        const std::string& etat) {
+    auto ligne = W::make<KitFrame>(parent, Options{{"fg_color", "transparent"}});
+    ligne->pack(place);
+    if (!texte_ajout.empty()) {
+        W::make<KitButton>(ligne, Value(), 30,
+                           bouton_contour(c_, texte_ajout, police(12, "bold"), garde([this] { ajouter(); })))
+            ->pack({{"side", "left"}});
+    }
+    W::make<KitLabel>(ligne, Options{{"text", texte(ptxt_, "unmatched_label")},
+                                     {"font", police(12)},
+                                     {"text_color", couleur(c_, "muted")}})
+        ->pack({{"side", "left"}, {"padx", List{ecart, 6}}});
+    Options options_mode = menu(c_, aff_.modes_affiches, var_mode_);
+    if (!etat.empty()) options_mode.emplace_back("state", etat);
+    options_mode.emplace_back("command", Callback(garde([this] { maj_test(); })));
+    W::make<KitOptionMenu>(ligne, 210, 30, options_mode)->pack({{"side", "left"}});
+    return ligne;
+}
+
+void EditeurRegles::dessiner_astuces(const std::shared_ptr<W>& parent, const Options& place, int retour) {
+    W::make<KitLabel>(parent, Options{{"text", texte(ptxt_, "tips")},
+                                      {"font", police(12)},
+                                      {"text_color", couleur(c_, "muted")},
+                                      {"anchor", "w"},
+                                      {"justify", "left"},
+                                      {"wraplength", retour}})
+        ->pack(place);
+}
+
+LigneTest EditeurRegles::dessiner_test(const std::shared_ptr<W>& parent, const Options& place, int largeur,
+                                       int retour, const std::string& nom) {
+    LigneTest essai = ligne_test(parent, place, ptxt_, c_, largeur, retour, nom);
+    e_test_ = essai.entree;
+    lbl_test_ = essai.resultat;
+    auto test = garde([this] { maj_test(); });
+    essai.entree->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
+    return essai;
+}
+
+void EditeurRegles::dessiner_boutons(const std::shared_ptr<W>& parent, const Options& place,
+                                     const std::string& texte_enregistrer, int largeur, int hauteur,
+                                     const std::string& texte_retour, const Value& largeur_retour,
+                                     std::function<void()> retour) {
+    auto boutons = W::make<KitFrame>(parent, Options{{"fg_color", "transparent"}});
+    boutons->pack(place);
+    W::make<KitButton>(boutons, largeur, hauteur,
+                       bouton_plein(c_, texte_enregistrer, police(13, "bold"), garde([this] { enregistrer(); })))
+        ->pack({{"side", "right"}});
+    W::make<KitButton>(boutons, largeur_retour, hauteur,
+                       bouton_contour(c_, texte_retour, police(13), garde(std::move(retour))))
+        ->pack({{"side", "right"}, {"padx", List{0, 8}}});
+}
+
+void EditeurRegles::ajouter_widgets(std::size_t index, const PlanRule& regle) {
+    lignes_.ajouter(zone_lignes(), index, regle, dessin_lignes());
+}
+
+void EditeurRegles::appliquer_modele() {
+    edition_.appliquer_modele(aff_.modele_de(var_modele_ ? var_modele_->get() : std::string()));
+}
+
+bool EditeurRegles::dessinee() const {
+    auto z = zone_lignes();
+    return z && z->_alive;
+}
+
+std::string EditeurRegles::mode_affiche() const { return aff_.mode_de(var_mode_ ? var_mode_->get() : std::string()); }
+
+std::optional<std::string> EditeurRegles::nom_a_tester() const {
+    auto entree = e_test();
+    auto lbl = lbl_test();
+    if (!entree || !lbl || !entree->_alive || !lbl->_alive) {
+        return std::nullopt;
+    }
+    return entree->get();
+}
+
+void EditeurRegles::dessiner_lignes(const std::vector<PlanRule>& regles) {
+    lignes_.construire(zone_lignes(), regles, dessin_lignes());
+}
+
+void EditeurRegles::montrer_test(const std::string& texte_test) {
+    if (auto lbl = lbl_test(); lbl && lbl->_alive) lbl->configure({{"text", texte_test}});
+}
+
+void EditeurRegles::demander(const std::string& titre, const std::string& texte_question,
+                             std::function<void()> suite) {
+    if (confirmer_) confirmer_(titre, texte_question, garde(std::move(suite)));
 }
 
 }  // namespace quenza::plan

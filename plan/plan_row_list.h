@@ -4,20 +4,25 @@
 // the Enterprise plan tab): one row of controls per rule (folder, keywords,
 // file type, by year, by month, then move up, move down and delete), built,
 // destroyed and read back the same way in both, and the template line and
-// live test line drawn around them. Each editor keeps its own edit and says
-// how its rows look and what their controls run.
+// live test line drawn around them, and the drawing of the one edit
+// (plan/plan_edit.h) both editors make from them. Each editor lays them out
+// in its own frame and says how its rows look.
 //
 // UI thread only.
 
+#include "plan/plan_edit.h"
 #include "plan/plan_rows.h"
+#include "plan/plan_storage.h"
 #include "platform/json.h"
 #include "services/alert.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 #include "toolkit/value.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,12 +162,111 @@ struct LigneTest {
 LigneTest ligne_test(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place, const Json& textes,
                      const services::Couleurs& c, int largeur, int retour, const std::string& nom);
 
-// Swaps rule `i` with its neighbour one place up (`sens` -1) or down (1);
-// false, and nothing changed, when either place is outside `regles`.
-bool echanger_voisin(std::vector<sorting::PlanRule>& regles, std::size_t i, int sens);
+// What both plan editors draw of the one edit: the rule rows, the choices of
+// the no-rule and template menus and the live test line, with the edits
+// their controls run. An editor lays them out in its own frame, says where
+// the rows go and what a message, a save and a question do there.
+class EditeurRegles : public DessinEdition, public std::enable_shared_from_this<EditeurRegles> {
+public:
+    // A question: its confirm button runs `sur_confirmer`; cancelling runs
+    // nothing.
+    using Confirmer = std::function<void(const std::string& titre, const std::string& texte,
+                                         std::function<void()> sur_confirmer)>;
 
-// The rules of template `cle` in `lang`; one blank rule for a template with
-// none ("vide").
-std::vector<sorting::PlanRule> regles_du_modele(const std::string& cle, const std::string& lang);
+    virtual ~EditeurRegles() = default;
+
+    // --- rule rows
+    void ajouter_widgets(std::size_t index, const sorting::PlanRule& regle);
+    void construire() { edition_.construire(); }
+    std::vector<sorting::PlanRule> lire_lignes() const { return lignes_.lire(aff_); }
+    void ajouter() { edition_.ajouter(); }
+    void deplacer(std::size_t i, int sens) { edition_.deplacer(i, sens); }
+    // A row holding something asks first.
+    void supprimer(std::size_t i) { edition_.supprimer(i); }
+    // The template chosen in the menu; rows holding something ask first.
+    void appliquer_modele();
+
+    // --- live test and save
+    std::string mode_courant() const { return edition_.mode_courant(); }
+    void maj_test() { edition_.maj_test(); }
+    void enregistrer() { edition_.enregistrer(); }
+
+    // --- state, for the callers and for tests
+    const EditionPlan& edition() const { return edition_; }
+    const std::vector<sorting::PlanRule>& donnees() const { return edition_.regles(); }
+    const std::vector<PlanRuleRow>& lignes() const { return lignes_.lignes(); }
+    const BaseEdition& base_edition() const { return edition_.base(); }
+    const AffichagesPlan& affichages() const { return aff_; }
+    const std::vector<std::string>& types_affiches() const { return aff_.types_affiches; }
+    const std::vector<std::string>& modes_affiches() const { return aff_.modes_affiches; }
+    const std::vector<std::string>& noms_modeles() const { return aff_.noms_modeles; }
+    std::shared_ptr<toolkit::StringVar> var_mode() const { return var_mode_; }
+    std::shared_ptr<toolkit::StringVar> var_modele() const { return var_modele_; }
+    std::shared_ptr<toolkit::KitEntry> e_test() const { return e_test_.lock(); }
+    std::shared_ptr<toolkit::KitLabel> lbl_test() const { return lbl_test_.lock(); }
+
+protected:
+    EditeurRegles(StockagePlan& stockage, ReglesEdition regles, ServicesEdition services, FormeLignes forme,
+                  Confirmer confirmer);
+
+    // The frame the rows are drawn in; null before the first drawing.
+    virtual std::shared_ptr<toolkit::W> zone_lignes() const = 0;
+    // The start of a drawing in `lang` with `c`: the names and texts of the
+    // language, no rows yet, the no-rule menu on `mode`.
+    void debut_dessin(texts::Language lang, const services::Couleurs& c, const std::string& mode);
+    // The lines around the rows, packed into `parent` with `place`. The
+    // template line, its menu `largeur` wide.
+    std::shared_ptr<toolkit::KitFrame> dessiner_modele(const std::shared_ptr<toolkit::W>& parent,
+                                                       const toolkit::Options& place, int largeur);
+    // The add line: the add-rule button reading `texte_ajout` (none when
+    // empty), the no-rule label `ecart` from it and the no-rule menu in
+    // state `etat` (the menu's own when empty).
+    std::shared_ptr<toolkit::KitFrame> dessiner_ajout(const std::shared_ptr<toolkit::W>& parent,
+                                                      const toolkit::Options& place, const std::string& texte_ajout,
+                                                      int ecart, const std::string& etat);
+    // The tips, wrapped at `retour`.
+    void dessiner_astuces(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place, int retour);
+    // The live test line (see ligne_test), holding `nom`; a key released in
+    // its entry runs the test.
+    LigneTest dessiner_test(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place, int largeur,
+                            int retour, const std::string& nom);
+    // The save button (`largeur` wide) at the right, and left of it the
+    // button `texte_retour` (`largeur_retour` wide, the toolkit's when
+    // null) running `retour`.
+    void dessiner_boutons(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place,
+                          const std::string& texte_enregistrer, int largeur, int hauteur,
+                          const std::string& texte_retour, const toolkit::Value& largeur_retour,
+                          std::function<void()> retour);
+    // `f` while this editor exists, which is held for the whole call: a row
+    // button whose click rebuilds the rows, or a save that closes or
+    // rebuilds, returns into a live editor.
+    std::function<void()> garde(std::function<void()> f);
+
+    // The drawing of the edit, from the rows and lines above.
+    bool dessinee() const override;
+    std::vector<sorting::PlanRule> lignes_affichees() const override { return lire_lignes(); }
+    std::string mode_affiche() const override;
+    std::optional<std::string> nom_a_tester() const override;
+    void dessiner_lignes(const std::vector<sorting::PlanRule>& regles) override;
+    void montrer_test(const std::string& texte) override;
+    void demander(const std::string& titre, const std::string& texte, std::function<void()> suite) override;
+
+    StockagePlan& stockage_;
+    // The drawing's language: its names, its plan texts; its colours.
+    AffichagesPlan aff_;
+    Json ptxt_ = Json::object();
+    services::Couleurs c_;
+    LignesRegles lignes_;
+    std::shared_ptr<toolkit::StringVar> var_mode_;
+    std::shared_ptr<toolkit::StringVar> var_modele_;
+    std::weak_ptr<toolkit::KitEntry> e_test_;
+    std::weak_ptr<toolkit::KitLabel> lbl_test_;
+    EditionPlan edition_;
+
+private:
+    DessinLignes dessin_lignes();
+
+    Confirmer confirmer_;
+};
 
 }  // namespace quenza::plan

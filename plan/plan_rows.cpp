@@ -5,6 +5,7 @@
 #include "sorting/plan_decisions.h"
 #include "sorting/plan_rules.h"
 #include "sorting/plan_text.h"
+#include "sorting/plan_templates.h"
 #include "sorting/plan_texts.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
@@ -146,6 +147,21 @@ LignesEnregistrables valider_lignes(const std::vector<PlanRule>& lignes, const s
         out.propres.push_back(r);
     }
     return out;
+}
+
+bool echanger_voisin(std::vector<PlanRule>& regles, std::size_t i, int sens) {
+    const long long j = static_cast<long long>(i) + sens;
+    if (i >= regles.size() || j < 0 || j >= static_cast<long long>(regles.size())) {
+        return false;
+    }
+    std::swap(regles[i], regles[static_cast<std::size_t>(j)]);
+    return true;
+}
+
+std::vector<PlanRule> regles_du_modele(const std::string& cle, const std::string& lang) {
+    std::vector<PlanRule> regles = sorting::plan_modele(cle, lang);
+    if (regles.empty()) regles.push_back(PlanRule{});
+    return regles;
 }
 
 }  // namespace quenza::plan

@@ -3,13 +3,14 @@
 // What the two plan editors (the window and the one embedded in the
 // Enterprise plan tab) share about their rule rows: the names a row shows
 // for file types, no-rule modes and templates, the live test of a file name
-// against the rows as they stand, and the checks of a save. Plain values,
-// no widget.
+// against the rows as they stand, the checks of a save, the move of a rule
+// and the rules of a template. Plain values, no widget.
 
 #include "platform/sort_date.h"
 #include "sorting/plan_model.h"
 #include "texts/language.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,6 +63,14 @@ struct LignesEnregistrables {
     std::optional<std::string> erreur;
 };
 LignesEnregistrables valider_lignes(const std::vector<sorting::PlanRule>& lignes, const std::string& lang);
+
+// Swaps rule `i` with its neighbour one place up (`sens` -1) or down (1);
+// false, and nothing changed, when either place is outside `regles`.
+bool echanger_voisin(std::vector<sorting::PlanRule>& regles, std::size_t i, int sens);
+
+// The rules of template `cle` in `lang`; one blank rule for a template with
+// none ("vide").
+std::vector<sorting::PlanRule> regles_du_modele(const std::string& cle, const std::string& lang);
 
 // White space off both ends, Unicode spaces (a no-break space) included.
 std::string rogner(const std::string& s);

@@ -18,26 +18,18 @@
 // UI thread only.
 
 #include "plan/plan_row_list.h"
-#include "plan/plan_rows.h"
 #include "plan/plan_storage.h"
-#include "platform/json.h"
 #include "platform/sort_date.h"
 #include "services/alert.h"
 #include "texts/language.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace quenza::toolkit {
-class KitEntry;
-class KitLabel;
 class KitScrollableFrame;
 class KitToplevel;
-class StringVar;
-class W;
 }  // namespace quenza::toolkit
 
 namespace quenza::plan {
@@ -69,11 +61,11 @@ struct ServicesFenetrePlan {
 // One displayed rule row.
 using LigneRegle = PlanRuleRow;
 
-class EditeurPlanFenetre : public std::enable_shared_from_this<EditeurPlanFenetre> {
+class EditeurPlanFenetre final : public EditeurRegles {
 public:
     static std::shared_ptr<EditeurPlanFenetre> creer(StockagePlan& stockage, ServicesFenetrePlan services);
     EditeurPlanFenetre(StockagePlan& stockage, ServicesFenetrePlan services);
-    ~EditeurPlanFenetre();
+    ~EditeurPlanFenetre() override;
 
     // Opens the window, or brings the open one to the front. `activer`: the
     // save switches the plan on (asked by the switch of a plan without
@@ -84,41 +76,18 @@ public:
     // change reopens the window right after).
     void fermer_pour_reouvrir();
 
-    // --- rule rows
-    void ajouter_widgets(std::size_t index, const sorting::PlanRule& regle);
-    void construire();
-    void deplacer(std::size_t index, int sens);
-    // A row holding something asks first.
-    void supprimer(std::size_t index);
-    // The limit message at PLAN_MAX_REGLES rows.
-    void ajouter();
-    // Rows holding something ask first; "vide" gives one blank row.
-    void appliquer_modele();
-
-    // --- test, save and close
-    std::vector<sorting::PlanRule> lire_lignes() const;
-    std::string mode_courant() const;
-    void maj_test();
-    void enregistrer();
     // Closes without saving and without a question.
     void fermer();
     // Cancel and the close box: with unsaved changes, asks first.
     void annuler();
-    // The rows or the mode differ from what the window opened with.
-    bool modifications_non_enregistrees() const;
+    // The rows or the mode differ from what the window opened with; false
+    // while no window is open.
+    bool modifications_non_enregistrees() const { return ouverte() && edition_.modifiee(); }
 
     // --- state, for tests
     std::shared_ptr<toolkit::KitToplevel> win() const;
-    const std::vector<sorting::PlanRule>& donnees() const { return donnees_; }
-    const std::vector<LigneRegle>& lignes() const { return lignes_.lignes(); }
-    const AffichagesPlan& affichages() const { return aff_; }
-    std::shared_ptr<toolkit::StringVar> var_mode() const { return var_mode_; }
-    std::shared_ptr<toolkit::StringVar> var_modele() const { return var_modele_; }
-    std::shared_ptr<toolkit::KitEntry> e_test() const { return e_test_.lock(); }
-    std::shared_ptr<toolkit::KitLabel> lbl_test() const { return lbl_test_.lock(); }
     std::shared_ptr<toolkit::KitLabel> lbl_erreur() const { return lbl_erreur_.lock(); }
-    const BaseEdition& base_edition() const { return base_; }
-    bool activer() const { return activer_; }
+    bool activer() const { return edition_.activer(); }
 
     // Window sizes, design pixels.
     static constexpr int LARGEUR = 1080;
@@ -127,46 +96,24 @@ public:
     static constexpr int HAUTEUR_MIN = 580;
 
 private:
-    // An edit kept across a language change.
-    struct Reprise {
-        std::vector<sorting::PlanRule> donnees;
-        std::string mode;
-        std::string nom_test;
-        std::vector<sorting::PlanRule> origine;
-        std::string origine_mode;
-        BaseEdition base;
-        bool activer = false;
-    };
-
     texts::Language lang() const;
-    std::function<void()> rappel(std::function<void(EditeurPlanFenetre&)> f);
-    void confirmer(const std::string& titre, const std::string& texte, std::function<void()> suite);
-    DessinLignes dessin_lignes();
-    void construire_fenetre(const services::Couleurs& c, const std::string& nom_test);
+    void construire_fenetre(const std::string& nom_test);
+    // Closes the window; the edit is the caller's.
+    void fermer_fenetre();
     void oublier();
 
-    StockagePlan& stockage_;
+    std::shared_ptr<toolkit::W> zone_lignes() const override;
+    void montrer_message(const std::string& texte) override;
+    void apres_enregistrement() override;
+
     ServicesFenetrePlan s_;
 
-    // One opening's state.
+    // One opening's widgets.
     std::weak_ptr<toolkit::KitToplevel> win_;
-    bool activer_ = false;
-    Json txt_ = Json::object();
-    services::Couleurs c_;
-    AffichagesPlan aff_;
-    std::vector<sorting::PlanRule> donnees_;
-    LignesRegles lignes_;
     std::weak_ptr<toolkit::KitScrollableFrame> zone_;
-    std::shared_ptr<toolkit::StringVar> var_modele_;
-    std::shared_ptr<toolkit::StringVar> var_mode_;
-    std::weak_ptr<toolkit::KitEntry> e_test_;
-    std::weak_ptr<toolkit::KitLabel> lbl_test_;
     std::weak_ptr<toolkit::KitLabel> lbl_erreur_;
-    BaseEdition base_;
-    // What the window opened with: a close with other rows asks first.
-    std::vector<sorting::PlanRule> origine_;
-    std::string origine_mode_ = "quenza";
-    std::optional<Reprise> reprise_;
+    // The edit was kept for the next opening.
+    bool reprise_ = false;
 };
 
 }  // namespace quenza::plan
