@@ -131,9 +131,9 @@ public:
     bool activer() const { return activer_; }
     // The message of the edit in the current language; empty when none.
     std::string message() const;
+    texts::Language langue() const;
 
 private:
-    texts::Language langue() const;
     std::string lang() const;
     // The rows shown, when drawn, become the edit's.
     void lire();

@@ -17,28 +17,24 @@ using toolkit::W;
 
 namespace {
 
-// The column widths, shared by the headers and the row widgets.
+// The column widths, shared by the headers and the row widgets; a row's
+// controls take the drawing's state.
 FormeLignes forme_lignes() {
-    FormeLignes f;
-    f.largeur_dossier = 220;
-    f.largeur_mots = 280;
-    f.largeur_type = 160;
-    f.largeur_case = 66;
-    f.etat = "normal";
-    f.ignorer_toute_erreur = true;
-    return f;
+    return {.largeur_dossier = 220,
+            .largeur_mots = 280,
+            .largeur_type = 160,
+            .largeur_case = 66,
+            .etat = "normal",
+            .ignorer_toute_erreur = true};
 }
 
 // Each page rebuild draws the edit again: a message stays until the edit
-// ends, and the first rules a plan is given switch it on.
-ReglesEdition regles_integre() {
-    ReglesEdition r;
-    r.cle_titre_questions = "title";
-    r.reconstruction_efface_message = false;
-    r.premieres_regles_allument = true;
-    r.confirmer_plan_partage_sans_code = true;
-    return r;
-}
+// ends; the first rules a plan is given switch it on; a plan shared without
+// a team code asks before each save.
+const ReglesEdition REGLES{.cle_titre_questions = "title",
+                           .reconstruction_efface_message = false,
+                           .premieres_regles_allument = true,
+                           .confirmer_plan_partage_sans_code = true};
 
 }  // namespace
 
@@ -47,11 +43,8 @@ std::shared_ptr<EditeurPlanIntegre> EditeurPlanIntegre::creer(StockagePlan& stoc
 }
 
 EditeurPlanIntegre::EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services)
-    : EditeurRegles(stockage, regles_integre(), {services.lang, services.format_mois, services.maintenant},
-                    forme_lignes(), services.confirmer),
+    : EditeurRegles(stockage, REGLES, services, forme_lignes()),
       s_(std::move(services)) {}
-
-texts::Language EditeurPlanIntegre::lang() const { return s_.lang ? s_.lang() : texts::Language(); }
 
 std::shared_ptr<W> EditeurPlanIntegre::zone_lignes() const { return zone_.lock(); }
 

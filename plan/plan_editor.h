@@ -22,7 +22,6 @@
 #include "plan/plan_row_list.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
-#include "platform/sort_date.h"
 #include "services/alert.h"
 #include "texts/language.h"
 
@@ -36,24 +35,15 @@ class KitFrame;
 
 namespace quenza::plan {
 
-// What the editor reaches of the rest of the program; an empty member is
-// skipped.
-struct ServicesEditeurPlan {
-    std::function<texts::Language()> lang;
-    // The month format of the live sort configuration ("chiffre_nom" when
-    // empty).
-    std::function<std::string()> format_mois;
-    // The clock of the live test; the local time when empty.
-    std::function<SortDate()> maintenant;
+// What the embedded editor reaches beyond an edit's services (the clock of
+// the live test, the month format, the Enterprise question dialog); an
+// empty member is skipped.
+struct ServicesEditeurPlan : ServicesEditeur {
     // A help button of an Enterprise topic at the right end of `rangee`,
     // `marge` its right margin.
     std::function<void(const std::shared_ptr<toolkit::W>& rangee, const std::string& cle,
                        const services::Couleurs& c, int marge)>
         aide;
-    // The Enterprise question dialog: its confirm button runs
-    // `sur_confirmer`; cancelling runs nothing.
-    std::function<void(const std::string& titre, const std::string& texte, std::function<void()> sur_confirmer)>
-        confirmer;
     // The Enterprise page rebuilt now, and 10 ms later, outside the click.
     std::function<void()> reconstruire;
     std::function<void()> reconstruire_plus_tard;
@@ -95,7 +85,6 @@ public:
     EditeurPlanIntegre(StockagePlan& stockage, ServicesEditeurPlan services);
 
 private:
-    texts::Language lang() const;
     void nouvelle_edition();
 
     std::shared_ptr<toolkit::W> zone_lignes() const override;

@@ -225,12 +225,12 @@ LigneTest ligne_test(const std::shared_ptr<W>& parent, const Options& place, con
 
 // ------------------------------------------------------------------ the drawing of the edit
 
-EditeurRegles::EditeurRegles(StockagePlan& stockage, ReglesEdition regles, ServicesEdition services,
-                             FormeLignes forme, Confirmer confirmer)
+EditeurRegles::EditeurRegles(StockagePlan& stockage, ReglesEdition regles, const ServicesEditeur& services,
+                             FormeLignes forme)
     : stockage_(stockage),
       lignes_(std::move(forme)),
-      edition_(stockage, std::move(regles), std::move(services), *this),
-      confirmer_(std::move(confirmer)) {}
+      edition_(stockage, std::move(regles), services, *this),
+      confirmer_(services.confirmer) {}
 
 std::function<void()> EditeurRegles::garde(std::function<void()> f) {
     std::weak_ptr<EditeurRegles> faible = weak_from_this();

@@ -166,13 +166,17 @@ LigneTest ligne_test(const std::shared_ptr<toolkit::W>& parent, const toolkit::O
 // the no-rule and template menus and the live test line, with the edits
 // their controls run. An editor lays them out in its own frame, says where
 // the rows go and what a message, a save and a question do there.
+// What both editors reach of the rest of the program for an edit; an empty
+// member is skipped.
+struct ServicesEditeur : ServicesEdition {
+    // A question whose confirm button runs `sur_confirmer`; cancelling runs
+    // nothing.
+    std::function<void(const std::string& titre, const std::string& texte, std::function<void()> sur_confirmer)>
+        confirmer;
+};
+
 class EditeurRegles : public DessinEdition, public std::enable_shared_from_this<EditeurRegles> {
 public:
-    // A question: its confirm button runs `sur_confirmer`; cancelling runs
-    // nothing.
-    using Confirmer = std::function<void(const std::string& titre, const std::string& texte,
-                                         std::function<void()> sur_confirmer)>;
-
     virtual ~EditeurRegles() = default;
 
     // --- rule rows
@@ -206,9 +210,9 @@ public:
     std::shared_ptr<toolkit::KitLabel> lbl_test() const { return lbl_test_.lock(); }
 
 protected:
-    EditeurRegles(StockagePlan& stockage, ReglesEdition regles, ServicesEdition services, FormeLignes forme,
-                  Confirmer confirmer);
+    EditeurRegles(StockagePlan& stockage, ReglesEdition regles, const ServicesEditeur& services, FormeLignes forme);
 
+    texts::Language lang() const { return edition_.langue(); }
     // The frame the rows are drawn in; null before the first drawing.
     virtual std::shared_ptr<toolkit::W> zone_lignes() const = 0;
     // The start of a drawing in `lang` with `c`: the names and texts of the
@@ -266,7 +270,7 @@ protected:
 private:
     DessinLignes dessin_lignes();
 
-    Confirmer confirmer_;
+    std::function<void(const std::string&, const std::string&, std::function<void()>)> confirmer_;
 };
 
 }  // namespace quenza::plan

@@ -9,6 +9,20 @@
 
 namespace quenza::plan {
 
+namespace {
+
+// The column widths, shared by the headers and the row widgets.
+FormeLignes forme_lignes() {
+    return {.largeur_dossier = 230, .largeur_mots = 300, .largeur_type = 170, .largeur_case = 70};
+}
+
+// One opening is one edit, titled by the window: every redraw of its rows
+// takes the last message away, and a save switches the plan on only when
+// the window was opened to.
+const ReglesEdition REGLES{.cle_titre_questions = "editor_title", .reconstruction_efface_message = true};
+
+}  // namespace
+
 using toolkit::KitFrame;
 using toolkit::KitLabel;
 using toolkit::KitScrollableFrame;
@@ -18,38 +32,12 @@ using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
 
-namespace {
-
-// The column widths, shared by the headers and the row widgets.
-FormeLignes forme_lignes() {
-    FormeLignes f;
-    f.largeur_dossier = 230;
-    f.largeur_mots = 300;
-    f.largeur_type = 170;
-    f.largeur_case = 70;
-    return f;
-}
-
-// One opening is one edit: every redraw of its rows takes the last message
-// away, and a save switches the plan on only when the window was opened to.
-ReglesEdition regles_fenetre() {
-    ReglesEdition r;
-    r.cle_titre_questions = "editor_title";
-    r.reconstruction_efface_message = true;
-    r.premieres_regles_allument = false;
-    r.confirmer_plan_partage_sans_code = false;
-    return r;
-}
-
-}  // namespace
-
 std::shared_ptr<EditeurPlanFenetre> EditeurPlanFenetre::creer(StockagePlan& stockage, ServicesFenetrePlan services) {
     return std::make_shared<EditeurPlanFenetre>(stockage, std::move(services));
 }
 
 EditeurPlanFenetre::EditeurPlanFenetre(StockagePlan& stockage, ServicesFenetrePlan services)
-    : EditeurRegles(stockage, regles_fenetre(), {services.lang, services.format_mois, services.maintenant},
-                    forme_lignes(), services.confirmer),
+    : EditeurRegles(stockage, REGLES, services, forme_lignes()),
       s_(std::move(services)) {}
 
 EditeurPlanFenetre::~EditeurPlanFenetre() {
@@ -60,8 +48,6 @@ EditeurPlanFenetre::~EditeurPlanFenetre() {
         }
     }
 }
-
-texts::Language EditeurPlanFenetre::lang() const { return s_.lang ? s_.lang() : texts::Language(); }
 
 std::shared_ptr<KitToplevel> EditeurPlanFenetre::win() const {
     auto w = win_.lock();

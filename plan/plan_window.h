@@ -19,7 +19,6 @@
 
 #include "plan/plan_row_list.h"
 #include "plan/plan_storage.h"
-#include "platform/sort_date.h"
 #include "services/alert.h"
 #include "texts/language.h"
 
@@ -34,24 +33,15 @@ class KitToplevel;
 
 namespace quenza::plan {
 
-// What the window reaches of the rest of the program; an empty member is
+// What the window reaches beyond an edit's services; an empty member is
 // skipped.
-struct ServicesFenetrePlan {
-    std::function<texts::Language()> lang;
+struct ServicesFenetrePlan : ServicesEditeur {
     std::function<services::Couleurs()> palette;
     // The master of the window, and its icon.
     std::function<std::shared_ptr<toolkit::W>()> fenetre_principale;
     std::function<void(toolkit::W& fenetre)> appliquer_icone;
     // No window opens while an operation runs.
     std::function<bool()> operation_en_cours;
-    // The month format of the live sort configuration ("chiffre_nom" when
-    // empty), and the clock of the live test (the local time when empty).
-    std::function<std::string()> format_mois;
-    std::function<SortDate()> maintenant;
-    // A question whose confirm button runs `sur_confirmer`; cancelling runs
-    // nothing.
-    std::function<void(const std::string& titre, const std::string& texte, std::function<void()> sur_confirmer)>
-        confirmer;
     // After a save that reached its storage, once the window is closed: the
     // plan card, then the Organise summary.
     std::function<void()> _maj_affichage_plan_rangement;
@@ -96,7 +86,6 @@ public:
     static constexpr int HAUTEUR_MIN = 580;
 
 private:
-    texts::Language lang() const;
     void construire_fenetre(const std::string& nom_test);
     // Closes the window; the edit is the caller's.
     void fermer_fenetre();
