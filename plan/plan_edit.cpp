@@ -36,13 +36,7 @@ void EditionPlan::commencer(bool activer) {
     donnees_.clear();
     for (const PlanRule& r : plan.regles) {
         // The five values the rows show, nothing parsed for an operation.
-        PlanRule copie;
-        copie.dossier = r.dossier;
-        copie.mots = r.mots;
-        copie.type = r.type;
-        copie.annee = r.annee;
-        copie.mois = r.mois;
-        donnees_.push_back(std::move(copie));
+        donnees_.push_back(PlanRule{r.dossier, r.mots, r.type, r.annee, r.mois, std::nullopt});
     }
     if (donnees_.empty()) {
         donnees_.push_back(PlanRule{});
