@@ -17,6 +17,9 @@
 // change is compared with the revision the edit started from: a conflict,
 // never a silent overwrite.
 //
+// The edit is the one both plan editors make (plan/plan_edit.h); this is its
+// drawing into the page.
+//
 // UI thread only.
 
 #include "plan/plan_row_list.h"

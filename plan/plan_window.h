@@ -15,6 +15,9 @@
 // the revision of the shared plan when the window really opened, so a save
 // after another station's change is a conflict, never an overwrite.
 //
+// The edit is the one both plan editors make (plan/plan_edit.h); this is its
+// drawing into a window.
+//
 // UI thread only.
 
 #include "plan/plan_row_list.h"
