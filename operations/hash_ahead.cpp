@@ -76,6 +76,29 @@ std::size_t HachageAnticipe::prises() {
     return reclamees_;
 }
 
+std::size_t HachageAnticipe::dates_demandees() {
+    std::lock_guard lock(mutex_);
+    return dates_demandees_;
+}
+
+std::optional<SortDate> HachageAnticipe::lire_date(const fs::path& chemin) {
+    if (fils_.empty()) {
+        return sorting::_lire_date_mp4(chemin);
+    }
+    Demande demande{chemin};
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        verrouiller(lock);
+        demandes_.push_back(&demande);
+        ++dates_demandees_;
+    }
+    place_.notify_all();
+    std::unique_lock lock(mutex_, std::defer_lock);
+    verrouiller(lock);
+    fait_.wait(lock, [&demande] { return demande.faite; });
+    return std::move(demande.date);
+}
+
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
                                  const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
                                  std::size_t fils, std::size_t fenetre)
@@ -134,10 +157,14 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Ca
         }
         throw;
     }
+    if (!fils_.empty()) {
+        installe_.emplace(static_cast<LecteurDatesVideo&>(*this));
+    }
     place_.notify_all();
 }
 
 HachageAnticipe::~HachageAnticipe() {
+    installe_.reset();
     {
         std::lock_guard lock(mutex_);
         annule_.store(true);
@@ -262,18 +289,32 @@ void HachageAnticipe::travailler() {
         {
             std::unique_lock lock(mutex_, std::defer_lock);
             verrouiller(lock);
+            // A thread with no file left stays for the dates the loop may
+            // still ask for, until the pool goes.
             place_.wait(lock, [this] {
-                return annule_.load() ||
-                       (choix_fait_ && (curseur_ >= fichiers_.size() || reclamees_ - consommees_ < cases_.size()));
+                return annule_.load() || !demandes_.empty() ||
+                       (choix_fait_ && curseur_ < fichiers_.size() && reclamees_ - consommees_ < cases_.size());
             });
             if (annule_.load()) {
                 return;
+            }
+            if (!demandes_.empty()) {
+                Demande* demande = demandes_.front();
+                demandes_.pop_front();
+                lock.unlock();
+                std::optional<SortDate> date = sorting::_lire_date_mp4(demande->chemin);
+                verrouiller(lock);
+                demande->date = std::move(date);
+                demande->faite = true;
+                lock.unlock();
+                fait_.notify_all();
+                continue;
             }
             while (curseur_ < fichiers_.size() && a_hacher_[curseur_] == 0) {
                 ++curseur_;
             }
             if (curseur_ >= fichiers_.size()) {
-                return;
+                continue;
             }
             position = curseur_++;
             c = &cases_[reclamees_ % cases_.size()];

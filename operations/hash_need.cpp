@@ -1,5 +1,6 @@
 #include "operations/hash_need.h"
 
+#include "sorting/date_reader.h"
 #include "sorting/settings.h"
 
 #include <algorithm>
@@ -240,6 +241,25 @@ double _poids_progression(TailleEnregistree enregistree, bool verification_requi
                          contient(destination, taille);
     return static_cast<double>(FRAIS_FIXE_PROGRESSION_OCTETS) + (complet ? static_cast<double>(taille) : 0.0);
 }
+
+namespace {
+
+thread_local LecteurDatesVideo* t_lecteur_dates = nullptr;
+
+}  // namespace
+
+std::optional<SortDate> lire_date_video(const fs::path& chemin) {
+    if (t_lecteur_dates) {
+        return t_lecteur_dates->lire_date(chemin);
+    }
+    return sorting::_lire_date_mp4(chemin);
+}
+
+LecteurDatesVideoInstalle::LecteurDatesVideoInstalle(LecteurDatesVideo& lecteur) : precedent_(t_lecteur_dates) {
+    t_lecteur_dates = &lecteur;
+}
+
+LecteurDatesVideoInstalle::~LecteurDatesVideoInstalle() { t_lecteur_dates = precedent_; }
 
 void DatesVideoLues::noter(const std::string& chemin, const sorting::FileStatus& statut,
                            const std::optional<SortDate>& date) {

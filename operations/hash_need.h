@@ -102,6 +102,35 @@ private:
     std::unordered_map<std::string, Lue> dates_;
 };
 
+// A video's internal date as `sorting::_lire_date_mp4` reads it (it may
+// start the external probe). While a run's hashing pool lives on the
+// calling thread's loop, one of the pool's threads reads it and the caller
+// waits for the answer; elsewhere it is read on the calling thread.
+std::optional<SortDate> lire_date_video(const fs::path& chemin);
+
+// What `lire_date_video` hands its reads to on one thread while it is
+// installed there (the hashing pool of that thread's loop).
+class LecteurDatesVideo {
+public:
+    virtual std::optional<SortDate> lire_date(const fs::path& chemin) = 0;
+
+protected:
+    ~LecteurDatesVideo() = default;
+};
+
+// Installs `lecteur` for the calling thread; the one installed before is
+// back once this is gone (destroyed on the same thread).
+class LecteurDatesVideoInstalle {
+public:
+    explicit LecteurDatesVideoInstalle(LecteurDatesVideo& lecteur);
+    ~LecteurDatesVideoInstalle();
+    LecteurDatesVideoInstalle(const LecteurDatesVideoInstalle&) = delete;
+    LecteurDatesVideoInstalle& operator=(const LecteurDatesVideoInstalle&) = delete;
+
+private:
+    LecteurDatesVideo* precedent_;
+};
+
 // Readability and, when needed, the SHA-256 of one source file. A file that
 // vanished or cannot be read gives (false, none), as does a stop while it
 // is hashed. A hash taken ahead (`avance`, whose parts may be taken) is used
