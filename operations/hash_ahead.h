@@ -73,6 +73,11 @@ public:
     HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
                     OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
                     std::size_t fils = fils_hachage_anticipe(), std::size_t fenetre = fenetre_hachage_anticipe());
+    // The same for a list kept as the paths' texts: each path is made on
+    // the thread that needs it, when it needs it.
+    HachageAnticipe(const std::vector<std::string>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
+                    OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
+                    std::size_t fils = fils_hachage_anticipe(), std::size_t fenetre = fenetre_hachage_anticipe());
     // Stops the threads (each leaves at its next block) and joins them. On
     // the thread that made the pool, as the pool serves that thread's
     // `lire_date_video` while it lives.
@@ -121,6 +126,22 @@ private:
     };
 
     std::optional<SortDate> lire_date(const fs::path& chemin) override;
+    HachageAnticipe(const std::vector<fs::path>* chemins, const std::vector<std::string>* textes,
+                    std::size_t taille, const Candidat& candidat, const sorting::HashCache& cache, OperationRun& run,
+                    Ecritures ecritures, const DateVoulue& date_voulue, std::size_t fils, std::size_t fenetre);
+    // The text and the path of the file at a position.
+    const std::string& texte(std::size_t position) const {
+        return chemins_ ? (*chemins_)[position].native() : (*textes_)[position];
+    }
+    template <typename F>
+    decltype(auto) avec_chemin(std::size_t position, F&& f) const {
+        if (chemins_) {
+            return f((*chemins_)[position]);
+        }
+        const fs::path chemin((*textes_)[position]);
+        return f(chemin);
+    }
+
     void choisir();
     void travailler();
     std::optional<HashAvance> hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus);
@@ -128,7 +149,10 @@ private:
     // The run's checkpoint, leaving a pause when the pool is cancelled.
     bool continuer();
 
-    const std::vector<fs::path>& fichiers_;
+    // The list the loop walks: its paths, or their texts.
+    const std::vector<fs::path>* const chemins_;
+    const std::vector<std::string>* const textes_;
+    const std::size_t taille_;
     OperationRun& run_;
     const Ecritures ecritures_;
     // Per file: A_HACHER when a thread may hash it ahead, A_DATER when it

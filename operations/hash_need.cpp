@@ -83,6 +83,22 @@ std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>&
     return tailles;
 }
 
+void oublier_tailles_par_chemin(DonneesOperation& donnees) {
+    donnees.tailles_oubliees = donnees.tailles_oubliees || !donnees.operation_tailles.empty();
+    std::unordered_map<std::string, std::uint64_t>().swap(donnees.operation_tailles);
+}
+
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<std::string>& fichiers,
+                                                    const DonneesOperation& donnees) {
+    std::vector<TailleEnregistree> tailles;
+    tailles.reserve(fichiers.size());
+    for (const auto& f : fichiers) {
+        const auto it = donnees.operation_tailles.find(f);
+        tailles.push_back(it == donnees.operation_tailles.end() ? TailleEnregistree{} : TailleEnregistree{it->second});
+    }
+    return tailles;
+}
+
 std::optional<SizeSet> _preparer_tailles_operation(DonneesOperation& donnees, const std::vector<fs::path>& fichiers) {
     return preparer_tailles_enregistrees(donnees, tailles_enregistrees(fichiers, donnees));
 }
@@ -224,14 +240,14 @@ bool _hachage_complet_prevu(TailleEnregistree taille, bool verification_requise,
 }
 
 double _poids_progression(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
-    if (donnees.operation_tailles.empty()) {
+    if (donnees.operation_tailles.empty() && !donnees.tailles_oubliees) {
         return 1.0;
     }
     return _poids_progression(taille_enregistree(filepath, donnees), verification_requise, donnees);
 }
 
 double _poids_progression(TailleEnregistree enregistree, bool verification_requise, const DonneesOperation& donnees) {
-    if (donnees.operation_tailles.empty()) {
+    if (donnees.operation_tailles.empty() && !donnees.tailles_oubliees) {
         return 1.0;
     }
     const std::uint64_t taille = enregistree.value_or(0);

@@ -42,6 +42,14 @@ TailleEnregistree taille_enregistree(const fs::path& filepath, const DonneesOper
 // that take a recorded size give what their path forms give.
 std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>& fichiers,
                                                     const DonneesOperation& donnees);
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<std::string>& fichiers,
+                                                    const DonneesOperation& donnees);
+
+// Lets the walk's map of sizes by path go once a run holds every size in
+// its list's order: a path and a size per file less for the rest of the
+// run. The weights still count sizes as recorded; a size looked up by path
+// afterwards is unknown (such a file is read in full).
+void oublier_tailles_par_chemin(DonneesOperation& donnees);
 
 // Sets the sizes shared by two or more listed files and forgets the
 // destination sizes. Returns every listed size, or nullopt when a listed

@@ -46,8 +46,10 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         const sorting::OperationConfig& config = *snapshot;
         const fs::path racine(config.destination);
 
-        std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
-            config, *run, _progress_source(poster, lang), _progress_dates(poster, lang));
+        // Held as texts for the rest of the run: a path object per file
+        // would cost several times the text.
+        std::vector<std::string> fichiers_a_traiter = textes_chemins(_charger_fichiers_source(
+            config, *run, _progress_source(poster, lang), _progress_dates(poster, lang)));
         if (run->stop_demande()) {
             poster_arret(poster, fins);
             return;
@@ -64,6 +66,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         // Each file's recorded size is needed several times: looked up once.
         const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, donnees);
         const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(donnees, tailles);
+        oublier_tailles_par_chemin(donnees);
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
@@ -134,7 +137,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement,
                 HachageAnticipe::DateVoulue(_date_video_lue));
             std::int64_t idx = 0;
-            for (const auto& filepath : fichiers_a_traiter) {
+            for (const std::string& texte : fichiers_a_traiter) {
                 ++idx;
                 if (!run->controle_point()) {
                     arretee = true;
@@ -145,7 +148,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 // comes before its read, which moves the bar itself.
                 poids_fait += poids_courant;
                 poids_courant = _poids_progression(tailles[position], false, donnees);
-                run->_noter_fichier_en_cours(filepath.string());
+                run->_noter_fichier_en_cours(texte);
+                const fs::path filepath(texte);
                 if (_poster_fichier(idx, total_files)) {
                     progression.poster(poids_fait, idx);
                 }
@@ -168,14 +172,14 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                             // The incoming file would take the normal place and
                             // the known one would go aside, as the sort does it.
                             registre.ecarter(existing_path, std::nullopt);
-                            it->second = filepath;
+                            it->second = texte;
                             registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
                         } else {
                             registre.doublon(filepath, std::nullopt);
                         }
                         continue;
                     }
-                    hashes_vrais[*e.hash] = filepath;
+                    hashes_vrais[*e.hash] = texte;
                     fichiers_valides += 1;
                     registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
                     continue;

@@ -304,6 +304,7 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     }
     fichiers.erase(fichiers.begin() + static_cast<std::ptrdiff_t>(gardes), fichiers.end());
     run.donnees().operation_tailles = std::move(tailles);
+    run.donnees().tailles_oubliees = false;
     if (progress_callback) {
         progress_callback(count, total);
     }
@@ -350,6 +351,17 @@ std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& c
     std::vector<fs::path>().swap(liste);
     // A stop during the dating: nothing to process.
     return ordonnee ? std::move(*ordonnee) : std::vector<fs::path>{};
+}
+
+std::vector<std::string> textes_chemins(std::vector<fs::path>&& chemins) {
+    std::vector<std::string> textes;
+    textes.reserve(chemins.size());
+    for (fs::path& chemin : chemins) {
+        textes.push_back(chemin.native());
+        chemin = fs::path();
+    }
+    std::vector<fs::path>().swap(chemins);
+    return textes;
 }
 
 }  // namespace quenza::operations

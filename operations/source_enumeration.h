@@ -57,4 +57,9 @@ std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& c
                                                const ProgressCallback& progress_callback = {},
                                                const ProgressCallback& date_progress_callback = {});
 
+// The texts of a list's paths, in its order; each path is let go once its
+// text is taken, so the list is never held twice. A run that keeps one
+// record per file keeps its text: a path object costs several times that.
+std::vector<std::string> textes_chemins(std::vector<fs::path>&& chemins);
+
 }  // namespace quenza::operations
