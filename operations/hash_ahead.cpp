@@ -85,7 +85,7 @@ std::optional<SortDate> HachageAnticipe::lire_date(const fs::path& chemin) {
     if (fils_.empty()) {
         return sorting::_lire_date_mp4(chemin);
     }
-    Demande demande{chemin};
+    Demande demande{chemin, false, std::nullopt};
     {
         std::unique_lock lock(mutex_, std::defer_lock);
         verrouiller(lock);
