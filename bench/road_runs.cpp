@@ -192,10 +192,20 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     auto inbox = std::make_shared<operations::UiInbox>();
     auto run = std::make_shared<operations::OperationRun>(config, operations::UiPoster(inbox),
                                                           operations::OperationRun::Recorder{});
-    std::optional<operations::ResultatOperation> fin;
+    // Only what is printed is kept: a copy of the whole result (a record
+    // and a path per file) would count in the step's peak memory.
+    struct Fin {
+        std::int64_t fichiers_valides = 0, doublons = 0, erreurs = 0;
+        std::size_t groupes = 0;
+        std::vector<operations::EchecFichier> echecs;
+    };
+    std::optional<Fin> fin;
     std::string autre_fin;
     operations::FinsOperation fins;
-    fins.fin_traitement = [&](const operations::ResultatOperation& r) { fin = r; };
+    fins.fin_traitement = [&](const operations::ResultatOperation& r) {
+        fin = Fin{r.fichiers_valides, r.doublons, r.erreurs, r.repartition.size(), {}};
+        for (std::size_t i = 0; i < r.echecs.size() && i < 5; ++i) fin->echecs.push_back(r.echecs[i]);
+    };
     fins.fin_operation_arret = [&](bool, const std::optional<std::string>&) { autre_fin = "stopped"; };
     fins.fin_operation_erreur = [&](std::exception_ptr e) {
         autre_fin = "error";
@@ -230,7 +240,7 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     }
     std::printf("%s: %lld placed, %lld duplicates, %lld errors, %zu groups, %zu progress posts\n", step.c_str(),
                 static_cast<long long>(fin->fichiers_valides), static_cast<long long>(fin->doublons),
-                static_cast<long long>(fin->erreurs), fin->repartition.size(), progress_posts);
+                static_cast<long long>(fin->erreurs), fin->groupes, progress_posts);
     for (std::size_t i = 0; i < fin->echecs.size() && i < 5; ++i) {
         std::printf("  failed: %s (%s)\n", fin->echecs[i].chemin.c_str(), fin->echecs[i].raison.c_str());
     }

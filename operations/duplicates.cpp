@@ -76,7 +76,7 @@ std::optional<std::int64_t> mtime_ns(const fs::path& p) {
 }
 
 // The incoming video's date: the one read ahead while the file is as it was
-// then, else read now.
+// then, else read now (by the run's hashing pool while it lives).
 std::optional<SortDate> date_video_entrant(const fs::path& incoming, const DateAvance* date_entrant) {
     if (date_entrant) {
         const auto statut = statut_fichier_regulier(incoming);
@@ -84,18 +84,19 @@ std::optional<SortDate> date_video_entrant(const fs::path& incoming, const DateA
             return date_entrant->date;
         }
     }
-    return sorting::_lire_date_mp4(incoming);
+    return lire_date_video(incoming);
 }
 
 // The known copy's date: the one the pool read while it is as it was then
-// (an earlier file of the run), else read now.
+// (an earlier file of the run), else read now (by the run's hashing pool
+// while it lives).
 std::optional<SortDate> date_video_existant(const fs::path& existing, const DateAvance* date_entrant) {
     if (date_entrant && date_entrant->lues) {
         if (auto lue = date_entrant->lues->trouver(existing)) {
             return *lue;
         }
     }
-    return sorting::_lire_date_mp4(existing);
+    return lire_date_video(existing);
 }
 
 bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::optional<HorodatageFichier>& temps,

@@ -76,6 +76,29 @@ std::size_t HachageAnticipe::prises() {
     return reclamees_;
 }
 
+std::size_t HachageAnticipe::dates_demandees() {
+    std::lock_guard lock(mutex_);
+    return dates_demandees_;
+}
+
+std::optional<SortDate> HachageAnticipe::lire_date(const fs::path& chemin) {
+    if (fils_.empty()) {
+        return sorting::_lire_date_mp4(chemin);
+    }
+    Demande demande{chemin, false, std::nullopt};
+    {
+        std::unique_lock lock(mutex_, std::defer_lock);
+        verrouiller(lock);
+        demandes_.push_back(&demande);
+        ++dates_demandees_;
+    }
+    place_.notify_all();
+    std::unique_lock lock(mutex_, std::defer_lock);
+    verrouiller(lock);
+    fait_.wait(lock, [&demande] { return demande.faite; });
+    return std::move(demande.date);
+}
+
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
                                  const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
                                  std::size_t fils, std::size_t fenetre)
@@ -84,10 +107,25 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Ca
 HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat,
                                  const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
                                  const DateVoulue& date_voulue, std::size_t fils, std::size_t fenetre)
-    : fichiers_(fichiers),
+    : HachageAnticipe(&fichiers, nullptr, fichiers.size(), candidat, cache, run, ecritures, date_voulue, fils, fenetre) {
+}
+
+HachageAnticipe::HachageAnticipe(const std::vector<std::string>& fichiers, const Candidat& candidat,
+                                 const sorting::HashCache& cache, OperationRun& run, Ecritures ecritures,
+                                 const DateVoulue& date_voulue, std::size_t fils, std::size_t fenetre)
+    : HachageAnticipe(nullptr, &fichiers, fichiers.size(), candidat, cache, run, ecritures, date_voulue, fils, fenetre) {
+}
+
+HachageAnticipe::HachageAnticipe(const std::vector<fs::path>* chemins, const std::vector<std::string>* textes,
+                                 std::size_t taille, const Candidat& candidat, const sorting::HashCache& cache,
+                                 OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
+                                 std::size_t fils, std::size_t fenetre)
+    : chemins_(chemins),
+      textes_(textes),
+      taille_(taille),
       run_(run),
       ecritures_(ecritures),
-      a_hacher_(fichiers.size(), 0),
+      a_hacher_(taille, 0),
       cases_(std::max<std::size_t>(1, fenetre)) {
     {
         std::lock_guard lock(g_reglage_mutex);
@@ -95,14 +133,14 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Ca
             apres_hachage_ = g_reglage->apres_hachage;
         }
     }
-    if (fils == 0 || fichiers.empty()) {
+    if (fils == 0 || taille_ == 0) {
         choix_fait_ = true;
         return;
     }
     choix_candidat_ = &candidat;
     choix_date_ = date_voulue ? &date_voulue : nullptr;
     choix_cache_ = &cache;
-    nombre_blocs_ = (fichiers.size() + BLOC_CHOIX - 1) / BLOC_CHOIX;
+    nombre_blocs_ = (taille_ + BLOC_CHOIX - 1) / BLOC_CHOIX;
     fils_.reserve(fils);
     for (std::size_t i = 0; i < fils; ++i) {
         g_fils_vivants.fetch_add(1);
@@ -134,10 +172,14 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>& fichiers, const Ca
         }
         throw;
     }
+    if (!fils_.empty()) {
+        installe_.emplace(static_cast<LecteurDatesVideo&>(*this));
+    }
     place_.notify_all();
 }
 
 HachageAnticipe::~HachageAnticipe() {
+    installe_.reset();
     {
         std::lock_guard lock(mutex_);
         annule_.store(true);
@@ -158,18 +200,22 @@ void HachageAnticipe::choisir() {
         const Candidat& candidat = *choix_candidat_;
         const sorting::HashCache& cache = *choix_cache_;
         const DateVoulue* date_voulue = choix_date_;
-        const std::size_t fin = std::min(fichiers_.size(), (bloc + 1) * BLOC_CHOIX);
+        const std::size_t fin = std::min(taille_, (bloc + 1) * BLOC_CHOIX);
         for (std::size_t i = bloc * BLOC_CHOIX; i < fin; ++i) {
             char choix = 0;
             try {
-                if (candidat(i, fichiers_[i])) {
-                    if (cache.find(texte_chemin(fichiers_[i])) == cache.end()) {
-                        choix |= A_HACHER;
+                choix = avec_chemin(i, [&](const fs::path& chemin) {
+                    char c = 0;
+                    if (candidat(i, chemin)) {
+                        if (cache.find(texte(i)) == cache.end()) {
+                            c |= A_HACHER;
+                        }
+                        if (date_voulue && (*date_voulue)(chemin)) {
+                            c |= A_DATER;
+                        }
                     }
-                    if (date_voulue && (*date_voulue)(fichiers_[i])) {
-                        choix |= A_DATER;
-                    }
-                }
+                    return c;
+                });
             } catch (...) {
                 choix = 0;  // left to the loop
             }
@@ -262,18 +308,32 @@ void HachageAnticipe::travailler() {
         {
             std::unique_lock lock(mutex_, std::defer_lock);
             verrouiller(lock);
+            // A thread with no file left stays for the dates the loop may
+            // still ask for, until the pool goes.
             place_.wait(lock, [this] {
-                return annule_.load() ||
-                       (choix_fait_ && (curseur_ >= fichiers_.size() || reclamees_ - consommees_ < cases_.size()));
+                return annule_.load() || !demandes_.empty() ||
+                       (choix_fait_ && curseur_ < taille_ && reclamees_ - consommees_ < cases_.size());
             });
             if (annule_.load()) {
                 return;
             }
-            while (curseur_ < fichiers_.size() && a_hacher_[curseur_] == 0) {
+            if (!demandes_.empty()) {
+                Demande* demande = demandes_.front();
+                demandes_.pop_front();
+                lock.unlock();
+                std::optional<SortDate> date = sorting::_lire_date_mp4(demande->chemin);
+                verrouiller(lock);
+                demande->date = std::move(date);
+                demande->faite = true;
+                lock.unlock();
+                fait_.notify_all();
+                continue;
+            }
+            while (curseur_ < taille_ && a_hacher_[curseur_] == 0) {
                 ++curseur_;
             }
-            if (curseur_ >= fichiers_.size()) {
-                return;
+            if (curseur_ >= taille_) {
+                continue;
             }
             position = curseur_++;
             c = &cases_[reclamees_ % cases_.size()];
@@ -288,10 +348,13 @@ void HachageAnticipe::travailler() {
         std::optional<HashAvance> r;
         if ((choix & A_HACHER) != 0) {
             try {
-                r = hacher(fichiers_[position], c->octets_lus);
-                if (r && apres_hachage_) {
-                    apres_hachage_(fichiers_[position]);
-                }
+                r = avec_chemin(position, [&](const fs::path& chemin) {
+                    auto h = hacher(chemin, c->octets_lus);
+                    if (h && apres_hachage_) {
+                        apres_hachage_(chemin);
+                    }
+                    return h;
+                });
             } catch (...) {
                 r.reset();  // the loop hashes the file itself and meets the failure there
             }
@@ -299,11 +362,11 @@ void HachageAnticipe::travailler() {
         std::optional<DateAvance> date;
         if ((choix & A_DATER) != 0 && continuer()) {
             try {
-                date = dater(fichiers_[position]);
+                date = avec_chemin(position, [](const fs::path& chemin) { return dater(chemin); });
                 if (date) {
                     // Also stands for this file later, when a newer copy of
                     // it is compared with it.
-                    dates_lues_.noter(texte_chemin(fichiers_[position]), date->statut, date->date);
+                    dates_lues_.noter(texte(position), date->statut, date->date);
                 }
             } catch (...) {
                 date.reset();  // read again at the file's turn

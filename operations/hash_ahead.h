@@ -5,7 +5,11 @@
 // in full, a bounded number of files ahead, while it works on the current
 // one. The loop still takes every decision at each file's turn: a hash taken
 // ahead only spares it the reading, and only while the file's status is the
-// one the hash was taken with (`_empreinte_utile`).
+// one the hash was taken with (`_empreinte_utile`). While the pool lives, a
+// video date the loop's thread still needs (`lire_date_video`: a copy
+// already in the destination, a file this run moved, a video not reached
+// ahead) is read by one of its threads, the loop waiting for the answer, so
+// that the external probe never runs on the loop's thread.
 
 #include "operations/hash_need.h"
 #include "operations/operation_state.h"
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -33,7 +38,7 @@ namespace fs = std::filesystem;
 std::size_t fils_hachage_anticipe();
 std::size_t fenetre_hachage_anticipe();
 
-class HachageAnticipe {
+class HachageAnticipe : private LecteurDatesVideo {
 public:
     // Whether the loop will read the file at a position in full at its
     // turn, judged without touching it; asked before the loop starts, on
@@ -68,7 +73,14 @@ public:
     HachageAnticipe(const std::vector<fs::path>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
                     OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
                     std::size_t fils = fils_hachage_anticipe(), std::size_t fenetre = fenetre_hachage_anticipe());
-    // Stops the threads (each leaves at its next block) and joins them.
+    // The same for a list kept as the paths' texts: each path is made on
+    // the thread that needs it, when it needs it.
+    HachageAnticipe(const std::vector<std::string>& fichiers, const Candidat& candidat, const sorting::HashCache& cache,
+                    OperationRun& run, Ecritures ecritures, const DateVoulue& date_voulue,
+                    std::size_t fils = fils_hachage_anticipe(), std::size_t fenetre = fenetre_hachage_anticipe());
+    // Stops the threads (each leaves at its next block) and joins them. On
+    // the thread that made the pool, as the pool serves that thread's
+    // `lire_date_video` while it lives.
     ~HachageAnticipe();
     HachageAnticipe(const HachageAnticipe&) = delete;
     HachageAnticipe& operator=(const HachageAnticipe&) = delete;
@@ -93,6 +105,8 @@ public:
     static std::size_t fils_vivants();
     // Files a thread has taken so far, for tests.
     std::size_t prises();
+    // Video dates the loop's thread had the threads read, for tests.
+    std::size_t dates_demandees();
 
 private:
     enum class Etat { EnCours, Fait };
@@ -104,6 +118,30 @@ private:
         std::atomic<std::uint64_t> octets_lus{0};  // by its thread, while EnCours
     };
 
+    // A date the loop's thread waits for.
+    struct Demande {
+        const fs::path& chemin;
+        bool faite = false;
+        std::optional<SortDate> date;
+    };
+
+    std::optional<SortDate> lire_date(const fs::path& chemin) override;
+    HachageAnticipe(const std::vector<fs::path>* chemins, const std::vector<std::string>* textes,
+                    std::size_t taille, const Candidat& candidat, const sorting::HashCache& cache, OperationRun& run,
+                    Ecritures ecritures, const DateVoulue& date_voulue, std::size_t fils, std::size_t fenetre);
+    // The text and the path of the file at a position.
+    const std::string& texte(std::size_t position) const {
+        return chemins_ ? (*chemins_)[position].native() : (*textes_)[position];
+    }
+    template <typename F>
+    decltype(auto) avec_chemin(std::size_t position, F&& f) const {
+        if (chemins_) {
+            return f((*chemins_)[position]);
+        }
+        const fs::path chemin((*textes_)[position]);
+        return f(chemin);
+    }
+
     void choisir();
     void travailler();
     std::optional<HashAvance> hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus);
@@ -111,7 +149,10 @@ private:
     // The run's checkpoint, leaving a pause when the pool is cancelled.
     bool continuer();
 
-    const std::vector<fs::path>& fichiers_;
+    // The list the loop walks: its paths, or their texts.
+    const std::vector<fs::path>* const chemins_;
+    const std::vector<std::string>* const textes_;
+    const std::size_t taille_;
     OperationRun& run_;
     const Ecritures ecritures_;
     // Per file: A_HACHER when a thread may hash it ahead, A_DATER when it
@@ -133,6 +174,9 @@ private:
     DatesVideoLues dates_lues_;
     std::function<void(const fs::path&)> apres_hachage_;
     std::vector<std::thread> fils_;
+    std::deque<Demande*> demandes_;  // served before any file of the window
+    std::size_t dates_demandees_ = 0;
+    std::optional<LecteurDatesVideoInstalle> installe_;
 
     // The choice, shared out in blocks between the threads and the caller.
     const Candidat* choix_candidat_ = nullptr;

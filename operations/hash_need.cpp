@@ -1,5 +1,6 @@
 #include "operations/hash_need.h"
 
+#include "sorting/date_reader.h"
 #include "sorting/settings.h"
 
 #include <algorithm>
@@ -78,6 +79,22 @@ std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>&
     tailles.reserve(fichiers.size());
     for (const auto& f : fichiers) {
         tailles.push_back(taille_enregistree(f, donnees));
+    }
+    return tailles;
+}
+
+void oublier_tailles_par_chemin(DonneesOperation& donnees) {
+    donnees.tailles_oubliees = donnees.tailles_oubliees || !donnees.operation_tailles.empty();
+    std::unordered_map<std::string, std::uint64_t>().swap(donnees.operation_tailles);
+}
+
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<std::string>& fichiers,
+                                                    const DonneesOperation& donnees) {
+    std::vector<TailleEnregistree> tailles;
+    tailles.reserve(fichiers.size());
+    for (const auto& f : fichiers) {
+        const auto it = donnees.operation_tailles.find(f);
+        tailles.push_back(it == donnees.operation_tailles.end() ? TailleEnregistree{} : TailleEnregistree{it->second});
     }
     return tailles;
 }
@@ -223,14 +240,14 @@ bool _hachage_complet_prevu(TailleEnregistree taille, bool verification_requise,
 }
 
 double _poids_progression(const fs::path& filepath, bool verification_requise, const DonneesOperation& donnees) {
-    if (donnees.operation_tailles.empty()) {
+    if (donnees.operation_tailles.empty() && !donnees.tailles_oubliees) {
         return 1.0;
     }
     return _poids_progression(taille_enregistree(filepath, donnees), verification_requise, donnees);
 }
 
 double _poids_progression(TailleEnregistree enregistree, bool verification_requise, const DonneesOperation& donnees) {
-    if (donnees.operation_tailles.empty()) {
+    if (donnees.operation_tailles.empty() && !donnees.tailles_oubliees) {
         return 1.0;
     }
     const std::uint64_t taille = enregistree.value_or(0);
@@ -240,6 +257,25 @@ double _poids_progression(TailleEnregistree enregistree, bool verification_requi
                          contient(destination, taille);
     return static_cast<double>(FRAIS_FIXE_PROGRESSION_OCTETS) + (complet ? static_cast<double>(taille) : 0.0);
 }
+
+namespace {
+
+thread_local LecteurDatesVideo* t_lecteur_dates = nullptr;
+
+}  // namespace
+
+std::optional<SortDate> lire_date_video(const fs::path& chemin) {
+    if (t_lecteur_dates) {
+        return t_lecteur_dates->lire_date(chemin);
+    }
+    return sorting::_lire_date_mp4(chemin);
+}
+
+LecteurDatesVideoInstalle::LecteurDatesVideoInstalle(LecteurDatesVideo& lecteur) : precedent_(t_lecteur_dates) {
+    t_lecteur_dates = &lecteur;
+}
+
+LecteurDatesVideoInstalle::~LecteurDatesVideoInstalle() { t_lecteur_dates = precedent_; }
 
 void DatesVideoLues::noter(const std::string& chemin, const sorting::FileStatus& statut,
                            const std::optional<SortDate>& date) {

@@ -42,6 +42,14 @@ TailleEnregistree taille_enregistree(const fs::path& filepath, const DonneesOper
 // that take a recorded size give what their path forms give.
 std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<fs::path>& fichiers,
                                                     const DonneesOperation& donnees);
+std::vector<TailleEnregistree> tailles_enregistrees(const std::vector<std::string>& fichiers,
+                                                    const DonneesOperation& donnees);
+
+// Lets the walk's map of sizes by path go once a run holds every size in
+// its list's order: a path and a size per file less for the rest of the
+// run. The weights still count sizes as recorded; a size looked up by path
+// afterwards is unknown (such a file is read in full).
+void oublier_tailles_par_chemin(DonneesOperation& donnees);
 
 // Sets the sizes shared by two or more listed files and forgets the
 // destination sizes. Returns every listed size, or nullopt when a listed
@@ -100,6 +108,35 @@ private:
     };
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Lue> dates_;
+};
+
+// A video's internal date as `sorting::_lire_date_mp4` reads it (it may
+// start the external probe). While a run's hashing pool lives on the
+// calling thread's loop, one of the pool's threads reads it and the caller
+// waits for the answer; elsewhere it is read on the calling thread.
+std::optional<SortDate> lire_date_video(const fs::path& chemin);
+
+// What `lire_date_video` hands its reads to on one thread while it is
+// installed there (the hashing pool of that thread's loop).
+class LecteurDatesVideo {
+public:
+    virtual std::optional<SortDate> lire_date(const fs::path& chemin) = 0;
+
+protected:
+    ~LecteurDatesVideo() = default;
+};
+
+// Installs `lecteur` for the calling thread; the one installed before is
+// back once this is gone (destroyed on the same thread).
+class LecteurDatesVideoInstalle {
+public:
+    explicit LecteurDatesVideoInstalle(LecteurDatesVideo& lecteur);
+    ~LecteurDatesVideoInstalle();
+    LecteurDatesVideoInstalle(const LecteurDatesVideoInstalle&) = delete;
+    LecteurDatesVideoInstalle& operator=(const LecteurDatesVideoInstalle&) = delete;
+
+private:
+    LecteurDatesVideo* precedent_;
 };
 
 // Readability and, when needed, the SHA-256 of one source file. A file that

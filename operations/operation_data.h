@@ -25,6 +25,9 @@ struct DonneesOperation {
     // Size of every collected source file, as seen by the walk
     // (`_operation_tailles`); a file whose size could not be read is absent.
     std::unordered_map<std::string, std::uint64_t> operation_tailles;
+    // The walk recorded sizes, but a run that holds them in its list's order
+    // has let the map above go (`oublier_tailles_par_chemin`).
+    bool tailles_oubliees = false;
     // Sizes held by two or more listed files (`_operation_tailles_doublons`).
     SizeSet operation_tailles_doublons;
     // Sizes found in the destination tree; nullopt until it has been walked

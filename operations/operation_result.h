@@ -51,7 +51,7 @@ struct DetailFichier {
 // UTF-8, as shown (the bytes that are not text escaped as "\xHH").
 struct SortResultDetails {
     std::vector<DetailFichier> liste;
-    std::vector<fs::path> fichiers;
+    std::vector<std::string> fichiers;
     std::vector<std::string> noms_illisibles;
 };
 

@@ -8,6 +8,10 @@
 #include "sorting/destination.h"
 #include "sorting/destination_index.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -22,6 +26,81 @@ void poster_arret(const UiPoster& poster, const FinsOperation& fins) {
         }
     });
 }
+
+// A SHA-256 as its 32 bytes; nullopt for any text but 64 lower-case hex
+// digits.
+using Condensat = std::array<unsigned char, 32>;
+std::optional<Condensat> condensat(const std::string& hex) {
+    if (hex.size() != 64) {
+        return std::nullopt;
+    }
+    const auto chiffre = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        return -1;
+    };
+    Condensat d{};
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const int haut = chiffre(hex[2 * i]);
+        const int bas = chiffre(hex[2 * i + 1]);
+        if (haut < 0 || bas < 0) {
+            return std::nullopt;
+        }
+        d[i] = static_cast<unsigned char>(haut * 16 + bas);
+    }
+    return d;
+}
+
+struct HachageCondensat {
+    std::size_t operator()(const Condensat& d) const noexcept {
+        std::size_t h = 0;
+        std::memcpy(&h, d.data(), sizeof h);  // the digest's bytes are already uniform
+        return h;
+    }
+};
+
+// The content already met by the run: the destination's index, then the
+// run's own files by their position in its list (a digest and a number
+// instead of two texts per file). A content of the run's files is looked up
+// there first; the two never disagree, as the run's entry for a content
+// replaces the destination's.
+class ContenusConnus {
+public:
+    ContenusConnus(sorting::DestinationIndex destination, const std::vector<std::string>& fichiers)
+        : destination_(std::move(destination)), fichiers_(fichiers) {}
+
+    // The file known with that content, if any.
+    std::optional<std::string> trouver(const std::string& hash) const {
+        if (const auto d = condensat(hash)) {
+            if (const auto it = sources_.find(*d); it != sources_.end()) {
+                return fichiers_[it->second];
+            }
+        }
+        if (const auto it = destination_.find(hash); it != destination_.end()) {
+            return it->second;
+        }
+        return std::nullopt;
+    }
+
+    // From now on the file at `position` is the one known with that content.
+    void noter(const std::string& hash, std::size_t position) {
+        if (const auto d = condensat(hash); d && position <= UINT32_MAX) {
+            sources_.insert_or_assign(*d, static_cast<std::uint32_t>(position));
+            destination_.erase(hash);
+        } else {
+            destination_.insert_or_assign(hash, fichiers_[position]);
+        }
+    }
+
+private:
+    sorting::DestinationIndex destination_;
+    const std::vector<std::string>& fichiers_;
+    std::unordered_map<Condensat, std::uint32_t, HachageCondensat> sources_;
+};
 
 void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
     poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
@@ -46,8 +125,10 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         const sorting::OperationConfig& config = *snapshot;
         const fs::path racine(config.destination);
 
-        std::vector<fs::path> fichiers_a_traiter = _charger_fichiers_source(
-            config, *run, _progress_source(poster, lang), _progress_dates(poster, lang));
+        // Held as texts for the rest of the run: a path object per file
+        // would cost several times the text.
+        std::vector<std::string> fichiers_a_traiter =
+            _charger_textes_source(config, *run, _progress_source(poster, lang), _progress_dates(poster, lang));
         if (run->stop_demande()) {
             poster_arret(poster, fins);
             return;
@@ -64,6 +145,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         // Each file's recorded size is needed several times: looked up once.
         const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, donnees);
         const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(donnees, tailles);
+        oublier_tailles_par_chemin(donnees);
 
         sorting::IndexationOptions options;
         options.lang = config.lang;
@@ -77,7 +159,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
             return;
         }
         donnees.operation_tailles_destination = indexation.tailles_destination;
-        sorting::DestinationIndex hashes_vrais = std::move(*indexation.index);
+        ContenusConnus hashes_vrais(std::move(*indexation.index), fichiers_a_traiter);
         sorting::HashCache cache_hashes = std::move(indexation.cache);
         const sorting::Checkpoint checkpoint = run->checkpoint();
 
@@ -119,6 +201,19 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
             return *cle;
         };
 
+        // Each file's date is needed only until its folder is known: it goes
+        // at the end of its turn, so the dates and the records of the files
+        // are never all held at once.
+        const std::shared_ptr<sorting::DateCache> dates = run->operation_date_cache();
+        struct OubliDate {
+            sorting::DateCache* dates;
+            const std::string& texte;
+            ~OubliDate() {
+                if (dates) {
+                    dates->erase(texte);
+                }
+            }
+        };
         bool arretee = false;
         {
             // Only `_empreinte_utile` writes the cache here, each file's key
@@ -134,7 +229,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement,
                 HachageAnticipe::DateVoulue(_date_video_lue));
             std::int64_t idx = 0;
-            for (const auto& filepath : fichiers_a_traiter) {
+            for (const std::string& texte : fichiers_a_traiter) {
+                const OubliDate oubli{dates.get(), texte};
                 ++idx;
                 if (!run->controle_point()) {
                     arretee = true;
@@ -145,7 +241,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 // comes before its read, which moves the bar itself.
                 poids_fait += poids_courant;
                 poids_courant = _poids_progression(tailles[position], false, donnees);
-                run->_noter_fichier_en_cours(filepath.string());
+                run->_noter_fichier_en_cours(texte);
+                const fs::path filepath(texte);
                 if (_poster_fichier(idx, total_files)) {
                     progression.poster(poids_fait, idx);
                 }
@@ -160,22 +257,21 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                     continue;
                 }
                 if (e.hash) {
-                    auto it = hashes_vrais.find(*e.hash);
-                    if (it != hashes_vrais.end()) {
-                        const fs::path existing_path = it->second;
+                    if (const std::optional<std::string> connu = hashes_vrais.trouver(*e.hash)) {
+                        const fs::path existing_path(*connu);
                         doublons += 1;
                         if (_entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise())) {
                             // The incoming file would take the normal place and
                             // the known one would go aside, as the sort does it.
                             registre.ecarter(existing_path, std::nullopt);
-                            it->second = filepath;
+                            hashes_vrais.noter(*e.hash, position);
                             registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
                         } else {
                             registre.doublon(filepath, std::nullopt);
                         }
                         continue;
                     }
-                    hashes_vrais[*e.hash] = filepath;
+                    hashes_vrais.noter(*e.hash, position);
                     fichiers_valides += 1;
                     registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
                     continue;

@@ -500,7 +500,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         resultat.repartition = registre.repartition();
         resultat.is_simulation = false;
         resultat.erreurs = etat.erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
+        resultat.details = SortResultDetails{registre.prendre_details(), textes_chemins(std::move(fichiers_a_traiter))};
         resultat.echecs = std::move(etat.echecs);
         _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));

@@ -26,8 +26,10 @@ struct Parcours {
     std::unordered_map<std::string, std::uint64_t>& tailles;
 };
 
+// The files are kept as their texts: a path object per file would cost
+// several times as much.
 struct ResultatPasse {
-    std::vector<fs::path> fichiers;
+    std::vector<std::string> fichiers;
     std::int64_t count = 0;
 };
 
@@ -76,7 +78,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t denom) {
     // once the walk has listed them, since a video's date may wait seconds
     // for the external probe.
     const bool dater_apres = collecte && p.config.period_idx != 0;
-    std::vector<fs::path> a_dater;
+    std::vector<std::string> a_dater;
     std::vector<fs::path> pile{fs::path(p.config.source)};
     while (!pile.empty()) {
         if (!p.run.controle_point()) {
@@ -143,7 +145,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t denom) {
                 }
                 if (dater_apres) {
                     if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run, true)) {
-                        a_dater.push_back(full_p);
+                        a_dater.push_back(full_p.native());
                     }
                     continue;
                 }
@@ -151,7 +153,7 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t denom) {
                     continue;
                 }
                 ++r.count;
-                r.fichiers.push_back(full_p);
+                r.fichiers.push_back(full_p.native());
             } catch (const std::exception& e) {
                 if (!erreur_systeme(e)) {
                     throw;
@@ -172,11 +174,11 @@ ResultatPasse parcourir(const Parcours& p, Passe passe, std::int64_t denom) {
         // After a stop only the files dated so far are counted.
         const std::size_t dates = sorting::_dater_fichiers_operation(a_dater, p.run, progres, &p.config);
         a_dater.resize(dates);
-        for (fs::path& full_p : a_dater) {
+        for (std::string& texte : a_dater) {
             try {
-                if (!sorting::_est_fichier_exclu(full_p, &p.config, p.run)) {
+                if (!sorting::_est_fichier_exclu(fs::path(texte), &p.config, p.run)) {
                     ++r.count;
-                    r.fichiers.push_back(std::move(full_p));
+                    r.fichiers.push_back(std::move(texte));
                 }
             } catch (const std::exception& e) {
                 if (!erreur_systeme(e)) {
@@ -252,6 +254,17 @@ bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const fs::file_
 
 std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
                                                 const ProgressCallback& progress_callback) {
+    std::vector<std::string> textes = _enumerer_textes_source(config, run, progress_callback);
+    std::vector<fs::path> fichiers;
+    fichiers.reserve(textes.size());
+    for (std::string& t : textes) {
+        fichiers.emplace_back(std::move(t));
+    }
+    return fichiers;
+}
+
+std::vector<std::string> _enumerer_textes_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                 const ProgressCallback& progress_callback) {
     const sorting::CheminsProteges protegees = sorting::_chemins_systeme_proteges();
     std::unordered_map<std::string, std::uint64_t> tailles;
     run.donnees().cloud_ignores.clear();
@@ -281,7 +294,7 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     // Each kept file's own status, links not followed, gives its size; one
     // that is no longer a regular file is left out.
     tailles.reserve(static_cast<std::size_t>(total));
-    std::vector<fs::path>& fichiers = collecte.fichiers;
+    std::vector<std::string>& fichiers = collecte.fichiers;
     std::size_t gardes = 0;
     std::int64_t count = 0;
     for (std::size_t i = 0; i < fichiers.size(); ++i) {
@@ -292,7 +305,7 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
         if (::lstat(fichiers[i].c_str(), &sb) != 0 || type_de(sb.st_mode) != fs::file_type::regular) {
             continue;
         }
-        tailles[fichiers[i].native()] = static_cast<std::uint64_t>(sb.st_size);
+        tailles[fichiers[i]] = static_cast<std::uint64_t>(sb.st_size);
         if (gardes != i) {
             fichiers[gardes] = std::move(fichiers[i]);
         }
@@ -304,6 +317,7 @@ std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& 
     }
     fichiers.erase(fichiers.begin() + static_cast<std::ptrdiff_t>(gardes), fichiers.end());
     run.donnees().operation_tailles = std::move(tailles);
+    run.donnees().tailles_oubliees = false;
     if (progress_callback) {
         progress_callback(count, total);
     }
@@ -336,7 +350,19 @@ void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation
 std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
                                                const ProgressCallback& progress_callback,
                                                const ProgressCallback& date_progress_callback) {
-    std::vector<fs::path> liste = _enumerer_fichiers_source(config, run, progress_callback);
+    std::vector<std::string> textes = _charger_textes_source(config, run, progress_callback, date_progress_callback);
+    std::vector<fs::path> fichiers;
+    fichiers.reserve(textes.size());
+    for (std::string& t : textes) {
+        fichiers.emplace_back(std::move(t));
+    }
+    return fichiers;
+}
+
+std::vector<std::string> _charger_textes_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                const ProgressCallback& progress_callback,
+                                                const ProgressCallback& date_progress_callback) {
+    std::vector<std::string> liste = _enumerer_textes_source(config, run, progress_callback);
     if (run.stop_demande()) {
         return liste;
     }
@@ -347,9 +373,20 @@ std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& c
         };
     }
     auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(std::move(liste), run, dates, &config);
-    std::vector<fs::path>().swap(liste);
+    std::vector<std::string>().swap(liste);
     // A stop during the dating: nothing to process.
-    return ordonnee ? std::move(*ordonnee) : std::vector<fs::path>{};
+    return ordonnee ? std::move(*ordonnee) : std::vector<std::string>{};
+}
+
+std::vector<std::string> textes_chemins(std::vector<fs::path>&& chemins) {
+    std::vector<std::string> textes;
+    textes.reserve(chemins.size());
+    for (fs::path& chemin : chemins) {
+        textes.push_back(chemin.native());
+        chemin = fs::path();
+    }
+    std::vector<fs::path>().swap(chemins);
+    return textes;
 }
 
 }  // namespace quenza::operations

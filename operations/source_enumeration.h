@@ -45,6 +45,11 @@ bool _parcours_ignorer_fichier(const fs::directory_entry& entry, const fs::file_
 std::vector<fs::path> _enumerer_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
                                                 const ProgressCallback& progress_callback = {});
 
+// The same as the paths' texts: a run that keeps one text per file never
+// holds a path object per file.
+std::vector<std::string> _enumerer_textes_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                 const ProgressCallback& progress_callback = {});
+
 // Adds the last walk's names that are not UTF-8 to a run's result: each
 // counted among the files not processed and listed with them, bytes
 // escaped; with `journaliser`, each also named in the error log.
@@ -56,5 +61,14 @@ void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation
 std::vector<fs::path> _charger_fichiers_source(const sorting::OperationConfig& config, OperationRun& run,
                                                const ProgressCallback& progress_callback = {},
                                                const ProgressCallback& date_progress_callback = {});
+// The same as the paths' texts.
+std::vector<std::string> _charger_textes_source(const sorting::OperationConfig& config, OperationRun& run,
+                                                const ProgressCallback& progress_callback = {},
+                                                const ProgressCallback& date_progress_callback = {});
+
+// The texts of a list's paths, in its order; each path is let go once its
+// text is taken, so the list is never held twice. A run that keeps one
+// record per file keeps its text: a path object costs several times that.
+std::vector<std::string> textes_chemins(std::vector<fs::path>&& chemins);
 
 }  // namespace quenza::operations

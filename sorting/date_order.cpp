@@ -17,12 +17,21 @@ namespace quenza::sorting {
 
 namespace {
 
+// A list's entry as a path and as the text the operation's cache keys it
+// by: a list of paths gives its own, a list of texts makes each path where
+// it is needed.
+const std::filesystem::path& chemin_de(const std::filesystem::path& p) { return p; }
+std::filesystem::path chemin_de(const std::string& texte) { return std::filesystem::path(texte); }
+const std::string& cle_de(const std::filesystem::path& p) { return p.native(); }
+const std::string& cle_de(const std::string& texte) { return texte; }
+
 // Threads date chunks of the list; the calling thread takes the results in
 // list order. Threads are joined before the call returns, after a stop
 // only the file each one is on is finished.
+template <typename Entree>
 class DatingPool {
 public:
-    DatingPool(const std::vector<std::filesystem::path>& paths, std::vector<char> needed,
+    DatingPool(const std::vector<Entree>& paths, std::vector<char> needed,
                const OperationConfig* config, const OperationContext& ctx, std::size_t threads,
                std::size_t chunk = DATING_CHUNK)
         : paths_(paths),
@@ -70,7 +79,7 @@ private:
                 if (cancelled_.load()) return;
                 if (!needed_[i]) continue;
                 try {
-                    results_[i] = _calculer_date_tri(paths_[i], config_, ctx_);
+                    results_[i] = _calculer_date_tri(chemin_de(paths_[i]), config_, ctx_);
                 } catch (...) {
                     // A file the pool cannot date is dated again by the
                     // calling thread, which reports its error.
@@ -85,7 +94,7 @@ private:
         }
     }
 
-    const std::vector<std::filesystem::path>& paths_;
+    const std::vector<Entree>& paths_;
     const std::vector<char> needed_;
     const OperationConfig* config_;
     const OperationContext& ctx_;
@@ -113,7 +122,8 @@ namespace {
 
 // Positions in `liste_fichiers` of the files inside the period, oldest
 // first (stable for equal dates); nullopt when the operation was stopped.
-std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::filesystem::path>& liste_fichiers,
+template <typename Entree>
+std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<Entree>& liste_fichiers,
                                                        OperationContext& ctx, const DatingProgress& progress_callback,
                                                        const OperationConfig* config, std::size_t pool_threads) {
     const std::size_t total = liste_fichiers.size();
@@ -140,12 +150,12 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
         // the scan) keeps that date: the pool only dates the others.
         std::vector<char> needed(total, 1);
         if (op_cache) {
-            for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
+            for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(cle_de(liste_fichiers[i])) ? 0 : 1;
         }
         precomputed.resize(total);
-        DatingPool pool(liste_fichiers, needed, cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
+        DatingPool<Entree> pool(liste_fichiers, needed, cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
         for (std::size_t i = 0; i < total; ++i) {
-            const std::string& key = liste_fichiers[i].native();
+            const std::string& key = cle_de(liste_fichiers[i]);
             std::optional<SortDate> date = needed[i] ? pool.take(i) : op_cache->find(key);
             if (date) {
                 precomputed[i] = *date;
@@ -165,8 +175,8 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
         std::vector<char> needed(total, 0);
         std::size_t videos = 0;
         for (std::size_t i = 0; i < total; ++i) {
-            if (date_reelle_peut_sonder(liste_fichiers[i]) &&
-                !(op_cache && op_cache->contains(liste_fichiers[i].native()))) {
+            if (date_reelle_peut_sonder(chemin_de(liste_fichiers[i])) &&
+                !(op_cache && op_cache->contains(cle_de(liste_fichiers[i])))) {
                 needed[i] = 1;
                 ++videos;
             }
@@ -174,7 +184,7 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
         if (videos != 0) {
             precomputed.resize(total);
             const std::size_t fils = std::min(videos, pool_threads ? pool_threads : dating_pool_size());
-            DatingPool pool(liste_fichiers, std::move(needed), cfg.get(), ctx, fils, 1);
+            DatingPool<Entree> pool(liste_fichiers, std::move(needed), cfg.get(), ctx, fils, 1);
             for (std::size_t i = 0; i < total; ++i) {
                 if (!pool.needed(i)) continue;
                 if (auto date = pool.take(i)) {
@@ -192,10 +202,10 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
     for (std::size_t i = 0; i < total; ++i) {
         const std::size_t idx = i + 1;
         if (running && idx % DATING_CHECK_EVERY == 0 && !continue_at(checkpoint)) return std::nullopt;
-        const std::string& key = liste_fichiers[i].native();
+        const std::string& key = cle_de(liste_fichiers[i]);
         SortDate date_tri;
         if (!any_precomputed || !precomputed[i]) {
-            date_tri = _obtenir_date_operation(liste_fichiers[i], cfg.get(), ctx);
+            date_tri = _obtenir_date_operation(chemin_de(liste_fichiers[i]), cfg.get(), ctx);
         } else {
             date_tri = *precomputed[i];
             // Never replaces a date the operation already used.
@@ -214,9 +224,12 @@ std::optional<std::vector<std::size_t>> ordre_par_date(const std::vector<std::fi
 
 }  // namespace
 
-std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
-                                      const DatingProgress& progress_callback, const OperationConfig* config,
-                                      std::size_t pool_threads) {
+namespace {
+
+template <typename Entree>
+std::size_t dater_liste(const std::vector<Entree>& liste_fichiers, OperationContext& ctx,
+                        const DatingProgress& progress_callback, const OperationConfig* config,
+                        std::size_t pool_threads) {
     const std::size_t total = liste_fichiers.size();
     if (!ctx.operation_en_cours() || total == 0) return total;
     const auto op_cache = ctx.operation_date_cache();
@@ -224,12 +237,12 @@ std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& 
     const auto cfg = resolve_rule_config(config, ctx);
     const Checkpoint checkpoint = ctx.checkpoint();
     std::vector<char> needed(total, 1);
-    for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(liste_fichiers[i].native()) ? 0 : 1;
-    DatingPool pool(liste_fichiers, std::move(needed), cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
+    for (std::size_t i = 0; i < total; ++i) needed[i] = op_cache->contains(cle_de(liste_fichiers[i])) ? 0 : 1;
+    DatingPool<Entree> pool(liste_fichiers, std::move(needed), cfg.get(), ctx, pool_threads ? pool_threads : dating_pool_size());
     for (std::size_t i = 0; i < total; ++i) {
         // Checked at every file, as a walk does: a stop ends at once.
         if (!continue_at(checkpoint)) return i;  // the pool is joined on the way out
-        const std::string& key = liste_fichiers[i].native();
+        const std::string& key = cle_de(liste_fichiers[i]);
         if (pool.needed(i)) {
             if (auto date = pool.take(i)) {
                 op_cache->insert_if_absent(key, *date);
@@ -240,6 +253,20 @@ std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& 
         if (progress_callback) progress_callback(n_lu, total);
     }
     return total;
+}
+
+}  // namespace
+
+std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback, const OperationConfig* config,
+                                      std::size_t pool_threads) {
+    return dater_liste(liste_fichiers, ctx, progress_callback, config, pool_threads);
+}
+
+std::size_t _dater_fichiers_operation(const std::vector<std::string>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback, const OperationConfig* config,
+                                      std::size_t pool_threads) {
+    return dater_liste(liste_fichiers, ctx, progress_callback, config, pool_threads);
 }
 
 std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancienne(
@@ -262,6 +289,20 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
     out.reserve(ordre->size());
     for (std::size_t i : *ordre) out.push_back(std::move(liste_fichiers[i]));
     std::vector<std::filesystem::path>().swap(liste_fichiers);
+    return out;
+}
+
+std::optional<std::vector<std::string>> _trier_fichiers_par_date_ancienne(std::vector<std::string>&& liste_fichiers,
+                                                                          OperationContext& ctx,
+                                                                          const DatingProgress& progress_callback,
+                                                                          const OperationConfig* config,
+                                                                          std::size_t pool_threads) {
+    auto ordre = ordre_par_date(liste_fichiers, ctx, progress_callback, config, pool_threads);
+    if (!ordre) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(ordre->size());
+    for (std::size_t i : *ordre) out.push_back(std::move(liste_fichiers[i]));
+    std::vector<std::string>().swap(liste_fichiers);
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quenza::sorting {
@@ -43,6 +44,13 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
     const DatingProgress& progress_callback = {}, const OperationConfig* config = nullptr,
     std::size_t pool_threads = 0);
 
+// The same for a list of path texts (as the operation's cache keys them),
+// each path made where it is needed: a run that holds one text per file
+// never holds a path object per file.
+std::optional<std::vector<std::string>> _trier_fichiers_par_date_ancienne(
+    std::vector<std::string>&& liste_fichiers, OperationContext& ctx, const DatingProgress& progress_callback = {},
+    const OperationConfig* config = nullptr, std::size_t pool_threads = 0);
+
 // Dates, for the running operation, the files of the list it has not dated
 // yet, on a pool of threads: each date goes into the operation's cache as
 // `_obtenir_date_operation` would put it there, so later rule calls find it.
@@ -50,6 +58,9 @@ std::optional<std::vector<std::filesystem::path>> _trier_fichiers_par_date_ancie
 // the list, from its start, were handled: all of them unless the operation
 // was stopped. Outside an operation it dates nothing.
 std::size_t _dater_fichiers_operation(const std::vector<std::filesystem::path>& liste_fichiers, OperationContext& ctx,
+                                      const DatingProgress& progress_callback = {},
+                                      const OperationConfig* config = nullptr, std::size_t pool_threads = 0);
+std::size_t _dater_fichiers_operation(const std::vector<std::string>& liste_fichiers, OperationContext& ctx,
                                       const DatingProgress& progress_callback = {},
                                       const OperationConfig* config = nullptr, std::size_t pool_threads = 0);
 

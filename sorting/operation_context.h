@@ -42,6 +42,11 @@ public:
         std::lock_guard lock(mutex_);
         return dates_.size();
     }
+    // Lets a file's date go once the operation is past that file.
+    void erase(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        dates_.erase(path);
+    }
 
 private:
     mutable std::mutex mutex_;

@@ -625,6 +625,41 @@ TEST(HashAheadDates, EarlierVideoDateServesAsTheKnownCopy) {
     EXPECT_EQ(probe.started("a.mkv"), 2);
 }
 
+// The dates the loop still needs at a tie-break (a known copy that is not in
+// the run's list, an incoming video no thread reached) are read by the
+// pool's threads while the loop waits, and decide as a read on the loop's
+// own thread does; a pool without threads leaves them to the loop.
+TEST(HashAheadDates, DatesNotReadAheadAreReadByThePool) {
+    const FakeProbe probe;
+    TempDir dir;
+    const fs::path a = dir.write("a.mkv", "not matroska a");
+    const fs::path e = dir.write("dest/e.mkv", "not matroska e");
+    const fs::path f = dir.write("dest/f.mkv", "not matroska f");
+    probe.date("a.mkv", "2020-01-01 00:00:00");
+    probe.date("e.mkv", "2022-01-01 00:00:00");
+    probe.date("f.mkv", "2019-01-01 00:00:00");
+    const std::vector<fs::path> files{a};
+    for (const std::size_t threads : {2u, 0u}) {
+        SCOPED_TRACE(threads);
+        const int before_a = probe.started("a.mkv");
+        auto run = new_run();
+        const sorting::HashCache cache;
+        // Not a candidate: neither hashed nor dated ahead.
+        HachageAnticipe pool(
+            files, [](std::size_t, const fs::path&) { return false; }, cache, *run,
+            HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(ops::_date_video_lue), threads, 8);
+        EXPECT_EQ(pool.prendre(0), nullptr);
+        EXPECT_EQ(pool.date_prise(), nullptr);
+        EXPECT_TRUE(ops::_entrant_plus_ancien_doublon(a, e, *run, pool.date_prise()));
+        EXPECT_FALSE(ops::_entrant_plus_ancien_doublon(a, f, *run, pool.date_prise()));
+        EXPECT_EQ(probe.started("a.mkv"), before_a + 2);
+        EXPECT_EQ(pool.dates_demandees(), threads == 0 ? 0u : 4u) << "both videos read by the pool each time";
+    }
+    EXPECT_EQ(probe.started("e.mkv"), 2);
+    EXPECT_EQ(probe.started("f.mkv"), 2);
+    EXPECT_EQ(HachageAnticipe::fils_vivants(), 0u);
+}
+
 // A pool stopped while a probe hangs past its limit joins every thread and
 // leaves no process behind.
 TEST(HashAheadDates, StopMidProbeJoinsEverything) {

@@ -127,6 +127,40 @@ TEST(HashNeed, GrownFileIsHashedButWeighsItsRecordedSize) {
     EXPECT_DOUBLE_EQ(ops::_poids_progression(p, false, s.donnees), FIXE);
 }
 
+// Once a run holds the sizes in its list's order and lets the map by path
+// go, every decision and weight taken from those sizes is the same, and a
+// size asked by path is unknown (that file would be read in full).
+TEST(HashNeed, SizesInListOrderOutliveTheMapByPath) {
+    Scan s;
+    const auto a = s.add("a.bin", "0123456789");
+    const auto b = s.add("b.bin", "abcdefghij");
+    const auto c = s.add("c.bin", "abcdefghijklmnopqrst");
+    const std::vector<ops::TailleEnregistree> tailles = ops::tailles_enregistrees(s.files, s.donnees);
+    ASSERT_EQ(ops::preparer_tailles_enregistrees(s.donnees, tailles), (ops::SizeSet{10, 20}));
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    std::vector<double> poids;
+    std::vector<bool> complets;
+    for (const auto& t : tailles) {
+        poids.push_back(ops::_poids_progression(t, false, s.donnees));
+        complets.push_back(ops::_hachage_complet_prevu(t, false, s.donnees));
+    }
+    EXPECT_EQ(poids, (std::vector<double>{FIXE + 10, FIXE + 10, FIXE}));
+
+    ops::oublier_tailles_par_chemin(s.donnees);
+    EXPECT_TRUE(s.donnees.operation_tailles.empty());
+    for (std::size_t i = 0; i < tailles.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_DOUBLE_EQ(ops::_poids_progression(tailles[i], false, s.donnees), poids[i]);
+        EXPECT_EQ(ops::_hachage_complet_prevu(tailles[i], false, s.donnees), complets[i]);
+    }
+    HashCache cache;
+    EXPECT_EQ(ops::_empreinte_utile(a, tailles[0], cache, false, s.donnees, {}), (Empreinte{true, SHA_0123456789}));
+    EXPECT_EQ(ops::_empreinte_utile(b, tailles[1], cache, false, s.donnees, {}), (Empreinte{true, SHA_ABCDEFGHIJ}));
+    EXPECT_EQ(ops::_empreinte_utile(c, tailles[2], cache, false, s.donnees, {}), (Empreinte{true, std::nullopt}));
+    EXPECT_EQ(ops::taille_enregistree(c, s.donnees), std::nullopt);
+    EXPECT_EQ(ops::_empreinte_utile(c, cache, false, s.donnees, {}), (Empreinte{true, SHA_20}));
+}
+
 TEST(HashNeed, NoRecordedSizesMeansHashEverythingAndCountFiles) {
     Scan s;
     auto p = s.add("c.bin", "abcdefghijklmnopqrst");

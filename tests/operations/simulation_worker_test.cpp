@@ -66,6 +66,23 @@ TEST(SimulationWorker, PredictsTheSortAndTouchesNothing) {
     }
 }
 
+// A content met in the destination, then in an older source file that takes
+// its place, then in a third, newer file: the forecast compares the third
+// with the file that took the place, as the sort does.
+TEST(SimulationWorker, ThirdCopyMeetsTheFileThatTookThePlace) {
+    SortTree simulated;
+    simulated.put("source/retard/facture_copie.pdf", "PDF-X", on_day(2020, 6, 1));
+    const Ends sim = run_worker(ops::_worker_simulation, simulated, true);
+    ASSERT_TRUE(sim.resultat);
+    SortTree sorted;
+    sorted.put("source/retard/facture_copie.pdf", "PDF-X", on_day(2020, 6, 1));
+    const Ends real = run_worker(ops::_worker_tri, sorted, true);
+    ASSERT_TRUE(real.resultat);
+    EXPECT_EQ(sim.resultat->doublons, real.resultat->doublons);
+    EXPECT_EQ(sim.resultat->repartition, real.resultat->repartition);
+    EXPECT_EQ(placements(*sim.resultat, simulated), placements(*real.resultat, sorted));
+}
+
 // A run that removes one source file when the worker takes its checkpoint
 // a second time: the first is the date pass's, the second the destination
 // index's, so the file is gone after the scan and before the files are read.

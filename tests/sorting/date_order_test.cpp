@@ -216,6 +216,65 @@ TEST_F(DateOrderTest, ListTakenOverGivesTheSameOrder) {
     EXPECT_EQ(handed, files);
 }
 
+// A list held as the paths' texts gives the same order and leaves the same
+// dates in the operation's cache, with and without the pool, for the
+// ordering and for the dating of the scan; a stop leaves it whole.
+TEST_F(DateOrderTest, ListOfTextsGivesWhatTheListOfPathsGives) {
+    for (std::size_t n : {std::size_t{12}, std::size_t{240}}) {
+        SCOPED_TRACE(n);
+        test::TempDir local;
+        Paths files;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto p = local.write("t" + std::to_string(i) + (i % 2 ? ".jpg" : ".pdf"), "x");
+            test::set_mtime(p, day(2021, 1, 1).add_days(static_cast<std::int64_t>((i * 11) % 37)));
+            files.push_back(p);
+        }
+        files.push_back(local.path() / "vanished.pdf");
+        std::vector<std::string> texts;
+        for (const auto& f : files) texts.push_back(f.native());
+        const auto creation = [](const std::filesystem::path& p) -> std::optional<std::int64_t> {
+            if (p.extension() != ".jpg") return std::nullopt;
+            return (1'500'000'000LL + static_cast<std::int64_t>(p.filename().native().size()) * 86400) *
+                   1'000'000'000LL;
+        };
+        const OperationConfig c = by_creation();
+
+        test::FakeOperationContext by_paths;
+        by_paths.running = true;
+        by_paths.creation = creation;
+        const auto expected = _trier_fichiers_par_date_ancienne(files, by_paths, {}, &c);
+        ASSERT_TRUE(expected.has_value());
+        test::FakeOperationContext by_texts;
+        by_texts.running = true;
+        by_texts.creation = creation;
+        std::vector<std::string> handed = texts;
+        const auto got = _trier_fichiers_par_date_ancienne(std::move(handed), by_texts, {}, &c);
+        ASSERT_TRUE(got.has_value());
+        ASSERT_EQ(got->size(), expected->size());
+        for (std::size_t i = 0; i < got->size(); ++i) EXPECT_EQ((*got)[i], (*expected)[i].native()) << i;
+        EXPECT_EQ(by_texts.cache->size(), by_paths.cache->size());
+        for (const auto& f : files) EXPECT_EQ(by_texts.cache->find(f.native()), by_paths.cache->find(f.native()));
+
+        test::FakeOperationContext scan_paths;
+        scan_paths.running = true;
+        scan_paths.creation = creation;
+        test::FakeOperationContext scan_texts;
+        scan_texts.running = true;
+        scan_texts.creation = creation;
+        EXPECT_EQ(_dater_fichiers_operation(texts, scan_texts, {}, &c), _dater_fichiers_operation(files, scan_paths, {}, &c));
+        EXPECT_EQ(scan_texts.cache->size(), scan_paths.cache->size());
+        for (const auto& f : files) EXPECT_EQ(scan_texts.cache->find(f.native()), scan_paths.cache->find(f.native()));
+    }
+    std::vector<std::string> texts;
+    for (const auto& f : make_files(500, ".pdf")) texts.push_back(f.native());
+    ctx.running = true;
+    ctx.stop_on_call = 3;
+    const OperationConfig c;
+    std::vector<std::string> handed = texts;
+    EXPECT_FALSE(_trier_fichiers_par_date_ancienne(std::move(handed), ctx, {}, &c).has_value());
+    EXPECT_EQ(handed, texts);
+}
+
 TEST_F(DateOrderTest, DateAlreadyUsedByTheOperationIsKept) {
     const Paths files = make_files(300);
     ctx.running = true;
