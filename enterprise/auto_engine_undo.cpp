@@ -59,34 +59,20 @@ void AutoEngine::attendre_annulation() {
     }
 }
 
-void AutoEngine::attendre_fonds() {
-    for (Fond& f : fonds_) {
-        if (f.fil.joinable()) {
-            f.fil.join();
-        }
-    }
-    fonds_.clear();
-}
+void AutoEngine::attendre_fonds() { fonds_.join_all(); }
 
 void AutoEngine::en_fond(std::function<void()> travail) {
     // Threads that have finished are joined before a new one starts.
-    std::erase_if(fonds_, [](Fond& f) {
-        if (f.fini->load()) {
-            f.fil.join();
-            return true;
-        }
-        return false;
-    });
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    std::thread fil([travail = std::move(travail), fini] {
+    const Status parti = fonds_.start([travail = std::move(travail)] {
         try {
             travail();
         } catch (...) {
             log_exception("Erreur non rattrapée dans un fil de travail");
         }
-        fini->store(true);
     });
-    fonds_.push_back({std::move(fil), std::move(fini)});
+    if (!parti) {
+        log_error("Fil de travail impossible à démarrer : " + parti.message);
+    }
 }
 
 void AutoEngine::reconstruire_page_protegee() {
