@@ -1,5 +1,7 @@
 #include "enterprise/auto_records.h"
 
+#include "sorting/paths.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -61,28 +63,6 @@ std::string texte_element(const Json& v) {
         return v.get<std::string>();
     }
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string resoudre(std::string_view chemin, bool& ok) {
-    ok = false;
-    if (chemin.empty() || chemin.find('\0') != std::string_view::npos) {
-        return std::string(chemin);
-    }
-    std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(std::string(chemin)), ec);
-    if (ec) {
-        return std::string(chemin);
-    }
-    fs::path reel = fs::weakly_canonical(abs, ec);
-    if (ec) {
-        return std::string(chemin);
-    }
-    std::string s = reel.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') {
-        s.pop_back();
-    }
-    ok = true;
-    return s;
 }
 
 bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -400,33 +380,23 @@ AlreadyThereStore AlreadyThereStore::from_json(const Json& object) {
     return store;
 }
 
-std::string normaliser_casse(std::string chemin) { return chemin; }
+std::string normaliser_casse(std::string chemin) { return sorting::plier_casse(std::move(chemin)); }
 
 std::string _auto_cle_dossier(std::string_view dossier) {
-    bool ok = false;
-    return normaliser_casse(resoudre(dossier, ok));
+    const std::string texte(dossier);
+    return sorting::plier_casse(sorting::_chemin_reel(texte).value_or(texte));
 }
 
 bool _ent_meme_dossier(std::string_view a, std::string_view b) {
-    bool ok_a = false;
-    bool ok_b = false;
-    const std::string ra = resoudre(a, ok_a);
-    const std::string rb = resoudre(b, ok_b);
-    return ok_a && ok_b && normaliser_casse(ra) == normaliser_casse(rb);
+    const auto ra = sorting::_norm(fs::path(std::string(a)));
+    const auto rb = sorting::_norm(fs::path(std::string(b)));
+    return ra && rb && *ra == *rb;
 }
 
 bool _ent_dans_dossier(std::string_view chemin, std::string_view dossier) {
-    bool ok_c = false;
-    bool ok_d = false;
-    const std::string c = normaliser_casse(resoudre(chemin, ok_c));
-    std::string d = normaliser_casse(resoudre(dossier, ok_d));
-    if (!ok_c || !ok_d) {
-        return false;
-    }
-    if (d != "/") {
-        d += '/';
-    }
-    return c.size() > d.size() && c.compare(0, d.size(), d) == 0;
+    const auto c = sorting::_norm(fs::path(std::string(chemin)));
+    const auto d = sorting::_norm(fs::path(std::string(dossier)));
+    return c && d && *c != *d && sorting::sous_ou_egal(*c, *d);
 }
 
 std::string horodatage_local(const SortDate& quand) {
