@@ -98,17 +98,15 @@ Status WorkerThreads::start(std::function<void()> body) {
     auto ended = std::make_shared<Ended>();
     std::thread thread;
     try {
-        thread = starter_([body = std::move(body), ended]() mutable {
-            // Marked ended however the body leaves, and only once what it
-            // captured is gone: a joiner never waits on a finished thread
-            // still freeing its work.
+        thread = starter_([body = std::move(body), ended] {
+            // Marked ended however the body leaves: one that threw is
+            // joined at the next start like any other.
             struct Mark {
                 Ended& e;
                 ~Mark() { e.set(); }
             } mark{*ended};
-            auto work = std::move(body);
-            if (work) {
-                work();
+            if (body) {
+                body();
             }
         });
     } catch (const std::exception& e) {

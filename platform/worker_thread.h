@@ -30,8 +30,8 @@ std::thread start_worker_thread(std::function<void()> body);
 
 // The background threads one object starts and must join before it goes.
 // Each start first joins the threads that have ended, so they never pile
-// up. A thread counts as ended once its body has returned or thrown and
-// what it captured is released. Any thread.
+// up. A thread counts as ended once its body has returned or thrown. Any
+// thread.
 class WorkerThreads {
 public:
     // Starts a thread running the function; the operation's tests replace

@@ -113,17 +113,6 @@ TEST(WorkerThreads, EndedThreadsAreJoinedAndRunningOnesKept) {
     set_worker_error_handler(nullptr);
 }
 
-// What a body captured is released before its thread counts as ended: a
-// joiner that saw it end never shares that work with it.
-TEST(WorkerThreads, ACapturedObjectIsGoneOnceTheThreadCountsAsEnded) {
-    WorkerThreads set;
-    auto work = std::make_shared<int>(7);
-    std::weak_ptr<int> seen = work;
-    ASSERT_TRUE(set.start([work = std::move(work)] { (void)*work; }).ok);
-    ASSERT_TRUE(eventually([&] { return set.running() == 0; }));
-    EXPECT_TRUE(seen.expired());
-}
-
 // A closed set starts nothing, and a thread that could not be started is a
 // failure that says why, not an exception; neither is counted.
 TEST(WorkerThreads, ARefusedStartRunsNothingAndSaysWhy) {
