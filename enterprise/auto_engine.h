@@ -304,7 +304,7 @@ private:
     int intervalle_ms_ = TICK_MS;
     std::set<std::string> armes_;
     std::thread travailleur_;
-    std::thread annulateur_;
+    platform::WorkerThreads annulateur_;
     platform::WorkerThreads fonds_;
     std::atomic<bool> arret_{false};
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
