@@ -19,6 +19,7 @@
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/sort_date.h"
+#include "platform/worker_thread.h"
 #include "sorting/checkpoint.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
@@ -303,12 +304,8 @@ private:
     int intervalle_ms_ = TICK_MS;
     std::set<std::string> armes_;
     std::thread travailleur_;
-    std::thread annulateur_;
-    struct Fond {
-        std::thread fil;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    std::vector<Fond> fonds_;
+    platform::WorkerThreads annulateur_;
+    platform::WorkerThreads fonds_;
     std::atomic<bool> arret_{false};
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
     // A journal that could not be read nor moved aside is never written.

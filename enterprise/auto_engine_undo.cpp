@@ -53,40 +53,22 @@ void AutoHost::ouvrir_fichier(const fs::path& chemin) {
 
 // ---- threads
 
-void AutoEngine::attendre_annulation() {
-    if (annulateur_.joinable()) {
-        annulateur_.join();
-    }
-}
+void AutoEngine::attendre_annulation() { annulateur_.join_all(); }
 
-void AutoEngine::attendre_fonds() {
-    for (Fond& f : fonds_) {
-        if (f.fil.joinable()) {
-            f.fil.join();
-        }
-    }
-    fonds_.clear();
-}
+void AutoEngine::attendre_fonds() { fonds_.join_all(); }
 
 void AutoEngine::en_fond(std::function<void()> travail) {
     // Threads that have finished are joined before a new one starts.
-    std::erase_if(fonds_, [](Fond& f) {
-        if (f.fini->load()) {
-            f.fil.join();
-            return true;
-        }
-        return false;
-    });
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    std::thread fil([travail = std::move(travail), fini] {
+    const Status parti = fonds_.start([travail = std::move(travail)] {
         try {
             travail();
         } catch (...) {
             log_exception("Erreur non rattrapée dans un fil de travail");
         }
-        fini->store(true);
     });
-    fonds_.push_back({std::move(fil), std::move(fini)});
+    if (!parti) {
+        log_error("Fil de travail impossible à démarrer : " + parti.message);
+    }
 }
 
 void AutoEngine::reconstruire_page_protegee() {
@@ -235,25 +217,23 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
 
     attendre_annulation();
-    try {
-        annulateur_ = std::thread([this, travail = std::move(travail), options,
-                                   vivant = std::weak_ptr<bool>(vivant_)]() mutable {
-            std::vector<UndoResult> r;
-            try {
-                r = _auto_worker_annulation(travail, options);
-            } catch (...) {
-                log_exception("Erreur non rattrapée dans un fil de travail");
+    const Status parti = annulateur_.start([this, travail = std::move(travail), options,
+                                            vivant = std::weak_ptr<bool>(vivant_)]() mutable {
+        std::vector<UndoResult> r;
+        try {
+            r = _auto_worker_annulation(travail, options);
+        } catch (...) {
+            log_exception("Erreur non rattrapée dans un fil de travail");
+        }
+        host_.poster_ui([this, vivant, r = std::move(r)]() mutable {
+            if (vivant.lock()) {
+                _auto_fin_annulation(std::move(r));
             }
-            host_.poster_ui([this, vivant, r = std::move(r)]() mutable {
-                if (vivant.lock()) {
-                    _auto_fin_annulation(std::move(r));
-                }
-            });
         });
-    } catch (const std::system_error& e) {
+    });
+    if (!parti) {
         _auto_annulation_en_cours = false;
-        log_error(std::string("Annulation du rangement automatique : fil de travail impossible à démarrer : ") +
-                  e.what());
+        log_error("Annulation du rangement automatique : fil de travail impossible à démarrer : " + parti.message);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "enterprise/auto_records.h"
 
+#include "platform/record_fields.h"
+#include "sorting/paths.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -7,53 +10,69 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 
 namespace quenza::enterprise {
 
 namespace {
 
-constexpr std::string_view kCles[] = {"id",     "t",       "src",    "dst", "nom",      "taille", "racine",
-                                      "annule", "doublon", "bloque", "restaure", "sig", "annule_le"};
+// An entry's members are all optional: written when set, read when of
+// their type.
+template <class T>
+bool de_son_type(const Json& v) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return v.is_string();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return v.is_boolean();
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        return v.is_number_integer();
+    } else {
+        static_assert(std::is_same_v<T, std::vector<std::int64_t>>);
+        return v.is_array() && std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_number_integer(); });
+    }
+}
+
+struct Facultatif {
+    template <class T>
+    static void write(Json& o, const char* cle, const std::optional<T>& v) {
+        if (v) {
+            o[cle] = *v;
+        }
+    }
+    template <class T>
+    static void read(const Json& o, const char* cle, std::optional<T>& v) {
+        if (auto it = o.find(cle); it != o.end() && de_son_type<T>(*it)) {
+            v = it->get<T>();
+        }
+    }
+};
+
+// The stored keys in their fixed order.
+constexpr auto champs_entree = [](auto& e, auto&& visit) {
+    visit("id", e.id, Facultatif{});
+    visit("t", e.t, Facultatif{});
+    visit("src", e.src, Facultatif{});
+    visit("dst", e.dst, Facultatif{});
+    visit("nom", e.nom, Facultatif{});
+    visit("taille", e.taille, Facultatif{});
+    visit("racine", e.racine, Facultatif{});
+    visit("annule", e.annule, Facultatif{});
+    visit("doublon", e.doublon, Facultatif{});
+    visit("bloque", e.bloque, Facultatif{});
+    visit("restaure", e.restaure, Facultatif{});
+    visit("sig", e.sig, Facultatif{});
+    visit("annule_le", e.annule_le, Facultatif{});
+};
 
 bool cle_connue(const std::string& cle) {
-    return std::find(std::begin(kCles), std::end(kCles), cle) != std::end(kCles);
-}
-
-std::optional<std::string> texte(const Json& o, const char* cle) {
-    auto it = o.find(cle);
-    if (it != o.end() && it->is_string()) {
-        return it->get<std::string>();
-    }
-    return std::nullopt;
-}
-
-std::optional<bool> booleen(const Json& o, const char* cle) {
-    auto it = o.find(cle);
-    if (it != o.end() && it->is_boolean()) {
-        return it->get<bool>();
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> entier(const Json& o, const char* cle) {
-    auto it = o.find(cle);
-    if (it == o.end()) {
-        return std::nullopt;
-    }
-    if (it->is_number_integer()) {
-        return it->get<std::int64_t>();
-    }
-    return std::nullopt;
-}
-
-// A key of the wrong type is kept as it stands among the others, so that a
-// save gives it back.
-void garder_si_illisible(const Json& o, const char* cle, bool lu, Json& autres) {
-    auto it = o.find(cle);
-    if (it != o.end() && !lu) {
-        autres[cle] = *it;
-    }
+    static const std::vector<std::string> connues = [] {
+        std::vector<std::string> cles;
+        const ActivityEntry modele;
+        champs_entree(modele, [&](const char* k, const auto&, auto) { cles.emplace_back(k); });
+        return cles;
+    }();
+    return std::find(connues.begin(), connues.end(), cle) != connues.end();
 }
 
 std::string texte_element(const Json& v) {
@@ -61,28 +80,6 @@ std::string texte_element(const Json& v) {
         return v.get<std::string>();
     }
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string resoudre(std::string_view chemin, bool& ok) {
-    ok = false;
-    if (chemin.empty() || chemin.find('\0') != std::string_view::npos) {
-        return std::string(chemin);
-    }
-    std::error_code ec;
-    fs::path abs = fs::absolute(fs::path(std::string(chemin)), ec);
-    if (ec) {
-        return std::string(chemin);
-    }
-    fs::path reel = fs::weakly_canonical(abs, ec);
-    if (ec) {
-        return std::string(chemin);
-    }
-    std::string s = reel.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') {
-        s.pop_back();
-    }
-    ok = true;
-    return s;
 }
 
 bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -218,31 +215,7 @@ FileSignature _auto_signature(const struct ::stat& st) {
 }
 
 Json ActivityEntry::to_json() const {
-    Json o = Json::object();
-    auto mettre = [&](const char* cle, const auto& v) {
-        if (v) {
-            o[cle] = *v;
-        }
-    };
-    mettre("id", id);
-    mettre("t", t);
-    mettre("src", src);
-    mettre("dst", dst);
-    mettre("nom", nom);
-    mettre("taille", taille);
-    mettre("racine", racine);
-    mettre("annule", annule);
-    mettre("doublon", doublon);
-    mettre("bloque", bloque);
-    mettre("restaure", restaure);
-    if (sig) {
-        Json a = Json::array();
-        for (std::int64_t v : *sig) {
-            a.push_back(v);
-        }
-        o["sig"] = std::move(a);
-    }
-    mettre("annule_le", annule_le);
+    Json o = platform::write_fields(*this, champs_entree);
     for (auto it = autres.begin(); it != autres.end(); ++it) {
         if (!o.contains(it.key())) {
             o[it.key()] = it.value();
@@ -256,40 +229,14 @@ ActivityEntry ActivityEntry::from_json(const Json& o) {
     if (!o.is_object()) {
         return e;
     }
-    e.id = texte(o, "id");
-    e.t = texte(o, "t");
-    e.src = texte(o, "src");
-    e.dst = texte(o, "dst");
-    e.nom = texte(o, "nom");
-    e.taille = entier(o, "taille");
-    e.racine = texte(o, "racine");
-    e.annule = booleen(o, "annule");
-    e.doublon = booleen(o, "doublon");
-    e.bloque = booleen(o, "bloque");
-    e.restaure = texte(o, "restaure");
-    if (auto it = o.find("sig"); it != o.end() && it->is_array() &&
-                                 std::all_of(it->begin(), it->end(), [](const Json& v) { return v.is_number_integer(); })) {
-        std::vector<std::int64_t> valeurs;
-        for (const auto& v : *it) {
-            valeurs.push_back(v.get<std::int64_t>());
+    champs_entree(e, [&](const char* cle, auto& membre, auto regle) {
+        decltype(regle)::read(o, cle, membre);
+        // A key of the wrong type is kept as it stands among the others, so
+        // that a save gives it back.
+        if (auto it = o.find(cle); it != o.end() && !membre.has_value()) {
+            e.autres[cle] = *it;
         }
-        e.sig = std::move(valeurs);
-    }
-    e.annule_le = texte(o, "annule_le");
-
-    garder_si_illisible(o, "id", e.id.has_value(), e.autres);
-    garder_si_illisible(o, "t", e.t.has_value(), e.autres);
-    garder_si_illisible(o, "src", e.src.has_value(), e.autres);
-    garder_si_illisible(o, "dst", e.dst.has_value(), e.autres);
-    garder_si_illisible(o, "nom", e.nom.has_value(), e.autres);
-    garder_si_illisible(o, "taille", e.taille.has_value(), e.autres);
-    garder_si_illisible(o, "racine", e.racine.has_value(), e.autres);
-    garder_si_illisible(o, "annule", e.annule.has_value(), e.autres);
-    garder_si_illisible(o, "doublon", e.doublon.has_value(), e.autres);
-    garder_si_illisible(o, "bloque", e.bloque.has_value(), e.autres);
-    garder_si_illisible(o, "restaure", e.restaure.has_value(), e.autres);
-    garder_si_illisible(o, "sig", e.sig.has_value(), e.autres);
-    garder_si_illisible(o, "annule_le", e.annule_le.has_value(), e.autres);
+    });
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (!cle_connue(it.key())) {
             e.autres[it.key()] = it.value();
@@ -400,33 +347,23 @@ AlreadyThereStore AlreadyThereStore::from_json(const Json& object) {
     return store;
 }
 
-std::string normaliser_casse(std::string chemin) { return chemin; }
+std::string normaliser_casse(std::string chemin) { return sorting::plier_casse(std::move(chemin)); }
 
 std::string _auto_cle_dossier(std::string_view dossier) {
-    bool ok = false;
-    return normaliser_casse(resoudre(dossier, ok));
+    const std::string texte(dossier);
+    return sorting::plier_casse(sorting::_chemin_reel(texte).value_or(texte));
 }
 
 bool _ent_meme_dossier(std::string_view a, std::string_view b) {
-    bool ok_a = false;
-    bool ok_b = false;
-    const std::string ra = resoudre(a, ok_a);
-    const std::string rb = resoudre(b, ok_b);
-    return ok_a && ok_b && normaliser_casse(ra) == normaliser_casse(rb);
+    const auto ra = sorting::_norm(fs::path(std::string(a)));
+    const auto rb = sorting::_norm(fs::path(std::string(b)));
+    return ra && rb && *ra == *rb;
 }
 
 bool _ent_dans_dossier(std::string_view chemin, std::string_view dossier) {
-    bool ok_c = false;
-    bool ok_d = false;
-    const std::string c = normaliser_casse(resoudre(chemin, ok_c));
-    std::string d = normaliser_casse(resoudre(dossier, ok_d));
-    if (!ok_c || !ok_d) {
-        return false;
-    }
-    if (d != "/") {
-        d += '/';
-    }
-    return c.size() > d.size() && c.compare(0, d.size(), d) == 0;
+    const auto c = sorting::_norm(fs::path(std::string(chemin)));
+    const auto d = sorting::_norm(fs::path(std::string(dossier)));
+    return c && d && *c != *d && sorting::sous_ou_egal(*c, *d);
 }
 
 std::string horodatage_local(const SortDate& quand) {

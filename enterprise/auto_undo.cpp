@@ -5,6 +5,7 @@
 #include "platform/error_log.h"
 #include "platform/text_format.h"
 #include "sorting/durable_write.h"
+#include "sorting/paths.h"
 #include "sorting/transfer.h"
 
 #include <cerrno>
@@ -234,8 +235,8 @@ bool dossier_sur_lecteur_absent(const fs::path& dossier, const std::vector<fs::p
     if (fs::is_directory(dossier, ec)) {
         return false;
     }
-    fs::path a = fs::absolute(dossier, ec).lexically_normal();
-    if (ec) {
+    fs::path a = sorting::chemin_absolu(dossier);
+    if (a.empty()) {
         return true;
     }
     while (a.has_relative_path() && !fs::exists(fs::symlink_status(a, ec))) {
@@ -255,7 +256,7 @@ bool dossier_sur_lecteur_absent(const fs::path& dossier, const std::vector<fs::p
     }
     const fs::path parent = a.parent_path();
     for (const fs::path& b : bases_montage) {
-        const fs::path base = b.lexically_normal();
+        const fs::path base(sorting::normaliser_chemin(b.string()));
         if (a == base || parent == base) {
             return true;
         }

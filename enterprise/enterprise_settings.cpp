@@ -2,6 +2,7 @@
 
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
+#include "platform/record_fields.h"
 #include "sorting/durable_write.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace quenza::enterprise {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* BLOCS_AUTO[] = {"auto", "auto_perso"};
 
 bool delai_autorise(const Json& v) {
     if (!v.is_number()) {
@@ -44,78 +43,80 @@ std::vector<std::string> dossiers_nettoyes(const Json& v) {
     return out;
 }
 
-void lire_bloc_auto(const Json& bloc, AutoSortSettings& a) {
-    if (auto it = bloc.find("actif"); it != bloc.end()) a.actif = json_truthy(*it);
-    if (auto it = bloc.find("dossiers"); it != bloc.end()) a.dossiers = dossiers_nettoyes(*it);
-    if (auto it = bloc.find("destination"); it != bloc.end()) a.destination = texte_ou_vide(*it);
-    if (auto it = bloc.find("delai"); it != bloc.end()) {
-        a.delai = delai_autorise(*it) ? static_cast<int>(it->get<double>()) : DELAI_DEFAUT;
-    }
-    if (auto it = bloc.find("notifications"); it != bloc.end()) a.notifications = json_truthy(*it);
-    if (auto it = bloc.find("demarrage"); it != bloc.end()) a.demarrage = json_truthy(*it);
+int delai_lu(const Json& v) { return delai_autorise(v) ? static_cast<int>(v.get<double>()) : DELAI_DEFAUT; }
+
+std::string mode_lu(const Json& v) {
+    const std::string m = texte_ou_vide(v);
+    return (m == "poste" || m == "equipe") ? m : std::string("poste");
 }
 
-void lire_bloc_equipe(const Json& bloc, TeamSettings& e) {
-    if (auto it = bloc.find("mode"); it != bloc.end()) {
-        const std::string m = texte_ou_vide(*it);
-        e.mode = (m == "poste" || m == "equipe") ? m : std::string("poste");
-    }
-    if (auto it = bloc.find("dossier_commun"); it != bloc.end()) e.dossier_commun = texte_ou_vide(*it);
-    if (auto it = bloc.find("choix"); it != bloc.end()) {
-        const std::string c = texte_ou_vide(*it);
-        e.choix = (c.empty() || c == "solo" || c == "equipe") ? c : std::string();
-    }
+std::string choix_lu(const Json& v) {
+    const std::string c = texte_ou_vide(v);
+    return (c.empty() || c == "solo" || c == "equipe") ? c : std::string();
 }
 
-const Json* bloc_objet(const Json& document, const char* nom) {
-    auto it = document.find(nom);
-    return (it != document.end() && it->is_object()) ? &*it : nullptr;
-}
+// A key that is there replaces the default by its cleaned value; a missing
+// one leaves the default.
+template <auto Nettoyer>
+struct Nettoye : platform::WrittenAsIs {
+    template <class T>
+    static void read(const Json& bloc, const char* cle, T& v) {
+        if (auto it = bloc.find(cle); it != bloc.end()) v = Nettoyer(*it);
+    }
+};
+
+constexpr auto champs_auto = [](auto& a, auto&& visit) {
+    visit("actif", a.actif, Nettoye<&json_truthy>{});
+    visit("dossiers", a.dossiers, Nettoye<&dossiers_nettoyes>{});
+    visit("destination", a.destination, Nettoye<&texte_ou_vide>{});
+    visit("delai", a.delai, Nettoye<&delai_lu>{});
+    visit("notifications", a.notifications, Nettoye<&json_truthy>{});
+    visit("demarrage", a.demarrage, Nettoye<&json_truthy>{});
+};
+
+constexpr auto champs_equipe = [](auto& e, auto&& visit) {
+    visit("mode", e.mode, Nettoye<&mode_lu>{});
+    visit("dossier_commun", e.dossier_commun, Nettoye<&texte_ou_vide>{});
+    visit("choix", e.choix, Nettoye<&choix_lu>{});
+};
+
+auto champs_de(const AutoSortSettings&) { return champs_auto; }
+auto champs_de(const TeamSettings&) { return champs_equipe; }
+
+// A block that is not an object leaves the defaults.
+struct Bloc {
+    template <class T>
+    static void write(Json& out, const char* cle, const T& v) {
+        out[cle] = v.to_json();
+    }
+    template <class T>
+    static void read(const Json& document, const char* cle, T& v) {
+        if (auto it = document.find(cle); it != document.end() && it->is_object()) {
+            platform::read_fields(*it, v, champs_de(v));
+        }
+    }
+};
+
+constexpr auto champs_reglages = [](auto& r, auto&& visit) {
+    visit("auto", r.auto_, Bloc{});
+    visit("auto_perso", r.auto_perso, Bloc{});
+    visit("equipe", r.equipe, Bloc{});
+};
 
 }  // namespace
 
-Json AutoSortSettings::to_json() const {
-    Json j = Json::object();
-    j["actif"] = actif;
-    j["dossiers"] = dossiers;
-    j["destination"] = destination;
-    j["delai"] = delai;
-    j["notifications"] = notifications;
-    j["demarrage"] = demarrage;
-    return j;
-}
+Json AutoSortSettings::to_json() const { return platform::write_fields(*this, champs_auto); }
 
-Json TeamSettings::to_json() const {
-    Json j = Json::object();
-    j["mode"] = mode;
-    j["dossier_commun"] = dossier_commun;
-    j["choix"] = choix;
-    return j;
-}
+Json TeamSettings::to_json() const { return platform::write_fields(*this, champs_equipe); }
 
-Json EnterpriseSettings::to_json() const {
-    Json j = Json::object();
-    j["auto"] = auto_.to_json();
-    j["auto_perso"] = auto_perso.to_json();
-    j["equipe"] = equipe.to_json();
-    return j;
-}
+Json EnterpriseSettings::to_json() const { return platform::write_fields(*this, champs_reglages); }
 
 EnterpriseSettings _ent_config_defaut() { return EnterpriseSettings{}; }
 
 EnterpriseSettings reglages_depuis_json(const Json& document) {
     EnterpriseSettings cfg = _ent_config_defaut();
-    if (!document.is_object()) {
-        return cfg;
-    }
-    AutoSortSettings* blocs[] = {&cfg.auto_, &cfg.auto_perso};
-    for (int i = 0; i < 2; ++i) {
-        if (const Json* b = bloc_objet(document, BLOCS_AUTO[i])) {
-            lire_bloc_auto(*b, *blocs[i]);
-        }
-    }
-    if (const Json* b = bloc_objet(document, "equipe")) {
-        lire_bloc_equipe(*b, cfg.equipe);
+    if (document.is_object()) {
+        platform::read_fields(document, cfg, champs_reglages);
     }
     return cfg;
 }

@@ -5,6 +5,7 @@
 #include "platform/limited_query.h"
 #include "platform/os.h"
 #include "sorting/category.h"
+#include "sorting/paths.h"
 #include "toolkit/fonts.h"
 #include "toolkit/label.h"
 
@@ -25,23 +26,12 @@ std::string remplacer_tous(std::string s, char de, char vers) {
     return s;
 }
 
-std::string forme_comparee(const std::string& s) { return remplacer_tous(sorting::lower_text(s), '/', '\\'); }
 
-// The path resolved as far as it exists; none on an error of the system or
-// of the path value (a NUL inside, above all).
-std::optional<std::string> resoudre(const std::string& chemin) {
-    if (chemin.find('\0') != std::string::npos) return std::nullopt;
-    std::error_code ec;
-    const fs::path absolu = fs::absolute(fs::path(chemin), ec);
-    if (ec) return std::nullopt;
-    const fs::path resolu = fs::weakly_canonical(absolu, ec);
-    if (ec) return std::nullopt;
-    return resolu.lexically_normal().string();
-}
-
+// The real path, asked with a bound: a dead network mount may never answer.
 std::optional<std::string> resoudre_a_temps(const std::string& chemin, std::chrono::milliseconds limite) {
-    if (limite.count() <= 0) return resoudre(chemin);
-    auto r = platform::demander_avec_limite<std::optional<std::string>>([chemin] { return resoudre(chemin); }, limite);
+    if (limite.count() <= 0) return sorting::_chemin_reel(chemin);
+    auto r = platform::demander_avec_limite<std::optional<std::string>>([chemin] { return sorting::_chemin_reel(chemin); },
+                                                                       limite);
     if (!r) return std::nullopt;
     return *r;
 }
@@ -122,22 +112,21 @@ bool _ent_est_reseau(const std::string& chemin, const MachineDossiers& m) {
 std::optional<std::string> forme_canonique(const std::string& chemin, const MachineDossiers& m) {
     const std::optional<std::string> resolu = resoudre_a_temps(chemin, m.limite);
     if (!resolu) return std::nullopt;
-    return forme_comparee(*resolu);
+    // Lower case whatever the platform: the warning names a service, and a
+    // root spelt in another case is the same service to its user.
+    return sorting::lower_text(*resolu);
 }
 
 std::optional<std::string> _ent_cloud_de(const std::string& chemin, const MachineDossiers& m) {
     if (chemin.empty()) return std::nullopt;
-    const std::string normal = forme_canonique(chemin, m).value_or(forme_comparee(chemin));
+    const std::string normal = forme_canonique(chemin, m).value_or(sorting::lower_text(chemin));
     if (m.variable) {
         for (const char* nom : VARIABLES_ONEDRIVE) {
             const std::optional<std::string> valeur = m.variable(nom);
             if (!valeur || valeur->empty()) continue;
             const std::optional<std::string> racine = forme_canonique(*valeur, m);
             if (!racine) continue;
-            if (normal == *racine || (normal.size() > racine->size() && normal.starts_with(*racine) &&
-                                      normal[racine->size()] == '\\')) {
-                return std::string("OneDrive");
-            }
+            if (sorting::sous_ou_egal(normal, *racine)) return std::string("OneDrive");
         }
     }
     if (m.montage && chemin.front() == '/') {
@@ -145,7 +134,7 @@ std::optional<std::string> _ent_cloud_de(const std::string& chemin, const Machin
             if (std::optional<std::string> service = service_du_montage(*place, m.nuages)) return service;
         }
     }
-    const std::string bas = sorting::lower_text(remplacer_tous(normal, '\\', '/'));
+    const std::string bas = remplacer_tous(normal, '\\', '/');
     for (const auto& [motif, service] : m.nuages) {
         if (bas.find(motif) != std::string::npos) return service;
     }

@@ -55,9 +55,9 @@ MachineDossiers machine_reelle();
 // (this system has no drives) and a relative path. Never raises.
 bool _ent_est_reseau(const std::string& chemin, const MachineDossiers& m = machine_reelle());
 
-// The canonical form the cloud check compares: absolute, "." and ".." gone,
-// the existing part with its links followed, lower case, "\\" separators;
-// none when the path cannot be resolved in time.
+// The canonical form the cloud check compares: the real path (absolute,
+// "." and ".." gone, the existing part with its links followed, no trailing
+// separator), lower case; none when the path cannot be resolved in time.
 std::optional<std::string> forme_canonique(const std::string& chemin, const MachineDossiers& m);
 
 // The service a mount sends its files to: Google Drive or OneDrive opened

@@ -99,7 +99,7 @@ std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : 
 // ---- OperationState ----
 
 OperationState::OperationState(OperationUi& ui, UiPoster poster)
-    : ui_(ui), poster_(std::move(poster)), starter_([](std::function<void()> body) { return platform::start_worker_thread(std::move(body)); }) {}
+    : ui_(ui), poster_(std::move(poster)) {}
 
 OperationState::~OperationState() { arreter_et_joindre(); }
 
@@ -163,43 +163,29 @@ bool OperationState::_lancer_tri_thread(std::shared_ptr<const sorting::Operation
 }
 
 bool OperationState::_demarrer_worker(const std::shared_ptr<OperationRun>& run, const WorkerBody& worker) {
-    reap_finished();
-    auto fini = std::make_shared<EventFlag>();
-    std::thread thread;
-    std::string erreur;
-    try {
-        thread = starter_([worker, run, fini] {
-            try {
-                if (worker) {
-                    worker(run);
-                }
-            } catch (...) {
-                log_exception("Erreur inattendue dans le worker d'une opération");
+    const Status parti = workers_.start([worker, run] {
+        try {
+            if (worker) {
+                worker(run);
             }
-            fini->set();
-        });
-        if (!thread.joinable()) {
-            erreur = "thread not started";
+        } catch (...) {
+            log_exception("Erreur inattendue dans le worker d'une opération");
         }
-    } catch (const std::exception& e) {
-        erreur = e.what();
-        log_exception("Impossible de démarrer le worker de l'opération");
-    }
-    if (!erreur.empty()) {
+    });
+    if (!parti) {
+        log_error("Impossible de démarrer le worker de l'opération : " + parti.message);
         if (operation_courante() == run) {
             _retour_repos();
         }
         run->marquer_fini();
         _activer_boutons();
         try {
-            ui_.erreur_demarrage(erreur);
+            ui_.erreur_demarrage(parti.message);
         } catch (...) {
             log_exception("Erreur en signalant l'échec du démarrage");
         }
         return false;
     }
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    workers_.push_back(Worker{std::move(thread), std::move(fini)});
     return true;
 }
 
@@ -267,23 +253,7 @@ void OperationState::_activer_boutons() {
     }
 }
 
-void OperationState::reap_finished() {
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->fini->is_set()) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::size_t OperationState::workers_vivants() {
-    reap_finished();
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    return workers_.size();
-}
+std::size_t OperationState::workers_vivants() { return workers_.running(); }
 
 bool OperationState::arreter_et_joindre(std::chrono::milliseconds borne) {
     if (auto run = operation_courante()) {
@@ -291,24 +261,9 @@ bool OperationState::arreter_et_joindre(std::chrono::milliseconds borne) {
         run->stop_event().set();
         run->pause_event().set();
     }
-    std::vector<Worker> workers;
-    {
-        std::lock_guard<std::mutex> lock(workers_mutex_);
-        workers.swap(workers_);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + borne;
-    bool tous = true;
-    for (auto& w : workers) {
-        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (w.fini->wait_for(std::max(reste, 0ms))) {
-            w.thread.join();
-        } else {
-            log_error("Le worker de l'opération ne s'est pas arrêté à temps ; il est laissé finir seul");
-            w.thread.detach();
-            tous = false;
-        }
-    }
-    return tous;
+    return workers_.join_for(borne, [] {
+        log_error("Le worker de l'opération ne s'est pas arrêté à temps ; il est laissé finir seul");
+    });
 }
 
 bool OperationState::operation_en_cours() const {

@@ -10,6 +10,7 @@
 #include "operations/operation_data.h"
 #include "operations/operation_ui.h"
 #include "operations/ui_queue.h"
+#include "platform/worker_thread.h"
 #include "sorting/operation_context.h"
 
 #include <atomic>
@@ -99,7 +100,7 @@ public:
     using WorkerBody = std::function<void(std::shared_ptr<OperationRun>)>;
     // Starts a thread running the function; tests replace it to make the
     // start fail.
-    using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+    using ThreadStarter = platform::WorkerThreads::Starter;
 
     static constexpr std::chrono::milliseconds EXIT_WAIT{5000};
 
@@ -109,7 +110,7 @@ public:
     OperationState(const OperationState&) = delete;
     OperationState& operator=(const OperationState&) = delete;
 
-    void set_thread_starter(ThreadStarter starter) { starter_ = std::move(starter); }
+    void set_thread_starter(ThreadStarter starter) { workers_.set_starter(std::move(starter)); }
 
     // `_preparer_operation`: null when an operation runs or no configuration
     // is given; otherwise the new run over `config`, marked running, controls
@@ -177,24 +178,16 @@ public:
     void set_contexte_repos(ContexteRepos contexte) { repos_ = std::move(contexte); }
 
 private:
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<EventFlag> fini;
-    };
-
     std::shared_ptr<OperationRun> marquer_en_cours(std::shared_ptr<const sorting::OperationConfig> snapshot);
-    void reap_finished();
 
     OperationUi& ui_;
     ContexteRepos repos_;
     UiPoster poster_;
-    ThreadStarter starter_;
     std::mutex operation_lock_;
     std::atomic<std::shared_ptr<OperationRun>> courant_;
     // The date cache answered outside a run; the rules never write it then.
     std::shared_ptr<sorting::DateCache> cache_repos_ = std::make_shared<sorting::DateCache>();
-    std::mutex workers_mutex_;
-    std::vector<Worker> workers_;
+    platform::WorkerThreads workers_;
 };
 
 // The scope of an end-of-operation handler. Its constructor returns the

@@ -2,6 +2,7 @@
 
 #include "platform/error_log.h"
 #include "platform/os.h"
+#include "platform/record_fields.h"
 #include "platform/sort_date.h"
 #include "sorting/durable_write.h"
 
@@ -405,63 +406,120 @@ std::string utc_timestamp_now() {
 
 // ---------------------------------------------------------------------------
 
-Json UndoEntry::to_json() const {
-    Json j = Json::object();
-    j["id"] = id;
-    if (copie) {
-        j["type"] = UNDO_TYPE_COPIE;
+namespace {
+
+// How each stored member is read. Readers are lenient: a missing or
+// mistyped member reads as its fallback; only an entry's status refuses.
+struct Text : platform::WrittenAsIs {
+    // The member's default is the fallback.
+    static void read(const Json& j, const char* key, std::string& v) { v = json_string(j, key, v); }
+};
+// Any value, as trimmed text.
+struct AnyText : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, std::string& v) { v = value_text(member(j, key)); }
+};
+struct Integer : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, std::int64_t& v) { v = json_int(j, key); }
+};
+struct Flag : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, bool& v) { v = json_bool(j, key, false); }
+};
+struct Count : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, std::int64_t& v) { v = read_count(j, key); }
+};
+// Written only when set.
+struct WhenSet {
+    static void write(Json& j, const char* key, const std::optional<std::int64_t>& v) {
+        if (v) j[key] = *v;
     }
-    j["operation_id"] = operation_id;
-    j["operation_input_count"] = operation_input_count;
-    j["operation_source_root"] = operation_source_root;
-    j["operation_destination_root"] = operation_destination_root;
-    j["source"] = source;
-    j["destination"] = destination;
-    j["hash"] = hash ? Json(*hash) : Json(nullptr);
-    j["size"] = size;
-    if (mtime_ns) {
-        j["mtime_ns"] = *mtime_ns;
+};
+struct OptionalCount : WhenSet {
+    static void read(const Json& j, const char* key, std::optional<std::int64_t>& v) {
+        if (member(j, key) != nullptr) v = read_count(j, key);
     }
-    j["timestamp"] = timestamp;
-    j["status"] = undo_entry_status_text(status);
-    if (operation_duplicate_count) {
-        j["operation_duplicate_count"] = *operation_duplicate_count;
+};
+struct OptionalInteger : WhenSet {
+    static void read(const Json& j, const char* key, std::optional<std::int64_t>& v) {
+        if (const Json* m = member(j, key); m != nullptr && m->is_number_integer()) v = m->get<std::int64_t>();
     }
-    return j;
-}
+};
+// Present but not an integer: none.
+struct OptionalAnyInteger : WhenSet {
+    static void read(const Json& j, const char* key, std::optional<std::int64_t>& v) {
+        if (const Json* m = member(j, key); m != nullptr) v = to_integer(*m);
+    }
+};
+// Always written, null when none.
+struct Hash {
+    static void write(Json& j, const char* key, const std::optional<std::string>& v) {
+        j[key] = v ? Json(*v) : Json(nullptr);
+    }
+    static void read(const Json& j, const char* key, std::optional<std::string>& v) {
+        if (const Json* h = member(j, key); h != nullptr && h->is_string()) v = h->get<std::string>();
+    }
+};
+// The "type" key, there only for a copy.
+struct CopyType {
+    static void write(Json& j, const char* key, bool copie) {
+        if (copie) j[key] = UNDO_TYPE_COPIE;
+    }
+    static void read(const Json& j, const char* key, bool& copie) { copie = json_string(j, key) == UNDO_TYPE_COPIE; }
+};
+// Missing reads "committed"; anything but one of the three refuses the
+// entry.
+struct EntryStatus {
+    static void write(Json& j, const char* key, UndoEntryStatus v) { j[key] = undo_entry_status_text(v); }
+    static bool read(const Json& j, const char* key, UndoEntryStatus& v) {
+        const Json* status = member(j, key);
+        if (status == nullptr) {
+            v = UndoEntryStatus::Committed;
+            return true;
+        }
+        const auto s = status->is_string() ? undo_entry_status_from_text(status->get_ref<const std::string&>())
+                                           : std::nullopt;
+        if (s) v = *s;
+        return s.has_value();
+    }
+};
+
+constexpr auto entry_fields = [](auto& e, auto&& visit) {
+    visit("id", e.id, Text{});
+    visit("type", e.copie, CopyType{});
+    visit("operation_id", e.operation_id, Text{});
+    visit("operation_input_count", e.operation_input_count, Count{});
+    visit("operation_source_root", e.operation_source_root, Text{});
+    visit("operation_destination_root", e.operation_destination_root, Text{});
+    visit("source", e.source, Text{});
+    visit("destination", e.destination, Text{});
+    visit("hash", e.hash, Hash{});
+    visit("size", e.size, Integer{});
+    visit("mtime_ns", e.mtime_ns, OptionalInteger{});
+    visit("timestamp", e.timestamp, Text{});
+    visit("status", e.status, EntryStatus{});
+    visit("operation_duplicate_count", e.operation_duplicate_count, OptionalCount{});
+};
+
+constexpr auto summary_fields = [](auto& s, auto&& visit) {
+    visit("_quenza_summary", s.quenza_summary, Flag{});
+    visit("operation_id", s.operation_id, AnyText{});
+    visit("timestamp", s.timestamp, Text{});
+    visit("source", s.source, Text{});
+    visit("destination", s.destination, Text{});
+    visit("count", s.count, Count{});
+    visit("input_count", s.input_count, Count{});
+    visit("duplicates", s.duplicates, Count{});
+    visit("status", s.status, Text{});
+    visit("tri_number", s.tri_number, OptionalAnyInteger{});
+};
+
+}  // namespace
+
+Json UndoEntry::to_json() const { return platform::write_fields(*this, entry_fields); }
 
 std::optional<UndoEntry> UndoEntry::from_json(const Json& value) {
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
     UndoEntry e;
-    const Json* status = member(value, "status");
-    if (status == nullptr) {
-        e.status = UndoEntryStatus::Committed;
-    } else if (auto s = status->is_string() ? undo_entry_status_from_text(status->get_ref<const std::string&>())
-                                            : std::nullopt) {
-        e.status = *s;
-    } else {
+    if (!value.is_object() || !platform::read_fields(value, e, entry_fields)) {
         return std::nullopt;
-    }
-    e.id = json_string(value, "id");
-    e.copie = json_string(value, "type") == UNDO_TYPE_COPIE;
-    e.operation_id = json_string(value, "operation_id");
-    e.operation_input_count = read_count(value, "operation_input_count");
-    e.operation_source_root = json_string(value, "operation_source_root");
-    e.operation_destination_root = json_string(value, "operation_destination_root");
-    e.source = json_string(value, "source");
-    e.destination = json_string(value, "destination");
-    if (const Json* h = member(value, "hash"); h != nullptr && h->is_string()) {
-        e.hash = h->get<std::string>();
-    }
-    e.size = json_int(value, "size");
-    if (const Json* m = member(value, "mtime_ns"); m != nullptr && m->is_number_integer()) {
-        e.mtime_ns = m->get<std::int64_t>();
-    }
-    e.timestamp = json_string(value, "timestamp");
-    if (member(value, "operation_duplicate_count") != nullptr) {
-        e.operation_duplicate_count = read_count(value, "operation_duplicate_count");
     }
     return e;
 }
@@ -491,40 +549,14 @@ std::optional<std::string> JournalEvent::line() const {
     }
 }
 
-Json OperationSummary::to_json() const {
-    Json j = Json::object();
-    j["_quenza_summary"] = quenza_summary;
-    j["operation_id"] = operation_id;
-    j["timestamp"] = timestamp;
-    j["source"] = source;
-    j["destination"] = destination;
-    j["count"] = count;
-    j["input_count"] = input_count;
-    j["duplicates"] = duplicates;
-    j["status"] = status;
-    if (tri_number) {
-        j["tri_number"] = *tri_number;
-    }
-    return j;
-}
+Json OperationSummary::to_json() const { return platform::write_fields(*this, summary_fields); }
 
 std::optional<OperationSummary> OperationSummary::from_json(const Json& value) {
+    OperationSummary s;
     if (!value.is_object()) {
         return std::nullopt;
     }
-    OperationSummary s;
-    s.quenza_summary = json_bool(value, "_quenza_summary", false);
-    s.operation_id = normalize_operation_id(value);
-    s.timestamp = json_string(value, "timestamp");
-    s.source = json_string(value, "source");
-    s.destination = json_string(value, "destination");
-    s.count = read_count(value, "count");
-    s.input_count = read_count(value, "input_count");
-    s.duplicates = read_count(value, "duplicates");
-    s.status = json_string(value, "status", "committed");
-    if (const Json* t = member(value, "tri_number"); t != nullptr) {
-        s.tri_number = to_integer(*t);
-    }
+    platform::read_fields(value, s, summary_fields);
     return s;
 }
 

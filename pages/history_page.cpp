@@ -64,38 +64,18 @@ HistoryPage::HistoryPage(Params params) : p_(std::move(params)) {}
 
 HistoryPage::~HistoryPage() { joindre_chargeurs(); }
 
-void HistoryPage::joindre_chargeurs() {
-    std::vector<Chargeur> tous;
-    {
-        std::lock_guard lock(chargeurs_mutex_);
-        tous.swap(chargeurs_);
-    }
-    for (auto& c : tous) {
-        if (c.fil.joinable()) c.fil.join();
-    }
-}
+void HistoryPage::joindre_chargeurs() { chargeurs_.join_all(); }
 
 void HistoryPage::lancer(std::function<void()> travail) {
     if (p_.lanceur) {
         p_.lanceur(std::move(travail));
         return;
     }
-    std::lock_guard lock(chargeurs_mutex_);
-    // Finished loaders are joined as new ones start, so threads never pile up.
-    for (auto it = chargeurs_.begin(); it != chargeurs_.end();) {
-        if (it->fini->load()) {
-            it->fil.join();
-            it = chargeurs_.erase(it);
-        } else {
-            ++it;
-        }
+    // Finished loaders are joined as new ones start, so threads never pile
+    // up.
+    if (const Status parti = chargeurs_.start(std::move(travail)); !parti) {
+        log_error("Historique : lecture impossible à démarrer : " + parti.message);
     }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    chargeurs_.push_back({platform::start_worker_thread([travail = std::move(travail), fini] {
-                              travail();
-                              fini->store(true);
-                          }),
-                          fini});
 }
 
 std::vector<std::shared_ptr<KitFrame>> HistoryPage::lignes() const {
@@ -458,48 +438,30 @@ VerificationUndo::VerificationUndo(operations::UiPoster poster)
 VerificationUndo::~VerificationUndo() {
     // An answer still in the queue belongs to no request any more.
     generation_->fetch_add(1);
-    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> tous;
-    {
-        std::lock_guard lock(fils_mutex_);
-        tous.swap(fils_);
-    }
-    for (auto& f : tous) {
-        if (f.first.joinable()) f.first.join();
-    }
+    fils_.join_all();
 }
 
 void VerificationUndo::demander(std::function<void(bool a_annuler)> reponse) {
     const std::uint64_t numero = generation_->fetch_add(1) + 1;
-    std::lock_guard lock(fils_mutex_);
-    // Finished readers are joined as new ones start, so threads never pile up.
-    for (auto it = fils_.begin(); it != fils_.end();) {
-        if (it->second->load()) {
-            it->first.join();
-            it = fils_.erase(it);
-        } else {
-            ++it;
+    // Finished readers are joined as new ones start, so threads never pile
+    // up. A reader that cannot start gives no answer: the button keeps its
+    // state, as for a request overtaken by a newer one.
+    const Status parti = fils_.start([poster = poster_, generation = generation_, numero, reponse = std::move(reponse)]() mutable {
+        bool a_annuler = false;
+        try {
+            a_annuler = generation->load() == numero && cle_a_annuler_enregistree().has_value();
+        } catch (...) {
+            // Unreadable records: nothing to undo.
         }
-    }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    fils_.emplace_back(
-        platform::start_worker_thread([poster = poster_, generation = generation_, numero,
-                                       reponse = std::move(reponse), fini]() mutable {
-            bool a_annuler = false;
-            try {
-                a_annuler = generation->load() == numero && cle_a_annuler_enregistree().has_value();
-            } catch (...) {
-                // Unreadable records: nothing to undo.
-            }
-            try {
-                poster._poster_ui(0, [generation, numero, reponse = std::move(reponse), a_annuler] {
-                    if (generation->load() == numero) reponse(a_annuler);
-                });
-            } catch (...) {
-                // The application is closing: the answer is dropped.
-            }
-            fini->store(true);
-        }),
-        fini);
+        try {
+            poster._poster_ui(0, [generation, numero, reponse = std::move(reponse), a_annuler] {
+                if (generation->load() == numero) reponse(a_annuler);
+            });
+        } catch (...) {
+            // The application is closing: the answer is dropped.
+        }
+    });
+    if (!parti) log_error("Bouton Annuler : lecture impossible à démarrer : " + parti.message);
 }
 
 toolkit::Value undo_disabled_text_colour() {

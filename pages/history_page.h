@@ -9,6 +9,7 @@
 
 #include "operations/ui_queue.h"
 #include "pages/history_data.h"
+#include "platform/worker_thread.h"
 #include "services/alert.h"
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
@@ -98,12 +99,7 @@ private:
     std::vector<std::weak_ptr<toolkit::KitFrame>> lignes_;
     std::optional<HistoryLoadResult> dernier_;
 
-    struct Chargeur {
-        std::thread fil;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    std::mutex chargeurs_mutex_;
-    std::vector<Chargeur> chargeurs_;
+    platform::WorkerThreads chargeurs_;
 };
 
 // The main Undo button from the undo records: enabled in the fixed red when
@@ -147,8 +143,7 @@ public:
 private:
     operations::UiPoster poster_;
     std::shared_ptr<std::atomic<std::uint64_t>> generation_;
-    std::mutex fils_mutex_;
-    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> fils_;
+    platform::WorkerThreads fils_;
 };
 
 inline constexpr const char* UNDO_ENABLED_COLOUR = "#EF4444";

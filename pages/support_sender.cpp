@@ -47,24 +47,12 @@ SupportSender::SupportSender(operations::UiPoster poster, SupportSendOptions opt
 
 SupportSender::~SupportSender() { fermer(); }
 
-void SupportSender::recolter() {
-    for (auto it = travaux_.begin(); it != travaux_.end();) {
-        if (it->fini->load()) {
-            if (it->thread.joinable()) it->thread.join();
-            it = travaux_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void SupportSender::envoyer(Json record, Fini fini) {
-    std::lock_guard lock(mutex_);
-    recolter();
     if (abandon_->load()) return;
-    auto termine = std::make_shared<std::atomic<bool>>(false);
-    std::thread t = platform::start_worker_thread([poster = poster_, options = options_, abandon = abandon_, termine,
-                                                   record = std::move(record), fini = std::move(fini)]() mutable {
+    // Shared with the worker: the failure to start still answers the caller.
+    auto rappel = std::make_shared<Fini>(std::move(fini));
+    const Status parti = travaux_.start([poster = poster_, options = options_, abandon = abandon_,
+                                         record = std::move(record), rappel]() mutable {
         SupportResult r;
         try {
             r = support_poster(options, record, abandon.get());
@@ -74,25 +62,20 @@ void SupportSender::envoyer(Json record, Fini fini) {
             r = {false, "erreur inconnue"};
         }
         if (!abandon->load() && poster) {
-            poster._poster_ui(0, [fini = std::move(fini), ok = r.ok, detail = r.detail] {
-                if (fini) fini(ok, detail);
+            poster._poster_ui(0, [rappel, ok = r.ok, detail = r.detail] {
+                if (*rappel) (*rappel)(ok, detail);
             });
         }
-        termine->store(true);
     });
-    travaux_.push_back({std::move(t), std::move(termine)});
+    // No thread: the message was not sent, and the caller hears it now
+    // rather than waiting for an answer that never comes.
+    if (!parti && !abandon_->load() && *rappel) (*rappel)(false, parti.message);
 }
 
 void SupportSender::fermer() {
-    std::vector<Travail> travaux;
-    {
-        std::lock_guard lock(mutex_);
-        abandon_->store(true);
-        travaux.swap(travaux_);
-    }
-    for (auto& t : travaux) {
-        if (t.thread.joinable()) t.thread.join();
-    }
+    abandon_->store(true);
+    travaux_.close();
+    travaux_.join_all();
 }
 
 }  // namespace quenza::pages

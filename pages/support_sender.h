@@ -7,6 +7,7 @@
 
 #include "operations/ui_queue.h"
 #include "platform/json.h"
+#include "platform/worker_thread.h"
 
 #include <atomic>
 #include <functional>
@@ -54,7 +55,8 @@ public:
     SupportSender& operator=(const SupportSender&) = delete;
 
     // Starts one worker; `fini` runs later on the UI thread with its result,
-    // unless the sender was closed first.
+    // unless the sender was closed first, or at once with false when no
+    // thread could be started.
     void envoyer(Json record, Fini fini);
 
     // Asks running transfers to stop and waits for every worker. Results of
@@ -64,17 +66,10 @@ public:
     const SupportSendOptions& options() const { return options_; }
 
 private:
-    struct Travail {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    void recolter();
-
     operations::UiPoster poster_;
     SupportSendOptions options_;
     std::shared_ptr<std::atomic<bool>> abandon_;
-    std::mutex mutex_;
-    std::vector<Travail> travaux_;
+    platform::WorkerThreads travaux_;
 };
 
 }  // namespace quenza::pages

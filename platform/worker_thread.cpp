@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <string>
 
 namespace quenza::platform {
@@ -44,5 +45,129 @@ std::function<void()> guarded_worker_body(std::function<void()> body) {
 }
 
 std::thread start_worker_thread(std::function<void()> body) { return std::thread(guarded_worker_body(std::move(body))); }
+
+// ---- WorkerThreads
+
+void WorkerThreads::Ended::set() {
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    cv.notify_all();
+}
+
+bool WorkerThreads::Ended::is_set() {
+    std::lock_guard lock(mutex);
+    return ended;
+}
+
+bool WorkerThreads::Ended::wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return cv.wait_until(lock, deadline, [this] { return ended; });
+}
+
+WorkerThreads::WorkerThreads() : WorkerThreads(Starter(&start_worker_thread)) {}
+
+WorkerThreads::WorkerThreads(Starter starter) : starter_(std::move(starter)) {}
+
+WorkerThreads::~WorkerThreads() { join_all(); }
+
+void WorkerThreads::set_starter(Starter starter) {
+    std::lock_guard lock(mutex_);
+    starter_ = std::move(starter);
+}
+
+void WorkerThreads::reap() {
+    std::erase_if(threads_, [](Thread& t) {
+        if (!t.ended->is_set()) {
+            return false;
+        }
+        if (t.thread.joinable()) {
+            t.thread.join();
+        }
+        return true;
+    });
+}
+
+Status WorkerThreads::start(std::function<void()> body) {
+    std::lock_guard lock(mutex_);
+    reap();
+    if (closed_) {
+        return Status::failure("closed");
+    }
+    auto ended = std::make_shared<Ended>();
+    std::thread thread;
+    try {
+        thread = starter_([body = std::move(body), ended] {
+            // Marked ended however the body leaves: one that threw is
+            // joined at the next start like any other.
+            struct Mark {
+                Ended& e;
+                ~Mark() { e.set(); }
+            } mark{*ended};
+            if (body) {
+                body();
+            }
+        });
+    } catch (const std::exception& e) {
+        return Status::failure(e.what());
+    }
+    if (!thread.joinable()) {
+        return Status::failure("thread not started");
+    }
+    threads_.push_back(Thread{std::move(thread), std::move(ended)});
+    return Status::success();
+}
+
+std::size_t WorkerThreads::running() {
+    std::lock_guard lock(mutex_);
+    reap();
+    return threads_.size();
+}
+
+std::vector<WorkerThreads::Thread> WorkerThreads::take_all() {
+    std::vector<Thread> all;
+    std::lock_guard lock(mutex_);
+    all.swap(threads_);
+    return all;
+}
+
+void WorkerThreads::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+void WorkerThreads::join_all() {
+    for (Thread& t : take_all()) {
+        if (t.thread.joinable()) {
+            t.thread.join();
+        }
+    }
+}
+
+bool WorkerThreads::join_for(std::chrono::milliseconds bound, const std::function<void()>& cannot_wait) {
+    std::vector<Thread> all = take_all();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    bool joined = true;
+    for (Thread& t : all) {
+        if (!t.thread.joinable()) {
+            continue;
+        }
+        if (t.ended->wait_until(deadline)) {
+            t.thread.join();
+            continue;
+        }
+        if (joined && cannot_wait) {
+            try {
+                cannot_wait();
+            } catch (...) {
+                // The threads are let go all the same.
+            }
+        }
+        joined = false;
+        t.thread.detach();
+    }
+    return joined;
+}
 
 }  // namespace quenza::platform

@@ -600,59 +600,33 @@ void BoiteNoire::envoyer(const std::string& type_rapport, const std::string& tex
     const std::string corps =
         rapport_incident(type_rapport, texte, ident).dump(-1, ' ', false, Json::error_handler_t::replace);
 
-    std::unique_lock lock(envois_mutex_);
-    if (envois_fermes_.load()) {
-        lock.unlock();
+    auto annuler = annuler_envois_;
+    const Status parti = envois_.start([p, corps, annuler, fin_envoi] {
+        HttpOptions o;
+        o.connect_timeout = p.delai;
+        o.deadline = p.delai;
+        o.max_body_bytes = 64 * 1024;
+        o.ca_pem = p.ca_pem;
+        o.cancel = annuler.get();
+        // Only whether it was taken matters; the answer is not read.
+        const bool envoye = http_post_json(p.url, {}, corps, o).success();
+        if (fin_envoi) fin_envoi(envoye);
+    });
+    if (!parti) {
+        // Closed, or no thread: the report is dropped, as an upload failing
+        // would be.
         return pas_envoye();
     }
-    for (auto it = envois_.begin(); it != envois_.end();) {
-        if (it->fini->load()) {
-            if (it->fil.joinable()) it->fil.join();
-            it = envois_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    auto annuler = annuler_envois_;
-    try {
-        std::thread fil = platform::start_worker_thread([p, corps, fini, annuler, fin_envoi] {
-            struct Fin {
-                std::shared_ptr<std::atomic<bool>> fini;
-                ~Fin() { fini->store(true); }
-            } fin{fini};
-            HttpOptions o;
-            o.connect_timeout = p.delai;
-            o.deadline = p.delai;
-            o.max_body_bytes = 64 * 1024;
-            o.ca_pem = p.ca_pem;
-            o.cancel = annuler.get();
-            // Only whether it was taken matters; the answer is not read.
-            const bool envoye = http_post_json(p.url, {}, corps, o).success();
-            if (fin_envoi) fin_envoi(envoye);
-        });
-        envois_.push_back({std::move(fil), std::move(fini)});
-        envois_demarres_.fetch_add(1);
-    } catch (const std::system_error&) {
-        // No thread: the report is dropped, as an upload failing would be.
-        lock.unlock();
-        pas_envoye();
-    }
+    envois_demarres_.fetch_add(1);
 }
 
 void BoiteNoire::joindre_envois(bool annuler) {
-    std::vector<Envoi> envois;
-    {
-        std::lock_guard lock(envois_mutex_);
-        if (annuler) {
-            envois_fermes_.store(true);
-            annuler_envois_->store(true);
-        }
-        envois.swap(envois_);
+    if (annuler) {
+        // Before the close: an upload starting meanwhile sees its stop.
+        annuler_envois_->store(true);
+        envois_.close();
     }
-    for (auto& e : envois) {
-        if (e.fil.joinable()) e.fil.join();
-    }
+    envois_.join_all();
 }
 
 void BoiteNoire::attendre_envois() { joindre_envois(false); }

@@ -30,6 +30,7 @@
 // folder of their own.
 
 #include "platform/json.h"
+#include "platform/worker_thread.h"
 #include "services/system_probes.h"
 #include "sorting/settings.h"
 
@@ -189,15 +190,9 @@ private:
     Horloge horloge_;
     ParametresRapports parametres_rapports_;
 
-    struct Envoi {
-        std::thread fil;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    std::mutex envois_mutex_;
-    std::vector<Envoi> envois_;
-    std::atomic<bool> envois_fermes_{false};
     std::shared_ptr<std::atomic<bool>> annuler_envois_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<std::size_t> envois_demarres_{0};
+    platform::WorkerThreads envois_;
 
     // Guards `etat_` only: held while values are merged or the record is
     // copied, never around a file access.

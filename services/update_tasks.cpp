@@ -80,58 +80,22 @@ std::string MisesAJour::ui(const std::string& cle) const { return texts::ui_text
 
 // ---- workers
 
-void MisesAJour::recolter() {
-    for (auto it = fils_.begin(); it != fils_.end();) {
-        if (it->fini->load()) {
-            if (it->thread.joinable()) it->thread.join();
-            it = fils_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 bool MisesAJour::demarrer_fil(std::function<void()> travail) {
-    std::lock_guard lock(fils_mutex_);
-    recolter();
     if (abandon_->load()) {
         return false;
     }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
-    try {
-        std::thread t = platform::start_worker_thread([travail = std::move(travail), fini] {
-            // Marked done whether the task ends or fails; what it raises
-            // goes to the handler of uncaught worker errors (the error log).
-            struct Fin {
-                std::shared_ptr<std::atomic<bool>> fini;
-                ~Fin() { fini->store(true); }
-            } fin{fini};
-            travail();
-        });
-        fils_.push_back({std::move(t), std::move(fini)});
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    // What a task raises goes to the handler of uncaught worker errors (the
+    // error log).
+    return fils_.start(std::move(travail)).ok;
 }
 
-std::size_t MisesAJour::fils_actifs() {
-    std::lock_guard lock(fils_mutex_);
-    recolter();
-    return fils_.size();
-}
+std::size_t MisesAJour::fils_actifs() { return fils_.running(); }
 
 void MisesAJour::fermer() {
-    std::vector<Fil> fils;
-    {
-        std::lock_guard lock(fils_mutex_);
-        abandon_->store(true);
-        if (annulation_) annulation_->store(true);
-        fils.swap(fils_);
-    }
-    for (auto& f : fils) {
-        if (f.thread.joinable()) f.thread.join();
-    }
+    abandon_->store(true);
+    if (annulation_) annulation_->store(true);
+    fils_.close();
+    fils_.join_all();
 }
 
 // ---- the task runner

@@ -12,6 +12,7 @@
 // one update task (check or download) runs at a time. Closing asks running
 // transfers to stop and joins every worker.
 
+#include "platform/worker_thread.h"
 #include "services/update_manager.h"
 #include "texts/language.h"
 
@@ -177,7 +178,6 @@ private:
     void attendre_auto(const std::shared_ptr<Fente>& fente, Json etat, std::string jour);
     // False when the thread could not be started.
     bool demarrer_fil(std::function<void()> travail);
-    void recolter();
     // A text of the interface-help table in the live language.
     std::string ui(const std::string& cle) const;
 
@@ -190,12 +190,7 @@ private:
     // The running download's own stop, raised by Cancel and by fermer.
     std::shared_ptr<std::atomic<bool>> annulation_;
 
-    struct Fil {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    std::mutex fils_mutex_;
-    std::vector<Fil> fils_;
+    platform::WorkerThreads fils_;
 };
 
 template <class T>

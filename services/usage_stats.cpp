@@ -123,52 +123,29 @@ void Statistiques::_telemetrie_ouverture() {
 }
 
 void Statistiques::poster(std::string corps) {
-    std::lock_guard lock(envois_mutex_);
-    if (fermes_) return;
-    for (auto it = envois_.begin(); it != envois_.end();) {
-        if (it->fini->load()) {
-            if (it->fil.joinable()) it->fil.join();
-            it = envois_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    auto fini = std::make_shared<std::atomic<bool>>(false);
     HttpOptions o;
     o.connect_timeout = options_.delai;
     o.deadline = options_.delai;
     o.max_body_bytes = 64 * 1024;
     o.ca_pem = options_.ca_pem;
     o.cancel = annuler_.get();
-    try {
-        std::thread fil = platform::start_worker_thread(
-            [url = options_.url, corps = std::move(corps), o, fini, annuler = annuler_] {
-                struct Fin {
-                    std::shared_ptr<std::atomic<bool>> fini;
-                    ~Fin() { fini->store(true); }
-                } fin{fini};
-                (void)annuler;  // keeps the flag `o.cancel` points at alive
-                (void)http_post_json(url, {}, corps, o);
-            });
-        envois_.push_back({std::move(fil), std::move(fini)});
-        envois_demarres_.fetch_add(1);
-    } catch (const std::system_error&) {
-    }
+    // Closed, or no thread: the event is dropped.
+    const bool parti = envois_
+                           .start([url = options_.url, corps = std::move(corps), o, annuler = annuler_] {
+                               (void)annuler;  // keeps the flag `o.cancel` points at alive
+                               (void)http_post_json(url, {}, corps, o);
+                           })
+                           .ok;
+    if (parti) envois_demarres_.fetch_add(1);
 }
 
 void Statistiques::joindre(bool annuler) {
-    std::vector<Envoi> envois;
-    {
-        std::lock_guard lock(envois_mutex_);
-        if (annuler) {
-            fermes_ = true;
-            annuler_->store(true);
-        }
-        envois.swap(envois_);
+    if (annuler) {
+        // Before the close: a post starting meanwhile sees its stop.
+        annuler_->store(true);
+        envois_.close();
     }
-    for (auto& e : envois) {
-        if (e.fil.joinable()) e.fil.join();
-    }
+    envois_.join_all();
 }
 
 void Statistiques::attendre_envois() { joindre(false); }

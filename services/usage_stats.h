@@ -16,6 +16,7 @@
 // joins their threads.
 
 #include "platform/json.h"
+#include "platform/worker_thread.h"
 #include "sorting/settings.h"
 #include "texts/language.h"
 
@@ -95,15 +96,9 @@ private:
     std::function<texts::Language()> langue_;
     OptionsStatistiques options_;
 
-    struct Envoi {
-        std::thread fil;
-        std::shared_ptr<std::atomic<bool>> fini;
-    };
-    std::mutex envois_mutex_;
-    std::vector<Envoi> envois_;
-    bool fermes_ = false;
     std::shared_ptr<std::atomic<bool>> annuler_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<std::size_t> envois_demarres_{0};
+    platform::WorkerThreads envois_;
 };
 
 }  // namespace quenza::services

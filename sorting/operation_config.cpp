@@ -1,5 +1,6 @@
 #include "sorting/operation_config.h"
 
+#include "platform/record_fields.h"
 #include "sorting/tables.h"
 
 namespace quenza::sorting {
@@ -43,27 +44,105 @@ Json write_flags(const CategoryFlags& m) {
     return out;
 }
 
+// How each stored field is read; a missing or unreadable key leaves the
+// member at its default, which reads the way the rules read a missing key.
+struct Text : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, std::string& v) { v = json_string(j, key, v); }
+};
+struct Flag : platform::WrittenAsIs {
+    static void read(const Json& j, const char* key, bool& v) { v = read_flag(j, key).value_or(v); }
+};
+struct Integer : platform::WrittenAsIs {
+    template <class T>
+    static void read(const Json& j, const char* key, T& v) {
+        v = static_cast<T>(json_int(j, key, v));
+    }
+};
+struct Categories {
+    static void write(Json& out, const char* key, const CategoryMap& v) { out[key] = write_categories(v); }
+    static void read(const Json& j, const char* key, CategoryMap& v) {
+        if (j.contains(key)) v = read_categories(j.at(key));
+    }
+};
+struct Flags {
+    static void write(Json& out, const char* key, const CategoryFlags& v) { out[key] = write_flags(v); }
+    static void read(const Json& j, const char* key, CategoryFlags& v) {
+        if (j.contains(key)) v = read_flags(j.at(key));
+    }
+};
+// Null when there is none.
+struct Plan {
+    static void write(Json& out, const char* key, const std::shared_ptr<const SortingPlan>& v) {
+        out[key] = v ? plan_to_json(*v) : Json(nullptr);
+    }
+    static void read(const Json& j, const char* key, std::shared_ptr<const SortingPlan>& v) {
+        if (j.contains(key) && !j.at(key).is_null()) v = std::make_shared<const SortingPlan>(plan_normaliser(j.at(key)));
+    }
+};
+// Written only when set; read when of its type (a flag: any truth value).
+struct OptionalFlag {
+    static void write(Json& out, const char* key, const std::optional<bool>& v) {
+        if (v) out[key] = *v;
+    }
+    static void read(const Json& j, const char* key, std::optional<bool>& v) { v = read_flag(j, key); }
+};
+struct OptionalText {
+    static void write(Json& out, const char* key, const std::optional<std::string>& v) {
+        if (v) out[key] = *v;
+    }
+    static void read(const Json& j, const char* key, std::optional<std::string>& v) {
+        if (auto it = j.find(key); it != j.end() && it->is_string()) v = it->get<std::string>();
+    }
+};
+
+constexpr auto category_fields = [](auto& c, auto&& visit) {
+    visit("isoler_racine", c.isoler_racine, OptionalFlag{});
+    visit("trier_annee", c.trier_annee, OptionalFlag{});
+    visit("trier_mois", c.trier_mois, OptionalFlag{});
+    visit("date_mode", c.date_mode, OptionalText{});
+};
+
+constexpr auto sort_fields = [](auto& c, auto&& visit) {
+    visit("format_mois", c.format_mois, Text{});
+    visit("date_personnalisee_active", c.date_personnalisee_active, Flag{});
+    visit("categories", c.categories, Categories{});
+    visit("date_personnalisee_categories", c.date_personnalisee_categories, Flags{});
+};
+
+constexpr auto operation_fields = [](auto& c, auto&& visit) {
+    visit("lang", c.lang, Text{});
+    visit("source", c.source, Text{});
+    visit("destination", c.destination, Text{});
+    visit("ignore_sys", c.ignore_sys, Flag{});
+    visit("min_size_kb", c.min_size_kb, Integer{});
+    visit("period_idx", c.period_idx, Integer{});
+    visit("date_debut", c.date_debut, Text{});
+    visit("date_fin", c.date_fin, Text{});
+    visit("filter_name_enabled", c.filter_name_enabled, Flag{});
+    visit("filter_name_query", c.filter_name_query, Text{});
+    visit("filter_name_mode", c.filter_name_mode, Text{});
+    visit("clean_empty", c.clean_empty, Flag{});
+    visit("format_mois", c.format_mois, Text{});
+    visit("date_personnalisee_active", c.date_personnalisee_active, Flag{});
+    visit("date_personnalisee_categories", c.date_personnalisee_categories, Flags{});
+    visit("categories", c.categories, Categories{});
+    visit("plan_rangement", c.plan_rangement, Plan{});
+    visit("is_move", c.is_move, Flag{});
+};
+
+// A record that is no object reads as its defaults.
+template <class Record, class Fields>
+Record read_record(const Json& j, const Fields& fields) {
+    Record out;
+    if (j.is_object()) platform::read_fields(j, out, fields);
+    return out;
+}
+
 }  // namespace
 
-Json CategoryOptions::to_json() const {
-    Json out = Json::object();
-    if (isoler_racine) out["isoler_racine"] = *isoler_racine;
-    if (trier_annee) out["trier_annee"] = *trier_annee;
-    if (trier_mois) out["trier_mois"] = *trier_mois;
-    if (date_mode) out["date_mode"] = *date_mode;
-    return out;
-}
+Json CategoryOptions::to_json() const { return platform::write_fields(*this, category_fields); }
 
-CategoryOptions CategoryOptions::from_json(const Json& j) {
-    CategoryOptions out;
-    out.isoler_racine = read_flag(j, "isoler_racine");
-    out.trier_annee = read_flag(j, "trier_annee");
-    out.trier_mois = read_flag(j, "trier_mois");
-    if (j.is_object() && j.contains("date_mode") && j.at("date_mode").is_string()) {
-        out.date_mode = j.at("date_mode").get<std::string>();
-    }
-    return out;
-}
+CategoryOptions CategoryOptions::from_json(const Json& j) { return read_record<CategoryOptions>(j, category_fields); }
 
 SortConfig SortConfig::defaults() {
     SortConfig c;
@@ -82,26 +161,9 @@ SortConfig SortConfig::defaults() {
     return c;
 }
 
-Json SortConfig::to_json() const {
-    Json out = Json::object();
-    out["format_mois"] = format_mois;
-    out["date_personnalisee_active"] = date_personnalisee_active;
-    out["categories"] = write_categories(categories);
-    out["date_personnalisee_categories"] = write_flags(date_personnalisee_categories);
-    return out;
-}
+Json SortConfig::to_json() const { return platform::write_fields(*this, sort_fields); }
 
-SortConfig SortConfig::from_json(const Json& j) {
-    SortConfig out;
-    if (!j.is_object()) return out;
-    out.format_mois = json_string(j, "format_mois");
-    out.date_personnalisee_active = read_flag(j, "date_personnalisee_active").value_or(false);
-    if (j.contains("categories")) out.categories = read_categories(j.at("categories"));
-    if (j.contains("date_personnalisee_categories")) {
-        out.date_personnalisee_categories = read_flags(j.at("date_personnalisee_categories"));
-    }
-    return out;
-}
+SortConfig SortConfig::from_json(const Json& j) { return read_record<SortConfig>(j, sort_fields); }
 
 bool OperationConfig::operator==(const OperationConfig& o) const {
     const bool memes_plans = plan_rangement == o.plan_rangement ||
@@ -125,55 +187,8 @@ OperationConfig OperationConfig::from_sort_config(const SortConfig& live) {
     return out;
 }
 
-Json OperationConfig::to_json() const {
-    Json out = Json::object();
-    out["lang"] = lang;
-    out["source"] = source;
-    out["destination"] = destination;
-    out["ignore_sys"] = ignore_sys;
-    out["min_size_kb"] = min_size_kb;
-    out["period_idx"] = period_idx;
-    out["date_debut"] = date_debut;
-    out["date_fin"] = date_fin;
-    out["filter_name_enabled"] = filter_name_enabled;
-    out["filter_name_query"] = filter_name_query;
-    out["filter_name_mode"] = filter_name_mode;
-    out["clean_empty"] = clean_empty;
-    out["format_mois"] = format_mois;
-    out["date_personnalisee_active"] = date_personnalisee_active;
-    out["date_personnalisee_categories"] = write_flags(date_personnalisee_categories);
-    out["categories"] = write_categories(categories);
-    out["plan_rangement"] = plan_rangement ? plan_to_json(*plan_rangement) : Json(nullptr);
-    out["is_move"] = is_move;
-    return out;
-}
+Json OperationConfig::to_json() const { return platform::write_fields(*this, operation_fields); }
 
-OperationConfig OperationConfig::from_json(const Json& j) {
-    OperationConfig out;
-    if (!j.is_object()) return out;
-    out.lang = json_string(j, "lang");
-    out.source = json_string(j, "source");
-    out.destination = json_string(j, "destination");
-    out.ignore_sys = read_flag(j, "ignore_sys").value_or(true);
-    out.min_size_kb = json_int(j, "min_size_kb", 0);
-    out.period_idx = static_cast<int>(json_int(j, "period_idx", 0));
-    out.date_debut = json_string(j, "date_debut");
-    out.date_fin = json_string(j, "date_fin");
-    out.filter_name_enabled = read_flag(j, "filter_name_enabled").value_or(false);
-    out.filter_name_query = json_string(j, "filter_name_query");
-    out.filter_name_mode = json_string(j, "filter_name_mode", "starts_with");
-    out.clean_empty = read_flag(j, "clean_empty").value_or(false);
-    out.format_mois = json_string(j, "format_mois");
-    out.date_personnalisee_active = read_flag(j, "date_personnalisee_active").value_or(false);
-    if (j.contains("date_personnalisee_categories")) {
-        out.date_personnalisee_categories = read_flags(j.at("date_personnalisee_categories"));
-    }
-    if (j.contains("categories")) out.categories = read_categories(j.at("categories"));
-    if (j.contains("plan_rangement") && !j.at("plan_rangement").is_null()) {
-        out.plan_rangement = std::make_shared<const SortingPlan>(plan_normaliser(j.at("plan_rangement")));
-    }
-    out.is_move = read_flag(j, "is_move").value_or(false);
-    return out;
-}
+OperationConfig OperationConfig::from_json(const Json& j) { return read_record<OperationConfig>(j, operation_fields); }
 
 }  // namespace quenza::sorting

@@ -15,9 +15,8 @@ constexpr char kSep = static_cast<char>(fs::path::preferred_separator);
 
 bool a_nul(const fs::path& p) { return p.native().find('\0') != fs::path::string_type::npos; }
 
-// Absolute, links resolved as far as the path exists, lexically normal;
-// nullopt on error.
-std::optional<fs::path> complet(const fs::path& p) {
+// Absolute, links not followed; nullopt for no path or on error.
+std::optional<fs::path> absolu(const fs::path& p) {
     if (p.empty() || a_nul(p)) {
         return std::nullopt;
     }
@@ -26,7 +25,18 @@ std::optional<fs::path> complet(const fs::path& p) {
     if (ec) {
         return std::nullopt;
     }
-    fs::path res = fs::weakly_canonical(abs, ec);
+    return abs;
+}
+
+// Absolute, links resolved as far as the path exists, lexically normal;
+// nullopt on error.
+std::optional<fs::path> complet(const fs::path& p) {
+    const auto abs = absolu(p);
+    if (!abs) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::path res = fs::weakly_canonical(*abs, ec);
     if (ec) {
         return std::nullopt;
     }
@@ -139,15 +149,11 @@ std::optional<std::string> _norm(const fs::path& chemin) {
 }
 
 std::optional<std::string> _norm_sans_liens(const fs::path& chemin) {
-    if (chemin.empty() || a_nul(chemin)) {
+    const auto abs = absolu(chemin);
+    if (!abs) {
         return std::nullopt;
     }
-    std::error_code ec;
-    fs::path abs = fs::absolute(chemin, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return plier_casse(sans_separateur_final(abs.lexically_normal().string()));
+    return plier_casse(sans_separateur_final(abs->lexically_normal().string()));
 }
 
 bool sous_ou_egal(const std::string& chemin, const std::string& racine) {

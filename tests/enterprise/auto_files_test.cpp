@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace fs = std::filesystem;
 using namespace quenza;
 using namespace quenza::enterprise;
@@ -53,6 +55,36 @@ TEST(ActivityEntryRecord, AWrongTypeReadsAsMissingAndIsGivenBack) {
     EXPECT_FALSE(e.taille.has_value());
     EXPECT_FALSE(e.est_annule());
     EXPECT_EQ(e.to_json().dump(), R"({"id":"a","taille":"big","annule":1})");
+}
+
+// Each member of another type reads as missing and is given back as it
+// stood: the known keys first in their fixed order, then the others in
+// file order, so a save of a damaged entry loses nothing.
+TEST(ActivityEntryRecord, EachMistypedMemberReadsAsMissingAndComesBackInOrder) {
+    struct Row {
+        const char* name;
+        const char* json;
+        const char* saved;
+    };
+    const std::vector<Row> rows = {
+        {"texts", R"({"zz":1,"nom":7,"id":null,"src":["/w"],"annule_le":false})",
+         R"({"id":null,"src":["/w"],"nom":7,"annule_le":false,"zz":1})"},
+        {"flags", R"({"bloque":"oui","annule":0,"doublon":{}})", R"({"annule":0,"doublon":{},"bloque":"oui"})"},
+        {"a size that is no integer", R"({"taille":2.5,"t":"x"})", R"({"t":"x","taille":2.5})"},
+        {"a signature with a text in it", R"({"sig":[1,"2"],"racine":"/d"})", R"({"racine":"/d","sig":[1,"2"]})"},
+        {"a signature that is no list", R"({"sig":5})", R"({"sig":5})"},
+        {"an empty signature is one", R"({"sig":[]})", R"({"sig":[]})"},
+    };
+    for (const Row& r : rows) {
+        const ActivityEntry e = ActivityEntry::from_json(Json::parse(r.json));
+        EXPECT_EQ(e.to_json().dump(), r.saved) << r.name;
+    }
+    const ActivityEntry abime = ActivityEntry::from_json(Json::parse(R"({"nom":7,"sig":[1,"2"],"annule":0})"));
+    EXPECT_FALSE(abime.nom.has_value());
+    EXPECT_FALSE(abime.sig.has_value());
+    EXPECT_FALSE(abime.annule.has_value());
+    EXPECT_TRUE(ActivityEntry::from_json(Json::parse(R"({"sig":[]})")).sig.has_value());
+    EXPECT_EQ(ActivityEntry::from_json(Json::array()).to_json(), Json::object());
 }
 
 TEST(ActivityEntryRecord, AnUndoneEntryWithoutBloqueCountsAsBlocked) {

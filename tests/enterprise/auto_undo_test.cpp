@@ -285,6 +285,11 @@ TEST(MissingDrive, OnlyAFolderThatWouldStartOnAnAbsentDriveIsRefused) {
     for (const Row& r : rows) {
         EXPECT_EQ(dossier_sur_lecteur_absent(r.dossier, bases), r.absent) << r.name;
     }
+    // A mount base written with a trailing separator is the same folder.
+    const std::vector<fs::path> avec_separateur = {fs::path((dir / "media").string() + "/")};
+    for (const Row& r : rows) {
+        EXPECT_EQ(dossier_sur_lecteur_absent(r.dossier, avec_separateur), r.absent) << r.name << ", base ending in /";
+    }
 }
 
 // ---- the undo thread

@@ -121,6 +121,8 @@ TEST(CloudCheck, RootsOfTheEnvironmentThenTheNameTable) {
         {"root itself", {{"OneDrive", racine}}, racine, "OneDrive"},
         {"below the root", {{"OneDrive", racine}}, racine + "/Factures", "OneDrive"},
         {"below, not yet made", {{"OneDriveCommercial", racine}}, racine + "/Nouveau/2026", "OneDrive"},
+        {"a root not yet made, ending in a separator", {{"OneDrive", (d / "Nouveau").string() + "/"}},
+         (d / "Nouveau" / "2026").string(), "OneDrive"},
         {"through dots", {{"OneDrive", racine}}, (d / "Local" / ".." / "Sync" / "Factures").string(), "OneDrive"},
         {"through a link", {{"OneDrive", racine}}, (d / "Lien" / "Factures").string(), "OneDrive"},
         {"root named by a link", {{"OneDriveConsumer", (d / "Lien").string()}}, racine + "/Factures", "OneDrive"},
