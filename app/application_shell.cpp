@@ -77,13 +77,16 @@ ApplicationShell::~ApplicationShell() {
     }
 }
 
+std::string ApplicationShell::format_mois() const {
+    return format_mois_organiser ? format_mois_organiser() : sorting::SortConfig::defaults().format_mois;
+}
+
 void ApplicationShell::construire() {
     window_.withdraw();
     lang = texts::Language();
     theme_mode = "dark";
     toolkit::set_appearance_mode(toolkit::Value("Dark"));
     current_page = "home";
-    selected_period_idx = 0;
     profile = LocalProfile{};
     _charger_profil_local();
     window_.title(texts::texte(lang, "title"));
@@ -96,8 +99,6 @@ void ApplicationShell::construire() {
     window_.minsize(MIN_WIDTH, MIN_HEIGHT);
     window_.after(0, [this] { _ouvrir_maximise(); });
 
-    dossier_source.clear();
-    dossier_destination.clear();
     _dialogue_fermeture.reset();
     _dialogue_plan_non_enregistre.reset();
     abandon_plan_confirme_ = false;
@@ -120,12 +121,7 @@ void ApplicationShell::construire() {
     });
     window_.on_close_request([this] { _fermer_application(false); });
 
-    config_tri = sorting::SortConfig::defaults();
-    _categories_defaut = config_tri.categories;
-    config_tri.date_personnalisee_categories = {};
-    for (const auto& entry : config_tri.categories) {
-        config_tri.date_personnalisee_categories[entry.first] = false;
-    }
+    _categories_defaut = sorting::SortConfig::defaults().categories;
 
     plan_rangement = services_.plan->_charger_plan_rangement(*this);
     ent_config = services_.enterprise->_ent_charger_config(*this);

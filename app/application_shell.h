@@ -101,14 +101,14 @@ public:
     texts::Language lang;
     std::string theme_mode = "dark";
     std::string current_page = "home";
-    int selected_period_idx = 0;
     LocalProfile profile;
-    std::string dossier_source;
-    std::string dossier_destination;
     std::shared_ptr<AlertHandle> _dialogue_fermeture;
     std::shared_ptr<AlertHandle> _dialogue_plan_non_enregistre;
     int _language_change_generation = 0;
-    sorting::SortConfig config_tri;
+    // The month naming of the Organise page, which owns the folders and
+    // the sort settings; the start-up naming before the page exists.
+    std::function<std::string()> format_mois_organiser;
+    std::string format_mois() const;
     sorting::CategoryMap _categories_defaut;
     sorting::SortingPlan plan_rangement;
     enterprise::EnterpriseSettings ent_config;

@@ -33,7 +33,7 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
     s.poster = [p = app.ui_queue().poster()](std::function<void()> f) { p._poster_ui(0, std::move(f)); };
     s.operation_en_cours = [&app] { return app.operation_en_cours(); };
     s.controle_operation = [&app] { return app.operation_state()._operation_controle_point(); };
-    s.format_mois = [&app] { return app.config_tri.format_mois; };
+    s.format_mois = [&app] { return app.format_mois(); };
     s.categories_defaut = [&app] { return app._categories_defaut; };
     s.page_courante = [&app] { return app.current_page; };
     s.alerte = [&app](const std::string& titre, const std::string& message, const std::string& kind,

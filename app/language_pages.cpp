@@ -30,7 +30,7 @@ void attacher_pages_langue(LangueBranchement& langue, const Branchement& branche
         services.mettre_a_jour_style_action = [organise] { organise->_mettre_a_jour_style_action(); };
         ApplicationShell* app = &shell;
         sw->host().pages.emplace_back(
-            "Organiser", organise_page_retexter(*organise, *sw, [app] { return organise_text_state(*app); }, services));
+            "Organiser", organise_page_retexter(*organise, *sw, [app, organise] { return organise_text_state(*app, *organise); }, services));
     }
     if (pages::Assistant* assistant = branchement.assistant()) {
         MainWindow* window = &fenetre;

@@ -74,8 +74,21 @@ void LancementBranchement::creer(enterprise::EnterpriseWorkspace& espace) {
     sl.sync_progression = [this](int tours) {
         if (bloc_) bloc_->_ent_sync_progression(tours);
     };
-    sl.dossier_source = &app->dossier_source;
-    sl.dossier_destination = &app->dossier_destination;
+    // The card shows and chooses the Organise page's own folders.
+    sl.dossier = [page](bool source) {
+        const pages::OrganisePage* o = page();
+        if (!o) return std::string();
+        return source ? o->dossier_source() : o->dossier_destination();
+    };
+    sl.choisir_dossier = [page](bool source, std::string chemin) {
+        pages::OrganisePage* o = page();
+        if (!o) return;
+        if (source) {
+            o->set_dossier_source(std::move(chemin));
+        } else {
+            o->set_dossier_destination(std::move(chemin));
+        }
+    };
     sl.apres_choix = [page](bool source) {
         pages::OrganisePage* o = page();
         if (!o) return;

@@ -254,13 +254,13 @@ OrganiseTextWidgets organise_text_widgets(const pages::OrganisePage& p) {
     return w;
 }
 
-OrganiseTextState organise_text_state(ApplicationShell& app) {
+OrganiseTextState organise_text_state(ApplicationShell& app, const pages::OrganisePage& page) {
     OrganiseTextState s;
     s.lang = app.lang;
-    s.dossier_source = app.dossier_source;
-    s.dossier_destination = app.dossier_destination;
-    s.selected_period_idx = app.selected_period_idx;
-    s.format_mois = app.config_tri.format_mois;
+    s.dossier_source = page.dossier_source();
+    s.dossier_destination = page.dossier_destination();
+    s.selected_period_idx = page.selected_period_idx();
+    s.format_mois = page.config_tri().format_mois;
     s.operation_en_cours = app.operation_en_cours();
     s.operation_en_pause = s.operation_en_cours && app.operation_state().en_pause();
     return s;

@@ -101,8 +101,9 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
 
 // The widgets of the built page.
 OrganiseTextWidgets organise_text_widgets(const pages::OrganisePage& page);
-// The page state held by the application object.
-OrganiseTextState organise_text_state(ApplicationShell& app);
+// The page state: the application's language, the page's own folders and
+// settings.
+OrganiseTextState organise_text_state(ApplicationShell& app, const pages::OrganisePage& page);
 // The refreshes the command table holds, read at call time; the two
 // restylings of the page's handlers are added by the caller.
 OrganiseTextServices organise_text_services(const ControlCommands& commandes);

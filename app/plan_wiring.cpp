@@ -100,7 +100,7 @@ void PlanBranchement::brancher_espace(enterprise::EnterpriseWorkspace& espace) {
     if (!stockage_) return;
     plan::ServicesEditeurPlan es = enterprise::services_editeur(espace);
     es.lang = [this] { return app_ ? app_->lang : texts::Language(); };
-    es.format_mois = [this] { return app_ ? app_->config_tri.format_mois : std::string(); };
+    es.format_mois = [this] { return app_ ? app_->format_mois() : std::string(); };
     es._maj_resume_config = [this] {
         if (organiser_) organiser_->maj_resume_config();
     };
@@ -125,7 +125,7 @@ void PlanBranchement::brancher_espace(enterprise::EnterpriseWorkspace& espace) {
         if (auto* fenetres = services::_app_et_palette(racine()).first) fenetres->_appliquer_icone_fenetre(w);
     };
     fs.operation_en_cours = [this] { return app_ && app_->operation_en_cours(); };
-    fs.format_mois = [this] { return app_ ? app_->config_tri.format_mois : std::string(); };
+    fs.format_mois = [this] { return app_ ? app_->format_mois() : std::string(); };
     fs.confirmer = question_entreprise(espace);
     enterprise::EnterpriseWorkspace* e = &espace;
     fs._maj_affichage_plan_rangement = [this, e] {

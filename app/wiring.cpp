@@ -88,10 +88,10 @@ class HoteApp final : public pages::HoteOptions {
 public:
     explicit HoteApp(Branchement& b) : b_(b) {}
 
-    sorting::SortConfig& config_tri() override { return b_.app_->config_tri; }
-    int selected_period_idx() const override { return b_.app_ ? b_.app_->selected_period_idx : 0; }
+    sorting::SortConfig& config_tri() override { return b_.page_->config_tri(); }
+    int selected_period_idx() const override { return b_.page_ ? b_.page_->selected_period_idx() : 0; }
     void set_selected_period_idx(int idx) override {
-        if (b_.app_) b_.app_->selected_period_idx = idx;
+        if (b_.page_) b_.page_->set_selected_period_idx(idx);
     }
     texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
     services::Couleurs palette() const override { return en_couleurs(_palette()); }
@@ -230,10 +230,6 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
 
     pages::ChampsOrganiser champs;
     champs.lang = &app.lang;
-    champs.dossier_source = &app.dossier_source;
-    champs.dossier_destination = &app.dossier_destination;
-    champs.selected_period_idx = &app.selected_period_idx;
-    champs.config_tri = &app.config_tri;
     champs.mode_tri = [this]() -> std::optional<std::string> {
         if (!options_) return std::nullopt;
         return options_->mode_tri();
@@ -242,10 +238,9 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
                                                   commandes_enregistrees(std::make_shared<JournalCommandes>()),
                                                   [] { return en_couleurs(_palette()); });
     page_->racine = racine();
-    // Rules asked on the UI thread outside a run read the live settings.
-    app.operation_state().set_contexte_repos(
-        {[a = &app] { return a->config_tri; },
-         [this] { return page_ ? page_->_capturer_configuration_operation() : sorting::OperationConfig{}; }});
+    app.format_mois_organiser = [this] {
+        return page_ ? page_->config_tri().format_mois : sorting::SortConfig::defaults().format_mois;
+    };
     hote_ = std::make_unique<HoteApp>(*this);
     options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
     remplir_commandes();
@@ -462,7 +457,7 @@ void Branchement::remplir_controles() {
     for (const auto& [key, chk] : o.cat_date_personnalisee_chks) ajouter(chk);
     c.boutons_categories_dates = pages::controles_verrou_carte(options_->dates);
     c.btn_dest = o.btn_dest;
-    c.source_choisie = [this] { return app_ && !app_->dossier_source.empty(); };
+    c.source_choisie = [this] { return page_ && !page_->dossier_source().empty(); };
     c.btn_pause = o.btn_pause;
     c.btn_stop = o.btn_stop;
     c.rafraichissements.push_back([this] {
@@ -583,6 +578,7 @@ void Branchement::liberer() {
     lancement_.reset();
     options_.reset();
     hote_.reset();
+    if (app_) app_->format_mois_organiser = {};
     page_.reset();
     operation_->set_etat(nullptr);
     app_ = nullptr;

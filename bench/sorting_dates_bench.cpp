@@ -29,8 +29,6 @@ public:
     std::shared_ptr<const OperationConfig> operation_snapshot() const override { return nullptr; }
     std::shared_ptr<DateCache> operation_date_cache() override { return cache_; }
     void noter_fichier_en_cours(const std::string&) override {}
-    SortConfig config_tri() const override { return SortConfig::defaults(); }
-    OperationConfig filter_config_from_controls() const override { return {}; }
     std::string langue() const override { return "FR"; }
 
 private:

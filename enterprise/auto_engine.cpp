@@ -43,8 +43,6 @@ public:
     std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override { return config_; }
     std::shared_ptr<sorting::DateCache> operation_date_cache() override { return cache_; }
     void noter_fichier_en_cours(const std::string&) override {}
-    sorting::SortConfig config_tri() const override { return sorting::SortConfig::defaults(); }
-    sorting::OperationConfig filter_config_from_controls() const override { return *config_; }
     std::string langue() const override { return lang_; }
 
 private:

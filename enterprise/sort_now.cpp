@@ -109,8 +109,8 @@ CarteLancer LancementEntreprise::_ent_carte_lancer(const std::shared_ptr<W>& par
                                                    const Json& txt) {
     CarteLancer r;
     const bool pret = _ent_plan_pret(&espace_.plan_rangement());
-    const std::string source = s_.dossier_source ? *s_.dossier_source : std::string();
-    const std::string destination = s_.dossier_destination ? *s_.dossier_destination : std::string();
+    const std::string source = s_.dossier ? s_.dossier(true) : std::string();
+    const std::string destination = s_.dossier ? s_.dossier(false) : std::string();
 
     auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},
@@ -200,15 +200,14 @@ void LancementEntreprise::_ent_choisir_source() { choisir(true); }
 void LancementEntreprise::_ent_choisir_destination() { choisir(false); }
 
 void LancementEntreprise::choisir(bool source) {
-    std::string* cible = source ? s_.dossier_source : s_.dossier_destination;
-    const std::string src = s_.dossier_source ? *s_.dossier_source : std::string();
-    const std::string dst = s_.dossier_destination ? *s_.dossier_destination : std::string();
+    const std::string src = s_.dossier ? s_.dossier(true) : std::string();
+    const std::string dst = s_.dossier ? s_.dossier(false) : std::string();
     // Where the Organise page's choosers open, not the program's folder.
     const std::string depart = pages::dossier_depart_choix(
         source ? pages::ChoixDossier::Source : pages::ChoixDossier::Destination, src, dst, pages::dossier_accueil());
     const std::string choisi = toolkit::askdirectory({{"initialdir", depart}});
-    if (!choisi.empty() && cible) {
-        *cible = choisi;
+    if (!choisi.empty() && s_.choisir_dossier) {
+        s_.choisir_dossier(source, choisi);
         if (s_.apres_choix) s_.apres_choix(source);
     }
     espace_._reconstruire_page_entreprise();

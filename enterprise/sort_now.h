@@ -59,9 +59,10 @@ struct ServicesLancement {
     std::function<bool(const pages::DemandeOperation&)> lancer;
     // One pass of the progress mirror (`tours` 1 starts a chain).
     std::function<void(int tours)> sync_progression;
-    // The folders shared with the Organise page.
-    std::string* dossier_source = nullptr;
-    std::string* dossier_destination = nullptr;
+    // The Organise page's folders, which this card shows and chooses; read
+    // and set when used, the page being made after the workspace.
+    std::function<std::string(bool source)> dossier;
+    std::function<void(bool source, std::string chemin)> choisir_dossier;
     // After a folder choice here: the Organise page's path labels and
     // summary; with `source`, its destination button enabled first.
     std::function<void(bool source)> apres_choix;

@@ -78,22 +78,6 @@ void OperationRun::effacer_note() {
     fichier_.reset();
 }
 
-sorting::SortConfig OperationRun::config_tri() const {
-    if (!snapshot_) {
-        return sorting::SortConfig::defaults();
-    }
-    sorting::SortConfig c;
-    c.format_mois = snapshot_->format_mois;
-    c.date_personnalisee_active = snapshot_->date_personnalisee_active;
-    c.categories = snapshot_->categories;
-    c.date_personnalisee_categories = snapshot_->date_personnalisee_categories;
-    return c;
-}
-
-sorting::OperationConfig OperationRun::filter_config_from_controls() const {
-    return snapshot_ ? *snapshot_ : sorting::OperationConfig{};
-}
-
 std::string OperationRun::langue() const { return snapshot_ ? snapshot_->lang : texts::Language().str(); }
 
 // ---- OperationState ----
@@ -269,14 +253,6 @@ bool OperationState::arreter_et_joindre(std::chrono::milliseconds borne) {
 bool OperationState::operation_en_cours() const {
     auto run = operation_courante();
     return run && run->operation_en_cours();
-}
-
-sorting::SortConfig OperationState::config_tri() const {
-    return repos_.config_tri ? repos_.config_tri() : sorting::SortConfig::defaults();
-}
-
-sorting::OperationConfig OperationState::filter_config_from_controls() const {
-    return repos_.filtres ? repos_.filtres() : sorting::OperationConfig{};
 }
 
 sorting::Checkpoint OperationState::checkpoint() const {

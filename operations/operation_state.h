@@ -67,16 +67,12 @@ public:
     // returns. Called by the end of operation.
     void marquer_fini() { en_cours_.store(false, std::memory_order_release); }
 
-    // What the per-file rules read. The live configuration is never asked
-    // for during a run (the rules read the snapshot first); the snapshot's
-    // own values stand in for it.
+    // What the per-file rules read.
     bool operation_en_cours() const override { return en_cours_.load(std::memory_order_acquire); }
     sorting::Checkpoint checkpoint() const override;
     std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override { return snapshot_; }
     std::shared_ptr<sorting::DateCache> operation_date_cache() override { return date_cache_; }
     void noter_fichier_en_cours(const std::string& chemin) override { _noter_fichier_en_cours(chemin); }
-    sorting::SortConfig config_tri() const override;
-    sorting::OperationConfig filter_config_from_controls() const override;
     std::string langue() const override;
 
 private:
@@ -157,31 +153,20 @@ public:
     // Number of worker threads not yet joined.
     std::size_t workers_vivants();
 
-    // The context the per-file rules read on the UI thread outside a run;
-    // during a run it answers for the running one.
+    // The context of the per-file rules: it answers for the running run,
+    // and outside a run with no snapshot (the rules' callers then pass the
+    // configuration they mean).
     bool operation_en_cours() const override;
     sorting::Checkpoint checkpoint() const override;
     std::shared_ptr<const sorting::OperationConfig> operation_snapshot() const override;
     std::shared_ptr<sorting::DateCache> operation_date_cache() override;
     void noter_fichier_en_cours(const std::string& chemin) override;
-    sorting::SortConfig config_tri() const override;
-    sorting::OperationConfig filter_config_from_controls() const override;
     std::string langue() const override { return ui_.langue().str(); }
-
-    // What rules called on the UI thread outside a run read: the live sort
-    // configuration and the filter record of the Organise page's controls.
-    // Defaults (and no filter) when empty.
-    struct ContexteRepos {
-        std::function<sorting::SortConfig()> config_tri;
-        std::function<sorting::OperationConfig()> filtres;
-    };
-    void set_contexte_repos(ContexteRepos contexte) { repos_ = std::move(contexte); }
 
 private:
     std::shared_ptr<OperationRun> marquer_en_cours(std::shared_ptr<const sorting::OperationConfig> snapshot);
 
     OperationUi& ui_;
-    ContexteRepos repos_;
     UiPoster poster_;
     std::mutex operation_lock_;
     std::atomic<std::shared_ptr<OperationRun>> courant_;

@@ -5,7 +5,6 @@
 // option, the name filter and the custom dates. The text scrolls when it is
 // longer than the window, so the Close button always stays in view.
 
-#include "pages/custom_dates.h"
 #include "services/alert.h"
 #include "texts/language.h"
 #include "toolkit/toplevel.h"

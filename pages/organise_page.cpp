@@ -72,11 +72,7 @@ void configurer_si_change(toolkit::W& w, const std::string& option, const Value&
 
 OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlCommands commandes, SourceCouleurs couleurs)
     : _control_commands(std::move(commandes)), fenetre_(fenetre), champs_(std::move(champs)), couleurs_(std::move(couleurs)) {
-    if (!champs_.lang) champs_.lang = &propres_.lang;
-    if (!champs_.dossier_source) champs_.dossier_source = &propres_.dossier_source;
-    if (!champs_.dossier_destination) champs_.dossier_destination = &propres_.dossier_destination;
-    if (!champs_.selected_period_idx) champs_.selected_period_idx = &propres_.selected_period_idx;
-    if (!champs_.config_tri) champs_.config_tri = &propres_.config_tri;
+    if (!champs_.lang) champs_.lang = &lang_propre_;
 }
 
 services::Couleurs OrganisePage::couleurs() const {
@@ -139,12 +135,12 @@ std::string dossier_accueil() { return QDir::homePath().toStdString(); }
 
 void OrganisePage::_choisir_source() {
     const std::string choisi = toolkit::askdirectory(
-        {{"initialdir", dossier_depart_choix(ChoixDossier::Source, *champs_.dossier_source,
-                                             *champs_.dossier_destination, dossier_accueil())}});
+        {{"initialdir", dossier_depart_choix(ChoixDossier::Source, dossier_source_,
+                                             dossier_destination_, dossier_accueil())}});
     if (choisi.empty()) {
         return;
     }
-    *champs_.dossier_source = choisi;
+    dossier_source_ = choisi;
     if (auto dest = btn_dest.lock()) {
         dest->configure({{"state", "normal"}});
     }
@@ -154,12 +150,12 @@ void OrganisePage::_choisir_source() {
 
 void OrganisePage::_choisir_destination() {
     const std::string choisi = toolkit::askdirectory(
-        {{"initialdir", dossier_depart_choix(ChoixDossier::Destination, *champs_.dossier_source,
-                                             *champs_.dossier_destination, dossier_accueil())}});
+        {{"initialdir", dossier_depart_choix(ChoixDossier::Destination, dossier_source_,
+                                             dossier_destination_, dossier_accueil())}});
     if (choisi.empty()) {
         return;
     }
-    *champs_.dossier_destination = choisi;
+    dossier_destination_ = choisi;
     _mettre_a_jour_chemins_affiches();
     _maj_resume_config();
 }
@@ -201,8 +197,8 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
         toolkit::W* label;
         const std::string* chemin;
         std::string_view prefixe;
-    } lignes[] = {{source.get(), champs_.dossier_source, PREFIXE_SOURCE},
-                  {dest.get(), champs_.dossier_destination, PREFIXE_DESTINATION}};
+    } lignes[] = {{source.get(), &dossier_source_, PREFIXE_SOURCE},
+                  {dest.get(), &dossier_destination_, PREFIXE_DESTINATION}};
     for (const auto& l : lignes) {
         try {
             const std::string texte_label =
@@ -259,7 +255,7 @@ void OrganisePage::_cocher_toutes_categories(bool valeur) {
                 v->set(Value(valeur));
             }
         }
-        if (auto* options = champs_.config_tri->categories.find(cle)) {
+        if (auto* options = config_tri_.categories.find(cle)) {
             options->isoler_racine = valeur;
             options->trier_annee = valeur;
             options->trier_mois = valeur;
@@ -269,7 +265,7 @@ void OrganisePage::_cocher_toutes_categories(bool valeur) {
 }
 
 void OrganisePage::_maj_config_categorie(const std::string& cat_name) {
-    auto* options = champs_.config_tri->categories.find(cat_name);
+    auto* options = config_tri_.categories.find(cat_name);
     const auto* vars = category_vars.find(cat_name);
     if (options && vars) {
         options->isoler_racine = vars->var_iso && vars->var_iso->get();
@@ -280,7 +276,7 @@ void OrganisePage::_maj_config_categorie(const std::string& cat_name) {
 }
 
 void OrganisePage::_changer_format_mois(const std::string& val) {
-    champs_.config_tri->format_mois = val == texte("format_month_1") ? "chiffre_nom" : "nom";
+    config_tri_.format_mois = val == texte("format_month_1") ? "chiffre_nom" : "nom";
     _maj_resume_config();
 }
 
@@ -297,7 +293,7 @@ void OrganisePage::_maj_resume_config() {
     }
     try {
         label->configure(
-            {{"text", _texte_resume_config(valeurs_controles(), *champs_.config_tri, _periodes_traduites())}});
+            {{"text", _texte_resume_config(valeurs_controles(), config_tri_, _periodes_traduites())}});
     } catch (const KitError&) {
         // A label destroyed meanwhile keeps what it showed.
     }
@@ -334,14 +330,14 @@ ControlesOrganiser OrganisePage::valeurs_controles(bool tri_entreprise) const {
     c.lang = *champs_.lang;
     c.tri_entreprise = tri_entreprise;
     c.action_mode = action_mode_;
-    c.dossier_source = *champs_.dossier_source;
-    c.dossier_destination = *champs_.dossier_destination;
+    c.dossier_source = dossier_source_;
+    c.dossier_destination = dossier_destination_;
     if (var_ignore_sys) c.ignore_sys = var_ignore_sys->get();
     if (var_clean_empty) c.clean_empty = var_clean_empty->get();
     c.filter_name_enabled = var_filter_name && var_filter_name->get();
     if (var_filter_name_mode) c.filter_name_mode = var_filter_name_mode->get();
     if (auto s = slider_min_size.lock()) c.min_size = s->get();
-    c.period_idx = *champs_.selected_period_idx;
+    c.period_idx = selected_period_idx_;
     if (auto e = entry_date_debut.lock()) c.date_debut = e->get();
     if (auto e = entry_date_fin.lock()) c.date_fin = e->get();
     if (auto e = entry_filter_name.lock()) c.filter_name_query = e->get();
@@ -370,7 +366,7 @@ bool OrganisePage::_valider_filtres_operation() {
 }
 
 sorting::OperationConfig OrganisePage::_capturer_configuration_operation() const {
-    return pages::_capturer_configuration_operation(valeurs_controles(), *champs_.config_tri);
+    return pages::_capturer_configuration_operation(valeurs_controles(), config_tri_);
 }
 
 DemandeOperation OrganisePage::demande_operation(bool simulation) {

@@ -14,9 +14,9 @@
 //
 // The main window builder calls construire() with the page frame it made;
 // every control runs its command through _control_commands, read at click
-// time. The application's fields (language, folders, period, live sort
-// configuration) are reached through ChampsOrganiser; a field left null is
-// held by the page itself.
+// time. The page owns its folders, its period and the live sort
+// configuration; the application's language is read through
+// ChampsOrganiser.
 
 #include "operations/recovery.h"
 #include "pages/control_commands.h"
@@ -64,13 +64,10 @@ struct CategorieVars {
     std::shared_ptr<toolkit::BooleanVar> var_mois;
 };
 
-// Fields of the application object; null ones are held by the page.
+// What the page reads of the application object.
 struct ChampsOrganiser {
+    // The interface language; null: the page holds its own.
     texts::Language* lang = nullptr;
-    std::string* dossier_source = nullptr;
-    std::string* dossier_destination = nullptr;
-    int* selected_period_idx = nullptr;
-    sorting::SortConfig* config_tri = nullptr;
     // The display mode ("recommande" or "avance"); none reads "avance".
     std::function<std::optional<std::string>()> mode_tri;
 };
@@ -140,11 +137,18 @@ public:
     // The chosen action: none until Move or Copy is clicked.
     const std::optional<std::string>& action_mode() const { return action_mode_; }
     texts::Language lang() const { return *champs_.lang; }
-    const std::string& dossier_source() const { return *champs_.dossier_source; }
-    const std::string& dossier_destination() const { return *champs_.dossier_destination; }
-    int selected_period_idx() const { return *champs_.selected_period_idx; }
-    void set_selected_period_idx(int idx) { *champs_.selected_period_idx = idx; }
-    sorting::SortConfig& config_tri() { return *champs_.config_tri; }
+    // The chosen folders; empty until chosen. Setting one changes no
+    // widget: the caller refreshes the labels.
+    const std::string& dossier_source() const { return dossier_source_; }
+    const std::string& dossier_destination() const { return dossier_destination_; }
+    void set_dossier_source(std::string chemin) { dossier_source_ = std::move(chemin); }
+    void set_dossier_destination(std::string chemin) { dossier_destination_ = std::move(chemin); }
+    int selected_period_idx() const { return selected_period_idx_; }
+    void set_selected_period_idx(int idx) { selected_period_idx_ = idx; }
+    // The live sort configuration, edited in place by the option panels on
+    // the UI thread; an operation runs on the copy it captured.
+    sorting::SortConfig& config_tri() { return config_tri_; }
+    const sorting::SortConfig& config_tri() const { return config_tri_; }
     bool refresh_chemins_en_attente() const { return maj_chemins_id_.has_value(); }
 
     // ---- folders
@@ -287,14 +291,13 @@ private:
     std::string texte(std::string_view cle) const;
     std::shared_ptr<toolkit::W> fenetre_racine() const;
 
-    struct Propres {
-        texts::Language lang;
-        std::string dossier_source;
-        std::string dossier_destination;
-        int selected_period_idx = 0;
-        sorting::SortConfig config_tri = sorting::SortConfig::defaults();
-    };
-    Propres propres_;
+    texts::Language lang_propre_;
+    std::string dossier_source_;
+    std::string dossier_destination_;
+    int selected_period_idx_ = 0;
+    // Every category unticked for the custom dates, as SortConfig::defaults()
+    // gives them.
+    sorting::SortConfig config_tri_ = sorting::SortConfig::defaults();
     FenetreOrganiser* fenetre_;
     Champs champs_;
     SourceCouleurs couleurs_;

@@ -270,7 +270,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     auto dest = folder_button(req(t, "destination"), [this] {
         if (_control_commands._choisir_destination) _control_commands._choisir_destination();
     });
-    dest->configure({{"state", champs_.dossier_source->empty() ? "disabled" : "normal"}});
+    dest->configure({{"state", dossier_source_.empty() ? "disabled" : "normal"}});
     btn_dest = dest;
     lbl_dest_path = path_label();
     action_mode_.reset();
@@ -417,7 +417,7 @@ void OrganisePage::build_step_3(const Json& t) {
     cat_chks_annee = {};
     cat_chks_mois = {};
     // A snapshot: the cards show the configuration as it is now, in its order.
-    const sorting::CategoryMap snapshot = champs_.config_tri->categories;
+    const sorting::CategoryMap snapshot = config_tri_.categories;
     for (const auto& [key, opts] : snapshot) {
         auto cat_card = mk<KitFrame>(panel, {{"fg_color", colour(c, "surface")},
                                              {"corner_radius", 9},
@@ -525,7 +525,7 @@ void OrganisePage::build_step_4(const Json& t) {
                               _control_commands._gestion_affichage_periode_custom(m->get());
                       })}});
     const std::vector<std::string> shown = periodes();
-    const int idx = *champs_.selected_period_idx;
+    const int idx = selected_period_idx_;
     if (idx >= 0 && static_cast<std::size_t>(idx) < shown.size()) {
         menu->set(Value(shown[static_cast<std::size_t>(idx)]));
     }
@@ -654,7 +654,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
     const Palette& c = c_;
     const texts::TableTextes& date_txt = texts::_date_personnalisee_textes(*champs_.lang);
     auto date_texte = [&date_txt](const std::string& key) { return texte_date_perso(date_txt, key); };
-    const sorting::SortConfig& cfg = *champs_.config_tri;
+    const sorting::SortConfig& cfg = config_tri_;
 
     auto card_dates = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
                                                           {"corner_radius", 9},

@@ -130,7 +130,10 @@ std::shared_ptr<const OperationConfig> resolve_rule_config(const OperationConfig
                                                            const OperationContext& ctx) {
     if (config) return std::shared_ptr<const OperationConfig>(std::shared_ptr<void>(), config);
     if (auto snapshot = ctx.operation_snapshot()) return snapshot;
-    return std::make_shared<const OperationConfig>(OperationConfig::from_sort_config(ctx.config_tri()));
+    // Read only, so one copy serves every call and thread.
+    static const auto defaults =
+        std::make_shared<const OperationConfig>(OperationConfig::from_sort_config(SortConfig::defaults()));
+    return defaults;
 }
 
 bool _categorie_est_incluse(const std::filesystem::path& filepath, const OperationConfig* config,

@@ -29,14 +29,16 @@ std::optional<std::string> guess_mime_type(std::string_view extension);
 std::string _detecter_categorie_fichier(const std::filesystem::path& filepath);
 
 // True when the file takes part in the sort. `config` null: the running
-// operation's snapshot, else the live configuration. The plan decides first
+// operation's snapshot, else the start-up settings. The plan decides first
 // when it has an opinion; otherwise a category entry with all three filing
 // options off (a missing option counts as off) leaves the file out.
 bool _categorie_est_incluse(const std::filesystem::path& filepath, const OperationConfig* config,
                             const OperationContext& ctx);
 
 // The configuration a rule reads when its caller gives none: the running
-// operation's snapshot, else the live configuration.
+// operation's snapshot, else the start-up settings (SortConfig::defaults()
+// seen as an operation record). A caller outside an operation passes the
+// configuration it means; the rules never reach for the page's.
 std::shared_ptr<const OperationConfig> resolve_rule_config(const OperationConfig* config,
                                                            const OperationContext& ctx);
 

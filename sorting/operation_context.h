@@ -1,7 +1,8 @@
 #pragma once
 
 // What the per-file rules need of the running operation. The operation
-// engine implements it; tests use a fake. The rules never see a widget.
+// engine implements it; tests use a fake. The rules never see a widget and
+// never ask for a configuration: their caller passes the one it means.
 
 #include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
@@ -75,15 +76,6 @@ public:
     // _noter_fichier_en_cours: the file the operation is handling, kept only
     // when called on the operation's own thread.
     virtual void noter_fichier_en_cours(const std::string& chemin) = 0;
-
-    // The live sort configuration (config_tri). Reads widget-owned state:
-    // only reached by rule calls made on the UI thread outside an operation.
-    virtual SortConfig config_tri() const = 0;
-
-    // The filter record built from the Organise page's controls (ignore_sys,
-    // min_size_kb, period_idx, date_debut, date_fin; no name filter). Same
-    // thread rule as config_tri.
-    virtual OperationConfig filter_config_from_controls() const = 0;
 
     // The application's current language code.
     virtual std::string langue() const = 0;

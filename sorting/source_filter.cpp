@@ -91,14 +91,7 @@ bool date_dans_periode(int period_idx, const SortDate& date, const PeriodBounds&
 
 bool _est_fichier_exclu(const std::filesystem::path& filepath, const OperationConfig* config, OperationContext& ctx,
                         bool ignorer_periode) {
-    std::shared_ptr<const OperationConfig> cfg;
-    if (config) {
-        cfg = std::shared_ptr<const OperationConfig>(std::shared_ptr<void>(), config);
-    } else if (auto snapshot = ctx.operation_snapshot()) {
-        cfg = snapshot;
-    } else {
-        cfg = std::make_shared<const OperationConfig>(ctx.filter_config_from_controls());
-    }
+    const auto cfg = resolve_rule_config(config, ctx);
 
     const std::string nom = lower_text(filepath.filename().native());
     const std::string ext = extension_of_name(nom);

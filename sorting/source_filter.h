@@ -36,7 +36,7 @@ PeriodBounds period_bounds(SortDate now, std::string_view date_debut, std::strin
 bool date_dans_periode(int period_idx, const SortDate& date, const PeriodBounds& bounds);
 
 // True when the file is left out of the sort. `config` null: the running
-// operation's snapshot, else the Organise page's controls. With
+// operation's snapshot, else the start-up settings (no filter). With
 // `ignorer_periode` the period is not tested and the file is not dated.
 bool _est_fichier_exclu(const std::filesystem::path& filepath, const OperationConfig* config, OperationContext& ctx,
                         bool ignorer_periode = false);

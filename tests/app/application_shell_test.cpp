@@ -240,24 +240,20 @@ TEST_F(ShellTest, TheIncidentFollowUpIsArmedOncePerProcess) {
     EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 900, 20000}));
 }
 
-TEST_F(ShellTest, TheSortConfigurationStartsFromItsOwnCopyOfTheDefaults) {
+// The live sort configuration is the Organise page's (its own test); the
+// shell keeps the default categories the panels reset to.
+TEST_F(ShellTest, TheDefaultCategoriesStartFromTheirOwnCopyOfTheDefaults) {
     ApplicationShell& app = build();
-    const Json j = app.config_tri.to_json();
-    std::vector<std::string> keys;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        keys.push_back(it.key());
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"format_mois", "date_personnalisee_active", "categories",
-                                              "date_personnalisee_categories"}));
-    ASSERT_EQ(app.config_tri.date_personnalisee_categories.size(), 9u);
-    for (const auto& [cat, on] : app.config_tri.date_personnalisee_categories) {
-        EXPECT_FALSE(on) << cat;
-    }
-    app.config_tri.categories["Images & Photos"].trier_mois = false;
-    EXPECT_EQ(app._categories_defaut.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+    EXPECT_EQ(app._categories_defaut, sorting::SortConfig::defaults().categories);
+    app._categories_defaut["Images & Photos"].trier_mois = false;
+    EXPECT_EQ(sorting::SortConfig::defaults().categories.find("Images & Photos")->trier_mois, std::optional<bool>(true));
     ApplicationShell second(window_, {}, false);
     second.construire();
-    EXPECT_EQ(second.config_tri.categories.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+    EXPECT_EQ(second._categories_defaut.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+    // Before any page: the start-up month naming.
+    EXPECT_EQ(app.format_mois(), "chiffre_nom");
+    app.format_mois_organiser = [] { return std::string("nom"); };
+    EXPECT_EQ(app.format_mois(), "nom");
 }
 
 TEST_F(ShellTest, StartUpCompletionShowsTheWindowMaximisedThenMarksTheStart) {

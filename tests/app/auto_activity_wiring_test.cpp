@@ -387,8 +387,9 @@ TEST_F(AutoProgram, QuitFromTheTrayDuringAnOperationKeepsTheIconUntilTheCloseGoe
     start();
     fs::create_directories(data_ / "src");
     fs::create_directories(data_ / "dst");
-    app_->shell().dossier_source = (data_ / "src").string();
-    app_->shell().dossier_destination = (data_ / "dst").string();
+    ASSERT_TRUE(b_->organise());
+    b_->organise()->set_dossier_source((data_ / "src").string());
+    b_->organise()->set_dossier_destination((data_ / "dst").string());
     fenetre_->navigation()._afficher_page("organize");
     turn();
     ASSERT_TRUE(b_->organise());

@@ -156,9 +156,6 @@ protected:
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);
         pages::ChampsOrganiser st;
         st.lang = &lang_;
-        st.selected_period_idx = &period_;
-        st.dossier_source = &source_;
-        st.config_tri = &config_;
         page_ = std::make_unique<OrganisePage>(window_.get(), st, commandes_enregistrees(journal_));
 
         LanguageSwitchHost host;
@@ -193,10 +190,10 @@ protected:
 
     OrganiseTextState state() const {
         OrganiseTextState s;
-        s.dossier_source = source_;
-        s.dossier_destination = dest_;
-        s.selected_period_idx = period_;
-        s.format_mois = config_.format_mois;
+        s.dossier_source = page_->dossier_source();
+        s.dossier_destination = page_->dossier_destination();
+        s.selected_period_idx = page_->selected_period_idx();
+        s.format_mois = page_->config_tri().format_mois;
         s.operation_en_cours = running_;
         s.operation_en_pause = paused_;
         return s;
@@ -237,10 +234,9 @@ protected:
     TempDir dir_;
     test::ScopedEnv env_;
     texts::Language lang_;
-    std::string theme_ = "dark", current_ = "home", source_, dest_;
-    int period_ = 0, generation_ = 0, ent_rebuilds_ = 0, history_loads_ = 0;
+    std::string theme_ = "dark", current_ = "home";
+    int generation_ = 0, ent_rebuilds_ = 0, history_loads_ = 0;
     bool closing_ = false, running_ = false, paused_ = false;
-    sorting::SortConfig config_ = sorting::SortConfig::defaults();
     std::shared_ptr<JournalCommandes> journal_ = std::make_shared<JournalCommandes>();
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<MainWindow> window_;
@@ -348,26 +344,26 @@ TEST_F(LanguageSwitchTest, TheEnterprisePageIsRebuiltFromThePagesAlreadySwitched
 
 TEST_F(LanguageSwitchTest, ChoicesSurviveTheRoundTrip) {
     // Choices made on the page before switching.
-    period_ = 3;
-    config_.format_mois = "nom";
+    page_->set_selected_period_idx(3);
+    page_->config_tri().format_mois = "nom";
     page_->var_filter_name_mode->set(Value("contains"));
-    source_ = "/data/Photos 2024";
-    page_->lbl_source_path.lock()->configure({{"text", source_}});
+    page_->set_dossier_source("/data/Photos 2024");
+    page_->lbl_source_path.lock()->configure({{"text", page_->dossier_source()}});
     auto& photos = *page_->category_vars.find("Images & Photos");
     photos.var_iso->set(Value(false));
     photos.var_mois->set(Value(false));
     running_ = paused_ = true;
     page_->lbl_status.lock()->configure({{"text", "En pause"}});
-    const sorting::SortConfig config_before = config_;
+    const sorting::SortConfig config_before = page_->config_tri();
 
     for (const auto& code : {"EN", "ES", "IT", "PT", "FR", "EN"}) {
         header_menu()->_choose(code);
     }
     ASSERT_EQ(lang_, texts::EN);
-    EXPECT_EQ(period_, 3);
+    EXPECT_EQ(page_->selected_period_idx(), 3);
     EXPECT_EQ(page_->opt_period.lock()->get(), values_of(page_->opt_period)[3]);
     EXPECT_NE(page_->opt_period.lock()->get().find(std::to_string(SortDate::now().year())), std::string::npos);
-    EXPECT_EQ(config_, config_before);
+    EXPECT_EQ(page_->config_tri(), config_before);
     EXPECT_EQ(page_->opt_format_mois.lock()->get(), texts::texte(texts::EN, "format_month_2"));
     EXPECT_EQ(page_->var_filter_name_mode->get(), "contains");
     EXPECT_EQ(page_->var_filter_name_mode_display->get(), texts::texte(texts::EN, "contains"));
@@ -375,7 +371,7 @@ TEST_F(LanguageSwitchTest, ChoicesSurviveTheRoundTrip) {
     EXPECT_FALSE(photos.var_iso->get());
     EXPECT_TRUE(photos.var_annee->get());
     EXPECT_FALSE(photos.var_mois->get());
-    EXPECT_EQ(text_of(page_->lbl_source_path), source_);
+    EXPECT_EQ(text_of(page_->lbl_source_path), page_->dossier_source());
     EXPECT_EQ(text_of(page_->lbl_dest_path), texts::texte(texts::EN, "no_folder"));
     EXPECT_EQ(text_of(page_->btn_pause), texts::texte(texts::EN, "btn_resume"));
     // A paused operation keeps its own status line rather than "ready".

@@ -256,8 +256,8 @@ TEST(LaunchWiring, SortNowFilesByThePlanIgnoringTheOrganiseSettingsShowsProgress
     p.fenetre->navigation()._afficher_page("entreprise");
     turn();
     p.choisir(tmp / "Bureau", tmp / "Rangement");
-    EXPECT_EQ(p.shell().dossier_source, (tmp / "Bureau").string());
-    EXPECT_EQ(p.shell().dossier_destination, (tmp / "Rangement").string());
+    EXPECT_EQ(p.o().dossier_source(), (tmp / "Bureau").string());
+    EXPECT_EQ(p.o().dossier_destination(), (tmp / "Rangement").string());
     EXPECT_EQ(p.o().btn_dest.lock()->cget("state").to_text(), "normal") << "the Organise page follows the card";
     EXPECT_NE(p.o().lbl_source_path.lock()->cget("text").to_text().find("Bureau"), std::string::npos);
     p.organiser_hors_neutre();
@@ -403,7 +403,7 @@ namespace {
 TEST(LaunchWiring, APreviewWithoutADestinationSaysTheFoldersAreMissingAndNeverAsksMoveOrCopy) {
     Programme p;
     fs::create_directories(p.tmp / "Bureau");
-    p.shell().dossier_source = (p.tmp / "Bureau").string();
+    p.o().set_dossier_source((p.tmp / "Bureau").string());
     p.fenetre->navigation()._afficher_page("entreprise");
     p.e->espace()->_reconstruire_page_entreprise();
     turn();

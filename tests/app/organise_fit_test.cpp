@@ -88,9 +88,6 @@ protected:
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);
         pages::ChampsOrganiser st;
         st.lang = &lang_;
-        st.selected_period_idx = &period_;
-        st.dossier_source = &source_;
-        st.config_tri = &config_;
         page_ = std::make_unique<OrganisePage>(window_.get(), st, commandes_enregistrees(journal_));
         MainWindow::State ws;
         ws.lang = &lang_;
@@ -195,9 +192,7 @@ protected:
     std::unique_ptr<OrganisePage> page_;
     std::shared_ptr<JournalCommandes> journal_ = std::make_shared<JournalCommandes>();
     texts::Language lang_;
-    std::string theme_ = "dark", current_ = "organize", source_;
-    int period_ = 0;
-    sorting::SortConfig config_ = sorting::SortConfig::defaults();
+    std::string theme_ = "dark", current_ = "organize";
 };
 
 TEST_P(OrganiseFitTest, EveryTextFitsOrEndsOnAWholeWordAtEachSmallSize) {

@@ -99,9 +99,6 @@ protected:
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);
         pages::ChampsOrganiser st;
         st.lang = &lang_;
-        st.selected_period_idx = &period_;
-        st.dossier_source = &source_;
-        st.config_tri = &config_;
         page_ = std::make_unique<OrganisePage>(window_.get(), st, commandes_enregistrees(journal_));
     }
     ~OrganisePageTest() override {
@@ -132,9 +129,7 @@ protected:
     std::unique_ptr<OrganisePage> page_;
     std::shared_ptr<JournalCommandes> journal_ = std::make_shared<JournalCommandes>();
     texts::Language lang_;
-    std::string theme_ = "dark", current_ = "home", source_;
-    int period_ = 0;
-    sorting::SortConfig config_ = sorting::SortConfig::defaults();
+    std::string theme_ = "dark", current_ = "home";
     std::vector<AlerteRecuperation> alerts_;
 };
 
@@ -399,13 +394,14 @@ TEST_F(OrganisePageTest, EachControlRunsItsCommandWithItsOwnArguments) {
 }
 
 TEST_F(OrganisePageTest, AStoredSourceEnablesTheDestinationAndStoredDatesShowTheirLabels) {
-    source_ = "/data/photos";
-    period_ = 4;
-    config_.date_personnalisee_active = true;
-    config_.categories.find("Images & Photos")->date_mode = "metadata";
-    config_.categories.find("Musique & Audio")->date_mode = "metadata";
-    config_.categories.find("Vidéos & Films")->date_mode = "creation";
-    config_.date_personnalisee_categories.set("Images & Photos", true);
+    page_->set_dossier_source("/data/photos");
+    page_->set_selected_period_idx(4);
+    sorting::SortConfig& config = page_->config_tri();
+    config.date_personnalisee_active = true;
+    config.categories.find("Images & Photos")->date_mode = "metadata";
+    config.categories.find("Musique & Audio")->date_mode = "metadata";
+    config.categories.find("Vidéos & Films")->date_mode = "creation";
+    config.date_personnalisee_categories.set("Images & Photos", true);
     build();
     OrganisePage& p = *page_;
     EXPECT_EQ(state_of(p.btn_dest), "normal");

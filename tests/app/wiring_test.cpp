@@ -150,8 +150,8 @@ TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
     ApplicationShell& shell = a.shell();
     OrganisePage& o = a.o();
     a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
-    EXPECT_EQ(shell.dossier_source, (tmp / "Bureau").string());
-    EXPECT_EQ(shell.dossier_destination, (tmp / "Rangement").string());
+    EXPECT_EQ(o.dossier_source(), (tmp / "Bureau").string());
+    EXPECT_EQ(o.dossier_destination(), (tmp / "Rangement").string());
     o.btn_action_move.lock()->invoke();
 
     // A simulation moves nothing and shows its summary.
@@ -214,7 +214,6 @@ TEST(Wiring, PeriodChosenInTheMenuLimitsTheSortToRecentFiles) {
     fs::create_directories(tmp / "Rangement");
 
     a.demarrer();
-    ApplicationShell& shell = a.shell();
     OrganisePage& o = a.o();
     a.choisir_dossiers(tmp / "Bureau", tmp / "Rangement");
     o.btn_action_move.lock()->invoke();
@@ -230,7 +229,7 @@ TEST(Wiring, PeriodChosenInTheMenuLimitsTheSortToRecentFiles) {
     EXPECT_EQ(valeurs[1], "Moins de 30 jours");
     menu->_choose(valeurs[1]);
     turn();
-    EXPECT_EQ(shell.selected_period_idx, 1);
+    EXPECT_EQ(o.selected_period_idx(), 1);
 
     o.btn_lancer.lock()->invoke();
     a.attendre();

@@ -104,8 +104,10 @@ protected:
             return true;
         };
         s.sync_progression = [this](int tours) { journal_->push_back("miroir " + std::to_string(tours)); };
-        s.dossier_source = &source_;
-        s.dossier_destination = &destination_;
+        s.dossier = [this](bool source) { return source ? source_ : destination_; };
+        s.choisir_dossier = [this](bool source, std::string chemin) {
+            (source ? source_ : destination_) = std::move(chemin);
+        };
         s.apres_choix = [this](bool source) { journal_->push_back(source ? "apres source" : "apres destination"); };
         s.machine.variable = [](const std::string&) { return std::nullopt; };
         s.machine.sur_reseau = [](const std::string&) { return false; };

@@ -174,7 +174,7 @@ TEST_F(PageFixture, MoveAndCopyAreShownByTheirColoursOnly) {
 TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     std::optional<std::string> mode;
     texts::Language lang = texts::FR;
-    OrganisePage p(nullptr, {&lang, nullptr, nullptr, nullptr, nullptr, [&mode] { return mode; }});
+    OrganisePage p(nullptr, {&lang, [&mode] { return mode; }});
     p._maj_style_boutons_mode();  // nothing built yet: nothing happens
 
     auto reco = W::make<KitButton>(racine, Options{{"text", "Tri recommandé"}});
@@ -204,6 +204,44 @@ TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     lang = texts::EN;
     p._maj_style_boutons_mode();
     EXPECT_EQ(txt(hint), "All settings: categories, filters, periods…");
+}
+
+// The page owns its folders, period and sort settings: each page starts
+// from its own copy of the start-up values, and an operation captures what
+// the page holds.
+TEST(OrganisePageFields, EachPageOwnsItsFoldersAndSettingsFromItsOwnCopyOfTheDefaults) {
+    OrganisePage first{nullptr, {}};
+    const Json j = first.config_tri().to_json();
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"format_mois", "date_personnalisee_active", "categories",
+                                              "date_personnalisee_categories"}));
+    EXPECT_EQ(first.config_tri().format_mois, "chiffre_nom");
+    ASSERT_EQ(first.config_tri().date_personnalisee_categories.size(), 9u);
+    for (const auto& [cat, on] : first.config_tri().date_personnalisee_categories) EXPECT_FALSE(on) << cat;
+
+    const std::filesystem::path a = std::filesystem::temp_directory_path();
+    first.config_tri().categories["Images & Photos"].trier_mois = false;
+    first.config_tri().format_mois = "nom";
+    first.set_dossier_source(a.string());
+    first.set_dossier_destination((a / "quenza-nowhere").string());
+    first.set_selected_period_idx(2);
+
+    OrganisePage second{nullptr, {}};
+    EXPECT_EQ(second.config_tri().categories.find("Images & Photos")->trier_mois, std::optional<bool>(true));
+    EXPECT_EQ(sorting::SortConfig::defaults().categories.find("Images & Photos")->trier_mois,
+              std::optional<bool>(true));
+    EXPECT_TRUE(second.dossier_source().empty());
+    EXPECT_TRUE(second.dossier_destination().empty());
+    EXPECT_EQ(second.selected_period_idx(), 0);
+
+    EXPECT_EQ(first.dossier_source(), a.string());
+    EXPECT_EQ(first.dossier_destination(), (a / "quenza-nowhere").string());
+    const sorting::OperationConfig c = first._capturer_configuration_operation();
+    EXPECT_EQ(c.destination, (a / "quenza-nowhere").string());
+    EXPECT_FALSE(c.source.empty());
+    EXPECT_EQ(c.period_idx, 2);
+    EXPECT_EQ(c.format_mois, "nom");
 }
 
 TEST_F(PageFixture, CategoryOptionsAndMonthNaming) {

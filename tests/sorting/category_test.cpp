@@ -132,8 +132,15 @@ TEST_F(InclusionTest, PlanAnswersFirst) {
     }
 }
 
-TEST_F(InclusionTest, WithoutConfigUsesSnapshotThenLiveSettings) {
-    ctx.live.categories.set(CAT_MUSIQUE, CategoryOptions::make(false, false, false));
+TEST_F(InclusionTest, WithoutConfigUsesSnapshotThenStartUpSettings) {
+    // Outside an operation the caller passes the settings it means.
+    OperationConfig live = cfg;
+    live.categories.set(CAT_MUSIQUE, CategoryOptions::make(false, false, false));
+    EXPECT_FALSE(_categorie_est_incluse("/src/a.mp3", &live, ctx));
+    // Given none, the start-up settings, where music is filed.
+    EXPECT_TRUE(_categorie_est_incluse("/src/a.mp3", nullptr, ctx));
+    // During an operation the running snapshot decides, either way.
+    ctx.snapshot = std::make_shared<OperationConfig>(live);
     EXPECT_FALSE(_categorie_est_incluse("/src/a.mp3", nullptr, ctx));
     auto snap = std::make_shared<OperationConfig>(cfg);
     snap->categories.set(CAT_MUSIQUE, CategoryOptions::make(true, false, false));

@@ -294,7 +294,6 @@ TEST_F(DateOrderTest, DateAlreadyUsedByTheOperationIsKept) {
 
 TEST_F(DateOrderTest, OutsideAnOperation) {
     const Paths files = make_files(250);
-    ctx.live = SortConfig::defaults();
     auto result = order(files);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, files);

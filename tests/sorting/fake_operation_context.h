@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for the operation engine: a running flag, a checkpoint that can
-// stop on its n-th call, a snapshot, a date cache and the live settings.
+// stop on its n-th call, a snapshot and a date cache.
 
 #include "platform/sort_date.h"
 #include "sorting/operation_context.h"
@@ -23,8 +23,6 @@ public:
     std::atomic<bool> running{false};
     std::shared_ptr<const sorting::OperationConfig> snapshot;
     std::shared_ptr<sorting::DateCache> cache = std::make_shared<sorting::DateCache>();
-    sorting::SortConfig live = sorting::SortConfig::defaults();
-    sorting::OperationConfig controls;
     std::string lang = "FR";
     // The checkpoint answers false from this call on (0: never).
     int stop_on_call = 0;
@@ -50,8 +48,6 @@ public:
         std::lock_guard lock(mutex_);
         noted_.push_back(chemin);
     }
-    sorting::SortConfig config_tri() const override { return live; }
-    sorting::OperationConfig filter_config_from_controls() const override { return controls; }
     std::string langue() const override { return lang; }
     std::optional<std::int64_t> date_creation_fichier(const std::filesystem::path& p) const override {
         ++creation_calls;

@@ -171,9 +171,16 @@ TEST_F(SourceFilterTest, CheapTestsComeFirst) {
     EXPECT_FALSE(_est_fichier_exclu(kept, &c, ctx, true));
 }
 
-TEST_F(SourceFilterTest, WithoutConfigUsesSnapshotElseControls) {
+TEST_F(SourceFilterTest, WithoutConfigUsesSnapshotElseTheStartUpSettings) {
     const auto p = file("small.bin", 10);
-    ctx.controls.min_size_kb = 1;
+    // Outside an operation the caller passes the filters it means.
+    OperationConfig controls;
+    controls.min_size_kb = 1;
+    EXPECT_TRUE(_est_fichier_exclu(p, &controls, ctx));
+    // Given none, no filter of anyone's: the start-up settings keep the file.
+    EXPECT_FALSE(_est_fichier_exclu(p, nullptr, ctx));
+    // During an operation the running snapshot decides, either way.
+    ctx.snapshot = std::make_shared<OperationConfig>(controls);
     EXPECT_TRUE(_est_fichier_exclu(p, nullptr, ctx));
     ctx.snapshot = std::make_shared<OperationConfig>();
     EXPECT_FALSE(_est_fichier_exclu(p, nullptr, ctx));
