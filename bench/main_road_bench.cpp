@@ -322,6 +322,7 @@ int parent_main(const Options& o) {
         all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
     }
     double cp_sync_secs = -1;
+    double rm_secs = -1;
     double rename_secs = -1;
     double fsync_secs = 0;
     int fsync_runs = 0;
@@ -388,6 +389,13 @@ int parent_main(const Options& o) {
                 }
             }
         } else if (steps[i] == "undo") {
+            if (copy && fs::exists(dst_work / "cp-copy")) {
+                // The floor of removing that many synced files on this disk:
+                // with online discard each unlink waits on the device.
+                Spawned rm = spawn({"rm", "-rf", (dst_work / "cp-copy").string()}, false);
+                print_line("baseline rm -r of the cp -r copy", n, bytes, rm.secs, -1, 0, rm.cpu);
+                rm_secs = rm.secs;
+            }
             const auto after_src = snapshot_tree(source);
             all_ok &= check(after_src == before, "undo gave the source tree back", snapshot_differences(before, after_src));
             std::size_t left = 0;
@@ -439,6 +447,12 @@ int parent_main(const Options& o) {
         if (copy && u.cpu > 0) {
             target_line("target", "undo of the copy sort, wall / processor time", u.line.secs / u.cpu, UNDO_WALL_LIMIT,
                         fmt("%.2f s wall for %.2f s processor", u.line.secs, u.cpu));
+            if (rm_secs > 0) {
+                target_line("info", "undo of the copy sort, wall beyond processor / rm -r",
+                            std::max(0.0, u.line.secs - u.cpu) / rm_secs, 1.0,
+                            fmt("%.2f s beyond its processor time, rm -r of as many files %.2f s",
+                                std::max(0.0, u.line.secs - u.cpu), rm_secs));
+            }
         }
         metric(o.scenario, n, o.mib, "undo_s", it->second.line.secs);
         metric(o.scenario, n, o.mib, "undo_peak_kib", static_cast<double>(it->second.line.peak_kib));
@@ -609,7 +623,7 @@ int startup_main(const Options& o) {
                                 static_cast<double>(v->size()), *lo, *hi));
     }
     if (ok) {
-        target_line("info", "start-up: UI thread before the window, s", r.line.secs, 0.5,
+        target_line("target", "start-up: UI thread before the window, s", r.line.secs, 0.5,
                     "the undo-state request (a record over 8 MiB is read off the UI thread)");
         target_line("target", "start-up: memory of the check, MB",
                     static_cast<double>(r.line.peak_kib - r.line.start_kib) / 1024.0, 50.0,
