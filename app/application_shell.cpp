@@ -127,16 +127,14 @@ void ApplicationShell::construire() {
     ent_config = services_.enterprise->_ent_charger_config(*this);
     _ent_pret = false;
 
-    // Before any page exists: an operation cut off in the previous run is
-    // settled from its journal. The builder's finishing steps read the
-    // result (or what it raised) and show the warning once the window is up.
+    // An operation cut off in the previous run is settled from its journal
+    // once the window shows (_finaliser_affichage_demarrage); the builder's
+    // finishing steps that need its result wait for it.
     recuperation_ = {};
     recuperation_erreur_ = nullptr;
-    try {
-        recuperation_ = operations::_recuperer_historique_incomplet();
-    } catch (...) {
-        recuperation_erreur_ = std::current_exception();
-    }
+    recuperation_lancee_ = false;
+    recuperation_terminee_ = false;
+    apres_recuperation_.clear();
     services_.builder->_creer_interface(*this);
     window_.after(0, [this] { _finaliser_affichage_demarrage(); });
     services_.enterprise->_ent_initialiser(*this);
@@ -189,6 +187,98 @@ void ApplicationShell::_finaliser_affichage_demarrage() {
         window_.after(RETRAIT_ECRAN_MS, [this] { _retirer_ecran_demarrage(); });
     } catch (const toolkit::KitError&) {
     }
+    // After the window's show, never before it: reading a long journal and
+    // hashing what it names must not keep the window from the screen.
+    _lancer_recuperation_demarrage();
+}
+
+namespace {
+
+struct IssueRecuperation {
+    operations::RecuperationDemarrage resultat;
+    std::exception_ptr erreur;
+};
+
+IssueRecuperation recuperer() {
+    IssueRecuperation issue;
+    try {
+        issue.resultat = operations::_recuperer_historique_incomplet();
+    } catch (...) {
+        issue.erreur = std::current_exception();
+    }
+    return issue;
+}
+
+}  // namespace
+
+void ApplicationShell::_lancer_recuperation_demarrage() {
+    if (recuperation_lancee_ || _fermeture_en_cours) {
+        return;
+    }
+    recuperation_lancee_ = true;
+    if (!operations::recuperation_a_faire()) {
+        // Nothing cut off: only the sweep of the data folders' temporaries,
+        // a listing of two small folders, with nothing to lock.
+        IssueRecuperation issue = recuperer();
+        terminer_recuperation(std::move(issue.resultat), issue.erreur, false);
+        return;
+    }
+    // The recovery rewrites the undo records and the history: it holds the
+    // place of the one running operation, so a sort, a simulation or an
+    // undo asked for meanwhile is refused as during any other, and the
+    // automatic sorting waits. It cannot be stopped or paused.
+    std::shared_ptr<operations::OperationRun> run = operation_state_->_marquer_annulation_en_cours();
+    try {
+        services_.builder->desactiver_boutons();
+        services_.builder->desactiver_pause_stop();
+    } catch (...) {
+        log_exception("Verrouillage pendant la reprise au démarrage :");
+    }
+    const operations::UiPoster poster = ui_queue_->poster();
+    const bool lance = operation_state_->_demarrer_worker(run, [poster, this](std::shared_ptr<operations::OperationRun>) {
+        // The shell owns the queue: a closed queue (the program closing)
+        // never runs the end, and the journal left waits for the next start.
+        poster._poster_ui(0, [this, issue = recuperer()] { terminer_recuperation(issue.resultat, issue.erreur, true); });
+    });
+    if (!lance) {
+        // No thread (the start already returned the state to idle and said
+        // so): settled here, as the journal must be before any sort.
+        IssueRecuperation issue = recuperer();
+        terminer_recuperation(std::move(issue.resultat), issue.erreur, false);
+    }
+}
+
+void ApplicationShell::terminer_recuperation(operations::RecuperationDemarrage resultat, std::exception_ptr erreur,
+                                             bool verrouillee) {
+    if (verrouillee) {
+        // Idle again before the steps that read the records, which start
+        // nothing while an operation is marked running.
+        operations::FinOperation fin(*operation_state_);
+        fin.activer_boutons();
+    }
+    recuperation_ = std::move(resultat);
+    recuperation_erreur_ = erreur;
+    recuperation_terminee_ = true;
+    std::vector<std::function<void()>> suites;
+    suites.swap(apres_recuperation_);
+    for (std::function<void()>& suite : suites) {
+        try {
+            suite();
+        } catch (...) {
+            log_exception("Fin de la reprise au démarrage :");
+        }
+    }
+}
+
+void ApplicationShell::apres_recuperation(std::function<void()> suite) {
+    if (!suite) {
+        return;
+    }
+    if (recuperation_terminee_) {
+        suite();
+        return;
+    }
+    apres_recuperation_.push_back(std::move(suite));
 }
 
 void ApplicationShell::_retirer_ecran_demarrage() { toolkit::QUENZA_DEMARRE = true; }

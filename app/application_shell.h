@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,17 @@ public:
     void _retirer_ecran_demarrage();
     // The recovery warning, with the window brought up first.
     void _afficher_alerte_recovery_demarrage(const std::string& titre, const std::string& message);
-    // What the start-up recovery (run before the pages are built) left; what
-    // it raised is raised again here, for the builder's finishing steps to
-    // handle.
+    // The settlement of a sort cut off in the previous run: started once the
+    // window is shown, on a worker, as the running operation (nothing else
+    // can start meanwhile, the controls are locked). A worker that cannot be
+    // started leaves it to the UI thread.
+    void _lancer_recuperation_demarrage();
+    // Runs `suite` on the UI thread once the recovery has ended: at once when
+    // it already has. Nothing runs when the program closes first.
+    void apres_recuperation(std::function<void()> suite);
+    bool recuperation_terminee() const { return recuperation_terminee_; }
+    // What the start-up recovery left, once it has ended; what it raised is
+    // raised again here, for the builder's finishing steps to handle.
     operations::RecuperationDemarrage recuperation_demarrage() const;
     void _ouvrir_maximise();
     void _demander_confirmation_fermeture();
@@ -133,8 +142,13 @@ private:
     bool fenetre_prete_ = false;
     std::unique_ptr<operations::UiQueue> ui_queue_;
     std::unique_ptr<operations::OperationState> operation_state_;
+    void terminer_recuperation(operations::RecuperationDemarrage resultat, std::exception_ptr erreur, bool verrouillee);
+
     operations::RecuperationDemarrage recuperation_;
     std::exception_ptr recuperation_erreur_;
+    bool recuperation_lancee_ = false;
+    bool recuperation_terminee_ = false;
+    std::vector<std::function<void()>> apres_recuperation_;
     // What loading profile.json met: a damaged file left in place is never
     // written over.
     operations::DataFileLoad profil_lu_;

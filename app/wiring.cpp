@@ -498,6 +498,8 @@ void Branchement::finir() {
 
     pages::FinitionDemarrage f;
     f.recuperer = [a = app_] { return a->recuperation_demarrage(); };
+    // The shell settles the journal off the UI thread once the window shows.
+    f.apres_recuperation = [a = app_](std::function<void()> suite) { a->apres_recuperation(std::move(suite)); };
     f.verifier_etat_undo = [this] { verifier_etat_undo(); };
     f.alerte_recovery = [a = app_](const pages::AlerteRecuperation& alerte) {
         a->_afficher_alerte_recovery_demarrage(alerte.titre, alerte.message);

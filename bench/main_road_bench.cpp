@@ -20,6 +20,7 @@
 #include "bench/tree_check.h"
 #include "bench/tree_generator.h"
 #include "bench/road_runs.h"
+#include "bench/window_watch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <spawn.h>
@@ -56,6 +58,8 @@ struct Options {
     bool keep = false;
     std::string only;  // comma-separated step names; empty: all
     std::string note;  // said with the targets (a tree smaller than the standard one)
+    std::string program;  // the program the start-up scenario starts; empty: build/bench/quenza
+    int runs = 5;         // start-up runs per case, their median is the figure
 };
 
 struct Spawned {
@@ -217,6 +221,10 @@ bool check(bool ok, const std::string& what, const std::vector<std::string>& det
     return ok;
 }
 
+// The copy undo's wall time may exceed its processor time by this much: the
+// removal of the copies waits on the device, overlapped with the hashing.
+constexpr double UNDO_WALL_LIMIT = 1.25;
+
 // One target of the issue against its floor: the ratio (or value), its
 // limit, and PASS or MISS. An aim is printed the same way, marked so.
 bool target_line(const char* kind, const std::string& what, double value, double limit, const std::string& detail) {
@@ -314,6 +322,7 @@ int parent_main(const Options& o) {
         all_ok &= report_child("quenza date read (1 thread)", run_child("dates", source, dest, data, list));
     }
     double cp_sync_secs = -1;
+    double rm_secs = -1;
     double rename_secs = -1;
     double fsync_secs = 0;
     int fsync_runs = 0;
@@ -380,6 +389,13 @@ int parent_main(const Options& o) {
                 }
             }
         } else if (steps[i] == "undo") {
+            if (copy && fs::exists(dst_work / "cp-copy")) {
+                // The floor of removing that many synced files on this disk:
+                // with online discard each unlink waits on the device.
+                Spawned rm = spawn({"rm", "-rf", (dst_work / "cp-copy").string()}, false);
+                print_line("baseline rm -r of the cp -r copy", n, bytes, rm.secs, -1, 0, rm.cpu);
+                rm_secs = rm.secs;
+            }
             const auto after_src = snapshot_tree(source);
             all_ok &= check(after_src == before, "undo gave the source tree back", snapshot_differences(before, after_src));
             std::size_t left = 0;
@@ -415,7 +431,7 @@ int parent_main(const Options& o) {
             const double floor = fsync_mean + rename_secs;
             target_line("target", "move sort / (fdatasync loop + rename loop)", r.line.secs / floor, 1.3,
                         fmt("%.2f s against %.2f s + %.2f s", r.line.secs, fsync_mean, rename_secs));
-            target_line("aim", "move sort / rename loop", r.line.secs / std::max(rename_secs, 1e-6), 3.0,
+            target_line("target", "move sort / rename loop", r.line.secs / std::max(rename_secs, 1e-6), 3.0,
                         fmt("%.2f s against %.2f s", r.line.secs, rename_secs));
             // User time of every thread of the sort's process: what it spends
             // beyond the system calls.
@@ -425,6 +441,19 @@ int parent_main(const Options& o) {
         }
     }
     if (const auto it = done.find("undo"); it != done.end()) {
+        // What the undo waits on beyond its own work (the device, a lock, a
+        // round trip): its wall time over the processor time of its process.
+        const ChildResult& u = it->second;
+        if (copy && u.cpu > 0) {
+            target_line("target", "undo of the copy sort, wall / processor time", u.line.secs / u.cpu, UNDO_WALL_LIMIT,
+                        fmt("%.2f s wall for %.2f s processor", u.line.secs, u.cpu));
+            if (rm_secs > 0) {
+                target_line("info", "undo of the copy sort, wall beyond processor / rm -r",
+                            std::max(0.0, u.line.secs - u.cpu) / rm_secs, 1.0,
+                            fmt("%.2f s beyond its processor time, rm -r of as many files %.2f s",
+                                std::max(0.0, u.line.secs - u.cpu), rm_secs));
+            }
+        }
         metric(o.scenario, n, o.mib, "undo_s", it->second.line.secs);
         metric(o.scenario, n, o.mib, "undo_peak_kib", static_cast<double>(it->second.line.peak_kib));
     }
@@ -505,36 +534,102 @@ int summary_main(const fs::path& results) {
     return all ? 0 : 1;
 }
 
-// The start-up with the record a sort of --files files leaves behind: the
-// reading of the records the UI thread does before the window shows,
-// timed and measured in a child of its own.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Starts the real program `runs` times on a fresh virtual display and
+// times exec to its main window mapped; the figures in order.
+std::vector<double> window_runs(const std::string& program, const std::string& what, int runs,
+                                const std::function<fs::path(int)>& data_of, const std::function<void(int)>& after) {
+    std::vector<double> secs;
+    std::printf("%s:", what.c_str());
+    for (int i = 0; i < runs; ++i) {
+        const WindowStart w = time_window_mapped(program, data_of(i), "QUENZA");
+        after(i);
+        if (!w.ok) {
+            std::printf(" failed (%s)", w.note.c_str());
+            continue;
+        }
+        secs.push_back(w.secs);
+        std::printf(" %.3f", w.secs);
+        if (!w.note.empty()) std::printf(" (%s)", w.note.c_str());
+        std::fflush(stdout);
+    }
+    std::printf(" s\n");
+    return secs;
+}
+
+// The start-up as a user sees it, with no record and with the record a sort
+// of --files files leaves behind: the real program on a virtual display,
+// exec to its main window mapped, median of --runs runs each. Then what the
+// UI thread does with the records before the window, in a child of its own.
 int startup_main(const Options& o) {
     const fs::path data = o.dst_root / ("quenza-startup-" + std::to_string(::getpid()));
     fs::create_directories(data);
     const std::string n = std::to_string(o.files);
-    const ChildResult made = run_child("startup-make", n, "-", data, "-");
-    bool ok = made.ok;
+    const std::string program =
+        o.program.empty() ? (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "quenza").string()
+                          : o.program;
+    bool ok = fs::exists(program);
+    if (!ok) std::printf("start-up: %s is missing\n", program.c_str());
+    std::vector<double> bare, recorded;
+    if (ok) {
+        // A first start each time: a data folder of its own.
+        bare = window_runs(
+            program, "exec to main window mapped, no record", o.runs,
+            [&](int i) {
+                const fs::path d = data / ("bare-" + std::to_string(i));
+                fs::create_directories(d);
+                return d;
+            },
+            [&](int i) {
+                std::error_code ec;
+                fs::remove_all(data / ("bare-" + std::to_string(i)), ec);
+            });
+    }
+    const ChildResult made = ok ? run_child("startup-make", n, "-", data, "-") : ChildResult{};
+    ok = ok && made.ok;
     ChildResult r;
     if (ok) {
+        recorded = window_runs(
+            program, "exec to main window mapped, record of " + n + " files", o.runs, [&](int) { return data; },
+            [](int) {});
         r = run_child("startup", n, "-", data, "-");
         ok = report_child("start-up, UI thread before the window", r);
-    } else {
+    } else if (!made.ok) {
         std::printf("start-up: the record could not be written\n%s", made.notes.c_str());
     }
     if (!o.keep) {
         std::error_code ec;
         fs::remove_all(data, ec);
     }
-    if (!ok) {
-        return 1;
-    }
     std::printf("\ntargets (start-up, record of %zu files, details file %.0f MB):\n", o.files,
                 static_cast<double>(made.line.bytes) / 1e6);
-    target_line("target", "start-up: UI thread before the window, s", r.line.secs, 0.5,
-                "recovery and the undo-state check (a record over 8 MiB is read off the UI thread)");
-    target_line("target", "start-up: memory of the check, MB", static_cast<double>(r.line.peak_kib - r.line.start_kib) / 1024.0,
-                50.0, "peak above the process before it");
-    return 0;
+    bool pass = true;
+    for (const auto& [what, v] : {std::pair{"no record", &bare}, std::pair{"record", &recorded}}) {
+        if (v->empty()) {
+            std::printf("target start-up: window mapped, %s: no run ended with the window  MISS\n", what);
+            pass = false;
+            continue;
+        }
+        const auto [lo, hi] = std::minmax_element(v->begin(), v->end());
+        pass &= target_line("target", std::string("start-up: exec to main window mapped, ") + what + ", s",
+                            median(*v), 0.5,
+                            fmt("median of %.0f runs (%.3f-%.3f s), real program on a virtual display",
+                                static_cast<double>(v->size()), *lo, *hi));
+    }
+    if (ok) {
+        target_line("target", "start-up: UI thread before the window, s", r.line.secs, 0.5,
+                    "the undo-state request (a record over 8 MiB is read off the UI thread)");
+        target_line("target", "start-up: memory of the check, MB",
+                    static_cast<double>(r.line.peak_kib - r.line.start_kib) / 1024.0, 50.0,
+                    "peak above the process before it");
+    }
+    return ok && pass ? 0 : 1;
 }
 
 }  // namespace
@@ -566,10 +661,13 @@ int main(int argc, char** argv) {
         else if (a == "--only") o.only = next();
         else if (a == "--keep") o.keep = true;
         else if (a == "--note") o.note = next();
+        else if (a == "--program") o.program = next();
+        else if (a == "--runs") o.runs = std::max(1, std::atoi(next().c_str()));
         else {
             std::fprintf(stderr,
                          "usage: %s --scenario copy|move|startup [--files N] [--mib M] [--seed S] [--dup SHARE]\n"
-                         "          [--src-root DIR] [--dst-root DIR] [--only step,step] [--keep]\n",
+                         "          [--src-root DIR] [--dst-root DIR] [--only step,step] [--keep]\n"
+                         "          [--program PATH] [--runs N]   (startup: the program and the runs per case)\n",
                          argv[0]);
             return 2;
         }

@@ -9,6 +9,7 @@
 #include "sorting/settings.h"
 
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -274,9 +275,33 @@ void finir_undo_interrompu() {
     effacer_undo_en_cours();
 }
 
+std::mutex attente_mutex;
+std::function<void()> attente_recuperation;
+
 }  // namespace
 
+bool recuperation_a_faire() {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(UNDO_JOURNAL_FILE(), ec))) {
+        return true;
+    }
+    return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec));
+}
+
+void _set_attente_recuperation(std::function<void()> attente) {
+    std::lock_guard<std::mutex> lock(attente_mutex);
+    attente_recuperation = std::move(attente);
+}
+
 RecuperationDemarrage _recuperer_historique_incomplet() {
+    std::function<void()> attente;
+    {
+        std::lock_guard<std::mutex> lock(attente_mutex);
+        attente = attente_recuperation;
+    }
+    if (attente) {
+        attente();
+    }
     try {
         // A save cut short (an undo killed while it wrote its record) leaves
         // its temporary beside the data file.

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace quenza::operations {
@@ -36,11 +37,19 @@ struct RecuperationDemarrage {
     std::string dossier_destination;
 };
 
-// Runs once per start on the UI thread, before any operation can start.
-// It first removes the temporaries the data files' writer left in a process
+// Runs once per start on a worker once the window shows, as the running
+// operation (nothing else can start meanwhile). It first removes the temporaries the data files' writer left in a process
 // that is gone, then settles the journal, then, when an undo was cut off,
 // removes the copy temporaries in the folders of the undo records. Never throws: a failure is
 // written to the error log and start-up goes on.
 RecuperationDemarrage _recuperer_historique_incomplet();
+
+// True when the recovery has records to read: a journal, or the mark of an
+// undo cut off. Otherwise it only sweeps the data folders' temporaries.
+bool recuperation_a_faire();
+
+// A fault seam for tests: called at the start of every recovery, before it
+// reads anything, so that a test can hold it there. Empty: nothing waits.
+void _set_attente_recuperation(std::function<void()> attente);
 
 }  // namespace quenza::operations

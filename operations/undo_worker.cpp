@@ -7,6 +7,7 @@
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
+#include "platform/worker_thread.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/hash_cache.h"
@@ -19,6 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -113,6 +118,148 @@ private:
     std::vector<std::pair<std::size_t, std::uint32_t>> cles_;
 };
 
+std::mutex retrait_mutex;
+RetraitCopie retrait_copie;
+
+RetraitCopie retrait_du_moment() {
+    std::lock_guard<std::mutex> lock(retrait_mutex);
+    return retrait_copie;
+}
+
+// Removes the verified copies on a thread of its own while the walk goes on
+// to the next ones. On a file system that frees a file's blocks on the spot
+// (online discard with no journal) each unlink waits on the device; that
+// wait then overlaps the hashing of the next copies instead of adding to it.
+// A removal counts as done only once it has returned: the walk applies the
+// outcomes on its own thread. No thread is started for an undo of moves.
+class RetraitsCopies {
+public:
+    struct Fait {
+        std::size_t i = 0;
+        bool compte = false;
+        bool retire = false;
+        std::error_code ec;
+    };
+
+    RetraitsCopies() : retrait_(retrait_du_moment()) {}
+    ~RetraitsCopies() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            fin_ = true;
+        }
+        cv_.notify_all();
+        if (fil_.joinable()) {
+            fil_.join();
+        }
+    }
+    RetraitsCopies(const RetraitsCopies&) = delete;
+    RetraitsCopies& operator=(const RetraitsCopies&) = delete;
+
+    // Hands the removal of `p` over; with no thread (it could not start)
+    // it is done here at once.
+    void retirer(std::size_t i, const fs::path& p, bool compte) {
+        if (!fil_.joinable() && !sans_fil_) {
+            try {
+                fil_ = platform::start_worker_thread([this] { boucle(); });
+            } catch (...) {
+                sans_fil_ = true;
+            }
+        }
+        chemins_.insert(p.native());
+        index_.emplace(i, p.native());
+        if (sans_fil_) {
+            Fait fait = retirer_ici(i, p, compte);
+            std::lock_guard<std::mutex> lock(m_);
+            faites_.push_back(std::move(fait));
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        // Bounded: a few dozen removals ahead at most.
+        cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
+        file_.push_back({i, p, compte});
+        ++en_cours_;
+        cv_.notify_all();
+    }
+
+    // A removal of this path is handed over and not yet applied.
+    bool en_attente(const std::string& p) const { return chemins_.count(p) > 0; }
+    bool vide() const { return chemins_.empty(); }
+
+    // The removals that have returned so far; with `toutes`, waits for
+    // every one handed over.
+    std::vector<Fait> prendre(bool toutes) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (toutes) {
+            cv_.wait(lock, [this] { return en_cours_ == 0; });
+        }
+        std::vector<Fait> out;
+        out.swap(faites_);
+        lock.unlock();
+        for (const Fait& fait : out) {
+            oublier(fait.i);
+        }
+        return out;
+    }
+
+private:
+    struct Demande {
+        std::size_t i;
+        fs::path p;
+        bool compte;
+    };
+    static constexpr std::size_t EN_AVANCE = 64;
+
+    Fait retirer_ici(std::size_t i, const fs::path& p, bool compte) const {
+        Fait fait{i, compte, false, {}};
+        fait.retire = (retrait_ ? retrait_(p, fait.ec) : fs::remove(p, fait.ec)) && !fait.ec;
+        if (!fait.retire && !fait.ec) {
+            fait.ec = std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+        return fait;
+    }
+
+    void oublier(std::size_t i) {
+        const auto it = index_.find(i);
+        if (it != index_.end()) {
+            chemins_.erase(chemins_.find(it->second));
+            index_.erase(it);
+        }
+    }
+
+    void boucle() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return fin_ || !file_.empty(); });
+            if (file_.empty()) {
+                return;
+            }
+            Demande d = std::move(file_.front());
+            file_.pop_front();
+            cv_.notify_all();
+            lock.unlock();
+            Fait fait = retirer_ici(d.i, d.p, d.compte);
+            lock.lock();
+            faites_.push_back(std::move(fait));
+            --en_cours_;
+            cv_.notify_all();
+        }
+    }
+
+    const RetraitCopie retrait_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Demande> file_;
+    std::vector<Fait> faites_;
+    std::size_t en_cours_ = 0;
+    bool fin_ = false;
+    bool sans_fil_ = false;
+    // The walk's thread only: the paths handed over and not yet applied,
+    // and the entry each is for.
+    std::unordered_multiset<std::string> chemins_;
+    std::unordered_map<std::size_t, std::string> index_;
+    std::thread fil_;
+};
+
 enum class Issue { Continue, Interrupted };
 
 class Annulation {
@@ -132,6 +279,9 @@ private:
     Issue restaurer_copie(std::size_t i, bool compte);
     Issue restaurer_deplacement(std::size_t i, bool compte);
     void restaure(std::size_t i, bool compte);
+    // The outcomes of the copy removals that have returned (all of them
+    // with `toutes`), applied to the records and the counts.
+    void appliquer_retraits(bool toutes);
     void enregistrer();
     void liberer() {
         l_ = ListeAnnulation();
@@ -211,6 +361,8 @@ private:
     // Destination -> positions of the operation's records with it, in list
     // order; built on first need.
     std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>> par_destination_;
+    // Last member: its thread is joined before anything it reports to goes.
+    RetraitsCopies retraits_;
 };
 
 void Annulation::fin(FinAnnulation f, bool verifier) {
@@ -580,10 +732,9 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
         return Issue::Continue;
     }
-    if (!fs::remove(copie, ec) || ec) {
-        return erreur_os(ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    restaure(i, compte);
+    // Every check is made: the copy goes, on the removals' thread, and
+    // counts as restored once its removal has returned.
+    retraits_.retirer(i, copie, compte);
     return Issue::Continue;
 }
 
@@ -686,6 +837,12 @@ Issue Annulation::traiter(std::size_t i) {
     const std::string source = texte(i, Cle::Source);
     const std::string destination = texte(i, Cle::Destination);
     const std::string status = l_.statut(i);
+    // Only copies are removed ahead; anything else, or a copy on a path
+    // whose removal is still on its way, meets the disk as it is.
+    if (!retraits_.vide() && (texte(i, Cle::Type) != UNDO_TYPE_COPIE || retraits_.en_attente(source) ||
+                              retraits_.en_attente(destination))) {
+        appliquer_retraits(true);
+    }
     const bool source_sous_racine = racine_source_ && !source.empty() && sous_source(source);
     const bool compte = source_sous_racine;
 
@@ -737,6 +894,16 @@ Issue Annulation::traiter(std::size_t i) {
     }
     progression(compte);
     return Issue::Continue;
+}
+
+void Annulation::appliquer_retraits(bool toutes) {
+    for (const RetraitsCopies::Fait& fait : retraits_.prendre(toutes)) {
+        if (fait.retire) {
+            restaure(fait.i, fait.compte);
+        } else {
+            probleme(fait.i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", fait.ec.message()}}), "Erreur");
+        }
+    }
 }
 
 // The operation's records with what this run did: restored ones "undone",
@@ -889,10 +1056,12 @@ UndoRunResult Annulation::run() {
             probleme(i, t(RAISON_INTERROMPUE), "Erreur");
             break;
         }
+        appliquer_retraits(false);
         if (changements_ >= seuil) {
             enregistrer();
         }
     }
+    appliquer_retraits(true);
 
     retirer_temporaires();
     effacer_undo_en_cours();
@@ -992,6 +1161,11 @@ UndoRunResult Annulation::run() {
 }
 
 }  // namespace
+
+void _set_retrait_copie(RetraitCopie retrait) {
+    std::lock_guard<std::mutex> lock(retrait_mutex);
+    retrait_copie = std::move(retrait);
+}
 
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
     Annulation annulation(env);

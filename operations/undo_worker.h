@@ -82,6 +82,12 @@ struct UndoRunResult {
 // posted end message.
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env);
 
+// A fault seam for tests: the removal of a copy every check has passed,
+// true when it is gone (`ec` set otherwise). The file system's when empty.
+// Set only while no undo runs.
+using RetraitCopie = std::function<bool(const std::filesystem::path&, std::error_code&)>;
+void _set_retrait_copie(RetraitCopie retrait);
+
 // The keys of the reason texts of a problem, in TEXTS. The two that end in
 // {e} receive the system's description of the failure.
 inline constexpr const char* RAISON_ETAT_INVALIDE = "undo_reason_invalid";

@@ -104,8 +104,12 @@ struct FinitionDemarrage {
     // still be undone; from the undo records when empty.
     std::function<bool()> annulation_possible;
     // Shows the recovery warning (the shell's alert, with the window
-    // brought up first); scheduled 150 ms after the event loop starts.
+    // brought up first); scheduled 150 ms after the recovery's result is read.
     std::function<void(const AlerteRecuperation&)> alerte_recovery;
+    // When given, the recovery runs later (off the UI thread, once the
+    // window shows): the steps from the reading of its result on are handed
+    // to it, to run when it has ended. Run at once when empty.
+    std::function<void(std::function<void()>)> apres_recuperation;
 };
 
 class OrganisePage {
@@ -273,6 +277,8 @@ public:
     static constexpr int ALERTE_RECOVERY_MS = 150;
 
 private:
+    // The finishing steps from the reading of the recovery's result on.
+    void finir_recuperation(FinitionDemarrage f);
     void build_mode_bar(const Json& ui);
     void build_steps_1_2(const Json& t);
     void build_step_3(const Json& t);

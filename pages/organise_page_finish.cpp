@@ -90,6 +90,24 @@ void OrganisePage::finir(FinitionDemarrage f) {
     std::error_code ec;
     recuperation_ = {};
     recuperation_.journal_existait = fs::exists(journal, ec);
+    if (f.apres_recuperation) {
+        auto attente = std::move(f.apres_recuperation);
+        std::weak_ptr<toolkit::KitFrame> weak = page_organize;
+        attente([this, f = std::move(f), weak]() mutable {
+            if (live(weak)) {
+                finir_recuperation(std::move(f));
+            }
+        });
+        return;
+    }
+    finir_recuperation(std::move(f));
+}
+
+void OrganisePage::finir_recuperation(FinitionDemarrage f) {
+    // The language of the moment: the recovery may end after a switch.
+    const texts::Language lang = *champs_.lang;
+    const fs::path journal = UNDO_JOURNAL_FILE();
+    std::error_code ec;
     try {
         recuperation_.resultat = f.recuperer ? f.recuperer() : operations::_recuperer_historique_incomplet();
         recuperation_.journal_existait = recuperation_.journal_existait || recuperation_.resultat.journal_existait;

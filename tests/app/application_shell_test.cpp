@@ -1,9 +1,12 @@
 #include "app/application_shell.h"
 #include "operations/damaged_files.h"
+#include "operations/recovery.h"
+#include "operations/undo_launch.h"
 #include "operations/undo_store.h"
 #include "pages/history_data.h"
 #include "platform/text_format.h"
 #include "sorting/durable_write.h"
+#include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
@@ -17,6 +20,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -158,8 +163,12 @@ public:
     FakeBuilder() : AbsentMainWindowBuilder([] { return texts::Language(); }) {}
     std::optional<LocalProfile> profile_entries() const override { return entries; }
     void afficher_nom_profil(const std::string& nom) override { shown_name = nom; }
+    void desactiver_boutons() override { ++locks; }
+    void activer_boutons() override { ++unlocks; }
     std::optional<LocalProfile> entries;
     std::string shown_name;
+    int locks = 0;
+    int unlocks = 0;
 };
 
 class ShellTest : public ::testing::Test {
@@ -294,16 +303,176 @@ TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
     }
 }
 
-TEST_F(ShellTest, AnInterruptedJournalIsSettledBeforeThePagesAndItsResultKeptForTheBuilder) {
+// Holds every recovery at its start until released.
+class HeldRecovery {
+public:
+    HeldRecovery() {
+        operations::_set_attente_recuperation([this] {
+            std::unique_lock<std::mutex> lock(m_);
+            held_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [this] { return released_; });
+        });
+    }
+    ~HeldRecovery() {
+        release();
+        operations::_set_attente_recuperation({});
+    }
+    bool wait_held() {
+        std::unique_lock<std::mutex> lock(m_);
+        return cv_.wait_for(lock, std::chrono::seconds(20), [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+// An undo window that only records what it is asked to show.
+class SilentUndoWindow final : public operations::AnnulationUi {
+public:
+    void alerte(const std::string& titre, const std::string&, const std::string&, const std::string&,
+                std::function<void()>) override {
+        alerts.push_back(titre);
+    }
+    void desactiver_stop() override {}
+    void effacer_eta() override {}
+    void verifier_etat_undo() override {}
+    void rafraichir_apres_annulation() override {}
+    std::vector<std::string> alerts;
+};
+
+// A move cut off after its rename, its "committed" line lost: the source is
+// gone, the sorted file is at its destination with the recorded content.
+struct CutOffMove {
+    fs::path source, destination;
+};
+CutOffMove write_cut_off_move(const TempDir& dir) {
+    CutOffMove m{dir.path() / "src" / "a.jpg", dir.path() / "dest" / "2024" / "a.jpg"};
+    fs::create_directories(m.source.parent_path());
+    fs::create_directories(m.destination.parent_path());
+    std::ofstream(m.destination) << "jpeg bytes of a.jpg";
+    std::error_code ec;
+    const std::optional<std::string> hash = sorting::_calculer_hash_fichier(m.destination, {}, ec);
+    EXPECT_TRUE(hash);
+    const Json e = {{"id", "1"},
+                    {"type", "deplacement"},
+                    {"operation_id", "op1"},
+                    {"operation_input_count", 1},
+                    {"operation_source_root", m.source.parent_path().string()},
+                    {"operation_destination_root", (dir.path() / "dest").string()},
+                    {"source", m.source.string()},
+                    {"destination", m.destination.string()},
+                    {"hash", hash.value_or("")},
+                    {"size", 19},
+                    {"mtime_ns", 1},
+                    {"timestamp", "2024-01-01T00:00:00"}};
+    EXPECT_TRUE(operations::_append_undo_journal(e, "pending"));
+    return m;
+}
+
+bool pump_until(ApplicationShell& app, const std::function<bool()>& ready) {
+    for (int i = 0; i < 20000 && !ready(); ++i) {
+        app.ui_queue()._traiter_file_ui();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+}
+
+TEST_F(ShellTest, TheWindowShowsBeforeTheRecoveryOfAnInterruptedSortEndsAndNothingElseStartsMeanwhile) {
+    const CutOffMove m = write_cut_off_move(dir_);
+    const fs::path journal = dir_ / "QUENZA" / "undo_journal.jsonl";
+    HeldRecovery hold;
+    ApplicationShell& app = build();
+    int after_recovery = 0;
+    app.apres_recuperation([&] { ++after_recovery; });
+    // Nothing read before the window: construction leaves the journal.
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_FALSE(app.recuperation_terminee());
+
+    window_.fire(0);
+    ASSERT_TRUE(hold.wait_held());
+    EXPECT_TRUE(window_.visible);
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_EQ(after_recovery, 0);
+    // The recovery holds the place of the running operation: a sort, a
+    // simulation or an undo asked for now starts nothing.
+    EXPECT_TRUE(app.operation_en_cours());
+    EXPECT_EQ(builder_->locks, 1);
+    bool worker_ran = false;
+    EXPECT_FALSE(app.operation_state()._lancer_tri_thread(std::make_shared<const sorting::OperationConfig>(),
+                                                           [&](std::shared_ptr<operations::OperationRun>) { worker_ran = true; }));
+    SilentUndoWindow undo_window;
+    operations::AnnulationDernierTri undo(app.operation_state(), *builder_, undo_window);
+    undo._annuler_dernier_tri();
+    EXPECT_TRUE(undo_window.alerts.empty());
+    EXPECT_TRUE(app.operation_en_cours());
+    EXPECT_TRUE(fs::exists(m.destination));
+    // Closing asks first, as during any operation.
+    window_.close_handler();
+    EXPECT_FALSE(window_.destroyed);
+    ASSERT_EQ(alerts_->shown.size(), 1u);
+    EXPECT_EQ(alerts_->shown[0]->titre, texts::ui_texte(texts::FR, "close_running_title"));
+
+    hold.release();
+    ASSERT_TRUE(pump_until(app, [&] { return app.recuperation_terminee(); }));
+    EXPECT_FALSE(worker_ran);
+    EXPECT_EQ(after_recovery, 1);
+    EXPECT_FALSE(app.operation_en_cours());
+    EXPECT_EQ(builder_->unlocks, 1);
+    // The same settlement as on the UI thread: the move is proved complete,
+    // the journal is gone, the sort is recorded as pending.
+    EXPECT_TRUE(app.recuperation_demarrage().journal_existait);
+    EXPECT_FALSE(fs::exists(journal));
+    const std::vector<Json> details = operations::_charger_details_undo();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0].value("status", ""), "committed");
+    EXPECT_EQ(details[0].value("destination", ""), m.destination.string());
+    const std::vector<Json> history = operations::_charger_historique_resume();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].value("status", ""), "pending");
+    // Later steps run at once; the recovery ran once.
+    app.apres_recuperation([&] { ++after_recovery; });
+    EXPECT_EQ(after_recovery, 2);
+    EXPECT_EQ(app.operation_state().workers_vivants(), 0u);
+}
+
+TEST_F(ShellTest, TheRecoveryStartsOnlyOnceTheWindowIsShownAndAlsoInABackgroundStart) {
     fs::create_directories(dir_ / "QUENZA");
     dir_.write("QUENZA/undo_journal.jsonl", "");
-    ApplicationShell& app = build();
+    tray_->icon = true;
+    enterprise_->config.auto_perso.actif = true;
+    ApplicationShell& app = build(true);
+    EXPECT_TRUE(fs::exists(dir_ / "QUENZA" / "undo_journal.jsonl"));
+    window_.fire(0);
+    EXPECT_FALSE(window_.visible);
+    ASSERT_TRUE(pump_until(app, [&] { return app.recuperation_terminee(); }));
     EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "undo_journal.jsonl"));
     EXPECT_TRUE(app.recuperation_demarrage().journal_existait);
     // The warning is the builder's (its text depends on what is left to
-    // undo); the shell schedules none of its own.
-    EXPECT_EQ(window_.delays(), (std::vector<int>{0, 0, 900, 6000, 20000}));
+    // undo); the shell shows none of its own.
     EXPECT_TRUE(alerts_->shown.empty());
+}
+
+TEST_F(ShellTest, WithoutAThreadTheRecoveryStillSettlesTheJournalBeforeAnythingStarts) {
+    fs::create_directories(dir_ / "QUENZA");
+    dir_.write("QUENZA/undo_journal.jsonl", "");
+    ApplicationShell& app = build();
+    app.operation_state().set_thread_starter([](std::function<void()>) { return std::thread(); });
+    bool after = false;
+    app.apres_recuperation([&] { after = true; });
+    window_.fire(0);
+    EXPECT_TRUE(app.recuperation_terminee());
+    EXPECT_TRUE(after);
+    EXPECT_FALSE(fs::exists(dir_ / "QUENZA" / "undo_journal.jsonl"));
+    EXPECT_FALSE(app.operation_en_cours());
 }
 
 TEST_F(ShellTest, TheRecoveryWarningBringsTheWindowUpAndShowsTheGivenText) {

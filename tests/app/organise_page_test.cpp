@@ -535,6 +535,41 @@ INSTANTIATE_TEST_SUITE_P(
                       JournalCase{"empty", JournalCase::Empty, true, false, false, "disabled"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(OrganisePageTest, ARecoveryThatEndsLaterGivesTheUndoStateAndTheWarningOnlyThen) {
+    fs::create_directories(APP_DATA_DIR());
+    // A sort killed before its first line: the journal is there, empty.
+    std::ofstream(UNDO_JOURNAL_FILE()).flush();
+    std::function<void()> held;
+    int reads = 0;
+    int undo_checks = 0;
+    FinitionDemarrage f;
+    f.apres_recuperation = [&](std::function<void()> suite) { held = std::move(suite); };
+    f.recuperer = [&] {
+        ++reads;
+        // Settled off the UI thread meanwhile: the journal is gone.
+        fs::remove(UNDO_JOURNAL_FILE());
+        return operations::RecuperationDemarrage{};
+    };
+    f.verifier_etat_undo = [&] { ++undo_checks; };
+    build();
+    finish(std::move(f));
+    ASSERT_TRUE(held);
+    pump_until([&] { return !alerts_.empty(); }, 400);
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(undo_checks, 0);
+    EXPECT_FALSE(page_->recuperation().alerte);
+
+    held();
+    pump_until([&] { return !alerts_.empty(); });
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(undo_checks, 1);
+    // What start-up saw decides the warning, though the journal is gone.
+    EXPECT_TRUE(page_->recuperation().journal_existait);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0].message, texts::texte(texts::FR, "recovery_nothing_to_put_back"));
+}
+
 TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {
     operations::RecuperationDemarrage rien;
     operations::RecuperationDemarrage partiel;

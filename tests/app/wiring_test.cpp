@@ -9,6 +9,8 @@
 #include "app/quenza_app.h"
 #include "app/wiring.h"
 #include "operations/operation_state.h"
+#include "operations/recovery.h"
+#include "operations/undo_store.h"
 #include "pages/assistant.h"
 #include "pages/assistant_logic.h"
 #include "pages/history_page.h"
@@ -17,6 +19,7 @@
 #include "platform/sort_date.h"
 #include "services/alert.h"
 #include "sorting/date_reader.h"
+#include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 #include "texts/texts.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -426,6 +430,101 @@ TEST(Wiring, ALargeRecordIsReadBehindTheWindowWithUndoLockedUntilItAnswers) {
     }
     EXPECT_TRUE(answered) << "the last sort can be undone";
     EXPECT_EQ(undo->cget("fg_color").to_text(), pages::UNDO_ENABLED_COLOUR);
+}
+
+// The alerts the shell shows, recorded instead of opened.
+class RecordedAlerts final : public AlertServices {
+public:
+    std::shared_ptr<AlertHandle> alerte(const std::string& titre, const std::string& message, const std::string&,
+                                        const std::string&, std::function<void()>) override {
+        shown.emplace_back(titre, message);
+        return nullptr;
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+// After a crash the window comes up at once: the recovery reads the journal
+// behind it with the controls locked, then the warning says Undo can put
+// the files back, and Undo does.
+TEST(Wiring, AfterACrashTheWindowShowsBeforeTheRecoveryEndsThenItsWarningAndUndoPutTheFileBack) {
+    Appli a;
+    const fs::path source = a.tmp / "Bureau" / "vacances.jpg";
+    const fs::path sorted = a.tmp / "Rangement" / "2019" / "07_Juillet" / "Photos" / "vacances.jpg";
+    fs::create_directories(source.parent_path());
+    fs::create_directories(sorted.parent_path());
+    std::ofstream(sorted) << "JPEGDATA-A";
+    std::error_code ec;
+    const std::optional<std::string> hash = sorting::_calculer_hash_fichier(sorted, {}, ec);
+    ASSERT_TRUE(hash);
+    // The move's rename was done; its "committed" line was lost in the crash.
+    ASSERT_TRUE(operations::_append_undo_journal(
+        Json{{"id", "1"},
+             {"type", "deplacement"},
+             {"operation_id", "op1"},
+             {"operation_input_count", 1},
+             {"operation_source_root", (a.tmp / "Bureau").string()},
+             {"operation_destination_root", (a.tmp / "Rangement").string()},
+             {"source", source.string()},
+             {"destination", sorted.string()},
+             {"hash", *hash},
+             {"size", 10},
+             {"mtime_ns", 1},
+             {"timestamp", "2024-01-01T00:00:00"}},
+        "pending"));
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    operations::_set_attente_recuperation([&] {
+        held = true;
+        for (int i = 0; i < 60000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    auto alerts = std::make_shared<RecordedAlerts>();
+    {
+        BuilderHooks hooks;
+        a.b = brancher_application(hooks);
+        auto fenetre = std::make_shared<MainWindow>(std::move(hooks));
+        ShellServices services;
+        services.builder = constructeur_branche(a.b, fenetre);
+        services.history = a.b;
+        services.alerts = alerts;
+        a.app = QUENZAApp::create(services, false);
+    }
+    for (int i = 0; i < 20000 && !held; ++i) {
+        turn();
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(a.app->qw()->isVisible()) << "the window is up while the recovery runs";
+    EXPECT_TRUE(fs::exists(UNDO_JOURNAL_FILE()));
+    EXPECT_TRUE(a.shell().operation_en_cours());
+    EXPECT_EQ(a.o().btn_lancer.lock()->cget("state").to_text(), "disabled");
+    EXPECT_EQ(a.o().btn_undo.lock()->cget("state").to_text(), "disabled");
+    EXPECT_TRUE(alerts->shown.empty());
+
+    release = true;
+    a.attendre();
+    for (int i = 0; i < 20000 && alerts->shown.empty(); ++i) {
+        turn();
+        if (alerts->shown.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    operations::_set_attente_recuperation({});
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].first, texts::ui_texte(texts::FR, "msg_undo_title"));
+    EXPECT_EQ(alerts->shown[0].second, texts::ui_texte(texts::FR, "msg_recovery_interrupted"));
+    EXPECT_FALSE(fs::exists(UNDO_JOURNAL_FILE()));
+    auto undo = a.o().btn_undo.lock();
+    ASSERT_EQ(undo->cget("state").to_text(), "normal");
+    EXPECT_EQ(a.o().btn_lancer.lock()->cget("state").to_text(), "normal");
+
+    undo->invoke();
+    turn();
+    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+        if (alerte->bouton_action()) alerte->bouton_action()->invoke();
+    }
+    turn();
+    a.attendre();
+    EXPECT_FALSE(fs::exists(sorted));
+    std::ifstream back(source);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "JPEGDATA-A");
 }
 
 // With custom dates on, each category's date-criterion menu is locked with

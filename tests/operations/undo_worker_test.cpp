@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -235,6 +236,55 @@ TEST(UndoRules, EveryReasonIsInEveryLanguage) {
 }
 
 // ---------------------------------------------------------------------------
+
+// Copies are removed on a thread of their own while the walk goes on: a
+// removal that fails is told and recorded as not undone, every other copy
+// counts only once it is gone, and the next undo finishes the job.
+TEST(UndoWorker, ACopyWhoseRemovalFailsStaysRecordedAndIsToldWhileTheOthersAreRemoved) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 40);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), true);
+    sort.sort_all(before);
+    sort.finish();
+    const fs::path stuck = sort.entries()[17].destination;
+    std::atomic<int> removals{0};
+    _set_retrait_copie([&](const fs::path& p, std::error_code& ec) {
+        ++removals;
+        if (p == stuck) {
+            ec = std::make_error_code(std::errc::device_or_resource_busy);
+            return false;
+        }
+        return fs::remove(p, ec);
+    });
+    UndoRunResult r = undo();
+    _set_retrait_copie({});
+
+    EXPECT_EQ(removals.load(), 40);
+    EXPECT_EQ(r.erreurs, 1);
+    EXPECT_EQ(r.conflits, 0);
+    EXPECT_EQ(r.restaures, 39u);
+    ASSERT_EQ(r.problemes.size(), 1u);
+    EXPECT_EQ(r.problemes[0].destination, stuck.string());
+    EXPECT_EQ(r.problemes[0].reason,
+              quenza::format_text(quenza::texts::texte(quenza::texts::FR, RAISON_SUPPRESSION_IMPOSSIBLE),
+                                  {{"e", std::make_error_code(std::errc::device_or_resource_busy).message()}}));
+    EXPECT_EQ(read_tree(w.src()), before) << "the originals never move";
+    EXPECT_TRUE(fs::exists(stuck));
+    EXPECT_EQ(read_tree(w.dst()).size(), 1u);
+    for (const Json& e : details_on_disk()) {
+        EXPECT_EQ(e.value("status", ""), e.value("destination", "") == stuck.string() ? "committed" : "undone")
+            << e.value("destination", "");
+    }
+    EXPECT_NE(last_summary()["status"], "undone");
+
+    UndoRunResult again = undo();
+    EXPECT_EQ(again.fin.kind, "success") << again.fin.body;
+    EXPECT_EQ(again.restaures, 1u);
+    EXPECT_FALSE(fs::exists(stuck));
+    EXPECT_EQ(read_tree(w.src()), before);
+    EXPECT_EQ(statuses_on_disk(), std::vector<std::string>(40, "undone"));
+}
 
 TEST(UndoWorker, AFileThatAppearsAtTheOriginalPathDuringTheMoveIsNotReplaced) {
     UndoWorld w;
