@@ -246,35 +246,42 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
-                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine) {
+                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine, bool forcer) {
     CopieFaite f;
-    // B. The copy; it refuses to overwrite.
-    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint, attendue, racine);
+    // B. The copy, to a temporary beside its target; nothing is replaced.
+    f.statut = sorting::_ecrire_copie_temporaire(source, destination, checkpoint, attendue, racine, f.temporaire);
     if (!f.statut) {
         return f;
     }
-    // V. What arrived is read back.
+    // V. What was written is read back.
     std::error_code hec;
-    f.dest_hash = sorting::_calculer_hash_fichier(destination, checkpoint, hec);
+    f.dest_hash = sorting::_calculer_hash_fichier(f.temporaire.temporaire(), checkpoint, hec);
     f.hash_arrete = !f.dest_hash && !hec;
+    if (forcer) {
+        (void)sorting::_forcer_copies_temporaires({&f.temporaire});
+    }
     return f;
 }
 
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, const CopieFaite& faite) {
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite) {
     if (!faite.statut) {
         return {IssueTransfert::Erreur, faite.statut};
     }
-    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
 
-    // V. The copy is compared with the source's hash.
+    // V. The copy is compared with the source's hash; a copy that differs
+    // never takes its target's name.
     if (!faite.dest_hash || !p.file_hash || *faite.dest_hash != *p.file_hash) {
-        std::error_code rec;
-        fs::remove(p.dest_path, rec);
+        faite.temporaire.abandonner();
         noter_echec(etat, p.filepath,
                     faite.hash_arrete ? "copie non vérifiée (opération arrêtée), copie retirée"
                                       : "la copie diffère de l'original, copie retirée");
         return {IssueTransfert::Ignore, {}};
     }
+    // Its bytes are on the disk: only now does it take its name.
+    if (sorting::FsStatus st = sorting::_publier_copie_temporaire(faite.temporaire); !st) {
+        return {IssueTransfert::Erreur, st};
+    }
+    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
     return confirmer(etat, p);
@@ -290,7 +297,8 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (etat.config.is_move) {
         return _deplacer_prepare(etat, p);
     }
-    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat)));
+    CopieFaite faite = _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat));
+    return _achever_copie(etat, p, faite);
 }
 
 }  // namespace quenza::operations

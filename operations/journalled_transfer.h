@@ -165,18 +165,24 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& prepa
 // state of the run: any thread may do them.
 struct CopieFaite {
     sorting::FsStatus statut;
+    // What was written, not yet under its target's name.
+    sorting::CopieTemporaire temporaire;
     // The copy read back; none when it could not be read or the hashing
     // was stopped (`hash_arrete`).
     std::optional<std::string> dest_hash;
     bool hash_arrete = false;
 };
+// The temporary is forced to the disk here when `forcer`; otherwise the
+// caller forces it with others (`_forcer_copies_temporaires`) before
+// `_achever_copie`, which never renames one that is not.
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
                              const sorting::SignatureSource* attendue = nullptr,
-                             const sorting::RootGuard* racine = nullptr);
+                             const sorting::RootGuard* racine = nullptr, bool forcer = true);
 
-// The rest of a prepared copy once `faite`: its check against the hash,
-// its confirmation and hash-cache record, in the run's thread.
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, const CopieFaite& faite);
+// The rest of a prepared copy once `faite`: its check against the hash, the
+// rename of its temporary (forced to the disk) to its target, its
+// confirmation and hash-cache record, in the run's thread.
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite);
 
 // Moves or copies `filepath` to `dest_path` with its two journal lines.
 // A copy is verified by hashing it again; a move is not: on one volume it

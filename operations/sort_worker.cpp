@@ -137,12 +137,36 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             fenetre.vider();
             return !run.stop_demande();
         };
-        // The same content in the window.
-        if (file_hash && fenetre.contient_hash(*file_hash) && !regler_avant()) {
-            return;
+        // The same content in the window: a file of it that goes to its
+        // normal place stands for the file there, judged by its source as it
+        // is still there (the times it had before its move); only an incoming
+        // file older than it needs it in place, to move it aside. A window
+        // whose files of that content are all duplicates changes nothing of
+        // the decision on disk.
+        std::optional<DecisionDoublon> dans_fenetre;
+        if (file_hash) {
+            if (const FenetreTransferts::Fichier* w = fenetre.place_normale(*file_hash)) {
+                const TransfertPrepare& wp = w->prepare;
+                const bool plus_ancien =
+                    config.is_move && etat.date_creation
+                        ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance)
+                        : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance);
+                if (plus_ancien) {
+                    if (!regler_avant()) {
+                        return;
+                    }
+                } else {
+                    DecisionDoublon d;
+                    d.is_duplicate = true;
+                    d.existing_duplicate_path = wp.dest_path;
+                    d.dossier_cible = sorting::_dossier_doublons(racine, config.lang);
+                    dans_fenetre = std::move(d);
+                }
+            }
         }
 
-        const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run, date_avance);
+        const DecisionDoublon d =
+            dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
         const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
         if (!groupe && !fenetre.vide() && !regler_avant()) {
             return;
@@ -158,14 +182,9 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         }
         // Chosen before the existing copy moves away: the incoming file never
         // takes a name that was in use a moment ago. A name a file of the
-        // window is about to take is taken: the window goes first.
-        fs::path dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
-        if (fenetre.reserve(dest_path)) {
-            if (!regler_avant()) {
-                return;
-            }
-            dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
-        }
+        // window is about to take counts as taken.
+        const fs::path dest_path = _obtenir_chemin_unique(
+            d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
 
         if (groupe) {
             TransfertPrepare p;

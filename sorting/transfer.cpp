@@ -152,8 +152,10 @@ FsStatus already_exists(const fs::path& p) {
 // `source_digest` receives the SHA-256 of the bytes read from the source,
 // so that a move can check its copy without reading the source twice. On
 // any failure the temporary is gone; on success the caller owns it.
+// With `garder`, the bytes are not forced here and the open temporary is
+// handed over in *garder, for its caller to force with others.
 FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest) {
+                         std::string* source_digest, int* garder = nullptr) {
     Fd out;
     bool temp_created = false;
     auto fail = [&](FsStatus st) {
@@ -230,6 +232,10 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     _conserver_date_creation(source.chemin(), temp);
+    if (garder) {
+        *garder = std::exchange(out.fd, -1);
+        return FsStatus::success();
+    }
     if (::fsync(out.fd) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
@@ -287,6 +293,22 @@ FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, con
     }
     // The folder is not synced here: its caller does, once per folder for a
     // whole run of copies.
+    return FsStatus::success();
+}
+
+// The checks of a copy's target before its temporary is written: absent,
+// never a link, its folder made (through the held root when one is given).
+FsStatus prepare_copy_target(const fs::path& destination, const RootGuard* racine) {
+    std::error_code ec;
+    if (fs::exists(destination, ec)) {
+        return already_exists(destination);
+    }
+    if (FsStatus st = prepare_folder(destination.parent_path(), racine); !st) {
+        return st;
+    }
+    if (fs::is_symlink(destination, ec)) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
     return FsStatus::success();
 }
 
@@ -611,6 +633,143 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
         return st;
     }
     return copy_open(ouverte, dst, checkpoint, racine);
+}
+
+CopieTemporaire::~CopieTemporaire() { abandonner(); }
+
+CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      dev_(other.dev_),
+      sur_disque_(other.sur_disque_),
+      temporaire_(std::move(other.temporaire_)),
+      destination_(std::move(other.destination_)) {
+    other.temporaire_.clear();
+}
+
+CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
+    if (this != &other) {
+        abandonner();
+        fd_ = std::exchange(other.fd_, -1);
+        dev_ = other.dev_;
+        sur_disque_ = other.sur_disque_;
+        temporaire_ = std::move(other.temporaire_);
+        destination_ = std::move(other.destination_);
+        other.temporaire_.clear();
+    }
+    return *this;
+}
+
+void CopieTemporaire::abandonner() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaire_.empty()) {
+        ::unlink(temporaire_.c_str());
+        temporaire_.clear();
+    }
+    sur_disque_ = false;
+}
+
+FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out) {
+    out = CopieTemporaire();
+    const fs::path src = chemin_absolu(source);
+    const fs::path dst = chemin_absolu(destination);
+    if (src.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string());
+    }
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
+    }
+    SourceOuverte ouverte;
+    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
+        return st;
+    }
+    if (FsStatus st = prepare_copy_target(dst, racine); !st) {
+        return st;
+    }
+    const fs::path temp = temp_path_for(dst);
+    int fd = -1;
+    if (FsStatus st = write_temporary(ouverte, temp, checkpoint, nullptr, &fd); !st) {
+        return st;
+    }
+    CopieTemporaire c;
+    c.fd_ = fd;
+    c.temporaire_ = temp;
+    c.destination_ = dst;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return FsStatus::from_os(last_error(), temp.string());
+    }
+    c.dev_ = st.st_dev;
+    out = std::move(c);
+    return FsStatus::success();
+}
+
+std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
+    // One syncfs per file system: every temporary's bytes, in one flush of
+    // the device instead of one per file. Where it fails, each temporary is
+    // forced on its own, so that one bad file does not hold back the rest.
+    std::vector<dev_t> faits;
+    std::error_code premiere;
+    std::vector<dev_t> en_echec;
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        if (std::find(faits.begin(), faits.end(), c->dev_) != faits.end() ||
+            std::find(en_echec.begin(), en_echec.end(), c->dev_) != en_echec.end()) {
+            continue;
+        }
+        if (::syncfs(c->fd_) == 0) {
+            faits.push_back(c->dev_);
+        } else {
+            en_echec.push_back(c->dev_);
+        }
+    }
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        const bool par_volume = std::find(faits.begin(), faits.end(), c->dev_) != faits.end();
+        if (par_volume || ::fdatasync(c->fd_) == 0) {
+            c->sur_disque_ = true;
+        } else if (!premiere) {
+            premiere = last_error();
+        }
+    }
+    return premiere;
+}
+
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
+    if (copie.temporaire_.empty()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), copie.destination_.string());
+    }
+    // Never before its bytes are on the disk: a name that survives a power
+    // cut must hold the whole file.
+    if (!copie.sur_disque_) {
+        const fs::path d = copie.destination_;
+        copie.abandonner();
+        return FsStatus::from_os(std::make_error_code(std::errc::io_error), d.string());
+    }
+    auto fail = [&](FsStatus st) {
+        copie.abandonner();
+        return st;
+    };
+    if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
+        return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+    }
+    temp_complete_seam(copie.temporaire_, copie.destination_);
+    if (entry_exists(copie.destination_)) {
+        return fail(already_exists(copie.destination_));
+    }
+    if (std::error_code rec = checked_rename(copie.temporaire_, copie.destination_)) {
+        return fail(rename_status(rec, copie.destination_));
+    }
+    copie.temporaire_.clear();
+    copie.sur_disque_ = false;
+    return FsStatus::success();
 }
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -135,6 +136,50 @@ private:
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
                                        const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr,
                                        const RootGuard* racine = nullptr);
+
+// A copy written to a fresh temporary beside its target and not yet forced
+// to the disk nor renamed, so that a sort pays one flush for a whole group
+// of copies. Its temporary is removed when it is dropped unpublished.
+class CopieTemporaire {
+public:
+    CopieTemporaire() = default;
+    ~CopieTemporaire();
+    CopieTemporaire(CopieTemporaire&& other) noexcept;
+    CopieTemporaire& operator=(CopieTemporaire&& other) noexcept;
+    CopieTemporaire(const CopieTemporaire&) = delete;
+    CopieTemporaire& operator=(const CopieTemporaire&) = delete;
+
+    const fs::path& temporaire() const { return temporaire_; }
+    const fs::path& destination() const { return destination_; }
+    bool sur_disque() const { return sur_disque_; }
+    // Removes the temporary (nothing when it was published).
+    void abandonner();
+
+private:
+    friend FsStatus _ecrire_copie_temporaire(const fs::path&, const fs::path&, const Checkpoint&,
+                                             const SignatureSource*, const RootGuard*, CopieTemporaire&);
+    friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
+    friend FsStatus _publier_copie_temporaire(CopieTemporaire&);
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    bool sur_disque_ = false;
+    fs::path temporaire_;
+    fs::path destination_;
+};
+
+// The first half of `_copier_fichier_interruptible`: the same checks, the
+// same temporary with the source's times and bits, but its bytes not yet
+// forced and no rename.
+FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
+// Forces every given temporary's bytes to the disk: one syncfs per file
+// system, a flush of each file where that fails. The first error of a file
+// that could not be forced; the others are marked on the disk.
+std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies);
+// The second half: a temporary forced to the disk takes its target's name,
+// never over an entry (anything there already exists). Refused for one
+// not forced. On failure the temporary is gone.
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
