@@ -51,6 +51,11 @@ void _synchroniser_copies(EtatTri& etat) {
 
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier) {
     if (etat.racine_destination) {
+        // A folder the run reached before is not walked again: the transfer
+        // that puts a file there checks the root and the folder itself.
+        if (etat.racine_destination->holds(dossier)) {
+            return sorting::FsStatus::success();
+        }
         return etat.racine_destination->make_folders(dossier);
     }
     std::error_code ec;
@@ -233,9 +238,20 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
 ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // B. The move; it refuses to overwrite. (V: it has checked itself, or is
     // a plain rename on one volume.)
-    sorting::FsStatus st =
-        sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint,
-                                            &p.signature, _racine_tenue(etat));
+    sorting::FsStatus st;
+    if (p.meme_volume) {
+        // The volume known: a rename needs no right to read the file, and
+        // the file is opened once, as the one decided on.
+        sorting::SourceOuverte ouverte;
+        st = sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
+        if (st) {
+            st = sorting::_deplacer_fichier_securise(ouverte, p.dest_path, p.file_hash.value_or(std::string()),
+                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume);
+        }
+    } else {
+        st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
+                                                 etat.checkpoint, &p.signature, _racine_tenue(etat));
+    }
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }

@@ -80,7 +80,8 @@ struct EtatTri {
 };
 
 // Makes a folder for the run: below a held destination root through it (the
-// root itself is never made), else with its missing parents.
+// root itself is never made; a folder it holds already is left to the
+// transfer's own check), else with its missing parents.
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier);
 
 // The held destination root, for the transfers of the run (none when the
@@ -145,6 +146,9 @@ struct TransfertPrepare {
     // The file decided on, as its record was made: the transfer opens the
     // source once and goes on only while it is that very file.
     sorting::SignatureSource signature;
+    // A move known to stay on the destination's volume (a rename), or known
+    // not to; unknown: the move finds out.
+    std::optional<bool> meme_volume;
 };
 
 // The record of the move or copy of `filepath` to `dest_path` and its

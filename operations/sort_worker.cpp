@@ -18,6 +18,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 namespace quenza::operations {
 
@@ -111,11 +112,25 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath,
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
-                      HashAvance* avance, const DateAvance* date_avance) {
+                      HashAvance* avance, const DateAvance* date_avance,
+                      std::unordered_map<std::string, bool>& volumes) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
-        const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
+        // Whether a file's folder is on the destination's volume, asked once
+        // per folder of the source.
+        const auto sur_le_volume = [&] {
+            const std::string dossier = filepath.parent_path().native();
+            if (auto it = volumes.find(dossier); it != volumes.end()) {
+                return it->second;
+            }
+            const bool meme = sorting::_meme_volume(filepath, racine);
+            if (volumes.size() < 65536) {
+                volumes.emplace(dossier, meme);
+            }
+            return meme;
+        };
+        const bool same_volume_move = config.is_move && sur_le_volume();
         const Empreinte empreinte =
             _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
                              progression.compter_blocs(etat.checkpoint), avance);
@@ -194,6 +209,9 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             }
             if (r.issue != IssueTransfert::Confirme) {
                 return;
+            }
+            if (config.is_move) {
+                p.meme_volume = true;
             }
             fenetre.ajouter({std::move(p), *cle, d.is_duplicate});
             return;
@@ -406,6 +424,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poster_injoignable(poster, fins, id_journalise(etat), perdue);
             return true;
         };
+        std::unordered_map<std::string, bool> volumes;
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
@@ -434,15 +453,19 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             });
             poids_fait += poids;
             const std::int64_t erreurs_avant = etat.erreurs;
+            const std::uint64_t groupes_avant = fenetre.groupes_regles();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
-                             nombre_total, progression, poids_fait, en_avance, avance->date_prise());
-            // A failure may be the root gone: then nothing more is begun.
-            if (etat.erreurs != erreurs_avant && finir_si_racine_perdue()) {
+                             nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes);
+            // A failure may be the root gone, and a group read its files
+            // and filed them well before the last of them was put in place:
+            // then nothing more is begun.
+            if ((etat.erreurs != erreurs_avant || fenetre.groupes_regles() != groupes_avant) &&
+                finir_si_racine_perdue()) {
                 return;
             }
         }
         fenetre.vider();
-        if (etat.erreurs != 0 && finir_si_racine_perdue()) {
+        if ((etat.erreurs != 0 || fenetre.groupes_regles() != 0) && finir_si_racine_perdue()) {
             return;
         }
         etat.avant_echec = nullptr;

@@ -126,6 +126,7 @@ void FenetreTransferts::vider() {
     if (en_reglement_ || fichiers_.empty()) {
         return;
     }
+    ++groupes_regles_;
     if (copies_) {
         vider_copies();
         return;

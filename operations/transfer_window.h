@@ -86,6 +86,8 @@ public:
     void vider();
     // A stop left moves of the window unmoved: the run ends as stopped.
     bool arretee() const { return arretee_; }
+    // Groups settled so far: the run looks at its roots after each.
+    std::uint64_t groupes_regles() const { return groupes_regles_; }
 
     // Copy threads of a run: min(4, processor count), 2 when unknown.
     static std::size_t fils_copie_defaut();
@@ -111,6 +113,7 @@ private:
     bool en_reglement_ = false;
     bool arretee_ = false;
     std::int64_t octets_ = 0;
+    std::uint64_t groupes_regles_ = 0;
 
     std::deque<Fichier> fichiers_;
     std::unordered_multiset<std::string> hashes_;

@@ -19,9 +19,14 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace quenza::sorting {
 
@@ -325,6 +330,44 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination)
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
 }
 
+// The no-replace rename of `from` into the folder held open as `dirfd`,
+// under `name` (`to` is its path, for the seam and for file systems with
+// no such rename, which go by the path).
+std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd, const std::string& name) {
+    if (const TransferFaults* f = faults(); f && f->before_rename) {
+        f->before_rename(from, to);
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    const int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        return platform::rename_no_replace(from, to);
+    }
+    return std::error_code(err, std::generic_category());
+}
+
+// check_arrival for a file renamed into the folder held as `dirfd`.
+FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destination, int dirfd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == source.etat().st_dev && st.st_ino == source.etat().st_ino) {
+        return FsStatus::success();
+    }
+    std::error_code back;
+    if (::syscall(SYS_renameat2, dirfd, name.c_str(), AT_FDCWD, source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
+        back = last_error();
+        if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
+            back == std::errc::not_supported) {
+            back = platform::rename_no_replace(destination, source.chemin());
+        }
+    }
+    if (back) {
+        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), back);
+    }
+    return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+}
+
 // Deletes the source of a finished cross-volume move, but only the file
 // that was copied. A check of the name followed by its deletion would let
 // another entry take the name in between, so the name is first moved aside
@@ -361,24 +404,44 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                    const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine) {
     const fs::path& src = source.chemin();
     const fs::path destination_dir = dst.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
-        return st;
+    // Below a held root the folder is reached through its descriptor, kept
+    // from the first file that went there.
+    int dirfd = -1;
+    if (racine) {
+        FsStatus why;
+        dirfd = racine->folder_fd(destination_dir, why);
+        if (dirfd < 0 && !why) {
+            return why;
+        }
     }
+    if (dirfd < 0) {
+        if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
+            return st;
+        }
+    }
+    const std::string name = dst.filename().native();
     // One look at the destination's own entry: a link (dangling or not) is
     // refused, anything else there already exists.
-    if (struct stat dst_st {}; ::lstat(dst.c_str(), &dst_st) == 0) {
+    if (struct stat dst_st {};
+        (dirfd >= 0 ? ::fstatat(dirfd, name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) : ::lstat(dst.c_str(), &dst_st)) == 0) {
         if (S_ISLNK(dst_st.st_mode)) {
             return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
         }
         return already_exists(dst);
     }
 
-    if (same_volume.value_or(_meme_volume(src, destination_dir))) {
-        std::error_code rec = checked_rename(src, dst);
-        if (!rec) {
+    if (same_volume ? *same_volume : _meme_volume(src, destination_dir)) {
+        if (dirfd >= 0) {
+            std::error_code rec = rename_into(src, dst, dirfd, name);
+            if (!rec) {
+                return check_arrival_at(source, dst, dirfd, name);
+            }
+            if (!_erreur_autre_disque(rec)) {
+                return rename_failure(rec, src, dst);
+            }
+        } else if (std::error_code rec = checked_rename(src, dst); !rec) {
             return check_arrival(source, dst);
-        }
-        if (!_erreur_autre_disque(rec)) {
+        } else if (!_erreur_autre_disque(rec)) {
             return rename_failure(rec, src, dst);
         }
         // Another disk after all: the verified copy below covers it, its
@@ -704,6 +767,7 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     }
     c.dev_ = st.st_dev;
     out = std::move(c);
+    temp_complete_seam(out.temporaire_, out.destination_);
     return FsStatus::success();
 }
 
@@ -760,7 +824,6 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
     if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
-    temp_complete_seam(copie.temporaire_, copie.destination_);
     if (entry_exists(copie.destination_)) {
         return fail(already_exists(copie.destination_));
     }
@@ -795,7 +858,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine) {
+                                    const RootGuard* racine, std::optional<bool> meme_volume) {
     const fs::path dst = chemin_absolu(destination);
     if (!source.ouverte()) {
         return not_found(source.chemin());
@@ -803,7 +866,7 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return move_open(source, dst, expected_hash, checkpoint, std::nullopt, racine);
+    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -199,10 +200,10 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
 // The same from a source already open (for reading, unless it is known to
-// stay on its volume).
+// stay on its volume), `meme_volume` the answer when the caller knows it.
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine = nullptr);
+                                    const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).
@@ -227,7 +228,9 @@ struct TransferFaults {
     // Error to report for the write of block `index` (0-based) of a copy.
     std::function<std::error_code(std::size_t index)> write_block;
     // The temporary is complete and synced, before its check (a move) and
-    // the final checks; `target` is what it is about to be renamed to.
+    // the final checks; `target` is what it is about to be renamed to. A
+    // copy of a sort's group comes here once written, before it is read
+    // back and before the group's flush.
     std::function<void(const fs::path& temp, const fs::path& target)> temp_complete;
     // Just before each no-replace rename, after the existence check.
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
