@@ -108,3 +108,38 @@ TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
         EXPECT_EQ(quenza::sorting::is_unreachable_error(c.err), c.gone) << c.err;
     }
 }
+
+// A folder the guard reached once is kept by its descriptor: removed, it is
+// made again; swapped for a link, the files moved there after the swap go
+// into the folder itself, never through the link.
+TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_TRUE(guard->holds(folder));
+
+    fs::remove(folder);
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_TRUE(fs::is_directory(folder)) << "a folder removed meanwhile is made again";
+
+    const auto move = [&](const std::string& name) {
+        const fs::path src = tmp.write("source/" + name, "contenu " + name);
+        return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+    };
+    ASSERT_TRUE(move("avant.txt").ok());
+    EXPECT_TRUE(fs::exists(folder / "avant.txt"));
+
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    const quenza::sorting::FsStatus st = move("apres.txt");
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    if (st.ok()) {
+        EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the file is in the folder itself";
+    } else {
+        EXPECT_TRUE(fs::exists(tmp / "source/apres.txt")) << "refused, the file stays where it was";
+    }
+}
