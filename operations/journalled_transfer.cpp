@@ -240,13 +240,14 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // a plain rename on one volume.)
     sorting::FsStatus st;
     if (p.meme_volume) {
-        // The volume known: a rename needs no right to read the file, and
-        // the file is opened once, as the one decided on.
+        // The volume known (a move of a group, whose roots the run looks at
+        // once the group is settled): a rename needs no right to read the
+        // file, and the file is opened once, as the one decided on.
         sorting::SourceOuverte ouverte;
         st = sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
         if (st) {
             st = sorting::_deplacer_fichier_securise(ouverte, p.dest_path, p.file_hash.value_or(std::string()),
-                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume);
+                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume, true);
         }
     } else {
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),

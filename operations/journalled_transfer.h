@@ -146,8 +146,9 @@ struct TransfertPrepare {
     // The file decided on, as its record was made: the transfer opens the
     // source once and goes on only while it is that very file.
     sorting::SignatureSource signature;
-    // A move known to stay on the destination's volume (a rename), or known
-    // not to; unknown: the move finds out.
+    // A move of a group known to stay on the destination's volume (a
+    // rename), or known not to; unknown: the move finds out. Set only where
+    // the run looks at its roots once the group is settled.
     std::optional<bool> meme_volume;
 };
 

@@ -176,13 +176,15 @@ bool RootGuard::holds(const fs::path& folder) const {
 }
 
 FsStatus RootGuard::make_folders(const fs::path& folder) const {
+    // Whoever goes on by the path has the path walked again each time: a
+    // link put in a folder's place since is refused, never followed.
     FsStatus why;
-    (void)folder_fd(folder, why);
+    (void)walk(folder, why, true);
     return why;
 }
 
-int RootGuard::folder_fd(const fs::path& folder, FsStatus& why) const {
-    why = check();
+int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root) const {
+    why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
     }
@@ -199,6 +201,17 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why) const {
             ::close(it->second);
             dossiers_->ouverts.erase(it);
         }
+    }
+    // A folder to walk to: the root is checked first, whatever was asked.
+    if (!check_root && !(why = check())) {
+        return -1;
+    }
+    return walk(folder, why, false);
+}
+
+int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) const {
+    if (check_root && !(why = check())) {
+        return -1;
     }
     const std::string target = normaliser_chemin(chemin_absolu(folder).string());
     const std::string base = root_.string();
@@ -237,6 +250,16 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why) const {
     }
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
     if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
+        // Held already: the folder the path reaches now is the one kept
+        // (another folder made in its place since replaces it).
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(it->second, &held) == 0 && ::fstat(dir.get(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            return it->second;
+        }
+        ::close(it->second);
+        it->second = dir.release();
         return it->second;
     }
     if (dossiers_->ouverts.size() >= Dossiers::MAX) {

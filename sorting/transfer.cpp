@@ -333,7 +333,9 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination)
 // The no-replace rename of `from` into the folder held open as `dirfd`,
 // under `name` (`to` is its path, for the seam and for file systems with
 // no such rename, which go by the path).
-std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd, const std::string& name) {
+// `racine`, when given, is looked at before the path is used.
+std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd, const std::string& name,
+                            const RootGuard* racine) {
     if (const TransferFaults* f = faults(); f && f->before_rename) {
         f->before_rename(from, to);
     }
@@ -342,6 +344,11 @@ std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd,
     }
     const int err = errno;
     if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        if (racine) {
+            if (FsStatus st = racine->check(); !st) {
+                return st.code ? st.code : std::make_error_code(std::errc::no_such_device);
+            }
+        }
         return platform::rename_no_replace(from, to);
     }
     return std::error_code(err, std::generic_category());
@@ -401,24 +408,33 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
 // The move proper, from an open source to an absolute destination.
 // `same_volume` is the answer already known, if any.
 FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
-                   const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine) {
+                   const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine,
+                   bool racine_vue_ensuite = false) {
     const fs::path& src = source.chemin();
     const fs::path destination_dir = dst.parent_path();
     // Below a held root the folder is reached through its descriptor, kept
-    // from the first file that went there.
+    // from the first file that went there. For a caller that looks at the
+    // root once its batch is done, a rename on one volume goes through it
+    // alone, with no look at the root's path: a root replaced meanwhile
+    // never receives the file. Anything that goes by the path looks at the
+    // root first.
+    const bool renommage = racine_vue_ensuite && same_volume.value_or(false);
     int dirfd = -1;
-    if (racine) {
+    if (racine && renommage) {
         FsStatus why;
-        dirfd = racine->folder_fd(destination_dir, why);
+        dirfd = racine->folder_fd(destination_dir, why, false);
         if (dirfd < 0 && !why) {
             return why;
         }
     }
+
     if (dirfd < 0) {
         if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
             return st;
         }
     }
+    // The root not looked at yet: only for a rename through the descriptor.
+    const bool racine_vue = dirfd < 0;
     const std::string name = dst.filename().native();
     // One look at the destination's own entry: a link (dangling or not) is
     // refused, anything else there already exists.
@@ -432,7 +448,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
 
     if (same_volume ? *same_volume : _meme_volume(src, destination_dir)) {
         if (dirfd >= 0) {
-            std::error_code rec = rename_into(src, dst, dirfd, name);
+            std::error_code rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
             if (!rec) {
                 return check_arrival_at(source, dst, dirfd, name);
             }
@@ -446,6 +462,11 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         }
         // Another disk after all: the verified copy below covers it, its
         // check resting on the source bytes the copy reads.
+    }
+    if (!racine_vue) {
+        if (FsStatus st = racine->check(); !st) {
+            return st;
+        }
     }
 
     // A source opened only to be renamed is opened again for reading, and
@@ -858,7 +879,8 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine, std::optional<bool> meme_volume) {
+                                    const RootGuard* racine, std::optional<bool> meme_volume,
+                                    bool racine_vue_ensuite) {
     const fs::path dst = chemin_absolu(destination);
     if (!source.ouverte()) {
         return not_found(source.chemin());
@@ -866,7 +888,7 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine);
+    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine, racine_vue_ensuite);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

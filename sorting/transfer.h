@@ -201,9 +201,15 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
                                     const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
 // The same from a source already open (for reading, unless it is known to
 // stay on its volume), `meme_volume` the answer when the caller knows it.
+// With `racine_vue_ensuite` (a caller that looks at the root itself once
+// its batch of moves is done), a rename on one volume into a folder the
+// root holds open goes through that folder's descriptor alone, without a
+// look at the root's path first: a root replaced meanwhile never receives
+// the file either way.
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt);
+                                    const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt,
+                                    bool racine_vue_ensuite = false);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).

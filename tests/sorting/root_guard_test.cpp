@@ -110,8 +110,9 @@ TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
 }
 
 // A folder the guard reached once is kept by its descriptor: removed, it is
-// made again; swapped for a link, the files moved there after the swap go
-// into the folder itself, never through the link.
+// made again; swapped for a link, the files a sort's group renames there
+// after the swap go into the folder itself, never through the link, and
+// whoever goes by the path has the link refused.
 TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) {
     TempDir tmp;
     fs::create_directories(tmp / "dest");
@@ -126,20 +127,23 @@ TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) 
     ASSERT_TRUE(guard->make_folders(folder).ok());
     EXPECT_TRUE(fs::is_directory(folder)) << "a folder removed meanwhile is made again";
 
+    // A move of a sort's group: a rename through the folder's descriptor.
     const auto move = [&](const std::string& name) {
         const fs::path src = tmp.write("source/" + name, "contenu " + name);
-        return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+        quenza::sorting::SourceOuverte ouverte;
+        EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+        return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true, true);
     };
     ASSERT_TRUE(move("avant.txt").ok());
     EXPECT_TRUE(fs::exists(folder / "avant.txt"));
 
     fs::rename(folder, tmp / "dest/Documents/aside");
     fs::create_directory_symlink(tmp / "elsewhere", folder);
-    const quenza::sorting::FsStatus st = move("apres.txt");
+    EXPECT_TRUE(move("apres.txt").ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
-    if (st.ok()) {
-        EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the file is in the folder itself";
-    } else {
-        EXPECT_TRUE(fs::exists(tmp / "source/apres.txt")) << "refused, the file stays where it was";
-    }
+    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the file is in the folder itself";
+
+    // By the path, the link in the folder's place is refused.
+    EXPECT_FALSE(guard->make_folders(folder).ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
 }
