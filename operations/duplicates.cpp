@@ -215,7 +215,7 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     }
     UndoEntry entry = nouvelle_entree(etat, existing_duplicate_path, r.existing_moved_to_duplicate, file_hash,
                                       static_cast<std::int64_t>(taille), std::nullopt, false);
-    if (!journaliser(entry, UndoEntryStatus::Pending, true)) {
+    if (!journaliser(etat, entry, UndoEntryStatus::Pending, true)) {
         noter_echec(etat, existing_duplicate_path, "journal d'annulation impossible à écrire");
         r.issue = IssueTransfert::Ignore;
         return r;
@@ -232,7 +232,7 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     }
     UndoEntry& record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
-    if (!journaliser(record, UndoEntryStatus::Committed, false)) {
+    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // The incoming file will not come: the copy goes back to its place,
         // which its "pending" line still describes.
         (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
@@ -257,7 +257,7 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
     }
     UndoEntry entry = nouvelle_entree(etat, moved_to, existing_duplicate_path, file_hash,
                                       static_cast<std::int64_t>(taille), std::nullopt, false);
-    if (!journaliser(entry, UndoEntryStatus::Pending, true)) {
+    if (!journaliser(etat, entry, UndoEntryStatus::Pending, true)) {
         log_error("Copie déplacée laissée dans le dossier des doublons (journal impossible à écrire) : " +
                   moved_to.string());
         return false;
@@ -275,7 +275,7 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
     }
     UndoEntry& record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
-    if (!journaliser(record, UndoEntryStatus::Committed, false)) {
+    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // The file is back; its "pending" line, with the hash, lets the next
         // start confirm it.
         record.status = UndoEntryStatus::Pending;

@@ -55,14 +55,20 @@ bool _chemin_pris(const fs::path& chemin) {
 }
 
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier) {
+    return _obtenir_chemin_unique(dossier, nom_fichier, nullptr);
+}
+
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve) {
+    const auto pris = [&](const fs::path& p) { return (reserve && reserve(p)) || _chemin_pris(p); };
     const auto [base, extension] = _separer_nom_extension(nom_fichier);
     fs::path candidat = dossier / nom_fichier;
-    for (int compteur = 1; _chemin_pris(candidat); ++compteur) {
+    for (int compteur = 1; pris(candidat); ++compteur) {
         if (compteur > MAX_UNIQUE_NAME_COLLISIONS) {
             do {
                 const std::string hex = QUuid::createUuid().toString(QUuid::Id128).toStdString();
                 candidat = dossier / _nom_avec_suffixe(base, "_" + hex, extension);
-            } while (_chemin_pris(candidat));
+            } while (pris(candidat));
             return candidat;
         }
         candidat = dossier / _nom_avec_suffixe(base, "_" + std::to_string(compteur), extension);

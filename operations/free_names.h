@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -37,5 +38,9 @@ std::string _nom_avec_suffixe(const std::string& base, const std::string& suffix
 // shortened by _nom_avec_suffixe. Creates nothing; the name is free only at
 // the moment of its last test.
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier);
+// The same, a name `reserve` answers true for counting as taken too (the
+// names that files not yet in place are about to take).
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve);
 
 }  // namespace quenza::operations

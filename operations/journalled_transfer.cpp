@@ -51,6 +51,11 @@ void _synchroniser_copies(EtatTri& etat) {
 
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier) {
     if (etat.racine_destination) {
+        // A folder the run reached before is not walked again: the transfer
+        // that puts a file there checks the root and the folder itself.
+        if (etat.racine_destination->holds(dossier)) {
+            return sorting::FsStatus::success();
+        }
         return etat.racine_destination->make_folders(dossier);
     }
     std::error_code ec;
@@ -233,9 +238,21 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
 ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // B. The move; it refuses to overwrite. (V: it has checked itself, or is
     // a plain rename on one volume.)
-    sorting::FsStatus st =
-        sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()), etat.checkpoint,
-                                            &p.signature, _racine_tenue(etat));
+    sorting::FsStatus st;
+    if (p.meme_volume) {
+        // The volume known (a move of a group, whose roots the run looks at
+        // once the group is settled): a rename needs no right to read the
+        // file, and the file is opened once, as the one decided on.
+        sorting::SourceOuverte ouverte;
+        st = sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
+        if (st) {
+            st = sorting::_deplacer_fichier_securise(ouverte, p.dest_path, p.file_hash.value_or(std::string()),
+                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume, true);
+        }
+    } else {
+        st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
+                                                 etat.checkpoint, &p.signature, _racine_tenue(etat));
+    }
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }
@@ -246,35 +263,42 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
-                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine) {
+                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine, bool forcer) {
     CopieFaite f;
-    // B. The copy; it refuses to overwrite.
-    f.statut = sorting::_copier_fichier_interruptible(source, destination, checkpoint, attendue, racine);
+    // B. The copy, to a temporary beside its target; nothing is replaced.
+    f.statut = sorting::_ecrire_copie_temporaire(source, destination, checkpoint, attendue, racine, f.temporaire);
     if (!f.statut) {
         return f;
     }
-    // V. What arrived is read back.
+    // V. What was written is read back.
     std::error_code hec;
-    f.dest_hash = sorting::_calculer_hash_fichier(destination, checkpoint, hec);
+    f.dest_hash = sorting::_calculer_hash_fichier(f.temporaire.temporaire(), checkpoint, hec);
     f.hash_arrete = !f.dest_hash && !hec;
+    if (forcer) {
+        (void)sorting::_forcer_copies_temporaires({&f.temporaire});
+    }
     return f;
 }
 
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, const CopieFaite& faite) {
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite) {
     if (!faite.statut) {
         return {IssueTransfert::Erreur, faite.statut};
     }
-    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
 
-    // V. The copy is compared with the source's hash.
+    // V. The copy is compared with the source's hash; a copy that differs
+    // never takes its target's name.
     if (!faite.dest_hash || !p.file_hash || *faite.dest_hash != *p.file_hash) {
-        std::error_code rec;
-        fs::remove(p.dest_path, rec);
+        faite.temporaire.abandonner();
         noter_echec(etat, p.filepath,
                     faite.hash_arrete ? "copie non vérifiée (opération arrêtée), copie retirée"
                                       : "la copie diffère de l'original, copie retirée");
         return {IssueTransfert::Ignore, {}};
     }
+    // Its bytes are on the disk: only now does it take its name.
+    if (sorting::FsStatus st = sorting::_publier_copie_temporaire(faite.temporaire); !st) {
+        return {IssueTransfert::Erreur, st};
+    }
+    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
     return confirmer(etat, p);
@@ -290,7 +314,8 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (etat.config.is_move) {
         return _deplacer_prepare(etat, p);
     }
-    return _achever_copie(etat, p, _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat)));
+    CopieFaite faite = _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat));
+    return _achever_copie(etat, p, faite);
 }
 
 }  // namespace quenza::operations

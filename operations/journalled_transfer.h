@@ -80,7 +80,8 @@ struct EtatTri {
 };
 
 // Makes a folder for the run: below a held destination root through it (the
-// root itself is never made), else with its missing parents.
+// root itself is never made; a folder it holds already is left to the
+// transfer's own check), else with its missing parents.
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier);
 
 // The held destination root, for the transfers of the run (none when the
@@ -145,6 +146,10 @@ struct TransfertPrepare {
     // The file decided on, as its record was made: the transfer opens the
     // source once and goes on only while it is that very file.
     sorting::SignatureSource signature;
+    // A move of a group known to stay on the destination's volume (a
+    // rename), or known not to; unknown: the move finds out. Set only where
+    // the run looks at its roots once the group is settled.
+    std::optional<bool> meme_volume;
 };
 
 // The record of the move or copy of `filepath` to `dest_path` and its
@@ -165,18 +170,24 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& prepa
 // state of the run: any thread may do them.
 struct CopieFaite {
     sorting::FsStatus statut;
+    // What was written, not yet under its target's name.
+    sorting::CopieTemporaire temporaire;
     // The copy read back; none when it could not be read or the hashing
     // was stopped (`hash_arrete`).
     std::optional<std::string> dest_hash;
     bool hash_arrete = false;
 };
+// The temporary is forced to the disk here when `forcer`; otherwise the
+// caller forces it with others (`_forcer_copies_temporaires`) before
+// `_achever_copie`, which never renames one that is not.
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
                              const sorting::SignatureSource* attendue = nullptr,
-                             const sorting::RootGuard* racine = nullptr);
+                             const sorting::RootGuard* racine = nullptr, bool forcer = true);
 
-// The rest of a prepared copy once `faite`: its check against the hash,
-// its confirmation and hash-cache record, in the run's thread.
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, const CopieFaite& faite);
+// The rest of a prepared copy once `faite`: its check against the hash, the
+// rename of its temporary (forced to the disk) to its target, its
+// confirmation and hash-cache record, in the run's thread.
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite);
 
 // Moves or copies `filepath` to `dest_path` with its two journal lines.
 // A copy is verified by hashing it again; a move is not: on one volume it

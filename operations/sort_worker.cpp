@@ -18,6 +18,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 namespace quenza::operations {
 
@@ -111,11 +112,25 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       FenetreTransferts& fenetre, bool groupes_permis, const fs::path& filepath,
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
-                      HashAvance* avance, const DateAvance* date_avance) {
+                      HashAvance* avance, const DateAvance* date_avance,
+                      std::unordered_map<std::string, bool>& volumes) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
-        const bool same_volume_move = config.is_move && sorting::_meme_volume(filepath, racine);
+        // Whether a file's folder is on the destination's volume, asked once
+        // per folder of the source.
+        const auto sur_le_volume = [&] {
+            const std::string dossier = filepath.parent_path().native();
+            if (auto it = volumes.find(dossier); it != volumes.end()) {
+                return it->second;
+            }
+            const bool meme = sorting::_meme_volume(filepath, racine);
+            if (volumes.size() < 65536) {
+                volumes.emplace(dossier, meme);
+            }
+            return meme;
+        };
+        const bool same_volume_move = config.is_move && sur_le_volume();
         const Empreinte empreinte =
             _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
                              progression.compter_blocs(etat.checkpoint), avance);
@@ -137,12 +152,36 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             fenetre.vider();
             return !run.stop_demande();
         };
-        // The same content in the window.
-        if (file_hash && fenetre.contient_hash(*file_hash) && !regler_avant()) {
-            return;
+        // The same content in the window: a file of it that goes to its
+        // normal place stands for the file there, judged by its source as it
+        // is still there (the times it had before its move); only an incoming
+        // file older than it needs it in place, to move it aside. A window
+        // whose files of that content are all duplicates changes nothing of
+        // the decision on disk.
+        std::optional<DecisionDoublon> dans_fenetre;
+        if (file_hash) {
+            if (const FenetreTransferts::Fichier* w = fenetre.place_normale(*file_hash)) {
+                const TransfertPrepare& wp = w->prepare;
+                const bool plus_ancien =
+                    config.is_move && etat.date_creation
+                        ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance)
+                        : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance);
+                if (plus_ancien) {
+                    if (!regler_avant()) {
+                        return;
+                    }
+                } else {
+                    DecisionDoublon d;
+                    d.is_duplicate = true;
+                    d.existing_duplicate_path = wp.dest_path;
+                    d.dossier_cible = sorting::_dossier_doublons(racine, config.lang);
+                    dans_fenetre = std::move(d);
+                }
+            }
         }
 
-        const DecisionDoublon d = _decision_doublon(etat, filepath, file_hash, run, date_avance);
+        const DecisionDoublon d =
+            dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
         const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
         if (!groupe && !fenetre.vide() && !regler_avant()) {
             return;
@@ -158,14 +197,9 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         }
         // Chosen before the existing copy moves away: the incoming file never
         // takes a name that was in use a moment ago. A name a file of the
-        // window is about to take is taken: the window goes first.
-        fs::path dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
-        if (fenetre.reserve(dest_path)) {
-            if (!regler_avant()) {
-                return;
-            }
-            dest_path = _obtenir_chemin_unique(d.dossier_cible, filepath.filename().string());
-        }
+        // window is about to take counts as taken.
+        const fs::path dest_path = _obtenir_chemin_unique(
+            d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
 
         if (groupe) {
             TransfertPrepare p;
@@ -175,6 +209,9 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             }
             if (r.issue != IssueTransfert::Confirme) {
                 return;
+            }
+            if (config.is_move) {
+                p.meme_volume = true;
             }
             fenetre.ajouter({std::move(p), *cle, d.is_duplicate});
             return;
@@ -387,6 +424,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poster_injoignable(poster, fins, id_journalise(etat), perdue);
             return true;
         };
+        std::unordered_map<std::string, bool> volumes;
         std::int64_t index = 0;
         for (const auto& filepath : fichiers_a_traiter) {
             ++index;
@@ -415,15 +453,19 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             });
             poids_fait += poids;
             const std::int64_t erreurs_avant = etat.erreurs;
+            const std::uint64_t groupes_avant = fenetre.groupes_regles();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
-                             nombre_total, progression, poids_fait, en_avance, avance->date_prise());
-            // A failure may be the root gone: then nothing more is begun.
-            if (etat.erreurs != erreurs_avant && finir_si_racine_perdue()) {
+                             nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes);
+            // A failure may be the root gone, and a group read its files
+            // and filed them well before the last of them was put in place:
+            // then nothing more is begun.
+            if ((etat.erreurs != erreurs_avant || fenetre.groupes_regles() != groupes_avant) &&
+                finir_si_racine_perdue()) {
                 return;
             }
         }
         fenetre.vider();
-        if (etat.erreurs != 0 && finir_si_racine_perdue()) {
+        if ((etat.erreurs != 0 || fenetre.groupes_regles() != 0) && finir_si_racine_perdue()) {
             return;
         }
         etat.avant_echec = nullptr;

@@ -1,5 +1,7 @@
 #include "operations/transfer_window.h"
 
+#include "platform/error_log.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::si
     : etat_(etat),
       conclure_(std::move(conclure)),
       copies_(!etat.config.is_move),
-      capacite_(copies_ ? std::max<std::size_t>(1, fils_copie * COPIES_PAR_FIL) : std::max<std::size_t>(1, groupe)) {
+      capacite_(std::max<std::size_t>(1, groupe)) {
     if (copies_) {
         for (std::size_t i = 0; i < fils_copie; ++i) {
             fils_.emplace_back([this] { travailler(); });
@@ -76,15 +78,26 @@ std::string FenetreTransferts::cle_reservee(const fs::path& destination) {
 
 bool FenetreTransferts::contient_hash(const std::string& hash) const { return hashes_.count(hash) != 0; }
 
+const FenetreTransferts::Fichier* FenetreTransferts::place_normale(const std::string& hash) const {
+    if (!contient_hash(hash)) {
+        return nullptr;
+    }
+    for (const Fichier& f : fichiers_) {
+        if (!f.is_duplicate && f.prepare.file_hash && *f.prepare.file_hash == hash) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
 bool FenetreTransferts::reserve(const fs::path& destination) const {
     return !reserves_.empty() && reserves_.count(cle_reservee(destination)) != 0;
 }
 
 void FenetreTransferts::ajouter(Fichier fichier) {
-    if (copies_) {
-        while (fichiers_.size() >= capacite_) {
-            regler_tete();
-        }
+    const std::int64_t octets = std::max<std::int64_t>(0, fichier.prepare.signature.size);
+    if (copies_ && !fichiers_.empty() && octets_ + octets > GROUPE_OCTETS_COPIES) {
+        vider();
     }
     fichier.ouverture = etat_.journal.ouverture();
     if (fichier.prepare.file_hash && !fichier.prepare.file_hash->empty()) {
@@ -92,6 +105,7 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     }
     reserves_.insert(cle_reservee(fichier.prepare.dest_path));
     fichiers_.push_back(std::move(fichier));
+    octets_ += octets;
     if (copies_) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -99,21 +113,11 @@ void FenetreTransferts::ajouter(Fichier fichier) {
             copies_faites_.push_back({p.filepath, p.dest_path, p.signature, {}});
             ++derniere_;
         }
-        if (fils_.empty()) {
-            return;
+        if (!fils_.empty()) {
+            travail_.notify_one();
         }
-        travail_.notify_one();
-        // Copies already done are settled now: the journal and the run's
-        // records follow the copies closely.
-        for (;;) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (copies_faites_.empty() || !copies_faites_.front().faite) {
-                break;
-            }
-            lock.unlock();
-            regler_tete();
-        }
-    } else if (fichiers_.size() >= capacite_) {
+    }
+    if (fichiers_.size() >= capacite_) {
         vider();
     }
 }
@@ -122,10 +126,9 @@ void FenetreTransferts::vider() {
     if (en_reglement_ || fichiers_.empty()) {
         return;
     }
+    ++groupes_regles_;
     if (copies_) {
-        while (!fichiers_.empty()) {
-            regler_tete();
-        }
+        vider_copies();
         return;
     }
     vider_deplacements();
@@ -148,6 +151,7 @@ void FenetreTransferts::vider_deplacements() {
     groupe.swap(fichiers_);
     hashes_.clear();
     reserves_.clear();
+    octets_ = 0;
 
     bool synchronise = false;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
@@ -194,33 +198,48 @@ void FenetreTransferts::vider_deplacements() {
     en_reglement_ = false;
 }
 
-void FenetreTransferts::regler_tete() {
-    if (fichiers_.empty()) {
-        return;
-    }
+void FenetreTransferts::vider_copies() {
     en_reglement_ = true;
-    CopieFaite faite;
+    std::deque<Copie> faites;
     if (fils_.empty()) {
-        const TransfertPrepare& p = fichiers_.front().prepare;
-        faite = _copier_et_relire(p.filepath, p.dest_path, etat_.checkpoint, &p.signature, _racine_tenue(etat_));
+        // No thread: each copy of the group is written here, in order.
         std::lock_guard<std::mutex> lock(mutex_);
-        copies_faites_.pop_front();
-        ++premiere_;
-        suivante_ = std::max(suivante_, premiere_);
+        for (Copie& c : copies_faites_) {
+            c.faite = _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_),
+                                        false);
+        }
+        faites.swap(copies_faites_);
     } else {
         std::unique_lock<std::mutex> lock(mutex_);
-        fini_.wait(lock, [this] { return copies_faites_.front().faite.has_value(); });
-        faite = std::move(*copies_faites_.front().faite);
-        copies_faites_.pop_front();
-        ++premiere_;
+        fini_.wait(lock, [this] { return faites_ == copies_faites_.size(); });
+        faites.swap(copies_faites_);
     }
-    Fichier f = std::move(fichiers_.front());
-    fichiers_.pop_front();
-    if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
-        hashes_.erase(hashes_.find(*f.prepare.file_hash));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        premiere_ += faites.size();
+        suivante_ = std::max(suivante_, premiere_);
+        faites_ = 0;
     }
-    reserves_.erase(reserves_.find(cle_reservee(f.prepare.dest_path)));
-    regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); });
+    std::deque<Fichier> groupe;
+    groupe.swap(fichiers_);
+    hashes_.clear();
+    reserves_.clear();
+    octets_ = 0;
+
+    // One flush for the whole group's bytes, before any copy takes its name.
+    std::vector<sorting::CopieTemporaire*> a_forcer;
+    for (Copie& c : faites) {
+        if (c.faite && c.faite->statut) {
+            a_forcer.push_back(&c.faite->temporaire);
+        }
+    }
+    if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
+        log_error("Copies non écrites sur le disque : " + ec.message());
+    }
+    for (std::size_t i = 0; i < groupe.size(); ++i) {
+        CopieFaite& faite = *faites[i].faite;
+        regler(groupe[i], [&] { return _achever_copie(etat_, groupe[i].prepare, faite); });
+    }
     en_reglement_ = false;
 }
 
@@ -244,7 +263,7 @@ void FenetreTransferts::travailler() {
         }
         CopieFaite faite;
         try {
-            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature, _racine_tenue(etat_));
+            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature, _racine_tenue(etat_), false);
         } catch (const std::exception& e) {
             faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
         } catch (...) {
@@ -253,6 +272,7 @@ void FenetreTransferts::travailler() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             copies_faites_[numero - premiere_].faite = std::move(faite);
+            ++faites_;
         }
         fini_.notify_all();
     }

@@ -5,15 +5,19 @@
 // lines are forced to the disk with one sync, and only then are the files
 // renamed, each after its own checkpoint, so no file moves before a durable
 // line names it, nor after a Stop, while the disk pays one sync per group
-// instead of one per file. Copies run on a few threads, so that the syncs
-// of different files overlap; each is settled (checked, confirmed,
-// recorded) on the sort's thread in the walk's order, so the journal keeps
-// that order.
+// instead of one per file. Copies are settled as a group too: a few threads
+// write and read back each file's temporary, the group's temporaries are
+// forced to the disk together, and only then does each (checked, renamed,
+// confirmed, recorded) take its name, on the sort's thread in the walk's
+// order, so no name holds a copy that is not on the disk and the journal
+// keeps that order.
 //
-// The sort decides every file against the disk as it would if each earlier
-// file were already in place: it settles the window first whenever a
-// decision could depend on a file of it (same content, the same free name,
-// a failure to count in order, a transfer that cannot join).
+// The sort decides every file as it would if each earlier file were already
+// in place: a duplicate of a file of the window and a free name beside the
+// names the window is about to take are decided against the window itself;
+// the window is settled first only when a decision needs its files on disk
+// (a newer copy to move aside, a failure to count in order, a transfer that
+// cannot join).
 
 #include "operations/journalled_transfer.h"
 
@@ -36,9 +40,10 @@ namespace fs = std::filesystem;
 
 class FenetreTransferts {
 public:
-    // Moves at most per group, copies at most under way per thread.
+    // Moves or copies at most per group, and the bytes a group of copies
+    // holds in temporaries at most (a file larger alone makes its group).
     static constexpr std::size_t GROUPE_DEPLACEMENTS = 64;
-    static constexpr std::size_t COPIES_PAR_FIL = 2;
+    static constexpr std::int64_t GROUPE_OCTETS_COPIES = 256LL << 20;
 
     struct Fichier {
         TransfertPrepare prepare;
@@ -52,7 +57,7 @@ public:
     using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;
 
     // `fils_copie` threads copy (0: each copy is made when settled, on the
-    // sort's thread). Holds at most `groupe` moves.
+    // sort's thread). Holds at most `groupe` files.
     FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie = fils_copie_defaut(),
                       std::size_t groupe = GROUPE_DEPLACEMENTS);
     // Joins the copy threads; settles nothing (a run ending on an
@@ -65,6 +70,9 @@ public:
     std::size_t taille() const { return fichiers_.size(); }
     // A file of the window has this content.
     bool contient_hash(const std::string& hash) const;
+    // The file of the window with this content that goes to its normal
+    // place (at most one: any later one is its duplicate), if one.
+    const Fichier* place_normale(const std::string& hash) const;
     // A file of the window goes to this path (letter case ignored, so a
     // file system that ignores it is never asked for a name twice).
     bool reserve(const fs::path& destination) const;
@@ -78,6 +86,8 @@ public:
     void vider();
     // A stop left moves of the window unmoved: the run ends as stopped.
     bool arretee() const { return arretee_; }
+    // Groups settled so far: the run looks at its roots after each.
+    std::uint64_t groupes_regles() const { return groupes_regles_; }
 
     // Copy threads of a run: min(4, processor count), 2 when unknown.
     static std::size_t fils_copie_defaut();
@@ -91,7 +101,7 @@ private:
     };
 
     void vider_deplacements();
-    void regler_tete();
+    void vider_copies();
     void regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
     void travailler();
     static std::string cle_reservee(const fs::path& destination);
@@ -102,6 +112,8 @@ private:
     const std::size_t capacite_;
     bool en_reglement_ = false;
     bool arretee_ = false;
+    std::int64_t octets_ = 0;
+    std::uint64_t groupes_regles_ = 0;
 
     std::deque<Fichier> fichiers_;
     std::unordered_multiset<std::string> hashes_;
@@ -113,6 +125,7 @@ private:
     std::condition_variable travail_;
     std::condition_variable fini_;
     std::deque<Copie> copies_faites_;
+    std::size_t faites_ = 0;     // copies of the group done
     std::size_t premiere_ = 0;   // number of the window's first file
     std::size_t suivante_ = 0;   // next file a thread takes
     std::size_t derniere_ = 0;   // files handed to the window so far

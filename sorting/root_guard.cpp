@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -40,6 +43,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
     void reset(int fd) {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -52,6 +56,19 @@ private:
 };
 
 }  // namespace
+
+struct RootGuard::Dossiers {
+    // Enough for every category, year and month folder of a large sort; a
+    // folder beyond it is walked each time, as before it was kept.
+    static constexpr std::size_t MAX = 4096;
+    std::mutex mutex;
+    std::unordered_map<std::string, int> ouverts;
+    ~Dossiers() {
+        for (const auto& [chemin, fd] : ouverts) {
+            ::close(fd);
+        }
+    }
+};
 
 bool is_unreachable_error(int err) {
     switch (err) {
@@ -76,10 +93,14 @@ bool is_unreachable_error(int err) {
 }
 
 RootGuard::RootGuard(fs::path root, int fd, dev_t dev, ino_t ino)
-    : root_(std::move(root)), fd_(fd), dev_(dev), ino_(ino) {}
+    : root_(std::move(root)), fd_(fd), dev_(dev), ino_(ino), dossiers_(std::make_unique<Dossiers>()) {}
 
 RootGuard::RootGuard(RootGuard&& other) noexcept
-    : root_(std::move(other.root_)), fd_(std::exchange(other.fd_, -1)), dev_(other.dev_), ino_(other.ino_) {}
+    : root_(std::move(other.root_)),
+      fd_(std::exchange(other.fd_, -1)),
+      dev_(other.dev_),
+      ino_(other.ino_),
+      dossiers_(std::move(other.dossiers_)) {}
 
 RootGuard& RootGuard::operator=(RootGuard&& other) noexcept {
     if (this != &other) {
@@ -90,6 +111,7 @@ RootGuard& RootGuard::operator=(RootGuard&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         dev_ = other.dev_;
         ino_ = other.ino_;
+        dossiers_ = std::move(other.dossiers_);
     }
     return *this;
 }
@@ -145,20 +167,63 @@ FsStatus RootGuard::check() const {
     return FsStatus::success();
 }
 
+bool RootGuard::holds(const fs::path& folder) const {
+    if (!dossiers_) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    return dossiers_->ouverts.count(folder.native()) != 0;
+}
+
 FsStatus RootGuard::make_folders(const fs::path& folder) const {
-    if (FsStatus st = check(); !st) {
-        return st;
+    // Whoever goes on by the path has the path walked again each time: a
+    // link put in a folder's place since is refused, never followed.
+    FsStatus why;
+    (void)walk(folder, why, true);
+    return why;
+}
+
+int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root) const {
+    why = check_root ? check() : FsStatus::success();
+    if (!why) {
+        return -1;
+    }
+    if (dossiers_) {
+        std::lock_guard<std::mutex> lock(dossiers_->mutex);
+        if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
+            // Reached through the descriptor before, the root checked just
+            // now: nothing to make, nothing to walk, unless the folder was
+            // removed since (then it is made again).
+            struct stat st {};
+            if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) {
+                return it->second;
+            }
+            ::close(it->second);
+            dossiers_->ouverts.erase(it);
+        }
+    }
+    // A folder to walk to: the root is checked first, whatever was asked.
+    if (!check_root && !(why = check())) {
+        return -1;
+    }
+    return walk(folder, why, false);
+}
+
+int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) const {
+    if (check_root && !(why = check())) {
+        return -1;
     }
     const std::string target = normaliser_chemin(chemin_absolu(folder).string());
     const std::string base = root_.string();
     if (!sous_ou_egal(cle_chemin(target), cle_chemin(base))) {
-        return FsStatus::failure(FsErrorKind::Other, folder.string(),
-                                 std::make_error_code(std::errc::invalid_argument));
+        why = FsStatus::failure(FsErrorKind::Other, folder.string(), std::make_error_code(std::errc::invalid_argument));
+        return -1;
     }
     const fs::path relative = fs::path(target).lexically_relative(fs::path(base));
     Fd dir(::dup(fd_));
     if (dir.get() < 0) {
-        return unreachable(errno, root_);
+        why = unreachable(errno, root_);
+        return -1;
     }
     for (const fs::path& part : relative) {
         const std::string name = part.string();
@@ -166,18 +231,43 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
             continue;
         }
         if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-            return from_errno(errno, folder);
+            why = from_errno(errno, folder);
+            return -1;
         }
         // O_NOFOLLOW: a link in the place of a folder is refused, never
         // followed out of the root.
         const int next = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            return from_errno(errno, folder);
+            why = from_errno(errno, folder);
+            return -1;
         }
         dir.reset(next);
     }
     // Made through the descriptor: the path must still reach it.
-    return check();
+    why = check();
+    if (!why || !dossiers_) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
+        // Held already: the folder the path reaches now is the one kept
+        // (another folder made in its place since replaces it).
+        struct stat held {};
+        struct stat now {};
+        if (::fstat(it->second, &held) == 0 && ::fstat(dir.get(), &now) == 0 && held.st_dev == now.st_dev &&
+            held.st_ino == now.st_ino) {
+            return it->second;
+        }
+        ::close(it->second);
+        it->second = dir.release();
+        return it->second;
+    }
+    if (dossiers_->ouverts.size() >= Dossiers::MAX) {
+        return -1;
+    }
+    const int fd = dir.release();
+    dossiers_->ouverts.emplace(folder.native(), fd);
+    return fd;
 }
 
 }  // namespace quenza::sorting

@@ -12,6 +12,7 @@
 #include "sorting/transfer.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 
@@ -44,15 +45,34 @@ public:
 
     // Creates `folder` and its missing parents below the root, never the
     // root itself and never through a link, after checking the root. A
-    // folder outside the root is refused.
+    // folder outside the root is refused. The folder is kept open by the
+    // guard for `folder_fd`.
     FsStatus make_folders(const fs::path& folder) const;
+    // The same, and the folder's descriptor, which the guard keeps open for
+    // as long as it lives: files are put there through it, so a link or
+    // another folder put in its place since cannot take them. -1 with
+    // `why` a failure when it cannot be made; -1 with `why` a success when
+    // the guard keeps no more folders (the caller goes by the path).
+    // Without `check_root`, a folder held already is handed over without a
+    // look at the root: for a caller that then works through the
+    // descriptor only, which reaches the folder wherever the root is now.
+    int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true) const;
+    // The guard holds `folder` open already (made or found by it before).
+    bool holds(const fs::path& folder) const;
 
 private:
+    struct Dossiers;
+    // Walks from the root's descriptor to `folder`, making what is missing,
+    // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
+    int walk(const fs::path& folder, FsStatus& why, bool check_root) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
+    // The folders below the root reached so far, by the path asked for;
+    // shared by the copy threads.
+    std::unique_ptr<Dossiers> dossiers_;
 };
 
 }  // namespace quenza::sorting

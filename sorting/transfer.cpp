@@ -19,9 +19,14 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace quenza::sorting {
 
@@ -152,8 +157,10 @@ FsStatus already_exists(const fs::path& p) {
 // `source_digest` receives the SHA-256 of the bytes read from the source,
 // so that a move can check its copy without reading the source twice. On
 // any failure the temporary is gone; on success the caller owns it.
+// With `garder`, the bytes are not forced here and the open temporary is
+// handed over in *garder, for its caller to force with others.
 FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest) {
+                         std::string* source_digest, int* garder = nullptr) {
     Fd out;
     bool temp_created = false;
     auto fail = [&](FsStatus st) {
@@ -230,6 +237,10 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     _conserver_date_creation(source.chemin(), temp);
+    if (garder) {
+        *garder = std::exchange(out.fd, -1);
+        return FsStatus::success();
+    }
     if (::fsync(out.fd) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
@@ -290,6 +301,22 @@ FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, con
     return FsStatus::success();
 }
 
+// The checks of a copy's target before its temporary is written: absent,
+// never a link, its folder made (through the held root when one is given).
+FsStatus prepare_copy_target(const fs::path& destination, const RootGuard* racine) {
+    std::error_code ec;
+    if (fs::exists(destination, ec)) {
+        return already_exists(destination);
+    }
+    if (FsStatus st = prepare_folder(destination.parent_path(), racine); !st) {
+        return st;
+    }
+    if (fs::is_symlink(destination, ec)) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
+    return FsStatus::success();
+}
+
 // A rename on one volume moved whatever held the source's name: unless that
 // is the file opened, it is another entry put there since (a link, another
 // file), which goes back to its name.
@@ -299,6 +326,51 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination)
     }
     if (std::error_code ec = platform::rename_no_replace(destination, source.chemin())) {
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), ec);
+    }
+    return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+}
+
+// The no-replace rename of `from` into the folder held open as `dirfd`,
+// under `name` (`to` is its path, for the seam and for file systems with
+// no such rename, which go by the path).
+// `racine`, when given, is looked at before the path is used.
+std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd, const std::string& name,
+                            const RootGuard* racine) {
+    if (const TransferFaults* f = faults(); f && f->before_rename) {
+        f->before_rename(from, to);
+    }
+    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    const int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        if (racine) {
+            if (FsStatus st = racine->check(); !st) {
+                return st.code ? st.code : std::make_error_code(std::errc::no_such_device);
+            }
+        }
+        return platform::rename_no_replace(from, to);
+    }
+    return std::error_code(err, std::generic_category());
+}
+
+// check_arrival for a file renamed into the folder held as `dirfd`.
+FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destination, int dirfd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_dev == source.etat().st_dev && st.st_ino == source.etat().st_ino) {
+        return FsStatus::success();
+    }
+    std::error_code back;
+    if (::syscall(SYS_renameat2, dirfd, name.c_str(), AT_FDCWD, source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
+        back = last_error();
+        if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
+            back == std::errc::not_supported) {
+            back = platform::rename_no_replace(destination, source.chemin());
+        }
+    }
+    if (back) {
+        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), back);
     }
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
 }
@@ -336,31 +408,65 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
 // The move proper, from an open source to an absolute destination.
 // `same_volume` is the answer already known, if any.
 FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
-                   const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine) {
+                   const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine,
+                   bool racine_vue_ensuite = false) {
     const fs::path& src = source.chemin();
     const fs::path destination_dir = dst.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
-        return st;
+    // Below a held root the folder is reached through its descriptor, kept
+    // from the first file that went there. For a caller that looks at the
+    // root once its batch is done, a rename on one volume goes through it
+    // alone, with no look at the root's path: a root replaced meanwhile
+    // never receives the file. Anything that goes by the path looks at the
+    // root first.
+    const bool renommage = racine_vue_ensuite && same_volume.value_or(false);
+    int dirfd = -1;
+    if (racine && renommage) {
+        FsStatus why;
+        dirfd = racine->folder_fd(destination_dir, why, false);
+        if (dirfd < 0 && !why) {
+            return why;
+        }
     }
+
+    if (dirfd < 0) {
+        if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
+            return st;
+        }
+    }
+    // The root not looked at yet: only for a rename through the descriptor.
+    const bool racine_vue = dirfd < 0;
+    const std::string name = dst.filename().native();
     // One look at the destination's own entry: a link (dangling or not) is
     // refused, anything else there already exists.
-    if (struct stat dst_st {}; ::lstat(dst.c_str(), &dst_st) == 0) {
+    if (struct stat dst_st {};
+        (dirfd >= 0 ? ::fstatat(dirfd, name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) : ::lstat(dst.c_str(), &dst_st)) == 0) {
         if (S_ISLNK(dst_st.st_mode)) {
             return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
         }
         return already_exists(dst);
     }
 
-    if (same_volume.value_or(_meme_volume(src, destination_dir))) {
-        std::error_code rec = checked_rename(src, dst);
-        if (!rec) {
+    if (same_volume ? *same_volume : _meme_volume(src, destination_dir)) {
+        if (dirfd >= 0) {
+            std::error_code rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+            if (!rec) {
+                return check_arrival_at(source, dst, dirfd, name);
+            }
+            if (!_erreur_autre_disque(rec)) {
+                return rename_failure(rec, src, dst);
+            }
+        } else if (std::error_code rec = checked_rename(src, dst); !rec) {
             return check_arrival(source, dst);
-        }
-        if (!_erreur_autre_disque(rec)) {
+        } else if (!_erreur_autre_disque(rec)) {
             return rename_failure(rec, src, dst);
         }
         // Another disk after all: the verified copy below covers it, its
         // check resting on the source bytes the copy reads.
+    }
+    if (!racine_vue) {
+        if (FsStatus st = racine->check(); !st) {
+            return st;
+        }
     }
 
     // A source opened only to be renamed is opened again for reading, and
@@ -613,6 +719,143 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
     return copy_open(ouverte, dst, checkpoint, racine);
 }
 
+CopieTemporaire::~CopieTemporaire() { abandonner(); }
+
+CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      dev_(other.dev_),
+      sur_disque_(other.sur_disque_),
+      temporaire_(std::move(other.temporaire_)),
+      destination_(std::move(other.destination_)) {
+    other.temporaire_.clear();
+}
+
+CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
+    if (this != &other) {
+        abandonner();
+        fd_ = std::exchange(other.fd_, -1);
+        dev_ = other.dev_;
+        sur_disque_ = other.sur_disque_;
+        temporaire_ = std::move(other.temporaire_);
+        destination_ = std::move(other.destination_);
+        other.temporaire_.clear();
+    }
+    return *this;
+}
+
+void CopieTemporaire::abandonner() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaire_.empty()) {
+        ::unlink(temporaire_.c_str());
+        temporaire_.clear();
+    }
+    sur_disque_ = false;
+}
+
+FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out) {
+    out = CopieTemporaire();
+    const fs::path src = chemin_absolu(source);
+    const fs::path dst = chemin_absolu(destination);
+    if (src.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string());
+    }
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
+    }
+    SourceOuverte ouverte;
+    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
+        return st;
+    }
+    if (FsStatus st = prepare_copy_target(dst, racine); !st) {
+        return st;
+    }
+    const fs::path temp = temp_path_for(dst);
+    int fd = -1;
+    if (FsStatus st = write_temporary(ouverte, temp, checkpoint, nullptr, &fd); !st) {
+        return st;
+    }
+    CopieTemporaire c;
+    c.fd_ = fd;
+    c.temporaire_ = temp;
+    c.destination_ = dst;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return FsStatus::from_os(last_error(), temp.string());
+    }
+    c.dev_ = st.st_dev;
+    out = std::move(c);
+    temp_complete_seam(out.temporaire_, out.destination_);
+    return FsStatus::success();
+}
+
+std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
+    // One syncfs per file system: every temporary's bytes, in one flush of
+    // the device instead of one per file. Where it fails, each temporary is
+    // forced on its own, so that one bad file does not hold back the rest.
+    std::vector<dev_t> faits;
+    std::error_code premiere;
+    std::vector<dev_t> en_echec;
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        if (std::find(faits.begin(), faits.end(), c->dev_) != faits.end() ||
+            std::find(en_echec.begin(), en_echec.end(), c->dev_) != en_echec.end()) {
+            continue;
+        }
+        if (::syncfs(c->fd_) == 0) {
+            faits.push_back(c->dev_);
+        } else {
+            en_echec.push_back(c->dev_);
+        }
+    }
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        const bool par_volume = std::find(faits.begin(), faits.end(), c->dev_) != faits.end();
+        if (par_volume || ::fdatasync(c->fd_) == 0) {
+            c->sur_disque_ = true;
+        } else if (!premiere) {
+            premiere = last_error();
+        }
+    }
+    return premiere;
+}
+
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
+    if (copie.temporaire_.empty()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), copie.destination_.string());
+    }
+    // Never before its bytes are on the disk: a name that survives a power
+    // cut must hold the whole file.
+    if (!copie.sur_disque_) {
+        const fs::path d = copie.destination_;
+        copie.abandonner();
+        return FsStatus::from_os(std::make_error_code(std::errc::io_error), d.string());
+    }
+    auto fail = [&](FsStatus st) {
+        copie.abandonner();
+        return st;
+    };
+    if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
+        return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+    }
+    if (entry_exists(copie.destination_)) {
+        return fail(already_exists(copie.destination_));
+    }
+    if (std::error_code rec = checked_rename(copie.temporaire_, copie.destination_)) {
+        return fail(rename_status(rec, copie.destination_));
+    }
+    copie.temporaire_.clear();
+    copie.sur_disque_ = false;
+    return FsStatus::success();
+}
+
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const SignatureSource* attendue, const RootGuard* racine) {
@@ -636,7 +879,8 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine) {
+                                    const RootGuard* racine, std::optional<bool> meme_volume,
+                                    bool racine_vue_ensuite) {
     const fs::path dst = chemin_absolu(destination);
     if (!source.ouverte()) {
         return not_found(source.chemin());
@@ -644,7 +888,7 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return move_open(source, dst, expected_hash, checkpoint, std::nullopt, racine);
+    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine, racine_vue_ensuite);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

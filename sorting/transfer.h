@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -136,6 +138,50 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr,
                                        const RootGuard* racine = nullptr);
 
+// A copy written to a fresh temporary beside its target and not yet forced
+// to the disk nor renamed, so that a sort pays one flush for a whole group
+// of copies. Its temporary is removed when it is dropped unpublished.
+class CopieTemporaire {
+public:
+    CopieTemporaire() = default;
+    ~CopieTemporaire();
+    CopieTemporaire(CopieTemporaire&& other) noexcept;
+    CopieTemporaire& operator=(CopieTemporaire&& other) noexcept;
+    CopieTemporaire(const CopieTemporaire&) = delete;
+    CopieTemporaire& operator=(const CopieTemporaire&) = delete;
+
+    const fs::path& temporaire() const { return temporaire_; }
+    const fs::path& destination() const { return destination_; }
+    bool sur_disque() const { return sur_disque_; }
+    // Removes the temporary (nothing when it was published).
+    void abandonner();
+
+private:
+    friend FsStatus _ecrire_copie_temporaire(const fs::path&, const fs::path&, const Checkpoint&,
+                                             const SignatureSource*, const RootGuard*, CopieTemporaire&);
+    friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
+    friend FsStatus _publier_copie_temporaire(CopieTemporaire&);
+    int fd_ = -1;
+    dev_t dev_ = 0;
+    bool sur_disque_ = false;
+    fs::path temporaire_;
+    fs::path destination_;
+};
+
+// The first half of `_copier_fichier_interruptible`: the same checks, the
+// same temporary with the source's times and bits, but its bytes not yet
+// forced and no rename.
+FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
+// Forces every given temporary's bytes to the disk: one syncfs per file
+// system, a flush of each file where that fails. The first error of a file
+// that could not be forced; the others are marked on the disk.
+std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies);
+// The second half: a temporary forced to the disk takes its target's name,
+// never over an entry (anything there already exists). Refused for one
+// not forced. On failure the temporary is gone.
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
+
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
 // checked by SHA-256 against `expected_hash` when given, else against the
@@ -154,10 +200,16 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
 // The same from a source already open (for reading, unless it is known to
-// stay on its volume).
+// stay on its volume), `meme_volume` the answer when the caller knows it.
+// With `racine_vue_ensuite` (a caller that looks at the root itself once
+// its batch of moves is done), a rename on one volume into a folder the
+// root holds open goes through that folder's descriptor alone, without a
+// look at the root's path first: a root replaced meanwhile never receives
+// the file either way.
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const RootGuard* racine = nullptr);
+                                    const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt,
+                                    bool racine_vue_ensuite = false);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).
@@ -182,7 +234,9 @@ struct TransferFaults {
     // Error to report for the write of block `index` (0-based) of a copy.
     std::function<std::error_code(std::size_t index)> write_block;
     // The temporary is complete and synced, before its check (a move) and
-    // the final checks; `target` is what it is about to be renamed to.
+    // the final checks; `target` is what it is about to be renamed to. A
+    // copy of a sort's group comes here once written, before it is read
+    // back and before the group's flush.
     std::function<void(const fs::path& temp, const fs::path& target)> temp_complete;
     // Just before each no-replace rename, after the existence check.
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;

@@ -689,3 +689,123 @@ TEST(CrashOnOneVolume, ACopySortKilledWhileCopiesRunTogetherLosesNothing) {
     }
     EXPECT_GE(points, 60);
 }
+
+// ---------------------------------------------------------------------------
+// Processes killed inside a group, on one volume: a group of moves or of
+// copies holds files of one content (each a duplicate of the first, decided
+// against the group itself) and files wanting one name (each given the next
+// free one beside the group's), and the sort is killed at each of its steps
+// in turn. After the start nothing is lost and nothing is there twice, and
+// the undo gives every file back, byte for byte, where it was.
+
+namespace {
+
+// The fixture's tree with a group's worth of files of three contents, all
+// named alike, newer one after the other (so none displaces another).
+void add_group_of_duplicates(quenza::test::SortTree& t) {
+    for (int i = 0; i < 9; ++i) {
+        t.put("source/lot" + std::to_string(i) + "/releve.txt", "releve " + std::to_string(i % 3),
+              quenza::test::on_day(2021, 2, 1 + i));
+    }
+}
+
+// Every content as often as before across the two roots (a move sort), or
+// the source whole and no content copied more often than it is there (a
+// copy sort), and no temporary left.
+void expect_nothing_lost_nor_twice(const quenza::test::SortTree& t, const Tree& before, bool is_move) {
+    if (is_move) {
+        expect_each_file_once(before, t.src, t.dst);
+    } else {
+        const Tree src_before = [&] {
+            Tree only;
+            for (const auto& [rel, st] : before) {
+                if (rel.rfind("source/", 0) == 0) only.emplace(rel.substr(7), st);
+            }
+            return only;
+        }();
+        std::map<std::string, int> in_src;
+        for (const auto& [rel, st] : read_tree(t.src)) in_src[st.content] += 1;
+        std::map<std::string, int> in_src_before;
+        for (const auto& [rel, st] : src_before) in_src_before[st.content] += 1;
+        EXPECT_EQ(in_src, in_src_before) << "a copy sort leaves the source whole";
+        std::map<std::string, int> in_dst;
+        for (const auto& [rel, st] : read_tree(t.dst)) in_dst[st.content] += 1;
+        std::map<std::string, int> dst_before;
+        for (const auto& [rel, st] : before) {
+            if (rel.rfind("destination/", 0) == 0) dst_before[st.content] += 1;
+        }
+        for (const auto& [content, n] : in_dst) {
+            EXPECT_LE(n, in_src_before[content] + dst_before[content]) << "copied twice: " << content;
+        }
+    }
+    for (auto it = fs::recursive_directory_iterator(t.dir.path()); it != fs::recursive_directory_iterator(); ++it) {
+        EXPECT_FALSE(quenza::sorting::est_copie_temporaire(it->path().filename().string())) << it->path();
+    }
+}
+
+void kill_inside_groups(bool is_move) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    for (int k = 1; k < 400; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        add_group_of_duplicates(t);
+        const auto originals = quenza::test::tree(t.dir.path());
+        const Tree before = read_tree(t.dir.path());
+        const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
+
+        const RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
+        expect_nothing_lost_nor_twice(t, before, is_move);
+        undo_and_expect_whole_again(t, originals);
+        if (::testing::Test::HasFailure()) break;
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 30);
+}
+
+}  // namespace
+
+TEST(CrashInAGroup, AMoveSortKilledInsideAGroupWithDuplicatesIsPutRightAndUndone) { kill_inside_groups(true); }
+
+TEST(CrashInAGroup, ACopySortKilledInsideAGroupIsPutRightAndUndone) { kill_inside_groups(false); }
+
+// The files of one content and one name in a sort share their group: the
+// duplicates and the free names are decided against the group itself, and
+// the disk ends as it would with each file filed alone.
+TEST(CrashInAGroup, DuplicatesAndLikeNamesShareOneGroup) {
+    for (bool is_move : {true, false}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        quenza::test::SortTree t;
+        add_group_of_duplicates(t);
+        int syncs = 0;
+        ScopedJournalSyncFault count([&] {
+            ++syncs;
+            return false;
+        });
+        sort_headless(t, is_move);
+        std::map<std::string, std::string> got;
+        for (const auto& [rel, st] : read_tree(t.dst)) {
+            if (st.content.rfind("releve ", 0) == 0) got[rel] = st.content;
+        }
+        const std::map<std::string, std::string> expected = {
+            {"Documents/2021/02_Février/releve.txt", "releve 0"},
+            {"Documents/2021/02_Février/releve_1.txt", "releve 1"},
+            {"Documents/2021/02_Février/releve_2.txt", "releve 2"},
+            {"Doublons/releve.txt", "releve 0"},
+            {"Doublons/releve_1.txt", "releve 1"},
+            {"Doublons/releve_2.txt", "releve 2"},
+            {"Doublons/releve_3.txt", "releve 0"},
+            {"Doublons/releve_4.txt", "releve 1"},
+            {"Doublons/releve_5.txt", "releve 2"},
+        };
+        EXPECT_EQ(got, expected);
+        if (is_move) {
+            // One group before the fixture's files that displace an older
+            // copy (each filed alone), one after them: the nine files of the
+            // lot, the two notes and the last photo end none.
+            EXPECT_EQ(syncs, 2);
+        }
+    }
+}

@@ -108,3 +108,42 @@ TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
         EXPECT_EQ(quenza::sorting::is_unreachable_error(c.err), c.gone) << c.err;
     }
 }
+
+// A folder the guard reached once is kept by its descriptor: removed, it is
+// made again; swapped for a link, the files a sort's group renames there
+// after the swap go into the folder itself, never through the link, and
+// whoever goes by the path has the link refused.
+TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_TRUE(guard->holds(folder));
+
+    fs::remove(folder);
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_TRUE(fs::is_directory(folder)) << "a folder removed meanwhile is made again";
+
+    // A move of a sort's group: a rename through the folder's descriptor.
+    const auto move = [&](const std::string& name) {
+        const fs::path src = tmp.write("source/" + name, "contenu " + name);
+        quenza::sorting::SourceOuverte ouverte;
+        EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+        return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true, true);
+    };
+    ASSERT_TRUE(move("avant.txt").ok());
+    EXPECT_TRUE(fs::exists(folder / "avant.txt"));
+
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    EXPECT_TRUE(move("apres.txt").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the file is in the folder itself";
+
+    // By the path, the link in the folder's place is refused.
+    EXPECT_FALSE(guard->make_folders(folder).ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+}
