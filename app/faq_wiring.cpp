@@ -9,8 +9,8 @@ namespace quenza::app {
 
 namespace {
 
-services::Couleurs couleurs_de(const Palette& p) {
-    services::Couleurs c;
+notices::Couleurs couleurs_de(const Palette& p) {
+    notices::Couleurs c;
     for (const auto& [nom, paire] : p) c[nom] = toolkit::List{toolkit::Value(paire.light), toolkit::Value(paire.dark)};
     return c;
 }

@@ -67,8 +67,8 @@ void QUENZAApp::_after_create() {
     shell_->construire();
 }
 
-services::Couleurs QUENZAApp::_palette() const {
-    services::Couleurs out;
+notices::Couleurs QUENZAApp::_palette() const {
+    notices::Couleurs out;
     for (const auto& [name, pair] : app::_palette()) {
         out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
     }

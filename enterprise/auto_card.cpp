@@ -38,7 +38,7 @@ std::vector<std::string> liste(const Json& txt, const char* cle) {
     return out;
 }
 
-std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const services::Couleurs& c, List pady) {
+std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const notices::Couleurs& c, List pady) {
     auto s = W::make<KitFrame>(carte, Value(), 1, Options{{"fg_color", couleur(c, "border")}});
     s->pack({{"fill", "x"}, {"padx", 16}, {"pady", std::move(pady)}});
     return s;
@@ -47,7 +47,7 @@ std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const serv
 }  // namespace
 
 CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<W>& parent,
-                        const services::Couleurs& c, const Json& txt, bool equipe_possible,
+                        const notices::Couleurs& c, const Json& txt, bool equipe_possible,
                         const VerificationsDossiersAuto& verifications) {
     CarteAuto r;
     const AutoSortSettings& cfg = moteur.host().reglages();

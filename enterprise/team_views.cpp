@@ -40,13 +40,13 @@ EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& e
 
 void EcransEquipe::installer() {
     VuesEntreprise& v = espace_.vues();
-    v._ent_vue_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_vue_equipe = [this](const std::shared_ptr<W>& p, const notices::Couleurs& c, const Json& t) {
         _ent_vue_equipe(p, c, t);
     };
-    v._ent_bandeau_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_bandeau_equipe = [this](const std::shared_ptr<W>& p, const notices::Couleurs& c, const Json& t) {
         _ent_bandeau_equipe(p, c, t);
     };
-    v._ent_carte_etape_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_carte_etape_equipe = [this](const std::shared_ptr<W>& p, const notices::Couleurs& c, const Json& t) {
         _ent_carte_etape_equipe(p, c, t);
     };
 }
@@ -78,7 +78,7 @@ void EcransEquipe::_equipe_quitter() {
 
 // ------------------------------------------------------------------ banner
 
-void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const notices::Couleurs& c,
                                        const Json& txt) {
     auto cadre = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 12},
@@ -124,7 +124,7 @@ void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const s
 
 // ------------------------------------------------------------------ next-step card
 
-void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, const notices::Couleurs& c,
                                            const Json& txt) {
     auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},
@@ -152,7 +152,7 @@ void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, con
 
 // ------------------------------------------------------------------ team tab
 
-void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c, const Json& txt) {
+void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const notices::Couleurs& c, const Json& txt) {
     auto carte_style = [&c]() -> Options {
         return {{"fg_color", couleur(c, "surface")},
                 {"corner_radius", 14},
@@ -308,7 +308,7 @@ void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const servi
 
 // ------------------------------------------------------------------ create-or-join form
 
-void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const services::Couleurs& c,
+void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const notices::Couleurs& c,
                                           const Json& txt) {
     creer<KitLabel>(carte, {{"text", "\u25C6  " + texte(txt, "team_mode_poste")},
                             {"font", police(13, "bold")},
@@ -327,7 +327,7 @@ void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const
     };
     auto etat = std::make_shared<Etat>();
     std::weak_ptr<Etat> faible = etat;
-    const services::Couleurs couleurs = c;
+    const notices::Couleurs couleurs = c;
 
     auto choisir = [faible, couleurs] {
         auto e = faible.lock();

@@ -4,7 +4,7 @@
 // texts by key and the "{n}" substitution.
 
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 #include "toolkit/value.h"
@@ -18,12 +18,12 @@
 namespace quenza::enterprise {
 
 // The colour `nom` of the palette (the fallback palette's, else white).
-inline toolkit::Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom);
+inline toolkit::Value couleur(const notices::Couleurs& c, const std::string& nom) {
+    return notices::couleur_ou_repli(c, nom);
 }
 
 inline std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
+    return notices::police_poids(taille, poids);
 }
 
 // The text of `cle` in the Enterprise texts of a language.

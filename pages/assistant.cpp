@@ -34,12 +34,12 @@ using toolkit::W;
 namespace {
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
+    return notices::police_poids(taille, poids);
 }
 
-Value couleur(const services::Couleurs& c, const std::string& nom, const char* repli = nullptr) {
+Value couleur(const notices::Couleurs& c, const std::string& nom, const char* repli = nullptr) {
     if (repli && c.find(nom) == c.end()) return Value(repli);
-    return services::couleur_ou_repli(c, nom);
+    return notices::couleur_ou_repli(c, nom);
 }
 
 std::string tx(const Json& t, const char* cle) { return texts::map_text(t, "TEXTES_V32", cle); }
@@ -122,7 +122,7 @@ void Assistant::_masc_construire(const std::shared_ptr<W>& parent) {
     try {
         QWidget* q = parent ? parent->qw() : nullptr;
         if (!q) throw std::runtime_error("cadre de la mascotte absent");
-        _masc_widget = new services::MascotteBouton(q, [this] { _masc_clic(); }, [this] { return _masc_textes(); });
+        _masc_widget = new notices::MascotteBouton(q, [this] { _masc_clic(); }, [this] { return _masc_textes(); });
         if (!_masc_visible()) {
             _masc_widget->hide();
             parent->pack_forget();
@@ -204,7 +204,7 @@ void Assistant::_masc_clic() {
 
 void Assistant::_masc_ouvrir(const std::string& vue) {
     _masc_fermer();
-    const services::Couleurs c = host_.palette ? host_.palette() : services::palette_de_repli();
+    const notices::Couleurs c = host_.palette ? host_.palette() : notices::palette_de_repli();
     auto fenetre = host_.fenetre ? host_.fenetre() : nullptr;
     if (!fenetre) throw std::runtime_error("fenêtre principale absente");
     auto p = W::make<KitFrame>(fenetre, Options{{"fg_color", couleur(c, "surface")},
@@ -294,7 +294,7 @@ void Assistant::_masc_placer_panneau() {
     p->lift();
 }
 
-void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const services::Couleurs& c, const std::string& titre,
+void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const notices::Couleurs& c, const std::string& titre,
                              bool retour) {
     auto row = W::make<KitFrame>(parent, Options{{"fg_color", "transparent"}});
     row->pack({{"fill", "x"}, {"padx", 14}, {"pady", List{12, 4}}});
@@ -333,7 +333,7 @@ std::vector<std::string> Assistant::_masc_conseils_page() const {
     return texts::_masc_conseils_page(langue(), page);
 }
 
-void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, const services::Couleurs& c) {
+void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, const notices::Couleurs& c) {
     _vue_boutons.clear();
     const Json t = _masc_textes();
     _masc_entete(panneau, c, "QUENZA", false);
@@ -428,7 +428,7 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
 
 // ------------------------------------------------------------ support view
 
-void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, const services::Couleurs& c) {
+void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, const notices::Couleurs& c) {
     _vue_boutons.clear();
     auto v = std::make_shared<VueMessage>();
     v->panneau = panneau;

@@ -28,10 +28,10 @@ using toolkit::W;
 namespace {
 
 std::shared_ptr<KitFont> police(int taille, bool gras) {
-    return services::police_poids(taille, gras ? "bold" : "normal");
+    return notices::police_poids(taille, gras ? "bold" : "normal");
 }
 
-Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
+Value couleur(const notices::Couleurs& c, const std::string& nom) { return notices::couleur_ou_repli(c, nom); }
 
 List paire(int a, int b) { return List{Value(a), Value(b)}; }
 
@@ -50,8 +50,8 @@ std::string sans_espaces_autour(const std::string& s) {
 
 FaqPage::FaqPage(FaqPageHost host) : host_(std::move(host)) {}
 
-services::Couleurs FaqPage::couleurs() const {
-    return host_.palette ? host_.palette() : services::palette_de_repli();
+notices::Couleurs FaqPage::couleurs() const {
+    return host_.palette ? host_.palette() : notices::palette_de_repli();
 }
 
 bool FaqPage::fermeture() const { return host_.fermeture_en_cours && host_.fermeture_en_cours(); }
@@ -73,7 +73,7 @@ void FaqPage::_faq_render() {
     const Json data = host_.contenu ? host_.contenu() : Json::object();
     _faq_maj_placeholder(texte_de(data, "search"));
     _faq_clear_widgets();
-    const services::Couleurs c = couleurs();
+    const notices::Couleurs c = couleurs();
     _faq_wraplength_courant = _faq_wraplength_cible();
     const std::int64_t largeur = *_faq_wraplength_courant;
 

@@ -36,13 +36,13 @@ std::shared_ptr<KitFont> police(int taille, const char* poids = nullptr) {
 }
 
 // Colours a shorter palette may lack.
-Value couleur(const services::Couleurs& c, const std::string& nom) {
+Value couleur(const notices::Couleurs& c, const std::string& nom) {
     if (auto it = c.find(nom); it != c.end()) return it->second;
     if (nom == "danger") return Value("#EF4444");
     if (nom == "success") return Value("#22C55E");
     if (nom == "white") return Value("#FFFFFF");
     if (nom == "disabled") return Value(List{"#E5E7EB", "#4A4760"});
-    return services::couleur_ou_repli(c, nom);
+    return notices::couleur_ou_repli(c, nom);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ Value couleur(const services::Couleurs& c, const std::string& nom) {
 struct HistoryPage::Rendu {
     int generation = 0;
     texts::Language lang;
-    services::Couleurs c;
+    notices::Couleurs c;
     std::weak_ptr<KitLabel> chargement;
     HistoryLoadResult resultat;
     std::vector<std::string> ordered_ops;
@@ -113,7 +113,7 @@ void HistoryPage::_afficher_historique() {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
     auto rendu = std::make_shared<Rendu>();
     rendu->lang = lang;
-    rendu->c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    rendu->c = p_.app != nullptr ? p_.app->_palette() : notices::palette_de_repli();
     const std::string chargement = texts::texte(lang, "history_loading");
     if (auto titre = p_.widgets.history_title.lock()) {
         titre->configure({{"text", "↶  " + texts::texte(lang, "history")}});
@@ -270,7 +270,7 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     }
     const std::string& op_id = rendu.ordered_ops[idx];
     const HistoryOperation& op = rendu.resultat.operations.at(op_id);
-    const services::Couleurs& c = rendu.c;
+    const notices::Couleurs& c = rendu.c;
     const texts::Language lang = rendu.lang;
 
     auto row = W::make<KitFrame>(body, Value(), 190, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
@@ -368,7 +368,7 @@ void HistoryPage::_annuler_dernier_tri_depuis_historique() {
 
 std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const HistoryOperation& operation) {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
-    const services::Couleurs c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    const notices::Couleurs c = p_.app != nullptr ? p_.app->_palette() : notices::palette_de_repli();
     auto maitre = p_.fenetre.lock();
     auto fen = W::make<KitToplevel>(maitre);
     if (p_.app != nullptr) {
@@ -418,7 +418,7 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
     return fen;
 }
 
-void _appliquer_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool actif) {
+void _appliquer_etat_undo(KitButton& btn_undo, const notices::Couleurs& palette, bool actif) {
     if (actif) {
         try {
             btn_undo.configure({{"state", "normal"}, {"fg_color", UNDO_ENABLED_COLOUR}});
@@ -432,7 +432,7 @@ void _appliquer_etat_undo(KitButton& btn_undo, const services::Couleurs& palette
                         {"text_color_disabled", undo_disabled_text_colour()}});
 }
 
-void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours) {
+void _verifier_etat_undo_interne(KitButton& btn_undo, const notices::Couleurs& palette, bool operation_en_cours) {
     bool actif = false;
     try {
         actif = bouton_undo_actif_enregistre(operation_en_cours);
@@ -509,7 +509,7 @@ toolkit::Value undo_disabled_text_colour() {
     return toolkit::Value();
 }
 
-void _verifier_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,
+void _verifier_etat_undo(KitButton& btn_undo, const notices::Couleurs& palette, bool operation_en_cours,
                          const std::function<void()>& reappliquer_verrouillage) {
     _verifier_etat_undo_interne(btn_undo, palette, operation_en_cours);
     if (reappliquer_verrouillage) {

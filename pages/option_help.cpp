@@ -22,12 +22,12 @@ using toolkit::W;
 
 namespace {
 
-Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom, Value("#A78BFA"));
+Value couleur(const notices::Couleurs& c, const std::string& nom) {
+    return notices::couleur_ou_repli(c, nom, Value("#A78BFA"));
 }
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
+    return notices::police_poids(taille, poids);
 }
 
 ParametresAide depuis_section(texts::Language lang, std::string_view section) {
@@ -49,7 +49,7 @@ std::string texte_fermer_aide(const ParametresAide& p, texts::Language lang) {
 }
 
 std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<W>& master,
-                                                     const services::Couleurs& palette, texts::Language lang,
+                                                     const notices::Couleurs& palette, texts::Language lang,
                                                      const ParametresAide& p,
                                                      const std::function<void(W&)>& icone) {
     auto popup = W::make<toolkit::KitToplevel>(master);

@@ -29,10 +29,10 @@ using toolkit::W;
 namespace {
 
 std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
+    return notices::police_poids(taille, poids);
 }
 
-Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
+Value couleur(const notices::Couleurs& c, const std::string& nom) { return notices::couleur_ou_repli(c, nom); }
 
 QString natif(const fs::path& p) { return QDir::toNativeSeparators(QString::fromStdString(texte_chemin(p))); }
 
@@ -87,7 +87,7 @@ void SummaryWindow::_after_create() {
     const auto parent = parent_.lock();
     _groupes = args_.groupes;
     _non_traites = args_.non_traites;
-    auto [app, palette] = services::_app_et_palette(parent);
+    auto [app, palette] = notices::_app_et_palette(parent);
     _app = app;
     if (_app) {
         try {
@@ -242,7 +242,7 @@ std::string SummaryWindow::_texte_liste() const {
 void SummaryWindow::_enregistrer_liste(const std::shared_ptr<W>& fen) {
     const std::shared_ptr<W> parent = fen ? fen : shared_from_this();
     auto echec = [&](const std::string& message) {
-        services::QUENZAAlert::ouvrir(parent, t("msg_error_title"), message, "error");
+        notices::QUENZAAlert::ouvrir(parent, t("msg_error_title"), message, "error");
     };
     Result<fs::path> r = Result<fs::path>::failure("");
     try {

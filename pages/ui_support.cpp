@@ -12,8 +12,8 @@ toolkit::Value colour(const Palette& palette, std::string_view key) {
     return toolkit::List{toolkit::Value(pair->light), toolkit::Value(pair->dark)};
 }
 
-services::Couleurs en_couleurs(const Palette& palette) {
-    services::Couleurs out;
+notices::Couleurs en_couleurs(const Palette& palette) {
+    notices::Couleurs out;
     for (const auto& [name, pair] : palette) {
         out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
     }

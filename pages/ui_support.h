@@ -6,7 +6,7 @@
 
 #include "pages/palette.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
 
@@ -29,7 +29,7 @@ public:
 toolkit::Value colour(const Palette& palette, std::string_view key);
 
 // The palette as the named colours the services' windows take.
-services::Couleurs en_couleurs(const Palette& palette);
+notices::Couleurs en_couleurs(const Palette& palette);
 
 // The look of a card: the surface colour, round corners and a thin border.
 toolkit::Options card(const Palette& c);

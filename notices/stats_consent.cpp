@@ -1,7 +1,7 @@
-#include "services/stats_consent.h"
+#include "notices/stats_consent.h"
 
 #include "operations/undo_store.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -10,7 +10,7 @@
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 
-namespace quenza::services {
+namespace quenza::notices {
 
 using toolkit::KitButton;
 using toolkit::KitFrame;
@@ -20,12 +20,12 @@ using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
 
-ConsentementStatistiques::ConsentementStatistiques(HoteConsentement& hote, Statistiques& statistiques)
+ConsentementStatistiques::ConsentementStatistiques(HoteConsentement& hote, services::Statistiques& statistiques)
     : hote_(hote), stats_(statistiques) {}
 
 void ConsentementStatistiques::_telemetrie_demarrage(std::function<void()> apres) {
     const Json etat = stats_._stats_charger();
-    if (accord_jamais_demande(etat)) {
+    if (services::accord_jamais_demande(etat)) {
         _stats_demander_accord(std::move(apres));
         return;
     }
@@ -140,4 +140,4 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     dialogue_ = {fenetre, titre, corps, oui, non};
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,4 +1,4 @@
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include "platform/numeric.h"
 #include "texts/texts.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 using toolkit::KitButton;
 using toolkit::KitFont;
@@ -320,4 +320,4 @@ void QUENZAAlert::_mark_dead() {
     }
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,4 +1,4 @@
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include "toolkit/core.h"
 #include "toolkit/label.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace quenza::services;
+using namespace quenza::notices;
 using namespace quenza::toolkit;
 
 void turn() {

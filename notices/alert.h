@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 // Colour name -> toolkit colour (a (light, dark) List of two texts).
 using Couleurs = std::map<std::string, toolkit::Value>;
@@ -126,4 +126,4 @@ private:
     bool en_attente_ = false;
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices
