@@ -53,7 +53,7 @@ class EntrepriseBranchement::Hote final : public enterprise::HoteEntreprise {
 public:
     explicit Hote(EntrepriseBranchement& b) : b_(b) {}
 
-    notices::Couleurs _palette() const override { return notices::_app_et_palette(racine()).second; }
+    look::Palette _palette() const override { return notices::_app_et_palette(racine()).second; }
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return racine(); }
     void after(int ms, std::function<void()> f) override {
         if (b_.app_) b_.app_->window().after(ms, std::move(f));
@@ -124,14 +124,14 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         hote_perso_->set_construire_page(construire_page_auto);
         espace_->vues()._construire_page_auto = construire_page_auto;
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
-                                               const notices::Couleurs& c, const Json& txt) {
+                                               const look::Palette& c, const Json& txt) {
             if (moteur_auto_ && espace_) {
                 enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt, true,
                                           enterprise::verifications_dossiers());
             }
         };
         espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
-                                                   const notices::Couleurs& c, const Json& txt) {
+                                                   const look::Palette& c, const Json& txt) {
             if (moteur_auto_ && espace_) {
                 enterprise::_ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt,
                                               enterprise::dessin_jours(*moteur_auto_, *espace_));

@@ -25,7 +25,7 @@ std::shared_ptr<toolkit::W> racine() {
     return nullptr;
 }
 
-notices::Couleurs couleurs_application() { return notices::_app_et_palette(racine()).second; }
+look::Palette couleurs_application() { return notices::_app_et_palette(racine()).second; }
 
 // The Enterprise question dialog, confirming with its OK button.
 std::function<void(const std::string&, const std::string&, std::function<void()>)> question_entreprise(

@@ -28,7 +28,7 @@ public:
     void _after_create() override;
 
     // What the windows it owns find by walking their masters.
-    notices::Couleurs _palette() const override;
+    look::Palette _palette() const override;
     texts::Language lang() const override;
     void _appliquer_icone_fenetre(toolkit::W& fenetre) override;
 

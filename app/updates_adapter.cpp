@@ -231,22 +231,22 @@ void BranchementMisesAJour::ouvrir_fenetre_telechargement(const std::string& tit
     } catch (const toolkit::KitError&) {
         // Placed by its first show instead.
     }
-    f->configure({{"fg_color", notices::couleur_ou_repli(c, "bg")}});
+    f->configure({{"fg_color", look::couleur(c, "bg")}});
     f->protocol("WM_DELETE_WINDOW", annuler);
     toolkit::W::make<toolkit::KitLabel>(f, toolkit::Options{{"text", texte},
                                                             {"anchor", "w"},
                                                             {"justify", "left"},
                                                             {"wraplength", 370},
-                                                            {"font", notices::police_poids(14)},
-                                                            {"text_color", notices::couleur_ou_repli(c, "text")}})
+                                                            {"font", look::police(14)},
+                                                            {"text_color", look::couleur(c, "text")}})
         ->pack({{"fill", "both"}, {"expand", true}, {"padx", 22}, {"pady", toolkit::List{18, 8}}});
     toolkit::W::make<toolkit::KitButton>(f, 110, 34,
                                          toolkit::Options{{"text", texte_annuler},
                                                           {"corner_radius", 8},
-                                                          {"font", notices::police_poids(14, "bold")},
-                                                          {"fg_color", notices::couleur_ou_repli(c, "surface2")},
-                                                          {"text_color", notices::couleur_ou_repli(c, "text")},
-                                                          {"hover_color", notices::couleur_ou_repli(c, "border")},
+                                                          {"font", look::police(14, "bold")},
+                                                          {"fg_color", look::couleur(c, "surface2")},
+                                                          {"text_color", look::couleur(c, "text")},
+                                                          {"hover_color", look::couleur(c, "border")},
                                                           {"command", annuler}})
         ->pack({{"side", "right"}, {"padx", 22}, {"pady", toolkit::List{0, 16}}});
     telechargement_ = f;

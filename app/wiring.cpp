@@ -61,7 +61,7 @@ public:
 
 protected:
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
-    notices::Couleurs couleurs() const override { return en_couleurs(_palette()); }
+    look::Palette couleurs() const override { return _palette(); }
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
                                 const std::vector<std::string>& non_traites) override {
         if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
@@ -94,7 +94,7 @@ public:
         if (b_.app_) b_.app_->selected_period_idx = idx;
     }
     texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
-    notices::Couleurs palette() const override { return en_couleurs(_palette()); }
+    look::Palette palette() const override { return _palette(); }
     std::vector<std::string> periodes_traduites() const override {
         return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
     }
@@ -240,7 +240,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     };
     page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs,
                                                   commandes_enregistrees(std::make_shared<JournalCommandes>()),
-                                                  [] { return en_couleurs(_palette()); });
+                                                  [] { return _palette(); });
     page_->racine = racine();
     // Rules asked on the UI thread outside a run read the live settings.
     app.operation_state().set_contexte_repos(
@@ -273,7 +273,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
 void Branchement::creer_assistant() {
     pages::AssistantHost h = pages::assistant_host_defaut();
     h.fenetre = [this] { return racine(); };
-    h.palette = [] { return en_couleurs(_palette()); };
+    h.palette = [] { return _palette(); };
     h.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
     h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
@@ -516,7 +516,7 @@ void Branchement::verifier_etat_undo() {
     if (!bouton) return;
     if (!pages::registre_undo_volumineux()) {
         sans_erreur("État du bouton Annuler :", [&] {
-            pages::_verifier_etat_undo(*bouton, en_couleurs(_palette()), app_->operation_en_cours(), [this] {
+            pages::_verifier_etat_undo(*bouton, _palette(), app_->operation_en_cours(), [this] {
                 if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
             });
         });
@@ -529,7 +529,7 @@ void Branchement::verifier_etat_undo() {
         auto undo = live(page_->btn_undo);
         if (!undo) return;
         sans_erreur("État du bouton Annuler :", [&] {
-            pages::_appliquer_etat_undo(*undo, en_couleurs(_palette()), a_annuler && !app_->operation_en_cours());
+            pages::_appliquer_etat_undo(*undo, _palette(), a_annuler && !app_->operation_en_cours());
             if (app_->operation_en_cours()) operation_->desactiver_boutons();
         });
     };

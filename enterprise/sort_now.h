@@ -100,7 +100,7 @@ public:
     // filing everything by the built-in rules.
     pages::DemandeOperation demande(bool simulation);
 
-    CarteLancer _ent_carte_lancer(const std::shared_ptr<toolkit::W>& parent, const notices::Couleurs& c,
+    CarteLancer _ent_carte_lancer(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                   const Json& txt);
     void _ent_choisir_source();
     void _ent_choisir_destination();

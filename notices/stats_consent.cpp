@@ -72,7 +72,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     auto texte = [lang](const char* cle) { return texts::texte(lang, cle); };
     const std::shared_ptr<W> principale = hote_.fenetre_principale();
     auto [app, c] = _app_et_palette(principale);
-    auto couleur = [&c](const char* nom) { return couleur_ou_repli(c, nom); };
+    auto couleur = [&c](const char* nom) { return look::couleur(c, nom); };
 
     auto fenetre = W::make<toolkit::KitToplevel>(principale);
     fenetre->title(Value(texte("tel_title")));
@@ -89,12 +89,12 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     auto carte = W::make<KitFrame>(fenetre, Options{{"fg_color", couleur("surface")}, {"corner_radius", 0}});
     carte->pack({{"fill", "both"}, {"expand", true}});
     auto titre = W::make<KitLabel>(carte, Options{{"text", "📊  " + texte("tel_title")},
-                                                  {"font", police_poids(17, "bold")},
+                                                  {"font", look::police(17, "bold")},
                                                   {"text_color", couleur("text")},
                                                   {"anchor", "w"}});
     titre->pack({{"side", "top"}, {"fill", "x"}, {"padx", 22}, {"pady", List{20, 6}}});
     auto corps = W::make<KitLabel>(carte, Options{{"text", texte("tel_body")},
-                                                  {"font", police_poids(13)},
+                                                  {"font", look::police(13)},
                                                   {"text_color", couleur("muted")},
                                                   {"anchor", "w"},
                                                   {"justify", "left"},
@@ -120,7 +120,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
                                           {"fg_color", couleur("accent")},
                                           {"hover_color", couleur("accent_hover")},
                                           {"text_color", "#FFFFFF"},
-                                          {"font", police_poids(13, "bold")},
+                                          {"font", look::police(13, "bold")},
                                           {"corner_radius", 9},
                                           {"command", toolkit::Callback([choisir] { choisir(true); })}});
     oui->pack({{"side", "right"}});
@@ -129,7 +129,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
                                           {"fg_color", couleur("surface2")},
                                           {"hover_color", couleur("border")},
                                           {"text_color", couleur("text")},
-                                          {"font", police_poids(13, "bold")},
+                                          {"font", look::police(13, "bold")},
                                           {"corner_radius", 9},
                                           {"command", toolkit::Callback([choisir] { choisir(false); })}});
     non->pack({{"side", "right"}, {"padx", List{0, 8}}});

@@ -38,7 +38,7 @@ namespace quenza::pages {
 struct AssistantHost {
     // The main window: the bubble's master.
     std::function<std::shared_ptr<toolkit::W>()> fenetre;
-    std::function<notices::Couleurs()> palette;
+    std::function<look::Palette()> palette;
     // The live interface language; French when absent.
     std::function<texts::Language()> lang;
     std::function<std::string()> current_page;
@@ -88,13 +88,13 @@ public:
     void _masc_ouvrir(const std::string& vue = "conseil");
     void _masc_fermer();
     void _masc_placer_panneau();
-    void _masc_entete(const std::shared_ptr<toolkit::W>& parent, const notices::Couleurs& c,
+    void _masc_entete(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                       const std::string& titre, bool retour = false);
 
     // --- views
     std::vector<std::string> _masc_conseils_page() const;
-    void _masc_vue_conseil(const std::shared_ptr<toolkit::KitFrame>& panneau, const notices::Couleurs& c);
-    void _masc_vue_message(const std::shared_ptr<toolkit::KitFrame>& panneau, const notices::Couleurs& c);
+    void _masc_vue_conseil(const std::shared_ptr<toolkit::KitFrame>& panneau, const look::Palette& c);
+    void _masc_vue_message(const std::shared_ptr<toolkit::KitFrame>& panneau, const look::Palette& c);
     SupportMessage _masc_message(const std::string& description) const;
     std::string _masc_diagnostic() const;
 
@@ -123,7 +123,7 @@ public:
         std::weak_ptr<toolkit::W> champ_email, saisie;
         std::weak_ptr<toolkit::KitLabel> etat;
         std::weak_ptr<toolkit::KitButton> btn_envoyer, btn_secours;
-        notices::Couleurs c;
+        look::Palette c;
         Json txt;
         bool secours_montre = false;
     };

@@ -113,14 +113,14 @@ private:
 // runs), so that with nothing to undo it always looks as it does at start.
 // A failure to enable falls back to the disabled form; a failure there
 // reaches the caller.
-void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const notices::Couleurs& palette,
+void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const look::Palette& palette,
                                  bool operation_en_cours = false);
 // The check, then the running-operation lock applied again.
-void _verifier_etat_undo(toolkit::KitButton& btn_undo, const notices::Couleurs& palette, bool operation_en_cours,
+void _verifier_etat_undo(toolkit::KitButton& btn_undo, const look::Palette& palette, bool operation_en_cours,
                          const std::function<void()>& reappliquer_verrouillage);
 
 // The same form for an answer already read: `actif` enables the button.
-void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const notices::Couleurs& palette, bool actif);
+void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const look::Palette& palette, bool actif);
 
 // Records up to this size (the details and the journal together) are read
 // for the Undo button at once, in a few milliseconds; larger ones off the

@@ -19,7 +19,7 @@ using toolkit::W;
 
 namespace {
 
-Value couleur_ou(const notices::Couleurs& c, const std::string& nom, Value repli) {
+Value couleur_ou(const look::Palette& c, const std::string& nom, Value repli) {
     auto it = c.find(nom);
     return it != c.end() ? it->second : repli;
 }

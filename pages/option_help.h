@@ -35,7 +35,7 @@ std::string texte_fermer_aide(const ParametresAide& p, texts::Language lang);
 
 // Opens the window, modal over `master`; returns it.
 std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<toolkit::W>& master,
-                                                     const notices::Couleurs& palette, texts::Language lang,
+                                                     const look::Palette& palette, texts::Language lang,
                                                      const ParametresAide& p,
                                                      const std::function<void(toolkit::W&)>& icone = {});
 

@@ -30,8 +30,8 @@ namespace {
 Value paire(const char* clair, const char* sombre) { return Value(List{clair, sombre}); }
 
 // The colours the page uses, for a palette that lacks some.
-const notices::Couleurs& couleurs_page() {
-    static const notices::Couleurs c = {
+const look::Palette& couleurs_page() {
+    static const look::Palette c = {
         {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
         {"border", paire("#D9E3F0", "#2B3D5B")},   {"cyan", paire("#93C5FD", "#7DB5F8")},
         {"cyan_dark", paire("#6A9EE5", "#0B8CC4")}, {"muted", paire("#70819A", "#91A4BF")},
@@ -40,7 +40,7 @@ const notices::Couleurs& couleurs_page() {
     return c;
 }
 
-const Value& couleur(const notices::Couleurs& c, const std::string& nom) {
+const Value& couleur(const look::Palette& c, const std::string& nom) {
     if (auto it = c.find(nom); it != c.end()) {
         return it->second;
     }
@@ -79,7 +79,7 @@ OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlComm
     if (!champs_.config_tri) champs_.config_tri = &propres_.config_tri;
 }
 
-notices::Couleurs OrganisePage::couleurs() const {
+look::Palette OrganisePage::couleurs() const {
     if (couleurs_) {
         return couleurs_();
     }
@@ -195,7 +195,7 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
     if (!source || !dest) {
         return;
     }
-    const notices::Couleurs c = couleurs();
+    const look::Palette c = couleurs();
     const std::string aucun = texte("no_folder");
     const struct {
         toolkit::W* label;
@@ -234,7 +234,7 @@ void OrganisePage::_mettre_a_jour_style_action() {
     if (!move) {
         return;
     }
-    const notices::Couleurs c = couleurs();
+    const look::Palette c = couleurs();
     const bool move_choisi = action_mode_ == "move";
     const bool copy_choisi = action_mode_ == "copy";
     move->configure({{"fg_color", couleur(c, move_choisi ? "accent" : "surface2")},
@@ -310,13 +310,8 @@ void OrganisePage::_maj_style_boutons_mode() {
     }
     const std::string mode = champs_.mode_tri ? champs_.mode_tri().value_or("avance") : std::string("avance");
     const bool recommande = mode == "recommande";
-    const notices::Couleurs c = couleurs();
-    auto styler = [&](toolkit::W& b, bool choisi) {
-        b.configure({{"fg_color", couleur(c, choisi ? "accent" : "surface2")},
-                     {"hover_color", couleur(c, choisi ? "accent_hover" : "border")},
-                     {"text_color", couleur(c, choisi ? "white" : "accent")},
-                     {"text_color_disabled", couleur(c, choisi ? "white" : "muted")}});
-    };
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
+    auto styler = [&](toolkit::W& b, bool choisi) { b.configure(look::couleurs_bouton_mode(c, choisi)); };
     styler(*reco, recommande);
     if (auto adv = btn_mode_adv.lock()) {
         styler(*adv, !recommande);

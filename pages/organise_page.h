@@ -115,7 +115,7 @@ class OrganisePage {
 public:
     using Champs = ChampsOrganiser;
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
-    using SourceCouleurs = std::function<notices::Couleurs()>;
+    using SourceCouleurs = std::function<look::Palette()>;
 
     // `fenetre` may be null: the page is then built without step headings'
     // help buttons from a window (tests of the handlers alone).
@@ -283,7 +283,7 @@ private:
                                                     std::function<void()> commande, const Json& t);
 
     void alerte(const RefusLancement& r);
-    notices::Couleurs couleurs() const;
+    look::Palette couleurs() const;
     std::string texte(std::string_view cle) const;
     std::shared_ptr<toolkit::W> fenetre_racine() const;
 

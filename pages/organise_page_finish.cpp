@@ -114,7 +114,7 @@ void OrganisePage::finir(FinitionDemarrage f) {
     if (f.verifier_etat_undo) {
         f.verifier_etat_undo();
     } else if (auto undo = live(btn_undo)) {
-        _verifier_etat_undo_interne(*undo, en_couleurs(c_), false);
+        _verifier_etat_undo_interne(*undo, c_, false);
     }
 
     if (!recuperation_.journal_existait) {

@@ -80,7 +80,7 @@ public:
     notices::ApplicationFenetres* _app = nullptr;
     texts::Language lang;
     bool is_simulation = true;
-    notices::Couleurs _c;
+    look::Palette _c;
 
     // What the window shows, for tests and the screenshot.
     const ResumeModele& modele() const { return modele_; }

@@ -161,7 +161,7 @@ void EditeurPlanIntegre::montrer_message(std::function<std::string(const std::st
 
 // ------------------------------------------------------------------ drawing
 
-void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, const notices::Couleurs& c,
+void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, const look::Palette& c,
                                               const Json& txt) {
     if (!en_cours_) {
         nouvelle_edition();

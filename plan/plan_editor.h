@@ -54,7 +54,7 @@ struct ServicesEditeurPlan {
     // A help button of an Enterprise topic at the right end of `rangee`,
     // `marge` its right margin.
     std::function<void(const std::shared_ptr<toolkit::W>& rangee, const std::string& cle,
-                       const notices::Couleurs& c, int marge)>
+                       const look::Palette& c, int marge)>
         aide;
     // The Enterprise question dialog: its confirm button runs
     // `sur_confirmer`; cancelling runs nothing.
@@ -78,7 +78,7 @@ public:
     void preparer();
     // Draws the editor card into `parent` (`txt`: the Enterprise texts of
     // the language) and runs the live test once.
-    void _ent_editeur_integre(const std::shared_ptr<toolkit::W>& parent, const notices::Couleurs& c,
+    void _ent_editeur_integre(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                               const Json& txt);
     // Keeps what the rows show, before the page destroys them.
     void retenir();
@@ -156,7 +156,7 @@ private:
     bool lecture_ = false;
     std::string etat_ = "normal";
     Json txt_ = Json::object();
-    notices::Couleurs c_;
+    look::Palette c_;
     AffichagesPlan aff_;
     std::weak_ptr<toolkit::KitFrame> carte_;
     std::weak_ptr<toolkit::KitFrame> zone_;

@@ -97,7 +97,7 @@ RappelsLignes rappels_lignes(std::weak_ptr<Editeur> editeur) {
 struct DessinLignes {
     const AffichagesPlan& affichages;
     const Json& textes;
-    const notices::Couleurs& couleurs;
+    const look::Palette& couleurs;
     RappelsLignes rappels;
 };
 
@@ -110,7 +110,7 @@ public:
 
     // The five column headers into `entetes`, each as wide as its column;
     // `padx_premier` is the first one's horizontal space.
-    void entetes(const std::shared_ptr<toolkit::W>& entetes, const Json& textes, const notices::Couleurs& c,
+    void entetes(const std::shared_ptr<toolkit::W>& entetes, const Json& textes, const look::Palette& c,
                  const toolkit::Value& padx_premier) const;
 
     // The row of `regle`, which stands at `index` of the edit, at the bottom
@@ -141,7 +141,7 @@ private:
 // and the apply button running `appliquer`.
 std::shared_ptr<toolkit::KitFrame> ligne_modele(const std::shared_ptr<toolkit::W>& parent,
                                                 const toolkit::Options& place, const Json& textes,
-                                                const notices::Couleurs& c, int largeur,
+                                                const look::Palette& c, int largeur,
                                                 const std::vector<std::string>& noms,
                                                 const std::shared_ptr<toolkit::StringVar>& choix,
                                                 std::function<void()> appliquer);
@@ -155,7 +155,7 @@ struct LigneTest {
     std::shared_ptr<toolkit::KitLabel> resultat;
 };
 LigneTest ligne_test(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place, const Json& textes,
-                     const notices::Couleurs& c, int largeur, int retour, const std::string& nom);
+                     const look::Palette& c, int largeur, int retour, const std::string& nom);
 
 // Swaps rule `i` with its neighbour one place up (`sens` -1) or down (1);
 // false, and nothing changed, when either place is outside `regles`.

@@ -113,7 +113,7 @@ void EditeurPlanFenetre::_ouvrir_editeur_plan(bool activer) {
     oublier();
     const std::string l = lang().str();
     txt_ = sorting::_plan_textes(l);
-    c_ = s_.palette ? s_.palette() : notices::palette_de_repli();
+    c_ = s_.palette ? s_.palette() : look::palette_de_repli();
     aff_ = affichages_plan(lang());
     std::string nom_test;
     std::string mode = "quenza";
@@ -153,7 +153,7 @@ void EditeurPlanFenetre::_ouvrir_editeur_plan(bool activer) {
     construire_fenetre(c_, nom_test);
 }
 
-void EditeurPlanFenetre::construire_fenetre(const notices::Couleurs& c, const std::string& nom_test) {
+void EditeurPlanFenetre::construire_fenetre(const look::Palette& c, const std::string& nom_test) {
     const std::shared_ptr<W> principale = s_.fenetre_principale ? s_.fenetre_principale() : nullptr;
     auto win = W::make<KitToplevel>(principale);
     win_ = win;

@@ -46,7 +46,7 @@ namespace quenza::plan {
 // skipped.
 struct ServicesFenetrePlan {
     std::function<texts::Language()> lang;
-    std::function<notices::Couleurs()> palette;
+    std::function<look::Palette()> palette;
     // The master of the window, and its icon.
     std::function<std::shared_ptr<toolkit::W>()> fenetre_principale;
     std::function<void(toolkit::W& fenetre)> appliquer_icone;
@@ -142,7 +142,7 @@ private:
     std::function<void()> rappel(std::function<void(EditeurPlanFenetre&)> f);
     void confirmer(const std::string& titre, const std::string& texte, std::function<void()> suite);
     DessinLignes dessin_lignes();
-    void construire_fenetre(const notices::Couleurs& c, const std::string& nom_test);
+    void construire_fenetre(const look::Palette& c, const std::string& nom_test);
     void oublier();
 
     StockagePlan& stockage_;
@@ -152,7 +152,7 @@ private:
     std::weak_ptr<toolkit::KitToplevel> win_;
     bool activer_ = false;
     Json txt_ = Json::object();
-    notices::Couleurs c_;
+    look::Palette c_;
     AffichagesPlan aff_;
     std::vector<sorting::PlanRule> donnees_;
     LignesRegles lignes_;
