@@ -40,13 +40,6 @@ const look::Palette& couleurs_page() {
     return c;
 }
 
-const Value& couleur(const look::Palette& c, const std::string& nom) {
-    if (auto it = c.find(nom); it != c.end()) {
-        return it->second;
-    }
-    return couleurs_page().at(nom);
-}
-
 // The label's width measure: its font's when it is a toolkit font, else 7
 // pixels a character.
 MesureTexte mesure_label(const toolkit::W& label) {
@@ -195,7 +188,7 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
     if (!source || !dest) {
         return;
     }
-    const look::Palette c = couleurs();
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
     const std::string aucun = texte("no_folder");
     const struct {
         toolkit::W* label;
@@ -210,7 +203,7 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
             // Only a real change reconfigures: a new text resizes the label,
             // which would ask for another refresh.
             configurer_si_change(*l.label, "text", Value(texte_label));
-            configurer_si_change(*l.label, "text_color", couleur(c, l.chemin->empty() ? "muted" : "cyan"));
+            configurer_si_change(*l.label, "text_color", look::couleur(c, l.chemin->empty() ? "muted" : "cyan"));
         } catch (const KitError&) {
         } catch (const std::invalid_argument&) {
         } catch (const std::out_of_range&) {
@@ -234,17 +227,17 @@ void OrganisePage::_mettre_a_jour_style_action() {
     if (!move) {
         return;
     }
-    const look::Palette c = couleurs();
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
     const bool move_choisi = action_mode_ == "move";
     const bool copy_choisi = action_mode_ == "copy";
-    move->configure({{"fg_color", couleur(c, move_choisi ? "accent" : "surface2")},
-                     {"hover_color", couleur(c, move_choisi ? "accent_hover" : "border")},
-                     {"text_color", couleur(c, move_choisi ? "white" : "accent")},
+    move->configure({{"fg_color", look::couleur(c, move_choisi ? "accent" : "surface2")},
+                     {"hover_color", look::couleur(c, move_choisi ? "accent_hover" : "border")},
+                     {"text_color", look::couleur(c, move_choisi ? "white" : "accent")},
                      {"border_width", 0}});
     if (auto copy = btn_action_copy.lock()) {
-        copy->configure({{"fg_color", couleur(c, copy_choisi ? "cyan" : "surface2")},
-                         {"hover_color", couleur(c, copy_choisi ? "cyan_dark" : "border")},
-                         {"text_color", couleur(c, copy_choisi ? "white" : "cyan")},
+        copy->configure({{"fg_color", look::couleur(c, copy_choisi ? "cyan" : "surface2")},
+                         {"hover_color", look::couleur(c, copy_choisi ? "cyan_dark" : "border")},
+                         {"text_color", look::couleur(c, copy_choisi ? "white" : "cyan")},
                          {"border_width", 0}});
     }
     if (btn_mode_reco.lock()) {
