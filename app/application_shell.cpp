@@ -91,8 +91,8 @@ void ApplicationShell::construire() {
     _charger_profil_local();
     window_.title(texts::texte(lang, "title"));
     const Palette palette = _palette();
-    if (const ColourPair* bg = palette_find(palette, "bg")) {
-        window_.background(*bg);
+    if (const auto bg = palette.find("bg"); bg != palette.end()) {
+        window_.background(bg->second);
     }
     window_.geometry(START_WIDTH, START_HEIGHT);
     window_.resizable(true, true);

@@ -5,8 +5,8 @@
 #include "enterprise/auto_card.h"
 #include "enterprise/auto_days.h"
 #include "enterprise/folder_checks.h"
-#include "services/notifier.h"
-#include "services/alert.h"
+#include "notices/notifier.h"
+#include "notices/alert.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/toplevel.h"
 
@@ -41,7 +41,7 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
         app.services().alerts->alerte(titre, message, kind, action_text, std::move(action));
     };
     s.notifier = [&app](const std::string& titre, const std::string& texte) {
-        services::_quenza_notifier(titre, texte, [&app] { app._tray_ouvrir(); });
+        notices::_quenza_notifier(titre, texte, [&app] { app._tray_ouvrir(); });
     };
     s.programme = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); };
     return s;
@@ -53,13 +53,13 @@ class EntrepriseBranchement::Hote final : public enterprise::HoteEntreprise {
 public:
     explicit Hote(EntrepriseBranchement& b) : b_(b) {}
 
-    services::Couleurs _palette() const override { return services::_app_et_palette(racine()).second; }
+    look::Palette _palette() const override { return notices::_app_et_palette(racine()).second; }
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return racine(); }
     void after(int ms, std::function<void()> f) override {
         if (b_.app_) b_.app_->window().after(ms, std::move(f));
     }
     void _appliquer_icone_fenetre(toolkit::W& fenetre) override {
-        if (auto* app = services::_app_et_palette(racine()).first) app->_appliquer_icone_fenetre(fenetre);
+        if (auto* app = notices::_app_et_palette(racine()).first) app->_appliquer_icone_fenetre(fenetre);
     }
     void alerte(const std::string& titre, const std::string& message, const std::string& kind) override {
         if (b_.app_) b_.app_->services().alerts->alerte(titre, message, kind);
@@ -124,14 +124,14 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         hote_perso_->set_construire_page(construire_page_auto);
         espace_->vues()._construire_page_auto = construire_page_auto;
         espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent,
-                                               const services::Couleurs& c, const Json& txt) {
+                                               const look::Palette& c, const Json& txt) {
             if (moteur_auto_ && espace_) {
                 enterprise::_ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt, true,
                                           enterprise::verifications_dossiers());
             }
         };
         espace_->vues()._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent,
-                                                   const services::Couleurs& c, const Json& txt) {
+                                                   const look::Palette& c, const Json& txt) {
             if (moteur_auto_ && espace_) {
                 enterprise::_ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt,
                                               enterprise::dessin_jours(*moteur_auto_, *espace_));
@@ -184,7 +184,7 @@ std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks) 
     hooks.creer_page_entreprise = [p](const std::shared_ptr<toolkit::W>& pages, const Palette&) {
         if (!p->espace_) return;
         // The application's own colours, as every window of it takes them.
-        p->espace_->_creer_page_entreprise(pages, services::_app_et_palette(pages).second);
+        p->espace_->_creer_page_entreprise(pages, notices::_app_et_palette(pages).second);
         if (auto f = p->fenetre.lock()) f->pw.page_entreprise = p->espace_->page_entreprise();
     };
     hooks.reconstruire_page_entreprise = [p] {
@@ -192,7 +192,7 @@ std::shared_ptr<EntrepriseBranchement> brancher_entreprise(BuilderHooks& hooks) 
     };
     hooks.creer_page_auto = [p](const std::shared_ptr<toolkit::W>& pages, const Palette&) {
         if (!p->page_auto_) return;
-        p->page_auto_->_creer_page_auto(pages, services::_app_et_palette(pages).second);
+        p->page_auto_->_creer_page_auto(pages, notices::_app_et_palette(pages).second);
         if (auto f = p->fenetre.lock()) f->pw.page_auto = p->page_auto_->page_auto();
     };
     hooks.construire_page_auto = [p] {

@@ -9,12 +9,6 @@ namespace quenza::app {
 
 namespace {
 
-services::Couleurs couleurs_de(const Palette& p) {
-    services::Couleurs c;
-    for (const auto& [nom, paire] : p) c[nom] = toolkit::List{toolkit::Value(paire.light), toolkit::Value(paire.dark)};
-    return c;
-}
-
 pages::FaqPageHost hote(const std::shared_ptr<FaqBranchement>& b) {
     std::weak_ptr<FaqBranchement> weak = b;
     auto fenetre = [weak]() -> std::shared_ptr<MainWindow> {
@@ -41,7 +35,7 @@ pages::FaqPageHost hote(const std::shared_ptr<FaqBranchement>& b) {
         if (!s->donnees) s->donnees = texts::_faq_data();
         return texts::faq_content(*s->donnees, w->langue());
     };
-    h.palette = [] { return couleurs_de(_palette()); };
+    h.palette = [] { return _palette(); };
     return h;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/application_shell.h"
 #include "app/quenza_app.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "services/boite_noire.h"
 #include "services/startup_judgement.h"
 #include "toolkit/toggle.h"
@@ -14,7 +14,7 @@ BranchementStatistiques::BranchementStatistiques() : BranchementStatistiques(ser
 
 BranchementStatistiques::BranchementStatistiques(services::OptionsStatistiques options)
     : stats_(std::make_unique<services::Statistiques>([this] { return lang(); }, std::move(options))),
-      consentement_(std::make_unique<services::ConsentementStatistiques>(*this, *stats_)) {}
+      consentement_(std::make_unique<notices::ConsentementStatistiques>(*this, *stats_)) {}
 
 BranchementStatistiques::~BranchementStatistiques() { liberer(); }
 
@@ -71,7 +71,7 @@ public:
     texts::Language lang() const override { return app_.lang; }
     void alerte(const std::string& titre, const std::string& message, const std::string& action_text,
                 std::function<void()> action) override {
-        services::QUENZAAlert::ouvrir(application_de(app_), titre, message, "warning", std::move(action),
+        notices::QUENZAAlert::ouvrir(application_de(app_), titre, message, "warning", std::move(action),
                                       action_text);
     }
     AlerteDifferee alerte_differee() override {
@@ -82,7 +82,7 @@ public:
                                                         const std::string& kind) {
             poster._poster_ui(0, [app, titre, message, kind] {
                 if (app->fermeture_en_cours()) return;
-                services::QUENZAAlert::ouvrir(application_de(*app), titre, message, kind);
+                notices::QUENZAAlert::ouvrir(application_de(*app), titre, message, kind);
             });
         };
     }

@@ -15,7 +15,7 @@
 //   stats->liberer();                            // after the loop: posts joined
 
 #include "app/main_window.h"
-#include "services/stats_consent.h"
+#include "notices/stats_consent.h"
 #include "services/usage_stats.h"
 
 #include <cstdint>
@@ -34,7 +34,7 @@ namespace quenza::app {
 
 class ApplicationShell;
 
-class BranchementStatistiques final : public services::HoteConsentement {
+class BranchementStatistiques final : public notices::HoteConsentement {
 public:
     BranchementStatistiques();
     explicit BranchementStatistiques(services::OptionsStatistiques options);
@@ -56,9 +56,9 @@ public:
     void _telemetrie(const std::string& evenement, std::int64_t valeur);
 
     services::Statistiques& statistiques() { return *stats_; }
-    services::ConsentementStatistiques& consentement() { return *consentement_; }
+    notices::ConsentementStatistiques& consentement() { return *consentement_; }
 
-    // --- services::HoteConsentement
+    // --- notices::HoteConsentement
     texts::Language lang() const override;
     std::shared_ptr<toolkit::W> fenetre_principale() const override;
     std::shared_ptr<toolkit::Toggle> stats_switch() const override;
@@ -68,7 +68,7 @@ private:
     std::weak_ptr<toolkit::KitRoot> racine_;
     std::weak_ptr<MainWindow> fenetre_;
     std::unique_ptr<services::Statistiques> stats_;
-    std::unique_ptr<services::ConsentementStatistiques> consentement_;
+    std::unique_ptr<notices::ConsentementStatistiques> consentement_;
 };
 
 // The shell's follow-up at +6000 ms for the recorder `boite`: the previous

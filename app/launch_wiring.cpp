@@ -105,11 +105,11 @@ void LancementBranchement::creer(enterprise::EnterpriseWorkspace& espace) {
     lancement_ = std::make_unique<enterprise::LancementEntreprise>(espace, std::move(sl));
 
     enterprise::VuesEntreprise& v = espace.vues();
-    v._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    v._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                  const Json& txt) {
         if (lancement_) lancement_->_ent_carte_lancer(parent, c, txt);
     };
-    v._ent_bloc_progression = [this](const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    v._ent_bloc_progression = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                      const Json&) {
         if (bloc_) bloc_->_ent_bloc_progression(parent, c);
     };

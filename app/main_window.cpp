@@ -667,7 +667,7 @@ void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
     title_row->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(16, 8)}});
     auto icon = mk<KitLabel>(title_row, {{"text", "❓"},
                                          {"font", font(14, true)},
-                                         {"text_color", colour_or(c, "danger", "#EF4444")}});
+                                         {"text_color", look::couleur_ou(c, "danger", toolkit::Value("#EF4444"))}});
     icon->pack({{"side", "left"}, {"padx", pair(0, 10)}});
     settings_faq_icon = icon;
     auto ctitle = mk<KitLabel>(title_row, {{"text", x.faq_card_title()},

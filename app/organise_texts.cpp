@@ -8,7 +8,7 @@
 #include "app/ui_support.h"
 #include "pages/organise_rules.h"
 #include "platform/sort_date.h"
-#include "services/tooltip.h"
+#include "notices/tooltip.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"

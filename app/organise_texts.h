@@ -25,7 +25,7 @@ class KitOptionMenu;
 class StringVar;
 }  // namespace quenza::toolkit
 
-namespace quenza::services {
+namespace quenza::notices {
 class ToolTip;
 }
 
@@ -65,7 +65,7 @@ struct OrganiseTextWidgets {
     H<toolkit::KitEntry> entry_filter_name;
     std::shared_ptr<toolkit::StringVar> var_filter_name_mode, var_filter_name_mode_display;
     // Source, destination, simulation, undo, launch, minimum size, theme.
-    std::vector<std::shared_ptr<services::ToolTip>> tooltips;
+    std::vector<std::shared_ptr<notices::ToolTip>> tooltips;
 };
 
 // What the page shows that is not in a widget.

@@ -8,8 +8,6 @@
 namespace quenza::app {
 
 using pages::_palette;
-using pages::ColourPair;
 using pages::Palette;
-using pages::palette_find;
 
 }  // namespace quenza::app

@@ -6,7 +6,7 @@
 #include "app/wiring.h"
 #include "pages/option_help.h"
 #include "platform/error_log.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/plan_texts.h"
 #include "texts/texts.h"
 #include "toolkit/toplevel.h"
@@ -25,7 +25,7 @@ std::shared_ptr<toolkit::W> racine() {
     return nullptr;
 }
 
-services::Couleurs couleurs_application() { return services::_app_et_palette(racine()).second; }
+look::Palette couleurs_application() { return notices::_app_et_palette(racine()).second; }
 
 // The Enterprise question dialog, confirming with its OK button.
 std::function<void(const std::string&, const std::string&, std::function<void()>)> question_entreprise(
@@ -84,7 +84,7 @@ void PlanBranchement::creer(ApplicationShell& app) {
         a.survol = couleur;
         auto root = racine();
         pages::_fenetre_aide(root, couleurs_application(), lang, a, [root](toolkit::W& w) {
-            if (auto* fenetres = services::_app_et_palette(root).first) fenetres->_appliquer_icone_fenetre(w);
+            if (auto* fenetres = notices::_app_et_palette(root).first) fenetres->_appliquer_icone_fenetre(w);
         });
     };
     cs.alerte = [this](const std::string& titre, const std::string& message, const std::string& kind) {
@@ -122,7 +122,7 @@ void PlanBranchement::brancher_espace(enterprise::EnterpriseWorkspace& espace) {
     fs.palette = [] { return couleurs_application(); };
     fs.fenetre_principale = [] { return racine(); };
     fs.appliquer_icone = [](toolkit::W& w) {
-        if (auto* fenetres = services::_app_et_palette(racine()).first) fenetres->_appliquer_icone_fenetre(w);
+        if (auto* fenetres = notices::_app_et_palette(racine()).first) fenetres->_appliquer_icone_fenetre(w);
     };
     fs.operation_en_cours = [this] { return app_ && app_->operation_en_cours(); };
     fs.format_mois = [this] { return app_ ? app_->format_mois() : std::string(); };
@@ -206,7 +206,7 @@ std::shared_ptr<PlanBranchement> brancher_plan(Branchement& b, EntrepriseBranche
     plan->fenetre_ = fenetre;
     b.creer_ligne_plan_organiser = [plan](const std::shared_ptr<toolkit::W>& parent, const Palette&) {
         // The application's own colours, as every window of it takes them.
-        if (plan->ligne_) plan->ligne_->_creer_ligne_plan_organiser(parent, services::_app_et_palette(parent).second);
+        if (plan->ligne_) plan->ligne_->_creer_ligne_plan_organiser(parent, notices::_app_et_palette(parent).second);
     };
     b.maj_affichage_plan_rangement = [plan] { plan->maj_affichage(); };
     e.a_la_creation.push_back([plan](enterprise::EnterpriseWorkspace& espace) { plan->brancher_espace(espace); });

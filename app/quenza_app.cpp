@@ -15,9 +15,7 @@ public:
     void withdraw() override { root_.withdraw(); }
     void deiconify() override { root_.deiconify(); }
     void title(const std::string& text) override { root_.title(toolkit::Value(text)); }
-    void background(const ColourPair& colour) override {
-        root_.configure({{"fg_color", toolkit::List{toolkit::Value(colour.light), toolkit::Value(colour.dark)}}});
-    }
+    void background(const toolkit::Value& colour) override { root_.configure({{"fg_color", colour}}); }
     void geometry(int width, int height) override {
         root_.geometry(toolkit::Value(std::to_string(width) + "x" + std::to_string(height)));
     }
@@ -67,13 +65,7 @@ void QUENZAApp::_after_create() {
     shell_->construire();
 }
 
-services::Couleurs QUENZAApp::_palette() const {
-    services::Couleurs out;
-    for (const auto& [name, pair] : app::_palette()) {
-        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
-    }
-    return out;
-}
+look::Palette QUENZAApp::_palette() const { return app::_palette(); }
 
 texts::Language QUENZAApp::lang() const { return shell_ ? shell_->lang : texts::Language(); }
 

@@ -6,14 +6,14 @@
 #include "app/application_shell.h"
 #include "app/icons.h"
 #include "app/services.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/toplevel.h"
 
 #include <memory>
 
 namespace quenza::app {
 
-class QUENZAApp : public toolkit::KitRoot, public services::ApplicationFenetres {
+class QUENZAApp : public toolkit::KitRoot, public notices::ApplicationFenetres {
 public:
     // Builds the application object with its window hidden and its timers
     // armed; whatever a construction step raises propagates.
@@ -28,7 +28,7 @@ public:
     void _after_create() override;
 
     // What the windows it owns find by walking their masters.
-    services::Couleurs _palette() const override;
+    look::Palette _palette() const override;
     texts::Language lang() const override;
     void _appliquer_icone_fenetre(toolkit::W& fenetre) override;
 

@@ -18,7 +18,7 @@ public:
     virtual void withdraw() = 0;
     virtual void deiconify() = 0;
     virtual void title(const std::string& text) = 0;
-    virtual void background(const ColourPair& colour) = 0;
+    virtual void background(const toolkit::Value& colour) = 0;
     virtual void geometry(int width, int height) = 0;
     virtual void resizable(bool width, bool height) = 0;
     virtual void minsize(int width, int height) = 0;

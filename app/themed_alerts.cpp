@@ -1,6 +1,6 @@
 #include "app/themed_alerts.h"
 
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/toplevel.h"
 
 namespace quenza::app {
@@ -9,7 +9,7 @@ namespace {
 
 class ThemedHandle final : public AlertHandle {
 public:
-    explicit ThemedHandle(std::weak_ptr<services::QUENZAAlert> alerte) : alerte_(std::move(alerte)) {}
+    explicit ThemedHandle(std::weak_ptr<notices::QUENZAAlert> alerte) : alerte_(std::move(alerte)) {}
 
     bool winfo_exists() const override {
         auto a = alerte_.lock();
@@ -23,7 +23,7 @@ public:
     }
 
 private:
-    std::weak_ptr<services::QUENZAAlert> alerte_;
+    std::weak_ptr<notices::QUENZAAlert> alerte_;
 };
 
 // The newest live main window.
@@ -48,7 +48,7 @@ std::shared_ptr<AlertHandle> ThemedAlerts::alerte(const std::string& titre, cons
     if (!parent || !parent->_alive) {
         return repli_.alerte(titre, message, kind, action_text, std::move(action));
     }
-    auto a = services::QUENZAAlert::ouvrir(parent, titre, message, kind, std::move(action), action_text);
+    auto a = notices::QUENZAAlert::ouvrir(parent, titre, message, kind, std::move(action), action_text);
     return std::make_shared<ThemedHandle>(a);
 }
 

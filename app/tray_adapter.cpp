@@ -2,7 +2,7 @@
 
 #include "app/application_shell.h"
 #include "platform/error_log.h"
-#include "services/notifier.h"
+#include "notices/notifier.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/core.h"
 #include "toolkit/toplevel.h"
@@ -25,11 +25,11 @@ QWidget* fenetre_principale() {
 
 }  // namespace
 
-BranchementTray::BranchementTray(services::PlateformeTray& plateforme) : tray_({}, plateforme) {}
+BranchementTray::BranchementTray(notices::PlateformeTray& plateforme) : tray_({}, plateforme) {}
 
 void BranchementTray::attacher(ApplicationShell& app, std::function<enterprise::AutoEngine*()> moteur,
                                std::function<enterprise::AutoEngine*()> perso) {
-    services::HoteTray h;
+    notices::HoteTray h;
     ApplicationShell* a = &app;
     h.actif_entreprise = [a] { return a->ent_config.auto_.actif; };
     h.actif_perso = [a, perso]() -> std::optional<bool> {
@@ -79,7 +79,7 @@ void BranchementTray::attacher(ApplicationShell& app, std::function<enterprise::
         }
     };
     h.notifier = [a](const std::string& titre, const std::string& texte) {
-        services::_quenza_notifier(titre, texte, [a] { a->_tray_ouvrir(); });
+        notices::_quenza_notifier(titre, texte, [a] { a->_tray_ouvrir(); });
     };
     tray_.set_hote(std::move(h));
 }

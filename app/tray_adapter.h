@@ -8,7 +8,7 @@
 #include "app/services.h"
 #include "enterprise/auto_engine.h"
 #include "enterprise/workspace_services.h"
-#include "services/tray.h"
+#include "notices/tray.h"
 
 #include <functional>
 #include <memory>
@@ -17,7 +17,7 @@ namespace quenza::app {
 
 class BranchementTray final : public TrayServices, public enterprise::TrayEntreprise {
 public:
-    explicit BranchementTray(services::PlateformeTray& plateforme = services::plateforme_tray_systeme());
+    explicit BranchementTray(notices::PlateformeTray& plateforme = notices::plateforme_tray_systeme());
 
     // Links the tray to the running program: the shell (window, close, quit
     // flag) and the engines, found afresh at each use (the personal one
@@ -35,10 +35,10 @@ public:
     void reinitialiser() override;
     void _auto_maj_tray() override;
 
-    services::TrayQuenza& tray() { return tray_; }
+    notices::TrayQuenza& tray() { return tray_; }
 
 private:
-    services::TrayQuenza tray_;
+    notices::TrayQuenza tray_;
 };
 
 }  // namespace quenza::app

@@ -10,8 +10,6 @@ namespace quenza::app {
 
 using pages::card;
 using pages::colour;
-using pages::colour_or;
-using pages::en_couleurs;
 using pages::font;
 using pages::font_family;
 using pages::live;

@@ -3,8 +3,8 @@
 #include "app/application_shell.h"
 #include "app/incidents_adapter.h"
 #include "pages/summary_window.h"
-#include "services/alert.h"
-#include "services/notifier.h"
+#include "notices/alert.h"
+#include "notices/notifier.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/label.h"
@@ -167,13 +167,13 @@ void BranchementMisesAJour::configurer_info_version(const std::string& texte) {
 
 void BranchementMisesAJour::alerte(const std::string& titre, const std::string& message, const std::string& kind,
                                    const std::string& action_text, std::function<void()> action) {
-    services::QUENZAAlert::ouvrir(racine_.lock(), titre, message, kind, std::move(action), action_text);
+    notices::QUENZAAlert::ouvrir(racine_.lock(), titre, message, kind, std::move(action), action_text);
 }
 
 bool BranchementMisesAJour::ouvrir_adresse(const std::string& url) { return options_.ouvrir_url(url); }
 
 void BranchementMisesAJour::notifier(const std::string& titre, const std::string& texte) {
-    services::_quenza_notifier(titre, texte, [this] {
+    notices::_quenza_notifier(titre, texte, [this] {
         if (shell_) shell_->_tray_ouvrir();
     });
 }
@@ -210,7 +210,7 @@ void BranchementMisesAJour::ouvrir_fenetre_telechargement(const std::string& tit
     if (!racine || !racine->winfo_exists()) {
         return;
     }
-    auto [app, c] = services::_app_et_palette(racine);
+    auto [app, c] = notices::_app_et_palette(racine);
     auto f = toolkit::W::make<toolkit::KitToplevel>(racine);
     if (app) {
         try {
@@ -224,29 +224,29 @@ void BranchementMisesAJour::ouvrir_fenetre_telechargement(const std::string& tit
     constexpr int hauteur = 190;
     f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur));
     try {
-        const auto [x, y] = services::position_alerte(racine->winfo_rootx(), racine->winfo_rooty(),
+        const auto [x, y] = notices::position_alerte(racine->winfo_rootx(), racine->winfo_rooty(),
                                                       racine->winfo_width(), racine->winfo_height(), largeur, hauteur);
         f->geometry(std::to_string(largeur) + "x" + std::to_string(hauteur) + "+" + std::to_string(x) + "+" +
                     std::to_string(y));
     } catch (const toolkit::KitError&) {
         // Placed by its first show instead.
     }
-    f->configure({{"fg_color", services::couleur_ou_repli(c, "bg")}});
+    f->configure({{"fg_color", look::couleur(c, "bg")}});
     f->protocol("WM_DELETE_WINDOW", annuler);
     toolkit::W::make<toolkit::KitLabel>(f, toolkit::Options{{"text", texte},
                                                             {"anchor", "w"},
                                                             {"justify", "left"},
                                                             {"wraplength", 370},
-                                                            {"font", services::police_poids(14)},
-                                                            {"text_color", services::couleur_ou_repli(c, "text")}})
+                                                            {"font", look::police(14)},
+                                                            {"text_color", look::couleur(c, "text")}})
         ->pack({{"fill", "both"}, {"expand", true}, {"padx", 22}, {"pady", toolkit::List{18, 8}}});
     toolkit::W::make<toolkit::KitButton>(f, 110, 34,
                                          toolkit::Options{{"text", texte_annuler},
                                                           {"corner_radius", 8},
-                                                          {"font", services::police_poids(14, "bold")},
-                                                          {"fg_color", services::couleur_ou_repli(c, "surface2")},
-                                                          {"text_color", services::couleur_ou_repli(c, "text")},
-                                                          {"hover_color", services::couleur_ou_repli(c, "border")},
+                                                          {"font", look::police(14, "bold")},
+                                                          {"fg_color", look::couleur(c, "surface2")},
+                                                          {"text_color", look::couleur(c, "text")},
+                                                          {"hover_color", look::couleur(c, "border")},
                                                           {"command", annuler}})
         ->pack({{"side", "right"}, {"padx", 22}, {"pady", toolkit::List{0, 16}}});
     telechargement_ = f;

@@ -18,7 +18,7 @@
 #include "pages/organise_page.h"
 #include "pages/time_left.h"
 #include "platform/error_log.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/assistant_texts.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
@@ -61,7 +61,7 @@ public:
 
 protected:
     std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
-    services::Couleurs couleurs() const override { return en_couleurs(_palette()); }
+    look::Palette couleurs() const override { return _palette(); }
     void masc_signaler_probleme(const std::string& message, const std::optional<std::string>& fichier,
                                 const std::vector<std::string>& non_traites) override {
         if (b_.assistant_) b_.assistant_->_masc_signaler_probleme(message, fichier.value_or(""), non_traites);
@@ -94,7 +94,7 @@ public:
         if (b_.page_) b_.page_->set_selected_period_idx(idx);
     }
     texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
-    services::Couleurs palette() const override { return en_couleurs(_palette()); }
+    look::Palette palette() const override { return _palette(); }
     std::vector<std::string> periodes_traduites() const override {
         return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
     }
@@ -132,7 +132,7 @@ public:
 
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& texte_action, std::function<void()> action) override {
-        if (auto r = b_.racine()) services::QUENZAAlert::ouvrir(r, titre, message, kind, std::move(action), texte_action);
+        if (auto r = b_.racine()) notices::QUENZAAlert::ouvrir(r, titre, message, kind, std::move(action), texte_action);
     }
     void desactiver_stop() override {
         if (b_.page_) {
@@ -236,7 +236,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     };
     page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs,
                                                   commandes_enregistrees(std::make_shared<JournalCommandes>()),
-                                                  [] { return en_couleurs(_palette()); });
+                                                  [] { return _palette(); });
     page_->racine = racine();
     app.format_mois_organiser = [this] {
         return page_ ? page_->config_tri().format_mois : sorting::SortConfig::defaults().format_mois;
@@ -258,7 +258,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     garde_ = std::make_unique<operations::GardeTriPrecedent>(
         [this](const std::string& titre, const std::string& message, const std::string& texte_action,
                std::function<void()> action) {
-            if (auto r = racine()) services::QUENZAAlert::ouvrir(r, titre, message, "warning", std::move(action), texte_action);
+            if (auto r = racine()) notices::QUENZAAlert::ouvrir(r, titre, message, "warning", std::move(action), texte_action);
         },
         [this] {
             if (annulation_) annulation_->_annuler_dernier_tri();
@@ -268,7 +268,7 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
 void Branchement::creer_assistant() {
     pages::AssistantHost h = pages::assistant_host_defaut();
     h.fenetre = [this] { return racine(); };
-    h.palette = [] { return en_couleurs(_palette()); };
+    h.palette = [] { return _palette(); };
     h.lang = [this] { return app_ ? app_->lang : texts::Language(); };
     h.current_page = [this] { return app_ ? app_->current_page : std::string("home"); };
     h.profile_email = [this] { return app_ ? app_->profile.email : std::string(); };
@@ -486,7 +486,7 @@ void Branchement::finir() {
     });
 
     pages::HistoryPage::Params hp;
-    hp.app = dynamic_cast<services::ApplicationFenetres*>(racine().get());
+    hp.app = dynamic_cast<notices::ApplicationFenetres*>(racine().get());
     hp.fenetre = racine();
     hp.widgets = {fenetre_->pw.page_history, fenetre_->history_title, fenetre_->history_summary_label,
                   fenetre_->history_body};
@@ -513,7 +513,7 @@ void Branchement::verifier_etat_undo() {
     if (!bouton) return;
     if (!pages::registre_undo_volumineux()) {
         sans_erreur("État du bouton Annuler :", [&] {
-            pages::_verifier_etat_undo(*bouton, en_couleurs(_palette()), app_->operation_en_cours(), [this] {
+            pages::_verifier_etat_undo(*bouton, _palette(), app_->operation_en_cours(), [this] {
                 if (app_ && app_->operation_en_cours()) operation_->desactiver_boutons();
             });
         });
@@ -526,7 +526,7 @@ void Branchement::verifier_etat_undo() {
         auto undo = live(page_->btn_undo);
         if (!undo) return;
         sans_erreur("État du bouton Annuler :", [&] {
-            pages::_appliquer_etat_undo(*undo, en_couleurs(_palette()), a_annuler && !app_->operation_en_cours());
+            pages::_appliquer_etat_undo(*undo, _palette(), a_annuler && !app_->operation_en_cours());
             if (app_->operation_en_cours()) operation_->desactiver_boutons();
         });
     };

@@ -109,7 +109,7 @@ std::string dossier_affiche(const ActivityEntry& e) {
 }
 
 VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<W>& parent,
-                              const services::Couleurs& c, const Json& txt, DessinJours jours) {
+                              const look::Palette& c, const Json& txt, DessinJours jours) {
     VueActivite v;
     v.generation = ++espace._ent_act_generation;
 
@@ -190,7 +190,7 @@ VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, c
     return v;
 }
 
-void _ent_act_rendu(AutoEngine& moteur, const services::Couleurs& c, const Json& txt,
+void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
                     const std::shared_ptr<KitLabel>& lbl_total, const std::shared_ptr<KitFrame>& zone_boutons,
                     const std::shared_ptr<KitFrame>& zone_derniers, const std::shared_ptr<KitFrame>& zone_jours,
                     int generation, const GroupementActivite& groupes, const std::vector<ActivityEntry>& donnees,

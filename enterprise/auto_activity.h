@@ -12,7 +12,7 @@
 #include "enterprise/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include <functional>
 #include <map>
@@ -77,7 +77,7 @@ std::string dossier_affiche(const ActivityEntry& e);
 // The lower zone's day cards, drawn by the part that owns them; called
 // once the summary is drawn, with the generation the card belongs to and
 // whether an undo was running when it was drawn.
-using DessinJours = std::function<void(const std::shared_ptr<toolkit::W>& zone_jours, const services::Couleurs& c,
+using DessinJours = std::function<void(const std::shared_ptr<toolkit::W>& zone_jours, const look::Palette& c,
                                        const Json& txt, int generation, const GroupementActivite& groupes,
                                        bool en_cours)>;
 
@@ -95,12 +95,12 @@ struct VueActivite {
 // the day zone below it), raises the page generation and starts the
 // grouping; returns at once.
 VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<toolkit::W>& parent,
-                              const services::Couleurs& c, const Json& txt, DessinJours jours = {});
+                              const look::Palette& c, const Json& txt, DessinJours jours = {});
 
 // Completes a card: totals line, the running banner, the four summary
 // buttons, the note on blocked files, the empty state or the ten latest
 // entries, the day title and the day cards.
-void _ent_act_rendu(AutoEngine& moteur, const services::Couleurs& c, const Json& txt,
+void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
                     const std::shared_ptr<toolkit::KitLabel>& lbl_total,
                     const std::shared_ptr<toolkit::KitFrame>& zone_boutons,
                     const std::shared_ptr<toolkit::KitFrame>& zone_derniers,

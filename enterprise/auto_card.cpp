@@ -38,7 +38,7 @@ std::vector<std::string> liste(const Json& txt, const char* cle) {
     return out;
 }
 
-std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const services::Couleurs& c, List pady) {
+std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const look::Palette& c, List pady) {
     auto s = W::make<KitFrame>(carte, Value(), 1, Options{{"fg_color", couleur(c, "border")}});
     s->pack({{"fill", "x"}, {"padx", 16}, {"pady", std::move(pady)}});
     return s;
@@ -47,7 +47,7 @@ std::shared_ptr<KitFrame> separateur(const std::shared_ptr<W>& carte, const serv
 }  // namespace
 
 CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<W>& parent,
-                        const services::Couleurs& c, const Json& txt, bool equipe_possible,
+                        const look::Palette& c, const Json& txt, bool equipe_possible,
                         const VerificationsDossiersAuto& verifications) {
     CarteAuto r;
     const AutoSortSettings& cfg = moteur.host().reglages();
@@ -146,16 +146,10 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                                           {"anchor", "w"}});
     std::weak_ptr<KitLabel> erreur_faible = erreur;
     auto ajouter = creer<KitButton>(
-        carte, {{"text", "+  " + texte(txt, "auto_add_btn")},
-                {"height", 34},
-                {"corner_radius", 9},
-                {"fg_color", "transparent"},
-                {"hover_color", couleur(c, "surface2")},
-                {"border_width", 1},
-                {"border_color", couleur(c, "business")},
-                {"text_color", couleur(c, "business")},
-                {"font", police(13, "bold")},
-                {"command", Callback([&moteur, erreur_faible] {
+        carte, look::avec(look::bouton_contour_metier(c),
+                          {{"text", "+  " + texte(txt, "auto_add_btn")},
+                           {"height", 34},
+                           {"command", Callback([&moteur, erreur_faible] {
                      moteur._auto_ajouter_dossier([erreur_faible](const std::string& message) {
                          // The page may have been rebuilt while the chooser
                          // was open: the refusal then has no label to go to.
@@ -163,7 +157,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                              e->configure({{"text", message}});
                          }
                      });
-                 })}});
+                 })}}));
     ajouter->pack({{"anchor", "w"}, {"padx", 16}, {"pady", List{8, 2}}});
     erreur->pack({{"fill", "x"}, {"padx", 18}});
     r.ajouter = ajouter;
@@ -176,16 +170,11 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
     espace._ent_champ_dossier(carte, "2.  " + texte(txt, "auto_dest"), cfg.destination,
                               [&moteur] { moteur._auto_choisir_destination(); }, c, txt, o_dest);
     if (equipe_possible && espace.equipe()._equipe_mode() == "equipe" && !espace.equipe()._equipe_dossier().empty()) {
-        auto commune = creer<KitButton>(carte, {{"text", "\u25C6  " + texte(txt, "auto_use_common")},
-                                                {"height", 32},
-                                                {"corner_radius", 9},
-                                                {"fg_color", "transparent"},
-                                                {"hover_color", couleur(c, "surface2")},
-                                                {"border_width", 1},
-                                                {"border_color", couleur(c, "business")},
-                                                {"text_color", couleur(c, "business")},
-                                                {"font", police(12, "bold")},
-                                                {"command", Callback([&moteur] { moteur._auto_destination_commune(); })}});
+        auto commune = creer<KitButton>(
+            carte, look::avec(look::bouton_contour_metier(c, 12),
+                              {{"text", "\u25C6  " + texte(txt, "auto_use_common")},
+                               {"height", 32},
+                               {"command", Callback([&moteur] { moteur._auto_destination_commune(); })}}));
         commune->pack({{"anchor", "w"}, {"padx", 16}, {"pady", List{8, 0}}});
         r.commune = commune;
     }

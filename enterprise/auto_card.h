@@ -9,7 +9,7 @@
 #include "enterprise/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ namespace quenza::enterprise {
 struct VerificationsDossiersAuto {
     std::function<bool(const std::string& chemin)> est_reseau;
     std::function<void(const std::shared_ptr<toolkit::W>& parent, const std::string& chemin,
-                       const services::Couleurs& c, const Json& txt)>
+                       const look::Palette& c, const Json& txt)>
         alerte_cloud;
 };
 
@@ -51,7 +51,7 @@ struct CarteAuto {
 // `equipe_possible`: the engine may file into the team's shared folder
 // (the enterprise engine; never the personal one).
 CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const std::shared_ptr<toolkit::W>& parent,
-                        const services::Couleurs& c, const Json& txt, bool equipe_possible = true,
+                        const look::Palette& c, const Json& txt, bool equipe_possible = true,
                         const VerificationsDossiersAuto& verifications = {});
 
 }  // namespace quenza::enterprise

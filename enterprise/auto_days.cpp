@@ -40,7 +40,7 @@ std::string morceau(const std::string& s, std::size_t debut, std::size_t n) {
 // the summary was drawn, and each later step is started by the one before.
 class RenduJours : public std::enable_shared_from_this<RenduJours> {
 public:
-    RenduJours(AutoEngine& moteur, EnterpriseWorkspace& espace, std::shared_ptr<W> zone, services::Couleurs c,
+    RenduJours(AutoEngine& moteur, EnterpriseWorkspace& espace, std::shared_ptr<W> zone, look::Palette c,
                Json txt, int generation, GroupementActivite groupes, bool en_cours)
         : moteur_(&moteur),
           jeton_(moteur.jeton()),
@@ -156,7 +156,7 @@ private:
     std::weak_ptr<bool> jeton_;
     EnterpriseWorkspace* espace_;
     std::weak_ptr<W> zone_;
-    services::Couleurs c_;
+    look::Palette c_;
     Json txt_;
     int generation_;
     GroupementActivite groupes_;
@@ -208,7 +208,7 @@ std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& esp
                                                         const std::vector<ActivityEntry>& entrees,
                                                         const std::unordered_set<std::string>& ranges_a_nouveau) {
     const Json& txt = espace._ent_textes();
-    const services::Couleurs c = espace.hote()._palette();
+    const look::Palette c = espace.hote()._palette();
     const std::shared_ptr<W> maitre = espace.hote().fenetre_principale();
 
     auto fen = W::make<toolkit::KitToplevel>(maitre);
@@ -263,7 +263,7 @@ std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& esp
 DessinJours dessin_jours(AutoEngine& moteur, EnterpriseWorkspace& espace) {
     AutoEngine* m = &moteur;
     EnterpriseWorkspace* e = &espace;
-    return [m, e](const std::shared_ptr<W>& zone_jours, const services::Couleurs& c, const Json& txt, int generation,
+    return [m, e](const std::shared_ptr<W>& zone_jours, const look::Palette& c, const Json& txt, int generation,
                   const GroupementActivite& groupes, bool en_cours) {
         auto rendu = std::make_shared<RenduJours>(*m, *e, zone_jours, c, txt, generation, groupes, en_cours);
         rendu->rendre();

@@ -11,7 +11,7 @@
 #include "enterprise/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include <memory>
 #include <string>

@@ -44,7 +44,7 @@ void HoteAutoParticulier::rafraichir_apres_lot() { reconstruire_page(); }
 
 // ------------------------------------------------------------------ page
 
-services::Couleurs palette_page_auto(services::Couleurs c) {
+look::Palette palette_page_auto(look::Palette c) {
     c["business"] = couleur(c, "accent");
     return c;
 }
@@ -66,7 +66,7 @@ Json textes_page_auto(const Json& txt_entreprise, texts::Language lang) {
 PageAutomatique::PageAutomatique(EnterpriseWorkspace& espace, std::function<AutoEngine*()> perso)
     : espace_(espace), perso_(std::move(perso)) {}
 
-void PageAutomatique::_creer_page_auto(const std::shared_ptr<W>& pages, const services::Couleurs& c) {
+void PageAutomatique::_creer_page_auto(const std::shared_ptr<W>& pages, const look::Palette& c) {
     auto page = creer<toolkit::KitScrollableFrame>(pages, {{"fg_color", couleur(c, "bg")}, {"corner_radius", 0}});
     page->_parent_canvas.configure({{"bg", couleur(c, "bg")}, {"highlightthickness", 0}});
     page->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}});
@@ -93,7 +93,7 @@ void PageAutomatique::_construire_page_auto() {
         }
     }
 
-    const services::Couleurs c = espace_.hote()._palette();
+    const look::Palette c = espace_.hote()._palette();
     const texts::Language lang = espace_.lang();
     auto head = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},
                                        {"corner_radius", 16},
@@ -113,7 +113,7 @@ void PageAutomatique::_construire_page_auto() {
                            {"wraplength", 1000}})
         ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{0, 18}}});
 
-    const services::Couleurs c2 = palette_page_auto(c);
+    const look::Palette c2 = palette_page_auto(c);
     const Json txt = textes_page_auto(espace_._ent_textes(), lang);
     auto corps = creer<KitFrame>(page, {{"fg_color", "transparent"}});
     corps->pack({{"fill", "both"}, {"expand", true}, {"padx", 16}, {"pady", List{0, 28}}});

@@ -59,7 +59,7 @@ public:
     PageAutomatique(EnterpriseWorkspace& espace, std::function<AutoEngine*()> perso);
 
     // The empty page in the page area, hidden; once, with the main window.
-    void _creer_page_auto(const std::shared_ptr<toolkit::W>& pages, const services::Couleurs& c);
+    void _creer_page_auto(const std::shared_ptr<toolkit::W>& pages, const look::Palette& c);
     // Destroys the page's content and builds it again. Nothing happens
     // before the page exists or before the enterprise start-up has ended.
     void _construire_page_auto();
@@ -79,7 +79,7 @@ private:
 // page's accent in place of the Enterprise colour, and the Enterprise texts
 // with the personal wording of the description and the destination help.
 // The shared palette and table are left as they are.
-services::Couleurs palette_page_auto(services::Couleurs c);
+look::Palette palette_page_auto(look::Palette c);
 Json textes_page_auto(const Json& txt_entreprise, texts::Language lang);
 
 }  // namespace quenza::enterprise

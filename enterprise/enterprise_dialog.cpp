@@ -26,7 +26,7 @@ std::shared_ptr<toolkit::KitToplevel> EnterpriseWorkspace::_ent_dialogue(const s
                                                                          bool avec_code, SurValider sur_valider,
                                                                          bool code_vide_ok) {
     const Json& txt = _ent_textes();
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     const std::shared_ptr<W> principale = hote_->fenetre_principale();
 
     auto win = W::make<toolkit::KitToplevel>(principale);

@@ -31,7 +31,7 @@ namespace {
 // an application around it.
 class HoteAbsent final : public HoteEntreprise {
 public:
-    services::Couleurs _palette() const override { return services::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette_de_repli(); }
     std::shared_ptr<W> fenetre_principale() const override { return nullptr; }
     void after(int, std::function<void()>) override {}
     void _appliquer_icone_fenetre(W&) override {}
@@ -40,7 +40,7 @@ public:
     void withdraw() override {}
 };
 
-void vue(const VueEntreprise& v, const std::shared_ptr<W>& parent, const services::Couleurs& c, const Json& txt) {
+void vue(const VueEntreprise& v, const std::shared_ptr<W>& parent, const look::Palette& c, const Json& txt) {
     if (v) {
         v(parent, c, txt);
     }
@@ -279,7 +279,7 @@ void EnterpriseWorkspace::_ent_appliquer_mode(const std::string& mode) {
 
 const Json& EnterpriseWorkspace::_ent_textes() const { return texts::_ent_textes(lang()); }
 
-void EnterpriseWorkspace::_creer_page_entreprise(const std::shared_ptr<W>& pages, const services::Couleurs& c) {
+void EnterpriseWorkspace::_creer_page_entreprise(const std::shared_ptr<W>& pages, const look::Palette& c) {
     auto page = creer<toolkit::KitScrollableFrame>(pages, {{"fg_color", couleur(c, "bg")}, {"corner_radius", 0}});
     page->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}});
     page_entreprise_ = page;
@@ -314,7 +314,7 @@ void EnterpriseWorkspace::_reconstruire_page_entreprise() {
 }
 
 void EnterpriseWorkspace::construire_page(const std::shared_ptr<W>& page) {
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     const Json& txt = _ent_textes();
 
     auto head = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},

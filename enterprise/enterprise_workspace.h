@@ -13,7 +13,7 @@
 #include "enterprise/enterprise_settings.h"
 #include "enterprise/workspace_services.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/plan_model.h"
 #include "texts/language.h"
 
@@ -134,7 +134,7 @@ public:
     // The Enterprise texts of the current language (French when the
     // language has none), read key by key.
     const Json& _ent_textes() const;
-    void _creer_page_entreprise(const std::shared_ptr<toolkit::W>& pages, const services::Couleurs& c);
+    void _creer_page_entreprise(const std::shared_ptr<toolkit::W>& pages, const look::Palette& c);
     void _reconstruire_page_entreprise();
     // The same 10 ms later, outside the click that asked for it.
     void reconstruire_plus_tard();
@@ -153,13 +153,13 @@ public:
     void _ent_suivre_langue();
 
     // --- the views of this part (packed into `parent`)
-    void _ent_vue_choix(const std::shared_ptr<toolkit::W>& page, const services::Couleurs& c, const Json& txt);
-    void _ent_bandeau_mode(const std::shared_ptr<toolkit::W>& page, const services::Couleurs& c, const Json& txt,
+    void _ent_vue_choix(const std::shared_ptr<toolkit::W>& page, const look::Palette& c, const Json& txt);
+    void _ent_bandeau_mode(const std::shared_ptr<toolkit::W>& page, const look::Palette& c, const Json& txt,
                            const std::string& mode);
-    void _ent_vue_ensemble(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c, const Json& txt);
+    void _ent_vue_ensemble(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c, const Json& txt);
     void _ent_tuile(const std::shared_ptr<toolkit::W>& parent, int colonne, const std::string& titre,
                     const std::string& valeur, const std::string& detail, const std::string& couleur,
-                    const services::Couleurs& c);
+                    const look::Palette& c);
 
     // --- shared pieces of the Enterprise views
     // A folder setting as a block: optional title, help button and
@@ -172,11 +172,11 @@ public:
     };
     ChampDossier _ent_champ_dossier(const std::shared_ptr<toolkit::W>& parent, const std::string& titre,
                                     const std::string& chemin, std::function<void()> commande,
-                                    const services::Couleurs& c, const Json& txt, const OptionsChampDossier& o = {});
+                                    const look::Palette& c, const Json& txt, const OptionsChampDossier& o = {});
     // A help button opening topic `cle`: "row" appends it at the right end
     // of a filled row now; any other mode places it in the card's top-right
     // corner on the next turn of the event loop, in front of the content.
-    void _ent_aide(const std::shared_ptr<toolkit::W>& cadre, const std::string& cle, const services::Couleurs& c,
+    void _ent_aide(const std::shared_ptr<toolkit::W>& cadre, const std::string& cle, const look::Palette& c,
                    const std::string& mode = "place", int y = 12, int x = -16, int marge = 0);
     // The modal help window of one topic in the current language; none
     // when it could not be made (the failure is logged).

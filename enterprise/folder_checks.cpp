@@ -142,7 +142,7 @@ std::optional<std::string> _ent_cloud_de(const std::string& chemin, const Machin
 }
 
 std::shared_ptr<toolkit::KitLabel> _ent_alerte_cloud(const std::shared_ptr<toolkit::W>& parent,
-                                                     const std::string& chemin, const services::Couleurs& c,
+                                                     const std::string& chemin, const look::Palette& c,
                                                      const Json& txt, const MachineDossiers& m) {
     const std::optional<std::string> cloud = _ent_cloud_de(chemin, m);
     if (!cloud) return nullptr;
@@ -160,7 +160,7 @@ VerificationsDossiersAuto verifications_dossiers(MachineDossiers m) {
     VerificationsDossiersAuto v;
     v.est_reseau = [m](const std::string& chemin) { return _ent_est_reseau(chemin, m); };
     v.alerte_cloud = [m](const std::shared_ptr<toolkit::W>& parent, const std::string& chemin,
-                         const services::Couleurs& c, const Json& txt) { _ent_alerte_cloud(parent, chemin, c, txt, m); };
+                         const look::Palette& c, const Json& txt) { _ent_alerte_cloud(parent, chemin, c, txt, m); };
     return v;
 }
 

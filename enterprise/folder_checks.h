@@ -10,7 +10,7 @@
 #include "enterprise/auto_card.h"
 #include "platform/json.h"
 #include "platform/os.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include <chrono>
 #include <functional>
@@ -75,7 +75,7 @@ std::optional<std::string> _ent_cloud_de(const std::string& chemin, const Machin
 // Adds, after what `parent` holds, the warning line naming the service that
 // synchronises `chemin`; nothing when none does. Returns the line.
 std::shared_ptr<toolkit::KitLabel> _ent_alerte_cloud(const std::shared_ptr<toolkit::W>& parent,
-                                                     const std::string& chemin, const services::Couleurs& c,
+                                                     const std::string& chemin, const look::Palette& c,
                                                      const Json& txt, const MachineDossiers& m = machine_reelle());
 
 // Both checks for the automatic settings card.

@@ -18,7 +18,7 @@ using toolkit::W;
 
 EnterpriseWorkspace::ChampDossier EnterpriseWorkspace::_ent_champ_dossier(
     const std::shared_ptr<W>& parent, const std::string& titre, const std::string& chemin,
-    std::function<void()> commande, const services::Couleurs& c, const Json& txt, const OptionsChampDossier& o) {
+    std::function<void()> commande, const look::Palette& c, const Json& txt, const OptionsChampDossier& o) {
     auto bloc = creer<KitFrame>(parent, {{"fg_color", "transparent"}});
     bloc->pack({{"fill", "x"}, {"padx", o.padx}, {"pady", List{10, 2}}});
     if (!o.aide_cle.empty()) {

@@ -31,7 +31,7 @@ std::string libelle(const Json& aides, const char* cle) { return texts::map_text
 }  // namespace
 
 void EnterpriseWorkspace::_ent_aide(const std::shared_ptr<W>& cadre, const std::string& cle,
-                                    const services::Couleurs& c, const std::string& mode, int y, int x, int marge) {
+                                    const look::Palette& c, const std::string& mode, int y, int x, int marge) {
     std::weak_ptr<W> faible = cadre;
     auto creer_bouton = [this, faible, cle, c, mode, y, x, marge] {
         try {
@@ -87,7 +87,7 @@ std::shared_ptr<toolkit::KitToplevel> EnterpriseWorkspace::_ent_aide_ouvrir(cons
     try {
         const auto [titre, corps] = texts::ent_aide_texte(lang(), cle);
         const Json& aides = aides_de(lang());
-        const services::Couleurs c = hote_->_palette();
+        const look::Palette c = hote_->_palette();
 
         auto popup = W::make<toolkit::KitToplevel>(hote_->fenetre_principale());
         popup->title(Value(libelle(aides, "_btn") + " \u2014 " + titre));

@@ -16,7 +16,7 @@ using toolkit::List;
 using toolkit::Value;
 using toolkit::W;
 
-void EnterpriseWorkspace::_ent_vue_choix(const std::shared_ptr<W>& page, const services::Couleurs& c,
+void EnterpriseWorkspace::_ent_vue_choix(const std::shared_ptr<W>& page, const look::Palette& c,
                                          const Json& txt) {
     auto zone = creer<KitFrame>(page, {{"fg_color", "transparent"}});
     zone->pack({{"fill", "x"}, {"padx", 28}, {"pady", List{4, 28}}});
@@ -88,7 +88,7 @@ void EnterpriseWorkspace::_ent_vue_choix(const std::shared_ptr<W>& page, const s
     }
 }
 
-void EnterpriseWorkspace::_ent_bandeau_mode(const std::shared_ptr<W>& page, const services::Couleurs& c,
+void EnterpriseWorkspace::_ent_bandeau_mode(const std::shared_ptr<W>& page, const look::Palette& c,
                                             const Json& txt, const std::string& mode) {
     auto ligne = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},
                                         {"corner_radius", 12},

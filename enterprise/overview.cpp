@@ -17,7 +17,7 @@ using toolkit::List;
 using toolkit::Value;
 using toolkit::W;
 
-void EnterpriseWorkspace::_ent_vue_ensemble(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EnterpriseWorkspace::_ent_vue_ensemble(const std::shared_ptr<W>& parent, const look::Palette& c,
                                             const Json& txt) {
     // Read through the normaliser: a plan put in place by another part
     // (a shared team plan above all) shows as the program would use it.
@@ -98,7 +98,7 @@ void EnterpriseWorkspace::_ent_vue_ensemble(const std::shared_ptr<W>& parent, co
 
 void EnterpriseWorkspace::_ent_tuile(const std::shared_ptr<W>& parent, int colonne, const std::string& titre,
                                      const std::string& valeur, const std::string& detail,
-                                     const std::string& couleur_valeur, const services::Couleurs& c) {
+                                     const std::string& couleur_valeur, const look::Palette& c) {
     auto tuile = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},
                                           {"border_width", 1},

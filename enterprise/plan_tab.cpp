@@ -19,7 +19,7 @@ using toolkit::W;
 VueEntreprise vue_plan(EnterpriseWorkspace& espace, plan::CartePlan& carte,
                        const std::shared_ptr<plan::EditeurPlanIntegre>& editeur) {
     std::weak_ptr<plan::EditeurPlanIntegre> faible = editeur;
-    return [&espace, &carte, faible](const std::shared_ptr<W>& parent, const services::Couleurs& c, const Json& txt) {
+    return [&espace, &carte, faible](const std::shared_ptr<W>& parent, const look::Palette& c, const Json& txt) {
         auto e = faible.lock();
         // The shared plan is read again before anything is drawn, so the
         // card, the banner and the editor all show the same plan.
@@ -40,7 +40,7 @@ VueEntreprise vue_plan(EnterpriseWorkspace& espace, plan::CartePlan& carte,
 
 plan::ServicesEditeurPlan services_editeur(EnterpriseWorkspace& espace) {
     plan::ServicesEditeurPlan s;
-    s.aide = [&espace](const std::shared_ptr<W>& rangee, const std::string& cle, const services::Couleurs& c,
+    s.aide = [&espace](const std::shared_ptr<W>& rangee, const std::string& cle, const look::Palette& c,
                        int marge) { espace._ent_aide(rangee, cle, c, "row", 12, -16, marge); };
     s.confirmer = [&espace](const std::string& titre, const std::string& texte_question,
                             std::function<void()> sur_confirmer) {
@@ -57,7 +57,7 @@ plan::ServicesEditeurPlan services_editeur(EnterpriseWorkspace& espace) {
 
 LignePlanOrganiser::LignePlanOrganiser(Services s) : s_(std::move(s)) {}
 
-void LignePlanOrganiser::_creer_ligne_plan_organiser(const std::shared_ptr<W>& parent, const services::Couleurs& c) {
+void LignePlanOrganiser::_creer_ligne_plan_organiser(const std::shared_ptr<W>& parent, const look::Palette& c) {
     const Json& txt = texts::_ent_textes(s_.lang ? s_.lang() : texts::Language());
     auto cadre = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 9},
@@ -73,17 +73,11 @@ void LignePlanOrganiser::_creer_ligne_plan_organiser(const std::shared_ptr<W>& p
     lbl->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{10, 6}}});
     lbl_ = lbl;
     auto btn = W::make<KitButton>(cadre, toolkit::Value(), 30,
-                                  toolkit::Options{{"text", texte(txt, "organize_btn")},
-                                                   {"corner_radius", 9},
-                                                   {"fg_color", "transparent"},
-                                                   {"hover_color", couleur(c, "surface2")},
-                                                   {"border_width", 1},
-                                                   {"border_color", couleur(c, "business")},
-                                                   {"text_color", couleur(c, "business")},
-                                                   {"font", police(13, "bold")},
-                                                   {"command", toolkit::Callback([this] {
-                                                        if (s_.afficher_entreprise) s_.afficher_entreprise();
-                                                    })}});
+                                  look::avec(look::bouton_contour_metier(c),
+                                             {{"text", texte(txt, "organize_btn")},
+                                              {"command", toolkit::Callback([this] {
+                                                   if (s_.afficher_entreprise) s_.afficher_entreprise();
+                                               })}}));
     btn->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 10}}});
     btn_ = btn;
     _ligne_plan_visible = false;

@@ -51,7 +51,7 @@ public:
     explicit LignePlanOrganiser(Services s);
 
     // Builds the line into `parent`, not packed, then refreshes it.
-    void _creer_ligne_plan_organiser(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c);
+    void _creer_ligne_plan_organiser(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c);
     // Re-texts it in the current language, and packs or hides it as the
     // plan's rules stand; nothing before it is built.
     void _maj_ligne_plan_organiser();

@@ -38,7 +38,7 @@ void BlocProgression::plus_tard(int ms, std::function<void()> f) {
     if (s_.after) s_.after(ms, garde(std::move(f)));
 }
 
-void BlocProgression::_ent_bloc_progression(const std::shared_ptr<W>& parent, const services::Couleurs& c) {
+void BlocProgression::_ent_bloc_progression(const std::shared_ptr<W>& parent, const look::Palette& c) {
     const texts::Language lang = s_.lang ? s_.lang() : texts::Language();
     auto cadre = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
     cadre->pack({{"fill", "x"}, {"padx", 28}, {"pady", List{0, 14}}});
@@ -121,7 +121,7 @@ void BlocProgression::_ent_sync_progression(int tours) {
         const std::string etat = en_cours ? "normal" : "disabled";
         // A dead button looks dead: the disabled colour and a grey label,
         // as the Undo button.
-        const services::Couleurs c = s_.palette ? s_.palette() : services::Couleurs{};
+        const look::Palette c = s_.palette ? s_.palette() : look::Palette{};
         const toolkit::Value fond = couleur(c, en_cours ? "pause" : "disabled");
         const toolkit::Value survol = couleur(c, en_cours ? "pause_hover" : "disabled");
         const toolkit::Value encre_morte = couleur(c, "disabled_text");
@@ -144,7 +144,7 @@ void BlocProgression::_ent_sync_progression(int tours) {
         auto source_undo = s_.btn_undo ? s_.btn_undo() : nullptr;
         if (undo && source_undo) {
             const bool possible = !en_cours && source_undo->cget("state").to_text() == "normal";
-            const services::Couleurs c = s_.palette ? s_.palette() : services::Couleurs{};
+            const look::Palette c = s_.palette ? s_.palette() : look::Palette{};
             undo->configure({{"state", possible ? "normal" : "disabled"},
                              {"fg_color", couleur(c, possible ? "danger" : "disabled")}});
         }

@@ -7,7 +7,7 @@
 // every 200 ms while an operation runs. UI thread.
 
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/language.h"
 
 #include <functional>
@@ -45,7 +45,7 @@ struct SourceProgression {
     // `f` once, `ms` later, from the main window's event loop.
     std::function<void(int ms, std::function<void()> f)> after;
     std::function<texts::Language()> lang;
-    std::function<services::Couleurs()> palette;
+    std::function<look::Palette()> palette;
 };
 
 class BlocProgression {
@@ -57,7 +57,7 @@ public:
 
     // Builds the block in the page and copies the action bar at once: a
     // repeating chain while an operation runs, else one refresh.
-    void _ent_bloc_progression(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c);
+    void _ent_bloc_progression(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c);
     // One pass; 0 refreshes once, 1 and more belong to a repeating chain.
     void _ent_sync_progression(int tours);
     // The block's Undo: the undo of the last sort, then a chain 150 ms later.

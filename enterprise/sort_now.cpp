@@ -105,7 +105,7 @@ pages::DemandeOperation LancementEntreprise::demande(bool simulation) {
     return d;
 }
 
-CarteLancer LancementEntreprise::_ent_carte_lancer(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+CarteLancer LancementEntreprise::_ent_carte_lancer(const std::shared_ptr<W>& parent, const look::Palette& c,
                                                    const Json& txt) {
     CarteLancer r;
     const bool pret = _ent_plan_pret(&espace_.plan_rangement());

@@ -11,7 +11,7 @@
 #include "enterprise/folder_checks.h"
 #include "pages/operation_launch.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
 
@@ -101,7 +101,7 @@ public:
     // filing everything by the built-in rules.
     pages::DemandeOperation demande(bool simulation);
 
-    CarteLancer _ent_carte_lancer(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    CarteLancer _ent_carte_lancer(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                   const Json& txt);
     void _ent_choisir_source();
     void _ent_choisir_destination();

@@ -40,13 +40,13 @@ EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& e
 
 void EcransEquipe::installer() {
     VuesEntreprise& v = espace_.vues();
-    v._ent_vue_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_vue_equipe = [this](const std::shared_ptr<W>& p, const look::Palette& c, const Json& t) {
         _ent_vue_equipe(p, c, t);
     };
-    v._ent_bandeau_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_bandeau_equipe = [this](const std::shared_ptr<W>& p, const look::Palette& c, const Json& t) {
         _ent_bandeau_equipe(p, c, t);
     };
-    v._ent_carte_etape_equipe = [this](const std::shared_ptr<W>& p, const services::Couleurs& c, const Json& t) {
+    v._ent_carte_etape_equipe = [this](const std::shared_ptr<W>& p, const look::Palette& c, const Json& t) {
         _ent_carte_etape_equipe(p, c, t);
     };
 }
@@ -78,7 +78,7 @@ void EcransEquipe::_equipe_quitter() {
 
 // ------------------------------------------------------------------ banner
 
-void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const look::Palette& c,
                                        const Json& txt) {
     auto cadre = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 12},
@@ -108,15 +108,7 @@ void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const s
         ->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", 14}, {"pady", 12}});
     if (!bouton.empty()) {
         W::make<KitButton>(cadre, Value(), 32,
-                           Options{{"text", bouton},
-                                   {"corner_radius", 9},
-                                   {"fg_color", "transparent"},
-                                   {"hover_color", couleur(c, "surface2")},
-                                   {"border_width", 1},
-                                   {"border_color", couleur(c, "business")},
-                                   {"text_color", couleur(c, "business")},
-                                   {"font", police(13, "bold")},
-                                   {"command", action}})
+                           look::avec(look::bouton_contour_metier(c), {{"text", bouton}, {"command", action}}))
             ->pack({{"side", "right"}, {"padx", 12}});
     }
     espace_._ent_aide(cadre, "equipe_plan", c, "row", 12, -16, 16);
@@ -124,7 +116,7 @@ void EcransEquipe::_ent_bandeau_equipe(const std::shared_ptr<W>& parent, const s
 
 // ------------------------------------------------------------------ next-step card
 
-void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, const look::Palette& c,
                                            const Json& txt) {
     auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},
@@ -152,7 +144,7 @@ void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, con
 
 // ------------------------------------------------------------------ team tab
 
-void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const services::Couleurs& c, const Json& txt) {
+void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const look::Palette& c, const Json& txt) {
     auto carte_style = [&c]() -> Options {
         return {{"fg_color", couleur(c, "surface")},
                 {"corner_radius", 14},
@@ -308,7 +300,7 @@ void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const servi
 
 // ------------------------------------------------------------------ create-or-join form
 
-void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const services::Couleurs& c,
+void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const look::Palette& c,
                                           const Json& txt) {
     creer<KitLabel>(carte, {{"text", "\u25C6  " + texte(txt, "team_mode_poste")},
                             {"font", police(13, "bold")},
@@ -327,7 +319,7 @@ void EcransEquipe::_ent_formulaire_equipe(const std::shared_ptr<W>& carte, const
     };
     auto etat = std::make_shared<Etat>();
     std::weak_ptr<Etat> faible = etat;
-    const services::Couleurs couleurs = c;
+    const look::Palette couleurs = c;
 
     auto choisir = [faible, couleurs] {
         auto e = faible.lock();

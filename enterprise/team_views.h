@@ -30,11 +30,11 @@ public:
     // Plugs the screens into the workspace's views.
     void installer();
 
-    void _ent_bandeau_equipe(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c, const Json& txt);
-    void _ent_vue_equipe(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c, const Json& txt);
-    void _ent_formulaire_equipe(const std::shared_ptr<toolkit::W>& carte, const services::Couleurs& c,
+    void _ent_bandeau_equipe(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c, const Json& txt);
+    void _ent_vue_equipe(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c, const Json& txt);
+    void _ent_formulaire_equipe(const std::shared_ptr<toolkit::W>& carte, const look::Palette& c,
                                 const Json& txt);
-    void _ent_carte_etape_equipe(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    void _ent_carte_etape_equipe(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                  const Json& txt);
 
     void _equipe_demander_deverrouillage();

@@ -4,7 +4,8 @@
 // texts by key and the "{n}" substitution.
 
 #include "platform/json.h"
-#include "services/alert.h"
+#include "look/look.h"
+#include "notices/alert.h"
 #include "texts/text_table.h"
 #include "texts/texts.h"
 #include "toolkit/value.h"
@@ -17,14 +18,9 @@
 
 namespace quenza::enterprise {
 
-// The colour `nom` of the palette (the fallback palette's, else white).
-inline toolkit::Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom);
-}
-
-inline std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
+// Colours and fonts as every window reads them.
+using look::couleur;
+using look::police;
 
 // The text of `cle` in the Enterprise texts of a language.
 inline std::string texte(const Json& txt, std::string_view cle) { return texts::map_text(txt, "ENT_TEXTS", cle); }

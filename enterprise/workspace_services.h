@@ -7,7 +7,7 @@
 // the workspace runs honestly until those parts are plugged in.
 
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include <functional>
 #include <memory>
@@ -114,7 +114,7 @@ class HoteEntreprise {
 public:
     virtual ~HoteEntreprise() = default;
     // A fresh copy of the named colours.
-    virtual services::Couleurs _palette() const = 0;
+    virtual look::Palette _palette() const = 0;
     // The main window: master of the workspace's windows.
     virtual std::shared_ptr<toolkit::W> fenetre_principale() const = 0;
     // Runs `f` once, `ms` later, from the main window's event loop.
@@ -133,7 +133,7 @@ public:
 // A view of the Enterprise page: packs its cards into `parent` from top to
 // bottom; `c` the colours, `txt` the Enterprise texts of the language.
 using VueEntreprise =
-    std::function<void(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c, const Json& txt)>;
+    std::function<void(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c, const Json& txt)>;
 
 // The pieces of the page that other parts draw. An empty one draws nothing.
 struct VuesEntreprise {

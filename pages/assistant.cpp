@@ -33,15 +33,6 @@ using toolkit::W;
 
 namespace {
 
-std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
-
-Value couleur(const services::Couleurs& c, const std::string& nom, const char* repli = nullptr) {
-    if (repli && c.find(nom) == c.end()) return Value(repli);
-    return services::couleur_ou_repli(c, nom);
-}
-
 std::string tx(const Json& t, const char* cle) { return texts::map_text(t, "TEXTES_V32", cle); }
 
 bool ouvrir_systeme(const std::string& url) {
@@ -122,7 +113,7 @@ void Assistant::_masc_construire(const std::shared_ptr<W>& parent) {
     try {
         QWidget* q = parent ? parent->qw() : nullptr;
         if (!q) throw std::runtime_error("cadre de la mascotte absent");
-        _masc_widget = new services::MascotteBouton(q, [this] { _masc_clic(); }, [this] { return _masc_textes(); });
+        _masc_widget = new notices::MascotteBouton(q, [this] { _masc_clic(); }, [this] { return _masc_textes(); });
         if (!_masc_visible()) {
             _masc_widget->hide();
             parent->pack_forget();
@@ -204,13 +195,13 @@ void Assistant::_masc_clic() {
 
 void Assistant::_masc_ouvrir(const std::string& vue) {
     _masc_fermer();
-    const services::Couleurs c = host_.palette ? host_.palette() : services::palette_de_repli();
+    const look::Palette c = host_.palette ? host_.palette() : look::palette_de_repli();
     auto fenetre = host_.fenetre ? host_.fenetre() : nullptr;
     if (!fenetre) throw std::runtime_error("fenêtre principale absente");
-    auto p = W::make<KitFrame>(fenetre, Options{{"fg_color", couleur(c, "surface")},
+    auto p = W::make<KitFrame>(fenetre, Options{{"fg_color", look::couleur(c, "surface")},
                                                {"corner_radius", 18},
                                                {"border_width", 1},
-                                               {"border_color", couleur(c, _masc_probleme ? "danger" : "accent")}});
+                                               {"border_color", look::couleur(c, _masc_probleme ? "danger" : "accent")}});
     _masc_panneau = p;
     if (vue == "message") {
         _masc_vue_message(p, c);
@@ -294,7 +285,7 @@ void Assistant::_masc_placer_panneau() {
     p->lift();
 }
 
-void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const services::Couleurs& c, const std::string& titre,
+void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const look::Palette& c, const std::string& titre,
                              bool retour) {
     auto row = W::make<KitFrame>(parent, Options{{"fg_color", "transparent"}});
     row->pack({{"fill", "x"}, {"padx", 14}, {"pady", List{12, 4}}});
@@ -302,24 +293,24 @@ void Assistant::_masc_entete(const std::shared_ptr<W>& parent, const services::C
         auto b = W::make<KitButton>(row, 30, 28,
                                     Options{{"text", "‹"},
                                             {"fg_color", "transparent"},
-                                            {"hover_color", couleur(c, "surface2")},
-                                            {"text_color", couleur(c, "muted")},
-                                            {"font", police(18, "bold")},
+                                            {"hover_color", look::couleur(c, "surface2")},
+                                            {"text_color", look::couleur(c, "muted")},
+                                            {"font", look::police(18, "bold")},
                                             {"command", toolkit::Callback([this] { _masc_ouvrir("conseil"); })}});
         b->pack({{"side", "left"}});
         _vue_boutons.push_back(b);
     }
     W::make<KitLabel>(row, Options{{"text", titre},
-                                   {"font", police(15, "bold")},
-                                   {"text_color", couleur(c, "accent")},
+                                   {"font", look::police(15, "bold")},
+                                   {"text_color", look::couleur(c, "accent")},
                                    {"anchor", "w"}})
         ->pack({{"side", "left"}, {"padx", List{4, 0}}, {"fill", "x"}, {"expand", true}});
     auto fermer = W::make<KitButton>(row, 30, 28,
                                      Options{{"text", "✕"},
                                              {"fg_color", "transparent"},
-                                             {"hover_color", couleur(c, "surface2")},
-                                             {"text_color", couleur(c, "muted")},
-                                             {"font", police(13, "bold")},
+                                             {"hover_color", look::couleur(c, "surface2")},
+                                             {"text_color", look::couleur(c, "muted")},
+                                             {"font", look::police(13, "bold")},
                                              {"command", toolkit::Callback([this] { _masc_fermer(); })}});
     fermer->pack({{"side", "right"}});
     _vue_boutons.push_back(fermer);
@@ -333,7 +324,7 @@ std::vector<std::string> Assistant::_masc_conseils_page() const {
     return texts::_masc_conseils_page(langue(), page);
 }
 
-void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, const services::Couleurs& c) {
+void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, const look::Palette& c) {
     _vue_boutons.clear();
     const Json t = _masc_textes();
     _masc_entete(panneau, c, "QUENZA", false);
@@ -348,12 +339,12 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
         titre = "💡  " + tx(t, "conseil_titre");
         corps = choix.index ? liste[*choix.index] : std::string();
     }
-    W::make<KitLabel>(panneau, Options{{"text", titre}, {"font", police(13, "bold")}, {"text_color", couleur(c, "text")},
+    W::make<KitLabel>(panneau, Options{{"text", titre}, {"font", look::police(13, "bold")}, {"text_color", look::couleur(c, "text")},
                                        {"anchor", "w"}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{2, 2}}});
     auto corps_label = W::make<KitLabel>(panneau, Options{{"text", corps},
-                                                          {"font", police(13)},
-                                                          {"text_color", couleur(c, "text")},
+                                                          {"font", look::police(13)},
+                                                          {"text_color", look::couleur(c, "text")},
                                                           {"justify", "left"},
                                                           {"anchor", "w"},
                                                           {"wraplength", 345}});
@@ -362,8 +353,8 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
     if (_masc_probleme) {
         auto b = W::make<KitButton>(panneau, Options{{"text", tx(t, "pastille_ok")},
                                                      {"fg_color", "transparent"},
-                                                     {"hover_color", couleur(c, "surface2")},
-                                                     {"text_color", couleur(c, "muted")},
+                                                     {"hover_color", look::couleur(c, "surface2")},
+                                                     {"text_color", look::couleur(c, "muted")},
                                                      {"height", 26},
                                                      {"command", toolkit::Callback([this] {
                                                           _masc_probleme.reset();
@@ -383,29 +374,29 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
         };
         auto b = W::make<KitButton>(panneau, Options{{"text", tx(t, "autre_conseil")},
                                                      {"fg_color", "transparent"},
-                                                     {"hover_color", couleur(c, "surface2")},
-                                                     {"text_color", couleur(c, "accent")},
+                                                     {"hover_color", look::couleur(c, "surface2")},
+                                                     {"text_color", look::couleur(c, "accent")},
                                                      {"height", 26},
                                                      {"command", toolkit::Callback(suivant)}});
         b->pack({{"anchor", "e"}, {"padx", 14}, {"pady", List{0, 4}}});
         _vue_boutons.push_back(b);
     }
-    W::make<KitFrame>(panneau, Options{{"fg_color", couleur(c, "border")}, {"height", 1}})
+    W::make<KitFrame>(panneau, Options{{"fg_color", look::couleur(c, "border")}, {"height", 1}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{2, 8}}});
-    W::make<KitLabel>(panneau, Options{{"text", tx(t, "question")}, {"font", police(13, "bold")},
-                                       {"text_color", couleur(c, "text")}, {"anchor", "w"}})
+    W::make<KitLabel>(panneau, Options{{"text", tx(t, "question")}, {"font", look::police(13, "bold")},
+                                       {"text_color", look::couleur(c, "text")}, {"anchor", "w"}})
         ->pack({{"fill", "x"}, {"padx", 18}});
     W::make<KitLabel>(panneau, Options{{"text", tx(t, "question_sous")},
-                                       {"font", police(12)},
-                                       {"text_color", couleur(c, "muted")},
+                                       {"font", look::police(12)},
+                                       {"text_color", look::couleur(c, "muted")},
                                        {"justify", "left"},
                                        {"anchor", "w"},
                                        {"wraplength", 345}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 8}}});
     auto ecrire = W::make<KitButton>(panneau, Options{{"text", "✉  " + tx(t, "ecrire")},
-                                                      {"font", police(14, "bold")},
-                                                      {"fg_color", couleur(c, "accent")},
-                                                      {"hover_color", couleur(c, "accent_hover")},
+                                                      {"font", look::police(14, "bold")},
+                                                      {"fg_color", look::couleur(c, "accent")},
+                                                      {"hover_color", look::couleur(c, "accent_hover")},
                                                       {"text_color", "#FFFFFF"},
                                                       {"height", 38},
                                                       {"corner_radius", 19},
@@ -413,10 +404,10 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
     ecrire->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 6}}});
     _vue_boutons.push_back(ecrire);
     auto masquer = W::make<KitButton>(panneau, Options{{"text", tx(t, "masquer")},
-                                                       {"font", police(11)},
+                                                       {"font", look::police(11)},
                                                        {"fg_color", "transparent"},
-                                                       {"hover_color", couleur(c, "surface2")},
-                                                       {"text_color", couleur(c, "muted")},
+                                                       {"hover_color", look::couleur(c, "surface2")},
+                                                       {"text_color", look::couleur(c, "muted")},
                                                        {"height", 24},
                                                        {"command", toolkit::Callback([this] {
                                                             _masc_fermer();
@@ -428,7 +419,7 @@ void Assistant::_masc_vue_conseil(const std::shared_ptr<KitFrame>& panneau, cons
 
 // ------------------------------------------------------------ support view
 
-void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, const services::Couleurs& c) {
+void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, const look::Palette& c) {
     _vue_boutons.clear();
     auto v = std::make_shared<VueMessage>();
     v->panneau = panneau;
@@ -437,42 +428,42 @@ void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, cons
     const Json& t = v->txt;
     _masc_entete(panneau, c, tx(t, "support_titre"), true);
     W::make<KitLabel>(panneau, Options{{"text", tx(t, "question_sous")},
-                                       {"font", police(12)},
-                                       {"text_color", couleur(c, "muted")},
+                                       {"font", look::police(12)},
+                                       {"text_color", look::couleur(c, "muted")},
                                        {"justify", "left"},
                                        {"anchor", "w"},
                                        {"wraplength", 345}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 8}}});
     auto email = W::make<KitEntry>(panneau, Options{{"height", 34},
-                                                    {"fg_color", couleur(c, "bg")},
-                                                    {"text_color", couleur(c, "text")},
-                                                    {"border_color", couleur(c, "border")},
+                                                    {"fg_color", look::couleur(c, "bg")},
+                                                    {"text_color", look::couleur(c, "text")},
+                                                    {"border_color", look::couleur(c, "border")},
                                                     {"border_width", 1},
                                                     {"corner_radius", 10},
-                                                    {"font", police(13)},
+                                                    {"font", look::police(13)},
                                                     {"placeholder_text", tx(t, "support_email_label")}});
     email->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 0}}});
     const std::string connu = support_trim(host_.profile_email ? host_.profile_email() : std::string());
     if (!connu.empty()) email->insert(0, connu);
     auto saisie = W::make<KitTextbox>(panneau, Options{{"height", 110},
-                                                       {"fg_color", couleur(c, "bg")},
-                                                       {"text_color", couleur(c, "text")},
+                                                       {"fg_color", look::couleur(c, "bg")},
+                                                       {"text_color", look::couleur(c, "text")},
                                                        {"border_width", 1},
-                                                       {"border_color", couleur(c, "border")},
+                                                       {"border_color", look::couleur(c, "border")},
                                                        {"corner_radius", 10},
-                                                       {"font", police(13)},
+                                                       {"font", look::police(13)},
                                                        {"wrap", "word"}});
     saisie->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{8, 4}}});
     W::make<KitLabel>(panneau, Options{{"text", "📎  " + tx(t, "support_joint")},
-                                       {"font", police(11)},
-                                       {"text_color", couleur(c, "muted")},
+                                       {"font", look::police(11)},
+                                       {"text_color", look::couleur(c, "muted")},
                                        {"justify", "left"},
                                        {"anchor", "w"},
                                        {"wraplength", 345}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 0}}});
     auto etat = W::make<KitLabel>(panneau, Options{{"text", ""},
-                                                   {"font", police(12, "bold")},
-                                                   {"text_color", couleur(c, "text")},
+                                                   {"font", look::police(12, "bold")},
+                                                   {"text_color", look::couleur(c, "text")},
                                                    {"justify", "left"},
                                                    {"anchor", "w"},
                                                    {"wraplength", 345}});
@@ -480,17 +471,17 @@ void Assistant::_masc_vue_message(const std::shared_ptr<KitFrame>& panneau, cons
     auto envoyer = W::make<KitButton>(panneau, Options{{"text", "✉  " + tx(t, "support_envoyer")},
                                                        {"height", 38},
                                                        {"corner_radius", 19},
-                                                       {"fg_color", couleur(c, "accent")},
-                                                       {"hover_color", couleur(c, "accent_hover")},
+                                                       {"fg_color", look::couleur(c, "accent")},
+                                                       {"hover_color", look::couleur(c, "accent_hover")},
                                                        {"text_color", "#FFFFFF"},
-                                                       {"font", police(14, "bold")}});
+                                                       {"font", look::police(14, "bold")}});
     envoyer->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{4, 6}}});
     auto secours = W::make<KitButton>(panneau, Options{{"text", tx(t, "support_mail_secours")},
                                                        {"height", 24},
                                                        {"fg_color", "transparent"},
-                                                       {"hover_color", couleur(c, "surface2")},
-                                                       {"text_color", couleur(c, "muted")},
-                                                       {"font", police(11)}});
+                                                       {"hover_color", look::couleur(c, "surface2")},
+                                                       {"text_color", look::couleur(c, "muted")},
+                                                       {"font", look::police(11)}});
     W::make<KitFrame>(panneau, Options{{"height", 6}, {"fg_color", "transparent"}})->pack();
     v->champ_email = email;
     v->saisie = saisie;
@@ -535,13 +526,13 @@ void Assistant::_envoyer(const std::shared_ptr<VueMessage>& v) {
     const std::string adresse = support_trim(email->get());
     const std::string message = _description(*v);
     if (auto refus = support_refus(adresse, message)) {
-        etat->configure({{"text", "⚠  " + tx(v->txt, refus->c_str())}, {"text_color", couleur(v->c, "danger")}});
+        etat->configure({{"text", "⚠  " + tx(v->txt, refus->c_str())}, {"text_color", look::couleur(v->c, "danger")}});
         return;
     }
     const SupportMessage m = _masc_message(message);
     Json record = support_submission(adresse, m, langue().code());
     bouton->configure({{"text", "…  " + tx(v->txt, "support_envoi")}, {"state", "disabled"}});
-    etat->configure({{"text", ""}, {"text_color", couleur(v->c, "muted")}});
+    etat->configure({{"text", ""}, {"text_color", look::couleur(v->c, "muted")}});
     std::weak_ptr<VueMessage> wv = v;
     sender_.envoyer(std::move(record), [this, wv](bool ok, const std::string& detail) {
         auto s = wv.lock();
@@ -565,19 +556,19 @@ void Assistant::_fini(const std::shared_ptr<VueMessage>& v, bool ok, const std::
     if (ok) {
         if (etat) {
             etat->configure({{"text", "✓  " + tx(v->txt, "support_envoye")},
-                             {"text_color", couleur(v->c, "success", "#22C55E")}});
+                             {"text_color", look::couleur_ou(v->c, "success", Value("#22C55E"))}});
         }
         if (bouton) bouton->configure({{"text", "✓  " + tx(v->txt, "support_envoye_court")}, {"state", "disabled"}});
         _masc_probleme.reset();
         _masc_effacer_pastille();
         try {
-            panneau->configure({{"border_color", couleur(v->c, "accent")}});
+            panneau->configure({{"border_color", look::couleur(v->c, "accent")}});
         } catch (...) {
         }
     } else {
         if (etat) {
             etat->configure({{"text", "⚠  " + format_text(tx(v->txt, "support_echec"), {{"email", host_.support_email}})},
-                             {"text_color", couleur(v->c, "danger")}});
+                             {"text_color", look::couleur(v->c, "danger")}});
         }
         if (bouton) bouton->configure({{"text", "✉  " + tx(v->txt, "support_envoyer")}, {"state", "normal"}});
         try {

@@ -13,8 +13,8 @@
 #include "pages/support_sender.h"
 #include "pages/support_text.h"
 #include "platform/json.h"
-#include "services/alert.h"
-#include "services/mascot_button.h"
+#include "notices/alert.h"
+#include "notices/mascot_button.h"
 #include "texts/language.h"
 #include "toolkit/widget.h"
 
@@ -38,7 +38,7 @@ namespace quenza::pages {
 struct AssistantHost {
     // The main window: the bubble's master.
     std::function<std::shared_ptr<toolkit::W>()> fenetre;
-    std::function<services::Couleurs()> palette;
+    std::function<look::Palette()> palette;
     // The live interface language; French when absent.
     std::function<texts::Language()> lang;
     std::function<std::string()> current_page;
@@ -88,13 +88,13 @@ public:
     void _masc_ouvrir(const std::string& vue = "conseil");
     void _masc_fermer();
     void _masc_placer_panneau();
-    void _masc_entete(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    void _masc_entete(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                       const std::string& titre, bool retour = false);
 
     // --- views
     std::vector<std::string> _masc_conseils_page() const;
-    void _masc_vue_conseil(const std::shared_ptr<toolkit::KitFrame>& panneau, const services::Couleurs& c);
-    void _masc_vue_message(const std::shared_ptr<toolkit::KitFrame>& panneau, const services::Couleurs& c);
+    void _masc_vue_conseil(const std::shared_ptr<toolkit::KitFrame>& panneau, const look::Palette& c);
+    void _masc_vue_message(const std::shared_ptr<toolkit::KitFrame>& panneau, const look::Palette& c);
     SupportMessage _masc_message(const std::string& description) const;
     std::string _masc_diagnostic() const;
 
@@ -114,7 +114,7 @@ public:
     // place is never written over.
     std::optional<operations::DataFileLoad> preference_lue_;
     std::optional<std::int64_t> _masc_index;
-    QPointer<services::MascotteBouton> _masc_widget;
+    QPointer<notices::MascotteBouton> _masc_widget;
     std::shared_ptr<toolkit::KitFrame> _masc_panneau;
 
     // The support view's widgets, for the tests and the view's commands.
@@ -123,7 +123,7 @@ public:
         std::weak_ptr<toolkit::W> champ_email, saisie;
         std::weak_ptr<toolkit::KitLabel> etat;
         std::weak_ptr<toolkit::KitButton> btn_envoyer, btn_secours;
-        services::Couleurs c;
+        look::Palette c;
         Json txt;
         bool secours_montre = false;
     };

@@ -27,12 +27,6 @@ using toolkit::W;
 
 namespace {
 
-std::shared_ptr<KitFont> police(int taille, bool gras) {
-    return services::police_poids(taille, gras ? "bold" : "normal");
-}
-
-Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
-
 List paire(int a, int b) { return List{Value(a), Value(b)}; }
 
 const Json& vide() {
@@ -50,8 +44,8 @@ std::string sans_espaces_autour(const std::string& s) {
 
 FaqPage::FaqPage(FaqPageHost host) : host_(std::move(host)) {}
 
-services::Couleurs FaqPage::couleurs() const {
-    return host_.palette ? host_.palette() : services::palette_de_repli();
+look::Palette FaqPage::couleurs() const {
+    return host_.palette ? host_.palette() : look::palette_de_repli();
 }
 
 bool FaqPage::fermeture() const { return host_.fermeture_en_cours && host_.fermeture_en_cours(); }
@@ -73,7 +67,7 @@ void FaqPage::_faq_render() {
     const Json data = host_.contenu ? host_.contenu() : Json::object();
     _faq_maj_placeholder(texte_de(data, "search"));
     _faq_clear_widgets();
-    const services::Couleurs c = couleurs();
+    const look::Palette c = couleurs();
     _faq_wraplength_courant = _faq_wraplength_cible();
     const std::int64_t largeur = *_faq_wraplength_courant;
 
@@ -86,20 +80,20 @@ void FaqPage::_faq_render() {
         const Json& questions = paire_cat.at(1);
         const auto index = static_cast<std::int64_t>(ci);
 
-        auto carte = W::make<KitFrame>(content, Options{{"fg_color", couleur(c, "surface2")},
+        auto carte = W::make<KitFrame>(content, Options{{"fg_color", look::couleur(c, "surface2")},
                                                         {"corner_radius", 10},
                                                         {"border_width", 1},
-                                                        {"border_color", couleur(c, "border")}});
+                                                        {"border_color", look::couleur(c, "border")}});
         _faq_category_widgets.push_back(carte);
         auto entete = W::make<KitButton>(
             carte, Value(), Value(38),
             Options{{"text", ""},
                     {"corner_radius", 9},
                     {"fg_color", "transparent"},
-                    {"hover_color", couleur(c, "border")},
-                    {"text_color", couleur(c, "cyan")},
+                    {"hover_color", look::couleur(c, "border")},
+                    {"text_color", look::couleur(c, "cyan")},
                     {"anchor", "w"},
-                    {"font", police(15, true)},
+                    {"font", look::police(15, "bold")},
                     {"command", Callback([this, vivant, index] {
                          if (!vivant.expired()) _faq_toggle_category(index);
                      })}});
@@ -112,26 +106,26 @@ void FaqPage::_faq_render() {
             q->key = faq_cle_question(ci, qi);
             q->question = qa.at(0).get<std::string>();
             q->answer_text = qa.at(1).get<std::string>();
-            q->frame = W::make<KitFrame>(carte, Options{{"fg_color", couleur(c, "surface")},
+            q->frame = W::make<KitFrame>(carte, Options{{"fg_color", look::couleur(c, "surface")},
                                                         {"corner_radius", 9},
                                                         {"border_width", 1},
-                                                        {"border_color", couleur(c, "border")}});
+                                                        {"border_color", look::couleur(c, "border")}});
             const std::string key = q->key;
             q->button = W::make<KitButton>(q->frame, Value(), Value(36),
                                            Options{{"text", ""},
                                                    {"corner_radius", 8},
                                                    {"fg_color", "transparent"},
-                                                   {"hover_color", couleur(c, "surface2")},
-                                                   {"text_color", couleur(c, "text")},
+                                                   {"hover_color", look::couleur(c, "surface2")},
+                                                   {"text_color", look::couleur(c, "text")},
                                                    {"anchor", "w"},
-                                                   {"font", police(14, true)},
+                                                   {"font", look::police(14, "bold")},
                                                    {"command", Callback([this, vivant, key] {
                                                         if (!vivant.expired()) _faq_toggle_question(key);
                                                     })}});
             q->button->pack({{"fill", "x"}, {"padx", 4}, {"pady", 4}});
             q->answer = W::make<KitLabel>(q->frame, Options{{"text", q->answer_text},
-                                                            {"font", police(14, false)},
-                                                            {"text_color", couleur(c, "muted")},
+                                                            {"font", look::police(14)},
+                                                            {"text_color", look::couleur(c, "muted")},
                                                             {"anchor", "w"},
                                                             {"justify", "left"},
                                                             {"wraplength", Value(static_cast<long long>(largeur))}});
@@ -144,8 +138,8 @@ void FaqPage::_faq_render() {
     }
 
     _faq_empty_label = W::make<KitLabel>(content, Options{{"text", texte_de(data, "no_result")},
-                                                          {"font", police(12, false)},
-                                                          {"text_color", couleur(c, "muted")},
+                                                          {"font", look::police(12)},
+                                                          {"text_color", look::couleur(c, "muted")},
                                                           {"anchor", "w"}});
     _faq_category_widgets.push_back(_faq_empty_label);
     _faq_appliquer_recherche();
@@ -228,7 +222,7 @@ void FaqPage::_faq_search_focus_in(const toolkit::Event*) {
     _faq_search_has_focus = true;
     var->set(std::string());
     if (auto e = host_.entry ? host_.entry() : nullptr) {
-        e->configure({{"text_color", couleur(couleurs(), "text")}});
+        e->configure({{"text_color", look::couleur(couleurs(), "text")}});
     }
 }
 
@@ -244,7 +238,7 @@ void FaqPage::_faq_search_focus_out(const toolkit::Event*) {
         _faq_search_placeholder.empty() ? std::string(FAQ_PLACEHOLDER_DEFAUT) : _faq_search_placeholder;
     if (var) var->set(placeholder);
     if (auto e = host_.entry ? host_.entry() : nullptr) {
-        e->configure({{"text_color", couleur(couleurs(), "muted")}});
+        e->configure({{"text_color", look::couleur(couleurs(), "muted")}});
     }
     _faq_appliquer_recherche();
 }

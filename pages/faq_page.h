@@ -13,7 +13,7 @@
 
 #include "pages/faq_search.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/callbacks.h"
 
 #include <cstdint>
@@ -43,7 +43,7 @@ struct FaqPageHost {
     // The FAQ of the current language: {"search", "no_result", "categories":
     // [[title, [[question, answer], ...]], ...]}.
     std::function<Json()> contenu;
-    std::function<services::Couleurs()> palette;  // the fallback colours when absent
+    std::function<look::Palette()> palette;  // the fallback colours when absent
     // The widget the re-wrap timer runs on (the main window); the content
     // frame when absent.
     std::function<std::shared_ptr<toolkit::W>()> fenetre;
@@ -116,7 +116,7 @@ public:
     std::shared_ptr<toolkit::KitLabel> _faq_empty_label;
 
 private:
-    services::Couleurs couleurs() const;
+    look::Palette couleurs() const;
     bool fermeture() const;
 
     FaqPageHost host_;

@@ -27,22 +27,13 @@ using toolkit::W;
 
 namespace {
 
-std::shared_ptr<KitFont> police(int taille, const char* poids = nullptr) {
-    Options o{{"size", taille}};
-    if (poids != nullptr) {
-        o.emplace_back("weight", poids);
-    }
-    return std::make_shared<KitFont>(o);
-}
-
-// Colours a shorter palette may lack.
-Value couleur(const services::Couleurs& c, const std::string& nom) {
-    if (auto it = c.find(nom); it != c.end()) return it->second;
-    if (nom == "danger") return Value("#EF4444");
-    if (nom == "success") return Value("#22C55E");
-    if (nom == "white") return Value("#FFFFFF");
-    if (nom == "disabled") return Value(List{"#E5E7EB", "#4A4760"});
-    return services::couleur_ou_repli(c, nom);
+// Colours a shorter palette may lack, before the fallback palette's.
+const look::Palette& couleurs_historique() {
+    static const look::Palette c = {{"danger", Value("#EF4444")},
+                                    {"success", Value("#22C55E")},
+                                    {"white", Value("#FFFFFF")},
+                                    {"disabled", Value(List{"#E5E7EB", "#4A4760"})}};
+    return c;
 }
 
 }  // namespace
@@ -51,7 +42,7 @@ Value couleur(const services::Couleurs& c, const std::string& nom) {
 struct HistoryPage::Rendu {
     int generation = 0;
     texts::Language lang;
-    services::Couleurs c;
+    look::Palette c;
     std::weak_ptr<KitLabel> chargement;
     HistoryLoadResult resultat;
     std::vector<std::string> ordered_ops;
@@ -93,7 +84,8 @@ void HistoryPage::_afficher_historique() {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
     auto rendu = std::make_shared<Rendu>();
     rendu->lang = lang;
-    rendu->c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    rendu->c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette_de_repli(),
+                               couleurs_historique());
     const std::string chargement = texts::texte(lang, "history_loading");
     if (auto titre = p_.widgets.history_title.lock()) {
         titre->configure({{"text", "↶  " + texts::texte(lang, "history")}});
@@ -118,7 +110,7 @@ void HistoryPage::_afficher_historique() {
     voir_.reset();
     annuler_.reset();
     auto label = W::make<KitLabel>(
-        body, Options{{"text", chargement}, {"font", police(13)}, {"text_color", couleur(rendu->c, "muted")}});
+        body, Options{{"text", chargement}, {"font", look::police(13)}, {"text_color", look::couleur(rendu->c, "muted")}});
     label->pack({{"pady", 35}});
     rendu->chargement = label;
 
@@ -172,8 +164,8 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
                             "{n}", std::to_string(resultat.records_skipped))
                 : texts::texte(lang, "history_read_error");
         W::make<KitLabel>(body, Options{{"text", texte},
-                                        {"font", police(13)},
-                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"font", look::police(13)},
+                                        {"text_color", look::couleur(rendu->c, "danger")},
                                         {"wraplength", 850},
                                         {"justify", "left"}})
             ->pack({{"pady", List{12, 4}}});
@@ -183,8 +175,8 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
     if (!resultat.history_set_aside.empty()) {
         W::make<KitLabel>(body, Options{{"text", format_text(texts::texte(lang, "history_set_aside"),
                                                              {{"fichier", resultat.history_set_aside}})},
-                                        {"font", police(13)},
-                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"font", look::police(13)},
+                                        {"text_color", look::couleur(rendu->c, "danger")},
                                         {"wraplength", 850},
                                         {"justify", "left"}})
             ->pack({{"pady", List{12, 4}}});
@@ -197,8 +189,8 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
             format_text(texts::texte(lang, resultat.details_illisibles ? "history_record_unreadable" : "history_record_partly_read"),
                         {{"fichier", resultat.details_conserves}});
         W::make<KitLabel>(body, Options{{"text", texte},
-                                        {"font", police(13)},
-                                        {"text_color", couleur(rendu->c, "danger")},
+                                        {"font", look::police(13)},
+                                        {"text_color", look::couleur(rendu->c, "danger")},
                                         {"wraplength", 850},
                                         {"justify", "left"}})
             ->pack({{"pady", List{12, 4}}});
@@ -206,8 +198,8 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
 
     if (resultat.operations.empty()) {
         W::make<KitLabel>(body, Options{{"text", texts::texte(lang, "msg_undo_none")},
-                                        {"font", police(13)},
-                                        {"text_color", couleur(rendu->c, "muted")}})
+                                        {"font", look::police(13)},
+                                        {"text_color", look::couleur(rendu->c, "muted")}})
             ->pack({{"pady", 35}});
         return;
     }
@@ -250,10 +242,10 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     }
     const std::string& op_id = rendu.ordered_ops[idx];
     const HistoryOperation& op = rendu.resultat.operations.at(op_id);
-    const services::Couleurs& c = rendu.c;
+    const look::Palette& c = rendu.c;
     const texts::Language lang = rendu.lang;
 
-    auto row = W::make<KitFrame>(body, Value(), 190, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
+    auto row = W::make<KitFrame>(body, Value(), 190, Options{{"fg_color", look::couleur(c, "surface2")}, {"corner_radius", 10}});
     row->pack({{"fill", "x"}, {"padx", 6}, {"pady", 3}});
     row->pack_propagate(false);
     lignes_.push_back(row);
@@ -267,21 +259,21 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     const StatutLigne st = statut_ligne(op.statuses);
     const std::size_t numero = rendu.resultat.operation_order.size() - idx;
     W::make<KitLabel>(row, Options{{"text", ligne_titre(op, numero, lang)},
-                                   {"font", police(14, "bold")},
-                                   {"text_color", couleur(c, st.couleur)}})
+                                   {"font", look::police(14, "bold")},
+                                   {"text_color", look::couleur(c, st.couleur)}})
         ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", List{8, 2}}});
-    W::make<KitLabel>(row, Options{{"text", ligne_comptes(op, lang)}, {"font", police(12)}, {"text_color", couleur(c, "text")}})
+    W::make<KitLabel>(row, Options{{"text", ligne_comptes(op, lang)}, {"font", look::police(12)}, {"text_color", look::couleur(c, "text")}})
         ->pack({{"anchor", "w"}, {"padx", 12}, {"pady", 1}});
     W::make<KitLabel>(row, Options{{"text", ligne_source(op, lang)},
-                                   {"font", police(12)},
-                                   {"text_color", couleur(c, "text")},
+                                   {"font", look::police(12)},
+                                   {"text_color", look::couleur(c, "text")},
                                    {"wraplength", 850},
                                    {"justify", "left"},
                                    {"anchor", "w"}})
         ->pack({{"fill", "x"}, {"padx", 12}, {"pady", 1}});
     W::make<KitLabel>(row, Options{{"text", ligne_destination(op, lang)},
-                                   {"font", police(12)},
-                                   {"text_color", couleur(c, "muted")},
+                                   {"font", look::police(12)},
+                                   {"text_color", look::couleur(c, "muted")},
                                    {"wraplength", 850},
                                    {"justify", "left"},
                                    {"anchor", "w"}})
@@ -296,9 +288,9 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
                                            {"command", toolkit::Callback([faible, op] {
                                                 if (auto page = faible.lock()) page->_afficher_details_historique(op);
                                             })},
-                                           {"fg_color", couleur(c, "surface")},
-                                           {"hover_color", couleur(c, "border")},
-                                           {"text_color", couleur(c, "text")},
+                                           {"fg_color", look::couleur(c, "surface")},
+                                           {"hover_color", look::couleur(c, "border")},
+                                           {"text_color", look::couleur(c, "text")},
                                            {"corner_radius", 8}});
     voir->pack({{"side", "right"}, {"anchor", "e"}});
     voir_ = voir;
@@ -308,14 +300,14 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
                    if (auto page = faible.lock()) page->_annuler_dernier_tri_depuis_historique();
                })}};
     if (actif) {
-        o.insert(o.end(), {{"fg_color", couleur(c, "accent")},
-                           {"hover_color", couleur(c, "accent_hover")},
-                           {"text_color", couleur(c, "white")},
+        o.insert(o.end(), {{"fg_color", look::couleur(c, "accent")},
+                           {"hover_color", look::couleur(c, "accent_hover")},
+                           {"text_color", look::couleur(c, "white")},
                            {"state", "normal"}});
     } else {
-        o.insert(o.end(), {{"fg_color", couleur(c, "surface")},
-                           {"hover_color", couleur(c, "border")},
-                           {"text_color", couleur(c, "muted")},
+        o.insert(o.end(), {{"fg_color", look::couleur(c, "surface")},
+                           {"hover_color", look::couleur(c, "border")},
+                           {"text_color", look::couleur(c, "muted")},
                            {"state", "disabled"}});
     }
     auto annuler = W::make<KitButton>(barre, 125, 32, o);
@@ -323,8 +315,8 @@ void HistoryPage::construire_ligne(const Rendu& rendu, std::size_t idx) {
     annuler_ = annuler;
     if (rendu.resultat.details_endommages) {
         W::make<KitLabel>(barre, Options{{"text", texts::texte(lang, "history_row_record_damaged")},
-                                         {"font", police(12, "bold")},
-                                         {"text_color", couleur(c, "danger")}})
+                                         {"font", look::police(12, "bold")},
+                                         {"text_color", look::couleur(c, "danger")}})
             ->pack({{"side", "left"}, {"padx", 12}});
     }
 }
@@ -348,7 +340,8 @@ void HistoryPage::_annuler_dernier_tri_depuis_historique() {
 
 std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const HistoryOperation& operation) {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
-    const services::Couleurs c = p_.app != nullptr ? p_.app->_palette() : services::palette_de_repli();
+    const look::Palette c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette_de_repli(),
+                                            couleurs_historique());
     auto maitre = p_.fenetre.lock();
     auto fen = W::make<KitToplevel>(maitre);
     if (p_.app != nullptr) {
@@ -364,22 +357,22 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
         fen->transient(Value(maitre));
     }
     fen->grab_set();
-    fen->configure({{"fg_color", couleur(c, "bg")}});
+    fen->configure({{"fg_color", look::couleur(c, "bg")}});
 
-    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", couleur(c, "surface")},
+    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", look::couleur(c, "surface")},
                                                {"corner_radius", 14},
                                                {"border_width", 1},
-                                               {"border_color", couleur(c, "border")}});
+                                               {"border_color", look::couleur(c, "border")}});
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
     W::make<KitLabel>(tete, Options{{"text", titre_mouvements(operation.entries.size(), lang)},
-                                    {"font", police(16, "bold")},
-                                    {"text_color", couleur(c, "text")}})
+                                    {"font", look::police(16, "bold")},
+                                    {"text_color", look::couleur(c, "text")}})
         ->pack({{"anchor", "w"}, {"padx", 18}, {"pady", 14}});
-    auto boite = W::make<toolkit::KitTextbox>(fen, Options{{"fg_color", couleur(c, "surface")},
-                                                          {"text_color", couleur(c, "text")},
+    auto boite = W::make<toolkit::KitTextbox>(fen, Options{{"fg_color", look::couleur(c, "surface")},
+                                                          {"text_color", look::couleur(c, "text")},
                                                           {"border_width", 1},
-                                                          {"border_color", couleur(c, "border")},
-                                                          {"font", police(12)},
+                                                          {"border_color", look::couleur(c, "border")},
+                                                          {"font", look::police(12)},
                                                           {"wrap", "none"}});
     boite->pack({{"fill", "both"}, {"expand", true}, {"padx", 18}, {"pady", 10}});
     // One insert of the whole text: a sort of many thousands of files
@@ -392,13 +385,13 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
                                {"command", toolkit::Callback([faible] {
                                     if (auto f = faible.lock()) f->destroy();
                                 })},
-                               {"fg_color", couleur(c, "accent")},
-                               {"hover_color", couleur(c, "accent_hover")}})
+                               {"fg_color", look::couleur(c, "accent")},
+                               {"hover_color", look::couleur(c, "accent_hover")}})
         ->pack({{"anchor", "e"}, {"padx", 18}, {"pady", List{4, 18}}});
     return fen;
 }
 
-void _appliquer_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool actif) {
+void _appliquer_etat_undo(KitButton& btn_undo, const look::Palette& palette, bool actif) {
     if (actif) {
         try {
             btn_undo.configure({{"state", "normal"}, {"fg_color", UNDO_ENABLED_COLOUR}});
@@ -408,11 +401,11 @@ void _appliquer_etat_undo(KitButton& btn_undo, const services::Couleurs& palette
         }
     }
     btn_undo.configure({{"state", "disabled"},
-                        {"fg_color", couleur(palette, "disabled")},
+                        {"fg_color", look::couleur(look::completee(palette, couleurs_historique()), "disabled")},
                         {"text_color_disabled", undo_disabled_text_colour()}});
 }
 
-void _verifier_etat_undo_interne(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours) {
+void _verifier_etat_undo_interne(KitButton& btn_undo, const look::Palette& palette, bool operation_en_cours) {
     bool actif = false;
     try {
         actif = bouton_undo_actif_enregistre(operation_en_cours);
@@ -471,7 +464,7 @@ toolkit::Value undo_disabled_text_colour() {
     return toolkit::Value();
 }
 
-void _verifier_etat_undo(KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,
+void _verifier_etat_undo(KitButton& btn_undo, const look::Palette& palette, bool operation_en_cours,
                          const std::function<void()>& reappliquer_verrouillage) {
     _verifier_etat_undo_interne(btn_undo, palette, operation_en_cours);
     if (reappliquer_verrouillage) {

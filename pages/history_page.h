@@ -10,7 +10,7 @@
 #include "operations/ui_queue.h"
 #include "pages/history_data.h"
 #include "platform/worker_thread.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -45,7 +45,7 @@ public:
 
     struct Params {
         // Colours, language, texts and window icons; outlives the page.
-        services::ApplicationFenetres* app = nullptr;
+        notices::ApplicationFenetres* app = nullptr;
         // The main window: master of the details window and of the timers.
         std::weak_ptr<toolkit::W> fenetre;
         HistoryWidgets widgets;
@@ -109,14 +109,14 @@ private:
 // runs), so that with nothing to undo it always looks as it does at start.
 // A failure to enable falls back to the disabled form; a failure there
 // reaches the caller.
-void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const services::Couleurs& palette,
+void _verifier_etat_undo_interne(toolkit::KitButton& btn_undo, const look::Palette& palette,
                                  bool operation_en_cours = false);
 // The check, then the running-operation lock applied again.
-void _verifier_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs& palette, bool operation_en_cours,
+void _verifier_etat_undo(toolkit::KitButton& btn_undo, const look::Palette& palette, bool operation_en_cours,
                          const std::function<void()>& reappliquer_verrouillage);
 
 // The same form for an answer already read: `actif` enables the button.
-void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const services::Couleurs& palette, bool actif);
+void _appliquer_etat_undo(toolkit::KitButton& btn_undo, const look::Palette& palette, bool actif);
 
 // Records up to this size (the details and the journal together) are read
 // for the Undo button at once, in a few milliseconds; larger ones off the

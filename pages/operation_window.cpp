@@ -19,7 +19,7 @@ using toolkit::W;
 
 namespace {
 
-Value couleur_ou(const services::Couleurs& c, const std::string& nom, Value repli) {
+Value couleur_ou(const look::Palette& c, const std::string& nom, Value repli) {
     auto it = c.find(nom);
     return it != c.end() ? it->second : repli;
 }
@@ -181,7 +181,7 @@ void FenetreOperation::repos_barre(double ratio, const char* pourcentage) {
 
 void FenetreOperation::erreur_demarrage(const std::string& message) {
     couleur_en_attente_.reset();
-    services::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"),
+    notices::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"),
                                   format_text(texts::ui_texte(langue(), "operation_stopped"),
                                               {{"e", message}}),
                                   "error");
@@ -270,7 +270,7 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
     }
     // A stop the user asked for is not an error: titled as what it is.
     garde("alerte", [&] {
-        services::QUENZAAlert::ouvrir(
+        notices::QUENZAAlert::ouvrir(
             fenetre_principale(), texts::texte(langue(), "status_stopped"),
             texts::texte(langue(), !injoignable ? "operation_stopped_body"
                                    : *injoignable == operations::RacineInjoignable::Source
@@ -303,7 +303,7 @@ void FenetreOperation::_fin_operation_erreur(std::exception_ptr exc, std::functi
             action = [this, chemin] { ouvrir_dossier_fichier(chemin); };
             libelle = texts::texte(langue(), "v31_open_location");
         }
-        services::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"), message, "error",
+        notices::QUENZAAlert::ouvrir(fenetre_principale(), texts::texte(langue(), "msg_error_title"), message, "error",
                                       std::move(action), libelle);
     });
     garde("assistant", [&] { masc_signaler_probleme(detail, fichier, {}); });

@@ -10,7 +10,7 @@
 #include "operations/operation_state.h"
 #include "operations/operation_ui.h"
 #include "pages/summary_window.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/widget.h"
 
 #include <exception>
@@ -104,7 +104,7 @@ protected:
 
     // The application.
     virtual std::shared_ptr<toolkit::W> fenetre_principale() const = 0;
-    virtual services::Couleurs couleurs() const { return services::palette_de_repli(); }
+    virtual look::Palette couleurs() const { return look::palette_de_repli(); }
     // Diagnostics record of the end: not running, step "prêt", the phase.
     virtual void boite_noire_fin(const std::string& /*phase*/) {}
     virtual void telemetrie(const std::string& /*evenement*/, std::int64_t /*valeur*/) {}

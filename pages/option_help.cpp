@@ -22,13 +22,8 @@ using toolkit::W;
 
 namespace {
 
-Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom, Value("#A78BFA"));
-}
-
-std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
+// A colour that neither palette has shows in the accent.
+const Value accent_de_repli("#A78BFA");
 
 ParametresAide depuis_section(texts::Language lang, std::string_view section) {
     ParametresAide p;
@@ -49,7 +44,7 @@ std::string texte_fermer_aide(const ParametresAide& p, texts::Language lang) {
 }
 
 std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<W>& master,
-                                                     const services::Couleurs& palette, texts::Language lang,
+                                                     const look::Palette& palette, texts::Language lang,
                                                      const ParametresAide& p,
                                                      const std::function<void(W&)>& icone) {
     auto popup = W::make<toolkit::KitToplevel>(master);
@@ -70,18 +65,19 @@ std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<W>& ma
         if (auto w = faible.lock()) w->destroy();
     });
 
-    auto cadre = W::make<KitFrame>(popup, Options{{"fg_color", couleur(palette, "surface")}, {"corner_radius", 0}});
+    auto cadre = W::make<KitFrame>(
+        popup, Options{{"fg_color", look::couleur(palette, "surface", accent_de_repli)}, {"corner_radius", 0}});
     cadre->pack({{"fill", "both"}, {"expand", true}});
     W::make<KitLabel>(cadre, 38, 38,
                       Options{{"text", "?"},
                               {"corner_radius", 19},
-                              {"fg_color", couleur(palette, "surface2")},
-                              {"text_color", couleur(palette, p.couleur)},
-                              {"font", police(17, "bold")}})
+                              {"fg_color", look::couleur(palette, "surface2", accent_de_repli)},
+                              {"text_color", look::couleur(palette, p.couleur, accent_de_repli)},
+                              {"font", look::police(17, "bold")}})
         ->pack({{"pady", List{24, 12}}});
     W::make<KitLabel>(cadre, Options{{"text", p.titre},
-                                     {"text_color", couleur(palette, "text")},
-                                     {"font", police(16, "bold")},
+                                     {"text_color", look::couleur(palette, "text", accent_de_repli)},
+                                     {"font", look::police(16, "bold")},
                                      {"anchor", "center"}})
         ->pack({{"fill", "x"}, {"padx", 30}});
     // The button is packed before the text, at the bottom: it keeps its
@@ -90,15 +86,15 @@ std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<W>& ma
                        Options{{"text", texte_fermer_aide(p, lang)},
                                {"command", fermer},
                                {"corner_radius", 9},
-                               {"fg_color", couleur(palette, p.couleur)},
-                               {"hover_color", couleur(palette, p.survol)},
-                               {"text_color", couleur(palette, "white")}})
+                               {"fg_color", look::couleur(palette, p.couleur, accent_de_repli)},
+                               {"hover_color", look::couleur(palette, p.survol, accent_de_repli)},
+                               {"text_color", look::couleur(palette, "white", accent_de_repli)}})
         ->pack({{"side", "bottom"}, {"pady", List{0, 20}}});
     auto zone = W::make<toolkit::KitScrollableFrame>(cadre, Options{{"fg_color", "transparent"}, {"corner_radius", 0}});
     zone->pack({{"fill", "both"}, {"expand", true}, {"padx", 20}, {"pady", List{12, 8}}});
     W::make<KitLabel>(zone, Options{{"text", p.corps},
-                                    {"text_color", couleur(palette, "muted")},
-                                    {"font", police(14)},
+                                    {"text_color", look::couleur(palette, "muted", accent_de_repli)},
+                                    {"font", look::police(14)},
                                     {"justify", "left"},
                                     {"anchor", "w"},
                                     {"wraplength", 490}})

@@ -5,7 +5,7 @@
 // option, the name filter and the custom dates. The text scrolls when it is
 // longer than the window, so the Close button always stays in view.
 
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/language.h"
 #include "toolkit/toplevel.h"
 
@@ -34,7 +34,7 @@ std::string texte_fermer_aide(const ParametresAide& p, texts::Language lang);
 
 // Opens the window, modal over `master`; returns it.
 std::shared_ptr<toolkit::KitToplevel> _fenetre_aide(const std::shared_ptr<toolkit::W>& master,
-                                                     const services::Couleurs& palette, texts::Language lang,
+                                                     const look::Palette& palette, texts::Language lang,
                                                      const ParametresAide& p,
                                                      const std::function<void(toolkit::W&)>& icone = {});
 

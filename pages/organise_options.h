@@ -10,7 +10,7 @@
 
 #include "pages/date_entry.h"
 #include "pages/organise_page.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/operation_config.h"
 #include "texts/language.h"
 #include "toolkit/variables.h"
@@ -38,7 +38,7 @@ public:
     virtual void set_selected_period_idx(int idx) = 0;
     // The live interface language.
     virtual texts::Language lang() const = 0;
-    virtual services::Couleurs palette() const = 0;
+    virtual look::Palette palette() const = 0;
     // The five period labels of the live language.
     virtual std::vector<std::string> periodes_traduites() const = 0;
     // The configuration summary refresh.

@@ -30,21 +30,14 @@ namespace {
 Value paire(const char* clair, const char* sombre) { return Value(List{clair, sombre}); }
 
 // The colours the page uses, for a palette that lacks some.
-const services::Couleurs& couleurs_page() {
-    static const services::Couleurs c = {
+const look::Palette& couleurs_page() {
+    static const look::Palette c = {
         {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
         {"border", paire("#D9E3F0", "#2B3D5B")},   {"cyan", paire("#93C5FD", "#7DB5F8")},
         {"cyan_dark", paire("#6A9EE5", "#0B8CC4")}, {"muted", paire("#70819A", "#91A4BF")},
         {"surface2", paire("#F1F5FB", "#1D2B45")}, {"white", paire("#FFFFFF", "#FFFFFF")},
     };
     return c;
-}
-
-const Value& couleur(const services::Couleurs& c, const std::string& nom) {
-    if (auto it = c.find(nom); it != c.end()) {
-        return it->second;
-    }
-    return couleurs_page().at(nom);
 }
 
 // The label's width measure: its font's when it is a toolkit font, else 7
@@ -75,11 +68,11 @@ OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlComm
     if (!champs_.lang) champs_.lang = &lang_propre_;
 }
 
-services::Couleurs OrganisePage::couleurs() const {
+look::Palette OrganisePage::couleurs() const {
     if (couleurs_) {
         return couleurs_();
     }
-    return services::_app_et_palette(fenetre_racine()).second;
+    return notices::_app_et_palette(fenetre_racine()).second;
 }
 
 std::shared_ptr<toolkit::W> OrganisePage::fenetre_racine() const {
@@ -101,7 +94,7 @@ void OrganisePage::alerte(const RefusLancement& r) {
         alerte_(r.titre, r.message, r.kind);
         return;
     }
-    services::QUENZAAlert::ouvrir(fenetre_racine(), r.titre, r.message, r.kind);
+    notices::QUENZAAlert::ouvrir(fenetre_racine(), r.titre, r.message, r.kind);
 }
 
 // ---- folders
@@ -191,7 +184,7 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
     if (!source || !dest) {
         return;
     }
-    const services::Couleurs c = couleurs();
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
     const std::string aucun = texte("no_folder");
     const struct {
         toolkit::W* label;
@@ -206,7 +199,7 @@ void OrganisePage::_mettre_a_jour_chemins_affiches() {
             // Only a real change reconfigures: a new text resizes the label,
             // which would ask for another refresh.
             configurer_si_change(*l.label, "text", Value(texte_label));
-            configurer_si_change(*l.label, "text_color", couleur(c, l.chemin->empty() ? "muted" : "cyan"));
+            configurer_si_change(*l.label, "text_color", look::couleur(c, l.chemin->empty() ? "muted" : "cyan"));
         } catch (const KitError&) {
         } catch (const std::invalid_argument&) {
         } catch (const std::out_of_range&) {
@@ -230,17 +223,17 @@ void OrganisePage::_mettre_a_jour_style_action() {
     if (!move) {
         return;
     }
-    const services::Couleurs c = couleurs();
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
     const bool move_choisi = action_mode_ == "move";
     const bool copy_choisi = action_mode_ == "copy";
-    move->configure({{"fg_color", couleur(c, move_choisi ? "accent" : "surface2")},
-                     {"hover_color", couleur(c, move_choisi ? "accent_hover" : "border")},
-                     {"text_color", couleur(c, move_choisi ? "white" : "accent")},
+    move->configure({{"fg_color", look::couleur(c, move_choisi ? "accent" : "surface2")},
+                     {"hover_color", look::couleur(c, move_choisi ? "accent_hover" : "border")},
+                     {"text_color", look::couleur(c, move_choisi ? "white" : "accent")},
                      {"border_width", 0}});
     if (auto copy = btn_action_copy.lock()) {
-        copy->configure({{"fg_color", couleur(c, copy_choisi ? "cyan" : "surface2")},
-                         {"hover_color", couleur(c, copy_choisi ? "cyan_dark" : "border")},
-                         {"text_color", couleur(c, copy_choisi ? "white" : "cyan")},
+        copy->configure({{"fg_color", look::couleur(c, copy_choisi ? "cyan" : "surface2")},
+                         {"hover_color", look::couleur(c, copy_choisi ? "cyan_dark" : "border")},
+                         {"text_color", look::couleur(c, copy_choisi ? "white" : "cyan")},
                          {"border_width", 0}});
     }
     if (btn_mode_reco.lock()) {
@@ -306,13 +299,8 @@ void OrganisePage::_maj_style_boutons_mode() {
     }
     const std::string mode = champs_.mode_tri ? champs_.mode_tri().value_or("avance") : std::string("avance");
     const bool recommande = mode == "recommande";
-    const services::Couleurs c = couleurs();
-    auto styler = [&](toolkit::W& b, bool choisi) {
-        b.configure({{"fg_color", couleur(c, choisi ? "accent" : "surface2")},
-                     {"hover_color", couleur(c, choisi ? "accent_hover" : "border")},
-                     {"text_color", couleur(c, choisi ? "white" : "accent")},
-                     {"text_color_disabled", couleur(c, choisi ? "white" : "muted")}});
-    };
+    const look::Palette c = look::completee(couleurs(), couleurs_page());
+    auto styler = [&](toolkit::W& b, bool choisi) { b.configure(look::couleurs_bouton_mode(c, choisi)); };
     styler(*reco, recommande);
     if (auto adv = btn_mode_adv.lock()) {
         styler(*adv, !recommande);

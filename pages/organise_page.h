@@ -25,7 +25,7 @@
 #include "pages/organise_window.h"
 #include "pages/palette.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/operation_config.h"
 #include "texts/language.h"
 #include "toolkit/widget.h"
@@ -51,7 +51,7 @@ class KitSlider;
 class StringVar;
 }  // namespace quenza::toolkit
 
-namespace quenza::services {
+namespace quenza::notices {
 class ToolTip;
 }
 
@@ -116,7 +116,7 @@ class OrganisePage {
 public:
     using Champs = ChampsOrganiser;
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
-    using SourceCouleurs = std::function<services::Couleurs()>;
+    using SourceCouleurs = std::function<look::Palette()>;
 
     // `fenetre` may be null: the page is then built without step headings'
     // help buttons from a window (tests of the handlers alone).
@@ -268,7 +268,7 @@ public:
     H<toolkit::KitProgressBar> progress;
     H<toolkit::KitButton> btn_preview, btn_lancer, btn_pause, btn_stop, btn_undo;
 
-    std::vector<std::shared_ptr<services::ToolTip>> _tooltips;
+    std::vector<std::shared_ptr<notices::ToolTip>> _tooltips;
 
     // Column of the action bar kept for the summary, so the centre column
     // never runs under it (design pixels, with its margins).
@@ -293,7 +293,7 @@ private:
                                                     std::function<void()> commande, const Json& t);
 
     void alerte(const RefusLancement& r);
-    services::Couleurs couleurs() const;
+    look::Palette couleurs() const;
     std::string texte(std::string_view cle) const;
     std::shared_ptr<toolkit::W> fenetre_racine() const;
 

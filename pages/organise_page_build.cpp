@@ -1,5 +1,7 @@
 #include "pages/organise_page.h"
 
+#include "look/look.h"
+
 #include "pages/ui_support.h"
 #include "pages/custom_dates.h"
 #include "platform/sort_date.h"
@@ -182,30 +184,22 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     lbl_mode_title = title;
 
     auto adv = mk<KitButton>(top,
-                             {{"text", required_text(ui, "_ui_texts", "mode_adv")},
-                              {"command", Callback([this] {
-                                   if (_control_commands._definir_mode_tri)
-                                       _control_commands._definir_mode_tri("avance", true);
-                               })},
-                              {"corner_radius", 8},
-                              {"font", font(13, true)},
-                              {"fg_color", colour(c, "surface2")},
-                              {"hover_color", colour(c, "border")},
-                              {"text_color", colour(c, "accent")}},
+                             look::avec({{"text", required_text(ui, "_ui_texts", "mode_adv")},
+                                         {"command", Callback([this] {
+                                              if (_control_commands._definir_mode_tri)
+                                                  _control_commands._definir_mode_tri("avance", true);
+                                          })}},
+                                        look::bouton_mode(c, false)),
                              170, 32);
     adv->pack({{"side", "right"}, {"padx", pair(6, 0)}});
     btn_mode_adv = adv;
     auto reco = mk<KitButton>(top,
-                              {{"text", required_text(ui, "_ui_texts", "mode_reco")},
-                               {"command", Callback([this] {
-                                    if (_control_commands._definir_mode_tri)
-                                        _control_commands._definir_mode_tri("recommande", true);
-                                })},
-                               {"corner_radius", 8},
-                               {"font", font(13, true)},
-                               {"fg_color", colour(c, "accent")},
-                               {"hover_color", colour(c, "accent_hover")},
-                               {"text_color", colour(c, "white")}},
+                              look::avec({{"text", required_text(ui, "_ui_texts", "mode_reco")},
+                                          {"command", Callback([this] {
+                                               if (_control_commands._definir_mode_tri)
+                                                   _control_commands._definir_mode_tri("recommande", true);
+                                           })}},
+                                         look::bouton_mode(c, true)),
                               170, 32);
     reco->pack({{"side", "right"}});
     btn_mode_reco = reco;

@@ -13,8 +13,8 @@
 #include "platform/sort_date.h"
 #include "platform/text_format.h"
 #include "sorting/durable_write.h"
-#include "services/alert.h"
-#include "services/tooltip.h"
+#include "notices/alert.h"
+#include "notices/tooltip.h"
 #include "sorting/settings.h"
 #include "texts/page_texts.h"
 #include "texts/texts.h"
@@ -69,11 +69,11 @@ void OrganisePage::finir(FinitionDemarrage f) {
     for (const auto& [widget, key] : tips) {
         const std::string text = required_text(ui, "_ui_texts", key);
         if (auto w = widget.lock()) {
-            _tooltips.push_back(services::ToolTip::creer(w, text));
+            _tooltips.push_back(notices::ToolTip::creer(w, text));
         }
     }
     if (auto sw = fenetre_ ? fenetre_->interrupteur_theme() : nullptr) {
-        _tooltips.push_back(services::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
+        _tooltips.push_back(notices::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
     }
 
     const std::string mode =
@@ -132,7 +132,7 @@ void OrganisePage::finir_recuperation(FinitionDemarrage f) {
     if (f.verifier_etat_undo) {
         f.verifier_etat_undo();
     } else if (auto undo = live(btn_undo)) {
-        _verifier_etat_undo_interne(*undo, en_couleurs(c_), false);
+        _verifier_etat_undo_interne(*undo, c_, false);
     }
 
     if (!recuperation_.journal_existait) {
@@ -157,7 +157,7 @@ void OrganisePage::finir_recuperation(FinitionDemarrage f) {
         if (show) {
             show(alerte);
         } else if (auto p = live(weak)) {
-            services::QUENZAAlert::ouvrir(p, alerte.titre, alerte.message, "warning");
+            notices::QUENZAAlert::ouvrir(p, alerte.titre, alerte.message, "warning");
         }
     });
 }

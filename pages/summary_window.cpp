@@ -28,12 +28,6 @@ using toolkit::W;
 
 namespace {
 
-std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
-
-Value couleur(const services::Couleurs& c, const std::string& nom) { return services::couleur_ou_repli(c, nom); }
-
 QString natif(const fs::path& p) { return QDir::toNativeSeparators(QString::fromStdString(texte_chemin(p))); }
 
 }  // namespace
@@ -87,7 +81,7 @@ void SummaryWindow::_after_create() {
     const auto parent = parent_.lock();
     _groupes = args_.groupes;
     _non_traites = args_.non_traites;
-    auto [app, palette] = services::_app_et_palette(parent);
+    auto [app, palette] = notices::_app_et_palette(parent);
     _app = app;
     if (_app) {
         try {
@@ -120,63 +114,63 @@ void SummaryWindow::_after_create() {
     geometry("640x" + std::to_string(hauteur));
     attributes({"-topmost", true});
     resizable(true, true);
-    configure({{"fg_color", couleur(_c, "bg")}});
+    configure({{"fg_color", look::couleur(_c, "bg")}});
 
-    W::make<KitLabel>(self, Options{{"text", m.titre}, {"font", police(20, "bold")}, {"text_color", couleur(_c, "cyan")}})
+    W::make<KitLabel>(self, Options{{"text", m.titre}, {"font", look::police(20, "bold")}, {"text_color", look::couleur(_c, "cyan")}})
         ->pack({{"pady", List{17, 2}}});
-    W::make<KitLabel>(self, Options{{"text", m.sous_titre}, {"font", police(12)}, {"text_color", couleur(_c, "muted")}})
+    W::make<KitLabel>(self, Options{{"text", m.sous_titre}, {"font", look::police(12)}, {"text_color", look::couleur(_c, "muted")}})
         ->pack({{"pady", List{0, 10}}});
     auto stats = W::make<KitFrame>(self, Options{{"fg_color", "transparent"}});
     stats->pack({{"fill", "x"}, {"padx", 20}, {"pady", 5}});
-    const Options carte{{"fg_color", couleur(_c, "surface")},
+    const Options carte{{"fg_color", look::couleur(_c, "surface")},
                         {"corner_radius", 12},
                         {"border_width", 1},
-                        {"border_color", couleur(_c, "border")}};
+                        {"border_color", look::couleur(_c, "border")}};
     auto card_files = W::make<KitFrame>(stats, carte);
     card_files->pack({{"side", "left"}, {"expand", true}, {"fill", "both"}, {"padx", List{0, 5}}});
-    W::make<KitLabel>(card_files, Options{{"text", m.texte_fichiers}, {"font", police(22, "bold")},
-                                          {"text_color", couleur(_c, "cyan")}})
+    W::make<KitLabel>(card_files, Options{{"text", m.texte_fichiers}, {"font", look::police(22, "bold")},
+                                          {"text_color", look::couleur(_c, "cyan")}})
         ->pack({{"pady", List{8, 0}}});
-    W::make<KitLabel>(card_files, Options{{"text", m.legende_fichiers}, {"font", police(12)},
-                                          {"text_color", couleur(_c, "muted")}})
+    W::make<KitLabel>(card_files, Options{{"text", m.legende_fichiers}, {"font", look::police(12)},
+                                          {"text_color", look::couleur(_c, "muted")}})
         ->pack({{"pady", List{0, 8}}});
     auto card_doubles = W::make<KitFrame>(stats, carte);
     card_doubles->pack({{"side", "right"}, {"expand", true}, {"fill", "both"}, {"padx", List{5, 0}}});
-    label_doublons_ = W::make<KitLabel>(card_doubles, Options{{"text", m.texte_doublons}, {"font", police(22, "bold")},
+    label_doublons_ = W::make<KitLabel>(card_doubles, Options{{"text", m.texte_doublons}, {"font", look::police(22, "bold")},
                                                                {"text_color", m.couleur_doublons}});
     label_doublons_->pack({{"pady", List{8, 0}}});
-    W::make<KitLabel>(card_doubles, Options{{"text", m.legende_doublons}, {"font", police(12)},
-                                            {"text_color", couleur(_c, "muted")}})
+    W::make<KitLabel>(card_doubles, Options{{"text", m.legende_doublons}, {"font", look::police(12)},
+                                            {"text_color", look::couleur(_c, "muted")}})
         ->pack({{"pady", List{0, 8}}});
 
     if (m.avertissement) {
-        auto bloc = W::make<KitFrame>(self, Options{{"fg_color", couleur(_c, "surface2")},
+        auto bloc = W::make<KitFrame>(self, Options{{"fg_color", look::couleur(_c, "surface2")},
                                                      {"corner_radius", 10},
                                                      {"border_width", 1},
                                                      {"border_color", "#F4B183"}});
         bloc->pack({{"fill", "x"}, {"padx", 20}, {"pady", List{4, 6}}});
         avertissement_ = bloc;
-        W::make<KitLabel>(bloc, Options{{"text", m.titre_avertissement}, {"font", police(14, "bold")},
+        W::make<KitLabel>(bloc, Options{{"text", m.titre_avertissement}, {"font", look::police(14, "bold")},
                                         {"text_color", "#F4B183"}, {"anchor", "w"}})
             ->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{9, 2}}});
         W::make<KitLabel>(bloc, Options{{"text", m.corps_avertissement},
-                                        {"font", police(12)},
-                                        {"text_color", couleur(_c, "text")},
+                                        {"font", look::police(12)},
+                                        {"text_color", look::couleur(_c, "text")},
                                         {"justify", "left"},
                                         {"wraplength", 550},
                                         {"anchor", "w"}})
             ->pack({{"fill", "x"}, {"padx", 12}, {"pady", _non_traites.empty() ? List{0, 9} : List{0, 4}}});
         if (!_non_traites.empty()) {
             W::make<KitLabel>(bloc, Options{{"text", m.apercu},
-                                            {"font", police(12)},
-                                            {"text_color", couleur(_c, "text")},
+                                            {"font", look::police(12)},
+                                            {"text_color", look::couleur(_c, "text")},
                                             {"justify", "left"},
                                             {"wraplength", 560},
                                             {"anchor", "w"}})
                 ->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 4}}});
             W::make<KitLabel>(bloc, Options{{"text", m.indice},
-                                            {"font", police(11)},
-                                            {"text_color", couleur(_c, "muted")},
+                                            {"font", look::police(11)},
+                                            {"text_color", look::couleur(_c, "muted")},
                                             {"justify", "left"},
                                             {"wraplength", 560},
                                             {"anchor", "w"}})
@@ -187,22 +181,22 @@ void SummaryWindow::_after_create() {
     // Packed before the list so the buttons keep the bottom edge.
     auto bas = W::make<KitFrame>(self, Options{{"fg_color", "transparent"}});
     bas->pack({{"side", "bottom"}, {"pady", List{0, 15}}});
-    auto arbre = W::make<toolkit::KitScrollableFrame>(self, Options{{"fg_color", couleur(_c, "surface")},
+    auto arbre = W::make<toolkit::KitScrollableFrame>(self, Options{{"fg_color", look::couleur(_c, "surface")},
                                                                     {"corner_radius", 12}});
     arbre->pack({{"fill", "both"}, {"expand", true}, {"padx", 20}, {"pady", 10}});
     if (m.lignes.empty()) {
-        W::make<KitLabel>(arbre, Options{{"text", m.texte_vide}, {"text_color", couleur(_c, "muted")}})
+        W::make<KitLabel>(arbre, Options{{"text", m.texte_vide}, {"text_color", look::couleur(_c, "muted")}})
             ->pack({{"pady", 20}});
     }
     for (const auto& [label, n] : m.lignes) {
-        auto item = W::make<KitFrame>(arbre, Options{{"fg_color", couleur(_c, "surface2")}, {"corner_radius", 8}});
+        auto item = W::make<KitFrame>(arbre, Options{{"fg_color", look::couleur(_c, "surface2")}, {"corner_radius", 8}});
         item->pack({{"fill", "x"}, {"pady", 3}, {"padx", 5}});
-        W::make<KitLabel>(item, Options{{"text", "📂  " + label}, {"font", police(14, "bold")},
-                                        {"text_color", couleur(_c, "text")}, {"anchor", "w"}})
+        W::make<KitLabel>(item, Options{{"text", "📂  " + label}, {"font", look::police(14, "bold")},
+                                        {"text_color", look::couleur(_c, "text")}, {"anchor", "w"}})
             ->pack({{"side", "left"}, {"padx", 10}, {"pady", 8}, {"expand", true}, {"fill", "x"}});
         W::make<KitLabel>(item, Options{{"text", std::to_string(n) + " " + m.unite},
-                                        {"font", police(14, "bold")},
-                                        {"fg_color", couleur(_c, "accent")},
+                                        {"font", look::police(14, "bold")},
+                                        {"fg_color", look::couleur(_c, "accent")},
                                         {"text_color", "#FFFFFF"},
                                         {"corner_radius", 6},
                                         {"padx", 8},
@@ -217,8 +211,8 @@ void SummaryWindow::_after_create() {
                                                    {"command", toolkit::Callback([faible] {
                                                         if (auto s = faible.lock()) s->_voir_fichiers();
                                                     })},
-                                                   {"fg_color", couleur(_c, "accent")},
-                                                   {"hover_color", couleur(_c, "accent_hover")},
+                                                   {"fg_color", look::couleur(_c, "accent")},
+                                                   {"hover_color", look::couleur(_c, "accent_hover")},
                                                    {"text_color", "#FFFFFF"},
                                                    {"corner_radius", 8}});
         bouton_liste_->pack({{"side", "left"}, {"padx", 6}});
@@ -228,9 +222,9 @@ void SummaryWindow::_after_create() {
                                                 {"command", toolkit::Callback([faible] {
                                                      if (auto s = faible.lock()) s->destroy();
                                                  })},
-                                                {"fg_color", couleur(_c, "surface2")},
-                                                {"hover_color", couleur(_c, "border")},
-                                                {"text_color", couleur(_c, "text")},
+                                                {"fg_color", look::couleur(_c, "surface2")},
+                                                {"hover_color", look::couleur(_c, "border")},
+                                                {"text_color", look::couleur(_c, "text")},
                                                 {"corner_radius", 8}});
     bouton_fermer_->pack({{"side", "left"}, {"padx", 6}});
 }
@@ -242,7 +236,7 @@ std::string SummaryWindow::_texte_liste() const {
 void SummaryWindow::_enregistrer_liste(const std::shared_ptr<W>& fen) {
     const std::shared_ptr<W> parent = fen ? fen : shared_from_this();
     auto echec = [&](const std::string& message) {
-        services::QUENZAAlert::ouvrir(parent, t("msg_error_title"), message, "error");
+        notices::QUENZAAlert::ouvrir(parent, t("msg_error_title"), message, "error");
     };
     Result<fs::path> r = Result<fs::path>::failure("");
     try {
@@ -276,30 +270,30 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
     fen->minsize(700, 450);
     fen->transient(Value(std::static_pointer_cast<W>(self)));
     fen->attributes({"-topmost", true});
-    fen->configure({{"fg_color", couleur(_c, "bg")}});
+    fen->configure({{"fg_color", look::couleur(_c, "bg")}});
 
-    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", couleur(_c, "surface")},
+    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", look::couleur(_c, "surface")},
                                                 {"corner_radius", 14},
                                                 {"border_width", 1},
-                                                {"border_color", couleur(_c, "border")}});
+                                                {"border_color", look::couleur(_c, "border")}});
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
     titre_liste_ = W::make<KitLabel>(tete, Options{{"text", titre_liste_fichiers(lang, _groupes)},
-                                                    {"font", police(16, "bold")},
-                                                    {"text_color", couleur(_c, "text")},
+                                                    {"font", look::police(16, "bold")},
+                                                    {"text_color", look::couleur(_c, "text")},
                                                     {"anchor", "w"}});
     titre_liste_->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{14, 2}}});
     W::make<KitLabel>(tete, Options{{"text", t("v31_files_hint")},
-                                    {"font", police(12)},
-                                    {"text_color", couleur(_c, "muted")},
+                                    {"font", look::police(12)},
+                                    {"text_color", look::couleur(_c, "muted")},
                                     {"anchor", "w"},
                                     {"justify", "left"},
                                     {"wraplength", 820}})
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 14}}});
-    boite_ = W::make<toolkit::KitTextbox>(fen, Options{{"fg_color", couleur(_c, "surface")},
-                                                       {"text_color", couleur(_c, "text")},
+    boite_ = W::make<toolkit::KitTextbox>(fen, Options{{"fg_color", look::couleur(_c, "surface")},
+                                                       {"text_color", look::couleur(_c, "text")},
                                                        {"border_width", 1},
-                                                       {"border_color", couleur(_c, "border")},
-                                                       {"font", police(12)},
+                                                       {"border_color", look::couleur(_c, "border")},
+                                                       {"font", look::police(12)},
                                                        {"wrap", "none"}});
     boite_->pack({{"fill", "both"}, {"expand", true}, {"padx", 18}, {"pady", 10}});
     auto bas = W::make<KitFrame>(fen, Options{{"fg_color", "transparent"}});
@@ -310,9 +304,9 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
                                {"command", toolkit::Callback([faible_fen] {
                                     if (auto f = faible_fen.lock()) f->destroy();
                                 })},
-                               {"fg_color", couleur(_c, "surface2")},
-                               {"hover_color", couleur(_c, "border")},
-                               {"text_color", couleur(_c, "text")}})
+                               {"fg_color", look::couleur(_c, "surface2")},
+                               {"hover_color", look::couleur(_c, "border")},
+                               {"text_color", look::couleur(_c, "text")}})
         ->pack({{"side", "right"}});
     std::weak_ptr<SummaryWindow> faible = self;
     bouton_texte_ = W::make<KitButton>(bas, Value(), 36,
@@ -322,8 +316,8 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
                                                     auto f = faible_fen.lock();
                                                     if (s) s->_enregistrer_liste(f);
                                                 })},
-                                               {"fg_color", couleur(_c, "accent")},
-                                               {"hover_color", couleur(_c, "accent_hover")},
+                                               {"fg_color", look::couleur(_c, "accent")},
+                                               {"hover_color", look::couleur(_c, "accent_hover")},
                                                {"text_color", "#FFFFFF"}});
     bouton_texte_->pack({{"side", "right"}, {"padx", 8}});
     bouton_premier_.reset();
@@ -338,9 +332,9 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
                                                           } catch (...) {
                                                           }
                                                       })},
-                                                     {"fg_color", couleur(_c, "surface2")},
-                                                     {"hover_color", couleur(_c, "border")},
-                                                     {"text_color", couleur(_c, "text")}});
+                                                     {"fg_color", look::couleur(_c, "surface2")},
+                                                     {"hover_color", look::couleur(_c, "border")},
+                                                     {"text_color", look::couleur(_c, "text")}});
         bouton_premier_->pack({{"side", "left"}});
     }
     boite_->insert("end", _texte_liste());

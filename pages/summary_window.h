@@ -6,7 +6,7 @@
 
 #include "pages/results.h"
 #include "platform/result.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "toolkit/button.h"
 #include "toolkit/label.h"
 #include "toolkit/textbox.h"
@@ -44,7 +44,7 @@ struct ActionsResultats {
 // goes to the program as one argument, never through a shell.
 void ouvrir_dossier_fichier(const fs::path& chemin);
 
-class SummaryWindow : public toolkit::KitToplevel, public services::AvecLangue {
+class SummaryWindow : public toolkit::KitToplevel, public notices::AvecLangue {
 public:
     struct Arguments {
         std::int64_t fichiers_valides = 0;
@@ -77,10 +77,10 @@ public:
 
     std::vector<SortResultGroup> _groupes;
     std::vector<UnprocessedFile> _non_traites;
-    services::ApplicationFenetres* _app = nullptr;
+    notices::ApplicationFenetres* _app = nullptr;
     texts::Language lang;
     bool is_simulation = true;
-    services::Couleurs _c;
+    look::Palette _c;
 
     // What the window shows, for tests and the screenshot.
     const ResumeModele& modele() const { return modele_; }

@@ -5,32 +5,16 @@
 namespace quenza::pages {
 
 toolkit::Value colour(const Palette& palette, std::string_view key) {
-    const ColourPair* pair = palette_find(palette, key);
-    if (!pair) {
+    const auto it = palette.find(std::string(key));
+    if (it == palette.end()) {
         throw MissingText("couleur absente de la palette : " + std::string(key));
     }
-    return toolkit::List{toolkit::Value(pair->light), toolkit::Value(pair->dark)};
-}
-
-services::Couleurs en_couleurs(const Palette& palette) {
-    services::Couleurs out;
-    for (const auto& [name, pair] : palette) {
-        out[name] = toolkit::Value(toolkit::List{toolkit::Value(pair.light), toolkit::Value(pair.dark)});
-    }
-    return out;
+    return it->second;
 }
 
 toolkit::Options card(const Palette& c) {
     return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
             {"border_color", colour(c, "border")}};
-}
-
-toolkit::Value colour_or(const Palette& palette, std::string_view key, std::string_view literal) {
-    const ColourPair* pair = palette_find(palette, key);
-    if (!pair) {
-        return toolkit::Value(std::string(literal));
-    }
-    return toolkit::List{toolkit::Value(pair->light), toolkit::Value(pair->dark)};
 }
 
 std::string required_text(const Json& table, std::string_view table_name, std::string_view key) {

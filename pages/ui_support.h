@@ -6,7 +6,6 @@
 
 #include "pages/palette.h"
 #include "platform/json.h"
-#include "services/alert.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
 
@@ -28,13 +27,8 @@ public:
 // when the palette lacks it.
 toolkit::Value colour(const Palette& palette, std::string_view key);
 
-// The palette as the named colours the services' windows take.
-services::Couleurs en_couleurs(const Palette& palette);
-
 // The look of a card: the surface colour, round corners and a thin border.
 toolkit::Options card(const Palette& c);
-// The same with a literal colour when the palette lacks the key.
-toolkit::Value colour_or(const Palette& palette, std::string_view key, std::string_view literal);
 
 // A text of `table` that must exist: throws MissingText naming the table
 // and key when it is missing or not a text.

@@ -60,7 +60,7 @@ void CartePlan::effacer() {
     modifier_.reset();
 }
 
-void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, const services::Couleurs& c) {
+void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, const look::Palette& c) {
     const Json& txt = sorting::_plan_textes(lang().str());
     auto frame = W::make<KitFrame>(parent, Options{{"fg_color", couleur(c, "surface")},
                                                    {"corner_radius", 9},
@@ -76,7 +76,7 @@ void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, co
         entete, Options{{"text", texte(txt, "enable")},
                         {"variable", var_},
                         {"command", toolkit::Callback([this] { _changer_plan_actif(); })},
-                        {"font", services::police_poids(14, "bold")},
+                        {"font", look::police(14, "bold")},
                         {"fg_color", couleur(c, "business")},
                         {"hover_color", couleur(c, "business")},
                         {"text_color", couleur(c, "text")},
@@ -93,13 +93,13 @@ void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, co
                                            {"text_color", couleur(c, "business")},
                                            {"border_width", 1},
                                            {"border_color", couleur(c, "border")},
-                                           {"font", services::police_poids(12, "bold")},
+                                           {"font", look::police(12, "bold")},
                                            {"command", toolkit::Callback([this] { _afficher_info_plan_rangement(); })}});
     info->pack({{"side", "right"}, {"padx", List{8, 6}}});
     info_ = info;
 
     auto resume = W::make<KitLabel>(frame, Options{{"text", _plan_resume_texte()},
-                                                   {"font", services::police_poids(12)},
+                                                   {"font", look::police(12)},
                                                    {"text_color", couleur(c, "muted")},
                                                    {"anchor", "w"},
                                                    {"justify", "left"},
@@ -108,17 +108,11 @@ void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, co
     resume_ = resume;
 
     auto modifier = W::make<KitButton>(frame, toolkit::Value(), 30,
-                                       Options{{"text", texte(txt, "edit_btn")},
-                                               {"corner_radius", 9},
-                                               {"fg_color", "transparent"},
-                                               {"hover_color", couleur(c, "surface2")},
-                                               {"border_width", 1},
-                                               {"border_color", couleur(c, "business")},
-                                               {"text_color", couleur(c, "business")},
-                                               {"font", services::police_poids(13, "bold")},
-                                               {"command", toolkit::Callback([this] {
-                                                    if (s_._ouvrir_editeur_plan) s_._ouvrir_editeur_plan(false);
-                                                })}});
+                                       look::avec(look::bouton_contour_metier(c),
+                                                  {{"text", texte(txt, "edit_btn")},
+                                                   {"command", toolkit::Callback([this] {
+                                                        if (s_._ouvrir_editeur_plan) s_._ouvrir_editeur_plan(false);
+                                                    })}}));
     modifier->pack({{"fill", "x"}, {"padx", 10}, {"pady", List{0, 10}}});
     modifier_ = modifier;
 

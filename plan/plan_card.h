@@ -10,7 +10,7 @@
 // UI thread only.
 
 #include "plan/plan_storage.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/language.h"
 
 #include <functional>
@@ -58,7 +58,7 @@ public:
     CartePlan(StockagePlan& stockage, ServicesCartePlan services);
 
     // Builds the card into `parent` and refreshes it once.
-    void _creer_carte_plan_rangement(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c);
+    void _creer_carte_plan_rangement(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c);
     // Organise plan line first; then, when a card exists, the switch's
     // state, its texts in the current language, the team read-only rule and
     // the operation lock.

@@ -100,7 +100,7 @@ void EditeurPlanIntegre::abandonner() {
 
 // ------------------------------------------------------------------ drawing
 
-void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, const services::Couleurs& c,
+void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, const look::Palette& c,
                                               const Json& txt) {
     if (!edition_.en_cours()) {
         nouvelle_edition();

@@ -25,7 +25,7 @@
 #include "plan/plan_row_list.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/language.h"
 
 #include <functional>
@@ -45,7 +45,7 @@ struct ServicesEditeurPlan : ServicesEditeur {
     // A help button of an Enterprise topic at the right end of `rangee`,
     // `marge` its right margin.
     std::function<void(const std::shared_ptr<toolkit::W>& rangee, const std::string& cle,
-                       const services::Couleurs& c, int marge)>
+                       const look::Palette& c, int marge)>
         aide;
     // The Enterprise page rebuilt now, and 10 ms later, outside the click.
     std::function<void()> reconstruire;
@@ -65,7 +65,7 @@ public:
     void preparer();
     // Draws the editor card into `parent` (`txt`: the Enterprise texts of
     // the language) and runs the live test once.
-    void _ent_editeur_integre(const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+    void _ent_editeur_integre(const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                               const Json& txt);
     // Keeps what the rows show, before the page destroys them.
     void retenir();

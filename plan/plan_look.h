@@ -4,7 +4,8 @@
 // small text helpers they share. For plan/ sources only.
 
 #include "platform/json.h"
-#include "services/alert.h"
+#include "look/look.h"
+#include "notices/alert.h"
 #include "toolkit/value.h"
 #include "toolkit/variables.h"
 
@@ -14,13 +15,9 @@
 
 namespace quenza::plan {
 
-inline toolkit::Value couleur(const services::Couleurs& c, const std::string& nom) {
-    return services::couleur_ou_repli(c, nom);
-}
-
-inline std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal") {
-    return services::police_poids(taille, poids);
-}
+// Colours and fonts as every window reads them.
+using look::couleur;
+using look::police;
 
 // The text at `cle` of a text table; empty when there is none.
 inline std::string texte(const Json& table, const std::string& cle) {
@@ -43,7 +40,7 @@ inline toolkit::List liste(const std::vector<std::string>& v) {
 }
 
 // An option menu offering `valeurs`, its choice in `variable`.
-inline toolkit::Options menu(const services::Couleurs& c, const std::vector<std::string>& valeurs,
+inline toolkit::Options menu(const look::Palette& c, const std::vector<std::string>& valeurs,
                              const std::shared_ptr<toolkit::StringVar>& variable) {
     return {{"values", liste(valeurs)},
             {"variable", variable},
@@ -56,7 +53,7 @@ inline toolkit::Options menu(const services::Couleurs& c, const std::vector<std:
 }
 
 // A text entry showing `indication` while empty.
-inline toolkit::Options champ(const services::Couleurs& c, const std::string& indication) {
+inline toolkit::Options champ(const look::Palette& c, const std::string& indication) {
     return {{"placeholder_text", indication},
             {"font", police(12)},
             {"fg_color", couleur(c, "surface")},
@@ -66,7 +63,7 @@ inline toolkit::Options champ(const services::Couleurs& c, const std::string& in
 }
 
 // A button filled with the business colour (apply a template, save).
-inline toolkit::Options bouton_plein(const services::Couleurs& c, const std::string& libelle,
+inline toolkit::Options bouton_plein(const look::Palette& c, const std::string& libelle,
                                      std::shared_ptr<toolkit::KitFont> fonte, toolkit::Callback commande) {
     return {{"text", libelle},
             {"corner_radius", 9},
@@ -78,7 +75,7 @@ inline toolkit::Options bouton_plein(const services::Couleurs& c, const std::str
 }
 
 // A transparent button with a thin border (add a rule, discard, cancel).
-inline toolkit::Options bouton_contour(const services::Couleurs& c, const std::string& libelle,
+inline toolkit::Options bouton_contour(const look::Palette& c, const std::string& libelle,
                                        std::shared_ptr<toolkit::KitFont> fonte, toolkit::Callback commande) {
     return {{"text", libelle},
             {"corner_radius", 9},

@@ -33,7 +33,7 @@ using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
 
-void LignesRegles::entetes(const std::shared_ptr<W>& entetes, const Json& textes, const services::Couleurs& c,
+void LignesRegles::entetes(const std::shared_ptr<W>& entetes, const Json& textes, const look::Palette& c,
                            const Value& padx_premier) const {
     const std::pair<const char*, int> colonnes[] = {{"col_folder", forme_.largeur_dossier},
                                                     {"col_words", forme_.largeur_mots},
@@ -77,7 +77,7 @@ void LignesRegles::ajouter(const std::shared_ptr<W>& zone, std::size_t index, co
     if (!zone || !zone->_alive) {
         return;
     }
-    const services::Couleurs& c = dessin.couleurs;
+    const look::Palette& c = dessin.couleurs;
     const std::function<void()> test = dessin.rappels.test;
 
     PlanRuleRow row;
@@ -184,7 +184,7 @@ std::vector<PlanRule> LignesRegles::lire(const AffichagesPlan& affichages) const
 }
 
 std::shared_ptr<KitFrame> ligne_modele(const std::shared_ptr<W>& parent, const Options& place, const Json& textes,
-                                       const services::Couleurs& c, int largeur, const std::vector<std::string>& noms,
+                                       const look::Palette& c, int largeur, const std::vector<std::string>& noms,
                                        const std::shared_ptr<toolkit::StringVar>& choix,
                                        std::function<void()> appliquer) {
     auto ligne = W::make<KitFrame>(parent, Options{{"fg_color", "transparent"}});
@@ -202,7 +202,7 @@ std::shared_ptr<KitFrame> ligne_modele(const std::shared_ptr<W>& parent, const O
 }
 
 LigneTest ligne_test(const std::shared_ptr<W>& parent, const Options& place, const Json& textes,
-                     const services::Couleurs& c, int largeur, int retour, const std::string& nom) {
+                     const look::Palette& c, int largeur, int retour, const std::string& nom) {
     LigneTest t;
     t.cadre = W::make<KitFrame>(parent, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
     t.cadre->pack(place);
@@ -241,7 +241,7 @@ std::function<void()> EditeurRegles::garde(std::function<void()> f) {
 
 DessinLignes EditeurRegles::dessin_lignes() { return {aff_, ptxt_, c_, rappels_lignes(weak_from_this())}; }
 
-void EditeurRegles::debut_dessin(texts::Language lang, const services::Couleurs& c, const std::string& mode) {
+void EditeurRegles::debut_dessin(texts::Language lang, const look::Palette& c, const std::string& mode) {
     ptxt_ = sorting::_plan_textes(lang.str());
     c_ = c;
     aff_ = affichages_plan(lang);

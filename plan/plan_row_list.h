@@ -14,7 +14,7 @@
 #include "plan/plan_rows.h"
 #include "plan/plan_storage.h"
 #include "platform/json.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/plan_model.h"
 #include "texts/language.h"
 #include "toolkit/value.h"
@@ -102,7 +102,7 @@ RappelsLignes rappels_lignes(std::weak_ptr<Editeur> editeur) {
 struct DessinLignes {
     const AffichagesPlan& affichages;
     const Json& textes;
-    const services::Couleurs& couleurs;
+    const look::Palette& couleurs;
     RappelsLignes rappels;
 };
 
@@ -115,7 +115,7 @@ public:
 
     // The five column headers into `entetes`, each as wide as its column;
     // `padx_premier` is the first one's horizontal space.
-    void entetes(const std::shared_ptr<toolkit::W>& entetes, const Json& textes, const services::Couleurs& c,
+    void entetes(const std::shared_ptr<toolkit::W>& entetes, const Json& textes, const look::Palette& c,
                  const toolkit::Value& padx_premier) const;
 
     // The row of `regle`, which stands at `index` of the edit, at the bottom
@@ -146,7 +146,7 @@ private:
 // and the apply button running `appliquer`.
 std::shared_ptr<toolkit::KitFrame> ligne_modele(const std::shared_ptr<toolkit::W>& parent,
                                                 const toolkit::Options& place, const Json& textes,
-                                                const services::Couleurs& c, int largeur,
+                                                const look::Palette& c, int largeur,
                                                 const std::vector<std::string>& noms,
                                                 const std::shared_ptr<toolkit::StringVar>& choix,
                                                 std::function<void()> appliquer);
@@ -160,7 +160,7 @@ struct LigneTest {
     std::shared_ptr<toolkit::KitLabel> resultat;
 };
 LigneTest ligne_test(const std::shared_ptr<toolkit::W>& parent, const toolkit::Options& place, const Json& textes,
-                     const services::Couleurs& c, int largeur, int retour, const std::string& nom);
+                     const look::Palette& c, int largeur, int retour, const std::string& nom);
 
 // What both plan editors draw of the one edit: the rule rows, the choices of
 // the no-rule and template menus and the live test line, with the edits
@@ -217,7 +217,7 @@ protected:
     virtual std::shared_ptr<toolkit::W> zone_lignes() const = 0;
     // The start of a drawing in `lang` with `c`: the names and texts of the
     // language, no rows yet, the no-rule menu on `mode`.
-    void debut_dessin(texts::Language lang, const services::Couleurs& c, const std::string& mode);
+    void debut_dessin(texts::Language lang, const look::Palette& c, const std::string& mode);
     // The lines around the rows, packed into `parent` with `place`. The
     // template line, its menu `largeur` wide.
     std::shared_ptr<toolkit::KitFrame> dessiner_modele(const std::shared_ptr<toolkit::W>& parent,
@@ -259,7 +259,7 @@ protected:
     // The drawing's language: its names, its plan texts; its colours.
     AffichagesPlan aff_;
     Json ptxt_ = Json::object();
-    services::Couleurs c_;
+    look::Palette c_;
     LignesRegles lignes_;
     std::shared_ptr<toolkit::StringVar> var_mode_;
     std::shared_ptr<toolkit::StringVar> var_modele_;

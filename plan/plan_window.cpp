@@ -88,12 +88,12 @@ void EditeurPlanFenetre::_ouvrir_editeur_plan(bool activer) {
         edition_.commencer(activer);
     }
     reprise_ = false;
-    debut_dessin(lang(), s_.palette ? s_.palette() : services::palette_de_repli(), edition_.mode());
+    debut_dessin(lang(), s_.palette ? s_.palette() : look::palette_de_repli(), edition_.mode());
     construire_fenetre(nom_test);
 }
 
 void EditeurPlanFenetre::construire_fenetre(const std::string& nom_test) {
-    const services::Couleurs& c = c_;
+    const look::Palette& c = c_;
     const std::shared_ptr<W> principale = s_.fenetre_principale ? s_.fenetre_principale() : nullptr;
     auto win = W::make<KitToplevel>(principale);
     win_ = win;

@@ -22,7 +22,7 @@
 
 #include "plan/plan_row_list.h"
 #include "plan/plan_storage.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/language.h"
 
 #include <functional>
@@ -39,7 +39,7 @@ namespace quenza::plan {
 // What the window reaches beyond an edit's services; an empty member is
 // skipped.
 struct ServicesFenetrePlan : ServicesEditeur {
-    std::function<services::Couleurs()> palette;
+    std::function<look::Palette()> palette;
     // The master of the window, and its icon.
     std::function<std::shared_ptr<toolkit::W>()> fenetre_principale;
     std::function<void(toolkit::W& fenetre)> appliquer_icone;

@@ -1,9 +1,9 @@
 #include "services/startup_judgement.h"
 
+#include "platform/error_log.h"
 #include "services/system_probes.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
-#include "toolkit/diag.h"
 
 #include <QString>
 
@@ -112,7 +112,7 @@ void _boite_noire_au_demarrage(BoiteNoire& boite, HoteJugement& hote) {
             });
         });
     } catch (...) {
-        toolkit::_log_exc();
+        log_exception("Exception dans un rappel de l'interface :");
     }
 }
 

@@ -52,7 +52,7 @@ public:
         ++deiconifies;
     }
     void title(const std::string& text) override { title_text = text; }
-    void background(const ColourPair& colour) override { bg = colour; }
+    void background(const toolkit::Value& colour) override { bg = colour; }
     void geometry(int w, int h) override { size = {w, h}; }
     void resizable(bool, bool) override {}
     void minsize(int w, int h) override { min = {w, h}; }
@@ -90,7 +90,7 @@ public:
     bool zoomed = false;
     bool destroyed = false;
     std::string title_text;
-    ColourPair bg;
+    toolkit::Value bg;
     std::pair<int, int> size{0, 0};
     std::pair<int, int> min{0, 0};
     std::function<void()> close_handler;
@@ -227,7 +227,7 @@ TEST_F(ShellTest, ConstructionLeavesAHiddenWindowWithItsTimersArmed) {
     EXPECT_FALSE(window_.visible);
     EXPECT_EQ(window_.deiconifies, 0);
     EXPECT_EQ(window_.title_text, "QUENZA");
-    EXPECT_EQ(window_.bg, (ColourPair{"#F8FAFC", "#0B1220"}));
+    EXPECT_EQ(window_.bg, (toolkit::List{"#F8FAFC", "#0B1220"}));
     EXPECT_EQ(window_.size, std::make_pair(1440, 680));
     EXPECT_EQ(window_.min, std::make_pair(1100, 620));
     EXPECT_TRUE(window_.close_handler);

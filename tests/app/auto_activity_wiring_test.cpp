@@ -14,7 +14,7 @@
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_days.h"
 #include "enterprise/enterprise_settings.h"
-#include "services/notification_card.h"
+#include "notices/notification_card.h"
 #include "sorting/date_reader.h"
 #include "platform/text_format.h"
 #include "support/temp_dir.h"
@@ -59,7 +59,7 @@ std::vector<QMessageBox*> boites() {
     return out;
 }
 
-class FakeIcone final : public services::IconeTray {
+class FakeIcone final : public notices::IconeTray {
 public:
     QMenu* menu = nullptr;
     bool visible = false;
@@ -70,12 +70,12 @@ public:
     bool isVisible() const override { return visible; }
 };
 
-class FakePlateforme final : public services::PlateformeTray {
+class FakePlateforme final : public notices::PlateformeTray {
 public:
     bool disponible = true;
     FakeIcone* icone = nullptr;
     bool isSystemTrayAvailable() const override { return disponible; }
-    std::unique_ptr<services::IconeTray> creer(const QIcon&, QObject*,
+    std::unique_ptr<notices::IconeTray> creer(const QIcon&, QObject*,
                                                std::function<void(QSystemTrayIcon::ActivationReason)>) override {
         auto i = std::make_unique<FakeIcone>();
         icone = i.get();
@@ -97,7 +97,7 @@ protected:
         if (e_) e_->liberer();
         if (app_ && app_->_alive) app_->destroy();
         for (QMessageBox* b : boites()) b->close();
-        if (services::QuenzaNotification* c = services::QuenzaNotification::actuelle()) c->close();
+        if (notices::QuenzaNotification* c = notices::QuenzaNotification::actuelle()) c->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         turn();
         toolkit::QUENZA_DEMARRE = false;
@@ -361,8 +361,8 @@ TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {
     turn();
     EXPECT_TRUE(app_->_alive);
     EXPECT_FALSE(app_->qw()->isVisible());
-    ASSERT_NE(services::QuenzaNotification::actuelle(), nullptr);
-    services::QuenzaNotification::actuelle()->close();
+    ASSERT_NE(notices::QuenzaNotification::actuelle(), nullptr);
+    notices::QuenzaNotification::actuelle()->close();
     entry("Ouvrir QUENZA")->trigger();
     turn();
     EXPECT_TRUE(app_->qw()->isVisible());

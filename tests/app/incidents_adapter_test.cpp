@@ -13,7 +13,7 @@
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "platform/error_log.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "services/boite_noire.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
@@ -80,10 +80,10 @@ void capture(QWidget* w, const char* nom) {
     EXPECT_TRUE(w->grab().save(dossier + "/" + nom + ".png"));
 }
 
-std::vector<std::shared_ptr<services::QUENZAAlert>> alertes() {
-    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+std::vector<std::shared_ptr<notices::QUENZAAlert>> alertes() {
+    std::vector<std::shared_ptr<notices::QUENZAAlert>> out;
     for (const auto& w : toolkit::TOPLEVELS()) {
-        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
+        if (auto a = std::dynamic_pointer_cast<notices::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
     }
     return out;
 }

@@ -7,7 +7,7 @@
 #include "app/organise_texts.h"
 #include "platform/error_log.h"
 #include "platform/sort_date.h"
-#include "services/tooltip.h"
+#include "notices/tooltip.h"
 #include "support/temp_dir.h"
 #include "texts/faq.h"
 #include "texts/texts.h"

@@ -13,7 +13,7 @@
 #include "operations/undo_store.h"
 #include "pages/history_page.h"
 #include "platform/text_format.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
@@ -46,10 +46,10 @@ void turn() {
     QCoreApplication::processEvents();
 }
 
-std::vector<std::shared_ptr<services::QUENZAAlert>> alerts() {
-    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+std::vector<std::shared_ptr<notices::QUENZAAlert>> alerts() {
+    std::vector<std::shared_ptr<notices::QUENZAAlert>> out;
     for (auto& w : toolkit::TOPLEVELS()) {
-        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
+        if (auto a = std::dynamic_pointer_cast<notices::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
     }
     return out;
 }

@@ -19,7 +19,7 @@
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
 #include "plan/plan_storage.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/date_reader.h"
 #include "sorting/tables.h"
 #include "support/temp_dir.h"
@@ -307,7 +307,7 @@ TEST(LaunchWiring, SortNowFilesByThePlanIgnoringTheOrganiseSettingsShowsProgress
     ASSERT_TRUE(h.bouton_annuler());
     h.bouton_annuler()->invoke();
     turn();
-    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+    for (auto& alerte : fenetres<notices::QUENZAAlert>()) {
         if (alerte->bouton_action()) alerte->bouton_action()->invoke();
     }
     p.attendre_operation();
@@ -410,13 +410,13 @@ TEST(LaunchWiring, APreviewWithoutADestinationSaysTheFoldersAreMissingAndNeverAs
     p.carte().carte().simulation.lock()->invoke();
     const std::string manque = texts::texte(texts::EN, "msg_missing_folders_body");
     ASSERT_TRUE(p.attendre_que([&] {
-        for (auto& a : fenetres<services::QUENZAAlert>()) {
+        for (auto& a : fenetres<notices::QUENZAAlert>()) {
             if (widget<toolkit::KitLabel>(a, manque)) return true;
         }
         return false;
     }));
     EXPECT_FALSE(p.shell().operation_en_cours());
-    EXPECT_EQ(fenetres<services::QUENZAAlert>().size(), 1u);
+    EXPECT_EQ(fenetres<notices::QUENZAAlert>().size(), 1u);
     p.fermer_fenetres();
 }
 

@@ -5,7 +5,7 @@
 #include "operations/undo_store.h"
 #include "pages/custom_dates.h"
 #include "platform/sort_date.h"
-#include "services/tooltip.h"
+#include "notices/tooltip.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 #include "sorting/durable_write.h"

@@ -4,30 +4,31 @@
 
 #include <QRegularExpression>
 
-#include <set>
 #include <string>
 
 namespace quenza::app {
 namespace {
 
+using toolkit::List;
+using toolkit::Value;
+
 TEST(Palette, TwentyTwoHexPairsHandedOutAsCopies) {
     Palette p = _palette();
     ASSERT_EQ(p.size(), 22u);
     const QRegularExpression hex(QStringLiteral("^#[0-9A-F]{6}$"));
-    std::set<std::string> names;
-    for (const auto& [name, pair] : p) {
-        names.insert(name);
-        EXPECT_TRUE(hex.match(QString::fromStdString(pair.light)).hasMatch()) << name;
-        EXPECT_TRUE(hex.match(QString::fromStdString(pair.dark)).hasMatch()) << name;
+    for (const auto& [name, colour] : p) {
+        const List* pair = colour.get_if<List>();
+        ASSERT_TRUE(pair && pair->size() == 2) << name;
+        EXPECT_TRUE(hex.match(QString::fromStdString(pair->at(0).to_text())).hasMatch()) << name;
+        EXPECT_TRUE(hex.match(QString::fromStdString(pair->at(1).to_text())).hasMatch()) << name;
     }
-    EXPECT_EQ(names.size(), 22u);
-    EXPECT_EQ(p.front().first, "bg");
-    EXPECT_EQ(p.back().first, "business");
-    ASSERT_NE(palette_find(p, "pause"), nullptr);
-    EXPECT_EQ(*palette_find(p, "pause"), (ColourPair{"#FCA5A5", "#E98D8D"}));
-    p[0].second.dark = "#000000";
-    EXPECT_EQ(palette_find(_palette(), "bg")->dark, "#0B1220");
-    EXPECT_EQ(palette_find(p, "nope"), nullptr);
+    EXPECT_EQ(p.count("bg"), 1u);
+    EXPECT_EQ(p.count("business"), 1u);
+    ASSERT_EQ(p.count("pause"), 1u);
+    EXPECT_EQ(p.at("pause"), (List{"#FCA5A5", "#E98D8D"}));
+    p["bg"] = List{"#F8FAFC", "#000000"};
+    EXPECT_EQ(_palette().at("bg"), (List{"#F8FAFC", "#0B1220"}));
+    EXPECT_EQ(p.count("nope"), 0u);
 }
 
 }  // namespace

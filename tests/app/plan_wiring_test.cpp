@@ -12,7 +12,7 @@
 #include "enterprise/enterprise_settings.h"
 #include "operations/operation_state.h"
 #include "platform/sort_date.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
@@ -224,10 +224,10 @@ void one_station(const test::TempDir& data) {
     ASSERT_TRUE(enterprise::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
 }
 
-std::vector<std::shared_ptr<services::QUENZAAlert>> open_alerts() {
-    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+std::vector<std::shared_ptr<notices::QUENZAAlert>> open_alerts() {
+    std::vector<std::shared_ptr<notices::QUENZAAlert>> out;
     for (auto& w : toolkit::TOPLEVELS()) {
-        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
+        if (auto a = std::dynamic_pointer_cast<notices::QUENZAAlert>(w.lock()); a && a->_alive) out.push_back(a);
     }
     return out;
 }
@@ -244,7 +244,7 @@ const char* const UNSAVED_TEXT =
 
 // The one alert open, with its title, message and action button as shown.
 struct Asked {
-    std::shared_ptr<services::QUENZAAlert> alert;
+    std::shared_ptr<notices::QUENZAAlert> alert;
     std::vector<std::string> texts;
     std::string action;
 };

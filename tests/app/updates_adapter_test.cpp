@@ -3,8 +3,8 @@
 #include "../services/update_keys.h"
 #include "app/application_shell.h"
 #include "app/quenza_app.h"
-#include "services/alert.h"
-#include "services/notification_card.h"
+#include "notices/alert.h"
+#include "notices/notification_card.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "toolkit/button.h"
@@ -53,17 +53,17 @@ bool pump_until(const std::function<bool()>& fait) {
     return true;
 }
 
-std::vector<std::shared_ptr<services::QUENZAAlert>> alertes() {
-    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+std::vector<std::shared_ptr<notices::QUENZAAlert>> alertes() {
+    std::vector<std::shared_ptr<notices::QUENZAAlert>> out;
     for (const auto& w : toolkit::TOPLEVELS()) {
-        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock()); a && a->_alive) {
+        if (auto a = std::dynamic_pointer_cast<notices::QUENZAAlert>(w.lock()); a && a->_alive) {
             out.push_back(a);
         }
     }
     return out;
 }
 
-std::string message_de(const std::shared_ptr<services::QUENZAAlert>& a) {
+std::string message_de(const std::shared_ptr<notices::QUENZAAlert>& a) {
     return a->message_label()->cget("text").to_text();
 }
 
@@ -108,7 +108,7 @@ protected:
     ~AppUpdates() override {
         if (maj_) maj_->liberer();
         if (app_ && app_->_alive) app_->destroy();
-        if (services::QuenzaNotification* c = services::QuenzaNotification::actuelle()) c->close();
+        if (notices::QuenzaNotification* c = notices::QuenzaNotification::actuelle()) c->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         toolkit::QUENZA_DEMARRE = false;
     }
@@ -242,7 +242,7 @@ TEST_F(AppUpdates, UpdateFoundWhileMinimisedShowsWhenTheWindowIsRestoredAnyWay) 
     app_->qw()->showMinimized();
     ASSERT_TRUE(pump_until([&] { return app_->qw()->isMinimized(); }));
     maj_->_maj_verification_auto(app_->shell());
-    ASSERT_TRUE(pump_until([&] { return services::QuenzaNotification::actuelle() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return notices::QuenzaNotification::actuelle() != nullptr; }));
     EXPECT_TRUE(alertes().empty());
 
     // Back from the task bar: neither the tray nor the card.
@@ -293,8 +293,8 @@ TEST_F(AppUpdates, UpdateFoundWhileHiddenShowsTheCardWhoseClickBringsTheWindowAn
     demarrer(true);
     app_->withdraw();
     maj_->_maj_verification_auto(app_->shell());
-    ASSERT_TRUE(pump_until([&] { return services::QuenzaNotification::actuelle() != nullptr; }));
-    services::QuenzaNotification* carte = services::QuenzaNotification::actuelle();
+    ASSERT_TRUE(pump_until([&] { return notices::QuenzaNotification::actuelle() != nullptr; }));
+    notices::QuenzaNotification* carte = notices::QuenzaNotification::actuelle();
     EXPECT_EQ(carte->titre(), QString::fromUtf8("Mise à jour de QUENZA"));
     EXPECT_EQ(carte->texte(), QString::fromUtf8("La version 1.2.0 est disponible. Cliquez ici pour l'installer."));
     EXPECT_TRUE(alertes().empty());
@@ -304,7 +304,7 @@ TEST_F(AppUpdates, UpdateFoundWhileHiddenShowsTheCardWhoseClickBringsTheWindowAn
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
                   Qt::NoModifier);
     QCoreApplication::sendEvent(carte, &e);
-    EXPECT_EQ(services::QuenzaNotification::actuelle(), nullptr);
+    EXPECT_EQ(notices::QuenzaNotification::actuelle(), nullptr);
     ASSERT_TRUE(pump_until([&] { return !alertes().empty(); }));
     EXPECT_TRUE(app_->qw()->isVisible());
     EXPECT_EQ(alertes().front()->bouton_action()->cget("text").to_text(), "Installer maintenant");

@@ -17,7 +17,7 @@
 #include "pages/organise_options.h"
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
@@ -198,7 +198,7 @@ TEST(Wiring, PickSimulateSortSummaryHistoryAndUndoThroughTheApplication) {
     h.bouton_annuler()->invoke();
     turn();
     // A confirmation, when the page asks for one, is accepted.
-    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+    for (auto& alerte : fenetres<notices::QUENZAAlert>()) {
         if (alerte->bouton_action()) alerte->bouton_action()->invoke();
     }
     turn();
@@ -391,7 +391,7 @@ TEST(Wiring, TheUndoButtonLooksAsItsStateSaysThroughSimulationSortAndUndo) {
 
     undo->invoke();
     turn();
-    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+    for (auto& alerte : fenetres<notices::QUENZAAlert>()) {
         if (alerte->bouton_action()) alerte->bouton_action()->invoke();
     }
     turn();
@@ -517,7 +517,7 @@ TEST(Wiring, AfterACrashTheWindowShowsBeforeTheRecoveryEndsThenItsWarningAndUndo
 
     undo->invoke();
     turn();
-    for (auto& alerte : fenetres<services::QUENZAAlert>()) {
+    for (auto& alerte : fenetres<notices::QUENZAAlert>()) {
         if (alerte->bouton_action()) alerte->bouton_action()->invoke();
     }
     turn();

@@ -62,7 +62,7 @@ protected:
         p.fichier_config = fichier();
         espace_ = std::make_unique<EnterpriseWorkspace>(std::move(p));
         hote_auto_->set_espace(espace_.get());
-        espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+        espace_->vues()._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                               const Json& txt) {
             ++constructions_;
             carte_ = _ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);

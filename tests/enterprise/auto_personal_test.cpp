@@ -231,7 +231,7 @@ TEST_F(Perso, ThePageIsBuiltWholeWithThePersonalWordingAndAccent) {
                                    avec_n(t("auto_status_on"), 0)));
     EXPECT_TRUE(contient(tout, texts::texte(texts::FR, "auto_dest_help_perso")));
     EXPECT_FALSE(bouton(page_perso(), "\u25C6  " + t("auto_use_common")));
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     auto ajouter = bouton(page_perso(), "+  " + t("auto_add_btn"));
     EXPECT_EQ(couleur_de(ajouter, "text_color"), couleur(c, "accent").to_text());
 

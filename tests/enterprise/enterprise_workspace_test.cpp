@@ -267,7 +267,7 @@ TEST_F(Mode, TheHighlightedButtonDoesNothing) {
 TEST_F(Mode, TheChosenCardOfTheChoiceScreenIsMarked) {
     config_.equipe.choix = "solo";
     espace();
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     auto zone = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{});
     espace()._ent_vue_choix(zone, c, texts::_ent_textes(texts::EN));
     const auto v = textes(zone);
@@ -347,7 +347,7 @@ TEST_F(Page, ClickingATabDestroysItAndShowsThatSubTab) {
     EXPECT_EQ(plan_views, 1);
     auto selected = trouver<toolkit::KitButton>(page(), "Filing plan");
     auto other = trouver<toolkit::KitButton>(page(), "Overview");
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     EXPECT_EQ(selected->cget("border_color").to_text(), c.at("business").to_text());
     EXPECT_EQ(selected->cget("fg_color").to_text(), c.at("surface2").to_text());
     EXPECT_EQ(other->cget("border_color").to_text(), c.at("border").to_text());

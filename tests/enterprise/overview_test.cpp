@@ -34,7 +34,7 @@ protected:
     }
     std::vector<Tuile> tuiles() {
         std::vector<Tuile> out;
-        const services::Couleurs c = hote_->_palette();
+        const look::Palette c = hote_->_palette();
         for (const auto& t : zone_->winfo_children().at(0)->winfo_children()) {
             const auto l = t->winfo_children();
             std::string nom;

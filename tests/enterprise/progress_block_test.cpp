@@ -53,8 +53,8 @@ protected:
 
     // The host's colours with those of the block's buttons, as the
     // application's palette has them.
-    services::Couleurs palette() const {
-        services::Couleurs c = hote_->_palette();
+    look::Palette palette() const {
+        look::Palette c = hote_->_palette();
         const auto paire = [](const char* a, const char* b) { return toolkit::Value(toolkit::List{a, b}); };
         c["pause"] = paire("#FCA5A5", "#E98D8D");
         c["pause_hover"] = paire("#F28E8E", "#D97878");

@@ -284,7 +284,7 @@ protected:
 
 TEST_F(FolderField, NoFolderChosenLooksMutedWithAPlainBorder) {
     auto p = parent();
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     auto f = espace()._ent_champ_dossier(p, "", "", nullptr, c, texts::_ent_textes(texts::EN));
     EXPECT_EQ(texte_de(f.etiquette), "\U0001F4C1  No folder chosen");
     EXPECT_EQ(f.etiquette->cget("text_color").to_text(), c.at("muted").to_text());
@@ -295,7 +295,7 @@ TEST_F(FolderField, NoFolderChosenLooksMutedWithAPlainBorder) {
 
 TEST_F(FolderField, AChosenFolderIsShortenedBoldWithTheAccentBorder) {
     auto p = parent();
-    const services::Couleurs c = hote_->_palette();
+    const look::Palette c = hote_->_palette();
     std::string chemin = "/home/anne/";
     while (chemin.size() < 100) chemin += "dossier/";
     auto f = espace()._ent_champ_dossier(p, "Ranger dans", chemin, [] {}, c, texts::_ent_textes(texts::EN));

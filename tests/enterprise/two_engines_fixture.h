@@ -81,11 +81,11 @@ protected:
         hote_perso_->set_construire_page([this] { page_auto_->_construire_page_auto(); });
         VuesEntreprise& v = espace_->vues();
         v._construire_page_auto = [this] { page_auto_->_construire_page_auto(); };
-        v._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+        v._ent_vue_auto = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                  const Json& txt) {
             carte_entreprise_ = _ent_vue_auto(*moteur_auto_, *espace_, parent, c, txt);
         };
-        v._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent, const services::Couleurs& c,
+        v._ent_vue_activite = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                      const Json& txt) {
             activite_entreprise_ =
                 _ent_vue_activite(*moteur_auto_, *espace_, parent, c, txt, dessin_jours(*moteur_auto_, *espace_));

@@ -50,8 +50,8 @@ void click(QWidget* q) {
 std::string m(const char* key) { return texts::masc_texte(texts::FR, key); }
 std::string tip(const char* page, std::size_t i) { return texts::_masc_conseils_page(texts::FR, page).at(i); }
 
-services::Couleurs palette() {
-    auto c = services::palette_de_repli();
+look::Palette palette() {
+    auto c = look::palette_de_repli();
     c["danger"] = List{"#EF4444", "#F87171"};
     return c;
 }

@@ -194,7 +194,7 @@ protected:
     std::shared_ptr<StringVar> var_;
     std::shared_ptr<KitEntry> entry_;
     std::shared_ptr<KitFrame> content_;
-    services::Couleurs palette_;
+    look::Palette palette_;
     Json content_json_ = faq_fr();
     std::unique_ptr<FaqPage> page_;
 };

@@ -42,10 +42,10 @@ void turn() {
 }
 
 // The application object as its windows see it.
-class RootApp : public KitToplevel, public services::ApplicationFenetres {
+class RootApp : public KitToplevel, public notices::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    services::Couleurs _palette() const override { return services::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette_de_repli(); }
     texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override {}
 };
@@ -293,7 +293,7 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     EXPECT_EQ(txt(pct), "0 %");
     EXPECT_EQ(txt(dest, "state"), "normal");  // a source is chosen now
     EXPECT_TRUE(fenetres<SummaryWindow>().empty());
-    auto alertes = fenetres<services::QUENZAAlert>();
+    auto alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(alertes[0]->title(), "Opération arrêtée");
     alertes[0]->destroy();
@@ -412,7 +412,7 @@ TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
     EXPECT_EQ(txt(status), "Prêt à faire le tri !");
     EXPECT_EQ(txt(pct), "0 %");
     EXPECT_EQ(win.phases, (std::vector<std::string>{"erreur"}));
-    auto alertes = fenetres<services::QUENZAAlert>();
+    auto alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(alertes[0]->title(), "Erreur");
     const std::string message = alertes[0]->message_label()->cget("text").to_text();
@@ -431,7 +431,7 @@ TEST_F(OperationWindowTest, ErrorEndNamesTheFileAndOffersItsLocation) {
         run->poster()._poster_ui(0, [fins] { fins.fin_operation_erreur(std::make_exception_ptr(std::runtime_error("x"))); });
     });
     pump_until_idle();
-    alertes = fenetres<services::QUENZAAlert>();
+    alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(alertes[0]->bouton_action(), nullptr);
     EXPECT_EQ(alertes[0]->message_label()->cget("text").to_text().find("Fichier concerné"), std::string::npos);
@@ -465,7 +465,7 @@ TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelab
     EXPECT_EQ(txt(status), "Opération arrêtée");
     EXPECT_EQ(txt(pause), "|| Pause");
     EXPECT_EQ(win.phases, (std::vector<std::string>{"arrêté"}));
-    EXPECT_TRUE(fenetres<services::QUENZAAlert>().empty());
+    EXPECT_TRUE(fenetres<notices::QUENZAAlert>().empty());
     gate.clear();
     demarrer(true, simulation());
     EXPECT_FALSE(state.en_pause());  // the next operation starts unpaused
@@ -473,7 +473,7 @@ TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelab
     pump_until_idle();
     // A sort stopped before any journal line carries no id.
     win._fin_operation_arret(false, std::nullopt);
-    EXPECT_EQ(fenetres<services::QUENZAAlert>().size(), 1u);
+    EXPECT_EQ(fenetres<notices::QUENZAAlert>().size(), 1u);
     EXPECT_TRUE(ops::_charger_historique_resume().empty());
 }
 

@@ -399,7 +399,7 @@ TEST_F(PageFixture, EachRefusalOpensOneAlertDialog) {
     page._choisir_action("move");
     choisir(page, "a", "a/b");
     EXPECT_FALSE(page._valider_dossiers_operation());
-    auto alertes = fenetres<services::QUENZAAlert>();
+    auto alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(alertes[0]->title(), "Erreur");
     EXPECT_EQ(txt(alertes[0]->message_label()),
@@ -412,13 +412,13 @@ TEST_F(PageFixture, EachRefusalOpensOneAlertDialog) {
     page.var_filter_name->set(Value(true));
     filtre->insert("end", "   ");
     EXPECT_FALSE(page._valider_filtres_operation());
-    alertes = fenetres<services::QUENZAAlert>();
+    alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(txt(alertes[0]->message_label()), "Saisissez un nom de fichier à rechercher.");
     alertes[0]->destroy();
     page.var_filter_name->set(Value(false));
     EXPECT_TRUE(page._valider_filtres_operation());
-    EXPECT_TRUE(fenetres<services::QUENZAAlert>().empty());
+    EXPECT_TRUE(fenetres<notices::QUENZAAlert>().empty());
 }
 
 // The main window as the engine sees it.
@@ -512,7 +512,7 @@ TEST_F(PageFixture, PicksTwoFoldersThenSimulatesAndSortsThroughTheEngine) {
     // Without an action the launch is refused with one alert, and nothing runs.
     EXPECT_FALSE(lancer(true));
     EXPECT_FALSE(state.operation_en_cours());
-    auto alertes = fenetres<services::QUENZAAlert>();
+    auto alertes = fenetres<notices::QUENZAAlert>();
     ASSERT_EQ(alertes.size(), 1u);
     EXPECT_EQ(txt(alertes[0]->message_label()), "Veuillez choisir Déplacer ou Copier avant de lancer le tri.");
     fermer_fenetres();

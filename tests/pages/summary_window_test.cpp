@@ -23,19 +23,19 @@ void turn() {
     QCoreApplication::processEvents();
 }
 
-class FakeApp : public KitToplevel, public services::ApplicationFenetres {
+class FakeApp : public KitToplevel, public notices::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    services::Couleurs _palette() const override { return services::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette_de_repli(); }
     texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
     int icones = 0;
 };
 
-std::vector<std::shared_ptr<services::QUENZAAlert>> alertes() {
-    std::vector<std::shared_ptr<services::QUENZAAlert>> out;
+std::vector<std::shared_ptr<notices::QUENZAAlert>> alertes() {
+    std::vector<std::shared_ptr<notices::QUENZAAlert>> out;
     for (auto& w : TOPLEVELS()) {
-        if (auto a = std::dynamic_pointer_cast<services::QUENZAAlert>(w.lock())) {
+        if (auto a = std::dynamic_pointer_cast<notices::QUENZAAlert>(w.lock())) {
             if (a->winfo_exists()) out.push_back(a);
         }
     }

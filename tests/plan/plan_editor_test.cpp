@@ -133,7 +133,7 @@ protected:
             s.lang = [this] { return lang_; };
             s.format_mois = [this] { return format_mois_; };
             s.maintenant = [] { return *SortDate::from_parts(2026, 10, 15, 9, 30); };
-            s.aide = [this](const std::shared_ptr<toolkit::W>&, const std::string& cle, const services::Couleurs&,
+            s.aide = [this](const std::shared_ptr<toolkit::W>&, const std::string& cle, const look::Palette&,
                             int marge) { aides_.push_back(cle + "/" + std::to_string(marge)); };
             s.confirmer = [this](const std::string& t, const std::string& x, std::function<void()> oui) {
                 questions_.push_back({t, x, std::move(oui)});
@@ -151,7 +151,7 @@ protected:
     // What the plan tab does: prepare, then draw.
     void dessiner() {
         editeur().preparer();
-        editeur()._ent_editeur_integre(parent_, services::palette_de_repli(), texts::_ent_textes(lang_));
+        editeur()._ent_editeur_integre(parent_, look::palette_de_repli(), texts::_ent_textes(lang_));
         tour();
     }
     // What a page rebuild does: keep the rows, destroy everything, draw again.

@@ -1,4 +1,4 @@
-#include "services/tooltip.h"
+#include "notices/tooltip.h"
 
 #include "toolkit/core.h"
 
@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 ToolTip::ToolTip(const std::shared_ptr<toolkit::W>& widget, std::string text, int delay)
     : widget_(widget), text_(std::move(text)), delay_(delay) {}
@@ -120,4 +120,4 @@ void ToolTip::set_text(std::string text) {
     _hide();
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

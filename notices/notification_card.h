@@ -24,7 +24,7 @@
 
 class QScreen;
 
-namespace quenza::services {
+namespace quenza::notices {
 
 class QuenzaNotification : public QWidget {
 public:
@@ -87,4 +87,4 @@ QRect zone_notification(const QScreen* ecran);
 // last column and row.
 QPoint position_notification(const QRect& zone, int hauteur = QuenzaNotification::HAUTEUR);
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,4 +1,4 @@
-#include "services/mascot_button.h"
+#include "notices/mascot_button.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 using namespace quenza;
-using namespace quenza::services;
+using namespace quenza::notices;
 
 namespace {
 

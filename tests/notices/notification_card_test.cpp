@@ -1,4 +1,4 @@
-#include "services/notification_card.h"
+#include "notices/notification_card.h"
 
 #include "platform/error_log.h"
 #include "support/temp_dir.h"
@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 using namespace quenza;
-using namespace quenza::services;
+using namespace quenza::notices;
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 class QWidget;
 
-namespace quenza::services {
+namespace quenza::notices {
 
 // One icon of the platform's tray.
 class IconeTray {
@@ -127,4 +127,4 @@ private:
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 class ToolTip : public std::enable_shared_from_this<ToolTip> {
 public:
@@ -59,4 +59,4 @@ private:
     std::optional<std::string> veille_;
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

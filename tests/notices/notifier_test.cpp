@@ -1,6 +1,6 @@
-#include "services/notifier.h"
+#include "notices/notifier.h"
 
-#include "services/notification_card.h"
+#include "notices/notification_card.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -9,7 +9,7 @@
 
 #include <map>
 
-using namespace quenza::services;
+using namespace quenza::notices;
 
 namespace {
 

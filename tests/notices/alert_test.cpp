@@ -1,4 +1,4 @@
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include "toolkit/core.h"
 #include "toolkit/label.h"
@@ -15,8 +15,9 @@
 
 namespace {
 
-using namespace quenza::services;
+using namespace quenza::notices;
 using namespace quenza::toolkit;
+namespace look = quenza::look;
 
 void turn() {
     QCoreApplication::processEvents();
@@ -27,8 +28,8 @@ void turn() {
 class FakeApp : public KitToplevel, public ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    Couleurs _palette() const override {
-        auto c = palette_de_repli();
+    look::Palette _palette() const override {
+        auto c = look::palette_de_repli();
         c["accent"] = List{"#111111", "#222222"};
         return c;
     }
@@ -150,7 +151,7 @@ TEST(Alert, ActionRunsAfterTheDialogIsGoneReturnAndEscapeNeverRunIt) {
     EXPECT_EQ(a->_size, (std::optional<std::pair<std::int64_t, std::int64_t>>{{520, 290}}));
     ASSERT_NE(a->bouton_action(), nullptr);
     EXPECT_EQ(a->bouton_action()->cget("text").to_text(), "Agir");
-    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), palette_de_repli().at("surface2"));
+    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette_de_repli().at("surface2"));
     turn();
     a->bouton_action()->invoke();
     EXPECT_EQ(runs, 1);
@@ -174,7 +175,7 @@ TEST(Alert, LongMessageScrollsAndNoApplicationUsesTheParentsLanguage) {
     EXPECT_NE(std::dynamic_pointer_cast<KitScrollableFrame>(a->zone_message()), nullptr);
     EXPECT_EQ(a->message_label()->cget("wraplength").to_int(), 575);
     EXPECT_EQ(a->bouton_ok()->cget("text").to_text(), "Aceptar");
-    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), palette_de_repli().at("accent"));
+    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette_de_repli().at("accent"));
     EXPECT_EQ(a->bande_accent()->cget("fg_color"), couleur_accent("warning"));
     auto seule = QUENZAAlert::ouvrir(nullptr, "T", "M");
     EXPECT_EQ(seule->bouton_ok()->cget("text").to_text(), "OK");

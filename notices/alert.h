@@ -3,6 +3,7 @@
 // The common modal message dialog and the way any window inside the program
 // finds the application object, its colours and its texts.
 
+#include "look/look.h"
 #include "texts/language.h"
 #include "toolkit/button.h"
 #include "toolkit/toplevel.h"
@@ -10,17 +11,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-namespace quenza::services {
-
-// Colour name -> toolkit colour (a (light, dark) List of two texts).
-using Couleurs = std::map<std::string, toolkit::Value>;
+namespace quenza::notices {
 
 // What the application object offers the windows it owns. The application
 // implements it; a window finds it by walking its masters.
@@ -28,7 +25,7 @@ class ApplicationFenetres {
 public:
     virtual ~ApplicationFenetres() = default;
     // A fresh copy of the named colours.
-    virtual Couleurs _palette() const = 0;
+    virtual look::Palette _palette() const = 0;
     // The interface language.
     virtual texts::Language lang() const = 0;
     // The window icon of the current theme; failures are the caller's to ignore.
@@ -43,20 +40,10 @@ public:
     virtual texts::Language langue_fenetre() const = 0;
 };
 
-// The nine colours used when no application object is found.
-Couleurs palette_de_repli();
-
-// The colour `nom` of `c`, else of the fallback palette, else `dernier`.
-toolkit::Value couleur_ou_repli(const Couleurs& c, const std::string& nom,
-                                const toolkit::Value& dernier = toolkit::Value("#FFFFFF"));
-
-// A font of the toolkit's family at `taille` points and weight `poids`.
-std::shared_ptr<toolkit::KitFont> police_poids(int taille, const char* poids = "normal");
-
 // From `parent` itself up its masters to the first that is the application
 // object: that object and a fresh palette; none and the fallback palette
 // when the walk finds none (also for a null parent).
-std::pair<ApplicationFenetres*, Couleurs> _app_et_palette(const std::shared_ptr<toolkit::W>& parent);
+std::pair<ApplicationFenetres*, look::Palette> _app_et_palette(const std::shared_ptr<toolkit::W>& parent);
 
 // ---- layout rules of the dialog
 
@@ -126,4 +113,4 @@ private:
     bool en_attente_ = false;
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

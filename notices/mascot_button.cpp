@@ -1,4 +1,4 @@
-#include "services/mascot_button.h"
+#include "notices/mascot_button.h"
 
 #include "platform/error_log.h"
 #include "platform/numeric.h"
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 MascotteDessin mascotte_dessin(int w, int h, double t, bool survol, bool ouvert, bool alerte, double k) {
     MascotteDessin d;
@@ -193,4 +193,4 @@ void MascotteBouton::paintEvent(QPaintEvent*) {
     }
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -17,7 +17,7 @@
 #include <string>
 #include <tuple>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 // What one frame of the mascot looks like, in logical pixels.
 struct MascotteDessin {
@@ -79,4 +79,4 @@ private:
     QTimer* _minuterie = nullptr;
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

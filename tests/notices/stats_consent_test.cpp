@@ -2,9 +2,9 @@
 // the settings switch kept in step, and the opening events a yes sends to
 // a loopback HTTPS endpoint.
 
-#include "services/stats_consent.h"
+#include "notices/stats_consent.h"
 
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "support/https_server.h"
 #include "support/temp_dir.h"
 #include "toolkit/button.h"
@@ -24,7 +24,7 @@
 #include <chrono>
 #include <fstream>
 
-namespace quenza::services {
+namespace quenza::notices {
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ void clic(QWidget* w) {
 class FakeApp : public toolkit::KitToplevel, public ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    Couleurs _palette() const override { return palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette_de_repli(); }
     texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
     int icones = 0;
@@ -68,12 +68,12 @@ class Consent : public testing::Test, public HoteConsentement {
 protected:
     Consent() {
         serveur_.route("/v1/event", HttpsReply::text(204, ""));
-        OptionsStatistiques o;
+        services::OptionsStatistiques o;
         o.fichier = fichier();
         o.url = serveur_.url("/v1/event");
         o.ca_pem = serveur_.ca_pem();
         o.aujourdhui = [] { return std::string("2024-03-01"); };
-        stats_ = std::make_unique<Statistiques>([this] { return langue_; }, o);
+        stats_ = std::make_unique<services::Statistiques>([this] { return langue_; }, o);
         app_ = W::make<FakeApp>();
         switch_ = W::make<toolkit::KitSwitch>(
             app_, 42, 20, Options{{"command", toolkit::Callback([this] { ++commandes_; consent_->_stats_basculer(); })}});
@@ -115,7 +115,7 @@ protected:
     test::TempDir dossier_;
     HttpsServer serveur_;
     texts::Language langue_ = texts::FR;
-    std::unique_ptr<Statistiques> stats_;
+    std::unique_ptr<services::Statistiques> stats_;
     std::shared_ptr<FakeApp> app_;
     std::shared_ptr<toolkit::KitSwitch> switch_;
     std::unique_ptr<ConsentementStatistiques> consent_;
@@ -152,9 +152,9 @@ TEST_F(Consent, TheDialogAsItIsBuilt) {
               "de fonctionner sans internet. Vous pouvez changer d'avis à tout moment dans Paramètres.");
     EXPECT_EQ(texte(w.oui), "Oui, j'accepte");
     EXPECT_EQ(texte(w.non), "Non merci");
-    EXPECT_EQ(w.oui.lock()->cget("fg_color"), palette_de_repli().at("accent"));
+    EXPECT_EQ(w.oui.lock()->cget("fg_color"), look::palette_de_repli().at("accent"));
     EXPECT_EQ(w.oui.lock()->cget("text_color"), Value("#FFFFFF"));
-    EXPECT_EQ(w.non.lock()->cget("fg_color"), palette_de_repli().at("surface2"));
+    EXPECT_EQ(w.non.lock()->cget("fg_color"), look::palette_de_repli().at("surface2"));
     EXPECT_EQ(w.corps.lock()->cget("wraplength").to_int(), 470);
 
     ASSERT_TRUE(pump_until([&] { return d->qw()->isVisible(); }));
@@ -275,4 +275,4 @@ TEST_F(Consent, TheSwitchRecordsEachChangeWithoutTheDialog) {
 }
 
 }  // namespace
-}  // namespace quenza::services
+}  // namespace quenza::notices

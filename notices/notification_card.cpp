@@ -1,6 +1,6 @@
-#include "services/notification_card.h"
+#include "notices/notification_card.h"
 
-#include "services/mascot_button.h"
+#include "notices/mascot_button.h"
 #include "toolkit/callbacks.h"
 #include "toolkit/qapp.h"
 
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 QPointer<QuenzaNotification> QuenzaNotification::_actuelle;
 
@@ -172,4 +172,4 @@ void QuenzaNotification::paintEvent(QPaintEvent*) {
     p.end();
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

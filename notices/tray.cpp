@@ -1,10 +1,10 @@
-#include "services/tray.h"
+#include "notices/tray.h"
 
 #include "platform/error_log.h"
 
 #include <QAction>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 namespace {
 
@@ -202,4 +202,4 @@ void TrayQuenza::cacher_icone() {
     });
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,4 +1,4 @@
-#include "services/tooltip.h"
+#include "notices/tooltip.h"
 
 #include "toolkit/button.h"
 #include "toolkit/frame.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace quenza::services;
+using namespace quenza::notices;
 using namespace quenza::toolkit;
 
 void turn() {

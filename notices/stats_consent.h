@@ -24,7 +24,7 @@ class KitToplevel;
 class Toggle;
 }  // namespace quenza::toolkit
 
-namespace quenza::services {
+namespace quenza::notices {
 
 // What the consent reaches of the application.
 class HoteConsentement {
@@ -50,7 +50,7 @@ class ConsentementStatistiques {
 public:
     static constexpr int DELAI_APRES_MS = 200;
 
-    ConsentementStatistiques(HoteConsentement& hote, Statistiques& statistiques);
+    ConsentementStatistiques(HoteConsentement& hote, services::Statistiques& statistiques);
 
     // The start-up step: the dialog while the answer was never given;
     // otherwise the opening events, then `apres` at once.
@@ -72,8 +72,8 @@ public:
 
 private:
     HoteConsentement& hote_;
-    Statistiques& stats_;
+    services::Statistiques& stats_;
     DialogueConsentement dialogue_;
 };
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

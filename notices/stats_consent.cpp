@@ -1,7 +1,7 @@
-#include "services/stats_consent.h"
+#include "notices/stats_consent.h"
 
 #include "operations/undo_store.h"
-#include "services/alert.h"
+#include "notices/alert.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -10,7 +10,7 @@
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
 
-namespace quenza::services {
+namespace quenza::notices {
 
 using toolkit::KitButton;
 using toolkit::KitFrame;
@@ -20,12 +20,12 @@ using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
 
-ConsentementStatistiques::ConsentementStatistiques(HoteConsentement& hote, Statistiques& statistiques)
+ConsentementStatistiques::ConsentementStatistiques(HoteConsentement& hote, services::Statistiques& statistiques)
     : hote_(hote), stats_(statistiques) {}
 
 void ConsentementStatistiques::_telemetrie_demarrage(std::function<void()> apres) {
     const Json etat = stats_._stats_charger();
-    if (accord_jamais_demande(etat)) {
+    if (services::accord_jamais_demande(etat)) {
         _stats_demander_accord(std::move(apres));
         return;
     }
@@ -72,7 +72,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     auto texte = [lang](const char* cle) { return texts::texte(lang, cle); };
     const std::shared_ptr<W> principale = hote_.fenetre_principale();
     auto [app, c] = _app_et_palette(principale);
-    auto couleur = [&c](const char* nom) { return couleur_ou_repli(c, nom); };
+    auto couleur = [&c](const char* nom) { return look::couleur(c, nom); };
 
     auto fenetre = W::make<toolkit::KitToplevel>(principale);
     fenetre->title(Value(texte("tel_title")));
@@ -89,12 +89,12 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     auto carte = W::make<KitFrame>(fenetre, Options{{"fg_color", couleur("surface")}, {"corner_radius", 0}});
     carte->pack({{"fill", "both"}, {"expand", true}});
     auto titre = W::make<KitLabel>(carte, Options{{"text", "📊  " + texte("tel_title")},
-                                                  {"font", police_poids(17, "bold")},
+                                                  {"font", look::police(17, "bold")},
                                                   {"text_color", couleur("text")},
                                                   {"anchor", "w"}});
     titre->pack({{"side", "top"}, {"fill", "x"}, {"padx", 22}, {"pady", List{20, 6}}});
     auto corps = W::make<KitLabel>(carte, Options{{"text", texte("tel_body")},
-                                                  {"font", police_poids(13)},
+                                                  {"font", look::police(13)},
                                                   {"text_color", couleur("muted")},
                                                   {"anchor", "w"},
                                                   {"justify", "left"},
@@ -120,7 +120,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
                                           {"fg_color", couleur("accent")},
                                           {"hover_color", couleur("accent_hover")},
                                           {"text_color", "#FFFFFF"},
-                                          {"font", police_poids(13, "bold")},
+                                          {"font", look::police(13, "bold")},
                                           {"corner_radius", 9},
                                           {"command", toolkit::Callback([choisir] { choisir(true); })}});
     oui->pack({{"side", "right"}});
@@ -129,7 +129,7 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
                                           {"fg_color", couleur("surface2")},
                                           {"hover_color", couleur("border")},
                                           {"text_color", couleur("text")},
-                                          {"font", police_poids(13, "bold")},
+                                          {"font", look::police(13, "bold")},
                                           {"corner_radius", 9},
                                           {"command", toolkit::Callback([choisir] { choisir(false); })}});
     non->pack({{"side", "right"}, {"padx", List{0, 8}}});
@@ -140,4 +140,4 @@ void ConsentementStatistiques::_stats_demander_accord(std::function<void()> apre
     dialogue_ = {fenetre, titre, corps, oui, non};
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,7 +1,7 @@
 // The tray icon of automatic sorting on a fake tray: when it shows, what
 // its menu holds and does, and when closing the window hides it.
 
-#include "services/tray.h"
+#include "notices/tray.h"
 
 #include "platform/error_log.h"
 #include "support/temp_dir.h"
@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 using namespace quenza;
-using namespace quenza::services;
+using namespace quenza::notices;
 
 namespace {
 

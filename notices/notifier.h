@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 // A stored switch: a number, or a text that spells one.
 using ValeurInterrupteur = std::variant<std::int64_t, std::string>;
@@ -47,4 +47,4 @@ bool _windows_accepte_notifications(const SondeNotifications& sonde = sonde_syst
 void _quenza_notifier(const std::string& titre, const std::string& texte, std::function<void()> sur_clic,
                       const SondeNotifications& sonde = sonde_systeme());
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

@@ -1,4 +1,4 @@
-#include "services/alert.h"
+#include "notices/alert.h"
 
 #include "platform/numeric.h"
 #include "texts/texts.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 using toolkit::KitButton;
 using toolkit::KitFont;
@@ -27,10 +27,6 @@ using toolkit::W;
 namespace {
 
 Value paire(const char* clair, const char* sombre) { return List{clair, sombre}; }
-
-Value couleur(const Couleurs& c, const std::string& nom) { return couleur_ou_repli(c, nom); }
-
-std::shared_ptr<KitFont> police(int taille, const char* poids = "normal") { return police_poids(taille, poids); }
 
 // The alerts open or waiting, oldest first: only the first is shown.
 std::vector<std::weak_ptr<QUENZAAlert>>& file_alertes() {
@@ -78,35 +74,13 @@ void QUENZAAlert::montrer_des_que_libre() {
     });
 }
 
-Value couleur_ou_repli(const Couleurs& c, const std::string& nom, const Value& dernier) {
-    auto it = c.find(nom);
-    if (it != c.end()) return it->second;
-    const auto repli = palette_de_repli();
-    auto r = repli.find(nom);
-    return r != repli.end() ? r->second : dernier;
-}
-
-std::shared_ptr<KitFont> police_poids(int taille, const char* poids) {
-    return std::make_shared<KitFont>(Options{{"size", taille}, {"weight", poids}});
-}
-
-Couleurs palette_de_repli() {
-    return {
-        {"bg", paire("#F8FAFC", "#0B1220")},       {"surface", paire("#FFFFFF", "#16233A")},
-        {"surface2", paire("#F1F5FB", "#1D2B45")}, {"border", paire("#D9E3F0", "#2B3D5B")},
-        {"text", paire("#172A46", "#F8FAFC")},     {"muted", paire("#70819A", "#91A4BF")},
-        {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
-        {"cyan", paire("#93C5FD", "#7DB5F8")},
-    };
-}
-
-std::pair<ApplicationFenetres*, Couleurs> _app_et_palette(const std::shared_ptr<W>& parent) {
+std::pair<ApplicationFenetres*, look::Palette> _app_et_palette(const std::shared_ptr<W>& parent) {
     for (std::shared_ptr<W> w = parent; w; w = w->master_ptr()) {
         if (auto* app = dynamic_cast<ApplicationFenetres*>(w.get())) {
             return {app, app->_palette()};
         }
     }
-    return {nullptr, palette_de_repli()};
+    return {nullptr, look::palette_de_repli()};
 }
 
 bool message_long(std::string_view message) {
@@ -166,7 +140,7 @@ void QUENZAAlert::_after_create() {
     title(title_);
     resizable(false, false);
     attributes({"-topmost", true});
-    configure({{"fg_color", couleur(c, "bg")}});
+    configure({{"fg_color", look::couleur(c, "bg")}});
 
     const Value accent = couleur_accent(kind_);
     const bool long_ = message_long(message_);
@@ -183,14 +157,14 @@ void QUENZAAlert::_after_create() {
     // shows as a plain rectangle, and a rounded card in it would show dark
     // corners of the window's background: the card is square there.
     auto carte = W::make<KitFrame>(
-        self, Options{{"fg_color", couleur(c, "surface")}, {"corner_radius", toolkit::translucidite_affichable() ? 14 : 0}});
+        self, Options{{"fg_color", look::couleur(c, "surface")}, {"corner_radius", toolkit::translucidite_affichable() ? 14 : 0}});
     carte->pack({{"fill", "both"}, {"expand", true}, {"padx", 8}, {"pady", 8}});
     W::make<KitLabel>(carte, Options{{"text", title_},
                                      {"anchor", "w"},
-                                     {"font", police(18, "bold")},
-                                     {"text_color", couleur(c, "text")}})
+                                     {"font", look::police(18, "bold")},
+                                     {"text_color", look::couleur(c, "text")}})
         ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{18, 0}}});
-    W::make<KitFrame>(carte, Value(), 2, Options{{"corner_radius", 1}, {"fg_color", couleur(c, "border")}})
+    W::make<KitFrame>(carte, Value(), 2, Options{{"corner_radius", 1}, {"fg_color", look::couleur(c, "border")}})
         ->pack({{"fill", "x"}, {"padx", 22}, {"pady", List{11, 12}}});
     // The buttons are placed before the message, at the bottom: however
     // tall the message asks to be, they keep their row.
@@ -207,8 +181,8 @@ void QUENZAAlert::_after_create() {
                                                     {"anchor", "w"},
                                                     {"justify", "left"},
                                                     {"wraplength", long_ ? 575 : 445},
-                                                    {"font", police(long_ ? 13 : 14)},
-                                                    {"text_color", couleur(c, "muted")}});
+                                                    {"font", look::police(long_ ? 13 : 14)},
+                                                    {"text_color", look::couleur(c, "muted")}});
     message_label_->pack({{"fill", "both"}, {"expand", true}, {"padx", long_ ? 10 : 22}});
 
     std::weak_ptr<QUENZAAlert> faible = self;
@@ -218,10 +192,10 @@ void QUENZAAlert::_after_create() {
             boutons, 150, 34,
             Options{{"text", action_text_},
                     {"corner_radius", 8},
-                    {"fg_color", couleur(c, "accent")},
-                    {"hover_color", couleur(c, "accent_hover")},
+                    {"fg_color", look::couleur(c, "accent")},
+                    {"hover_color", look::couleur(c, "accent_hover")},
                     {"text_color", "#FFFFFF"},
-                    {"font", police(14, "bold")},
+                    {"font", look::police(14, "bold")},
                     {"command", toolkit::Callback([faible, commande] {
                          // The dialog is gone before the action runs, even
                          // when the action fails or opens another dialog.
@@ -242,10 +216,10 @@ void QUENZAAlert::_after_create() {
     ok_ = W::make<KitButton>(boutons, 92, 34,
                              Options{{"text", libelle_ok(lang)},
                                      {"corner_radius", 8},
-                                     {"font", police(14, "bold")},
-                                     {"fg_color", avec_action ? couleur(c, "surface2") : couleur(c, "accent")},
-                                     {"text_color", avec_action ? couleur(c, "text") : Value("#FFFFFF")},
-                                     {"hover_color", couleur(c, "border")},
+                                     {"font", look::police(14, "bold")},
+                                     {"fg_color", avec_action ? look::couleur(c, "surface2") : look::couleur(c, "accent")},
+                                     {"text_color", avec_action ? look::couleur(c, "text") : Value("#FFFFFF")},
+                                     {"hover_color", look::couleur(c, "border")},
                                      {"command", fermer}});
     ok_->pack({{"side", "right"}});
 
@@ -320,4 +294,4 @@ void QUENZAAlert::_mark_dead() {
     }
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices

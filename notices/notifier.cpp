@@ -1,11 +1,11 @@
-#include "services/notifier.h"
+#include "notices/notifier.h"
 
-#include "services/notification_card.h"
+#include "notices/notification_card.h"
 #include "toolkit/diag.h"
 
 #include <cctype>
 
-namespace quenza::services {
+namespace quenza::notices {
 
 namespace {
 
@@ -97,4 +97,4 @@ void _quenza_notifier(const std::string& titre, const std::string& texte, std::f
     }
 }
 
-}  // namespace quenza::services
+}  // namespace quenza::notices
