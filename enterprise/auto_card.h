@@ -6,7 +6,7 @@
 // each control calls one engine action, and the actions that change what
 // the card shows rebuild the whole page.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
 #include "services/alert.h"

@@ -1,6 +1,6 @@
 #include "enterprise/auto_host.h"
 
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
 #include "texts/auto_existing_texts.h"

@@ -5,7 +5,7 @@
 // plan, the Enterprise page; the application's pieces (its UI queue, its
 // operation state, dialogs) come as functions from the program's wiring.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "texts/language.h"
 

@@ -13,7 +13,7 @@
 // are applied in the order their work was asked for: a read that started
 // before a save never undoes that save.
 
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "enterprise/team_store.h"
 #include "enterprise/team_worker.h"
 #include "enterprise/workspace_services.h"

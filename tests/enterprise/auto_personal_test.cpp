@@ -5,7 +5,7 @@
 
 #include "enterprise/auto_personal.h"
 
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 #include "enterprise/display_helpers.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"

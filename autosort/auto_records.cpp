@@ -1,4 +1,4 @@
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 
 #include <QUuid>
 
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -440,4 +440,4 @@ std::string nouvel_identifiant() {
     return QUuid::createUuid().toString(QUuid::Id128).left(12).toLower().toStdString();
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -10,12 +10,12 @@
 // Everything here runs on the UI thread except the batch worker, which
 // reads only its batch and hands its result back through the host's post.
 
-#include "enterprise/auto_files.h"
-#include "enterprise/auto_records.h"
-#include "enterprise/auto_undo.h"
-#include "enterprise/auto_worker.h"
-#include "enterprise/enterprise_settings.h"
-#include "enterprise/workspace_services.h"
+#include "autosort/auto_files.h"
+#include "autosort/auto_records.h"
+#include "autosort/auto_undo.h"
+#include "autosort/auto_worker.h"
+#include "autosort/enterprise_settings.h"
+#include "autosort/engine_face.h"
 #include "platform/json.h"
 #include "platform/result.h"
 #include "platform/sort_date.h"
@@ -41,7 +41,7 @@
 
 class QFileSystemWatcher;
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -336,4 +336,4 @@ sorting::SortingPlan plan_tri_recommande();
 // downloads and temporaries, desktop.ini and thumbs.db.
 bool nom_jamais_range(const std::string& nom);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 // Waits a new file must stay unchanged before an engine files it.
 inline constexpr int DELAIS_AUTORISES[] = {30, 60, 300};
@@ -113,4 +113,4 @@ std::filesystem::path mettre_de_cote(const std::filesystem::path& fichier);
 // intact; never throws, a data folder that cannot be made included.
 bool _ent_sauver_config(const std::filesystem::path& fichier, const EnterpriseSettings& config);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,4 +1,4 @@
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 
 #include "support/temp_dir.h"
 
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::read_file;
 using quenza::test::ScopedEnv;
 using quenza::test::TempDir;

@@ -7,7 +7,7 @@
 // folder. Every move is announced in the write-ahead file before it is made
 // and confirmed after.
 
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 #include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
 #include "sorting/operation_context.h"
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -78,4 +78,4 @@ enum class Acces {
 // the open alone decides.
 Acces sonder_acces(const fs::path& chemin);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,4 +1,4 @@
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "sorting/durable_write.h"
 
 #include "platform/error_log.h"
@@ -11,7 +11,7 @@
 #include <functional>
 #include <set>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,4 +261,4 @@ TEST_F(SettingsFile, ADataFolderThatCannotBeMadeIsAFailedSaveNotAnException) {
 }
 
 }  // namespace
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

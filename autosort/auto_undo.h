@@ -12,7 +12,7 @@
 // The restore and the worker run on the undo thread and read only what
 // they are given; the report and the texts of the end are plain functions.
 
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 #include "platform/json.h"
 #include "platform/sort_date.h"
 
@@ -23,7 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -134,4 +134,4 @@ struct MessageFinAnnulation {
 MessageFinAnnulation message_fin_annulation(const std::vector<UndoResult>& resultats, const Json& txt,
                                             const std::optional<fs::path>& rapport);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -32,4 +32,4 @@ std::optional<std::string> contenu_entree_demarrage(const fs::path& programme);
 // failure's text otherwise, also logged.
 Status _auto_demarrage_windows(bool demarrage_entreprise, bool demarrage_particulier, const fs::path& programme);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

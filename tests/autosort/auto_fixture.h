@@ -3,8 +3,8 @@
 // A watched folder and a destination in a temporary folder, and batch items
 // made from the files written there.
 
-#include "enterprise/auto_records.h"
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_records.h"
+#include "autosort/auto_worker.h"
 #include "sorting/fake_operation_context.h"
 #include "support/temp_dir.h"
 
@@ -38,8 +38,8 @@ struct AutoLotFixture {
         };
     }
 
-    enterprise::OptionsLot options() const {
-        enterprise::OptionsLot o;
+    autosort::OptionsLot options() const {
+        autosort::OptionsLot o;
         o.lang = texts::FR;
         o.fichier_cache = dir / "data/hash_cache.json";
         o.journal_avance = dir / "data/activite_auto_en_cours.jsonl";
@@ -49,22 +49,22 @@ struct AutoLotFixture {
     }
 
     // Writes a file in the watched folder and the item the pass would make.
-    enterprise::AutoBatchItem item(const std::string& nom, const std::string& contenu,
+    autosort::AutoBatchItem item(const std::string& nom, const std::string& contenu,
                                    const std::string& sous_dossier = "Docs") {
         dir.write(fs::relative(w / nom, dir.path()), contenu);
         return item_de(w / nom, sous_dossier);
     }
 
-    enterprise::AutoBatchItem item_de(const fs::path& fichier, const std::string& sous_dossier = "Docs") const {
+    autosort::AutoBatchItem item_de(const fs::path& fichier, const std::string& sous_dossier = "Docs") const {
         struct stat st {};
         ::lstat(fichier.c_str(), &st);
-        enterprise::AutoBatchItem it;
+        autosort::AutoBatchItem it;
         it.src = fichier.string();
         it.dossier_cible = (d / sous_dossier).string();
         it.nom = fichier.filename().string();
         it.taille = static_cast<std::int64_t>(st.st_size);
         it.racine = d.string();
-        it.sig = enterprise::_auto_signature(st);
+        it.sig = autosort::_auto_signature(st);
         return it;
     }
 };

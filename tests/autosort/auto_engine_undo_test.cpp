@@ -3,11 +3,11 @@
 // files stay where they were put back, that sort again files them at the
 // next pass, and that a kill mid-undo leaves every file accounted for.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 
-#include "enterprise/auto_host_fixture.h"
-#include "enterprise/kill_points.h"
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_host_fixture.h"
+#include "autosort/kill_points.h"
+#include "autosort/auto_wal.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
 
@@ -23,7 +23,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::AutoEngineFixture;
 using quenza::test::read_file;
 

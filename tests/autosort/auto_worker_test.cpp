@@ -1,7 +1,7 @@
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_worker.h"
 
-#include "enterprise/auto_fixture.h"
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_fixture.h"
+#include "autosort/auto_wal.h"
 #include "platform/os.h"
 #include "sorting/hash_cache.h"
 #include "sorting/transfer.h"
@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::AutoLotFixture;
 using quenza::test::read_file;
 using quenza::test::TempDir;

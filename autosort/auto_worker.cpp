@@ -1,6 +1,6 @@
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_worker.h"
 
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 #include "operations/duplicates.h"
 #include "operations/free_names.h"
 #include "platform/error_log.h"
@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -401,4 +401,4 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
     return r;
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,9 +1,9 @@
 // The undo of automatic sorting and sort again: the engine's side, on the
 // UI thread. The file work runs on the undo thread (auto_undo.h).
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 #include "operations/undo_cleanup.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
@@ -19,7 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -384,4 +384,4 @@ void AutoEngine::_auto_ranger_a_nouveau(const std::function<bool(const ActivityE
     host_.reconstruire_page();
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

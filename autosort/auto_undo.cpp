@@ -1,7 +1,7 @@
-#include "enterprise/auto_undo.h"
+#include "autosort/auto_undo.h"
 
-#include "enterprise/auto_wal.h"
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_wal.h"
+#include "autosort/auto_worker.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
 #include "sorting/durable_write.h"
@@ -15,7 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -466,4 +466,4 @@ MessageFinAnnulation message_fin_annulation(const std::vector<UndoResult>& resul
     return m;
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -8,7 +8,7 @@
 // move it finds done into the journal, so no file is ever moved without a
 // record.
 
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -107,4 +107,4 @@ private:
     Refus refuser_;
 };
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -4,7 +4,7 @@
 // folder, a steady clock the test moves, the UI queue pumped by the event
 // loop, and every alert, notification and page refresh recorded.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "texts/enterprise_texts.h"
 #include "operations/ui_queue.h"
 #include "support/temp_dir.h"
@@ -23,7 +23,7 @@ namespace quenza::test {
 
 namespace fs = std::filesystem;
 
-class FakeAutoHost : public enterprise::AutoHost {
+class FakeAutoHost : public autosort::AutoHost {
 public:
     struct Alerte {
         std::string titre;
@@ -35,10 +35,10 @@ public:
 
     explicit FakeAutoHost(const fs::path& data) : data_(data) { queue.start(0); }
 
-    enterprise::AutoSortSettings cfg;
+    autosort::AutoSortSettings cfg;
     bool sauvegarde_reussit = true;
     int sauvegardes = 0;
-    std::vector<enterprise::AutoSortSettings> sauvees;
+    std::vector<autosort::AutoSortSettings> sauvees;
     std::vector<Alerte> alertes;
     std::vector<std::pair<std::string, std::string>> notifications;
     // "page", "lot", "lot_action", "tray", "demarrage", "alerte"
@@ -47,10 +47,10 @@ public:
     std::string equipe;
     bool operation = false;
     Status statut_demarrage = Status::success();
-    sorting::SortingPlan plan = enterprise::plan_tri_recommande();
+    sorting::SortingPlan plan = autosort::plan_tri_recommande();
     operations::UiQueue queue;
 
-    enterprise::AutoSortSettings& reglages() override { return cfg; }
+    autosort::AutoSortSettings& reglages() override { return cfg; }
     bool sauver_reglages() override {
         ++sauvegardes;
         if (sauvegarde_reussit) {
@@ -58,14 +58,14 @@ public:
         }
         return sauvegarde_reussit;
     }
-    fs::path fichier(enterprise::RoleFichier role) const override {
-        return data_ / enterprise::FICHIERS_ENTREPRISE().nom(role);
+    fs::path fichier(autosort::RoleFichier role) const override {
+        return data_ / autosort::FICHIERS_ENTREPRISE().nom(role);
     }
     fs::path dossier_rapports() const override { return data_ / "rapports"; }
     fs::path fichier_cache_hashes() const override { return data_ / "hash_cache.json"; }
     sorting::SortingPlan plan_effectif() override { return plan; }
     sorting::OperationConfig config_operation(const sorting::SortingPlan& p) override {
-        return enterprise::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
+        return autosort::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
     }
     std::string langue() const override { return "FR"; }
     bool operation_en_cours() const override { return operation; }
@@ -80,7 +80,7 @@ public:
     std::string texte(std::string_view cle) const override {
         return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
     }
-    enterprise::TextesExistants textes_existants() const override {
+    autosort::TextesExistants textes_existants() const override {
         return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
     }
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
@@ -129,7 +129,7 @@ struct AutoEngineFixture {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
     std::chrono::steady_clock::duration decalage{};
     SortDate jour = *SortDate::from_parts(2025, 6, 30, 12, 0, 0);
-    std::unique_ptr<enterprise::AutoEngine> engine;
+    std::unique_ptr<autosort::AutoEngine> engine;
 
     explicit AutoEngineFixture(bool demarrer = true) {
         fs::create_directories(w);
@@ -144,11 +144,11 @@ struct AutoEngineFixture {
     }
 
     void creer() {
-        enterprise::AutoHorloge h;
+        autosort::AutoHorloge h;
         h.stable = [this] { return t0 + decalage; };
         const SortDate j = jour;
         h.locale = [j] { return j; };
-        engine = std::make_unique<enterprise::AutoEngine>(host, h);
+        engine = std::make_unique<autosort::AutoEngine>(host, h);
         engine->_auto_initialiser_etat();
         engine->_auto_maj_surveillance();
     }

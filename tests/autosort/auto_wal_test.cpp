@@ -1,8 +1,8 @@
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 
-#include "enterprise/auto_fixture.h"
-#include "enterprise/kill_points.h"
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_fixture.h"
+#include "autosort/kill_points.h"
+#include "autosort/auto_worker.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
 
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::AutoLotFixture;
 using quenza::test::read_file;
 using quenza::test::TempDir;

@@ -1,7 +1,7 @@
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 
-#include "enterprise/auto_host_fixture.h"
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_host_fixture.h"
+#include "autosort/auto_wal.h"
 #include "platform/os.h"
 #include "sorting/destination.h"
 #include "sorting/fake_operation_context.h"
@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::AutoEngineFixture;
 using quenza::test::read_file;
 

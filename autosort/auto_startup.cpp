@@ -1,4 +1,4 @@
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 
 #include "platform/error_log.h"
 #include "platform/numeric.h"
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -115,4 +115,4 @@ Status _auto_demarrage_windows(bool demarrage_entreprise, bool demarrage_particu
     return Status::success();
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,4 +1,4 @@
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 
 #include "platform/error_log.h"
 #include "sorting/destination_index.h"
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -257,4 +257,4 @@ ScopedJournalAvanceFault::ScopedJournalAvanceFault(Refus refuser) : refuser_(std
 
 ScopedJournalAvanceFault::~ScopedJournalAvanceFault() { g_refus.store(nullptr, std::memory_order_release); }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -6,7 +6,7 @@
 // exists but cannot be read is moved aside before anything is written in
 // its place, so a later save never destroys what could not be read.
 
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 #include "platform/json.h"
 #include "platform/sort_date.h"
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -90,4 +90,4 @@ int compte_aujourdhui(const std::vector<ActivityEntry>& journal, const SortDate&
 // none or when the folder cannot be listed.
 std::optional<fs::path> _auto_trouver_dernier_rapport(const fs::path& dossier_rapports);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

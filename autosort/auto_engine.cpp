@@ -1,6 +1,6 @@
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "platform/os.h"
@@ -21,7 +21,7 @@
 #include <system_error>
 #include <utility>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -1002,4 +1002,4 @@ void AutoEngine::_auto_destination_commune() {
     host_.reconstruire_page();
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -2,10 +2,10 @@
 // another file, only the file that was filed, never into the folders of a
 // drive that is not there; the report and the end message of an undo.
 
-#include "enterprise/auto_undo.h"
+#include "autosort/auto_undo.h"
 
-#include "enterprise/auto_files.h"
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_files.h"
+#include "autosort/auto_wal.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::read_file;
 using quenza::test::TempDir;
 using Etat = UndoResult::Etat;

@@ -19,7 +19,7 @@
 
 #include <sys/stat.h>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -177,4 +177,4 @@ std::string horodatage_local(const SortDate& quand);
 // 12 lower-case hex digits: the start of a fresh random UUID.
 std::string nouvel_identifiant();
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,5 +1,5 @@
-#include "enterprise/auto_files.h"
-#include "enterprise/auto_records.h"
+#include "autosort/auto_files.h"
+#include "autosort/auto_records.h"
 
 #include "sorting/durable_write.h"
 #include "support/temp_dir.h"
@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::read_file;
 using quenza::test::TempDir;
 

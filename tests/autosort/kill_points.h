@@ -6,7 +6,7 @@
 // removal and folder sync. The parent gets back whether the child ran to
 // its end or died there, and then checks what the disk holds.
 
-#include "enterprise/auto_wal.h"
+#include "autosort/auto_wal.h"
 #include "platform/os.h"
 #include "sorting/transfer.h"
 
@@ -36,7 +36,7 @@ inline std::optional<bool> travail_tue_au_point(int k,
         auto peut_etre_mourir = [&] {
             if (++n == k) ::raise(SIGKILL);
         };
-        enterprise::ScopedJournalAvanceFault wal([&](const std::string&, const std::string&) {
+        autosort::ScopedJournalAvanceFault wal([&](const std::string&, const std::string&) {
             peut_etre_mourir();
             return false;
         });

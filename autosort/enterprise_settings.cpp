@@ -1,4 +1,4 @@
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
@@ -164,4 +164,4 @@ bool _ent_sauver_config(const fs::path& fichier, const EnterpriseSettings& confi
     }
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

@@ -1,7 +1,7 @@
 // What still reads of a damaged activity journal, and the bounded read of
 // its set-aside copy.
 
-#include "enterprise/auto_records.h"
+#include "autosort/auto_records.h"
 
 #include "support/temp_dir.h"
 
@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 
 namespace {
 

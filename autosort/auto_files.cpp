@@ -1,4 +1,4 @@
-#include "enterprise/auto_files.h"
+#include "autosort/auto_files.h"
 
 #include "platform/error_log.h"
 #include "sorting/durable_write.h"
@@ -6,7 +6,7 @@
 
 #include <system_error>
 
-namespace quenza::enterprise {
+namespace quenza::autosort {
 
 namespace {
 
@@ -195,4 +195,4 @@ std::optional<fs::path> _auto_trouver_dernier_rapport(const fs::path& dossier_ra
     return dossier_rapports / *meilleur;
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::autosort

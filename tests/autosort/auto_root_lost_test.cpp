@@ -2,16 +2,16 @@
 // folder left at the mount point is never filled, and what was not filed
 // stays in the watched folder for a later pass.
 
-#include "enterprise/auto_worker.h"
+#include "autosort/auto_worker.h"
 
-#include "enterprise/auto_fixture.h"
+#include "autosort/auto_fixture.h"
 #include "sorting/transfer.h"
 
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::autosort;
 using quenza::test::AutoLotFixture;
 
 namespace {
