@@ -1,7 +1,7 @@
 #include "enterprise/team_sharing.h"
 
 #include "enterprise/display_helpers.h"
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "texts/enterprise_texts.h"

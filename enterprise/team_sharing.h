@@ -14,8 +14,8 @@
 // before a save never undoes that save.
 
 #include "autosort/enterprise_settings.h"
-#include "enterprise/team_store.h"
-#include "enterprise/team_worker.h"
+#include "team/team_store.h"
+#include "team/team_worker.h"
 #include "enterprise/workspace_services.h"
 #include "plan/plan_team.h"
 #include "texts/language.h"
@@ -33,6 +33,9 @@
 namespace quenza::enterprise {
 
 namespace fs = std::filesystem;
+
+// The team store's names: this is where the workspace meets it.
+using namespace quenza::team;
 
 inline constexpr int TICK_EQUIPE_MS = 60000;
 // Unforced presence writes, at most one per this interval (steady clock:

@@ -4,7 +4,7 @@
 
 #include "team_station_fixture.h"
 
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "platform/error_log.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "team_station_fixture.h"
 
-#include "enterprise/team_files.h"
+#include "team/team_files.h"
 #include "platform/error_log.h"
 #include "support/sftp_share.h"
 

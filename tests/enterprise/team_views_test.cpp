@@ -3,11 +3,11 @@
 // dialogs, leaving (from the tab and from the mode choice), the banner of
 // the plan tab and the next-step card.
 
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "enterprise/team_views.h"
 
 #include "enterprise/display_helpers.h"
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"

@@ -1,4 +1,4 @@
-#include "enterprise/team_files.h"
+#include "team/team_files.h"
 
 #include "sorting/durable_write.h"
 #include "sorting/posix_io.h"
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace {
 
@@ -338,4 +338,4 @@ std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom_vu
     return {};
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -1,4 +1,4 @@
-#include "enterprise/team_lock.h"
+#include "team/team_lock.h"
 
 #include "platform/json.h"
 #include "sorting/posix_io.h"
@@ -9,7 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace {
 
@@ -284,4 +284,4 @@ void liberer_verrou(const VerrouEquipe& v) {
     }
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

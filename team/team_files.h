@@ -25,7 +25,7 @@
 
 #include "platform/json.h"
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace fs = std::filesystem;
 
@@ -163,4 +163,4 @@ private:
 // The seam's answer for a step (none when no seam is alive).
 std::error_code faute_injectee(EtapeEquipe etape, const fs::path& chemin);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -12,8 +12,8 @@
 //   <shared folder>/QUENZA_Equipe/versions/           every replaced plan
 //   <shared folder>/QUENZA_Equipe/postes/<id>.json    one per station
 
-#include "enterprise/team_files.h"
-#include "enterprise/team_record.h"
+#include "team/team_files.h"
+#include "team/team_record.h"
 #include "platform/json.h"
 #include "sorting/plan_model.h"
 
@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace fs = std::filesystem;
 
@@ -177,4 +177,4 @@ std::error_code ecrire_cache(const fs::path& fichier, const TeamPlanRecord& r);
 // Nothing when missing, unreadable or not an object.
 std::optional<TeamPlanRecord> lire_cache(const fs::path& fichier);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

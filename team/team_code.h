@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 inline constexpr int ITERATIONS_EMPREINTE = 200000;
 inline constexpr int OCTETS_SEL = 16;
@@ -38,4 +38,4 @@ bool _equipe_code_valide(const Json& code_record, std::string_view code);
 // the random source fails.
 Result<Json> _equipe_nouveau_code(std::string_view code);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

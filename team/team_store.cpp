@@ -1,6 +1,6 @@
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 
-#include "enterprise/team_lock.h"
+#include "team/team_lock.h"
 #include "platform/os.h"
 #include "sorting/durable_write.h"
 
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace {
 
@@ -433,4 +433,4 @@ std::optional<TeamPlanRecord> lire_cache(const fs::path& fichier) {
     }
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -26,14 +26,14 @@
 // Everything is relative to the team folder's descriptor. Safe on any
 // thread; no state of its own.
 
-#include "enterprise/team_files.h"
+#include "team/team_files.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace fs = std::filesystem;
 
@@ -89,4 +89,4 @@ bool verrou_toujours_tenu(const VerrouEquipe& v);
 // lock is left alone.
 void liberer_verrou(const VerrouEquipe& v);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -1,8 +1,8 @@
 // Saving the shared team plan under its lock, the presence files, and what
 // a hostile shared folder can and cannot make the program do.
 
-#include "enterprise/team_lock.h"
-#include "enterprise/team_store.h"
+#include "team/team_lock.h"
+#include "team/team_store.h"
 
 #include "support/temp_dir.h"
 
@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::team;
 using quenza::test::read_file;
 using quenza::test::TempDir;
 using namespace std::chrono_literals;

@@ -23,7 +23,7 @@
 #include <optional>
 #include <thread>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 class TravailleurEquipe {
 public:
@@ -112,4 +112,4 @@ private:
     std::thread fil_;
 };
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -1,9 +1,9 @@
 // The team plan record: revisions read from foreign files, the record a
 // plan file gives, its stamp, and the team code's fingerprint.
 
-#include "enterprise/team_code.h"
-#include "enterprise/team_record.h"
-#include "enterprise/team_store.h"
+#include "team/team_code.h"
+#include "team/team_record.h"
+#include "team/team_store.h"
 
 #include "support/temp_dir.h"
 
@@ -12,7 +12,7 @@
 #include <set>
 
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::team;
 using quenza::test::TempDir;
 
 namespace {

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 // Format version every save writes; never read back.
 inline constexpr int VERSION_PLAN_EQUIPE = 2;
@@ -83,4 +83,4 @@ Json record_fichier(const TeamPlanRecord& r);
 // present and not empty.
 bool _equipe_a_un_code(const TeamPlanRecord* info);
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -1,9 +1,9 @@
-#include "enterprise/team_record.h"
+#include "team/team_record.h"
 
 #include <cmath>
 #include <limits>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace {
 
@@ -157,4 +157,4 @@ bool _equipe_a_un_code(const TeamPlanRecord* info) {
     return it != info->code.end() && json_truthy(*it);
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

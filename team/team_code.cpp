@@ -1,4 +1,4 @@
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 namespace {
 
@@ -102,4 +102,4 @@ Result<Json> _equipe_nouveau_code(std::string_view code) {
     return Result<Json>::success(std::move(r));
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

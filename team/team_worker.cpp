@@ -1,9 +1,9 @@
-#include "enterprise/team_worker.h"
+#include "team/team_worker.h"
 
 #include "platform/error_log.h"
 #include "platform/worker_thread.h"
 
-namespace quenza::enterprise {
+namespace quenza::team {
 
 TravailleurEquipe::TravailleurEquipe(Poster vers_ui) : vers_ui_(std::move(vers_ui)) {
     fil_ = platform::start_worker_thread([this] { boucle(); });
@@ -65,4 +65,4 @@ void TravailleurEquipe::boucle() {
     }
 }
 
-}  // namespace quenza::enterprise
+}  // namespace quenza::team

@@ -1,8 +1,8 @@
 // Two programs sharing one team folder: each station here is a process of
 // its own (this test binary run again), as two computers on a share are.
 
-#include "enterprise/team_lock.h"
-#include "enterprise/team_store.h"
+#include "team/team_lock.h"
+#include "team/team_store.h"
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -19,7 +19,7 @@
 #include <thread>
 
 using namespace quenza;
-using namespace quenza::enterprise;
+using namespace quenza::team;
 using quenza::test::ChildTest;
 using quenza::test::read_file;
 using quenza::test::TempDir;
