@@ -700,11 +700,7 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
         host_.notifier(format_text(host_.texte("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}}),
                        faits.back().nom.value_or(std::string()));
     }
-    if (suite_action) {
-        host_.rafraichir_apres_action();
-    } else {
-        host_.rafraichir_apres_lot();
-    }
+    host_.changement(suite_action ? Changement::LotAction : Changement::Lot);
 }
 
 // ---- watcher
@@ -810,7 +806,7 @@ void AutoEngine::_auto_ranger_existants(const std::vector<std::string>& dossiers
 
 std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     if (sorting::_emplacement_systeme_protege(fs::path(dossier), sorting::_chemins_systeme_proteges())) {
-        return host_.texte("auto_err_protected");
+        return "auto_err_protected";
     }
     // A watched folder at or under a destination would take back what was
     // just filed there, again and again.
@@ -818,17 +814,17 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
         return !dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest));
     };
     if (sous(host_.reglages().destination)) {
-        return host_.texte("auto_err_watch_dest");
+        return "auto_err_watch_dest";
     }
     if (const AutoSortSettings* autre = host_.reglages_autre_moteur()) {
         // Watched by both, a file one engine puts back by an undo is new to
         // the other, which files it again.
         if (std::any_of(autre->dossiers.begin(), autre->dossiers.end(),
                         [&](const std::string& d) { return _ent_meme_dossier(dossier, d); })) {
-            return host_.texte("auto_err_other_engine");
+            return "auto_err_other_engine";
         }
         if (sous(autre->destination)) {
-            return host_.texte("auto_err_watch_other_dest");
+            return "auto_err_watch_other_dest";
         }
     }
     return {};
@@ -836,7 +832,7 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
 
 std::string AutoEngine::refus_destination(const std::string& destination) const {
     if (sorting::_emplacement_systeme_protege(fs::path(destination), sorting::_chemins_systeme_proteges())) {
-        return host_.texte("auto_err_protected");
+        return "auto_err_protected";
     }
     auto tient = [&](const std::vector<std::string>& dossiers) {
         return std::any_of(dossiers.begin(), dossiers.end(), [&](const std::string& d) {
@@ -844,10 +840,10 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
         });
     };
     if (tient(host_.reglages().dossiers)) {
-        return host_.texte("auto_err_dest_watched");
+        return "auto_err_dest_watched";
     }
     if (const AutoSortSettings* autre = host_.reglages_autre_moteur(); autre && tient(autre->dossiers)) {
-        return host_.texte("auto_err_dest_other_watched");
+        return "auto_err_dest_other_watched";
     }
     return {};
 }
@@ -862,8 +858,8 @@ void AutoEngine::_auto_basculer(bool actif) {
     cfg.actif = actif;
     host_.sauver_reglages();
     _auto_maj_surveillance();
-    host_.maj_tray();
-    host_.reconstruire_page();
+    host_.changement(Changement::Marche);
+    host_.changement(Changement::Reglages);
     if (allumage) {
         _auto_proposer_existants();
     }
@@ -900,26 +896,19 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
                          format_text(host_.texte("auto_err_startup"), {{"error", st.message}}), "error");
         }
     }
-    host_.maj_tray();
+    host_.changement(Changement::Marche);
 }
 
-void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::string&)>& erreur) {
-    const std::string choisi = host_.choisir_dossier();
+std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi) {
     if (choisi.empty()) {
-        return;
+        return std::nullopt;
     }
-    auto refuser = [&](const std::string& texte) {
-        if (erreur) {
-            erreur(texte);
-        }
-    };
     const std::string equipe = host_.equipe_dossier();
     if (!equipe.empty()) {
         const std::string dossier_equipe = (fs::path(equipe) / "QUENZA_Equipe").string();
         if (_ent_meme_dossier(choisi, equipe) || _ent_meme_dossier(choisi, dossier_equipe) ||
             _ent_dans_dossier(choisi, dossier_equipe)) {
-            refuser(host_.texte("auto_err_common"));
-            return;
+            return "auto_err_common";
         }
     }
     AutoSortSettings& cfg = host_.reglages();
@@ -928,12 +917,10 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
     bool ajoute = false;
     if (!deja) {
         if (cfg.dossiers.size() >= MAX_DOSSIERS_SURVEILLES) {
-            refuser(host_.texte("auto_err_limit"));
-            return;
+            return "auto_err_limit";
         }
-        if (const std::string refus = refus_dossier(choisi); !refus.empty()) {
-            refuser(refus);
-            return;
+        if (std::string refus = refus_dossier(choisi); !refus.empty()) {
+            return refus;
         }
         _auto_photographier(std::vector<std::string>{choisi});
         cfg.dossiers.push_back(choisi);
@@ -941,10 +928,11 @@ void AutoEngine::_auto_ajouter_dossier(const std::function<void(const std::strin
         _auto_maj_surveillance();
         ajoute = true;
     }
-    host_.reconstruire_page();
+    host_.changement(Changement::Reglages);
     if (ajoute && cfg.actif) {
         _auto_proposer_existants(std::vector<std::string>{choisi});
     }
+    return std::nullopt;
 }
 
 void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
@@ -954,22 +942,21 @@ void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
     _auto_sauver_deja_la();
     host_.sauver_reglages();
     _auto_maj_surveillance();
-    host_.reconstruire_page();
+    host_.changement(Changement::Reglages);
 }
 
-void AutoEngine::_auto_choisir_destination() {
-    const std::string choisi = host_.choisir_dossier();
+void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
     if (choisi.empty()) {
         return;
     }
     if (const std::string refus = refus_destination(choisi); !refus.empty()) {
-        host_.alerte(host_.texte("auto_title"), refus, "warning");
+        host_.alerte(host_.texte("auto_title"), host_.texte(refus), "warning");
         return;
     }
     host_.reglages().destination = choisi;
     host_.sauver_reglages();
     _auto_maj_surveillance();
-    host_.reconstruire_page();
+    host_.changement(Changement::Reglages);
 }
 
 void AutoEngine::_auto_destination_commune() {
@@ -993,13 +980,13 @@ void AutoEngine::_auto_destination_commune() {
         return;
     }
     if (const std::string refus = refus_destination(dossier.string()); !refus.empty()) {
-        host_.alerte(host_.texte("auto_title"), refus, "warning");
+        host_.alerte(host_.texte("auto_title"), host_.texte(refus), "warning");
         return;
     }
     host_.reglages().destination = dossier.string();
     host_.sauver_reglages();
     _auto_maj_surveillance();
-    host_.reconstruire_page();
+    host_.changement(Changement::Reglages);
 }
 
 }  // namespace quenza::autosort

@@ -57,6 +57,16 @@ struct TextesExistants {
     std::string action;
 };
 
+// What an engine tells its host happened; the host decides what follows on
+// screen.
+enum class Changement {
+    Reglages,   // a settings action changed what the engine's card shows
+    Journal,    // an undo or a release changed the journal
+    Lot,        // a batch filed files
+    LotAction,  // a batch that a user action brought forward filed files
+    Marche,     // on, off, or a setting the tray icon follows
+};
+
 // What one engine needs of the program around it.
 class AutoHost {
 public:
@@ -90,14 +100,8 @@ public:
     // when none runs).
     virtual bool controle_operation() const = 0;
 
-    // The page showing this engine: rebuilt after a settings action, and
-    // refreshed as the host sees fit after a batch that filed files.
-    virtual void reconstruire_page() = 0;
-    virtual void rafraichir_apres_lot() = 0;
-    // After a batch that a user action brought forward (sort again, filing
-    // what was already there): the page follows at once, as the
-    // notification does. By default as after any batch.
-    virtual void rafraichir_apres_action() { rafraichir_apres_lot(); }
+    // Something changed in the engine; UI thread.
+    virtual void changement(Changement quoi) = 0;
     // A desktop notification after a batch.
     virtual void notifier(const std::string& titre, const std::string& texte) = 0;
     // Runs `f` on the UI thread, later; callable from any thread.
@@ -109,17 +113,11 @@ public:
     // The common alert; `action`, when given, gets its own button.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                         const std::string& action_text = {}, std::function<void()> action = {}) = 0;
-    // The folder chooser; empty when cancelled.
-    virtual std::string choisir_dossier() = 0;
     // The shared team folder, empty when none.
     virtual std::string equipe_dossier() const = 0;
-    // The tray icon follows both engines.
-    virtual void maj_tray() = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
 
-    // The Enterprise text table of the interface language.
-    virtual const Json& textes() const;
     // A question with OK and Cancel; `sur_ok` runs on OK only. Without a
     // window to ask in, nothing is asked and nothing runs.
     virtual void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
@@ -207,10 +205,14 @@ public:
     // "delai" (30, 60 or 300), "notifications" or "demarrage" (booleans);
     // any other key or value is refused and changes nothing.
     void _auto_regler(std::string_view cle, const Json& valeur);
-    // `erreur` shows a refusal under the add button (may be empty).
-    void _auto_ajouter_dossier(const std::function<void(const std::string&)>& erreur);
+    // `chemin`, the folder the user chose, joins the watched folders. The
+    // key of the refusal's text when it cannot, for the card to show; none
+    // when it was taken, was watched already or is empty.
+    std::optional<std::string> _auto_ajouter_dossier(const std::string& chemin);
     void _auto_retirer_dossier(const std::string& dossier);
-    void _auto_choisir_destination();
+    // `chemin`, the folder the user chose, becomes the destination; a
+    // refusal is told in an alert.
+    void _auto_choisir_destination(const std::string& chemin);
     // The "Documents" folder of the shared team folder as the destination,
     // made when missing; a shared folder that cannot be reached (or is gone)
     // is told and nothing changes.
@@ -276,7 +278,8 @@ public:
     void attendre_lot();
 
 private:
-    // Why a destination or watched folder is refused; empty when accepted.
+    // The key of the text saying why a destination or watched folder is
+    // refused; empty when accepted.
     std::string refus_destination(const std::string& destination) const;
     std::string refus_dossier(const std::string& dossier) const;
     void signaler_nom_invalide(const std::string& chemin);
@@ -294,7 +297,10 @@ private:
     void marquer_remis(ActivityEntry& e, const std::string& chemin, const FileSignature& sig,
                        const std::string& annule_le);
     TextesAnnulation textes_annulation() const;
-    void reconstruire_page_protegee();
+    // The Enterprise text table of the interface language.
+    const Json& textes() const;
+    // Tells the host the journal changed; what it raises is logged.
+    void annoncer_journal();
     std::vector<std::string> dossiers_existants_distincts() const;
 
     AutoHost& host_;

@@ -43,8 +43,6 @@ std::string texte_de(const Json& txt, const char* cle) {
 
 // ---- host defaults
 
-const Json& AutoHost::textes() const { return texts::_ent_textes(texts::Language(langue())); }
-
 void AutoHost::dialogue(const std::string&, const std::string&, std::function<void()>) {}
 
 void AutoHost::ouvrir_fichier(const fs::path& chemin) {
@@ -89,9 +87,11 @@ void AutoEngine::en_fond(std::function<void()> travail) {
     fonds_.push_back({std::move(fil), std::move(fini)});
 }
 
-void AutoEngine::reconstruire_page_protegee() {
+const Json& AutoEngine::textes() const { return texts::_ent_textes(texts::Language(host_.langue())); }
+
+void AutoEngine::annoncer_journal() {
     try {
-        host_.reconstruire_page();
+        host_.changement(Changement::Journal);
     } catch (...) {
         log_exception("Exception dans un rappel de l'interface :");
     }
@@ -150,7 +150,7 @@ void AutoEngine::reprendre_annulation() {
 }
 
 TextesAnnulation AutoEngine::textes_annulation() const {
-    const Json& txt = host_.textes();
+    const Json& txt = textes();
     TextesAnnulation t;
     t.autre_fichier = texte_de(txt, "act_err_other_file");
     t.lecteur_absent = texte_de(txt, "act_err_drive");
@@ -171,7 +171,7 @@ void AutoEngine::_ent_annuler_jour() {
             ids.push_back(e.id_texte());
         }
     }
-    const Json& txt = host_.textes();
+    const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
     host_.dialogue(texte_de(txt, "act_title"),
                    format_text(texte_de(txt, "act_confirm_today"), {{"n", static_cast<std::int64_t>(ids.size())}}),
@@ -187,7 +187,7 @@ void AutoEngine::_ent_annuler_tout() {
             ids.push_back(e.id_texte());
         }
     }
-    const Json& txt = host_.textes();
+    const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
     host_.dialogue(texte_de(txt, "act_title"),
                    format_text(texte_de(txt, "act_confirm_all"), {{"n", static_cast<std::int64_t>(ids.size())}}),
@@ -197,7 +197,7 @@ void AutoEngine::_ent_annuler_tout() {
 }
 
 void AutoEngine::_ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids) {
-    const Json& txt = host_.textes();
+    const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
     host_.dialogue(texte_de(txt, "act_title"),
                    format_text(texte_de(txt, "act_confirm_day"),
@@ -224,7 +224,7 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
     {
         std::weak_ptr<bool> vivant = vivant_;
         QTimer::singleShot(RECONSTRUCTION_ANNULATION_MS, this, [this, vivant] {
-            if (vivant.lock()) reconstruire_page_protegee();
+            if (vivant.lock()) annoncer_journal();
         });
     }
 
@@ -262,7 +262,7 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
 void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
     _auto_annulation_en_cours = false;
     attendre_annulation();
-    const Json& txt = host_.textes();
+    const Json& txt = textes();
 
     std::unordered_map<std::string, const UndoResult*> par_id;
     for (const UndoResult& r : resultats) {
@@ -308,7 +308,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
         }
     }
     const MessageFinAnnulation m = message_fin_annulation(resultats, txt, rapport);
-    reconstruire_page_protegee();
+    annoncer_journal();
     try {
         std::function<void()> ouvrir;
         if (rapport) {
@@ -325,7 +325,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
 }
 
 std::optional<fs::path> AutoEngine::_auto_ecrire_rapport(const std::vector<UndoResult>& resultats) {
-    const std::string texte = texte_rapport_annulation(resultats, host_.textes(), horloge_.locale_maintenant());
+    const std::string texte = texte_rapport_annulation(resultats, textes(), horloge_.locale_maintenant());
     // The clock is read again for the name.
     return ecrire_rapport_annulation(host_.dossier_rapports(), texte, horloge_.locale_maintenant());
 }
@@ -381,7 +381,7 @@ void AutoEngine::_auto_ranger_a_nouveau(const std::function<bool(const ActivityE
     _auto_sauver_deja_la();
     _auto_prochain_scan = horloge_.maintenant();
     action_en_attente_ = true;
-    host_.reconstruire_page();
+    host_.changement(Changement::Journal);
 }
 
 }  // namespace quenza::autosort

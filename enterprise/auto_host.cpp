@@ -5,7 +5,6 @@
 #include "sorting/settings.h"
 #include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
-#include "toolkit/filedialog.h"
 
 namespace quenza::enterprise {
 
@@ -53,6 +52,26 @@ bool HoteAutoEntreprise::operation_en_cours() const {
 
 bool HoteAutoEntreprise::controle_operation() const {
     return !services_.controle_operation || services_.controle_operation();
+}
+
+void HoteAutoEntreprise::changement(Changement quoi) {
+    switch (quoi) {
+        case Changement::Marche:
+            if (services_.maj_tray) {
+                services_.maj_tray();
+            }
+            return;
+        case Changement::Reglages:
+        case Changement::Journal:
+            reconstruire_page();
+            return;
+        case Changement::Lot:
+            rafraichir_apres_lot();
+            return;
+        case Changement::LotAction:
+            rafraichir_apres_action();
+            return;
+    }
 }
 
 void HoteAutoEntreprise::reconstruire_page() {
@@ -124,15 +143,7 @@ void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& mes
     services_.alerte(titre, message, kind, action_text, std::move(action));
 }
 
-std::string HoteAutoEntreprise::choisir_dossier() { return toolkit::askdirectory(); }
-
 std::string HoteAutoEntreprise::equipe_dossier() const { return espace_ ? espace_->equipe()._equipe_dossier() : std::string(); }
-
-void HoteAutoEntreprise::maj_tray() {
-    if (services_.maj_tray) {
-        services_.maj_tray();
-    }
-}
 
 Status HoteAutoEntreprise::appliquer_demarrage_session() {
     if (!espace_) {

@@ -33,6 +33,7 @@ using autosort::AutoEngine;
 using autosort::AutoHorloge;
 using autosort::AutoHost;
 using autosort::AutoSortSettings;
+using autosort::Changement;
 using autosort::ChargementReglages;
 using autosort::DELAIS_AUTORISES;
 using autosort::EnterpriseSettings;

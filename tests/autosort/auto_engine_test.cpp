@@ -630,8 +630,7 @@ TEST(AutoEngineSettings, AddingAFolderFollowsItsRules) {
     for (const auto& r : rows) {
         erreur.clear();
         const auto avant = f.host.cfg.dossiers;
-        f.host.choix = {r.choisi.string()};
-        f.engine->_auto_ajouter_dossier(sur_erreur);
+        f.ajouter(r.choisi, sur_erreur);
         if (r.erreur_attendue) {
             EXPECT_EQ(erreur, f.host.texte(r.erreur_attendue)) << r.choisi;
             EXPECT_EQ(f.host.cfg.dossiers, avant) << r.choisi;
@@ -642,13 +641,12 @@ TEST(AutoEngineSettings, AddingAFolderFollowsItsRules) {
     }
     // Already watched under another spelling: nothing added, page rebuilt.
     const auto n = f.host.cfg.dossiers.size();
-    f.host.choix = {(f.w / ".").string()};
-    f.engine->_auto_ajouter_dossier(sur_erreur);
+    f.ajouter(f.w / ".", sur_erreur);
     EXPECT_EQ(f.host.cfg.dossiers.size(), n);
     EXPECT_EQ(f.host.evenements.back(), "page");
     // Cancelled: nothing at all.
     const auto evenements = f.host.evenements.size();
-    f.engine->_auto_ajouter_dossier(sur_erreur);
+    f.ajouter("", sur_erreur);
     EXPECT_EQ(f.host.evenements.size(), evenements);
 }
 
@@ -658,8 +656,7 @@ TEST(AutoEngineSettings, TheTwentyFirstFolderIsRefused) {
     for (int i = 1; i <= 20; ++i) {
         const fs::path p = f.dir / ("F" + std::to_string(i));
         fs::create_directories(p);
-        f.host.choix = {p.string()};
-        f.engine->_auto_ajouter_dossier([&](const std::string& e) { erreur = e; });
+        f.ajouter(p, [&](const std::string& e) { erreur = e; });
     }
     EXPECT_EQ(f.host.cfg.dossiers.size(), 20u);
     EXPECT_EQ(erreur, f.host.texte("auto_err_limit"));
@@ -669,8 +666,7 @@ TEST(AutoEngineSettings, AddingWhileOnOffersThatFolderAlone) {
     AutoEngineFixture f;
     fs::create_directories(f.dir / "New");
     f.dir.write("New/a.txt", "a");
-    f.host.choix = {(f.dir / "New").string()};
-    f.engine->_auto_ajouter_dossier({});
+    f.ajouter(f.dir / "New");
     ASSERT_EQ(f.host.alertes.size(), 1u);
     EXPECT_EQ(f.host.alertes[0].message, "1 fichier(s)");
     EXPECT_TRUE(f.engine->_auto_deja_la.contient(_auto_cle_dossier((f.dir / "New").string())));
@@ -700,8 +696,7 @@ TEST(AutoEngineSettings, TheDestinationIsValidatedLikeAManualSorts) {
     fs::create_directories(f.dir / "Elsewhere");
     for (const auto& r : rows) {
         f.host.alertes.clear();
-        f.host.choix = {r.choisi.string()};
-        f.engine->_auto_choisir_destination();
+        f.engine->_auto_choisir_destination(r.choisi.string());
         if (r.refus) {
             ASSERT_EQ(f.host.alertes.size(), 1u) << r.choisi;
             EXPECT_EQ(f.host.alertes[0].message, f.host.texte(r.refus));

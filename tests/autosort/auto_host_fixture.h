@@ -43,7 +43,6 @@ public:
     std::vector<std::pair<std::string, std::string>> notifications;
     // "page", "lot", "lot_action", "tray", "demarrage", "alerte"
     std::vector<std::string> evenements;
-    std::deque<std::string> choix;
     std::string equipe;
     bool operation = false;
     Status statut_demarrage = Status::success();
@@ -70,9 +69,15 @@ public:
     std::string langue() const override { return "FR"; }
     bool operation_en_cours() const override { return operation; }
     bool controle_operation() const override { return true; }
-    void reconstruire_page() override { evenements.push_back("page"); }
-    void rafraichir_apres_lot() override { evenements.push_back("lot"); }
-    void rafraichir_apres_action() override { evenements.push_back("lot_action"); }
+    void changement(autosort::Changement quoi) override {
+        switch (quoi) {
+            case autosort::Changement::Reglages:
+            case autosort::Changement::Journal: evenements.push_back("page"); break;
+            case autosort::Changement::Lot: evenements.push_back("lot"); break;
+            case autosort::Changement::LotAction: evenements.push_back("lot_action"); break;
+            case autosort::Changement::Marche: evenements.push_back("tray"); break;
+        }
+    }
     void notifier(const std::string& titre, const std::string& texte) override {
         notifications.emplace_back(titre, texte);
     }
@@ -88,19 +93,11 @@ public:
         evenements.push_back("alerte");
         alertes.push_back({titre, message, kind, action_text, std::move(action)});
     }
-    std::string choisir_dossier() override {
-        if (choix.empty()) return {};
-        std::string c = choix.front();
-        choix.pop_front();
-        return c;
-    }
     std::string equipe_dossier() const override { return equipe; }
-    void maj_tray() override { evenements.push_back("tray"); }
     Status appliquer_demarrage_session() override {
         evenements.push_back("demarrage");
         return statut_demarrage;
     }
-    const Json& textes() const override { return texts::_ent_textes(texts::FR); }
     // A question waits for the test to answer it (run `sur_ok` or drop it).
     struct Question {
         std::string titre;
@@ -167,6 +164,14 @@ struct AutoEngineFixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // What the card's add button does with the folder the user chose: the
+    // engine takes it, or `erreur` gets the text of its refusal.
+    void ajouter(const fs::path& choisi, const std::function<void(const std::string&)>& erreur = {}) {
+        if (const auto refus = engine->_auto_ajouter_dossier(choisi.string()); refus && erreur) {
+            erreur(host.texte(*refus));
+        }
     }
 
     // One pass now, then the end of its batch if it handed one over.
