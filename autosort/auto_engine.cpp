@@ -180,10 +180,10 @@ void AutoEngine::attendre_lot() {
 void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote) {
     const std::string message =
         mis_de_cote.empty()
-            ? format_text(host_.texte("auto_damaged_kept"), {{"file", fichier.string()}})
-            : format_text(host_.texte("auto_damaged"),
+            ? format_text(libelle("auto_damaged_kept"), {{"file", fichier.string()}})
+            : format_text(libelle("auto_damaged"),
                           {{"file", fichier.string()}, {"aside", mis_de_cote.filename().string()}});
-    host_.alerte(host_.texte("auto_title"), message, "warning");
+    host_.alerte(libelle("auto_title"), message, "warning");
 }
 
 void AutoEngine::_auto_initialiser_etat() {
@@ -444,7 +444,7 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
               lisible(chemin));
     if (!nom_invalide_dit_) {
         nom_invalide_dit_ = true;
-        host_.alerte(host_.texte("auto_title"), format_text(host_.texte("auto_bad_name"), {{"path", lisible(chemin)}}),
+        host_.alerte(libelle("auto_title"), format_text(libelle("auto_bad_name"), {{"path", lisible(chemin)}}),
                      "warning");
     }
 }
@@ -697,7 +697,7 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
     }
 
     if (host_.reglages().notifications) {
-        host_.notifier(format_text(host_.texte("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}}),
+        host_.notifier(format_text(libelle("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}}),
                        faits.back().nom.value_or(std::string()));
     }
     host_.changement(suite_action ? Changement::LotAction : Changement::Lot);
@@ -892,8 +892,8 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     if (cle == "demarrage") {
         const Status st = host_.appliquer_demarrage_session();
         if (!st) {
-            host_.alerte(host_.texte("auto_title"),
-                         format_text(host_.texte("auto_err_startup"), {{"error", st.message}}), "error");
+            host_.alerte(libelle("auto_title"),
+                         format_text(libelle("auto_err_startup"), {{"error", st.message}}), "error");
         }
     }
     host_.changement(Changement::Marche);
@@ -950,7 +950,7 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
         return;
     }
     if (const std::string refus = refus_destination(choisi); !refus.empty()) {
-        host_.alerte(host_.texte("auto_title"), host_.texte(refus), "warning");
+        host_.alerte(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
     host_.reglages().destination = choisi;
@@ -965,7 +965,7 @@ void AutoEngine::_auto_destination_commune() {
         return;
     }
     // Told in the Enterprise message box, with nothing to run after it.
-    auto hors_ligne = [&] { host_.dialogue(host_.texte("auto_dest"), host_.texte("team_err_offline"), {}); };
+    auto hors_ligne = [&] { host_.dialogue(libelle("auto_dest"), libelle("team_err_offline"), {}); };
     // A shared folder that is not there is offline, never made again here:
     // a folder made on this computer would be seen by no other station.
     std::error_code ec;
@@ -980,7 +980,7 @@ void AutoEngine::_auto_destination_commune() {
         return;
     }
     if (const std::string refus = refus_destination(dossier.string()); !refus.empty()) {
-        host_.alerte(host_.texte("auto_title"), host_.texte(refus), "warning");
+        host_.alerte(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
     host_.reglages().destination = dossier.string();

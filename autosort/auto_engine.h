@@ -107,8 +107,6 @@ public:
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
-    // The enterprise text of `cle` in the interface language.
-    virtual std::string texte(std::string_view cle) const = 0;
     virtual TextesExistants textes_existants() const = 0;
     // The common alert; `action`, when given, gets its own button.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
@@ -269,6 +267,8 @@ public:
     std::optional<fs::path> _auto_dernier_rapport;
 
     AutoHost& host() { return host_; }
+    // The Enterprise text of `cle` in the host's language.
+    std::string libelle(std::string_view cle) const;
     // Expires when the engine goes: work posted for later checks it first.
     std::weak_ptr<bool> jeton() const { return vivant_; }
     const AutoHorloge& horloge() const { return horloge_; }

@@ -87,6 +87,10 @@ void AutoEngine::en_fond(std::function<void()> travail) {
     fonds_.push_back({std::move(fil), std::move(fini)});
 }
 
+std::string AutoEngine::libelle(std::string_view cle) const {
+    return texts::ent_texte(texts::Language(host_.langue()), cle);
+}
+
 const Json& AutoEngine::textes() const { return texts::_ent_textes(texts::Language(host_.langue())); }
 
 void AutoEngine::annoncer_journal() {

@@ -165,7 +165,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                      // The page may have been rebuilt while the chooser was
                      // open: the refusal then has no label to go to.
                      if (auto e = erreur_faible.lock(); refus && e && e->_alive) {
-                         e->configure({{"text", moteur.host().texte(*refus)}});
+                         e->configure({{"text", moteur.libelle(*refus)}});
                      }
                  })}});
     ajouter->pack({{"anchor", "w"}, {"padx", 16}, {"pady", List{8, 2}}});

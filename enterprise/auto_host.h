@@ -78,7 +78,8 @@ public:
     virtual void rafraichir_apres_action();
     void notifier(const std::string& titre, const std::string& texte) override;
     void poster_ui(std::function<void()> f) override;
-    std::string texte(std::string_view cle) const override;
+    // The enterprise text of `cle` in the interface language.
+    std::string texte(std::string_view cle) const;
     TextesExistants textes_existants() const override;
     // Shown once the window is up when it comes during the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,

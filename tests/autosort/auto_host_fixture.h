@@ -82,7 +82,7 @@ public:
         notifications.emplace_back(titre, texte);
     }
     void poster_ui(std::function<void()> f) override { queue._poster_ui(0, std::move(f)); }
-    std::string texte(std::string_view cle) const override {
+    std::string texte(std::string_view cle) const {
         return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
     }
     autosort::TextesExistants textes_existants() const override {

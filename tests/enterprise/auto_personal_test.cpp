@@ -120,7 +120,7 @@ TEST_F(Perso, AFolderIsWatchedByOneEngineOnlyAndDestinationsStayClearOfTheOthers
         if (c.destination) {
             m._auto_choisir_destination(c.choisi.string());
         } else if (const auto cle = m._auto_ajouter_dossier(c.choisi.string())) {
-            erreur = m.host().texte(*cle);
+            erreur = m.libelle(*cle);
         }
         const std::string refus = c.destination ? (alertes_auto_.empty() ? "" : alertes_auto_[0]) : erreur;
         if (c.refus) {
