@@ -12,6 +12,8 @@
 
 namespace quenza::enterprise {
 
+using namespace team;
+
 namespace {
 
 std::string sans_blancs(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
@@ -346,7 +348,7 @@ std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lan
 // ------------------------------------------------------------------ code
 
 bool PartageEquipeFichiers::_equipe_code_valide(const std::string& code) const {
-    return enterprise::_equipe_code_valide(info_ ? info_->code : Json(nullptr), code);
+    return team::_equipe_code_valide(info_ ? info_->code : Json(nullptr), code);
 }
 
 std::optional<std::string> PartageEquipeFichiers::deverrouiller(const std::string& code) {

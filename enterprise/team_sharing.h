@@ -34,8 +34,16 @@ namespace quenza::enterprise {
 
 namespace fs = std::filesystem;
 
-// The team store's names: this is where the workspace meets it.
-using namespace quenza::team;
+// The team store's records this adapter speaks in.
+using team::DemandeEcriture;
+using team::IdentitePoste;
+using team::IssueEcriture;
+using team::LecturePlan;
+using team::Maintenant;
+using team::PresencePoste;
+using team::RevisionStamp;
+using team::TeamPlanRecord;
+using team::TravailleurEquipe;
 
 inline constexpr int TICK_EQUIPE_MS = 60000;
 // Unforced presence writes, at most one per this interval (steady clock:

@@ -14,6 +14,7 @@
 
 using namespace quenza;
 using namespace quenza::enterprise;
+using namespace quenza::team;
 using namespace quenza::enterprise::test_support;
 using quenza::test::read_file;
 using quenza::test::TempDir;

@@ -26,6 +26,7 @@ namespace quenza::enterprise {
 namespace {
 
 using namespace test_support;
+using namespace team;
 using quenza::test::read_file;
 using toolkit::KitButton;
 using toolkit::KitEntry;
