@@ -849,14 +849,14 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
 }
 
 void AutoEngine::_auto_basculer(bool actif) {
-    AutoSortSettings& cfg = host_.reglages();
+    AutoSortSettings cfg = host_.reglages();
     const bool allumage = actif && !cfg.actif;
     if (allumage) {
         _auto_photographier();
         _auto_vus.clear();
     }
     cfg.actif = actif;
-    host_.sauver_reglages();
+    host_.enregistrer_reglages(cfg, false);
     _auto_maj_surveillance();
     host_.changement(Changement::Marche);
     host_.changement(Changement::Reglages);
@@ -866,7 +866,7 @@ void AutoEngine::_auto_basculer(bool actif) {
 }
 
 void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
-    AutoSortSettings& cfg = host_.reglages();
+    AutoSortSettings cfg = host_.reglages();
     if (cle == "delai") {
         if (!valeur.is_number_integer()) {
             return;
@@ -882,13 +882,10 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
         // One entry starts the program for both engines: both boxes say
         // whether it is there, and either one sets it for both.
         cfg.demarrage = json_truthy(valeur);
-        if (AutoSortSettings* autre = host_.reglages_autre_moteur()) {
-            autre->demarrage = cfg.demarrage;
-        }
     } else {
         return;
     }
-    host_.sauver_reglages();
+    host_.enregistrer_reglages(cfg, cle == "demarrage");
     if (cle == "demarrage") {
         const Status st = host_.appliquer_demarrage_session();
         if (!st) {
@@ -911,7 +908,7 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
             return "auto_err_common";
         }
     }
-    AutoSortSettings& cfg = host_.reglages();
+    const AutoSortSettings& cfg = host_.reglages();
     const bool deja = std::any_of(cfg.dossiers.begin(), cfg.dossiers.end(),
                                   [&](const std::string& d) { return _ent_meme_dossier(choisi, d); });
     bool ajoute = false;
@@ -923,8 +920,9 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
             return refus;
         }
         _auto_photographier(std::vector<std::string>{choisi});
-        cfg.dossiers.push_back(choisi);
-        host_.sauver_reglages();
+        AutoSortSettings nouveaux = cfg;
+        nouveaux.dossiers.push_back(choisi);
+        host_.enregistrer_reglages(nouveaux, false);
         _auto_maj_surveillance();
         ajoute = true;
     }
@@ -936,11 +934,11 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
 }
 
 void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
-    AutoSortSettings& cfg = host_.reglages();
+    AutoSortSettings cfg = host_.reglages();
     std::erase(cfg.dossiers, dossier);
     _auto_deja_la.retirer(_auto_cle_dossier(dossier));
     _auto_sauver_deja_la();
-    host_.sauver_reglages();
+    host_.enregistrer_reglages(cfg, false);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }
@@ -953,8 +951,9 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
         host_.alerte(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
-    host_.reglages().destination = choisi;
-    host_.sauver_reglages();
+    AutoSortSettings cfg = host_.reglages();
+    cfg.destination = choisi;
+    host_.enregistrer_reglages(cfg, false);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }
@@ -983,8 +982,9 @@ void AutoEngine::_auto_destination_commune() {
         host_.alerte(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
-    host_.reglages().destination = dossier.string();
-    host_.sauver_reglages();
+    AutoSortSettings cfg = host_.reglages();
+    cfg.destination = dossier.string();
+    host_.enregistrer_reglages(cfg, false);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }

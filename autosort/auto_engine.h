@@ -72,17 +72,19 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The live settings block ("auto" or "auto_perso").
-    virtual AutoSortSettings& reglages() = 0;
-    // The other engine's live block, for what the two engines share (the
-    // one session start) and keep apart (a folder is watched by one engine
+    // The engine's settings block ("auto" or "auto_perso") as it stands.
+    virtual const AutoSortSettings& reglages() = 0;
+    // The other engine's block, for what the two engines share (the one
+    // session start) and keep apart (a folder is watched by one engine
     // only, and no engine's destination holds the other's watched folders);
     // null when there is no other engine.
-    virtual AutoSortSettings* reglages_autre_moteur() { return nullptr; }
-    // Writes the whole settings file. A failure is the host's to tell: the
-    // change stays in memory and applies until the program closes, so the
-    // action that made it goes on.
-    virtual bool sauver_reglages() = 0;
+    virtual const AutoSortSettings* reglages_autre_moteur() { return nullptr; }
+    // Keeps `nouveaux` as the engine's block and writes the whole settings
+    // file; with `demarrage_commun` the other engine's block takes its
+    // "demarrage" too, since one session start entry serves both. A failed
+    // write is the host's to tell: the change stays in memory and applies
+    // until the program closes, so the action that made it goes on.
+    virtual bool enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) = 0;
     // The engine's file of a role, and the reports folder both share.
     virtual fs::path fichier(RoleFichier role) const = 0;
     virtual fs::path dossier_rapports() const = 0;
@@ -267,6 +269,8 @@ public:
     std::optional<fs::path> _auto_dernier_rapport;
 
     AutoHost& host() { return host_; }
+    // The engine's settings, for the views that show them.
+    const AutoSortSettings& reglages() const { return host_.reglages(); }
     // The Enterprise text of `cle` in the host's language.
     std::string libelle(std::string_view cle) const;
     // Expires when the engine goes: work posted for later checks it first.

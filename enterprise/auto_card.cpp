@@ -51,7 +51,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                         const services::Couleurs& c, const Json& txt, bool equipe_possible,
                         const VerificationsDossiersAuto& verifications) {
     CarteAuto r;
-    const AutoSortSettings& cfg = moteur.host().reglages();
+    const AutoSortSettings& cfg = moteur.reglages();
 
     auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},

@@ -51,7 +51,9 @@ public:
     AutoSortSettings& reglages() override;
     // The personal engine's block.
     AutoSortSettings* reglages_autre_moteur() override;
-    bool sauver_reglages() override;
+    bool enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) override;
+    // Writes the whole settings file.
+    bool sauver_reglages();
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
     fs::path fichier_cache_hashes() const override;

@@ -50,7 +50,8 @@ public:
     operations::UiQueue queue;
 
     autosort::AutoSortSettings& reglages() override { return cfg; }
-    bool sauver_reglages() override {
+    bool enregistrer_reglages(const autosort::AutoSortSettings& nouveaux, bool) override {
+        cfg = nouveaux;
         ++sauvegardes;
         if (sauvegarde_reussit) {
             sauvees.push_back(cfg);

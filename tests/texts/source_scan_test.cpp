@@ -33,8 +33,8 @@ struct Source {
 std::vector<Source> program_sources() {
     const fs::path root(QUENZA_SOURCE_DIR);
     std::vector<Source> out;
-    for (const char* folder :
-         {"platform", "sorting", "texts", "operations", "autosort", "team", "toolkit", "services", "plan", "pages", "enterprise", "app"}) {
+    for (const char* folder : {"platform", "sorting", "texts", "operations", "autosort", "team", "toolkit", "services",
+                               "plan", "pages", "enterprise", "app"}) {
         const fs::path dir = root / folder;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {
