@@ -109,6 +109,7 @@ public:
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
+    // The offer to file what was already there, in the interface language.
     virtual TextesExistants textes_existants() const = 0;
     // The common alert; `action`, when given, gets its own button.
     virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
