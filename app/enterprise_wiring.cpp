@@ -84,7 +84,7 @@ EntrepriseBranchement::EntrepriseBranchement() = default;
 
 EntrepriseBranchement::~EntrepriseBranchement() { liberer(); }
 
-enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
+autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
     if (!espace_ || app_ != &app) {
         // Another application object: the old engine stops before its host.
         liberer();
@@ -102,12 +102,12 @@ enterprise::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applic
         };
         hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(sa);
         hote_perso_ = std::make_shared<enterprise::HoteAutoParticulier>(sa);
-        moteur_auto_ = std::make_shared<enterprise::AutoEngine>(*hote_auto_);
+        moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_);
         p.moteur = moteur_auto_;
         // Made by the start-up once the enterprise engine is set; its state
         // comes from its own files.
-        p.creer_moteur_perso = [this]() -> std::shared_ptr<enterprise::MoteurAuto> {
-            moteur_perso_ = std::make_shared<enterprise::AutoEngine>(*hote_perso_);
+        p.creer_moteur_perso = [this]() -> std::shared_ptr<autosort::MoteurAuto> {
+            moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_);
             moteur_perso_->_auto_initialiser_etat();
             return moteur_perso_;
         };

@@ -18,7 +18,7 @@
 #include "app/main_window.h"
 #include "app/services.h"
 #include "app/tray_adapter.h"
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/auto_host.h"
 #include "enterprise/auto_personal.h"
 #include "enterprise/enterprise_workspace.h"
@@ -38,7 +38,7 @@ public:
 
     // --- EnterpriseServices: the first call makes the workspace over the
     // shell's fields.
-    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell& app) override;
+    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) override;
     void _ent_initialiser(ApplicationShell& app) override;
 
     // The workspace, once the shell has read the settings (null before and
@@ -57,10 +57,10 @@ public:
 
     // The enterprise engine of automatic sorting (null before the settings
     // are read).
-    enterprise::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }
+    autosort::AutoEngine* moteur_auto() const { return moteur_auto_.get(); }
     // The personal engine (null until the enterprise start-up has made it)
     // and the sidebar's Automatic page that shows it.
-    enterprise::AutoEngine* moteur_perso() const { return moteur_perso_.get(); }
+    autosort::AutoEngine* moteur_perso() const { return moteur_perso_.get(); }
     enterprise::PageAutomatique* page_auto() const { return page_auto_.get(); }
 
     // The tray icon of both engines, for the shell's services; another one
@@ -83,9 +83,9 @@ private:
 
     ApplicationShell* app_ = nullptr;
     std::shared_ptr<enterprise::HoteAutoEntreprise> hote_auto_;
-    std::shared_ptr<enterprise::AutoEngine> moteur_auto_;
+    std::shared_ptr<autosort::AutoEngine> moteur_auto_;
     std::shared_ptr<enterprise::HoteAutoParticulier> hote_perso_;
-    std::shared_ptr<enterprise::AutoEngine> moteur_perso_;
+    std::shared_ptr<autosort::AutoEngine> moteur_perso_;
     std::unique_ptr<enterprise::PageAutomatique> page_auto_;
     std::shared_ptr<BranchementTray> tray_ = std::make_shared<BranchementTray>();
     std::unique_ptr<enterprise::EnterpriseWorkspace> espace_;

@@ -9,7 +9,7 @@
 // in through ShellServices.
 
 #include "app/profile.h"
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "operations/operation_ui.h"
 #include "platform/json.h"
 #include "sorting/plan_model.h"
@@ -147,7 +147,7 @@ public:
     virtual ~EnterpriseServices() = default;
     // The settings record, read at construction; `app` is the shell being
     // built. Never throws on a missing or bad file.
-    virtual enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
+    virtual autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
     // Enterprise start-up, once, after the main window is built.
     virtual void _ent_initialiser(ApplicationShell& app) = 0;
 };
@@ -155,8 +155,8 @@ public:
 // No settings (every automatic mode off) and no start-up work.
 class AbsentEnterpriseServices final : public EnterpriseServices {
 public:
-    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override {
-        return enterprise::_ent_config_defaut();
+    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell&) override {
+        return autosort::_ent_config_defaut();
     }
     void _ent_initialiser(ApplicationShell&) override {}
 };

@@ -64,7 +64,7 @@ std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBra
         s.after = [&espace](int ms, std::function<void()> f) { espace.hote().after(ms, std::move(f)); };
         s.vers_ui = [poster = app->ui_queue().poster()](std::function<void()> f) { poster._poster_ui(0, std::move(f)); };
         s.fichier_cache = PLAN_EQUIPE_CACHE_FILE();
-        s.identite = enterprise::IdentitePoste::systeme();
+        s.identite = team::IdentitePoste::systeme();
         eq->equipe_ = std::make_shared<enterprise::PartageEquipeFichiers>(std::move(s));
         espace.set_equipe(eq->equipe_);
         if (eq->plan_ && eq->plan_->stockage()) eq->plan_->stockage()->set_equipe(eq->equipe_);

@@ -27,8 +27,8 @@ QWidget* fenetre_principale() {
 
 BranchementTray::BranchementTray(notices::PlateformeTray& plateforme) : tray_({}, plateforme) {}
 
-void BranchementTray::attacher(ApplicationShell& app, std::function<enterprise::AutoEngine*()> moteur,
-                               std::function<enterprise::AutoEngine*()> perso) {
+void BranchementTray::attacher(ApplicationShell& app, std::function<autosort::AutoEngine*()> moteur,
+                               std::function<autosort::AutoEngine*()> perso) {
     notices::HoteTray h;
     ApplicationShell* a = &app;
     h.actif_entreprise = [a] { return a->ent_config.auto_.actif; };
@@ -37,17 +37,17 @@ void BranchementTray::attacher(ApplicationShell& app, std::function<enterprise::
         return a->ent_config.auto_perso.actif;
     };
     h.basculer_entreprise = [moteur](bool actif) {
-        if (enterprise::AutoEngine* m = moteur ? moteur() : nullptr) m->_auto_basculer(actif);
+        if (autosort::AutoEngine* m = moteur ? moteur() : nullptr) m->_auto_basculer(actif);
     };
     h.basculer_perso = [perso](bool actif) {
-        if (enterprise::AutoEngine* m = perso ? perso() : nullptr) m->_auto_basculer(actif);
+        if (autosort::AutoEngine* m = perso ? perso() : nullptr) m->_auto_basculer(actif);
     };
     h.tourne_entreprise = [moteur] {
-        enterprise::AutoEngine* m = moteur ? moteur() : nullptr;
+        autosort::AutoEngine* m = moteur ? moteur() : nullptr;
         return m && m->_auto_doit_tourner();
     };
     h.tourne_perso = [perso]() -> std::optional<bool> {
-        enterprise::AutoEngine* m = perso ? perso() : nullptr;
+        autosort::AutoEngine* m = perso ? perso() : nullptr;
         if (!m) return std::nullopt;
         return m->_auto_doit_tourner();
     };

@@ -6,7 +6,7 @@
 // TrayEntreprise (its start-up and language follow-ups).
 
 #include "app/services.h"
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/workspace_services.h"
 #include "notices/tray.h"
 
@@ -22,8 +22,8 @@ public:
     // Links the tray to the running program: the shell (window, close, quit
     // flag) and the engines, found afresh at each use (the personal one
     // may not exist).
-    void attacher(ApplicationShell& app, std::function<enterprise::AutoEngine*()> moteur,
-                  std::function<enterprise::AutoEngine*()> perso = {});
+    void attacher(ApplicationShell& app, std::function<autosort::AutoEngine*()> moteur,
+                  std::function<autosort::AutoEngine*()> perso = {});
     void detacher();
 
     // --- TrayServices

@@ -9,7 +9,7 @@
 // The card only shows: its buttons call the engine with entry ids, and the
 // engine rebuilds the page when what it shows changes.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
 #include "notices/alert.h"

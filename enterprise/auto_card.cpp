@@ -2,6 +2,7 @@
 
 #include "enterprise/ui_helpers.h"
 #include "toolkit/button.h"
+#include "toolkit/filedialog.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -50,7 +51,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                         const look::Palette& c, const Json& txt, bool equipe_possible,
                         const VerificationsDossiersAuto& verifications) {
     CarteAuto r;
-    const AutoSortSettings& cfg = moteur.host().reglages();
+    const AutoSortSettings& cfg = moteur.reglages();
 
     auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
                                           {"corner_radius", 14},
@@ -150,14 +151,17 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
                           {{"text", "+  " + texte(txt, "auto_add_btn")},
                            {"height", 34},
                            {"command", Callback([&moteur, erreur_faible] {
-                     moteur._auto_ajouter_dossier([erreur_faible](const std::string& message) {
-                         // The page may have been rebuilt while the chooser
-                         // was open: the refusal then has no label to go to.
-                         if (auto e = erreur_faible.lock(); e && e->_alive) {
-                             e->configure({{"text", message}});
-                         }
-                     });
-                 })}}));
+                                const std::string choisi = toolkit::askdirectory();
+                                if (choisi.empty()) {
+                                    return;
+                                }
+                                const std::optional<std::string> refus = moteur._auto_ajouter_dossier(choisi);
+                                // The page may have been rebuilt while the chooser was
+                                // open: the refusal then has no label to go to.
+                                if (auto e = erreur_faible.lock(); refus && e && e->_alive) {
+                                    e->configure({{"text", moteur.libelle(*refus)}});
+                                }
+                            })}}));
     ajouter->pack({{"anchor", "w"}, {"padx", 16}, {"pady", List{8, 2}}});
     erreur->pack({{"fill", "x"}, {"padx", 18}});
     r.ajouter = ajouter;
@@ -168,7 +172,8 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
     o_dest.aide = texte(txt, "auto_dest_help");
     o_dest.aide_cle = "auto_dest";
     espace._ent_champ_dossier(carte, "2.  " + texte(txt, "auto_dest"), cfg.destination,
-                              [&moteur] { moteur._auto_choisir_destination(); }, c, txt, o_dest);
+                              [&moteur] { moteur._auto_choisir_destination(toolkit::askdirectory()); }, c, txt,
+                              o_dest);
     if (equipe_possible && espace.equipe()._equipe_mode() == "equipe" && !espace.equipe()._equipe_dossier().empty()) {
         auto commune = creer<KitButton>(
             carte, look::avec(look::bouton_contour_metier(c, 12),

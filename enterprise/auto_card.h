@@ -3,10 +3,12 @@
 // The automatic settings card of one engine: on and off, the watched
 // folders, the destination, the wait, notifications and start with the
 // session, then the card of what automatic sorting never touches. A view:
-// each control calls one engine action, and the actions that change what
-// the card shows rebuild the whole page.
+// each control calls one engine action (the folder buttons open the chooser
+// and hand the engine the folder chosen; a refused watched folder's reason
+// shows under the add button), and the engine's host rebuilds the whole
+// page when the engine says its settings changed.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
 #include "notices/alert.h"

@@ -8,7 +8,7 @@
 // under way (the page generation moved on).
 
 #include "enterprise/auto_activity.h"
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "platform/json.h"
 #include "notices/alert.h"

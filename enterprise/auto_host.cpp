@@ -1,11 +1,10 @@
 #include "enterprise/auto_host.h"
 
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
 #include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
-#include "toolkit/filedialog.h"
 
 namespace quenza::enterprise {
 
@@ -17,6 +16,14 @@ AutoSortSettings& HoteAutoEntreprise::reglages() { return espace_ ? espace_->ent
 
 AutoSortSettings* HoteAutoEntreprise::reglages_autre_moteur() {
     return espace_ ? &espace_->ent_config().auto_perso : nullptr;
+}
+
+bool HoteAutoEntreprise::enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) {
+    reglages() = nouveaux;
+    if (AutoSortSettings* autre = reglages_autre_moteur(); autre && demarrage_commun) {
+        autre->demarrage = nouveaux.demarrage;
+    }
+    return sauver_reglages();
 }
 
 bool HoteAutoEntreprise::sauver_reglages() { return espace_ && espace_->_ent_sauver_config(); }
@@ -53,6 +60,26 @@ bool HoteAutoEntreprise::operation_en_cours() const {
 
 bool HoteAutoEntreprise::controle_operation() const {
     return !services_.controle_operation || services_.controle_operation();
+}
+
+void HoteAutoEntreprise::changement(Changement quoi) {
+    switch (quoi) {
+        case Changement::Marche:
+            if (services_.maj_tray) {
+                services_.maj_tray();
+            }
+            return;
+        case Changement::Reglages:
+        case Changement::Journal:
+            reconstruire_page();
+            return;
+        case Changement::Lot:
+            rafraichir_apres_lot();
+            return;
+        case Changement::LotAction:
+            rafraichir_apres_action();
+            return;
+    }
 }
 
 void HoteAutoEntreprise::reconstruire_page() {
@@ -124,15 +151,7 @@ void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& mes
     services_.alerte(titre, message, kind, action_text, std::move(action));
 }
 
-std::string HoteAutoEntreprise::choisir_dossier() { return toolkit::askdirectory(); }
-
 std::string HoteAutoEntreprise::equipe_dossier() const { return espace_ ? espace_->equipe()._equipe_dossier() : std::string(); }
-
-void HoteAutoEntreprise::maj_tray() {
-    if (services_.maj_tray) {
-        services_.maj_tray();
-    }
-}
 
 Status HoteAutoEntreprise::appliquer_demarrage_session() {
     if (!espace_) {

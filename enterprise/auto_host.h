@@ -5,7 +5,7 @@
 // plan, the Enterprise page; the application's pieces (its UI queue, its
 // operation state, dialogs) come as functions from the program's wiring.
 
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
 #include "texts/language.h"
 
@@ -51,7 +51,9 @@ public:
     AutoSortSettings& reglages() override;
     // The personal engine's block.
     AutoSortSettings* reglages_autre_moteur() override;
-    bool sauver_reglages() override;
+    bool enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) override;
+    // Writes the whole settings file.
+    bool sauver_reglages();
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
     fs::path fichier_cache_hashes() const override;
@@ -64,23 +66,27 @@ public:
     texts::Language langue_interface() const;
     bool operation_en_cours() const override;
     bool controle_operation() const override;
-    void reconstruire_page() override;
+    // What follows on screen: the tray after on, off or a tray setting; the
+    // page after a settings action, a journal change or a batch.
+    void changement(Changement quoi) override;
+    // The page showing this engine, rebuilt.
+    virtual void reconstruire_page();
     // While the Enterprise page shows the overview, the automatic or the
     // activity sub-tab: the page's deferred rebuild.
-    void rafraichir_apres_lot() override;
-    // On the same sub-tabs, at once.
-    void rafraichir_apres_action() override;
+    virtual void rafraichir_apres_lot();
+    // After a batch that a user action brought forward (sort again, filing
+    // what was already there): on the same sub-tabs, at once, as the
+    // notification does.
+    virtual void rafraichir_apres_action();
     void notifier(const std::string& titre, const std::string& texte) override;
     void poster_ui(std::function<void()> f) override;
-    std::string texte(std::string_view cle) const override;
+    // The enterprise text of `cle` in the interface language.
+    std::string texte(std::string_view cle) const;
     TextesExistants textes_existants() const override;
     // Shown once the window is up when it comes during the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action) override;
-    // The system's folder chooser.
-    std::string choisir_dossier() override;
     std::string equipe_dossier() const override;
-    void maj_tray() override;
     Status appliquer_demarrage_session() override;
     // The Enterprise question dialog.
     void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override;

@@ -11,7 +11,7 @@
 // page's automatic and activity sub-tabs.
 
 #include "enterprise/auto_card.h"
-#include "enterprise/auto_engine.h"
+#include "autosort/auto_engine.h"
 #include "enterprise/auto_host.h"
 #include "enterprise/enterprise_workspace.h"
 

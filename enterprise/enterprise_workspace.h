@@ -10,7 +10,7 @@
 // place: whatever changes what it shows calls _reconstruire_page_entreprise,
 // which destroys the page's widgets and builds them again from the state.
 
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "enterprise/workspace_services.h"
 #include "platform/json.h"
 #include "notices/alert.h"

@@ -1,7 +1,7 @@
 #include "enterprise/team_sharing.h"
 
 #include "enterprise/display_helpers.h"
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "texts/enterprise_texts.h"
@@ -11,6 +11,8 @@
 #include <utility>
 
 namespace quenza::enterprise {
+
+using namespace team;
 
 namespace {
 
@@ -346,7 +348,7 @@ std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lan
 // ------------------------------------------------------------------ code
 
 bool PartageEquipeFichiers::_equipe_code_valide(const std::string& code) const {
-    return enterprise::_equipe_code_valide(info_ ? info_->code : Json(nullptr), code);
+    return team::_equipe_code_valide(info_ ? info_->code : Json(nullptr), code);
 }
 
 std::optional<std::string> PartageEquipeFichiers::deverrouiller(const std::string& code) {

@@ -13,9 +13,9 @@
 // are applied in the order their work was asked for: a read that started
 // before a save never undoes that save.
 
-#include "enterprise/enterprise_settings.h"
-#include "enterprise/team_store.h"
-#include "enterprise/team_worker.h"
+#include "autosort/enterprise_settings.h"
+#include "team/team_store.h"
+#include "team/team_worker.h"
 #include "enterprise/workspace_services.h"
 #include "plan/plan_team.h"
 #include "texts/language.h"
@@ -33,6 +33,17 @@
 namespace quenza::enterprise {
 
 namespace fs = std::filesystem;
+
+// The team store's records this adapter speaks in.
+using team::DemandeEcriture;
+using team::IdentitePoste;
+using team::IssueEcriture;
+using team::LecturePlan;
+using team::Maintenant;
+using team::PresencePoste;
+using team::RevisionStamp;
+using team::TeamPlanRecord;
+using team::TravailleurEquipe;
 
 inline constexpr int TICK_EQUIPE_MS = 60000;
 // Unforced presence writes, at most one per this interval (steady clock:

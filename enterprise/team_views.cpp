@@ -16,6 +16,8 @@
 
 namespace quenza::enterprise {
 
+using namespace team;
+
 using toolkit::KitButton;
 using toolkit::KitCheckBox;
 using toolkit::KitEntry;

@@ -6,9 +6,14 @@
 // interface; the Absent* implementations do nothing and claim nothing, so
 // the workspace runs honestly until those parts are plugged in.
 
+#include "autosort/auto_engine.h"
+#include "autosort/auto_startup.h"
+#include "autosort/engine_face.h"
+#include "autosort/enterprise_settings.h"
 #include "platform/json.h"
 #include "notices/alert.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,33 +25,33 @@ class W;
 
 namespace quenza::enterprise {
 
-// One automatic-sorting engine (the enterprise one, or the personal one
-// over the block "auto_perso").
-class MoteurAuto {
-public:
-    virtual ~MoteurAuto() = default;
-    // Journal, stores and flags of the engine, first pass due 3 s later.
-    virtual void _auto_initialiser_etat() = 0;
-    // Makes the folder watcher follow the engine's settings.
-    virtual void _auto_maj_surveillance() = 0;
-    // One tick; a real engine re-arms itself every 1000 ms.
-    virtual void _auto_tick() = 0;
-    // Switched on, with folders, a destination and a plan to sort with.
-    virtual bool _auto_doit_tourner() const = 0;
-    // Entries of today's activity that were not undone.
-    virtual int _auto_compte_aujourdhui() const = 0;
-};
+namespace fs = std::filesystem;
 
-// No engine: nothing is watched or filed, so nothing runs and nothing was
-// filed today, whatever the settings say.
-class MoteurAutoAbsent final : public MoteurAuto {
-public:
-    void _auto_initialiser_etat() override {}
-    void _auto_maj_surveillance() override {}
-    void _auto_tick() override {}
-    bool _auto_doit_tourner() const override { return false; }
-    int _auto_compte_aujourdhui() const override { return 0; }
-};
+// The automatic engine's names its views and wiring use.
+using autosort::ActivityEntry;
+using autosort::AutoEngine;
+using autosort::AutoHorloge;
+using autosort::AutoHost;
+using autosort::AutoSortSettings;
+using autosort::Changement;
+using autosort::ChargementReglages;
+using autosort::DELAIS_AUTORISES;
+using autosort::EnterpriseSettings;
+using autosort::FICHIERS_ENTREPRISE;
+using autosort::FICHIERS_PARTICULIER;
+using autosort::IssueLecture;
+using autosort::MoteurAuto;
+using autosort::MoteurAutoAbsent;
+using autosort::ResultatLot;
+using autosort::RoleFichier;
+using autosort::TextesExistants;
+using autosort::_auto_config_operation;
+using autosort::_auto_demarrage_windows;
+using autosort::_ent_charger_config;
+using autosort::_ent_config_defaut;
+using autosort::_ent_sauver_config;
+using autosort::mettre_de_cote;
+using autosort::plan_tri_recommande;
 
 // Team sharing of the sorting plan.
 class PartageEquipe {

@@ -1,4 +1,4 @@
-#include "enterprise/team_lock.h"
+#include "team/team_lock.h"
 #include "fuzz_team_support.h"
 
 #include <chrono>
@@ -14,7 +14,7 @@
 // Whatever it is, the private file is never touched, and a lock reported
 // taken is this station's own file with its content.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace quenza::enterprise;
+    using namespace quenza::team;
     using Clock = std::chrono::system_clock;
     if (size < 3) return 0;
     const fs::path& shared = quenza::fuzz::shared_folder();

@@ -1,4 +1,4 @@
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "fuzz_team_support.h"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 // that reads must write back to a file that reads as the same record.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenza;
-    using namespace quenza::enterprise;
+    using namespace quenza::team;
     const fs::path& shared = fuzz::shared_folder();
     fuzz::put_file(shared / "QUENZA_Equipe" / "plan_equipe.json", data, size);
     const LecturePlan read = lire_plan_equipe(shared);

@@ -1,4 +1,4 @@
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "fuzz_team_support.h"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 // the file name its Remove button would take.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quenza;
-    using namespace quenza::enterprise;
+    using namespace quenza::team;
     const fs::path& shared = fuzz::shared_folder();
     fuzz::put_file(shared / "QUENZA_Equipe" / "postes" / "AUTRE_poste.json", data, size);
     const std::vector<PresencePoste> listed = _equipe_postes(shared);

@@ -138,9 +138,9 @@ public:
 
 class FakeEnterprise final : public EnterpriseServices {
 public:
-    enterprise::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
+    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
     void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
-    enterprise::EnterpriseSettings config;
+    autosort::EnterpriseSettings config;
 };
 
 // A plan edit that holds unsaved rules when told to, or cannot tell.

@@ -13,7 +13,7 @@
 #include "pages/organise_page.h"
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_days.h"
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "notices/notification_card.h"
 #include "sorting/date_reader.h"
 #include "platform/text_format.h"
@@ -104,12 +104,12 @@ protected:
     }
 
     void start(bool actif = true, bool arriere_plan = false) {
-        enterprise::EnterpriseSettings s;
+        autosort::EnterpriseSettings s;
         s.equipe.choix = "solo";
         s.auto_.actif = actif;
         s.auto_.dossiers = {w_.string()};
         s.auto_.destination = d_.string();
-        ASSERT_TRUE(enterprise::_ent_sauver_config(data_ / "QUENZA" / "entreprise.json", s));
+        ASSERT_TRUE(autosort::_ent_sauver_config(data_ / "QUENZA" / "entreprise.json", s));
 
         BuilderHooks hooks;
         langue_ = brancher_langue(hooks);
@@ -130,7 +130,7 @@ protected:
 
     // Files dropped into the watched folder, their wait taken as over.
     void file(const std::vector<std::string>& names) {
-        enterprise::AutoEngine& m = *e_->moteur_auto();
+        autosort::AutoEngine& m = *e_->moteur_auto();
         m._auto_traiter();  // the first pass photographs the empty folder
         for (const auto& n : names) data_.write("W/" + n, "content of " + n);
         m._auto_traiter();
@@ -184,7 +184,7 @@ protected:
 TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     start();
     file({"note.txt", "photo.jpg"});
-    const enterprise::AutoEngine& m = *e_->moteur_auto();
+    const autosort::AutoEngine& m = *e_->moteur_auto();
     std::vector<std::string> lignes;
     for (const auto& e : m._auto_activite) lignes.push_back(*e.nom + "  \u2192  " + enterprise::dossier_affiche(e));
 
@@ -231,7 +231,7 @@ TEST_F(AutoProgram, TheActivityTabListsWhatWasFiledAndUndoTodayPutsItBack) {
     capture(app_, "activity_undone");
 
     // They stay put at the following passes.
-    enterprise::AutoEngine& moteur = *e_->moteur_auto();
+    autosort::AutoEngine& moteur = *e_->moteur_auto();
     for (const auto& n : {"note.txt", "photo.jpg"}) {
         if (moteur._auto_vus.count((w_ / n).string())) moteur._auto_vus[(w_ / n).string()].premier -= std::chrono::seconds(31);
     }
@@ -281,16 +281,16 @@ TEST_F(AutoProgram, TheAutomaticPageWatchesAPersonalFolderAndShowsItsDays) {
     EXPECT_FALSE(plateforme_.icone && plateforme_.icone->visible);
     widget<toolkit::KitCheckBox>(page(), t("auto_enable"))->invoke();
     turn();
-    const enterprise::AutoSortSettings& perso = app_->shell().ent_config.auto_perso;
+    const autosort::AutoSortSettings& perso = app_->shell().ent_config.auto_perso;
     EXPECT_TRUE(perso.actif);
     EXPECT_EQ(perso.dossiers, (std::vector<std::string>{w2.string()}));
     EXPECT_EQ(perso.destination, d2.string());
     EXPECT_EQ(app_->shell().ent_config.auto_.dossiers, (std::vector<std::string>{w_.string()}));
-    EXPECT_EQ(enterprise::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
+    EXPECT_EQ(autosort::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
     ASSERT_TRUE(plateforme_.icone);
     EXPECT_TRUE(plateforme_.icone->visible) << "the tray follows the personal switch";
 
-    enterprise::AutoEngine& m = *e_->moteur_perso();
+    autosort::AutoEngine& m = *e_->moteur_perso();
     m._auto_traiter();
     data_.write("Mes documents/facture.pdf", "%PDF facture");
     m._auto_traiter();
@@ -376,7 +376,7 @@ TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {
     entry("Mettre en pause")->trigger();
     turn();
     EXPECT_FALSE(app_->shell().ent_config.auto_.actif);
-    EXPECT_FALSE(enterprise::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_.actif);
+    EXPECT_FALSE(autosort::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_.actif);
     EXPECT_FALSE(plateforme_.icone->visible);
     app_->shell()._fermer_application(false);
     turn();

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
@@ -34,9 +34,9 @@ TEST(AutoWiring, TheEnterprisePageSetsUpTheEngineThatFilesADroppedFile) {
     fs::create_directories(data / "QUENZA");
     fs::create_directories(data / "W");
     fs::create_directories(data / "D");
-    enterprise::EnterpriseSettings s;
+    autosort::EnterpriseSettings s;
     s.equipe.choix = "solo";
-    ASSERT_TRUE(enterprise::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
 
     BuilderHooks hooks;
     auto langue = brancher_langue(hooks);
@@ -65,11 +65,11 @@ TEST(AutoWiring, TheEnterprisePageSetsUpTheEngineThatFilesADroppedFile) {
     widget<toolkit::KitCheckBox>(page, "Activer le rangement automatique")->invoke();
     toolkit::set_directory_chooser(std::nullopt);
 
-    const auto lu = enterprise::_ent_charger_config(data / "QUENZA" / "entreprise.json").config;
+    const auto lu = autosort::_ent_charger_config(data / "QUENZA" / "entreprise.json").config;
     EXPECT_TRUE(lu.auto_.actif);
     EXPECT_EQ(lu.auto_.dossiers, (std::vector<std::string>{(data / "W").string()}));
     EXPECT_EQ(lu.auto_.destination, (data / "D").string());
-    enterprise::AutoEngine& m = *e->moteur_auto();
+    autosort::AutoEngine& m = *e->moteur_auto();
     EXPECT_TRUE(m._auto_doit_tourner());
     EXPECT_TRUE(widget<toolkit::KitLabel>(
         page, "Les nouveaux fichiers des dossiers surveillés sont rangés tout seuls, avec votre plan de rangement.\n"

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
-#include "enterprise/enterprise_settings.h"
+#include "autosort/enterprise_settings.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
@@ -100,7 +100,7 @@ TEST(EnterpriseWiring, TheSidebarEntryOpensAWorkingPageFromTheModeQuestionToItsT
     // One computer: saved at once, the strip and tabs 10 ms later.
     button(p.page(), "Choisir")->invoke();
     EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "solo");
-    EXPECT_EQ(enterprise::_ent_charger_config(p.data / "QUENZA" / "entreprise.json").config.equipe.choix, "solo");
+    EXPECT_EQ(autosort::_ent_charger_config(p.data / "QUENZA" / "entreprise.json").config.equipe.choix, "solo");
     ASSERT_TRUE(wait_for([&] { return has(shown_texts(p.page()), "Vue d’ensemble"); }));
     v = shown_texts(p.page());
     EXPECT_TRUE(has(v, "\u2713  \U0001F4BB  Un seul ordinateur"));
@@ -138,9 +138,9 @@ TEST(EnterpriseWiring, TheSidebarEntryOpensAWorkingPageFromTheModeQuestionToItsT
 
 TEST(EnterpriseWiring, ASettingsFileReadAtStartShowsItsMode) {
     RunningProgram p;
-    enterprise::EnterpriseSettings s;
+    autosort::EnterpriseSettings s;
     s.equipe.choix = "equipe";
-    ASSERT_TRUE(enterprise::_ent_sauver_config(p.data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::_ent_sauver_config(p.data / "QUENZA" / "entreprise.json", s));
     p.start();
     EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "equipe");
     p.fenetre->navigation()._afficher_page("entreprise");

@@ -12,9 +12,9 @@
 #include "app/team_wiring.h"
 #include "app/wiring.h"
 #include "enterprise/display_helpers.h"
-#include "enterprise/enterprise_settings.h"
-#include "enterprise/team_code.h"
-#include "enterprise/team_store.h"
+#include "autosort/enterprise_settings.h"
+#include "team/team_code.h"
+#include "team/team_store.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "texts/enterprise_texts.h"
@@ -148,7 +148,7 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         const Json saved = Json::parse(test::read_file(plan_file));
         EXPECT_EQ(saved.at("revision"), 2);
         EXPECT_EQ(saved.at("plan").at("regles").at(0).at("dossier"), "Invoices");
-        EXPECT_TRUE(enterprise::_equipe_code_valide(saved.at("code"), "7391"));
+        EXPECT_TRUE(team::_equipe_code_valide(saved.at("code"), "7391"));
         EXPECT_FALSE(fs::exists(root / "DataA" / "QUENZA" / "plan_rangement.json"))
             << "a team save never writes the station's own plan file";
         EXPECT_EQ(std::distance(fs::directory_iterator(shared / "QUENZA_Equipe" / "versions"), fs::directory_iterator()), 1)
@@ -166,7 +166,7 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         ASSERT_EQ(b.app->shell().plan_rangement.regles.size(), 1u);
         EXPECT_EQ(b.app->shell().plan_rangement.regles[0].dossier, "Invoices");
         ASSERT_TRUE(b.wait_label("bob · seen just now"));
-        const std::string host = enterprise::IdentitePoste::systeme().poste();
+        const std::string host = team::IdentitePoste::systeme().poste();
         EXPECT_TRUE(shows(b.page(), host + "  (this computer)"));
         EXPECT_TRUE(shows(b.page(), "alice · seen just now")) << "the creator's presence";
         b.screenshot("team_station_B_joined_EN");
@@ -215,12 +215,12 @@ TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
     ASSERT_TRUE(ed);
     // Another station saves while this one edits.
     {
-        enterprise::DemandeEcriture d;
+        team::DemandeEcriture d;
         d.dossier = shared;
         d.plan = sorting::plan_rangement_vide();
-        d.code = enterprise::_equipe_lire(shared)->code;
-        const enterprise::IssueEcriture autre =
-            enterprise::_equipe_ecrire(d, {"AUTRE", "marie", ""}, enterprise::horloge_systeme());
+        d.code = team::_equipe_lire(shared)->code;
+        const team::IssueEcriture autre =
+            team::_equipe_ecrire(d, {"AUTRE", "marie", ""}, team::horloge_systeme());
         ASSERT_TRUE(autre.ok);
     }
     type_into(ed->lignes()[0].dossier, "Invoices");
@@ -229,7 +229,7 @@ TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
     ASSERT_TRUE(ed->lbl_message());
     const std::string refus = ed->lbl_message()->cget("text").to_text();
     EXPECT_NE(refus.find("AUTRE (marie)"), std::string::npos) << "refused as a conflict: " << refus;
-    EXPECT_EQ(enterprise::_equipe_lire(shared)->modifie_par, "AUTRE (marie)");
+    EXPECT_EQ(team::_equipe_lire(shared)->modifie_par, "AUTRE (marie)");
     EXPECT_TRUE(a.plan->modifications_non_enregistrees());
 
     const std::string perdu = "Your unsaved changes to the plan will be discarded.";
@@ -292,7 +292,7 @@ TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsTher
     EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
     EXPECT_TRUE(fs::is_directory(shared / "Documents"));
     const fs::path config = root / "DataA" / "QUENZA" / "entreprise.json";
-    EXPECT_EQ(enterprise::_ent_charger_config(config).config.auto_.destination, documents);
+    EXPECT_EQ(autosort::_ent_charger_config(config).config.auto_.destination, documents);
     EXPECT_TRUE(shows(a.page(), "\U0001F4C1  " + enterprise::_ent_chemin_court(documents)));
 
     // The shared folder vanished (an unplugged drive): told, nothing made.

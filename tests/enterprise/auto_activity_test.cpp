@@ -5,7 +5,7 @@
 
 #include "enterprise/auto_activity.h"
 
-#include "enterprise/auto_host_fixture.h"
+#include "autosort/auto_host_fixture.h"
 #include "texts/enterprise_texts.h"
 #include "workspace_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "enterprise/auto_card.h"
 #include "enterprise/auto_host.h"
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 #include "operations/ui_queue.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/filedialog.h"

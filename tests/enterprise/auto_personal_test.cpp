@@ -5,7 +5,7 @@
 
 #include "enterprise/auto_personal.h"
 
-#include "enterprise/auto_startup.h"
+#include "autosort/auto_startup.h"
 #include "enterprise/display_helpers.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"
@@ -117,11 +117,10 @@ TEST_F(Perso, AFolderIsWatchedByOneEngineOnlyAndDestinationsStayClearOfTheOthers
         const AutoSortSettings avant = cfg;
         alertes_auto_.clear();
         std::string erreur;
-        choisir(c.choisi);
         if (c.destination) {
-            m._auto_choisir_destination();
-        } else {
-            m._auto_ajouter_dossier([&](const std::string& e) { erreur = e; });
+            m._auto_choisir_destination(c.choisi.string());
+        } else if (const auto cle = m._auto_ajouter_dossier(c.choisi.string())) {
+            erreur = m.libelle(*cle);
         }
         const std::string refus = c.destination ? (alertes_auto_.empty() ? "" : alertes_auto_[0]) : erreur;
         if (c.refus) {

@@ -23,7 +23,7 @@ protected:
     Rafraichissement() {
         EnterpriseSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
         plan::StockagePlan::Params p;
         p.fichier = dir_ / "QUENZA" / "plan_rangement.json";
         p.plan_rangement = &plan_;

@@ -22,7 +22,7 @@ protected:
     PlanTab() {
         EnterpriseSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
         vues_._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette&,
                                          const Json&) {
             lancer_ = creer<toolkit::KitLabel>(parent, {{"text", "carte lancer"}});

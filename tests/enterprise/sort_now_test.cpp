@@ -74,7 +74,7 @@ protected:
     SortNow() {
         EnterpriseSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
         vues_._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                          const Json& txt) {
             if (lancement_) carte_ = lancement_->_ent_carte_lancer(parent, c, txt);

@@ -4,7 +4,7 @@
 
 #include "team_station_fixture.h"
 
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "platform/error_log.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 using namespace quenza;
 using namespace quenza::enterprise;
+using namespace quenza::team;
 using namespace quenza::enterprise::test_support;
 using quenza::test::read_file;
 using quenza::test::TempDir;

@@ -6,7 +6,7 @@
 
 #include "team_station_fixture.h"
 
-#include "enterprise/team_files.h"
+#include "team/team_files.h"
 #include "platform/error_log.h"
 #include "support/sftp_share.h"
 
@@ -18,6 +18,7 @@
 
 using namespace quenza;
 using namespace quenza::enterprise;
+using namespace quenza::team;
 using namespace quenza::enterprise::test_support;
 using quenza::test::read_file;
 using quenza::test::SftpShare;

@@ -6,7 +6,7 @@
 #include "team_station_fixture.h"
 
 #include "enterprise/display_helpers.h"
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 #include "platform/error_log.h"
 #include "texts/enterprise_texts.h"
 
@@ -17,6 +17,7 @@
 
 using namespace quenza;
 using namespace quenza::enterprise;
+using namespace quenza::team;
 using namespace quenza::enterprise::test_support;
 using quenza::test::read_file;
 using quenza::test::TempDir;

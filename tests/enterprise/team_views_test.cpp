@@ -3,11 +3,11 @@
 // dialogs, leaving (from the tab and from the mode choice), the banner of
 // the plan tab and the next-step card.
 
-#include "enterprise/team_store.h"
+#include "team/team_store.h"
 #include "enterprise/team_views.h"
 
 #include "enterprise/display_helpers.h"
-#include "enterprise/team_code.h"
+#include "team/team_code.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
@@ -26,6 +26,7 @@ namespace quenza::enterprise {
 namespace {
 
 using namespace test_support;
+using namespace team;
 using quenza::test::read_file;
 using toolkit::KitButton;
 using toolkit::KitEntry;
@@ -77,7 +78,7 @@ protected:
                   std::function<bool()> edition_plan = {}, std::function<void()> clore_edition = {}) {
         EnterpriseSettings s;
         s.equipe.choix = choix;
-        ASSERT_TRUE(enterprise::_ent_sauver_config(fichier(), s));
+        ASSERT_TRUE(autosort::_ent_sauver_config(fichier(), s));
         ServicesEquipe e;
         e.ent_config = &config_;
         e.plan_rangement = &plan_;
@@ -252,7 +253,7 @@ TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCr
     EXPECT_EQ(code.at("sel").get<std::string>().size(), 32u);
     EXPECT_EQ(code.at("empreinte").get<std::string>().size(), 64u);
     EXPECT_EQ(fichier_plan().at("plan").at("regles").at(0).at("dossier"), "MonPlan");
-    EXPECT_EQ(enterprise::_ent_charger_config(fichier()).config.equipe.mode, "equipe");
+    EXPECT_EQ(autosort::_ent_charger_config(fichier()).config.equipe.mode, "equipe");
     EXPECT_TRUE(equipe_->_equipe_deverrouille());
 
     finir();
@@ -458,7 +459,7 @@ TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
     appuyer("Back to this computer’s plan");
     appuyer(dialogue(), "Confirm");
     finir();
-    const EnterpriseSettings lu = enterprise::_ent_charger_config(fichier()).config;
+    const EnterpriseSettings lu = autosort::_ent_charger_config(fichier()).config;
     EXPECT_EQ(lu.equipe.mode, "poste");
     EXPECT_EQ(lu.equipe.dossier_commun, partage_.string());
     EXPECT_EQ(lu.equipe.choix, "equipe");
@@ -493,7 +494,7 @@ TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
     finir();
     EXPECT_EQ(config_.equipe.mode, "poste");
     EXPECT_EQ(config_.equipe.choix, "solo");
-    EXPECT_EQ(enterprise::_ent_charger_config(fichier()).config.equipe.choix, "solo");
+    EXPECT_EQ(autosort::_ent_charger_config(fichier()).config.equipe.choix, "solo");
     EXPECT_EQ(plan_.regles.at(0).dossier, "PlanLocal");
     EXPECT_EQ(espace()._ent_onglet, ONGLET_ENSEMBLE) << "the Team tab is left for the overview";
     EXPECT_FALSE(fs::exists(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json"));

@@ -34,8 +34,8 @@ std::vector<Source> program_sources() {
     const fs::path root(QUENZA_SOURCE_DIR);
     std::vector<Source> out;
     for (const char* folder :
-         {"platform", "sorting", "texts", "operations", "services", "toolkit", "look", "notices", "plan", "pages",
-          "enterprise", "app"}) {
+         {"platform", "sorting", "texts", "operations", "autosort", "team", "services", "toolkit", "look", "notices",
+          "plan", "pages", "enterprise", "app"}) {
         const fs::path dir = root / folder;
         if (!fs::is_directory(dir)) continue;
         for (const auto& entry : fs::directory_iterator(dir)) {

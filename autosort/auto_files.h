@@ -1,0 +1,93 @@
+#pragma once
+
+// The files of one automatic-sorting engine: the activity journal, its
+// archive and the already-there store, written whole by the compact atomic
+// writer; the latest undo report; archiving of old entries. A file that
+// exists but cannot be read is moved aside before anything is written in
+// its place, so a later save never destroys what could not be read.
+
+#include "autosort/auto_records.h"
+#include "platform/json.h"
+#include "platform/sort_date.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenza::autosort {
+
+namespace fs = std::filesystem;
+
+// The engine files by role. "EnCours" is the write-ahead file of the moves
+// of the batch in progress, "Annulation" that of the undo in progress.
+enum class RoleFichier { Activite, Archive, DejaLa, EnCours, Annulation };
+
+struct NomsFichiersAuto {
+    std::string activite;
+    std::string archive;
+    std::string deja_la;
+    std::string en_cours;
+    std::string annulation;
+
+    const std::string& nom(RoleFichier role) const;
+};
+
+// The enterprise engine's names and the personal engine's.
+const NomsFichiersAuto& FICHIERS_ENTREPRISE();
+const NomsFichiersAuto& FICHIERS_PARTICULIER();
+
+// Writes `data` as compact JSON (no blanks, non-ASCII as is) to `path`: a
+// temporary `path` + "." + pid + ".tmp", flushed, synced and renamed over
+// the target, the folder synced. False (target untouched, no temporary
+// left) when the folder cannot be made, a write fails or a text is not
+// valid UTF-8.
+bool _ecrire_json_compact(const fs::path& path, const Json& data);
+
+// What reading an engine file gave.
+enum class EtatLecture {
+    Absent,       // no file: defaults
+    Lu,           // read and of the expected shape
+    MisDeCote,    // damaged: moved aside under `mis_de_cote`, defaults
+    Bloque,       // damaged and could not be moved aside: never overwrite it
+};
+
+struct LectureJson {
+    EtatLecture etat = EtatLecture::Absent;
+    Json valeur;
+    fs::path mis_de_cote;
+};
+
+// Reads a JSON file whose top level must satisfy `forme`. A byte-order mark
+// is accepted. A file that cannot be used (unreadable, not UTF-8, not JSON,
+// another shape) is renamed beside itself as every damaged data file is
+// ("<name>.endommage-YYYYMMDD-HHMMSS" from `maintenant`, never over another
+// file) and logged; anything else standing there (a folder) is left and
+// reported Bloque.
+LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&), const SortDate& maintenant);
+
+// The journal's objects in file order; other elements are dropped.
+std::vector<ActivityEntry> entrees_depuis_json(const Json& tableau);
+Json entrees_vers_json(const std::vector<ActivityEntry>& entrees);
+
+// Archive cut-off: `maintenant` minus 90 days, as "t" is written.
+std::string limite_archivage(const SortDate& maintenant);
+// The date an entry is judged on: the later of "t" and "annule_le", so an
+// undo made late in an entry's life does not run out (and free the file for
+// filing again) soon after.
+std::string date_archivage(const ActivityEntry& e);
+
+// Moves the old entries of `journal` to the archive file, in front of what
+// it holds. Nothing moves when the archive exists and cannot be read, or
+// when writing it fails. True when entries moved (the caller saves the
+// journal).
+bool archiver_ancien(std::vector<ActivityEntry>& journal, const fs::path& archive, const SortDate& maintenant);
+
+// Entries filed today (by "t") and not undone.
+int compte_aujourdhui(const std::vector<ActivityEntry>& journal, const SortDate& maintenant);
+
+// The greatest "annulation_*.txt" name of the reports folder; nullopt when
+// none or when the folder cannot be listed.
+std::optional<fs::path> _auto_trouver_dernier_rapport(const fs::path& dossier_rapports);
+
+}  // namespace quenza::autosort

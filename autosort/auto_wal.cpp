@@ -1,0 +1,260 @@
+#include "autosort/auto_wal.h"
+
+#include "platform/error_log.h"
+#include "sorting/destination_index.h"
+#include "sorting/durable_write.h"
+#include "sorting/hash_cache.h"
+#include "sorting/posix_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quenza::autosort {
+
+namespace {
+
+std::atomic<const ScopedJournalAvanceFault::Refus*> g_refus{nullptr};
+
+fs::path dossier_de(const fs::path& fichier) {
+    fs::path d = fichier.parent_path();
+    return d.empty() ? fs::path(".") : d;
+}
+
+// A line cut by a crash: the next one starts on a line of its own.
+bool fin_dechiree(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size == 0) {
+        return false;
+    }
+    char dernier = '\n';
+    return ::pread(fd, &dernier, 1, st.st_size - 1) == 1 && dernier != '\n';
+}
+
+enum class Presence { Rien, Fichier, Autre };
+
+Presence presence(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? Presence::Rien : Presence::Autre;
+    }
+    return S_ISREG(st.st_mode) ? Presence::Fichier : Presence::Autre;
+}
+
+struct Annonce {
+    ActivityEntry entree;
+    bool confirme = false;
+};
+
+}  // namespace
+
+bool meme_contenu(const fs::path& a, const fs::path& b) {
+    if (presence(a) != Presence::Fichier || presence(b) != Presence::Fichier) {
+        return false;
+    }
+    std::error_code ea;
+    std::error_code eb;
+    const auto ha = sorting::_calculer_hash_fichier(a, {}, ea);
+    const auto hb = sorting::_calculer_hash_fichier(b, {}, eb);
+    return !ea && !eb && ha && hb && *ha == *hb;
+}
+
+// Hidden temporaries of a copy towards `destination` that a kill left: the
+// move's own and the one its copy made of that name in turn.
+void retirer_copies_temporaires(const fs::path& destination) {
+    const std::string nom_cible = destination.filename().string();
+    const std::string simple = "." + nom_cible + ".QUENZA-copy-";
+    const std::string double_ = ".." + nom_cible + ".QUENZA-copy-";
+    std::error_code ec;
+    fs::directory_iterator it(dossier_de(destination), ec);
+    if (ec) {
+        return;
+    }
+    std::vector<fs::path> a_retirer;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        if ((nom.rfind(simple, 0) == 0 || nom.rfind(double_, 0) == 0) && sorting::est_copie_temporaire(nom)) {
+            a_retirer.push_back(it->path());
+        }
+    }
+    for (const auto& p : a_retirer) {
+        std::error_code rec;
+        fs::remove(p, rec);
+    }
+}
+
+JournalAvance::JournalAvance(fs::path fichier) : fichier_(std::move(fichier)) {}
+
+JournalAvance::~JournalAvance() { fermer(); }
+
+void JournalAvance::fermer() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool JournalAvance::ecrire(const std::string& ligne) {
+    if (fd_ < 0) {
+        std::error_code ec;
+        fs::create_directories(dossier_de(fichier_), ec);
+        if (ec) {
+            return false;
+        }
+        cree_ = !fs::exists(fichier_, ec);
+        fd_ = ::open(fichier_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) {
+            return false;
+        }
+    }
+    std::string texte = ligne + "\n";
+    if (fin_dechiree(fd_)) {
+        texte.insert(texte.begin(), '\n');
+    }
+    if (!sorting::write_full(fd_, texte) || ::fdatasync(fd_) != 0) {
+        return false;
+    }
+    if (cree_) {
+        // The file's name must survive a power cut as well as its lines.
+        cree_ = false;
+        sorting::sync_folder(dossier_de(fichier_));
+    }
+    return true;
+}
+
+bool JournalAvance::annoncer(const ActivityEntry& entree) {
+    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)("pending", entree.id_texte())) {
+        return false;
+    }
+    Json ligne = Json::object();
+    ligne["etat"] = "pending";
+    ligne["entree"] = entree.to_json();
+    std::string texte;
+    try {
+        texte = ligne.dump(-1, ' ', false, Json::error_handler_t::strict);
+    } catch (const Json::exception&) {
+        return false;
+    }
+    return ecrire(texte);
+}
+
+bool JournalAvance::confirmer(const std::string& id) {
+    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)("committed", id)) {
+        return false;
+    }
+    Json ligne = Json::object();
+    ligne["etat"] = "committed";
+    ligne["id"] = id;
+    return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier) {
+    std::vector<LigneAvance> out;
+    std::ifstream in(fichier, std::ios::binary);
+    if (!in) {
+        return out;
+    }
+    std::string ligne;
+    while (std::getline(in, ligne)) {
+        auto v = parse_json(ligne);
+        if (!v || !v->is_object()) {
+            continue;
+        }
+        const std::string etat = json_string(*v, "etat");
+        if (etat == "pending" && v->contains("entree") && (*v)["entree"].is_object()) {
+            LigneAvance l;
+            l.entree = ActivityEntry::from_json((*v)["entree"]);
+            l.id = l.entree.id_texte();
+            if (!l.id.empty()) {
+                out.push_back(std::move(l));
+            }
+        } else if (etat == "committed") {
+            LigneAvance l;
+            l.confirme = true;
+            l.id = json_string(*v, "id");
+            if (!l.id.empty()) {
+                out.push_back(std::move(l));
+            }
+        }
+    }
+    return out;
+}
+
+Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus) {
+    Reprise r;
+    std::vector<std::string> ordre;
+    std::map<std::string, Annonce> annonces;
+    for (LigneAvance& l : lire_journal_avance(fichier)) {
+        if (!l.confirme) {
+            if (annonces.count(l.id) != 0) {
+                continue;
+            }
+            ordre.push_back(l.id);
+            annonces[l.id].entree = std::move(l.entree);
+        } else if (auto it = annonces.find(l.id); it != annonces.end()) {
+            it->second.confirme = true;
+        }
+    }
+
+    for (const auto& id : ordre) {
+        if (ids_connus.count(id) != 0) {
+            continue;
+        }
+        Annonce& a = annonces[id];
+        const fs::path src(a.entree.src.value_or(std::string()));
+        const fs::path dst(a.entree.dst.value_or(std::string()));
+        if (a.confirme) {
+            r.faits.push_back(a.entree);
+            continue;
+        }
+        if (src.empty() || dst.empty()) {
+            ++r.incertains;
+            continue;
+        }
+        const Presence ps = presence(src);
+        const Presence pd = presence(dst);
+        if (pd == Presence::Fichier && ps == Presence::Rien) {
+            r.faits.push_back(a.entree);
+        } else if (ps == Presence::Fichier && pd == Presence::Rien) {
+            retirer_copies_temporaires(dst);
+            ++r.non_faits;
+        } else if (ps == Presence::Fichier && pd == Presence::Fichier && meme_contenu(src, dst)) {
+            // The verified copy had taken its place; only the removal of the
+            // source was left to do.
+            if (::unlink(src.c_str()) == 0) {
+                sorting::sync_folder(dossier_de(src));
+                r.faits.push_back(a.entree);
+            } else {
+                log_error("Reprise du rangement automatique : source laissée en place : " + src.string());
+                ++r.incertains;
+            }
+        } else {
+            log_error("Reprise du rangement automatique : déplacement indéterminé laissé tel quel : " + src.string() +
+                      " -> " + dst.string());
+            ++r.incertains;
+        }
+    }
+    return r;
+}
+
+bool effacer_journal_avance(const fs::path& fichier) {
+    std::error_code ec;
+    fs::remove(fichier, ec);
+    if (ec) {
+        return false;
+    }
+    sorting::sync_folder(dossier_de(fichier));
+    return true;
+}
+
+ScopedJournalAvanceFault::ScopedJournalAvanceFault(Refus refuser) : refuser_(std::move(refuser)) {
+    g_refus.store(&refuser_, std::memory_order_release);
+}
+
+ScopedJournalAvanceFault::~ScopedJournalAvanceFault() { g_refus.store(nullptr, std::memory_order_release); }
+
+}  // namespace quenza::autosort

@@ -1,0 +1,110 @@
+#pragma once
+
+// The write-ahead file of a batch: every move the batch worker makes is
+// written down ("pending", with its whole journal entry) and forced to disk
+// before the file is touched, then confirmed ("committed") once it has
+// arrived. The activity journal itself is saved only at the end of the
+// batch; a crash in between leaves this file, and the next start puts every
+// move it finds done into the journal, so no file is ever moved without a
+// record.
+
+#include "autosort/auto_records.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace quenza::autosort {
+
+namespace fs = std::filesystem;
+
+// One line per event: {"etat":"pending","entree":{...}} or
+// {"etat":"committed","id":"..."}.
+class JournalAvance {
+public:
+    explicit JournalAvance(fs::path fichier);
+    ~JournalAvance();
+    JournalAvance(const JournalAvance&) = delete;
+    JournalAvance& operator=(const JournalAvance&) = delete;
+
+    // Both false when the line could not be made durable: the caller then
+    // leaves the file where it is (pending) or relies on what is on disk
+    // (committed).
+    bool annoncer(const ActivityEntry& entree);
+    bool confirmer(const std::string& id);
+    void fermer();
+
+    const fs::path& fichier() const { return fichier_; }
+
+private:
+    bool ecrire(const std::string& ligne);
+
+    fs::path fichier_;
+    int fd_ = -1;
+    bool cree_ = false;
+};
+
+// What the start-up found in a write-ahead file left by the last run.
+struct Reprise {
+    // Moves that happened, with their entries, in the order they were made.
+    std::vector<ActivityEntry> faits;
+    // Moves announced but not made: the file is still at its source.
+    int non_faits = 0;
+    // Moves that cannot be told apart (neither file, or two different files
+    // at both places): left as they are and logged.
+    int incertains = 0;
+};
+
+// Reads the write-ahead file and, for each announced move whose id is not in
+// `ids_connus`, decides from the disk whether it happened:
+// - confirmed: done;
+// - only the destination exists: done (killed before the confirmation);
+// - only the source exists: not done; a leftover temporary copy of it
+//   beside the destination is removed;
+// - both exist with the same content: a move across volumes killed after its
+//   verified copy was in place and before the source went; the source is
+//   removed to finish it, and it counts as done;
+// - otherwise: left alone and logged.
+// A missing file gives nothing. Torn or unreadable lines are skipped.
+Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus);
+
+// One line of a write-ahead file: an announcement with its entry, or the
+// confirmation of an id.
+struct LigneAvance {
+    bool confirme = false;
+    ActivityEntry entree;  // an announcement's
+    std::string id;        // both
+};
+
+// The readable lines of a write-ahead file, in file order; torn or
+// unreadable lines are skipped, a missing file gives none.
+std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier);
+
+// Removes the hidden temporaries that a copy towards `destination` killed
+// midway left beside it.
+void retirer_copies_temporaires(const fs::path& destination);
+
+// Both regular files with the same bytes (SHA-256); false on any doubt.
+bool meme_contenu(const fs::path& a, const fs::path& b);
+
+// Removes the write-ahead file once its moves are in the journal; true when
+// it is gone.
+bool effacer_journal_avance(const fs::path& fichier);
+
+// Test seam: while alive, `refuser` is asked before each line ("pending" or
+// "committed") and a true answer fails the line as a full disk would.
+class ScopedJournalAvanceFault {
+public:
+    using Refus = std::function<bool(const std::string& etat, const std::string& id)>;
+    explicit ScopedJournalAvanceFault(Refus refuser);
+    ~ScopedJournalAvanceFault();
+    ScopedJournalAvanceFault(const ScopedJournalAvanceFault&) = delete;
+    ScopedJournalAvanceFault& operator=(const ScopedJournalAvanceFault&) = delete;
+
+private:
+    Refus refuser_;
+};
+
+}  // namespace quenza::autosort

@@ -1,0 +1,116 @@
+#pragma once
+
+// The enterprise settings file "entreprise.json": the settings of both
+// automatic-sorting engines and the station's choice between one computer
+// and a team. One record in memory, changed in place and saved whole; the
+// file is never patched.
+//
+// Reading cleans what it takes: unknown blocks and keys are dropped, flags
+// become booleans by their truth, folder paths that are not texts read as
+// empty, and the few values with a fixed set of choices fall back to their
+// default. A file that cannot be read is moved aside before anything else
+// happens, so that the next save never silently replaces what the user had.
+
+#include "platform/json.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quenza::autosort {
+
+// Waits a new file must stay unchanged before an engine files it.
+inline constexpr int DELAIS_AUTORISES[] = {30, 60, 300};
+inline constexpr int DELAI_DEFAUT = 30;
+// Watched folders an engine keeps at most.
+inline constexpr std::size_t MAX_DOSSIERS_SURVEILLES = 20;
+
+// One automatic-sorting engine's block: "auto" for the enterprise engine,
+// "auto_perso" for the personal one, which sees its block as "auto".
+struct AutoSortSettings {
+    bool actif = false;
+    // Full paths in the order they were added; at most 20 non-empty texts.
+    std::vector<std::string> dossiers;
+    // Destination root; empty while none is chosen.
+    std::string destination;
+    // Seconds; one of DELAIS_AUTORISES.
+    int delai = DELAI_DEFAUT;
+    bool notifications = true;
+    // The program starts with the session.
+    bool demarrage = false;
+
+    bool operator==(const AutoSortSettings&) const = default;
+    // Keys in file order: actif, dossiers, destination, delai,
+    // notifications, demarrage.
+    Json to_json() const;
+};
+
+// Team sharing and the mode picked on the Enterprise page.
+struct TeamSettings {
+    // "poste": the station's own plan; "equipe": the team plan.
+    std::string mode = "poste";
+    // The shared team folder; empty: none.
+    std::string dossier_commun;
+    // "" (not chosen yet), "solo" or "equipe".
+    std::string choix;
+
+    bool operator==(const TeamSettings&) const = default;
+    // Keys in file order: mode, dossier_commun, choix.
+    Json to_json() const;
+};
+
+struct EnterpriseSettings {
+    AutoSortSettings auto_;      // "auto"
+    AutoSortSettings auto_perso;  // "auto_perso"
+    TeamSettings equipe;          // "equipe"
+
+    bool operator==(const EnterpriseSettings&) const = default;
+    // {"auto", "auto_perso", "equipe"} in that order.
+    Json to_json() const;
+};
+
+// A fresh record of defaults: both engines off, no folder, 30 s, mode
+// "poste", no shared folder, no choice.
+EnterpriseSettings _ent_config_defaut();
+
+// The record a stored document gives over the defaults: each known key of
+// each known block taken, then cleaned. Anything that is not an object
+// (the document or a block) gives defaults. Never fails.
+EnterpriseSettings reglages_depuis_json(const Json& document);
+
+// What reading the file met.
+enum class IssueLecture {
+    Absent,     // nothing at the path: defaults
+    Lu,         // read; values cleaned
+    Endommage,  // there but unreadable: defaults, file moved aside
+};
+
+struct ChargementReglages {
+    EnterpriseSettings config;
+    IssueLecture issue = IssueLecture::Absent;
+    // Why the file could not be read; empty otherwise.
+    std::string erreur;
+    // Where the unreadable file now is; empty when it could not be moved
+    // (then it is still at its place and must not be written over).
+    std::filesystem::path mis_de_cote;
+};
+
+// Reads `fichier` over the defaults. A leading byte-order mark is skipped.
+// An unreadable file (a read error, invalid UTF-8, malformed JSON) is
+// renamed beside itself as "<name>.endommage-<YYYYMMDD-HHMMSS>" (never over
+// another file) and one error line is logged. Something that is not a file
+// (a folder) is logged and left where it is. A document that is valid JSON
+// but not an object gives defaults without a log line. Writes nothing;
+// never throws.
+ChargementReglages _ent_charger_config(const std::filesystem::path& fichier);
+
+// Moves an unreadable settings file out of the way under the name above;
+// the new path, or empty when it could not be moved.
+std::filesystem::path mettre_de_cote(const std::filesystem::path& fichier);
+
+// Writes the whole record atomically (2-space indent, UTF-8 as is, keys in
+// record order). False when it could not be written, the old file then
+// intact; never throws, a data folder that cannot be made included.
+bool _ent_sauver_config(const std::filesystem::path& fichier, const EnterpriseSettings& config);
+
+}  // namespace quenza::autosort

@@ -1,0 +1,341 @@
+#include "team/team_files.h"
+
+#include "sorting/durable_write.h"
+#include "sorting/posix_io.h"
+
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quenza::team {
+
+namespace {
+
+std::atomic<const FauteEquipe*> g_faute{nullptr};
+
+std::error_code derniere_erreur() { return std::error_code(errno, std::generic_category()); }
+
+std::int64_t ns(const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FichierLu echec(IssueFichier issue, std::string raison) {
+    FichierLu f;
+    f.issue = issue;
+    f.raison = std::move(raison);
+    return f;
+}
+
+FichierLu echec_errno(const std::error_code& ec, const fs::path& chemin) {
+    switch (classer(ec)) {
+        case ClasseErreur::Absent: return echec(IssueFichier::Absent, {});
+        case ClasseErreur::HorsLigne: return echec(IssueFichier::HorsLigne, chemin.string() + " : " + ec.message());
+        default: return echec(IssueFichier::Refuse, chemin.string() + " : " + ec.message());
+    }
+}
+
+const char* genre(mode_t m) {
+    if (S_ISLNK(m)) return "un lien";
+    if (S_ISDIR(m)) return "un dossier";
+    if (S_ISFIFO(m)) return "un tube";
+    if (S_ISSOCK(m)) return "une socket";
+    if (S_ISCHR(m) || S_ISBLK(m)) return "un périphérique";
+    return "pas un fichier ordinaire";
+}
+
+}  // namespace
+
+ClasseErreur classer(const std::error_code& ec) {
+    if (ec.category() != std::generic_category() && ec.category() != std::system_category()) {
+        return ClasseErreur::Autre;
+    }
+    switch (ec.value()) {
+        case ENOENT:
+        case ENOTDIR:
+            return ClasseErreur::Absent;
+        case EIO:
+        case ETIMEDOUT:
+        case ENOTCONN:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ENETRESET:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case ECONNREFUSED:
+        case ESTALE:
+        case ENOMEDIUM:
+        case ENODEV:
+        case ENXIO:
+        case EREMOTEIO:
+            return ClasseErreur::HorsLigne;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ClasseErreur::LectureSeule;
+        default:
+            return ClasseErreur::Autre;
+    }
+}
+
+std::error_code faute_injectee(EtapeEquipe etape, const fs::path& chemin) {
+    const FauteEquipe* f = g_faute.load(std::memory_order_acquire);
+    if (f && *f) {
+        return (*f)(etape, chemin);
+    }
+    return {};
+}
+
+ScopedFauteEquipe::ScopedFauteEquipe(FauteEquipe faute) : faute_(std::move(faute)) {
+    g_faute.store(&faute_, std::memory_order_release);
+}
+
+ScopedFauteEquipe::~ScopedFauteEquipe() { g_faute.store(nullptr, std::memory_order_release); }
+
+// ------------------------------------------------------------------ folders
+
+DossierEquipe::~DossierEquipe() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DossierEquipe::DossierEquipe(DossierEquipe&& o) noexcept : fd_(std::exchange(o.fd_, -1)), chemin_(std::move(o.chemin_)) {}
+
+DossierEquipe& DossierEquipe::operator=(DossierEquipe&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(o.fd_, -1);
+        chemin_ = std::move(o.chemin_);
+    }
+    return *this;
+}
+
+std::error_code ouvrir_dossier_partage(const fs::path& dossier, DossierEquipe& out) {
+    if (dossier.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, dossier)) return ec;
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return derniere_erreur();
+    out = DossierEquipe(fd, dossier);
+    return {};
+}
+
+std::error_code ouvrir_sous_dossier(const DossierEquipe& parent, std::string_view nom, bool creer,
+                                    DossierEquipe& out) {
+    const fs::path chemin = parent.chemin() / fs::path(std::string(nom));
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, chemin)) return ec;
+    const std::string n(nom);
+    if (creer && ::mkdirat(parent.fd(), n.c_str(), 0777) != 0 && errno != EEXIST) {
+        return derniere_erreur();
+    }
+    const int fd = ::openat(parent.fd(), n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ELOOP) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (e == ENOTDIR) {
+            // O_NOFOLLOW on a link to a folder gives ENOTDIR on some
+            // systems: say which it is.
+            struct stat st {};
+            if (::fstatat(parent.fd(), n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+            }
+            return std::make_error_code(std::errc::not_a_directory);
+        }
+        return std::error_code(e, std::generic_category());
+    }
+    out = DossierEquipe(fd, chemin);
+    return {};
+}
+
+std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct ::stat& st) {
+    if (::fstatat(d.fd(), std::string(nom).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return derniere_erreur();
+    return {};
+}
+
+std::string nom_unique(std::string_view base) {
+    unsigned char b[8] = {};
+    if (RAND_bytes(b, sizeof b) != 1) {
+        const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (std::size_t i = 0; i < sizeof b; ++i) b[i] = static_cast<unsigned char>(t >> (8 * i));
+    }
+    static const char chiffres[] = "0123456789abcdef";
+    std::string out(base);
+    out += "." + std::to_string(::getpid()) + ".";
+    for (unsigned char x : b) {
+        out.push_back(chiffres[x >> 4]);
+        out.push_back(chiffres[x & 0x0f]);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ files
+
+FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std::size_t max) {
+    const std::string nom(nom_vu);
+    const fs::path chemin = d.chemin() / nom;
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Lire, chemin)) {
+        return echec_errno(ec, chemin);
+    }
+    struct stat vu {};
+    if (::fstatat(d.fd(), nom.c_str(), &vu, AT_SYMLINK_NOFOLLOW) != 0) {
+        return echec_errno(derniere_erreur(), chemin);
+    }
+    if (!S_ISREG(vu.st_mode)) {
+        return echec(IssueFichier::Refuse, chemin.string() + " : " + genre(vu.st_mode));
+    }
+    if (vu.st_size < 0 || static_cast<std::uintmax_t>(vu.st_size) > max) {
+        return echec(IssueFichier::Refuse,
+                     chemin.string() + " : " + std::to_string(vu.st_size) + " octets, trop pour un fichier d'équipe");
+    }
+    // No link followed, and a FIFO swapped in after the look cannot block
+    // the open.
+    const int fd = ::openat(d.fd(), nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return echec_errno(derniere_erreur(), chemin);
+    }
+    struct stat ouvert {};
+    if (::fstat(fd, &ouvert) != 0) {
+        const std::error_code ec = derniere_erreur();
+        ::close(fd);
+        return echec_errno(ec, chemin);
+    }
+    if (!S_ISREG(ouvert.st_mode) || ouvert.st_dev != vu.st_dev || ouvert.st_ino != vu.st_ino) {
+        ::close(fd);
+        return echec(IssueFichier::Refuse, chemin.string() + " : remplacé pendant la lecture");
+    }
+    FichierLu f;
+    f.atime_ns = ns(ouvert.st_atim);
+    f.mtime_ns = ns(ouvert.st_mtim);
+    // One byte more than allowed tells a file that grew since the look.
+    f.octets.resize(max + 1);
+    std::size_t lu = 0;
+    while (lu < f.octets.size()) {
+        const ssize_t n = ::read(fd, f.octets.data() + lu, f.octets.size() - lu);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::error_code ec = derniere_erreur();
+            ::close(fd);
+            return echec_errno(ec, chemin);
+        }
+        if (n == 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (lu > max) {
+        return echec(IssueFichier::Refuse, chemin.string() + " : a grandi pendant la lecture");
+    }
+    f.octets.resize(lu);
+    f.issue = IssueFichier::Lu;
+    return f;
+}
+
+std::optional<Json> json_strict(std::string_view octets) {
+    if (octets.size() >= 3 && static_cast<unsigned char>(octets[0]) == 0xEF &&
+        static_cast<unsigned char>(octets[1]) == 0xBB && static_cast<unsigned char>(octets[2]) == 0xBF) {
+        return std::nullopt;
+    }
+    // The parser refuses bytes that are not UTF-8, inside strings and out.
+    return parse_json(octets);
+}
+
+namespace {
+
+// Writes, stamps and syncs a file this process has just created; closes it.
+std::error_code remplir(int fd, std::string_view octets, std::int64_t atime_ns, std::int64_t mtime_ns) {
+    std::error_code ec;
+    if (!sorting::write_full(fd, octets)) {
+        ec = derniere_erreur();
+    }
+    if (!ec && (atime_ns != 0 || mtime_ns != 0)) {
+        const struct timespec t[2] = {{static_cast<time_t>(atime_ns / 1'000'000'000), static_cast<long>(atime_ns % 1'000'000'000)},
+                                      {static_cast<time_t>(mtime_ns / 1'000'000'000), static_cast<long>(mtime_ns % 1'000'000'000)}};
+        if (::futimens(fd, t) != 0) {
+            ec = derniere_erreur();
+        }
+    }
+    if (!ec && ::fsync(fd) != 0) {
+        ec = derniere_erreur();
+    }
+    if (::close(fd) != 0 && !ec) {
+        ec = derniere_erreur();
+    }
+    return ec;
+}
+
+// A folder that cannot be synced (some network file systems) is no failure.
+void synchroniser(const DossierEquipe& d) { (void)::fsync(d.fd()); }
+
+}  // namespace
+
+std::error_code ecrire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Ecrire, d.chemin() / nom)) {
+        return ec;
+    }
+    struct stat st {};
+    if (::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+        if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    } else if (errno != ENOENT) {
+        return derniere_erreur();
+    }
+    std::string temp;
+    int fd = -1;
+    for (int essai = 0; essai < 8 && fd < 0; ++essai) {
+        temp = sorting::writer_temp_path(fs::path(nom)).string();
+        fd = ::openat(d.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return derniere_erreur();
+    }
+    if (fd < 0) return std::make_error_code(std::errc::file_exists);
+    std::error_code ec = remplir(fd, octets, 0, 0);
+    if (!ec && ::renameat(d.fd(), temp.c_str(), d.fd(), nom.c_str()) != 0) {
+        ec = derniere_erreur();
+    }
+    if (ec) {
+        // Only ever the temporary this call created: O_EXCL made it.
+        ::unlinkat(d.fd(), temp.c_str(), 0);
+        return ec;
+    }
+    synchroniser(d);
+    return {};
+}
+
+std::error_code creer_fichier_exclusif(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets,
+                                       std::int64_t atime_ns, std::int64_t mtime_ns) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Copie, d.chemin() / nom)) {
+        return ec;
+    }
+    const int fd = ::openat(d.fd(), nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return derniere_erreur();
+    }
+    if (std::error_code ec = remplir(fd, octets, atime_ns, mtime_ns)) {
+        // Only ever the file this call created: O_EXCL made it.
+        ::unlinkat(d.fd(), nom.c_str(), 0);
+        return ec;
+    }
+    synchroniser(d);
+    return {};
+}
+
+std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom_vu) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Supprimer, d.chemin() / nom)) {
+        return ec;
+    }
+    // Without AT_REMOVEDIR a folder is refused (EISDIR).
+    if (::unlinkat(d.fd(), nom.c_str(), 0) != 0) {
+        return derniere_erreur();
+    }
+    return {};
+}
+
+}  // namespace quenza::team

@@ -1,0 +1,436 @@
+#include "team/team_store.h"
+
+#include "team/team_lock.h"
+#include "platform/os.h"
+#include "sorting/durable_write.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace quenza::team {
+
+namespace {
+
+std::string env(const char* nom) {
+    const char* v = std::getenv(nom);
+    return v ? std::string(v) : std::string();
+}
+
+bool permis(char32_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+}
+
+// Length of the UTF-8 sequence at `i`, 1 for a byte that starts none.
+std::size_t longueur_utf8(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
+std::string code_erreur(IssueVerrou issue) {
+    switch (issue) {
+        case IssueVerrou::LectureSeule: return std::string(ERR_LECTURE_SEULE);
+        case IssueVerrou::HorsLigne: return std::string(ERR_HORS_LIGNE);
+        default: return std::string(ERR_OCCUPE);
+    }
+}
+
+// The code for a failed write or copy.
+std::string code_ecriture(const std::error_code& ec) {
+    switch (classer(ec)) {
+        case ClasseErreur::LectureSeule: return std::string(ERR_LECTURE_SEULE);
+        case ClasseErreur::Absent:
+        case ClasseErreur::HorsLigne: return std::string(ERR_HORS_LIGNE);
+        default: return std::string(ERR_ECRITURE);
+    }
+}
+
+IssueEcriture refus(std::string_view code, std::string raison = {}) {
+    IssueEcriture r;
+    r.erreur = std::string(code);
+    r.raison = std::move(raison);
+    return r;
+}
+
+std::string format_local(std::chrono::system_clock::time_point t, const char* format) {
+    const std::time_t s = std::chrono::system_clock::to_time_t(t);
+    std::tm tm {};
+    localtime_r(&s, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+// The version copy: exactly the bytes the save read, with their times,
+// under a name no other copy has.
+std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord& actuel, const FichierLu& lu,
+                               std::chrono::system_clock::time_point t, fs::path& copie) {
+    DossierEquipe versions;
+    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, versions)) {
+        copie = equipe.chemin() / DOSSIER_VERSIONS;
+        return ec;
+    }
+    const std::string base =
+        "plan_equipe_v" + std::to_string(actuel.revision) + "_" + heure_compacte_locale(t);
+    for (int n = 1; n <= 100; ++n) {
+        const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+        copie = versions.chemin() / nom;
+        const std::error_code ec = creer_fichier_exclusif(versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
+        if (ec != std::errc::file_exists) {
+            return ec;
+        }
+    }
+    return std::make_error_code(std::errc::file_exists);
+}
+
+// The team folder of the shared folder `dossier`, opened once as a real
+// folder; with `creer`, made first when missing. The shared folder itself
+// must be there: it is never made here.
+std::error_code ouvrir_equipe(const fs::path& dossier, bool creer, DossierEquipe& equipe, bool& partage_absent) {
+    DossierEquipe partage;
+    partage_absent = false;
+    if (std::error_code ec = ouvrir_dossier_partage(dossier, partage)) {
+        partage_absent = true;
+        return ec;
+    }
+    return ouvrir_sous_dossier(partage, DOSSIER_EQUIPE, creer, equipe);
+}
+
+LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
+    LecturePlan l;
+    const fs::path chemin = equipe.chemin() / FICHIER_PLAN_EQUIPE;
+    l.fichier = lire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, PLAN_EQUIPE_MAX_OCTETS);
+    switch (l.fichier.issue) {
+        case IssueFichier::Absent: l.issue = IssuePlan::Absent; return l;
+        case IssueFichier::HorsLigne:
+            l.issue = IssuePlan::HorsLigne;
+            l.raison = l.fichier.raison;
+            return l;
+        case IssueFichier::Refuse:
+            l.issue = IssuePlan::Illisible;
+            l.raison = l.fichier.raison;
+            return l;
+        case IssueFichier::Lu: break;
+    }
+    std::optional<Json> doc = json_strict(l.fichier.octets);
+    if (!doc) {
+        l.issue = IssuePlan::Illisible;
+        l.raison = chemin.string() + " : pas un document JSON UTF-8 sans BOM";
+        return l;
+    }
+    try {
+        l.record = record_depuis_document(*doc);
+    } catch (const std::exception& e) {
+        l.raison = e.what();
+    }
+    if (!l.record) {
+        l.issue = IssuePlan::Illisible;
+        if (l.raison.empty()) l.raison = chemin.string() + " : pas un plan d'équipe";
+        return l;
+    }
+    l.issue = IssuePlan::Lu;
+    return l;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ identity
+
+IdentitePoste IdentitePoste::systeme() { return {platform::computer_name(), env("USERNAME"), env("USER")}; }
+
+std::string IdentitePoste::poste() const { return ordinateur.empty() ? std::string("PC") : ordinateur; }
+
+std::string IdentitePoste::modifie_par() const {
+    return username.empty() ? poste() : poste() + " (" + username + ")";
+}
+
+std::string nettoyer_nom_poste(std::string_view texte) {
+    std::string out;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < texte.size() && n < ID_POSTE_MAX; ++n) {
+        const std::size_t l = longueur_utf8(texte, i);
+        out.push_back(l == 1 && permis(static_cast<unsigned char>(texte[i])) ? texte[i] : '_');
+        i += l;
+    }
+    return out;
+}
+
+std::string _equipe_id_poste(const IdentitePoste& id) {
+    std::string brut = id.poste() + "_" + (id.username.empty() ? id.user : id.username);
+    while (!brut.empty() && brut.back() == '_') brut.pop_back();
+    return nettoyer_nom_poste(brut);
+}
+
+std::string nom_fichier_poste(const Json* poste) {
+    std::string t = poste ? texte_depuis_json(poste) : std::string("None");
+    if (t.empty()) t = "PC";
+    return nettoyer_nom_poste(t) + ".json";
+}
+
+// ------------------------------------------------------------------ time
+
+Maintenant horloge_systeme() {
+    return [] { return std::chrono::system_clock::now(); };
+}
+
+std::string heure_iso_locale(std::chrono::system_clock::time_point t) { return format_local(t, "%Y-%m-%dT%H:%M:%S"); }
+
+std::string heure_compacte_locale(std::chrono::system_clock::time_point t) { return format_local(t, "%Y%m%d-%H%M%S"); }
+
+fs::path _equipe_chemin(const fs::path& dossier, std::initializer_list<std::string_view> parts) {
+    fs::path p = dossier / fs::path(std::string(DOSSIER_EQUIPE));
+    for (std::string_view part : parts) p /= fs::path(std::string(part));
+    return p;
+}
+
+// ------------------------------------------------------------------ reading
+
+LecturePlan lire_plan_equipe(const fs::path& dossier) {
+    LecturePlan l;
+    if (dossier.empty()) {
+        return l;
+    }
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, false, equipe, partage_absent)) {
+        if (partage_absent) {
+            l.issue = IssuePlan::HorsLigne;
+        } else {
+            switch (classer(ec)) {
+                case ClasseErreur::Absent: l.issue = IssuePlan::Absent; return l;
+                case ClasseErreur::HorsLigne: l.issue = IssuePlan::HorsLigne; break;
+                default: l.issue = IssuePlan::Illisible; break;
+            }
+        }
+        l.raison = _equipe_chemin(dossier).string() + " : " + ec.message();
+        return l;
+    }
+    return lire_plan_dans(equipe);
+}
+
+std::optional<TeamPlanRecord> _equipe_lire(const fs::path& dossier) { return lire_plan_equipe(dossier).record; }
+
+// ------------------------------------------------------------------ saving
+
+IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, const Maintenant& maintenant,
+                             const std::atomic<bool>* abandon) {
+    try {
+        DossierEquipe equipe;
+        bool partage_absent = false;
+        if (std::error_code ec = ouvrir_equipe(d.dossier, true, equipe, partage_absent)) {
+            if (partage_absent) {
+                return refus(ERR_HORS_LIGNE, d.dossier.string() + " : pas un dossier accessible");
+            }
+            return refus(code_ecriture(ec), _equipe_chemin(d.dossier).string() + " : " + ec.message());
+        }
+        const auto t_verrou = maintenant();
+        const PriseVerrou prise = _equipe_prendre_verrou(equipe, id.poste(), heure_iso_locale(t_verrou), t_verrou);
+        if (prise.issue != IssueVerrou::Pris) {
+            return refus(code_erreur(prise.issue), prise.raison);
+        }
+        struct Liberation {
+            const VerrouEquipe& v;
+            ~Liberation() { liberer_verrou(v); }
+        } liberation{prise.verrou};
+
+        const LecturePlan actuel = lire_plan_dans(equipe);
+        if (d.creation) {
+            struct stat st {};
+            const bool present = !etat_entree(equipe, FICHIER_PLAN_EQUIPE, st);
+            if (actuel.issue == IssuePlan::HorsLigne) {
+                return refus(ERR_HORS_LIGNE, actuel.raison);
+            }
+            if (present || actuel.issue != IssuePlan::Absent) {
+                return refus(ERR_EXISTE);
+            }
+        }
+        switch (actuel.issue) {
+            case IssuePlan::HorsLigne: return refus(ERR_HORS_LIGNE, actuel.raison);
+            // Never replaced: the file may hold another station's newer plan
+            // that this one cannot read (a sync client's placeholder, a
+            // half-copied file, an edit by hand).
+            case IssuePlan::Illisible: return refus(ERR_ILLISIBLE, actuel.raison);
+            default: break;
+        }
+        const bool autre_version =
+            d.base && actuel.record &&
+            (d.base_revision_seule ? actuel.record->revision != d.base->revision
+                                   : _equipe_revision(&*actuel.record) != *d.base);
+        if (autre_version) {
+            IssueEcriture r = refus(ERR_CONFLIT);
+            r.conflit = actuel.record;
+            return r;
+        }
+        const std::int64_t revision = actuel.record ? actuel.record->revision : 0;
+        if (abandon && abandon->load()) {
+            return refus(ERR_HORS_LIGNE, "enregistrement abandonné avant l'écriture");
+        }
+        if (actuel.record) {
+            fs::path copie;
+            if (std::error_code ec = copier_version(equipe, *actuel.record, actuel.fichier, maintenant(), copie)) {
+                return refus(code_ecriture(ec), "copie de version " + copie.string() + " : " + ec.message());
+            }
+        }
+
+        TeamPlanRecord nouveau;
+        nouveau.plan = sorting::plan_normaliser(d.plan);
+        nouveau.code = d.code;
+        nouveau.revision = revision + 1;
+        nouveau.modifie_le = heure_iso_locale(maintenant());
+        nouveau.modifie_par = id.modifie_par();
+        const std::string octets = dump_json(record_fichier(nouveau));
+
+        if (!verrou_toujours_tenu(prise.verrou) || (abandon && abandon->load())) {
+            return refus(ERR_OCCUPE, "verrou perdu avant l'écriture");
+        }
+        if (std::error_code ec = ecrire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, octets)) {
+            return refus(code_ecriture(ec), (equipe.chemin() / FICHIER_PLAN_EQUIPE).string() + " : " + ec.message());
+        }
+        // The lock stayed ours from before the read to after the write, so
+        // no other save ran in between: this revision is ours alone.
+        if (!verrou_toujours_tenu(prise.verrou)) {
+            return refus(ERR_OCCUPE, "verrou perdu pendant l'écriture");
+        }
+        IssueEcriture r;
+        r.ok = true;
+        r.ecrit = std::move(nouveau);
+        return r;
+    } catch (const std::exception& e) {
+        return refus(ERR_HORS_LIGNE, e.what());
+    } catch (...) {
+        return refus(ERR_HORS_LIGNE, "erreur inconnue");
+    }
+}
+
+// ------------------------------------------------------------------ presence
+
+Json record_presence(const IdentitePoste& id, const TeamPlanRecord* info, const std::string& vu) {
+    Json j = Json::object();
+    j["id"] = _equipe_id_poste(id);
+    j["poste"] = id.poste();
+    j["utilisateur"] = id.username;
+    j["vu"] = vu;
+    j["plan"] = info ? info->modifie_le : std::string();
+    return j;
+}
+
+std::error_code ecrire_presence(const fs::path& dossier, const IdentitePoste& id, const Json& record) {
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, true, equipe, partage_absent)) {
+        return partage_absent ? std::make_error_code(std::errc::no_such_file_or_directory) : ec;
+    }
+    DossierEquipe postes;
+    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_POSTES, true, postes)) {
+        return ec;
+    }
+    return ecrire_fichier_dans(postes, _equipe_id_poste(id) + ".json", dump_json(record));
+}
+
+bool nom_presence_valide(std::string_view nom) {
+    return nom.size() > 5 && nom.substr(nom.size() - 5) == ".json" && nom.find('/') == std::string_view::npos &&
+           nom.find('\0') == std::string_view::npos;
+}
+
+namespace {
+
+std::error_code ouvrir_postes(const fs::path& dossier, DossierEquipe& postes) {
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (std::error_code ec = ouvrir_equipe(dossier, false, equipe, partage_absent)) return ec;
+    return ouvrir_sous_dossier(equipe, DOSSIER_POSTES, false, postes);
+}
+
+}  // namespace
+
+std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
+    std::vector<PresencePoste> out;
+    DossierEquipe postes;
+    if (dossier.empty() || ouvrir_postes(dossier, postes)) {
+        return out;
+    }
+    if (faute_injectee(EtapeEquipe::Lire, postes.chemin())) {
+        return out;
+    }
+    const int fd = ::fcntl(postes.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        return out;
+    }
+    DIR* rep = ::fdopendir(fd);
+    if (!rep) {
+        ::close(fd);
+        return out;
+    }
+    std::size_t examines = 0;
+    while (examines < POSTES_MAX_EXAMINES) {
+        errno = 0;
+        const dirent* e = ::readdir(rep);
+        if (!e) break;
+        const std::string nom = e->d_name;
+        if (nom == "." || nom == "..") continue;
+        ++examines;
+        // Only what Remove accepts is listed, so a row's button always works.
+        if (!nom_presence_valide(nom)) continue;
+        const FichierLu f = lire_fichier_dans(postes, nom, POSTE_MAX_OCTETS);
+        if (f.issue != IssueFichier::Lu) continue;
+        std::optional<Json> doc = json_strict(f.octets);
+        if (!doc || !doc->is_object()) continue;
+        out.push_back({std::move(*doc), nom});
+    }
+    ::closedir(rep);
+    auto vu = [](const PresencePoste& p) {
+        auto it = p.record.find("vu");
+        return it == p.record.end() ? std::string() : texte_depuis_json(&*it);
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const PresencePoste& a, const PresencePoste& b) { return vu(a) > vu(b); });
+    if (out.size() > POSTES_MAX) out.resize(POSTES_MAX);
+    return out;
+}
+
+std::error_code retirer_presence(const fs::path& dossier, const std::string& fichier) {
+    if (!nom_presence_valide(fichier)) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    DossierEquipe postes;
+    if (std::error_code ec = ouvrir_postes(dossier, postes)) return ec;
+    struct stat st {};
+    if (std::error_code ec = etat_entree(postes, fichier, st)) return ec;
+    if (S_ISDIR(st.st_mode)) {
+        return std::make_error_code(std::errc::is_a_directory);
+    }
+    return supprimer_entree(postes, fichier);
+}
+
+// ------------------------------------------------------------------ cache
+
+std::error_code ecrire_cache(const fs::path& fichier, const TeamPlanRecord& r) {
+    std::error_code ec;
+    fs::create_directories(fichier.parent_path(), ec);
+    if (ec) return ec;
+    return sorting::write_file_durably(fichier, dump_json(record_en_memoire(r)));
+}
+
+std::optional<TeamPlanRecord> lire_cache(const fs::path& fichier) {
+    const JsonFileRead lu = read_json_file(fichier);
+    if (!lu) {
+        return std::nullopt;
+    }
+    try {
+        return record_depuis_cache(lu.value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quenza::team

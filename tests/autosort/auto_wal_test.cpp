@@ -1,0 +1,175 @@
+#include "autosort/auto_wal.h"
+
+#include "autosort/auto_fixture.h"
+#include "autosort/kill_points.h"
+#include "autosort/auto_worker.h"
+#include "platform/os.h"
+#include "sorting/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace quenza;
+using namespace quenza::autosort;
+using quenza::test::AutoLotFixture;
+using quenza::test::read_file;
+using quenza::test::TempDir;
+
+namespace {
+
+ActivityEntry mouvement(const std::string& id, const fs::path& src, const fs::path& dst) {
+    ActivityEntry e;
+    e.id = id;
+    e.t = "2025-03-07T14:05:09";
+    e.src = src.string();
+    e.dst = dst.string();
+    e.nom = src.filename().string();
+    e.taille = 1;
+    e.racine = dst.parent_path().string();
+    e.annule = false;
+    e.doublon = false;
+    return e;
+}
+
+std::vector<std::string> ids_de(const std::vector<ActivityEntry>& v) {
+    std::vector<std::string> out;
+    for (const auto& e : v) out.push_back(e.id_texte());
+    return out;
+}
+
+}  // namespace
+
+TEST(WriteAheadReconcile, EachLeftOverMoveIsDecidedFromTheDisk) {
+    TempDir dir;
+    const fs::path wal = dir / "en_cours.jsonl";
+    {
+        JournalAvance j(wal);
+        // Confirmed: recorded whatever the disk says.
+        j.annoncer(mouvement("conf", dir / "W/c", dir / "D/c"));
+        j.confirmer("conf");
+        // Killed after the rename: only the destination.
+        dir.write("D/r", "r");
+        j.annoncer(mouvement("renamed", dir / "W/r", dir / "D/r"));
+        // Killed before the move: only the source, with a copy's leftover.
+        dir.write("W/s", "s");
+        dir.write("D/.s.QUENZA-copy-0123456789abcdef0123456789abcdef.tmp", "partial");
+        j.annoncer(mouvement("notyet", dir / "W/s", dir / "D/s"));
+        // Killed after the verified copy, before the source went.
+        dir.write("W/b", "both");
+        dir.write("D/b", "both");
+        j.annoncer(mouvement("copied", dir / "W/b", dir / "D/b"));
+        // Two different files: nobody can tell, both stay.
+        dir.write("W/x", "one");
+        dir.write("D/x", "two");
+        j.annoncer(mouvement("unclear", dir / "W/x", dir / "D/x"));
+        // Already in the journal.
+        dir.write("D/k", "k");
+        j.annoncer(mouvement("known", dir / "W/k", dir / "D/k"));
+    }
+    // A line cut by the kill is skipped.
+    {
+        std::FILE* out = std::fopen(wal.c_str(), "a");
+        std::fputs("{\"etat\":\"pend", out);
+        std::fclose(out);
+    }
+    const Reprise r = _auto_reconcilier(wal, {"known"});
+    EXPECT_EQ(ids_de(r.faits), (std::vector<std::string>{"conf", "renamed", "copied"}));
+    EXPECT_EQ(r.non_faits, 1);
+    EXPECT_EQ(r.incertains, 1);
+    EXPECT_EQ(read_file(dir / "W/s"), "s");
+    EXPECT_FALSE(fs::exists(dir / "D/.s.QUENZA-copy-0123456789abcdef0123456789abcdef.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "W/b"));
+    EXPECT_EQ(read_file(dir / "D/b"), "both");
+    EXPECT_EQ(read_file(dir / "W/x"), "one");
+    EXPECT_EQ(read_file(dir / "D/x"), "two");
+}
+
+TEST(WriteAheadReconcile, ALineAfterATornOneStartsOnItsOwnLine) {
+    TempDir dir;
+    const fs::path wal = dir / "en_cours.jsonl";
+    dir.write("en_cours.jsonl", "{\"etat\":\"pend");
+    dir.write("D/r", "r");
+    {
+        JournalAvance j(wal);
+        ASSERT_TRUE(j.annoncer(mouvement("after", dir / "W/r", dir / "D/r")));
+    }
+    EXPECT_EQ(ids_de(_auto_reconcilier(wal, {}).faits), (std::vector<std::string>{"after"}));
+    EXPECT_TRUE(_auto_reconcilier(dir / "missing.jsonl", {}).faits.empty());
+}
+
+// A child runs a batch and is killed at the k-th step that matters to data
+// safety; afterwards every original file is either where it was or filed
+// with a record that the start-up finds.
+TEST(WriteAheadKill, EveryKillPointLeavesEachFileInPlaceOrFiledWithARecord) {
+    int points = 0;
+    for (const bool autre_volume : {false, true}) {
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE("kill at step " + std::to_string(k) + (autre_volume ? " across volumes" : " on one volume"));
+            AutoLotFixture f;
+            // An older twin already filed, an incoming file newer than it, an
+            // incoming file older than its twin, and two plain files.
+            f.dir.write("D/Old/newer_twin.bin", "twin-A");
+            f.creations["newer_twin.bin"] = 10;
+            f.dir.write("D/Old/older_twin.bin", "twin-B");
+            f.creations["older_twin.bin"] = 50;
+            std::vector<AutoBatchItem> lot = {f.item("plain1.txt", "p1-content"), f.item("incoming_new.bin", "twin-A"),
+                                              f.item("incoming_old.bin", "twin-B"),
+                                              f.item("plain2.txt", std::string(3 * 1024 * 1024, 'z'))};
+            f.creations["incoming_new.bin"] = 40;
+            f.creations["incoming_old.bin"] = 5;
+            std::map<fs::path, std::string> originaux;
+            for (const auto& it : lot) originaux[it.src] = read_file(it.src);
+            originaux[f.d / "Old/newer_twin.bin"] = "twin-A";
+            originaux[f.d / "Old/older_twin.bin"] = "twin-B";
+            const auto options = f.options();
+
+            const std::string watched = f.w.string();
+            std::function<std::optional<std::uint64_t>(const fs::path&)> volume;
+            if (autre_volume) {
+                volume = [watched](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(watched, 0) == 0 ? 1 : 2;
+                };
+            }
+            const std::optional<bool> issue = test::travail_tue_au_point(k, volume, [&] {
+                _auto_worker_lot(lot, options);
+            });
+            ASSERT_TRUE(issue.has_value()) << "the child ended otherwise than by its end or the kill";
+            const bool fini = *issue;
+
+            // The start-up's reading of what was left.
+            const Reprise r = _auto_reconcilier(options.journal_avance, {});
+            std::map<fs::path, fs::path> deplaces;
+            for (const auto& e : r.faits) deplaces[fs::path(*e.src)] = fs::path(*e.dst);
+            std::set<fs::path> attendus;
+            for (const auto& [src, contenu] : originaux) {
+                const fs::path ici = deplaces.count(src) ? deplaces[src] : src;
+                ASSERT_TRUE(fs::exists(ici)) << src << " is neither in place nor where its record says";
+                EXPECT_EQ(read_file(ici), contenu) << src;
+                if (deplaces.count(src)) {
+                    EXPECT_FALSE(fs::exists(src)) << src << " left behind a second copy";
+                }
+                attendus.insert(ici);
+            }
+            // No other file anywhere: no silent copy, no leftover temporary.
+            for (const fs::path& racine : {f.w, f.d}) {
+                for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
+                    if (it->is_regular_file()) {
+                        EXPECT_TRUE(attendus.count(it->path())) << "unexpected " << it->path();
+                    }
+                }
+            }
+            if (fini) {
+                break;
+            }
+            ++points;
+            ASSERT_LT(k, 400);
+        }
+    }
+    EXPECT_GE(points, 20);
+}
