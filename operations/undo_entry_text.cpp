@@ -1,5 +1,6 @@
 #include "operations/undo_entry_text.h"
 
+#include "platform/blanks.h"
 #include "platform/numeric.h"
 
 #include <array>
@@ -10,18 +11,6 @@
 namespace quenza::operations {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view sans_blancs(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && is_blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 void entier(std::int64_t v, std::string& out) {
     char buf[24];

@@ -2,6 +2,7 @@
 #include "operations/undo_entry_text.h"
 
 #include "operations/atomic_json.h"
+#include "platform/blanks.h"
 #include "platform/numeric.h"
 
 #include <array>
@@ -71,20 +72,8 @@ bool genre_conforme(const Json& v, Genre genre) {
     return false;
 }
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // `value_text` of a stored string: blanks at both ends removed.
-std::string sans_blancs(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && blanc(s[b])) {
-        ++b;
-    }
-    while (e > b && blanc(s[e - 1])) {
-        --e;
-    }
-    return std::string(s.substr(b, e - b));
-}
+std::string sans_blancs(std::string_view s) { return std::string(quenza::sans_blancs(s)); }
 
 // A text as a JSON string, quotes included; false when it is not UTF-8.
 bool ecrire_chaine(std::string& out, std::string_view s) {

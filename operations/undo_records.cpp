@@ -1,5 +1,6 @@
 #include "operations/undo_store.h"
 
+#include "platform/blanks.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "platform/record_fields.h"
@@ -26,19 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trim(std::string_view s) {
-    std::size_t b = 0;
-    std::size_t e = s.size();
-    while (b < e && is_blank(s[b])) {
-        ++b;
-    }
-    while (e > b && is_blank(s[e - 1])) {
-        --e;
-    }
-    return std::string(s.substr(b, e - b));
-}
+std::string trim(std::string_view s) { return std::string(sans_blancs(s)); }
 
 std::optional<std::int64_t> parse_decimal(std::string_view raw) {
     const std::string s = trim(raw);

@@ -1,4 +1,5 @@
 #include "sorting/date_reader.h"
+#include "platform/blanks.h"
 #include "sorting/date_reader_detail.h"
 #include "sorting/sized_file.h"
 
@@ -97,7 +98,7 @@ std::string latin1_to_utf8(std::string_view s) {
     return out;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) { return est_blanc(c); }
 
 // First match of `name\s*=\s*["'](form)` where form is either
 // dddd-dd-ddTdd:dd:dd (iso) or dddd:dd:dd dd:dd:dd.
@@ -136,15 +137,7 @@ std::optional<std::string_view> xmp_attribute(std::string_view s, std::string_vi
     return std::nullopt;
 }
 
-std::string_view trim_spaces(std::string_view s) {
-    while (!s.empty() && is_space(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && is_space(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
+std::string_view trim_spaces(std::string_view s) { return sans_blancs(s); }
 
 std::string lower_extension(const fs::path& p) {
     const std::string& native = p.native();

@@ -1,4 +1,5 @@
 #include "team/team_record.h"
+#include "platform/blanks.h"
 
 #include <cmath>
 #include <limits>
@@ -9,13 +10,11 @@ namespace {
 
 constexpr std::int64_t REVISION_MAX = std::numeric_limits<std::int64_t>::max() - 1;
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 std::optional<std::int64_t> depuis_texte(const std::string& t) {
     std::size_t debut = 0;
     std::size_t fin = t.size();
-    while (debut < fin && blanc(t[debut])) ++debut;
-    while (fin > debut && blanc(t[fin - 1])) --fin;
+    while (debut < fin && est_blanc(t[debut])) ++debut;
+    while (fin > debut && est_blanc(t[fin - 1])) --fin;
     bool negatif = false;
     if (debut < fin && (t[debut] == '+' || t[debut] == '-')) {
         negatif = t[debut] == '-';
