@@ -701,19 +701,31 @@ bool SourceOuverte::est_a(const fs::path& p) const {
            st.st_ino == etat_.st_ino;
 }
 
-FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
-                                       const Checkpoint& checkpoint, const SignatureSource* attendue,
-                                       const RootGuard* racine) {
-    fs::path src = chemin_absolu(source);
-    fs::path dst = chemin_absolu(destination);
+namespace {
+
+// Both ends of a copy made absolute and its source opened once; the
+// destination must name a file.
+FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const SignatureSource* attendue,
+                      SourceOuverte& ouverte, fs::path& dst) {
+    const fs::path src = chemin_absolu(source);
+    dst = chemin_absolu(destination);
     if (src.empty()) {
         return FsStatus::failure(FsErrorKind::NotFound, source.string());
     }
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
+    return SourceOuverte::ouvrir(src, attendue, true, ouverte);
+}
+
+}  // namespace
+
+FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue,
+                                       const RootGuard* racine) {
     SourceOuverte ouverte;
-    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
+    fs::path dst;
+    if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
         return st;
     }
     return copy_open(ouverte, dst, checkpoint, racine);
@@ -758,16 +770,9 @@ void CopieTemporaire::abandonner() {
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                   const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out) {
     out = CopieTemporaire();
-    const fs::path src = chemin_absolu(source);
-    const fs::path dst = chemin_absolu(destination);
-    if (src.empty()) {
-        return FsStatus::failure(FsErrorKind::NotFound, source.string());
-    }
-    if (dst.empty() || !dst.has_filename()) {
-        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
-    }
     SourceOuverte ouverte;
-    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, true, ouverte); !st) {
+    fs::path dst;
+    if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
         return st;
     }
     if (FsStatus st = prepare_copy_target(dst, racine); !st) {
