@@ -68,6 +68,27 @@ enum class Changement {
     Marche,     // on, off, or a setting the tray icon follows
 };
 
+// What an engine has to tell the user, or ask: the facts, with the texts in
+// the host's language; the host decides how it shows them.
+struct Annonce {
+    enum class Genre {
+        Alerte,        // the common alert; `action`, when given, gets its own
+                       // button labelled `action_text`
+        Question,      // OK and Cancel; `action` runs on OK only. Without a
+                       // window to ask in, nothing is asked and nothing runs
+        Notification,  // a desktop notification after a batch
+        Fichier,       // `fichier` opened with the system's default application
+    };
+    Genre genre = Genre::Alerte;
+    std::string titre;
+    std::string message;
+    // Alerts: "info", "success", "warning" or "error".
+    std::string kind;
+    std::string action_text;
+    std::function<void()> action;
+    fs::path fichier;
+};
+
 // What one engine needs of the program around it.
 class AutoHost {
 public:
@@ -105,26 +126,18 @@ public:
 
     // Something changed in the engine; UI thread.
     virtual void changement(Changement quoi) = 0;
-    // A desktop notification after a batch.
-    virtual void notifier(const std::string& titre, const std::string& texte) = 0;
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
     // The offer to file what was already there, in the interface language.
     virtual TextesExistants textes_existants() const = 0;
-    // The common alert; `action`, when given, gets its own button.
-    virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
-                        const std::string& action_text = {}, std::function<void()> action = {}) = 0;
     // The shared team folder, empty when none.
     virtual std::string equipe_dossier() const = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
 
-    // A question with OK and Cancel; `sur_ok` runs on OK only. Without a
-    // window to ask in, nothing is asked and nothing runs.
-    virtual void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
-    // Opens a file with the system's default application.
-    virtual void ouvrir_fichier(const fs::path& chemin);
+    // Something to tell or ask the user; UI thread.
+    virtual void annoncer(Annonce annonce) = 0;
 };
 
 // The two clocks of an engine: waits and the next pass on a steady clock
@@ -288,6 +301,10 @@ private:
     // refused; empty when accepted.
     std::string refus_destination(const std::string& destination) const;
     std::string refus_dossier(const std::string& dossier) const;
+    // What the engine tells the user, or asks, through its host.
+    void alerter(const std::string& titre, const std::string& message, const std::string& kind,
+                 const std::string& action_text = {}, std::function<void()> action = {});
+    void demander(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
     void signaler_nom_invalide(const std::string& chemin);
     void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
     // After the journal was set aside as damaged: the undone entries that

@@ -6,6 +6,9 @@
 #include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace quenza::enterprise {
 
 HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : services_(std::move(services)) {}
@@ -172,6 +175,23 @@ void HoteAutoEntreprise::dialogue(const std::string& titre, const std::string& t
         }
         return std::nullopt;
     });
+}
+
+void HoteAutoEntreprise::annoncer(Annonce a) {
+    switch (a.genre) {
+        case Annonce::Genre::Alerte:
+            alerte(a.titre, a.message, a.kind, a.action_text, std::move(a.action));
+            return;
+        case Annonce::Genre::Question:
+            dialogue(a.titre, a.message, std::move(a.action));
+            return;
+        case Annonce::Genre::Notification:
+            notifier(a.titre, a.message);
+            return;
+        case Annonce::Genre::Fichier:
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(a.fichier.string())));
+            return;
+    }
 }
 
 }  // namespace quenza::enterprise
