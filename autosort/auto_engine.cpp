@@ -897,11 +897,10 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     host_.changement(Changement::Marche);
 }
 
-std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi) {
+std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi, const std::string& equipe) {
     if (choisi.empty()) {
         return std::nullopt;
     }
-    const std::string equipe = host_.equipe_dossier();
     if (!equipe.empty()) {
         const std::string dossier_equipe = (fs::path(equipe) / "QUENZA_Equipe").string();
         if (_ent_meme_dossier(choisi, equipe) || _ent_meme_dossier(choisi, dossier_equipe) ||
@@ -959,8 +958,7 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
     host_.changement(Changement::Reglages);
 }
 
-void AutoEngine::_auto_destination_commune() {
-    const std::string partage = host_.equipe_dossier();
+void AutoEngine::_auto_destination_commune(const std::string& partage) {
     if (partage.empty()) {
         return;
     }

@@ -131,8 +131,6 @@ public:
 
     // The offer to file what was already there, in the interface language.
     virtual TextesExistants textes_existants() const = 0;
-    // The shared team folder, empty when none.
-    virtual std::string equipe_dossier() const = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
 
@@ -220,18 +218,21 @@ public:
     // "delai" (30, 60 or 300), "notifications" or "demarrage" (booleans);
     // any other key or value is refused and changes nothing.
     void _auto_regler(std::string_view cle, const Json& valeur);
-    // `chemin`, the folder the user chose, joins the watched folders. The
-    // key of the refusal's text when it cannot, for the card to show; none
-    // when it was taken, was watched already or is empty.
-    std::optional<std::string> _auto_ajouter_dossier(const std::string& chemin);
+    // `chemin`, the folder the user chose, joins the watched folders;
+    // `equipe`, the shared team folder the station uses now (empty when
+    // none), and what it holds are never watched. The key of the refusal's
+    // text when it cannot, for the card to show; none when it was taken,
+    // was watched already or is empty.
+    std::optional<std::string> _auto_ajouter_dossier(const std::string& chemin, const std::string& equipe);
     void _auto_retirer_dossier(const std::string& dossier);
     // `chemin`, the folder the user chose, becomes the destination; a
     // refusal is told in an alert.
     void _auto_choisir_destination(const std::string& chemin);
-    // The "Documents" folder of the shared team folder as the destination,
-    // made when missing; a shared folder that cannot be reached (or is gone)
-    // is told and nothing changes.
-    void _auto_destination_commune();
+    // The "Documents" folder of `partage`, the shared team folder the
+    // station uses now, as the destination, made when missing; a shared
+    // folder that cannot be reached (or is gone) is told and nothing
+    // changes; none (empty) changes nothing.
+    void _auto_destination_commune(const std::string& partage);
 
     // --- undo and sort again. Actions name entries by id: the journal's
     // records stay the engine's own, and what a page showed may be stale.

@@ -154,8 +154,6 @@ void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& mes
     services_.alerte(titre, message, kind, action_text, std::move(action));
 }
 
-std::string HoteAutoEntreprise::equipe_dossier() const { return espace_ ? espace_->equipe()._equipe_dossier() : std::string(); }
-
 Status HoteAutoEntreprise::appliquer_demarrage_session() {
     if (!espace_) {
         return Status::success();

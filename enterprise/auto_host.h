@@ -88,7 +88,6 @@ public:
     // the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action);
-    std::string equipe_dossier() const override;
     Status appliquer_demarrage_session() override;
     // The Enterprise question dialog.
     void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);

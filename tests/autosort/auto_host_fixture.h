@@ -43,6 +43,7 @@ public:
     std::vector<std::pair<std::string, std::string>> notifications;
     // "page", "lot", "lot_action", "tray", "demarrage", "alerte"
     std::vector<std::string> evenements;
+    // The shared team folder the card hands the engine; empty: none.
     std::string equipe;
     bool operation = false;
     Status statut_demarrage = Status::success();
@@ -92,7 +93,6 @@ public:
         evenements.push_back("alerte");
         alertes.push_back({titre, message, kind, action_text, std::move(action)});
     }
-    std::string equipe_dossier() const override { return equipe; }
     Status appliquer_demarrage_session() override {
         evenements.push_back("demarrage");
         return statut_demarrage;
@@ -179,7 +179,7 @@ struct AutoEngineFixture {
     // What the card's add button does with the folder the user chose: the
     // engine takes it, or `erreur` gets the text of its refusal.
     void ajouter(const fs::path& choisi, const std::function<void(const std::string&)>& erreur = {}) {
-        if (const auto refus = engine->_auto_ajouter_dossier(choisi.string()); refus && erreur) {
+        if (const auto refus = engine->_auto_ajouter_dossier(choisi.string(), host.equipe); refus && erreur) {
             erreur(host.texte(*refus));
         }
     }
