@@ -31,10 +31,16 @@ void BranchementTray::attacher(ApplicationShell& app, std::function<autosort::Au
                                std::function<autosort::AutoEngine*()> perso) {
     notices::HoteTray h;
     ApplicationShell* a = &app;
-    h.actif_entreprise = [a] { return a->ent_config.auto_.actif; };
-    h.actif_perso = [a, perso]() -> std::optional<bool> {
-        if (!perso || !perso()) return std::nullopt;
-        return a->ent_config.auto_perso.actif;
+    // Each engine's own settings; the stored record only while the
+    // enterprise engine is not made yet.
+    h.actif_entreprise = [a, moteur] {
+        const autosort::AutoEngine* m = moteur ? moteur() : nullptr;
+        return m ? m->reglages().actif : a->ent_config.auto_.actif;
+    };
+    h.actif_perso = [perso]() -> std::optional<bool> {
+        const autosort::AutoEngine* m = perso ? perso() : nullptr;
+        if (!m) return std::nullopt;
+        return m->reglages().actif;
     };
     h.basculer_entreprise = [moteur](bool actif) {
         if (autosort::AutoEngine* m = moteur ? moteur() : nullptr) m->_auto_basculer(actif);

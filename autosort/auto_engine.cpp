@@ -181,7 +181,7 @@ void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& 
             ? format_text(libelle("auto_damaged_kept"), {{"file", fichier.string()}})
             : format_text(libelle("auto_damaged"),
                           {{"file", fichier.string()}, {"aside", mis_de_cote.filename().string()}});
-    host_.alerte(libelle("auto_title"), message, "warning");
+    alerter(libelle("auto_title"), message, "warning");
 }
 
 void AutoEngine::_auto_initialiser_etat() {
@@ -442,8 +442,8 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
               lisible(chemin));
     if (!nom_invalide_dit_) {
         nom_invalide_dit_ = true;
-        host_.alerte(libelle("auto_title"), format_text(libelle("auto_bad_name"), {{"path", lisible(chemin)}}),
-                     "warning");
+        alerter(libelle("auto_title"), format_text(libelle("auto_bad_name"), {{"path", lisible(chemin)}}),
+                "warning");
     }
 }
 
@@ -695,8 +695,11 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
     }
 
     if (host_.reglages().notifications) {
-        host_.notifier(format_text(libelle("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}}),
-                       faits.back().nom.value_or(std::string()));
+        Annonce a;
+        a.genre = Annonce::Genre::Notification;
+        a.titre = format_text(libelle("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}});
+        a.message = faits.back().nom.value_or(std::string());
+        host_.annoncer(std::move(a));
     }
     host_.changement(suite_action ? Changement::LotAction : Changement::Lot);
 }
@@ -766,7 +769,7 @@ void AutoEngine::_auto_proposer_existants(const std::optional<std::vector<std::s
     const TextesExistants t = host_.textes_existants();
     try {
         std::weak_ptr<bool> vivant = vivant_;
-        host_.alerte(t.titre, format_text(t.message, {{"n", n}}), "info", t.action, [this, vivant, liste] {
+        alerter(t.titre, format_text(t.message, {{"n", n}}), "info", t.action, [this, vivant, liste] {
             if (vivant.lock()) {
                 _auto_ranger_existants(liste);
             }
@@ -887,18 +890,17 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     if (cle == "demarrage") {
         const Status st = host_.appliquer_demarrage_session();
         if (!st) {
-            host_.alerte(libelle("auto_title"),
-                         format_text(libelle("auto_err_startup"), {{"error", st.message}}), "error");
+            alerter(libelle("auto_title"),
+                    format_text(libelle("auto_err_startup"), {{"error", st.message}}), "error");
         }
     }
     host_.changement(Changement::Marche);
 }
 
-std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi) {
+std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi, const std::string& equipe) {
     if (choisi.empty()) {
         return std::nullopt;
     }
-    const std::string equipe = host_.equipe_dossier();
     if (!equipe.empty()) {
         const std::string dossier_equipe = (fs::path(equipe) / "QUENZA_Equipe").string();
         if (_ent_meme_dossier(choisi, equipe) || _ent_meme_dossier(choisi, dossier_equipe) ||
@@ -946,7 +948,7 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
         return;
     }
     if (const std::string refus = refus_destination(choisi); !refus.empty()) {
-        host_.alerte(libelle("auto_title"), libelle(refus), "warning");
+        alerter(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
     AutoSortSettings cfg = host_.reglages();
@@ -956,13 +958,12 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
     host_.changement(Changement::Reglages);
 }
 
-void AutoEngine::_auto_destination_commune() {
-    const std::string partage = host_.equipe_dossier();
+void AutoEngine::_auto_destination_commune(const std::string& partage) {
     if (partage.empty()) {
         return;
     }
     // Told in the Enterprise message box, with nothing to run after it.
-    auto hors_ligne = [&] { host_.dialogue(libelle("auto_dest"), libelle("team_err_offline"), {}); };
+    auto hors_ligne = [&] { demander(libelle("auto_dest"), libelle("team_err_offline"), {}); };
     // A shared folder that is not there is offline, never made again here:
     // a folder made on this computer would be seen by no other station.
     std::error_code ec;
@@ -977,7 +978,7 @@ void AutoEngine::_auto_destination_commune() {
         return;
     }
     if (const std::string refus = refus_destination(dossier.string()); !refus.empty()) {
-        host_.alerte(libelle("auto_title"), libelle(refus), "warning");
+        alerter(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
     AutoSortSettings cfg = host_.reglages();

@@ -68,6 +68,27 @@ enum class Changement {
     Marche,     // on, off, or a setting the tray icon follows
 };
 
+// What an engine has to tell the user, or ask: the facts, with the texts in
+// the host's language; the host decides how it shows them.
+struct Annonce {
+    enum class Genre {
+        Alerte,        // the common alert; `action`, when given, gets its own
+                       // button labelled `action_text`
+        Question,      // OK and Cancel; `action` runs on OK only. Without a
+                       // window to ask in, nothing is asked and nothing runs
+        Notification,  // a desktop notification after a batch
+        Fichier,       // `fichier` opened with the system's default application
+    };
+    Genre genre = Genre::Alerte;
+    std::string titre;
+    std::string message;
+    // Alerts: "info", "success", "warning" or "error".
+    std::string kind;
+    std::string action_text;
+    std::function<void()> action;
+    fs::path fichier;
+};
+
 // What one engine needs of the program around it.
 class AutoHost {
 public:
@@ -105,26 +126,16 @@ public:
 
     // Something changed in the engine; UI thread.
     virtual void changement(Changement quoi) = 0;
-    // A desktop notification after a batch.
-    virtual void notifier(const std::string& titre, const std::string& texte) = 0;
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
     // The offer to file what was already there, in the interface language.
     virtual TextesExistants textes_existants() const = 0;
-    // The common alert; `action`, when given, gets its own button.
-    virtual void alerte(const std::string& titre, const std::string& message, const std::string& kind,
-                        const std::string& action_text = {}, std::function<void()> action = {}) = 0;
-    // The shared team folder, empty when none.
-    virtual std::string equipe_dossier() const = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
 
-    // A question with OK and Cancel; `sur_ok` runs on OK only. Without a
-    // window to ask in, nothing is asked and nothing runs.
-    virtual void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
-    // Opens a file with the system's default application.
-    virtual void ouvrir_fichier(const fs::path& chemin);
+    // Something to tell or ask the user; UI thread.
+    virtual void annoncer(Annonce annonce) = 0;
 };
 
 // The two clocks of an engine: waits and the next pass on a steady clock
@@ -207,18 +218,21 @@ public:
     // "delai" (30, 60 or 300), "notifications" or "demarrage" (booleans);
     // any other key or value is refused and changes nothing.
     void _auto_regler(std::string_view cle, const Json& valeur);
-    // `chemin`, the folder the user chose, joins the watched folders. The
-    // key of the refusal's text when it cannot, for the card to show; none
-    // when it was taken, was watched already or is empty.
-    std::optional<std::string> _auto_ajouter_dossier(const std::string& chemin);
+    // `chemin`, the folder the user chose, joins the watched folders;
+    // `equipe`, the shared team folder the station uses now (empty when
+    // none), and what it holds are never watched. The key of the refusal's
+    // text when it cannot, for the card to show; none when it was taken,
+    // was watched already or is empty.
+    std::optional<std::string> _auto_ajouter_dossier(const std::string& chemin, const std::string& equipe);
     void _auto_retirer_dossier(const std::string& dossier);
     // `chemin`, the folder the user chose, becomes the destination; a
     // refusal is told in an alert.
     void _auto_choisir_destination(const std::string& chemin);
-    // The "Documents" folder of the shared team folder as the destination,
-    // made when missing; a shared folder that cannot be reached (or is gone)
-    // is told and nothing changes.
-    void _auto_destination_commune();
+    // The "Documents" folder of `partage`, the shared team folder the
+    // station uses now, as the destination, made when missing; a shared
+    // folder that cannot be reached (or is gone) is told and nothing
+    // changes; none (empty) changes nothing.
+    void _auto_destination_commune(const std::string& partage);
 
     // --- undo and sort again. Actions name entries by id: the journal's
     // records stay the engine's own, and what a page showed may be stale.
@@ -288,6 +302,10 @@ private:
     // refused; empty when accepted.
     std::string refus_destination(const std::string& destination) const;
     std::string refus_dossier(const std::string& dossier) const;
+    // What the engine tells the user, or asks, through its host.
+    void alerter(const std::string& titre, const std::string& message, const std::string& kind,
+                 const std::string& action_text = {}, std::function<void()> action = {});
+    void demander(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
     void signaler_nom_invalide(const std::string& chemin);
     void avertir_fichier_abime(const fs::path& fichier, const fs::path& mis_de_cote);
     // After the journal was set aside as damaged: the undone entries that

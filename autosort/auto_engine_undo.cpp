@@ -9,9 +9,7 @@
 #include "platform/text_format.h"
 #include "texts/enterprise_texts.h"
 
-#include <QDesktopServices>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -41,12 +39,27 @@ std::string texte_de(const Json& txt, const char* cle) {
 
 }  // namespace
 
-// ---- host defaults
+// ---- what the user is told or asked
 
-void AutoHost::dialogue(const std::string&, const std::string&, std::function<void()>) {}
+void AutoEngine::alerter(const std::string& titre, const std::string& message, const std::string& kind,
+                         const std::string& action_text, std::function<void()> action) {
+    Annonce a;
+    a.genre = Annonce::Genre::Alerte;
+    a.titre = titre;
+    a.message = message;
+    a.kind = kind;
+    a.action_text = action_text;
+    a.action = std::move(action);
+    host_.annoncer(std::move(a));
+}
 
-void AutoHost::ouvrir_fichier(const fs::path& chemin) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(chemin.string())));
+void AutoEngine::demander(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) {
+    Annonce a;
+    a.genre = Annonce::Genre::Question;
+    a.titre = titre;
+    a.message = texte;
+    a.action = std::move(sur_ok);
+    host_.annoncer(std::move(a));
 }
 
 // ---- threads
@@ -159,11 +172,11 @@ void AutoEngine::_ent_annuler_jour() {
     }
     const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
-    host_.dialogue(texte_de(txt, "act_title"),
-                   format_text(texte_de(txt, "act_confirm_today"), {{"n", static_cast<std::int64_t>(ids.size())}}),
-                   [this, vivant, ids] {
-                       if (vivant.lock()) _ent_lancer_annulation(ids);
-                   });
+    demander(texte_de(txt, "act_title"),
+             format_text(texte_de(txt, "act_confirm_today"), {{"n", static_cast<std::int64_t>(ids.size())}}),
+             [this, vivant, ids] {
+                 if (vivant.lock()) _ent_lancer_annulation(ids);
+             });
 }
 
 void AutoEngine::_ent_annuler_tout() {
@@ -175,22 +188,22 @@ void AutoEngine::_ent_annuler_tout() {
     }
     const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
-    host_.dialogue(texte_de(txt, "act_title"),
-                   format_text(texte_de(txt, "act_confirm_all"), {{"n", static_cast<std::int64_t>(ids.size())}}),
-                   [this, vivant, ids] {
-                       if (vivant.lock()) _ent_lancer_annulation(ids);
-                   });
+    demander(texte_de(txt, "act_title"),
+             format_text(texte_de(txt, "act_confirm_all"), {{"n", static_cast<std::int64_t>(ids.size())}}),
+             [this, vivant, ids] {
+                 if (vivant.lock()) _ent_lancer_annulation(ids);
+             });
 }
 
 void AutoEngine::_ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids) {
     const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
-    host_.dialogue(texte_de(txt, "act_title"),
-                   format_text(texte_de(txt, "act_confirm_day"),
-                               {{"n", static_cast<std::int64_t>(ids.size())}, {"date", date_txt}}),
-                   [this, vivant, ids] {
-                       if (vivant.lock()) _ent_lancer_annulation(ids);
-                   });
+    demander(texte_de(txt, "act_title"),
+             format_text(texte_de(txt, "act_confirm_day"),
+                         {{"n", static_cast<std::int64_t>(ids.size())}, {"date", date_txt}}),
+             [this, vivant, ids] {
+                 if (vivant.lock()) _ent_lancer_annulation(ids);
+             });
 }
 
 void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
@@ -301,8 +314,8 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
                 if (vivant.lock()) _ent_ouvrir_rapport();
             };
         }
-        host_.alerte(texte_de(txt, "act_done_title"), m.message, m.avertissement ? "warning" : "success",
-                     rapport ? texte_de(txt, "act_report") : std::string(), std::move(ouvrir));
+        alerter(texte_de(txt, "act_done_title"), m.message, m.avertissement ? "warning" : "success",
+                rapport ? texte_de(txt, "act_report") : std::string(), std::move(ouvrir));
     } catch (...) {
         log_exception("Exception dans un rappel de l'interface :");
     }
@@ -325,7 +338,10 @@ void AutoEngine::_ent_ouvrir_rapport() {
         if (::lstat(_auto_dernier_rapport->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             return;
         }
-        host_.ouvrir_fichier(*_auto_dernier_rapport);
+        Annonce a;
+        a.genre = Annonce::Genre::Fichier;
+        a.fichier = *_auto_dernier_rapport;
+        host_.annoncer(std::move(a));
     } catch (...) {
         log_exception("Exception dans un rappel de l'interface :");
     }

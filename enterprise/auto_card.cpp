@@ -150,12 +150,13 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
         carte, look::avec(look::bouton_contour_metier(c),
                           {{"text", "+  " + texte(txt, "auto_add_btn")},
                            {"height", 34},
-                           {"command", Callback([&moteur, erreur_faible] {
+                           {"command", Callback([&moteur, &espace, erreur_faible] {
                                 const std::string choisi = toolkit::askdirectory();
                                 if (choisi.empty()) {
                                     return;
                                 }
-                                const std::optional<std::string> refus = moteur._auto_ajouter_dossier(choisi);
+                                const std::optional<std::string> refus =
+                                    moteur._auto_ajouter_dossier(choisi, espace.equipe()._equipe_dossier());
                                 // The page may have been rebuilt while the chooser was
                                 // open: the refusal then has no label to go to.
                                 if (auto e = erreur_faible.lock(); refus && e && e->_alive) {
@@ -179,7 +180,9 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
             carte, look::avec(look::bouton_contour_metier(c, 12),
                               {{"text", "\u25C6  " + texte(txt, "auto_use_common")},
                                {"height", 32},
-                               {"command", Callback([&moteur] { moteur._auto_destination_commune(); })}}));
+                               {"command", Callback([&moteur, &espace] {
+                                   moteur._auto_destination_commune(espace.equipe()._equipe_dossier());
+                               })}}));
         commune->pack({{"anchor", "w"}, {"padx", 16}, {"pady", List{8, 0}}});
         r.commune = commune;
     }

@@ -6,6 +6,9 @@
 #include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace quenza::enterprise {
 
 HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : services_(std::move(services)) {}
@@ -151,8 +154,6 @@ void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& mes
     services_.alerte(titre, message, kind, action_text, std::move(action));
 }
 
-std::string HoteAutoEntreprise::equipe_dossier() const { return espace_ ? espace_->equipe()._equipe_dossier() : std::string(); }
-
 Status HoteAutoEntreprise::appliquer_demarrage_session() {
     if (!espace_) {
         return Status::success();
@@ -172,6 +173,23 @@ void HoteAutoEntreprise::dialogue(const std::string& titre, const std::string& t
         }
         return std::nullopt;
     });
+}
+
+void HoteAutoEntreprise::annoncer(Annonce a) {
+    switch (a.genre) {
+        case Annonce::Genre::Alerte:
+            alerte(a.titre, a.message, a.kind, a.action_text, std::move(a.action));
+            return;
+        case Annonce::Genre::Question:
+            dialogue(a.titre, a.message, std::move(a.action));
+            return;
+        case Annonce::Genre::Notification:
+            notifier(a.titre, a.message);
+            return;
+        case Annonce::Genre::Fichier:
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(a.fichier.string())));
+            return;
+    }
 }
 
 }  // namespace quenza::enterprise

@@ -78,18 +78,22 @@ public:
     // what was already there): on the same sub-tabs, at once, as the
     // notification does.
     virtual void rafraichir_apres_action();
-    void notifier(const std::string& titre, const std::string& texte) override;
+    // A desktop notification after a batch.
+    void notifier(const std::string& titre, const std::string& texte);
     void poster_ui(std::function<void()> f) override;
     // The enterprise text of `cle` in the interface language.
     std::string texte(std::string_view cle) const;
     TextesExistants textes_existants() const override;
-    // Shown once the window is up when it comes during the start-up.
+    // The common alert, shown once the window is up when it comes during
+    // the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
-                const std::string& action_text, std::function<void()> action) override;
-    std::string equipe_dossier() const override;
+                const std::string& action_text, std::function<void()> action);
     Status appliquer_demarrage_session() override;
     // The Enterprise question dialog.
-    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override;
+    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
+    // Alerts, questions and notifications as above; a file is opened with
+    // the system's default application.
+    void annoncer(Annonce annonce) override;
 
 protected:
     EnterpriseWorkspace* espace() const { return espace_; }

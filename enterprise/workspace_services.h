@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using autosort::ActivityEntry;
 using autosort::AutoEngine;
 using autosort::AutoHorloge;
+using autosort::Annonce;
 using autosort::AutoHost;
 using autosort::AutoSortSettings;
 using autosort::Changement;

@@ -731,7 +731,7 @@ TEST(AutoEngineSettings, TheSharedDocumentsFolderBecomesTheDestination) {
         const fs::path s = f.dir / "Shared";
         r.preparer(s);
         f.host.equipe = s.string() + (r.separateur_final ? "/" : "");
-        f.engine->_auto_destination_commune();
+        f.engine->_auto_destination_commune(f.host.equipe);
         if (r.accepte) {
             EXPECT_EQ(f.host.cfg.destination, (s / "Documents").string()) << r.nom;
             EXPECT_TRUE(fs::is_directory(s / "Documents")) << r.nom;

@@ -43,6 +43,7 @@ public:
     std::vector<std::pair<std::string, std::string>> notifications;
     // "page", "lot", "lot_action", "tray", "demarrage", "alerte"
     std::vector<std::string> evenements;
+    // The shared team folder the card hands the engine; empty: none.
     std::string equipe;
     bool operation = false;
     Status statut_demarrage = Status::success();
@@ -79,9 +80,7 @@ public:
             case autosort::Changement::Marche: evenements.push_back("tray"); break;
         }
     }
-    void notifier(const std::string& titre, const std::string& texte) override {
-        notifications.emplace_back(titre, texte);
-    }
+    void notifier(const std::string& titre, const std::string& texte) { notifications.emplace_back(titre, texte); }
     void poster_ui(std::function<void()> f) override { queue._poster_ui(0, std::move(f)); }
     std::string texte(std::string_view cle) const {
         return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
@@ -90,11 +89,10 @@ public:
         return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
     }
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
-                const std::string& action_text, std::function<void()> action) override {
+                const std::string& action_text, std::function<void()> action) {
         evenements.push_back("alerte");
         alertes.push_back({titre, message, kind, action_text, std::move(action)});
     }
-    std::string equipe_dossier() const override { return equipe; }
     Status appliquer_demarrage_session() override {
         evenements.push_back("demarrage");
         return statut_demarrage;
@@ -106,12 +104,23 @@ public:
         std::function<void()> sur_ok;
     };
     std::vector<Question> questions;
-    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) override {
+    void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) {
         evenements.push_back("question");
         questions.push_back({titre, texte, std::move(sur_ok)});
     }
     std::vector<fs::path> ouverts;
-    void ouvrir_fichier(const fs::path& chemin) override { ouverts.push_back(chemin); }
+    void ouvrir_fichier(const fs::path& chemin) { ouverts.push_back(chemin); }
+    // What the engine tells lands in the same records as before.
+    void annoncer(autosort::Annonce a) override {
+        switch (a.genre) {
+            case autosort::Annonce::Genre::Alerte:
+                alerte(a.titre, a.message, a.kind, a.action_text, std::move(a.action));
+                return;
+            case autosort::Annonce::Genre::Question: dialogue(a.titre, a.message, std::move(a.action)); return;
+            case autosort::Annonce::Genre::Notification: notifier(a.titre, a.message); return;
+            case autosort::Annonce::Genre::Fichier: ouvrir_fichier(a.fichier); return;
+        }
+    }
 
 private:
     fs::path data_;
@@ -170,7 +179,7 @@ struct AutoEngineFixture {
     // What the card's add button does with the folder the user chose: the
     // engine takes it, or `erreur` gets the text of its refusal.
     void ajouter(const fs::path& choisi, const std::function<void(const std::string&)>& erreur = {}) {
-        if (const auto refus = engine->_auto_ajouter_dossier(choisi.string()); refus && erreur) {
+        if (const auto refus = engine->_auto_ajouter_dossier(choisi.string(), host.equipe); refus && erreur) {
             erreur(host.texte(*refus));
         }
     }
