@@ -306,7 +306,10 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }
-    if (etat.date_creation) {
+    // Only a file of known content can be met again as a duplicate: the
+    // others need no times kept.
+    const bool contenu_connu = p.file_hash && !p.file_hash->empty();
+    if (etat.date_creation && contenu_connu) {
         etat.dates_origine[p.dest_path.string()] = p.avant;
     }
     return confirmer(etat, p);
@@ -348,7 +351,10 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
     if (sorting::FsStatus st = sorting::_publier_copie_temporaire(faite.temporaire); !st) {
         return {IssueTransfert::Erreur, st};
     }
-    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
+    // Only a file of known content can be met again as a duplicate.
+    if (p.file_hash && !p.file_hash->empty()) {
+        etat.origines_copie[p.dest_path.string()] = p.filepath.string();
+    }
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
     return confirmer(etat, p);

@@ -117,9 +117,10 @@ struct EtatTri {
     // Every record journalled, in journal order.
     HistoriqueTri historique_deplacement;
     // Copy made by this run -> the source it was copied from (as text: one
-    // pair per copied file).
+    // pair per copied file whose content is known, the only ones a later
+    // file can be a duplicate of).
     std::unordered_map<std::string, std::string> origines_copie;
-    // File moved by this run -> the times its source had before the move, so
+    // File moved by this run (of known content) -> the times its source had before the move, so
     // a later identical file is judged against the original times whatever
     // the move did to them.
     std::unordered_map<std::string, HorodatageFichier> dates_origine;
