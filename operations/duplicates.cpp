@@ -230,8 +230,9 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
         r.erreur = st;
         return r;
     }
-    UndoEntry& record = etat.historique_deplacement[position];
+    UndoEntry record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
+    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
     if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // The incoming file will not come: the copy goes back to its place,
         // which its "pending" line still describes.
@@ -239,7 +240,7 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
                                                   file_hash.value_or(std::string()), etat.checkpoint,
                                                   nullptr, _racine_tenue(etat));
         if (!existe(r.existing_moved_to_duplicate)) {
-            record.status = UndoEntryStatus::Pending;
+            etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
         }
         noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
         r.issue = IssueTransfert::Ignore;
@@ -273,12 +274,13 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
                   ")");
         return false;
     }
-    UndoEntry& record = etat.historique_deplacement[position];
+    UndoEntry record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
+    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
     if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // The file is back; its "pending" line, with the hash, lets the next
         // start confirm it.
-        record.status = UndoEntryStatus::Pending;
+        etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
     }
     return true;
 }

@@ -75,9 +75,10 @@ RacinePerdue _racine_perdue(const EtatTri& etat) {
 
 void _retirer_temporaires_en_suspens(const EtatTri& etat) {
     std::map<fs::path, std::vector<std::string>> debuts;
-    for (const UndoEntry& r : etat.historique_deplacement) {
-        if (r.status == UndoEntryStatus::Pending && !r.destination.empty()) {
-            const fs::path cible(r.destination);
+    const HistoriqueTri& h = etat.historique_deplacement;
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        if (h.statut(i) == UndoEntryStatus::Pending && !h.destination(i).empty()) {
+            const fs::path cible(h.destination(i));
             debuts[cible.parent_path()].push_back(sorting::temp_name_start(cible));
         }
     }
@@ -138,6 +139,54 @@ ScopedJournalFault::~ScopedJournalFault() {
     g_fault = nullptr;
 }
 
+void HistoriqueTri::push_back(const UndoEntry& e) {
+    std::size_t c = 0;
+    // Records of one run share one part; the last one made is tried first.
+    const auto meme = [&e](const Commun& k) {
+        return k.operation_id == e.operation_id && k.operation_input_count == e.operation_input_count &&
+               k.operation_source_root == e.operation_source_root &&
+               k.operation_destination_root == e.operation_destination_root &&
+               k.operation_duplicate_count == e.operation_duplicate_count;
+    };
+    for (c = communs_.size(); c > 0 && !meme(communs_[c - 1]); --c) {
+    }
+    if (c == 0) {
+        communs_.push_back({e.operation_id, e.operation_input_count, e.operation_source_root,
+                            e.operation_destination_root, e.operation_duplicate_count});
+        c = communs_.size();
+    }
+    fiches_.push_back({e.id, e.source, e.destination, e.hash, e.timestamp, e.size, e.mtime_ns,
+                       static_cast<std::uint32_t>(c - 1), e.copie, e.status});
+}
+
+UndoEntry HistoriqueTri::operator[](std::size_t i) const {
+    const Fiche& f = fiches_[i];
+    const Commun& k = communs_[f.commun];
+    UndoEntry e;
+    e.id = f.id;
+    e.copie = f.copie;
+    e.operation_id = k.operation_id;
+    e.operation_input_count = k.operation_input_count;
+    e.operation_source_root = k.operation_source_root;
+    e.operation_destination_root = k.operation_destination_root;
+    e.source = f.source;
+    e.destination = f.destination;
+    e.hash = f.hash;
+    e.size = f.size;
+    e.mtime_ns = f.mtime_ns;
+    e.timestamp = f.timestamp;
+    e.status = f.status;
+    e.operation_duplicate_count = k.operation_duplicate_count;
+    return e;
+}
+
+void HistoriqueTri::nombre_doublons(std::int64_t n) {
+    // Parts that become alike stay apart: each record still reads the same.
+    for (Commun& k : communs_) {
+        k.operation_duplicate_count = n;
+    }
+}
+
 UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs::path& destination,
                           const std::optional<std::string>& hash, std::int64_t size,
                           std::optional<std::int64_t> mtime_ns, bool copie) {
@@ -193,7 +242,7 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
         noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
         return {IssueTransfert::Ignore, {}};
     }
-    etat.historique_deplacement.push_back(std::move(entry));
+    etat.historique_deplacement.push_back(entry);
     prepare.position = etat.historique_deplacement.size() - 1;
     return {IssueTransfert::Confirme, {}};
 }
@@ -205,8 +254,9 @@ namespace {
 ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
     const bool is_move = etat.config.is_move;
     // D. Confirmation, never forced.
-    UndoEntry& record = etat.historique_deplacement[p.position];
+    UndoEntry record = etat.historique_deplacement[p.position];
     record.status = UndoEntryStatus::Committed;
+    etat.historique_deplacement.statut(p.position, UndoEntryStatus::Committed);
     if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.
@@ -216,7 +266,7 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
         } else if (existe(p.dest_path) && !existe(p.filepath)) {
             ramener(p.dest_path, p.filepath, p.file_hash, etat.checkpoint);
         }
-        record.status = UndoEntryStatus::Pending;
+        etat.historique_deplacement.statut(p.position, UndoEntryStatus::Pending);
         etat.dates_origine.erase(p.dest_path.string());
         etat.origines_copie.erase(p.dest_path.string());
         noter_echec(etat, p.filepath, "confirmation impossible à écrire dans le journal, transfert annulé");
@@ -256,7 +306,10 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     if (!st) {
         return {IssueTransfert::Erreur, st};
     }
-    if (etat.date_creation) {
+    // Only a file of known content can be met again as a duplicate: the
+    // others need no times kept.
+    const bool contenu_connu = p.file_hash && !p.file_hash->empty();
+    if (etat.date_creation && contenu_connu) {
         etat.dates_origine[p.dest_path.string()] = p.avant;
     }
     return confirmer(etat, p);
@@ -298,7 +351,10 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
     if (sorting::FsStatus st = sorting::_publier_copie_temporaire(faite.temporaire); !st) {
         return {IssueTransfert::Erreur, st};
     }
-    etat.origines_copie[p.dest_path.string()] = p.filepath.string();
+    // Only a file of known content can be met again as a duplicate.
+    if (p.file_hash && !p.file_hash->empty()) {
+        etat.origines_copie[p.dest_path.string()] = p.filepath.string();
+    }
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
     return confirmer(etat, p);

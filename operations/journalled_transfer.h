@@ -37,6 +37,70 @@ struct HorodatageFichier {
     std::optional<std::int64_t> mtime_ns;
 };
 
+// Every record a sort journalled, in journal order. What all the records
+// of a run share (its operation, count and roots) is kept once, not in each
+// record: a run keeps one record per file until it ends. A record is handed
+// out whole, made again from its parts.
+class HistoriqueTri {
+public:
+    std::size_t size() const { return fiches_.size(); }
+    bool empty() const { return fiches_.empty(); }
+    void push_back(const UndoEntry& entree);
+    // The record at `i`, whole.
+    UndoEntry operator[](std::size_t i) const;
+    UndoEntryStatus statut(std::size_t i) const { return fiches_[i].status; }
+    void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
+    const std::string& source(std::size_t i) const { return fiches_[i].source; }
+    const std::string& destination(std::size_t i) const { return fiches_[i].destination; }
+    const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
+    void erase(std::size_t i) { fiches_.erase(fiches_.begin() + static_cast<std::ptrdiff_t>(i)); }
+    // Every record gets the run's duplicate count.
+    void nombre_doublons(std::int64_t n);
+
+    // Walks the records, each handed out whole.
+    class const_iterator {
+    public:
+        using value_type = UndoEntry;
+        using difference_type = std::ptrdiff_t;
+        const_iterator(const HistoriqueTri* h, std::size_t i) : h_(h), i_(i) {}
+        UndoEntry operator*() const { return (*h_)[i_]; }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const HistoriqueTri* h_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, fiches_.size()}; }
+
+private:
+    struct Commun {
+        std::string operation_id;
+        std::int64_t operation_input_count = 0;
+        std::string operation_source_root;
+        std::string operation_destination_root;
+        std::optional<std::int64_t> operation_duplicate_count;
+    };
+    struct Fiche {
+        std::string id;
+        std::string source;
+        std::string destination;
+        std::optional<std::string> hash;
+        std::string timestamp;
+        std::int64_t size = 0;
+        std::optional<std::int64_t> mtime_ns;
+        std::uint32_t commun = 0;
+        bool copie = false;
+        UndoEntryStatus status = UndoEntryStatus::Pending;
+    };
+    std::vector<Commun> communs_;
+    std::deque<Fiche> fiches_;
+};
+
 // The state one sort shares between its duplicate placement and its
 // transfers. Touched by the sort thread only.
 struct EtatTri {
@@ -50,13 +114,13 @@ struct EtatTri {
     // Content hash -> the file at a normal place holding it.
     sorting::DestinationIndex hashes_vrais;
     sorting::HashCache cache;
-    // Every record journalled, in journal order (a deque grows without
-    // copying the records or doubling its room).
-    std::deque<UndoEntry> historique_deplacement;
+    // Every record journalled, in journal order.
+    HistoriqueTri historique_deplacement;
     // Copy made by this run -> the source it was copied from (as text: one
-    // pair per copied file).
+    // pair per copied file whose content is known, the only ones a later
+    // file can be a duplicate of).
     std::unordered_map<std::string, std::string> origines_copie;
-    // File moved by this run -> the times its source had before the move, so
+    // File moved by this run (of known content) -> the times its source had before the move, so
     // a later identical file is judged against the original times whatever
     // the move did to them.
     std::unordered_map<std::string, HorodatageFichier> dates_origine;

@@ -67,11 +67,38 @@ std::optional<std::string> texte(const std::optional<fs::path>& p) {
 
 }  // namespace
 
+std::unordered_multimap<std::size_t, RegistreDetails::Reference>::iterator RegistreDetails::trouver(
+    const std::string& reference) {
+    const auto [debut, fin] = index_.equal_range(std::hash<std::string>{}(reference));
+    for (auto it = debut; it != fin; ++it) {
+        const DetailFichier& d = details_[it->second.position];
+        const std::string* connu = it->second.par_source ? &d.src : (d.final_path ? &*d.final_path : nullptr);
+        if (connu && *connu == reference) {
+            return it;
+        }
+    }
+    return index_.end();
+}
+
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
                              const fs::path& reference) {
     repartition_.ajouter(cle);
     details_.push_back({cle, src.string(), texte(final_path)});
-    index_[reference.string()] = details_.size() - 1;
+    const std::size_t position = details_.size() - 1;
+    const std::string& ref = reference.native();
+    // A reference given again now names the newer record.
+    if (auto it = trouver(ref); it != index_.end()) {
+        index_.erase(it);
+    }
+    autres_.erase(ref);
+    const DetailFichier& d = details_.back();
+    if (d.final_path && *d.final_path == ref) {
+        index_.emplace(std::hash<std::string>{}(ref), Reference{position, false});
+    } else if (d.src == ref) {
+        index_.emplace(std::hash<std::string>{}(ref), Reference{position, true});
+    } else {
+        autres_[ref] = position;
+    }
 }
 
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path) {
@@ -87,18 +114,24 @@ void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>
 
 void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs::path>& final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
-    auto it = index_.find(reference.string());
-    if (it == index_.end()) {
+    const std::string& ref = reference.native();
+    std::size_t position = 0;
+    if (auto it = trouver(ref); it != index_.end()) {
+        position = it->second.position;
+        index_.erase(it);
+    } else if (auto autre = autres_.find(ref); autre != autres_.end()) {
+        position = autre->second;
+        autres_.erase(autre);
+    } else {
         // A file that was there before the run.
         doublon(reference, final_path);
         return;
     }
-    DetailFichier& d = details_[it->second];
+    DetailFichier& d = details_[position];
     repartition_.ajouter(d.groupe, -1);
     repartition_.ajouter(cle);
     d.groupe = cle;
     d.final_path = texte(final_path);
-    index_.erase(it);
 }
 
 }  // namespace quenza::operations

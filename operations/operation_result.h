@@ -103,13 +103,26 @@ public:
     // Hands the records over at the end of a run; the registry is then spent.
     std::vector<DetailFichier> prendre_details() {
         index_.clear();
+        autres_.clear();
         return std::move(details_);
     }
 
 private:
+    // A record known by a reference: its number, and whether the reference
+    // is its source or its final path. Found by the reference's hash and
+    // checked against the record itself, so no path is kept twice.
+    struct Reference {
+        std::size_t position = 0;
+        bool par_source = false;
+    };
+    std::unordered_multimap<std::size_t, Reference>::iterator trouver(const std::string& reference);
+
     Repartition repartition_;
     std::vector<DetailFichier> details_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_multimap<std::size_t, Reference> index_;
+    // References that are neither the source nor the final path of their
+    // record (no caller makes one today).
+    std::unordered_map<std::string, std::size_t> autres_;
 };
 
 // The three ends, each run on the UI thread. The stop end carries the

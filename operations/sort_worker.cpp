@@ -264,8 +264,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 }
 
 // normalize_operation_id of the record's JSON: its operation id, trimmed.
-std::string id_operation_normalise(const UndoEntry& f) {
-    Json j = f.operation_id;
+std::string id_operation_normalise(const std::string& operation_id) {
+    Json j = operation_id;
     return value_text(&j);
 }
 
@@ -303,7 +303,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         }
         const sorting::OperationConfig& config = *snapshot;
 
-        std::vector<fs::path> trouves = _enumerer_fichiers_source(config, *run, _progress_count(poster, lang));
+        // Held as texts for the rest of the run: a path object per file
+        // would cost several times the text.
+        std::vector<std::string> trouves = _enumerer_textes_source(config, *run, _progress_count(poster, lang));
         _poster_debut_dates(poster, lang, static_cast<std::int64_t>(trouves.size()));
         const ProgressCallback dates = _progress_dates(poster, lang);
         const sorting::DatingProgress dates_cb = [&dates](std::size_t n, std::size_t total) {
@@ -311,16 +313,17 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         };
         auto ordonnee = sorting::_trier_fichiers_par_date_ancienne(std::move(trouves), *run, dates_cb, &config);
         // The walk's list is not needed beside the ordered one.
-        std::vector<fs::path>().swap(trouves);
+        std::vector<std::string>().swap(trouves);
         if (run->stop_demande() || !ordonnee) {
             poster_arret(poster, fins, std::nullopt);
             return;
         }
-        std::vector<fs::path> fichiers_a_traiter = std::move(*ordonnee);
+        std::vector<std::string> fichiers_a_traiter = std::move(*ordonnee);
         ordonnee.reset();
         // Each file's recorded size, looked up once for the whole run.
         const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, run->donnees());
         const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(run->donnees(), tailles);
+        oublier_tailles_par_chemin(run->donnees());
 
         // Counted before the index: nothing to sort needs no walk of the
         // destination, and a stop then cannot pass for an empty run.
@@ -425,8 +428,22 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             return true;
         };
         std::unordered_map<std::string, bool> volumes;
+        // Each file's date is needed only until its folder is decided: it
+        // goes at the end of its turn (a file of the window is decided
+        // already), so the dates are never all held beside the records.
+        const std::shared_ptr<sorting::DateCache> dates_tri = run->operation_date_cache();
+        struct OubliDate {
+            sorting::DateCache* dates;
+            const std::string& texte;
+            ~OubliDate() {
+                if (dates) {
+                    dates->erase(texte);
+                }
+            }
+        };
         std::int64_t index = 0;
-        for (const auto& filepath : fichiers_a_traiter) {
+        for (const std::string& texte : fichiers_a_traiter) {
+            const OubliDate oubli{dates_tri.get(), texte};
             ++index;
             // A pause waits here with the window's moves not yet made; a
             // stop leaves them unmoved (each move's own checkpoint, in the
@@ -444,7 +461,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             }
             const TailleEnregistree taille = tailles[static_cast<std::size_t>(index - 1)];
             const double poids = _poids_progression(taille, verification_globale, run->donnees());
-            run->_noter_fichier_en_cours(filepath.string());
+            run->_noter_fichier_en_cours(texte);
+            const fs::path filepath(texte);
             // While the file is read for its hash the bar moves with the
             // read; the per-file post, after the read, counts it whole.
             progression.fichier(poids_fait, poids, index);
@@ -495,9 +513,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         decltype(etat.origines_copie)().swap(etat.origines_copie);
         decltype(etat.dates_origine)().swap(etat.dates_origine);
         if (!etat.historique_deplacement.empty()) {
-            for (auto& r : etat.historique_deplacement) {
-                r.operation_duplicate_count = compteurs.doublons_trouves;
-            }
+            etat.historique_deplacement.nombre_doublons(compteurs.doublons_trouves);
             // The records are written out one at a time, each made text only
             // while it is written: a run never holds its whole history as
             // text beside the records.
@@ -508,9 +524,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             for (std::size_t i = 0; i < fiches.size(); ++i) {
                 // What is_file_entry and normalize_operation_id read of the
                 // record's JSON (its size is always there).
-                const UndoEntry& f = fiches[i];
-                est_fiche[i] = !f.operation_id.empty() && !f.source.empty() && !f.destination.empty();
-                std::string op = id_operation_normalise(f);
+                est_fiche[i] =
+                    !fiches.operation_id(i).empty() && !fiches.source(i).empty() && !fiches.destination(i).empty();
+                std::string op = id_operation_normalise(fiches.operation_id(i));
                 if (operations.empty() || operations.back() != op) {
                     operations.push_back(std::move(op));
                 }
@@ -542,7 +558,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         resultat.repartition = registre.repartition();
         resultat.is_simulation = false;
         resultat.erreurs = etat.erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), textes_chemins(std::move(fichiers_a_traiter))};
+        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter), {}};
         resultat.echecs = std::move(etat.echecs);
         _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));

@@ -181,8 +181,7 @@ void FenetreTransferts::vider_deplacements() {
                 // its last ones), as records whose line failed never enter it.
                 for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
                     if (it->prepare.position < etat_.historique_deplacement.size()) {
-                        etat_.historique_deplacement.erase(etat_.historique_deplacement.begin() +
-                                                           static_cast<std::ptrdiff_t>(it->prepare.position));
+                        etat_.historique_deplacement.erase(it->prepare.position);
                     }
                 }
                 for (const Fichier& f : groupe) {

@@ -148,3 +148,57 @@ TEST(JournalledTransfer, UnwritableJournalTransfersNothing) {
     EXPECT_FALSE(fs::exists(f.dst));
     EXPECT_TRUE(f.etat.historique_deplacement.empty());
 }
+
+// The run's list of records hands each record back as it was put in, with
+// what records share kept once: records of another operation or roots keep
+// their own, a status set or a record taken out touches only that record,
+// and the run's duplicate count reaches every record.
+TEST(HistoriqueTri, HandsBackEveryRecordAsItWasPutIn) {
+    const auto entree = [](const std::string& id, const std::string& op, const std::string& racine, bool copie) {
+        ops::UndoEntry e;
+        e.id = id;
+        e.copie = copie;
+        e.operation_id = op;
+        e.operation_input_count = 3;
+        e.operation_source_root = racine + "/src";
+        e.operation_destination_root = racine + "/dst";
+        e.source = racine + "/src/" + id + ".jpg";
+        e.destination = racine + "/dst/Images/" + id + ".jpg";
+        e.hash = copie ? std::optional<std::string>(std::string(64, 'a')) : std::nullopt;
+        e.size = static_cast<std::int64_t>(id.size()) * 1000;
+        e.mtime_ns = copie ? std::optional<std::int64_t>(-17) : std::nullopt;
+        e.timestamp = "2026-01-02T03:04:05.678901Z";
+        e.status = ops::UndoEntryStatus::Pending;
+        return e;
+    };
+    std::vector<ops::UndoEntry> mises = {
+        entree("un", "op1", "/r", false),   entree("deux", "op1", "/r", true),
+        entree("trois", "op2", "/r", false), entree("quatre", "op1", "/autre", true),
+        entree("cinq", "op1", "/r", false),
+    };
+    mises[1].operation_duplicate_count = 4;
+    ops::HistoriqueTri h;
+    for (const auto& e : mises) h.push_back(e);
+    ASSERT_EQ(h.size(), mises.size());
+    for (std::size_t i = 0; i < mises.size(); ++i) {
+        EXPECT_EQ(h[i].to_json(), mises[i].to_json()) << i;
+    }
+
+    h.statut(2, ops::UndoEntryStatus::Committed);
+    mises[2].status = ops::UndoEntryStatus::Committed;
+    h.erase(3);
+    mises.erase(mises.begin() + 3);
+    h.nombre_doublons(9);
+    for (auto& e : mises) e.operation_duplicate_count = 9;
+    std::size_t i = 0;
+    for (const auto& e : h) {
+        ASSERT_LT(i, mises.size());
+        EXPECT_EQ(e.to_json(), mises[i].to_json()) << i;
+        EXPECT_EQ(h.operation_id(i), mises[i].operation_id);
+        EXPECT_EQ(h.source(i), mises[i].source);
+        EXPECT_EQ(h.destination(i), mises[i].destination);
+        EXPECT_EQ(h.statut(i), mises[i].status);
+        ++i;
+    }
+    EXPECT_EQ(i, mises.size());
+}

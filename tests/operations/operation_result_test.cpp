@@ -1,5 +1,7 @@
 #include "operations/operation_result.h"
 
+#include "sorting/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -34,4 +36,43 @@ TEST(CleGroupe, IsThePathUnderTheDestination) {
         SCOPED_TRACE(std::string(c.dossier) + " under " + c.racine);
         EXPECT_EQ(cle_groupe(fs::path(c.dossier), fs::path(c.racine)), c.cle);
     }
+}
+
+// A file moved aside is found again by the path the run knows it by, its
+// source in a forecast or its new place in a sort: its record (not a second
+// one) moves to the duplicates key, and a path registered again names the
+// newer record.
+TEST(RegistreDetails, MovesAsideTheRecordKnownByItsReference) {
+    using quenza::operations::DetailFichier;
+    using quenza::operations::RegistreDetails;
+    const std::string doublons(quenza::DUPLICATES_FOLDER_NAME);
+    RegistreDetails r;
+    // A sort: known by its new place.
+    r.normal("Images", fs::path("/s/a.jpg"), fs::path("/d/Images/a.jpg"), fs::path("/d/Images/a.jpg"));
+    // A forecast: known by its source.
+    r.normal("Images", fs::path("/s/b.jpg"), std::nullopt, fs::path("/s/b.jpg"));
+    // The same place taken again later: the later record is the one there.
+    r.normal("Docs", fs::path("/s/c.txt"), fs::path("/d/Docs/c.txt"), fs::path("/d/Docs/c.txt"));
+    r.normal("Docs", fs::path("/s/c2.txt"), fs::path("/d/Docs/c.txt"), fs::path("/d/Docs/c.txt"));
+
+    r.ecarter(fs::path("/d/Images/a.jpg"), fs::path("/d/Doublons/a.jpg"));
+    r.ecarter(fs::path("/s/b.jpg"), std::nullopt);
+    r.ecarter(fs::path("/d/Docs/c.txt"), fs::path("/d/Doublons/c.txt"));
+    // Already moved aside: now a file that was there before the run.
+    r.ecarter(fs::path("/d/Images/a.jpg"), fs::path("/d/Doublons/a (1).jpg"));
+    // Known by neither: a file that was there before the run.
+    r.ecarter(fs::path("/d/Images/old.jpg"), fs::path("/d/Doublons/old.jpg"));
+
+    const std::vector<DetailFichier> attendus = {
+        {doublons, "/s/a.jpg", "/d/Doublons/a.jpg"},
+        {doublons, "/s/b.jpg", std::nullopt},
+        {"Docs", "/s/c.txt", "/d/Docs/c.txt"},
+        {doublons, "/s/c2.txt", "/d/Doublons/c.txt"},
+        {doublons, "/d/Images/a.jpg", "/d/Doublons/a (1).jpg"},
+        {doublons, "/d/Images/old.jpg", "/d/Doublons/old.jpg"},
+    };
+    EXPECT_EQ(r.details(), attendus);
+    EXPECT_EQ(r.repartition().compte("Images"), 0);
+    EXPECT_EQ(r.repartition().compte("Docs"), 1);
+    EXPECT_EQ(r.repartition().compte(doublons), 5);
 }
