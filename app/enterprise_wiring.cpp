@@ -108,6 +108,7 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
         // comes from its own files.
         p.creer_moteur_perso = [this]() -> std::shared_ptr<autosort::MoteurAuto> {
             moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_);
+            if (espace_) moteur_perso_->prendre_reglages(espace_->ent_config().auto_perso);
             moteur_perso_->_auto_initialiser_etat();
             return moteur_perso_;
         };
@@ -141,7 +142,9 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
             if (f) f(*espace_);
         }
     }
-    return espace_->_ent_charger_config();
+    autosort::EnterpriseSettings lu = espace_->_ent_charger_config();
+    moteur_auto_->prendre_reglages(lu.auto_);
+    return lu;
 }
 
 void EntrepriseBranchement::_ent_initialiser(ApplicationShell& app) {

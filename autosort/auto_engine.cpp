@@ -272,7 +272,7 @@ bool AutoEngine::recuperer_annulations(const fs::path& copie) {
 }
 
 void AutoEngine::garder_presents_en_place() {
-    for (const std::string& d : host_.reglages().dossiers) {
+    for (const std::string& d : reglages_.dossiers) {
         const auto entrees = lister(d);
         if (!entrees) {
             continue;
@@ -303,7 +303,7 @@ bool AutoEngine::_auto_doit_tourner() const {
     if (journal_protege_ || deja_la_protege_) {
         return false;
     }
-    const AutoSortSettings& cfg = host_.reglages();
+    const AutoSortSettings& cfg = reglages_;
     return cfg.actif && !cfg.dossiers.empty() && !cfg.destination.empty();
 }
 
@@ -334,7 +334,7 @@ int AutoEngine::_auto_compte_aujourdhui() const {
 
 int AutoEngine::_auto_nb_deja_la() const {
     int n = 0;
-    for (const auto& d : host_.reglages().dossiers) {
+    for (const auto& d : reglages_.dossiers) {
         if (const NameSet* s = _auto_deja_la.trouver(_auto_cle_dossier(d))) {
             n += static_cast<int>(s->size());
         }
@@ -343,7 +343,7 @@ int AutoEngine::_auto_nb_deja_la() const {
 }
 
 void AutoEngine::_auto_photographier(const std::optional<std::vector<std::string>>& dossiers) {
-    const std::vector<std::string> liste = dossiers ? *dossiers : host_.reglages().dossiers;
+    const std::vector<std::string> liste = dossiers ? *dossiers : reglages_.dossiers;
     for (const auto& d : liste) {
         const std::string cle = _auto_cle_dossier(d);
         const auto entrees = lister(d);
@@ -422,7 +422,7 @@ double AutoEngine::_auto_attente(const std::string& chemin, const FileSignature&
 std::vector<std::string> AutoEngine::dossiers_existants_distincts() const {
     std::vector<std::string> out;
     std::set<std::string> vus;
-    for (const auto& d : host_.reglages().dossiers) {
+    for (const auto& d : reglages_.dossiers) {
         if (!est_dossier(d)) {
             continue;
         }
@@ -448,7 +448,7 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
 }
 
 void AutoEngine::_auto_traiter() {
-    const AutoSortSettings cfg = host_.reglages();
+    const AutoSortSettings cfg = reglages_;
     const std::string racine = cfg.destination;
     if (!est_dossier(racine)) {
         return;
@@ -613,7 +613,7 @@ void AutoEngine::_auto_traiter() {
 
 void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     attendre_lot();
-    const AutoSortSettings& cfg = host_.reglages();
+    const AutoSortSettings& cfg = reglages_;
     auto ctx = std::make_shared<ContexteAuto>(host_.config_operation(host_.plan_effectif()), host_.langue());
     OptionsLot options;
     options.lang = texts::Language(host_.langue());
@@ -694,7 +694,7 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
         effacer_journal_avance(en_cours);
     }
 
-    if (host_.reglages().notifications) {
+    if (reglages_.notifications) {
         Annonce a;
         a.genre = Annonce::Genre::Notification;
         a.titre = format_text(libelle("tray_msg"), {{"n", static_cast<std::int64_t>(faits.size())}});
@@ -756,7 +756,7 @@ void AutoEngine::_auto_proposer_existants(const std::optional<std::vector<std::s
     if (!_auto_doit_tourner()) {
         return;
     }
-    const std::vector<std::string> liste = dossiers ? *dossiers : host_.reglages().dossiers;
+    const std::vector<std::string> liste = dossiers ? *dossiers : reglages_.dossiers;
     std::int64_t n = 0;
     for (const auto& d : liste) {
         if (const NameSet* s = _auto_deja_la.trouver(_auto_cle_dossier(d))) {
@@ -781,7 +781,7 @@ void AutoEngine::_auto_proposer_existants(const std::optional<std::vector<std::s
 
 void AutoEngine::_auto_ranger_existants(const std::vector<std::string>& dossiers) {
     const Instant maintenant = horloge_.maintenant();
-    const int delai = host_.reglages().delai;
+    const int delai = reglages_.delai;
     for (const auto& d : dossiers) {
         const std::string cle = _auto_cle_dossier(d);
         NameSet noms;
@@ -805,6 +805,17 @@ void AutoEngine::_auto_ranger_existants(const std::vector<std::string>& dossiers
 
 // ---- settings actions
 
+void AutoEngine::prendre_reglages(const AutoSortSettings& r) {
+    reglages_ = r;
+    a_reglages_ = true;
+}
+
+void AutoEngine::garder(const AutoSortSettings& cfg) {
+    reglages_ = cfg;
+    a_reglages_ = true;
+    host_.enregistrer_reglages();
+}
+
 std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     if (sorting::_emplacement_systeme_protege(fs::path(dossier), sorting::_chemins_systeme_proteges())) {
         return "auto_err_protected";
@@ -814,10 +825,10 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     auto sous = [&](const std::string& dest) {
         return !dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest));
     };
-    if (sous(host_.reglages().destination)) {
+    if (sous(reglages_.destination)) {
         return "auto_err_watch_dest";
     }
-    if (const AutoSortSettings* autre = host_.reglages_autre_moteur()) {
+    if (const AutoSortSettings* autre = reglages_autre()) {
         // Watched by both, a file one engine puts back by an undo is new to
         // the other, which files it again.
         if (std::any_of(autre->dossiers.begin(), autre->dossiers.end(),
@@ -840,24 +851,24 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
             return _ent_meme_dossier(destination, d) || _ent_dans_dossier(d, destination);
         });
     };
-    if (tient(host_.reglages().dossiers)) {
+    if (tient(reglages_.dossiers)) {
         return "auto_err_dest_watched";
     }
-    if (const AutoSortSettings* autre = host_.reglages_autre_moteur(); autre && tient(autre->dossiers)) {
+    if (const AutoSortSettings* autre = reglages_autre(); autre && tient(autre->dossiers)) {
         return "auto_err_dest_other_watched";
     }
     return {};
 }
 
 void AutoEngine::_auto_basculer(bool actif) {
-    AutoSortSettings cfg = host_.reglages();
+    AutoSortSettings cfg = reglages_;
     const bool allumage = actif && !cfg.actif;
     if (allumage) {
         _auto_photographier();
         _auto_vus.clear();
     }
     cfg.actif = actif;
-    host_.enregistrer_reglages(cfg, false);
+    garder(cfg);
     _auto_maj_surveillance();
     host_.changement(Changement::Marche);
     host_.changement(Changement::Reglages);
@@ -867,7 +878,7 @@ void AutoEngine::_auto_basculer(bool actif) {
 }
 
 void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
-    AutoSortSettings cfg = host_.reglages();
+    AutoSortSettings cfg = reglages_;
     if (cle == "delai") {
         if (!valeur.is_number_integer()) {
             return;
@@ -886,7 +897,10 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     } else {
         return;
     }
-    host_.enregistrer_reglages(cfg, cle == "demarrage");
+    if (cle == "demarrage" && autre_) {
+        autre_->prendre_demarrage(cfg.demarrage);
+    }
+    garder(cfg);
     if (cle == "demarrage") {
         const Status st = host_.appliquer_demarrage_session();
         if (!st) {
@@ -908,7 +922,7 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
             return "auto_err_common";
         }
     }
-    const AutoSortSettings& cfg = host_.reglages();
+    const AutoSortSettings& cfg = reglages_;
     const bool deja = std::any_of(cfg.dossiers.begin(), cfg.dossiers.end(),
                                   [&](const std::string& d) { return _ent_meme_dossier(choisi, d); });
     bool ajoute = false;
@@ -922,7 +936,7 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
         _auto_photographier(std::vector<std::string>{choisi});
         AutoSortSettings nouveaux = cfg;
         nouveaux.dossiers.push_back(choisi);
-        host_.enregistrer_reglages(nouveaux, false);
+        garder(nouveaux);
         _auto_maj_surveillance();
         ajoute = true;
     }
@@ -934,11 +948,11 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
 }
 
 void AutoEngine::_auto_retirer_dossier(const std::string& dossier) {
-    AutoSortSettings cfg = host_.reglages();
+    AutoSortSettings cfg = reglages_;
     std::erase(cfg.dossiers, dossier);
     _auto_deja_la.retirer(_auto_cle_dossier(dossier));
     _auto_sauver_deja_la();
-    host_.enregistrer_reglages(cfg, false);
+    garder(cfg);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }
@@ -951,9 +965,9 @@ void AutoEngine::_auto_choisir_destination(const std::string& choisi) {
         alerter(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
-    AutoSortSettings cfg = host_.reglages();
+    AutoSortSettings cfg = reglages_;
     cfg.destination = choisi;
-    host_.enregistrer_reglages(cfg, false);
+    garder(cfg);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }
@@ -981,9 +995,9 @@ void AutoEngine::_auto_destination_commune(const std::string& partage) {
         alerter(libelle("auto_title"), libelle(refus), "warning");
         return;
     }
-    AutoSortSettings cfg = host_.reglages();
+    AutoSortSettings cfg = reglages_;
     cfg.destination = dossier.string();
-    host_.enregistrer_reglages(cfg, false);
+    garder(cfg);
     _auto_maj_surveillance();
     host_.changement(Changement::Reglages);
 }

@@ -94,19 +94,11 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The engine's settings block ("auto" or "auto_perso") as it stands.
-    virtual const AutoSortSettings& reglages() = 0;
-    // The other engine's block, for what the two engines share (the one
-    // session start) and keep apart (a folder is watched by one engine
-    // only, and no engine's destination holds the other's watched folders);
-    // null when there is no other engine.
-    virtual const AutoSortSettings* reglages_autre_moteur() { return nullptr; }
-    // Keeps `nouveaux` as the engine's block and writes the whole settings
-    // file; with `demarrage_commun` the other engine's block takes its
-    // "demarrage" too, since one session start entry serves both. A failed
-    // write is the host's to tell: the change stays in memory and applies
-    // until the program closes, so the action that made it goes on.
-    virtual bool enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) = 0;
+    // The engine's block changed: the host writes the whole settings file,
+    // asking each engine for its block. A failed write is the host's to
+    // tell: the change stays in memory and applies until the program
+    // closes, so the action that made it goes on.
+    virtual bool enregistrer_reglages() = 0;
     // The engine's file of a role, and the reports folder both share.
     virtual fs::path fichier(RoleFichier role) const = 0;
     virtual fs::path dossier_rapports() const = 0;
@@ -286,7 +278,18 @@ public:
 
     AutoHost& host() { return host_; }
     // The engine's settings, for the views that show them.
-    const AutoSortSettings& reglages() const { return host_.reglages(); }
+    const AutoSortSettings& reglages() const { return reglages_; }
+    // The block read from the settings file, before the engine runs and
+    // whenever the file is read again.
+    void prendre_reglages(const AutoSortSettings& r) override;
+    const AutoSortSettings* reglages_moteur() const override { return a_reglages_ ? &reglages_ : nullptr; }
+    // The other engine, for what the two share (the one session start) and
+    // keep apart (a folder is watched by one engine only, and no engine's
+    // destination holds the other's watched folders); null: none.
+    void set_autre_moteur(MoteurAuto* autre) override { autre_ = autre; }
+    void prendre_demarrage(bool demarrage) override { reglages_.demarrage = demarrage; }
+    // The other engine's block; null when there is none.
+    const AutoSortSettings* reglages_autre() const { return autre_ ? autre_->reglages_moteur() : nullptr; }
     // The Enterprise text of `cle` in the host's language.
     std::string libelle(std::string_view cle) const;
     // Expires when the engine goes: work posted for later checks it first.
@@ -328,6 +331,12 @@ private:
     std::vector<std::string> dossiers_existants_distincts() const;
 
     AutoHost& host_;
+    AutoSortSettings reglages_;
+    // Until a block is given, the engine has none to save.
+    bool a_reglages_ = false;
+    MoteurAuto* autre_ = nullptr;
+    // Keeps `cfg` as the engine's block and has the host save it.
+    void garder(const AutoSortSettings& cfg);
     AutoHorloge horloge_;
     QTimer tick_;
     int intervalle_ms_ = TICK_MS;

@@ -3,6 +3,8 @@
 // What the enterprise workspace calls of an automatic-sorting engine, so
 // that it runs honestly with none plugged in.
 
+#include "autosort/enterprise_settings.h"
+
 namespace quenza::autosort {
 
 // One automatic-sorting engine (the enterprise one, or the personal one
@@ -20,6 +22,14 @@ public:
     virtual bool _auto_doit_tourner() const = 0;
     // Entries of today's activity that were not undone.
     virtual int _auto_compte_aujourdhui() const = 0;
+    // The engine's settings block, given at load; the one it holds, for the
+    // save (null: it holds none).
+    virtual void prendre_reglages(const AutoSortSettings&) {}
+    virtual const AutoSortSettings* reglages_moteur() const { return nullptr; }
+    // The other engine, told by the workspace; and the one session start
+    // entry both engines share, told by the other engine when it changes.
+    virtual void set_autre_moteur(MoteurAuto*) {}
+    virtual void prendre_demarrage(bool) {}
 };
 
 // No engine: nothing is watched or filed, so nothing runs and nothing was

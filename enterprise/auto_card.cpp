@@ -250,7 +250,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
     r.notifications = option("notifications", "auto_notif", cfg.notifications);
     // One session start serves both engines: both cards show whether it is
     // there.
-    const AutoSortSettings* autre = moteur.host().reglages_autre_moteur();
+    const AutoSortSettings* autre = moteur.reglages_autre();
     r.demarrage = option("demarrage", "auto_startup", cfg.demarrage || (autre && autre->demarrage));
     W::make<KitFrame>(carte, Value(), 14, Options{{"fg_color", "transparent"}})->pack({{"fill", "x"}});
 

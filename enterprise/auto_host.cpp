@@ -15,21 +15,7 @@ HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : servi
 
 HoteAutoEntreprise::~HoteAutoEntreprise() = default;
 
-AutoSortSettings& HoteAutoEntreprise::reglages() { return espace_ ? espace_->ent_config().auto_ : sans_espace_; }
-
-AutoSortSettings* HoteAutoEntreprise::reglages_autre_moteur() {
-    return espace_ ? &espace_->ent_config().auto_perso : nullptr;
-}
-
-bool HoteAutoEntreprise::enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) {
-    reglages() = nouveaux;
-    if (AutoSortSettings* autre = reglages_autre_moteur(); autre && demarrage_commun) {
-        autre->demarrage = nouveaux.demarrage;
-    }
-    return sauver_reglages();
-}
-
-bool HoteAutoEntreprise::sauver_reglages() { return espace_ && espace_->_ent_sauver_config(); }
+bool HoteAutoEntreprise::enregistrer_reglages() { return espace_ && espace_->_ent_sauver_config(); }
 
 fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_DIR() / FICHIERS_ENTREPRISE().nom(role); }
 

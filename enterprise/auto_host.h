@@ -48,12 +48,8 @@ public:
     // Set once the workspace exists, before the engine runs.
     void set_espace(EnterpriseWorkspace* espace) { espace_ = espace; }
 
-    AutoSortSettings& reglages() override;
-    // The personal engine's block.
-    AutoSortSettings* reglages_autre_moteur() override;
-    bool enregistrer_reglages(const AutoSortSettings& nouveaux, bool demarrage_commun) override;
-    // Writes the whole settings file.
-    bool sauver_reglages();
+    // Writes the whole settings file, each engine's block asked of it.
+    bool enregistrer_reglages() override;
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
     fs::path fichier_cache_hashes() const override;
@@ -98,12 +94,10 @@ public:
 protected:
     EnterpriseWorkspace* espace() const { return espace_; }
     const ServicesAutoApplication& services() const { return services_; }
-    AutoSortSettings& sans_espace() { return sans_espace_; }
 
 private:
     ServicesAutoApplication services_;
     EnterpriseWorkspace* espace_ = nullptr;
-    AutoSortSettings sans_espace_;
     std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
 };
 

@@ -20,14 +20,6 @@ using toolkit::W;
 
 // ------------------------------------------------------------------ host
 
-AutoSortSettings& HoteAutoParticulier::reglages() {
-    return espace() ? espace()->ent_config().auto_perso : sans_espace();
-}
-
-AutoSortSettings* HoteAutoParticulier::reglages_autre_moteur() {
-    return espace() ? &espace()->ent_config().auto_ : nullptr;
-}
-
 fs::path HoteAutoParticulier::fichier(RoleFichier role) const {
     return APP_DATA_DIR() / FICHIERS_PARTICULIER().nom(role);
 }

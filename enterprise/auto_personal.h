@@ -34,9 +34,6 @@ public:
     // screen.
     void set_construire_page(std::function<void()> f) { construire_page_ = std::move(f); }
 
-    // The block "auto_perso"; the other engine's is "auto".
-    AutoSortSettings& reglages() override;
-    AutoSortSettings* reglages_autre_moteur() override;
     fs::path fichier(RoleFichier role) const override;
     // A fresh built-in recommended-sort plan at every call.
     sorting::SortingPlan plan_effectif() override;

@@ -140,6 +140,10 @@ bool EnterpriseWorkspace::_ent_sauver_config() {
             }
         }
     }
+    // Each engine holds its own block; the record takes them before the
+    // one write, so the file and the record stay in step.
+    if (const AutoSortSettings* r = moteur_->reglages_moteur()) ent_config().auto_ = *r;
+    if (const AutoSortSettings* r = perso_->reglages_moteur()) ent_config().auto_perso = *r;
     ok = ok && enterprise::_ent_sauver_config(fichier_config_, ent_config());
     if (!ok) {
         log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + fichier_config_.string() + ").");
@@ -183,7 +187,10 @@ void EnterpriseWorkspace::etape(const char* nom, const std::function<void()>& f)
 }
 
 void EnterpriseWorkspace::_ent_initialiser() {
-    etape("réglages", [&] { ent_config() = _ent_charger_config(); });
+    etape("réglages", [&] {
+        ent_config() = _ent_charger_config();
+        moteur_->prendre_reglages(ent_config().auto_);
+    });
     etape("moteur automatique", [&] { moteur_->_auto_initialiser_etat(); });
     etape("état", [&] {
         equipe_->reinitialiser();
@@ -199,6 +206,9 @@ void EnterpriseWorkspace::_ent_initialiser() {
         if (creer_moteur_perso_) {
             if (std::shared_ptr<MoteurAuto> m = creer_moteur_perso_()) {
                 perso_ = std::move(m);
+                perso_->prendre_reglages(ent_config().auto_perso);
+                moteur_->set_autre_moteur(perso_.get());
+                perso_->set_autre_moteur(moteur_.get());
             }
         }
     });
@@ -242,7 +252,8 @@ std::string EnterpriseWorkspace::_ent_mode() const {
     if (choix == "solo" || choix == "equipe") {
         return choix;
     }
-    if (!ent_config().auto_.dossiers.empty()) {
+    const AutoSortSettings* a = moteur_->reglages_moteur();
+    if (!(a ? *a : ent_config().auto_).dossiers.empty()) {
         return "solo";
     }
     return {};

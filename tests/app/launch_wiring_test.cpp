@@ -376,6 +376,7 @@ TEST(LaunchWiring, TheAutomaticCardWarnsOfACloudDestinationAndANetworkWatchedFol
     fs::create_directories(p.tmp / "Bureau");
     p.shell().ent_config.auto_.destination = (p.tmp / "Dropbox" / "Rangement").string();
     p.shell().ent_config.auto_.dossiers = {"//nas/partage/Scans", (p.tmp / "Bureau").string()};
+    p.e->moteur_auto()->prendre_reglages(p.shell().ent_config.auto_);
     p.fenetre->navigation()._afficher_page("entreprise");
     p.e->espace()->_ent_changer_onglet(enterprise::ONGLET_AUTO);
     turn();

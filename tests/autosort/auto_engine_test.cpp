@@ -341,6 +341,7 @@ TEST(AutoEngineEndOfBatch, CountsRecordsNewestFirstAndNotifiesOnce) {
     EXPECT_EQ(f.host.notifications[0], std::make_pair(std::string("3 fichier(s) rangé(s)"), std::string("r.txt")));
 
     f.host.cfg.notifications = false;
+    f.regler();
     r.occupes.clear();
     occupe.sig = {4, 9};
     r.occupes = {occupe};
@@ -407,12 +408,15 @@ TEST(AutoEngineStart, RunConditionsNeedAFolderADestinationAndTheSwitch) {
     AutoEngineFixture f;
     EXPECT_TRUE(f.engine->_auto_doit_tourner());
     f.host.cfg.destination.clear();
+    f.regler();
     EXPECT_FALSE(f.engine->_auto_doit_tourner());
     f.host.cfg.destination = f.d.string();
     f.host.cfg.dossiers.clear();
+    f.regler();
     EXPECT_FALSE(f.engine->_auto_doit_tourner());
     f.host.cfg.dossiers = {f.w.string()};
     f.host.cfg.actif = false;
+    f.regler();
     EXPECT_FALSE(f.engine->_auto_doit_tourner());
 }
 
@@ -496,6 +500,7 @@ TEST(AutoEngineWatcher, WatchesEachExistingFolderOnceAndNothingWhenOff) {
     fs::create_directories(f.dir / "X");
     f.host.cfg.dossiers = {f.w.string(), (f.w / ".").string(), (f.dir / "missing").string(), (f.dir / "X").string(),
                            f.w.string()};
+    f.regler();
     f.engine->_auto_maj_surveillance();
     ASSERT_TRUE(f.engine->_auto_watcher);
     EXPECT_EQ(f.engine->_auto_watcher->directories().size(), 2);
@@ -507,6 +512,7 @@ TEST(AutoEngineWatcher, WatchesEachExistingFolderOnceAndNothingWhenOff) {
     f.passe();
     EXPECT_EQ(f.engine->_auto_watcher->directories().size(), 3);
     f.host.cfg.actif = false;
+    f.regler();
     f.engine->_auto_maj_surveillance();
     EXPECT_TRUE(f.engine->_auto_watcher->directories().isEmpty());
 }
@@ -551,6 +557,7 @@ TEST(AutoEngineOffer, NothingRecordedOrEngineOffMeansNoDialog) {
     f.dir.write("W/one.txt", "1");
     f.engine->_auto_photographier();
     f.host.cfg.actif = false;
+    f.regler();
     f.engine->_auto_proposer_existants();
     EXPECT_TRUE(f.host.alertes.empty());
 }
@@ -560,6 +567,7 @@ TEST(AutoEngineOffer, NothingRecordedOrEngineOffMeansNoDialog) {
 TEST(AutoEngineSettings, SwitchingOnTakesSnapshotsForgetsWaitsAndOffersLast) {
     AutoEngineFixture f;
     f.host.cfg.actif = false;
+    f.regler();
     f.dir.write("W/there.txt", "t");
     f.engine->_auto_vus["x"] = {};
     f.engine->_auto_basculer(true);

@@ -50,9 +50,12 @@ public:
     sorting::SortingPlan plan = autosort::plan_tri_recommande();
     operations::UiQueue queue;
 
-    autosort::AutoSortSettings& reglages() override { return cfg; }
-    bool enregistrer_reglages(const autosort::AutoSortSettings& nouveaux, bool) override {
-        cfg = nouveaux;
+    // The engine whose block a save records in `cfg`.
+    const autosort::MoteurAuto* moteur = nullptr;
+    bool enregistrer_reglages() override {
+        if (moteur && moteur->reglages_moteur()) {
+            cfg = *moteur->reglages_moteur();
+        }
         ++sauvegardes;
         if (sauvegarde_reussit) {
             sauvees.push_back(cfg);
@@ -156,8 +159,15 @@ struct AutoEngineFixture {
         const SortDate j = jour;
         h.locale = [j] { return j; };
         engine = std::make_unique<autosort::AutoEngine>(host, h);
+        engine->prendre_reglages(host.cfg);
+        host.moteur = engine.get();
         engine->_auto_initialiser_etat();
         engine->_auto_maj_surveillance();
+    }
+
+    // Settings the test set in `host.cfg`, told to the engine.
+    void regler() {
+        if (engine) engine->prendre_reglages(host.cfg);
     }
 
     void avancer(double secondes) {

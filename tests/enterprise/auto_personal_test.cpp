@@ -37,9 +37,10 @@ TEST_F(Perso, ItHasItsOwnBlockFilesAndTheRecommendedSort) {
     plan_.actif = true;
     plan_.regles.push_back({});
     ouvrir_les_deux();
-    EXPECT_EQ(&hote_perso_->reglages(), &config_.auto_perso);
-    EXPECT_EQ(hote_perso_->reglages_autre_moteur(), &config_.auto_);
-    EXPECT_EQ(hote_auto_->reglages_autre_moteur(), &config_.auto_perso);
+    EXPECT_EQ(moteur_perso_->reglages(), config_.auto_perso);
+    EXPECT_EQ(moteur_auto_->reglages(), config_.auto_);
+    EXPECT_EQ(moteur_perso_->reglages_autre(), moteur_auto_->reglages_moteur());
+    EXPECT_EQ(moteur_auto_->reglages_autre(), moteur_perso_->reglages_moteur());
     const fs::path data = dir_ / "QUENZA";
     EXPECT_EQ(hote_perso_->fichier(RoleFichier::Activite), data / "activite_auto_particulier.json");
     EXPECT_EQ(hote_perso_->fichier(RoleFichier::Archive), data / "activite_auto_particulier_archive.json");
@@ -71,6 +72,7 @@ TEST_F(Perso, BothEnginesFileSideBySideIntoTheirOwnJournals) {
 
     // A restart reads each journal back into its own engine.
     AutoEngine relu(*hote_perso_);
+    relu.prendre_reglages(config_.auto_perso);
     relu._auto_initialiser_etat();
     ASSERT_EQ(relu._auto_activite.size(), 1u);
     EXPECT_EQ(*relu._auto_activite[0].nom, "perso.txt");
@@ -91,6 +93,7 @@ TEST_F(Perso, AFolderIsWatchedByOneEngineOnlyAndDestinationsStayClearOfTheOthers
     fs::create_directories(dir_ / "Ailleurs");
     fs::create_directories(dir_ / "Groupe" / "W3");
     config_.auto_.dossiers.push_back((dir_ / "Groupe" / "W3").string());
+    moteur_auto_->prendre_reglages(config_.auto_);
     struct Cas {
         const char* nom;
         bool perso;        // the engine acting
