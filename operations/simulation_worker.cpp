@@ -4,6 +4,7 @@
 #include "operations/hash_ahead.h"
 #include "operations/hash_need.h"
 #include "operations/source_enumeration.h"
+#include "operations/worker_ends.h"
 #include "platform/error_log.h"
 #include "sorting/destination.h"
 #include "sorting/destination_index.h"
@@ -101,14 +102,6 @@ private:
     const std::vector<std::string>& fichiers_;
     std::unordered_map<Condensat, std::uint32_t, HachageCondensat> sources_;
 };
-
-void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
-    poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
-        if (fins.fin_traitement) {
-            fins.fin_traitement(resultat);
-        }
-    });
-}
 
 }  // namespace
 
@@ -295,19 +288,13 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         resultat.repartition = registre.repartition();
         resultat.is_simulation = true;
         resultat.erreurs = erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter)};
+        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter), {}};
         resultat.echecs = std::move(echecs);
         // A forecast touches nothing: it shows such names, it logs nothing.
         _signaler_noms_invalides(donnees, resultat, false);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {
-        log_exception("Erreur inattendue dans le worker de simulation");
-        const std::exception_ptr exc = std::current_exception();
-        poster._poster_ui(0, [fins, exc] {
-            if (fins.fin_operation_erreur) {
-                fins.fin_operation_erreur(exc);
-            }
-        });
+        poster_erreur_en_cours(poster, fins, "Erreur inattendue dans le worker de simulation");
     }
 }
 

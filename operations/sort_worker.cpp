@@ -9,6 +9,7 @@
 #include "operations/source_enumeration.h"
 #include "operations/transfer_window.h"
 #include "operations/undo_entry_text.h"
+#include "operations/worker_ends.h"
 #include "platform/error_log.h"
 #include "sorting/date_order.h"
 #include "sorting/destination_index.h"
@@ -56,14 +57,6 @@ void poster_injoignable(const UiPoster& poster, const FinsOperation& fins, std::
             fins.fin_operation_injoignable(quelle, operation_id);
         } else if (fins.fin_operation_arret) {
             fins.fin_operation_arret(false, operation_id);
-        }
-    });
-}
-
-void poster_fin(const UiPoster& poster, const FinsOperation& fins, ResultatOperation resultat) {
-    poster._poster_ui(0, [fins, resultat = std::move(resultat)] {
-        if (fins.fin_traitement) {
-            fins.fin_traitement(resultat);
         }
     });
 }
@@ -563,13 +556,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));
     } catch (...) {
-        log_exception("Erreur inattendue dans le worker du tri");
-        const std::exception_ptr exc = std::current_exception();
-        poster._poster_ui(0, [fins, exc] {
-            if (fins.fin_operation_erreur) {
-                fins.fin_operation_erreur(exc);
-            }
-        });
+        poster_erreur_en_cours(poster, fins, "Erreur inattendue dans le worker du tri");
     }
 }
 
