@@ -198,15 +198,6 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         // at the end of its turn, so the dates and the records of the files
         // are never all held at once.
         const std::shared_ptr<sorting::DateCache> dates = run->operation_date_cache();
-        struct OubliDate {
-            sorting::DateCache* dates;
-            const std::string& texte;
-            ~OubliDate() {
-                if (dates) {
-                    dates->erase(texte);
-                }
-            }
-        };
         bool arretee = false;
         {
             // Only `_empreinte_utile` writes the cache here, each file's key
@@ -223,7 +214,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 HachageAnticipe::DateVoulue(_date_video_lue));
             std::int64_t idx = 0;
             for (const std::string& texte : fichiers_a_traiter) {
-                const OubliDate oubli{dates.get(), texte};
+                const sorting::OubliDate oubli{dates.get(), texte};
                 ++idx;
                 if (!run->controle_point()) {
                     arretee = true;

@@ -425,18 +425,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // goes at the end of its turn (a file of the window is decided
         // already), so the dates are never all held beside the records.
         const std::shared_ptr<sorting::DateCache> dates_tri = run->operation_date_cache();
-        struct OubliDate {
-            sorting::DateCache* dates;
-            const std::string& texte;
-            ~OubliDate() {
-                if (dates) {
-                    dates->erase(texte);
-                }
-            }
-        };
         std::int64_t index = 0;
         for (const std::string& texte : fichiers_a_traiter) {
-            const OubliDate oubli{dates_tri.get(), texte};
+            const sorting::OubliDate oubli{dates_tri.get(), texte};
             ++index;
             // A pause waits here with the window's moves not yet made; a
             // stop leaves them unmoved (each move's own checkpoint, in the

@@ -54,6 +54,17 @@ private:
     std::unordered_map<std::string, SortDate> dates_;
 };
 
+// Lets one file's date go when its turn ends, however the turn ends.
+struct OubliDate {
+    DateCache* dates;
+    const std::string& texte;
+    ~OubliDate() {
+        if (dates) {
+            dates->erase(texte);
+        }
+    }
+};
+
 class OperationContext {
 public:
     virtual ~OperationContext() = default;
