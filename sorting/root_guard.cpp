@@ -2,11 +2,13 @@
 
 #include "sorting/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -59,8 +61,17 @@ private:
 
 struct RootGuard::Dossiers {
     // Enough for every category, year and month folder of a large sort; a
-    // folder beyond it is walked each time, as before it was kept.
-    static constexpr std::size_t MAX = 4096;
+    // folder beyond it is walked each time, as before it was kept. Never more
+    // than a quarter of the process's descriptors (a desktop session often
+    // allows 1,024), so the copies, the journal and the caches still open.
+    // Read when a folder is added, not per file.
+    static std::size_t max() {
+        struct rlimit lim {};
+        if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+            return 4096;
+        }
+        return std::min<std::size_t>(4096, static_cast<std::size_t>(lim.rlim_cur / 4));
+    }
     std::mutex mutex;
     std::unordered_map<std::string, int> ouverts;
     ~Dossiers() {
@@ -262,7 +273,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) cons
         it->second = dir.release();
         return it->second;
     }
-    if (dossiers_->ouverts.size() >= Dossiers::MAX) {
+    if (dossiers_->ouverts.size() >= Dossiers::max()) {
         return -1;
     }
     const int fd = dir.release();

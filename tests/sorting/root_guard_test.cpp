@@ -6,6 +6,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quenza::sorting::FsErrorKind;
@@ -146,4 +152,36 @@ TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) 
     // By the path, the link in the folder's place is refused.
     EXPECT_FALSE(guard->make_folders(folder).ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+}
+
+TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    // In a child: the descriptor limit of a desktop session is lowered there
+    // only.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        lim.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(10);
+        auto guard = RootGuard::take(tmp / "dest");
+        if (!guard) ::_exit(11);
+        int held = 0;
+        for (int i = 0; i < 100; ++i) {
+            const fs::path folder = tmp / "dest" / ("mois" + std::to_string(i));
+            if (!guard->make_folders(folder).ok()) ::_exit(12);
+            held += guard->holds(folder) ? 1 : 0;
+        }
+        // The copies, the journal and the caches still find descriptors.
+        for (int i = 0; i < 24; ++i) {
+            if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) ::_exit(13);
+        }
+        ::_exit(held > 0 && held <= 16 ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 no descriptor left, 14 held";
 }
