@@ -20,14 +20,6 @@ using quenza::test::read_file;
 
 namespace {
 
-std::vector<fs::path> fichiers_sous(const fs::path& racine) {
-    std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file()) out.push_back(it->path());
-    }
-    return out;
-}
-
 // The folder the built-in sort gives a file under the root.
 fs::path cible_de(const fs::path& racine, const fs::path& fichier, test::FakeAutoHost& host) {
     const auto config = host.config_operation(host.plan);
@@ -75,7 +67,7 @@ TEST(AutoEngineRoad, ADroppedFileIsFiledAfterTheDelayAndNotBefore) {
     ASSERT_TRUE(f.engine->_auto_travail_en_cours);
     ASSERT_TRUE(AutoEngineFixture::pomper([&] { return !f.engine->_auto_travail_en_cours; }));
     EXPECT_FALSE(fs::exists(chemin));
-    const auto classes = fichiers_sous(f.d);
+    const auto classes = quenza::test::files_below(f.d);
     ASSERT_EQ(classes.size(), 1u);
     EXPECT_EQ(read_file(classes[0]), "hello");
     ASSERT_EQ(f.engine->_auto_activite.size(), 1u);
@@ -231,7 +223,7 @@ TEST(AutoEngineRoad, ABatchHoldsAtMostFiftyFilesAndTheRestFollowSoon) {
     EXPECT_EQ(f.engine->_auto_activite.size(), 100u);
     f.passe();
     EXPECT_EQ(f.engine->_auto_activite.size(), 120u);
-    EXPECT_EQ(fichiers_sous(f.d).size(), 120u);
+    EXPECT_EQ(quenza::test::files_below(f.d).size(), 120u);
 }
 
 // Both directions of the duplicate rule are driven with chosen file dates in

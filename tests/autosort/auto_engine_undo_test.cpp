@@ -29,15 +29,6 @@ using quenza::test::read_file;
 
 namespace {
 
-std::vector<fs::path> fichiers_sous(const fs::path& racine) {
-    std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file()) out.push_back(it->path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 FileSignature sig_de(const fs::path& p) {
     struct stat st {};
     ::lstat(p.c_str(), &st);
@@ -107,7 +98,7 @@ TEST(AutoEngineUndo, UndoTodayPutsTodaysFilesBackBlockedAndTellsIt) {
     EXPECT_EQ(read_file(f.w / "b.pdf"), "beta");
     for (const auto& p : ranges) EXPECT_FALSE(fs::exists(p)) << p;
     // The folders the files left are gone; the root and yesterday's stay.
-    EXPECT_EQ(fichiers_sous(f.d), (std::vector<fs::path>{hier}));
+    EXPECT_EQ(quenza::test::files_below(f.d), (std::vector<fs::path>{hier}));
     EXPECT_FALSE(fs::exists(ranges[0].parent_path()));
     EXPECT_TRUE(fs::is_directory(f.d));
 
@@ -494,7 +485,7 @@ TEST(AutoEngineUndoKill, EveryKillPointLeavesEachFileFiledOrBackWithItsRecord) {
             }
             // No other file anywhere: no silent copy, no temporary left.
             for (const fs::path& racine : {f.w, f.d}) {
-                for (const auto& p : fichiers_sous(racine)) {
+                for (const auto& p : quenza::test::files_below(racine)) {
                     EXPECT_TRUE(attendus.count(p)) << "unexpected " << p;
                 }
             }

@@ -29,14 +29,6 @@ std::string nom_de(std::size_t octets, const std::string& motif, const std::stri
     return base + extension;
 }
 
-std::vector<fs::path> fichiers_sous(const fs::path& root) {
-    std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file()) out.push_back(it->path());
-    }
-    return out;
-}
-
 bool finit_par(const std::string& s, const std::string& fin) {
     return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
 }
@@ -80,7 +72,7 @@ TEST(LongNames, CollisionsAndDuplicatesAtTheLengthLimitGetFreeNamesThatFitAndAre
             EXPECT_TRUE(quenza::test::tree(t.src).empty());
 
             std::set<std::string> suffixes;
-            for (const fs::path& p : fichiers_sous(t.dst)) {
+            for (const fs::path& p : quenza::test::files_below(t.dst)) {
                 const std::string n = p.filename().string();
                 EXPECT_LE(n.size(), 255u) << n;
                 for (const std::string fin : {"_1.jpg", "_1.png", "_1.pdf"}) {

@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -46,6 +48,15 @@ fs::path TempDir::write(const fs::path& rel, std::string_view content) const {
         throw std::runtime_error("cannot write " + p.string());
     }
     return p;
+}
+
+std::vector<fs::path> files_below(const fs::path& dir) {
+    std::vector<fs::path> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file()) out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::string read_file(const fs::path& p) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenza::test {
 
@@ -25,6 +26,9 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& p);
+
+// The regular files below a folder, at any depth, in path order.
+std::vector<std::filesystem::path> files_below(const std::filesystem::path& dir);
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
