@@ -212,6 +212,9 @@ FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std
     FichierLu f;
     f.atime_ns = ns(ouvert.st_atim);
     f.mtime_ns = ns(ouvert.st_mtim);
+    f.dev = static_cast<std::uint64_t>(ouvert.st_dev);
+    f.ino = static_cast<std::uint64_t>(ouvert.st_ino);
+    f.taille = static_cast<std::int64_t>(ouvert.st_size);
     // One byte more than allowed tells a file that grew since the look.
     f.octets.resize(max + 1);
     std::size_t lu = 0;
@@ -305,6 +308,123 @@ std::error_code ecrire_fichier_dans(const DossierEquipe& d, std::string_view nom
     }
     synchroniser(d);
     return {};
+}
+
+namespace {
+
+bool sans_echange(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
+
+// The entry at `nom` is the file `lu` was read from (an inode number given
+// again to a new file shows a new time or size).
+bool est_le_fichier(const DossierEquipe& d, const std::string& nom, const FichierLu& lu) {
+    struct stat st {};
+    return ::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_dev) == lu.dev && static_cast<std::uint64_t>(st.st_ino) == lu.ino &&
+           ns(st.st_mtim) == lu.mtime_ns && static_cast<std::int64_t>(st.st_size) == lu.taille;
+}
+
+bool meme_inode(const DossierEquipe& d, const std::string& nom, const struct stat& a) {
+    struct stat st {};
+    return ::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == a.st_dev &&
+           st.st_ino == a.st_ino;
+}
+
+// Puts the synced temporary `temp` (whose identity is `nouveau`) at `nom`.
+IssueRemplacement poser(const DossierEquipe& d, const std::string& temp, const std::string& nom,
+                        const struct stat& nouveau, const FichierLu* lu, std::error_code& ec) {
+    if (!lu) {
+        if (::renameat2(d.fd(), temp.c_str(), d.fd(), nom.c_str(), RENAME_NOREPLACE) == 0) {
+            return IssueRemplacement::Fait;
+        }
+        if (errno == EEXIST) return IssueRemplacement::Autre;
+        if (!sans_echange(errno)) {
+            ec = derniere_erreur();
+            return IssueRemplacement::Erreur;
+        }
+        // A hard link is made only where the name is free.
+        if (::linkat(d.fd(), temp.c_str(), d.fd(), nom.c_str(), 0) == 0) {
+            ::unlinkat(d.fd(), temp.c_str(), 0);
+            return IssueRemplacement::Fait;
+        }
+        if (errno == EEXIST) return IssueRemplacement::Autre;
+        struct stat st {};
+        if (::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return IssueRemplacement::Autre;
+    } else {
+        if (::renameat2(d.fd(), temp.c_str(), d.fd(), nom.c_str(), RENAME_EXCHANGE) == 0) {
+            // `temp` now names what stood at `nom`.
+            if (est_le_fichier(d, temp, *lu)) {
+                ::unlinkat(d.fd(), temp.c_str(), 0);
+                return IssueRemplacement::Fait;
+            }
+            // Another station's file came out: it goes back, and ours is
+            // removed only when it is ours that comes out again.
+            if (::renameat2(d.fd(), temp.c_str(), d.fd(), nom.c_str(), RENAME_EXCHANGE) != 0) {
+                ec = derniere_erreur();
+                return IssueRemplacement::Erreur;
+            }
+            if (meme_inode(d, temp, nouveau)) ::unlinkat(d.fd(), temp.c_str(), 0);
+            return IssueRemplacement::Autre;
+        }
+        if (errno == ENOENT) {
+            // The file read is gone: someone else moved it.
+            ec = derniere_erreur();
+            return meme_inode(d, temp, nouveau) ? IssueRemplacement::Autre : IssueRemplacement::Erreur;
+        }
+        if (!sans_echange(errno)) {
+            ec = derniere_erreur();
+            return IssueRemplacement::Erreur;
+        }
+        if (!est_le_fichier(d, nom, *lu)) return IssueRemplacement::Autre;
+    }
+    if (::renameat(d.fd(), temp.c_str(), d.fd(), nom.c_str()) != 0) {
+        ec = derniere_erreur();
+        return IssueRemplacement::Erreur;
+    }
+    return IssueRemplacement::Fait;
+}
+
+}  // namespace
+
+IssueRemplacement remplacer_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets,
+                                         const FichierLu* lu, const std::function<bool()>& encore,
+                                         std::error_code& ec) {
+    const std::string nom(nom_vu);
+    if (encore && !encore()) return IssueRemplacement::Autre;
+    ec = faute_injectee(EtapeEquipe::Ecrire, d.chemin() / nom);
+    if (ec) return IssueRemplacement::Erreur;
+    std::string temp;
+    int fd = -1;
+    for (int essai = 0; essai < 8 && fd < 0; ++essai) {
+        temp = sorting::writer_temp_path(fs::path(nom)).string();
+        fd = ::openat(d.fd(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            ec = derniere_erreur();
+            return IssueRemplacement::Erreur;
+        }
+    }
+    if (fd < 0) {
+        ec = std::make_error_code(std::errc::file_exists);
+        return IssueRemplacement::Erreur;
+    }
+    struct stat nouveau {};
+    if (::fstat(fd, &nouveau) != 0) {
+        ec = derniere_erreur();
+        ::close(fd);
+        ::unlinkat(d.fd(), temp.c_str(), 0);
+        return IssueRemplacement::Erreur;
+    }
+    ec = remplir(fd, octets, 0, 0);
+    IssueRemplacement issue = IssueRemplacement::Erreur;
+    if (!ec) {
+        issue = poser(d, temp, nom, nouveau, lu, ec);
+    }
+    if (issue != IssueRemplacement::Fait) {
+        // Only ever the temporary this call created, when it is still ours.
+        if (meme_inode(d, temp, nouveau)) ::unlinkat(d.fd(), temp.c_str(), 0);
+        return issue;
+    }
+    synchroniser(d);
+    return issue;
 }
 
 std::error_code creer_fichier_exclusif(const DossierEquipe& d, std::string_view nom_vu, std::string_view octets,

@@ -291,11 +291,20 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
         nouveau.modifie_par = id.modifie_par();
         const std::string octets = dump_json(record_fichier(nouveau));
 
-        if (!verrou_toujours_tenu(prise.verrou) || (abandon && abandon->load())) {
-            return refus(ERR_OCCUPE, "verrou perdu avant l'écriture");
-        }
-        if (std::error_code ec = ecrire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, octets)) {
+        bool verrou_perdu = false;
+        std::error_code ec;
+        const IssueRemplacement pose = remplacer_fichier_dans(
+            equipe, FICHIER_PLAN_EQUIPE, octets, actuel.record ? &actuel.fichier : nullptr, [&] {
+                verrou_perdu = !verrou_toujours_tenu(prise.verrou) || (abandon && abandon->load());
+                return !verrou_perdu;
+            }, ec);
+        if (pose == IssueRemplacement::Erreur) {
             return refus(code_ecriture(ec), (equipe.chemin() / FICHIER_PLAN_EQUIPE).string() + " : " + ec.message());
+        }
+        // Another station's plan, saved since the read, is never written over.
+        if (pose == IssueRemplacement::Autre) {
+            return refus(ERR_OCCUPE, verrou_perdu ? "verrou perdu avant l'écriture"
+                                                  : "plan enregistré par un autre poste pendant l'écriture");
         }
         // The lock stayed ours from before the read to after the write, so
         // no other save ran in between: this revision is ours alone.

@@ -19,6 +19,7 @@
 
 using namespace quenza;
 using namespace quenza::team;
+using quenza::test::files_below;
 using quenza::test::read_file;
 using quenza::test::TempDir;
 using namespace std::chrono_literals;
@@ -343,6 +344,39 @@ TEST_F(TeamStore, ASaveWhoseLockWasTakenAwayMeanwhileIsNotReportedAsSaved) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.erreur, "occupe");
     EXPECT_EQ(read_file(verrou()), R"({"poste": "AUTRE", "t": "t"})") << "the other station's lock stays";
+}
+
+// A station whose lock was broken (its clock, a save slower than 30 s)
+// may reach the write after another station saved: what that station saved
+// stays, whether a plan stood there before or not.
+TEST_F(TeamStore, APlanAnotherStationSavedDuringTheWriteIsNeverWrittenOver) {
+    for (const bool plan_avant : {true, false}) {
+        SCOPED_TRACE(plan_avant ? "over a plan" : "where no plan stood");
+        fs::remove_all(partage_);
+        fs::create_directories(equipe());
+        std::optional<RevisionStamp> base;
+        if (plan_avant) {
+            ASSERT_TRUE(ecrire(plan_avec("Un"), std::nullopt, true).ok);
+            base = _equipe_revision(_equipe_lire(partage_));
+        }
+        const std::string autre = R"({"autre": "poste"})";
+        ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path&) {
+            if (e == EtapeEquipe::Ecrire) {
+                dir_.write("Partage/QUENZA_Equipe/autre.tmp", autre);
+                fs::rename(equipe() / "autre.tmp", fichier());
+            }
+            return std::error_code{};
+        });
+        const IssueEcriture r = ecrire(plan_avec("Deux"), base);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.erreur, "occupe");
+        EXPECT_EQ(read_file(fichier()), autre);
+        std::vector<std::string> noms;
+        for (const fs::path& f : files_below(equipe())) {
+            if (f.parent_path() == equipe()) noms.push_back(f.filename().string());
+        }
+        EXPECT_EQ(noms, std::vector<std::string>{"plan_equipe.json"}) << "no temporary and no lock left";
+    }
 }
 
 TEST_F(TeamStore, AnUnreadablePlanFileIsNeverOverwrittenAtRevisionOne) {
