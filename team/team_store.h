@@ -137,8 +137,10 @@ struct IssueEcriture {
 // plan read, the creation and conflict tests, a version copy of the bytes
 // being replaced (made exclusively under a free name; a copy that cannot be
 // made refuses the save, since every version is promised to be kept), the
-// new record written at revision + 1 through the safe writer, the lock
-// checked to be still this station's own after the write, then released.
+// new record written at revision + 1 in place of the very file read (a
+// plan another station saved meanwhile, its lock broken, is left standing
+// and the save is busy), the lock checked to be still this station's own
+// after the write, then released.
 // A plan file that is there but unreadable is never replaced (ERR_ILLISIBLE).
 // `abandon`, when set before the write, ends the save without writing (the
 // window stopped waiting for it). Never throws.
