@@ -84,22 +84,21 @@ protected:
         e.plan_rangement = &plan_;
         e.lang = [this] { return lang_; };
         e.operation_en_cours = [] { return false; };
-        e.page_courante = [this] { return page_; };
-        e.onglet = [this] { return espace()._ent_onglet; };
-        e.fenetre_plan_ouverte = [] { return false; };
-        e.maj_resume_config = [this] { ++resumes_; };
-        e.reconstruire_page = [this] { espace()._reconstruire_page_entreprise(); };
-        e.reconstruire_plus_tard = [this] { espace().reconstruire_plus_tard(); };
         e.sauver_config = [this] { return espace()._ent_sauver_config(); };
         e.charger_plan_local = [this] { return plan_local_; };
-        e.edition_plan_non_enregistree = std::move(edition_plan);
-        e.clore_edition_plan = std::move(clore_edition);
         e.after = [this](int ms, std::function<void()> f) { hote_->after(ms, std::move(f)); };
         e.vers_ui = [](std::function<void()> f) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
         };
         e.fichier_cache = dir_ / "QUENZA" / "plan_equipe_cache.json";
         e.identite = std::move(id);
+        VuesEquipe vues = vues_equipe(espace());
+        vues.maj_resume_config = [this] { ++resumes_; };
+        vues.clore_edition_plan = std::move(clore_edition);
+        e.changement = [this, vues = std::move(vues)](ChangementEquipe quoi) {
+            reagir_changement_equipe(quoi, *equipe_, vues);
+        };
+        espace().vues().edition_plan_non_enregistree = std::move(edition_plan);
         equipe_ = std::make_shared<PartageEquipeFichiers>(std::move(e));
         espace().set_equipe(equipe_);
         ecrans_ = std::make_unique<EcransEquipe>(espace(), *equipe_);
