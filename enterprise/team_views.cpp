@@ -56,16 +56,19 @@ void appeler(const std::function<void()>& f) {
 
 bool page_entreprise(const VuesEquipe& v) { return v.page_courante && v.page_courante() == "entreprise"; }
 
-bool edition_en_cours(PartageEquipeFichiers& equipe, const VuesEquipe& v) {
-    const bool onglet_plan = page_entreprise(v) && v.onglet && v.onglet() == ONGLET_PLAN && !equipe._equipe_lecture_seule();
-    bool fenetre = false;
+// The plan tab shows the embedded editor to a station that may change the
+// plan: a rebuild would redraw it under the user's typing.
+bool onglet_plan_edite(PartageEquipeFichiers& equipe, const VuesEquipe& v) {
+    return page_entreprise(v) && v.onglet && v.onglet() == ONGLET_PLAN && !equipe._equipe_lecture_seule();
+}
+
+bool fenetre_plan_ouverte(const VuesEquipe& v) {
     try {
-        fenetre = v.fenetre_plan_ouverte && v.fenetre_plan_ouverte();
+        return v.fenetre_plan_ouverte && v.fenetre_plan_ouverte();
     } catch (...) {
         // Counted as closed: the page then shows the plan in use.
-        fenetre = false;
+        return false;
     }
-    return onglet_plan || fenetre;
 }
 
 }  // namespace
@@ -73,16 +76,17 @@ bool edition_en_cours(PartageEquipeFichiers& equipe, const VuesEquipe& v) {
 void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& v) {
     switch (quoi) {
         case ChangementEquipe::PlanPlusRecent:
-        case ChangementEquipe::Etat:
-            if (edition_en_cours(equipe, v)) {
-                return;
-            }
-            if (quoi == ChangementEquipe::PlanPlusRecent) {
+        case ChangementEquipe::Etat: {
+            const bool onglet_edite = onglet_plan_edite(equipe, v);
+            if (quoi == ChangementEquipe::PlanPlusRecent && !onglet_edite && !fenetre_plan_ouverte(v)) {
                 equipe._equipe_debut_edition();
                 appeler(v.maj_resume_config);
             }
-            if (page_entreprise(v)) appeler(v.reconstruire_page);
+            // The editor window is a window of its own: the page behind it
+            // shows the plan and the state in use.
+            if (page_entreprise(v) && !onglet_edite) appeler(v.reconstruire_page);
             return;
+        }
         case ChangementEquipe::Deverrouille:
             appeler(v.reconstruire_plus_tard);
             return;

@@ -41,11 +41,12 @@ struct VuesEquipe {
 // rebuilds. `espace` must outlive what is returned.
 VuesEquipe vues_equipe(EnterpriseWorkspace& espace);
 
-// The views' answer to a change of team sharing. A newer plan or another
-// state while the user edits the plan (the plan tab of a station that may
-// change it, or the editor window) redraws nothing and keeps the edit's
-// base, so that its save ends in a conflict rather than over the newer
-// plan; otherwise a new edit starts from the plan in use.
+// The views' answer to a change of team sharing. While the user edits the
+// plan (the plan tab of a station that may change it, or the editor
+// window) a newer plan keeps the edit's base, so that its save ends in a
+// conflict rather than over the newer plan; otherwise a new edit starts
+// from the plan in use. The Enterprise page, when shown, is rebuilt unless
+// it shows the plan tab being edited.
 void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& vues);
 
 class EcransEquipe {

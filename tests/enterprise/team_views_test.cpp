@@ -366,6 +366,33 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     capture("team_tab_offline_EN");
 }
 
+TEST_F(TeamViews, WhileThePlanWindowIsOpenTheTeamTabBehindItShowsTheNewerPlanAndTheEditKeepsItsBase) {
+    ASSERT_NO_FATAL_FAILURE(brancher());
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
+    finir();
+    const auto base = equipe_->_equipe_base_edition();
+    espace().vues().fenetre_plan_ouverte = [] { return true; };
+    DemandeEcriture d;
+    d.dossier = partage_;
+    d.plan = plan_avec("PlanDeMarie");
+    d.code = fichier_plan().at("code");
+    ASSERT_TRUE(_equipe_ecrire(d, {"POSTE-M", "marie", ""}, horloge_systeme()).ok);
+    equipe_->_equipe_tick();
+    finir();
+    ASSERT_EQ(equipe_->_equipe_info()->modifie_par, "POSTE-M (marie)");
+    EXPECT_EQ(equipe_->_equipe_base_edition(), base) << "the window's edit started from the older plan";
+    EXPECT_TRUE(attendre_texte("\u2713  Up to date · changed on " +
+                               _ent_date_lisible(equipe_->_equipe_info()->modifie_le) + " from POSTE-M (marie)"));
+
+    fs::rename(partage_, dir_ / "Debranche");
+    equipe_->_equipe_tick();
+    finir();
+    EXPECT_TRUE(contient(vus(), "\u26A0  Shared folder unreachable: last known version in use."));
+}
+
 TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
     ASSERT_NO_FATAL_FAILURE(brancher());
     onglet_equipe();
