@@ -17,6 +17,7 @@ void EquipeBranchement::liberer() {
         v._ent_vue_equipe = {};
         v._ent_bandeau_equipe = {};
         v._ent_carte_etape_equipe = {};
+        v.edition_plan_non_enregistree = {};
     }
     if (plan_ && plan_->stockage()) {
         plan_->stockage()->set_equipe(nullptr);
@@ -42,32 +43,31 @@ std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBra
         s.plan_rangement = &app->plan_rangement;
         s.lang = [app] { return app->lang; };
         s.operation_en_cours = [app] { return app->operation_en_cours(); };
-        s.page_courante = [app] { return app->current_page; };
-        s.onglet = [&espace] { return espace._ent_onglet; };
-        s.fenetre_plan_ouverte = [&espace] {
-            return espace.vues().fenetre_plan_ouverte && espace.vues().fenetre_plan_ouverte();
-        };
-        s.maj_resume_config = [eq] {
-            if (eq->organiser_) eq->organiser_->maj_resume_config();
-        };
-        s.reconstruire_page = [&espace] { espace._reconstruire_page_entreprise(); };
-        s.reconstruire_plus_tard = [&espace] { espace.reconstruire_plus_tard(); };
         s.sauver_config = [&espace] { return espace._ent_sauver_config(); };
         s.charger_plan_local = [eq] {
             return eq->plan_ && eq->plan_->stockage() ? eq->plan_->stockage()->_charger_plan_rangement()
                                                       : sorting::plan_rangement_vide();
         };
-        s.edition_plan_non_enregistree = [eq] { return eq->plan_ && eq->plan_->edition_integree_non_enregistree(); };
-        s.clore_edition_plan = [eq] {
-            if (eq->plan_) eq->plan_->clore_edition_integree();
-        };
         s.after = [&espace](int ms, std::function<void()> f) { espace.hote().after(ms, std::move(f)); };
         s.vers_ui = [poster = app->ui_queue().poster()](std::function<void()> f) { poster._poster_ui(0, std::move(f)); };
         s.fichier_cache = PLAN_EQUIPE_CACHE_FILE();
         s.identite = team::IdentitePoste::systeme();
+        enterprise::VuesEquipe vues = enterprise::vues_equipe(espace);
+        vues.maj_resume_config = [eq] {
+            if (eq->organiser_) eq->organiser_->maj_resume_config();
+        };
+        vues.clore_edition_plan = [eq] {
+            if (eq->plan_) eq->plan_->clore_edition_integree();
+        };
+        s.changement = [eq, vues = std::move(vues)](enterprise::ChangementEquipe quoi) {
+            if (eq->equipe_) enterprise::reagir_changement_equipe(quoi, *eq->equipe_, vues);
+        };
         eq->equipe_ = std::make_shared<enterprise::PartageEquipeFichiers>(std::move(s));
         espace.set_equipe(eq->equipe_);
         if (eq->plan_ && eq->plan_->stockage()) eq->plan_->stockage()->set_equipe(eq->equipe_);
+        espace.vues().edition_plan_non_enregistree = [eq] {
+            return eq->plan_ && eq->plan_->edition_integree_non_enregistree();
+        };
         eq->ecrans_ = std::make_unique<enterprise::EcransEquipe>(espace, *eq->equipe_);
         eq->ecrans_->installer();
     });

@@ -263,7 +263,7 @@ void EnterpriseWorkspace::_ent_choisir_mode(const std::string& mode) {
     const Json& txt = _ent_textes();
     if (mode == "solo" && equipe_->_equipe_mode() == "equipe") {
         std::string question = texte(txt, "mode_leave_confirm");
-        if (equipe_->edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
+        if (edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
         _ent_dialogue(texte(txt, "mode_change"), question, false,
                       [this](const std::string&) -> std::optional<std::string> {
                           equipe_->_equipe_quitter_confirme();
@@ -418,6 +418,15 @@ void EnterpriseWorkspace::_ent_rafraichir_differe(int delai) {
             _reconstruire_page_entreprise();
         }
     }, "rafraichissement différé");
+}
+
+bool EnterpriseWorkspace::edition_plan_non_enregistree() const {
+    try {
+        return vues_.edition_plan_non_enregistree && vues_.edition_plan_non_enregistree();
+    } catch (...) {
+        log_exception("Espace Entreprise, édition du plan :");
+        return false;
+    }
 }
 
 void EnterpriseWorkspace::_ent_suivre_langue() {

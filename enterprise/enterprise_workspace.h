@@ -151,6 +151,9 @@ public:
     // After a language switch has rebuilt the page: the tray menu, then a
     // plan editor window opened afresh in the new language.
     void _ent_suivre_langue();
+    // The plan tab's editor holds rows typed and not saved (false when it
+    // cannot tell: the question then simply says less).
+    bool edition_plan_non_enregistree() const;
 
     // --- the views of this part (packed into `parent`)
     void _ent_vue_choix(const std::shared_ptr<toolkit::W>& page, const look::Palette& c, const Json& txt);
@@ -193,6 +196,8 @@ public:
     const EnterpriseSettings& ent_config() const { return *etat_.ent_config; }
     bool ent_pret() const { return *etat_.ent_pret; }
     texts::Language lang() const { return *etat_.lang; }
+    // The page the shell shows ("entreprise", "auto", "home"…).
+    const std::string& page_courante() const { return *etat_.current_page; }
     sorting::SortingPlan& plan_rangement() { return *etat_.plan_rangement; }
     std::shared_ptr<toolkit::KitScrollableFrame> page_entreprise() const { return page_entreprise_.lock(); }
     MoteurAuto& moteur() { return *moteur_; }

@@ -174,36 +174,19 @@ void PartageEquipeFichiers::appliquer_lecture(std::uint64_t ticket, const fs::pa
             if (s_.plan_rangement) *s_.plan_rangement = info_->plan;
         }
     }
-    const bool version_changee = _equipe_revision(info_) != avant;
-    if (version_changee || etat_ != etat_avant) {
-        suivre_changement(version_changee);
+    if (_equipe_revision(info_) != avant) {
+        notifier(ChangementEquipe::PlanPlusRecent);
+    } else if (etat_ != etat_avant) {
+        notifier(ChangementEquipe::Etat);
     }
 }
 
-bool PartageEquipeFichiers::edition_en_cours() const {
-    const bool onglet_plan = s_.page_courante && s_.page_courante() == "entreprise" && s_.onglet && s_.onglet() == 1 &&
-                             !_equipe_lecture_seule();
-    bool fenetre = false;
+void PartageEquipeFichiers::notifier(ChangementEquipe quoi) const {
+    if (!s_.changement) return;
     try {
-        fenetre = s_.fenetre_plan_ouverte && s_.fenetre_plan_ouverte();
+        s_.changement(quoi);
     } catch (...) {
-        fenetre = false;
-    }
-    return onglet_plan || fenetre;
-}
-
-void PartageEquipeFichiers::suivre_changement(bool version_changee) {
-    if (edition_en_cours()) {
-        // The edit keeps the version it started from; its save ends in a
-        // conflict rather than over the newer plan.
-        return;
-    }
-    if (version_changee) {
-        _equipe_debut_edition();
-        if (s_.maj_resume_config) s_.maj_resume_config();
-    }
-    if (s_.page_courante && s_.page_courante() == "entreprise" && s_.reconstruire_page) {
-        s_.reconstruire_page();
+        journaliser();
     }
 }
 
@@ -286,7 +269,7 @@ bool PartageEquipeFichiers::appliquer_ecriture(std::uint64_t ticket, Ecriture e,
         // The save went through after the window stopped waiting for it:
         // the station now works on top of it.
         if (en_equipe() && s_.plan_rangement) *s_.plan_rangement = info_->plan;
-        if (_equipe_revision(info_) != avant) suivre_changement(true);
+        if (_equipe_revision(info_) != avant) notifier(ChangementEquipe::PlanPlusRecent);
     }
     return true;
 }
@@ -356,7 +339,7 @@ std::optional<std::string> PartageEquipeFichiers::deverrouiller(const std::strin
         return texte("code_wrong");
     }
     deverrouille_ = true;
-    if (s_.reconstruire_plus_tard) s_.reconstruire_plus_tard();
+    notifier(ChangementEquipe::Deverrouille);
     return std::nullopt;
 }
 
@@ -381,13 +364,13 @@ std::optional<std::string> PartageEquipeFichiers::changer_code(const std::string
         return m.empty() ? texte("team_err_write") : m;
     }
     deverrouille_ = true;
-    if (s_.reconstruire_plus_tard) s_.reconstruire_plus_tard();
+    notifier(ChangementEquipe::Deverrouille);
     return std::nullopt;
 }
 
 void PartageEquipeFichiers::_equipe_verrouiller() {
     deverrouille_ = false;
-    if (s_.reconstruire_page) s_.reconstruire_page();
+    notifier(ChangementEquipe::Verrouille);
 }
 
 // ------------------------------------------------------------------ create, join, leave
@@ -426,7 +409,7 @@ std::string PartageEquipeFichiers::creer(const std::string& dossier, bool avec_c
     _equipe_signal(true);
     _equipe_rafraichir();
     _equipe_debut_edition();
-    if (s_.reconstruire_page) s_.reconstruire_page();
+    notifier(ChangementEquipe::Rejoint);
     return {};
 }
 
@@ -453,18 +436,8 @@ std::string PartageEquipeFichiers::rejoindre(const std::string& dossier) {
     travailleur_->lancer<bool>([cache, r = *info_] { return !ecrire_cache(cache, r); }, {});
     _equipe_signal(true);
     _equipe_debut_edition();
-    if (s_.maj_resume_config) s_.maj_resume_config();
-    if (s_.reconstruire_page) s_.reconstruire_page();
+    notifier(ChangementEquipe::Rejoint);
     return {};
-}
-
-bool PartageEquipeFichiers::edition_plan_non_enregistree() const {
-    try {
-        return s_.edition_plan_non_enregistree && s_.edition_plan_non_enregistree();
-    } catch (...) {
-        journaliser();
-        return false;
-    }
 }
 
 void PartageEquipeFichiers::_equipe_quitter_confirme() {
@@ -478,11 +451,7 @@ void PartageEquipeFichiers::_equipe_quitter_confirme() {
     // Whatever the worker still brings back belongs to the team just left.
     applique_ = ++ticket_;
     if (s_.plan_rangement && s_.charger_plan_local) *s_.plan_rangement = s_.charger_plan_local();
-    // An edit of the team plan (a save refused for a conflict, say) cannot
-    // be saved anywhere now: it goes with the team, asked about before.
-    if (s_.clore_edition_plan) s_.clore_edition_plan();
-    if (s_.maj_resume_config) s_.maj_resume_config();
-    if (s_.reconstruire_plus_tard) s_.reconstruire_plus_tard();
+    notifier(ChangementEquipe::Quitte);
 }
 
 // ------------------------------------------------------------------ presence
@@ -555,10 +524,7 @@ void PartageEquipeFichiers::prendre_postes(const fs::path& dossier, std::vector<
     };
     if (memes(postes, postes_)) return;
     postes_ = std::move(postes);
-    if (s_.page_courante && s_.page_courante() == "entreprise" && s_.onglet && s_.onglet() == 3 &&
-        s_.reconstruire_page) {
-        s_.reconstruire_page();
-    }
+    notifier(ChangementEquipe::Postes);
 }
 
 void PartageEquipeFichiers::_equipe_retirer_poste(const std::string& fichier) {
@@ -566,7 +532,7 @@ void PartageEquipeFichiers::_equipe_retirer_poste(const std::string& fichier) {
     std::erase_if(postes_, [&](const PresencePoste& p) { return p.fichier == fichier; });
     travailleur_->lancer<bool>([dossier, fichier] { return !retirer_presence(dossier, fichier); },
                                rappel<bool>([this](bool) { lister_postes(); }));
-    if (s_.reconstruire_page) s_.reconstruire_page();
+    notifier(ChangementEquipe::Postes);
 }
 
 void PartageEquipeFichiers::_equipe_retirer_poste_silencieux() {

@@ -54,32 +54,34 @@ inline constexpr std::chrono::seconds INTERVALLE_PRESENCE{300};
 // lock counts as abandoned.
 inline constexpr std::chrono::milliseconds ATTENTE_EQUIPE_MAX{15000};
 
+// What changed in team sharing, told to the views; they decide what to
+// redraw. UI thread.
+enum class ChangementEquipe {
+    PlanPlusRecent,  // a newer team plan is in use (a read, or a save that landed late)
+    Etat,            // the shared folder answered again, or stopped answering
+    Deverrouille,    // the code was typed or changed, from its dialog
+    Verrouille,      // the station gave its unlock up
+    Rejoint,         // the station created or joined a team and works with its plan
+    Quitte,          // the station left the team and took its own plan back
+    Postes,          // the stations list changed
+};
+
 // What team sharing reaches of the program; UI thread.
 struct ServicesEquipe {
     EnterpriseSettings* ent_config = nullptr;
     sorting::SortingPlan* plan_rangement = nullptr;
     std::function<texts::Language()> lang;
     std::function<bool()> operation_en_cours;
-    std::function<std::string()> page_courante;
-    std::function<int()> onglet;
-    std::function<bool()> fenetre_plan_ouverte;
-    // The Organise page's configuration summary.
-    std::function<void()> maj_resume_config;
-    // The Enterprise page rebuilt now, and 10 ms later.
-    std::function<void()> reconstruire_page;
-    std::function<void()> reconstruire_plus_tard;
     // Saves entreprise.json (a failure is told by the workspace).
     std::function<bool()> sauver_config;
     // The station's own plan file.
     std::function<sorting::SortingPlan()> charger_plan_local;
-    // The embedded plan editor holds rows typed and not saved; and drops
-    // its edit, so that its next drawing starts from the plan in use.
-    std::function<bool()> edition_plan_non_enregistree;
-    std::function<void()> clore_edition_plan;
     // `f` once, `ms` later, on the UI thread.
     std::function<void(int ms, std::function<void()> f)> after;
     // Runs a callable on the UI thread, from the worker.
     TravailleurEquipe::Poster vers_ui;
+    // Something changed; told after the store's own state is set.
+    std::function<void(ChangementEquipe)> changement;
 
     fs::path fichier_cache;
     IdentitePoste identite;
@@ -105,12 +107,15 @@ public:
     // local cache is taken at once, so that the station works with its last
     // known team plan from the first moment.
     void _equipe_rafraichir() override;
+    // An edit of the plan starts from the record in use: its base. A newer
+    // plan read later moves the base only when a view says a new edit
+    // starts from it, so an edit under way ends in a conflict, never over
+    // the newer plan.
     void _equipe_debut_edition() override;
     // The periodic check: a refresh in team mode while no operation runs;
     // re-armed every 60 s whatever happens.
     void _equipe_tick() override;
     void _equipe_quitter_confirme() override;
-    bool edition_plan_non_enregistree() const override;
 
     // --- the plan
     bool _equipe_lecture_seule() const override;
@@ -148,8 +153,8 @@ public:
     // --- presence
     std::string _equipe_id_poste() const;
     void _equipe_signal(bool force = false);
-    // The stations as last listed; a new listing is asked for, and the
-    // Team tab redrawn when it brings something else.
+    // The stations as last listed; a new listing is asked for, told as a
+    // change when it brings something else.
     const std::vector<PresencePoste>& _equipe_postes();
     // Removes the presence entry a row of the Team tab was read from.
     void _equipe_retirer_poste(const std::string& fichier);
@@ -181,10 +186,9 @@ private:
     std::string texte(const char* cle) const;
     void appliquer_lecture(std::uint64_t ticket, const fs::path& dossier, Lecture l);
     bool appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool tardive);
-    // A newer team plan or another state: the views follow unless the user
-    // is editing the plan.
-    void suivre_changement(bool version_changee);
-    bool edition_en_cours() const;
+    // Tells the views; what a redraw raises is logged, the store's state
+    // stays as set.
+    void notifier(ChangementEquipe quoi) const;
     void lister_postes();
     void prendre_postes(const fs::path& dossier, std::vector<PresencePoste> postes);
     // `f` wrapped to run only while this object lives; what it raises is

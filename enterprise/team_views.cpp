@@ -37,6 +37,80 @@ std::string champ_texte(const Json& record, const char* cle) {
 
 }  // namespace
 
+VuesEquipe vues_equipe(EnterpriseWorkspace& espace) {
+    VuesEquipe v;
+    EnterpriseWorkspace* e = &espace;
+    v.page_courante = [e] { return e->page_courante(); };
+    v.onglet = [e] { return e->_ent_onglet; };
+    v.fenetre_plan_ouverte = [e] { return e->vues().fenetre_plan_ouverte && e->vues().fenetre_plan_ouverte(); };
+    v.reconstruire_page = [e] { e->_reconstruire_page_entreprise(); };
+    v.reconstruire_plus_tard = [e] { e->reconstruire_plus_tard(); };
+    return v;
+}
+
+namespace {
+
+void appeler(const std::function<void()>& f) {
+    if (f) f();
+}
+
+bool page_entreprise(const VuesEquipe& v) { return v.page_courante && v.page_courante() == "entreprise"; }
+
+// The plan tab shows the embedded editor to a station that may change the
+// plan: a rebuild would redraw it under the user's typing.
+bool onglet_plan_edite(PartageEquipeFichiers& equipe, const VuesEquipe& v) {
+    return page_entreprise(v) && v.onglet && v.onglet() == ONGLET_PLAN && !equipe._equipe_lecture_seule();
+}
+
+bool fenetre_plan_ouverte(const VuesEquipe& v) {
+    try {
+        return v.fenetre_plan_ouverte && v.fenetre_plan_ouverte();
+    } catch (...) {
+        // Counted as closed: the page then shows the plan in use.
+        return false;
+    }
+}
+
+}  // namespace
+
+void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& v) {
+    switch (quoi) {
+        case ChangementEquipe::PlanPlusRecent:
+        case ChangementEquipe::Etat: {
+            const bool onglet_edite = onglet_plan_edite(equipe, v);
+            if (quoi == ChangementEquipe::PlanPlusRecent && !onglet_edite && !fenetre_plan_ouverte(v)) {
+                equipe._equipe_debut_edition();
+                appeler(v.maj_resume_config);
+            }
+            // The editor window is a window of its own: the page behind it
+            // shows the plan and the state in use.
+            if (page_entreprise(v) && !onglet_edite) appeler(v.reconstruire_page);
+            return;
+        }
+        case ChangementEquipe::Deverrouille:
+            appeler(v.reconstruire_plus_tard);
+            return;
+        case ChangementEquipe::Verrouille:
+            appeler(v.reconstruire_page);
+            return;
+        case ChangementEquipe::Rejoint:
+            appeler(v.maj_resume_config);
+            appeler(v.reconstruire_page);
+            return;
+        case ChangementEquipe::Quitte:
+            // An edit of the team plan (a save refused for a conflict, say)
+            // cannot be saved anywhere now: it goes with the team, asked
+            // about before.
+            appeler(v.clore_edition_plan);
+            appeler(v.maj_resume_config);
+            appeler(v.reconstruire_plus_tard);
+            return;
+        case ChangementEquipe::Postes:
+            if (page_entreprise(v) && v.onglet && v.onglet() == ONGLET_EQUIPE) appeler(v.reconstruire_page);
+            return;
+    }
+}
+
 EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& equipe)
     : espace_(espace), equipe_(equipe) {}
 
@@ -70,7 +144,7 @@ void EcransEquipe::_equipe_changer_code() {
 void EcransEquipe::_equipe_quitter() {
     const Json& txt = espace_._ent_textes();
     std::string question = texte(txt, "team_leave_confirm");
-    if (equipe_.edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
+    if (espace_.edition_plan_non_enregistree()) question += "\n\n" + texte(txt, "team_leave_unsaved");
     espace_._ent_dialogue(texte(txt, "team_leave"), question, false,
                           [this](const std::string&) -> std::optional<std::string> {
                               equipe_._equipe_quitter_confirme();

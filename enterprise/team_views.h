@@ -13,6 +13,7 @@
 #include "enterprise/enterprise_workspace.h"
 #include "enterprise/team_sharing.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,32 @@ class W;
 }
 
 namespace quenza::enterprise {
+
+// What the views around team sharing show and do when it tells them a
+// change: the page and sub-tab on screen, the plan editor window, the
+// Organise page's summary, the Enterprise page rebuilt now or 10 ms later
+// (outside the click that asked), and the embedded plan edit dropped.
+struct VuesEquipe {
+    std::function<std::string()> page_courante;
+    std::function<int()> onglet;
+    std::function<bool()> fenetre_plan_ouverte;
+    std::function<void()> maj_resume_config;
+    std::function<void()> reconstruire_page;
+    std::function<void()> reconstruire_plus_tard;
+    std::function<void()> clore_edition_plan;
+};
+
+// The workspace's part of them: its page, sub-tab, plan window and
+// rebuilds. `espace` must outlive what is returned.
+VuesEquipe vues_equipe(EnterpriseWorkspace& espace);
+
+// The views' answer to a change of team sharing. While the user edits the
+// plan (the plan tab of a station that may change it, or the editor
+// window) a newer plan keeps the edit's base, so that its save ends in a
+// conflict rather than over the newer plan; otherwise a new edit starts
+// from the plan in use. The Enterprise page, when shown, is rebuilt unless
+// it shows the plan tab being edited.
+void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& vues);
 
 class EcransEquipe {
 public:

@@ -76,9 +76,6 @@ public:
     // Leaves the team plan and takes the station's own plan back; an edit
     // of the team plan still open in the plan tab is dropped with it.
     virtual void _equipe_quitter_confirme() = 0;
-    // The plan tab holds rows typed and not saved, which leaving drops: the
-    // leave question says so.
-    virtual bool edition_plan_non_enregistree() const { return false; }
 };
 
 // Not in a team, and no way to be in one yet: the station keeps its own
@@ -169,6 +166,9 @@ struct VuesEntreprise {
     std::function<bool()> fenetre_plan_ouverte;
     std::function<void()> fermer_fenetre_plan;
     std::function<void()> _ouvrir_editeur_plan;
+    // The plan tab's editor holds rows typed and not saved, which leaving
+    // the team drops: the leave question says so.
+    std::function<bool()> edition_plan_non_enregistree;
 };
 
 }  // namespace quenza::enterprise

@@ -230,6 +230,75 @@ TEST_F(TeamSharing, ARefreshAdoptsTheNewerPlanAndMovesTheBaseUnlessTheUserIsEdit
     EXPECT_TRUE(b_.equipe->_equipe_ecrire_plan(plan_avec("Quatre")));
 }
 
+// What the other station sees when a newer plan or another state comes,
+// by what it shows: the base an edit started from never moves under that
+// edit, and what is on screen outside the edited tab shows what is in use.
+TEST(TeamChanges, EachViewRedrawsWhatItShowsAndAnEditKeepsItsBase) {
+    enum class Arrivee { PlanPlusRecent, HorsLigne };
+    const struct {
+        const char* nom;
+        Arrivee arrivee;
+        std::string page;
+        int onglet;
+        bool fenetre;
+        bool verrouille;
+        bool redessine;
+        bool base_suit;  // and the Organise summary with it
+    } cas[] = {
+        {"Overview", Arrivee::PlanPlusRecent, "entreprise", ONGLET_ENSEMBLE, false, false, true, true},
+        {"TeamTab", Arrivee::PlanPlusRecent, "entreprise", ONGLET_EQUIPE, false, false, true, true},
+        {"PlanTabEditing", Arrivee::PlanPlusRecent, "entreprise", ONGLET_PLAN, false, false, false, false},
+        {"PlanTabLocked", Arrivee::PlanPlusRecent, "entreprise", ONGLET_PLAN, false, true, true, true},
+        {"OtherPage", Arrivee::PlanPlusRecent, "organiser", ONGLET_PLAN, false, false, false, true},
+        {"WindowOpenOverview", Arrivee::PlanPlusRecent, "entreprise", ONGLET_ENSEMBLE, true, false, true, false},
+        {"WindowOpenPlanTab", Arrivee::PlanPlusRecent, "entreprise", ONGLET_PLAN, true, false, false, false},
+        {"WindowOpenOtherPage", Arrivee::PlanPlusRecent, "organiser", ONGLET_ENSEMBLE, true, false, false, false},
+        {"OfflineOverview", Arrivee::HorsLigne, "entreprise", ONGLET_ENSEMBLE, false, false, true, false},
+        {"OfflinePlanTabEditing", Arrivee::HorsLigne, "entreprise", ONGLET_PLAN, false, false, false, false},
+        {"OfflineWindowOpenTeamTab", Arrivee::HorsLigne, "entreprise", ONGLET_EQUIPE, true, false, true, false},
+        {"OfflineOtherPage", Arrivee::HorsLigne, "organiser", ONGLET_ENSEMBLE, false, false, false, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TempDir dir;
+        const fs::path partage = dir / "Partage";
+        fs::create_directories(partage);
+        StationTest a(dir / "A", {"POSTE-A", "alice", ""});
+        StationTest b(dir / "B", {"POSTE-B", "bob", ""});
+        a.plan = plan_avec("Un");
+        ASSERT_EQ(a.equipe->creer(partage.string(), c.verrouille, "1234", "1234"), "");
+        a.finir();
+        ASSERT_EQ(b.equipe->rejoindre(partage.string()), "");
+        b.finir();
+        ASSERT_EQ(b.equipe->_equipe_lecture_seule(), c.verrouille);
+        const auto base_avant = b.equipe->_equipe_base_edition();
+
+        b.page = c.page;
+        b.onglet = c.onglet;
+        b.fenetre_plan = c.fenetre;
+        const int reconstructions = b.reconstructions;
+        const int resumes = b.resumes;
+        if (c.arrivee == Arrivee::PlanPlusRecent) {
+            ASSERT_TRUE(a.equipe->_equipe_ecrire_plan(plan_avec("Deux")));
+        } else {
+            fs::rename(partage, dir / "Ailleurs");
+        }
+        b.equipe->_equipe_tick();
+        b.finir();
+
+        if (c.arrivee == Arrivee::PlanPlusRecent) {
+            EXPECT_EQ(b.plan.regles.at(0).dossier, "Deux") << "the plan in use follows in every case";
+            EXPECT_EQ(b.equipe->_equipe_base_edition() != base_avant, c.base_suit);
+        } else {
+            EXPECT_EQ(b.equipe->_equipe_etat(), "hors_ligne");
+            EXPECT_EQ(b.equipe->_equipe_base_edition(), base_avant) << "no newer plan, no newer base";
+        }
+        EXPECT_EQ(b.reconstructions > reconstructions, c.redessine);
+        EXPECT_EQ(b.resumes > resumes, c.base_suit);
+        EXPECT_EQ(b.reconstructions_differees, 0);
+    }
+}
+
 TEST_F(TeamSharing, TheTickWorksOnlyInTeamModeOutsideOperationsAndAlwaysRearms) {
     a_.equipe->_equipe_tick();
     a_.finir();

@@ -5,6 +5,7 @@
 // pointed at a shared folder the test makes.
 
 #include "enterprise/team_sharing.h"
+#include "enterprise/team_views.h"
 
 #include "support/temp_dir.h"
 
@@ -42,12 +43,6 @@ struct StationTest {
         s.plan_rangement = &plan;
         s.lang = [this] { return lang; };
         s.operation_en_cours = [this] { return operation; };
-        s.page_courante = [this] { return page; };
-        s.onglet = [this] { return onglet; };
-        s.fenetre_plan_ouverte = [this] { return fenetre_plan; };
-        s.maj_resume_config = [this] { ++resumes; };
-        s.reconstruire_page = [this] { ++reconstructions; };
-        s.reconstruire_plus_tard = [this] { ++reconstructions_differees; };
         s.sauver_config = [this] {
             ++sauvegardes;
             config_sauvee = config;
@@ -63,6 +58,18 @@ struct StationTest {
         s.maintenant = [this] { return maintenant; };
         s.monotone = [this] { return monotone; };
         s.attente_max = attente;
+        // The views' real answer, over a page, tab and window the test sets.
+        VuesEquipe vues;
+        vues.page_courante = [this] { return page; };
+        vues.onglet = [this] { return onglet; };
+        vues.fenetre_plan_ouverte = [this] { return fenetre_plan; };
+        vues.maj_resume_config = [this] { ++resumes; };
+        vues.reconstruire_page = [this] { ++reconstructions; };
+        vues.reconstruire_plus_tard = [this] { ++reconstructions_differees; };
+        vues.clore_edition_plan = [this] { ++editions_closes; };
+        s.changement = [this, vues = std::move(vues)](ChangementEquipe quoi) {
+            reagir_changement_equipe(quoi, *equipe, vues);
+        };
         services = s;
         equipe = std::make_unique<PartageEquipeFichiers>(std::move(s));
     }
@@ -89,6 +96,7 @@ struct StationTest {
     int resumes = 0;
     int reconstructions = 0;
     int reconstructions_differees = 0;
+    int editions_closes = 0;
     int sauvegardes = 0;
     std::vector<std::pair<int, std::function<void()>>> timers;
     std::chrono::system_clock::time_point maintenant = std::chrono::system_clock::now();

@@ -84,22 +84,21 @@ protected:
         e.plan_rangement = &plan_;
         e.lang = [this] { return lang_; };
         e.operation_en_cours = [] { return false; };
-        e.page_courante = [this] { return page_; };
-        e.onglet = [this] { return espace()._ent_onglet; };
-        e.fenetre_plan_ouverte = [] { return false; };
-        e.maj_resume_config = [this] { ++resumes_; };
-        e.reconstruire_page = [this] { espace()._reconstruire_page_entreprise(); };
-        e.reconstruire_plus_tard = [this] { espace().reconstruire_plus_tard(); };
         e.sauver_config = [this] { return espace()._ent_sauver_config(); };
         e.charger_plan_local = [this] { return plan_local_; };
-        e.edition_plan_non_enregistree = std::move(edition_plan);
-        e.clore_edition_plan = std::move(clore_edition);
         e.after = [this](int ms, std::function<void()> f) { hote_->after(ms, std::move(f)); };
         e.vers_ui = [](std::function<void()> f) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
         };
         e.fichier_cache = dir_ / "QUENZA" / "plan_equipe_cache.json";
         e.identite = std::move(id);
+        VuesEquipe vues = vues_equipe(espace());
+        vues.maj_resume_config = [this] { ++resumes_; };
+        vues.clore_edition_plan = std::move(clore_edition);
+        e.changement = [this, vues = std::move(vues)](ChangementEquipe quoi) {
+            reagir_changement_equipe(quoi, *equipe_, vues);
+        };
+        espace().vues().edition_plan_non_enregistree = std::move(edition_plan);
         equipe_ = std::make_shared<PartageEquipeFichiers>(std::move(e));
         espace().set_equipe(equipe_);
         ecrans_ = std::make_unique<EcransEquipe>(espace(), *equipe_);
@@ -365,6 +364,33 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     finir();
     EXPECT_TRUE(contient(vus(), "\u26A0  Shared folder unreachable: last known version in use."));
     capture("team_tab_offline_EN");
+}
+
+TEST_F(TeamViews, WhileThePlanWindowIsOpenTheTeamTabBehindItShowsTheNewerPlanAndTheEditKeepsItsBase) {
+    ASSERT_NO_FATAL_FAILURE(brancher());
+    onglet_equipe();
+    choisir_dossier(partage_);
+    taper("1234", "1234");
+    appuyer("Create the team plan");
+    finir();
+    const auto base = equipe_->_equipe_base_edition();
+    espace().vues().fenetre_plan_ouverte = [] { return true; };
+    DemandeEcriture d;
+    d.dossier = partage_;
+    d.plan = plan_avec("PlanDeMarie");
+    d.code = fichier_plan().at("code");
+    ASSERT_TRUE(_equipe_ecrire(d, {"POSTE-M", "marie", ""}, horloge_systeme()).ok);
+    equipe_->_equipe_tick();
+    finir();
+    ASSERT_EQ(equipe_->_equipe_info()->modifie_par, "POSTE-M (marie)");
+    EXPECT_EQ(equipe_->_equipe_base_edition(), base) << "the window's edit started from the older plan";
+    EXPECT_TRUE(attendre_texte("\u2713  Up to date · changed on " +
+                               _ent_date_lisible(equipe_->_equipe_info()->modifie_le) + " from POSTE-M (marie)"));
+
+    fs::rename(partage_, dir_ / "Debranche");
+    equipe_->_equipe_tick();
+    finir();
+    EXPECT_TRUE(contient(vus(), "\u26A0  Shared folder unreachable: last known version in use."));
 }
 
 TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
