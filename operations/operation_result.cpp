@@ -59,10 +59,174 @@ std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& r
     return rel.string();
 }
 
+MagasinChemins::MagasinChemins(const MagasinChemins& o)
+    : dossiers_(o.dossiers_), blocs_(o.blocs_), longs_(o.longs_), entrees_(o.entrees_) {
+    // The views name this store's own folder texts.
+    for (std::uint32_t i = 0; i < dossiers_.size(); ++i) {
+        par_dossier_.emplace(std::string_view(dossiers_[i]), i);
+    }
+}
+
+MagasinChemins& MagasinChemins::operator=(const MagasinChemins& o) {
+    if (this != &o) {
+        MagasinChemins copie(o);
+        *this = std::move(copie);
+    }
+    return *this;
+}
+
+std::uint32_t MagasinChemins::dossier(std::string_view texte) {
+    if (auto it = par_dossier_.find(texte); it != par_dossier_.end()) {
+        return it->second;
+    }
+    const auto id = static_cast<std::uint32_t>(dossiers_.size());
+    dossiers_.emplace_back(texte);
+    par_dossier_.emplace(std::string_view(dossiers_.back()), id);
+    return id;
+}
+
+std::string_view MagasinChemins::nom(const Entree& e) const {
+    if (e.longueur == NOM_LONG) {
+        return longs_[e.debut];
+    }
+    return std::string_view(blocs_[e.debut / BLOC]).substr(e.debut % BLOC, e.longueur);
+}
+
+MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* meme_nom) {
+    const std::size_t coupe = chemin.rfind('/');
+    const std::size_t debut_nom = coupe == std::string_view::npos ? 0 : coupe + 1;
+    const std::string_view leaf = chemin.substr(debut_nom);
+    Entree e;
+    e.dossier = dossier(chemin.substr(0, debut_nom));
+    if (meme_nom && *meme_nom < entrees_.size() && nom(entrees_[*meme_nom]) == leaf) {
+        e.debut = entrees_[*meme_nom].debut;
+        e.longueur = entrees_[*meme_nom].longueur;
+    } else if (leaf.size() >= NOM_LONG) {
+        e.debut = static_cast<std::uint32_t>(longs_.size());
+        e.longueur = NOM_LONG;
+        longs_.emplace_back(leaf);
+    } else {
+        if (blocs_.empty() || blocs_.back().size() + leaf.size() > BLOC) {
+            blocs_.emplace_back();
+            // Small at first: a store of a few paths stays small.
+            blocs_.back().reserve(blocs_.size() == 1 ? 256 : BLOC);
+        }
+        std::string& bloc = blocs_.back();
+        if (bloc.size() + leaf.size() > bloc.capacity()) {
+            bloc.reserve(std::min<std::size_t>(BLOC, std::max(bloc.capacity() * 2, bloc.size() + leaf.size())));
+        }
+        e.debut = static_cast<std::uint32_t>((blocs_.size() - 1) * BLOC + bloc.size());
+        e.longueur = static_cast<std::uint16_t>(leaf.size());
+        bloc.append(leaf);
+    }
+    entrees_.push_back(e);
+    return static_cast<Id>(entrees_.size() - 1);
+}
+
+std::string MagasinChemins::texte(Id id) const {
+    const Entree& e = entrees_[id];
+    const std::string& d = dossiers_[e.dossier];
+    const std::string_view n = nom(e);
+    std::string out;
+    out.reserve(d.size() + n.size());
+    out.append(d).append(n);
+    return out;
+}
+
+bool MagasinChemins::egal(Id id, std::string_view chemin) const {
+    const Entree& e = entrees_[id];
+    const std::string& d = dossiers_[e.dossier];
+    const std::string_view n = nom(e);
+    return chemin.size() == d.size() + n.size() && chemin.substr(0, d.size()) == d && chemin.substr(d.size()) == n;
+}
+
+ListeDetails::ListeDetails(const std::vector<DetailFichier>& liste) {
+    for (const auto& d : liste) {
+        push_back(d);
+    }
+}
+
+ListeDetails& ListeDetails::operator=(const std::vector<DetailFichier>& liste) {
+    *this = ListeDetails(liste);
+    return *this;
+}
+
+std::uint32_t ListeDetails::groupe_id(std::string_view groupe) {
+    // The last key used is the likely one: files come folder by folder.
+    if (!lignes_.empty() && groupes_[lignes_.back().groupe] == groupe) {
+        return lignes_.back().groupe;
+    }
+    const auto [it, neuf] = par_groupe_.try_emplace(std::string(groupe), static_cast<std::uint32_t>(groupes_.size()));
+    if (neuf) {
+        groupes_.emplace_back(groupe);
+    }
+    return it->second;
+}
+
+void ListeDetails::push_back(const DetailFichier& d) {
+    push_back(d.groupe, d.src,
+              d.final_path ? std::optional<std::string_view>(*d.final_path) : std::optional<std::string_view>());
+}
+
+void ListeDetails::push_back(std::string_view groupe, std::string_view src,
+                             const std::optional<std::string_view>& final_path) {
+    Ligne l;
+    l.groupe = groupe_id(groupe);
+    l.src = chemins_.ajouter(src);
+    if (final_path) {
+        l.final_path = chemins_.ajouter(*final_path, &l.src);
+    }
+    lignes_.push_back(l);
+}
+
+DetailFichier ListeDetails::operator[](std::size_t i) const {
+    const Ligne& l = lignes_[i];
+    DetailFichier d;
+    d.groupe = groupes_[l.groupe];
+    d.src = chemins_.texte(l.src);
+    if (l.final_path != SANS) {
+        d.final_path = chemins_.texte(l.final_path);
+    }
+    return d;
+}
+
+void ListeDetails::deplacer(std::size_t i, std::string_view groupe, const std::optional<std::string_view>& final_path) {
+    const std::uint32_t g = groupe_id(groupe);
+    Ligne& l = lignes_[i];
+    l.groupe = g;
+    l.final_path = final_path ? chemins_.ajouter(*final_path, &l.src) : SANS;
+}
+
+bool operator==(const ListeDetails& l, const std::vector<DetailFichier>& v) {
+    if (l.size() != v.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (l[i] != v[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ListeTextes::ListeTextes(std::vector<std::string>&& textes) {
+    for (std::string& t : textes) {
+        push_back(t);
+        std::string().swap(t);
+    }
+    std::vector<std::string>().swap(textes);
+}
+
+ListeTextes::ListeTextes(const std::vector<std::string>& textes) {
+    for (const std::string& t : textes) {
+        push_back(t);
+    }
+}
+
 namespace {
 
-std::optional<std::string> texte(const std::optional<fs::path>& p) {
-    return p ? std::optional<std::string>(p->string()) : std::nullopt;
+std::optional<std::string_view> texte(const std::optional<fs::path>& p) {
+    return p ? std::optional<std::string_view>(p->native()) : std::nullopt;
 }
 
 }  // namespace
@@ -71,9 +235,8 @@ std::unordered_multimap<std::size_t, RegistreDetails::Reference>::iterator Regis
     const std::string& reference) {
     const auto [debut, fin] = index_.equal_range(std::hash<std::string>{}(reference));
     for (auto it = debut; it != fin; ++it) {
-        const DetailFichier& d = details_[it->second.position];
-        const std::string* connu = it->second.par_source ? &d.src : (d.final_path ? &*d.final_path : nullptr);
-        if (connu && *connu == reference) {
+        const std::size_t i = it->second.position;
+        if (it->second.par_source ? details_.src_est(i, reference) : details_.final_est(i, reference)) {
             return it;
         }
     }
@@ -83,7 +246,7 @@ std::unordered_multimap<std::size_t, RegistreDetails::Reference>::iterator Regis
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
                              const fs::path& reference) {
     repartition_.ajouter(cle);
-    details_.push_back({cle, src.string(), texte(final_path)});
+    details_.push_back(cle, src.native(), texte(final_path));
     const std::size_t position = details_.size() - 1;
     const std::string& ref = reference.native();
     // A reference given again now names the newer record.
@@ -91,10 +254,9 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
         index_.erase(it);
     }
     autres_.erase(ref);
-    const DetailFichier& d = details_.back();
-    if (d.final_path && *d.final_path == ref) {
+    if (details_.final_est(position, ref)) {
         index_.emplace(std::hash<std::string>{}(ref), Reference{position, false});
-    } else if (d.src == ref) {
+    } else if (details_.src_est(position, ref)) {
         index_.emplace(std::hash<std::string>{}(ref), Reference{position, true});
     } else {
         autres_[ref] = position;
@@ -103,13 +265,13 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
 
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path) {
     repartition_.ajouter(cle);
-    details_.push_back({cle, src.string(), texte(final_path)});
+    details_.push_back(cle, src.native(), texte(final_path));
 }
 
 void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     repartition_.ajouter(cle);
-    details_.push_back({cle, src.string(), texte(final_path)});
+    details_.push_back(cle, src.native(), texte(final_path));
 }
 
 void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs::path>& final_path) {
@@ -127,11 +289,9 @@ void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs:
         doublon(reference, final_path);
         return;
     }
-    DetailFichier& d = details_[position];
-    repartition_.ajouter(d.groupe, -1);
+    repartition_.ajouter(details_.groupe(position), -1);
     repartition_.ajouter(cle);
-    d.groupe = cle;
-    d.final_path = texte(final_path);
+    details_.deplacer(position, cle, texte(final_path));
 }
 
 }  // namespace quenza::operations

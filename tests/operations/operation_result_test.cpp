@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using quenza::operations::cle_groupe;
@@ -75,4 +76,64 @@ TEST(RegistreDetails, MovesAsideTheRecordKnownByItsReference) {
     EXPECT_EQ(r.repartition().compte("Images"), 0);
     EXPECT_EQ(r.repartition().compte("Docs"), 1);
     EXPECT_EQ(r.repartition().compte(doublons), 5);
+}
+
+// Every path comes back from the store byte for byte, whatever its form:
+// no folder, a trailing separator, the root, bytes that are not text, a
+// name longer than a block, a name the previous path had.
+TEST(MagasinChemins, GivesEveryPathBackAsItWasGiven) {
+    const std::string long_name(70'000, 'n');
+    const std::vector<std::string> chemins = {
+        "/src/Photos/IMG_0001.jpg",
+        "/dst/2024/01_Janvier/Photos/IMG_0001.jpg",
+        "/dst/2024/01_Janvier/Photos/IMG_0001 (1).jpg",
+        "nom-seul.txt",
+        "",
+        "/",
+        "/a",
+        "/src/dossier/",
+        "//double//separateur",
+        "/src/\xFF\xFEnom.jpg",
+        "/src/Été 2019/ça.jpg",
+        "/src/long/" + long_name,
+        "/dst/long/" + long_name,
+        "/src/Photos/IMG_0002.jpg",
+    };
+    quenza::operations::MagasinChemins m;
+    std::vector<quenza::operations::MagasinChemins::Id> ids;
+    for (std::size_t i = 0; i < chemins.size(); ++i) {
+        const quenza::operations::MagasinChemins::Id precedent = i ? ids.back() : 0;
+        ids.push_back(m.ajouter(chemins[i], i ? &precedent : nullptr));
+    }
+    // Many names: several blocks.
+    for (int i = 0; i < 20'000; ++i) m.ajouter("/src/lot/" + std::to_string(i) + ".jpg");
+    for (std::size_t i = 0; i < chemins.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.texte(ids[i]), chemins[i]);
+        EXPECT_TRUE(m.egal(ids[i], chemins[i]));
+        EXPECT_FALSE(m.egal(ids[i], chemins[i] + "x"));
+    }
+    EXPECT_EQ(m.texte(static_cast<quenza::operations::MagasinChemins::Id>(chemins.size() + 19'999)),
+              "/src/lot/19999.jpg");
+}
+
+// A copy of a run's records stands on its own: it reads and grows the same
+// once the records it was copied from are gone.
+TEST(ListeDetails, ACopyOutlivesItsOriginal) {
+    using quenza::operations::DetailFichier;
+    std::vector<DetailFichier> attendus = {
+        {"Images", "/s/a.jpg", "/d/Images/a.jpg"},
+        {"Images", "/s/b.jpg", "/d/Images/b (1).jpg"},
+        {"Docs", "/s/c.txt", std::nullopt},
+    };
+    std::optional<quenza::operations::ListeDetails> original(attendus);
+    quenza::operations::ListeDetails copie = *original;
+    original.reset();
+    copie.push_back(DetailFichier{"Images", "/s/d.jpg", "/d/Images/d.jpg"});
+    attendus.push_back({"Images", "/s/d.jpg", "/d/Images/d.jpg"});
+    EXPECT_EQ(copie, attendus);
+    quenza::operations::ListeDetails affectee;
+    affectee = copie;
+    copie.clear();
+    EXPECT_EQ(affectee, attendus);
 }
