@@ -141,11 +141,11 @@ struct EtatTri {
     // Copy made by this run -> the source it was copied from (as text: one
     // pair per copied file whose content is known, the only ones a later
     // file can be a duplicate of).
-    std::unordered_map<std::string, std::string> origines_copie;
+    TableChemins<std::string> origines_copie;
     // File moved by this run (of known content) -> the times its source had before the move, so
     // a later identical file is judged against the original times whatever
     // the move did to them.
-    std::unordered_map<std::string, HorodatageFichier> dates_origine;
+    TableChemins<HorodatageFichier> dates_origine;
     // Folders this run copied into whose new names are not yet synced.
     std::unordered_set<std::string> dossiers_copies;
 

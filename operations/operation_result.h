@@ -3,14 +3,18 @@
 // What a finished simulation or sort hands to the UI thread, and the end
 // handlers a worker posts exactly one of as its last item.
 
+#include "sorting/destination_index.h"
+
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -37,51 +41,177 @@ private:
     std::vector<std::pair<std::string, std::int64_t>> lignes_;
 };
 
-// Path texts kept once each: the folder, shared by every path in it, and
-// the last component. A run holds a few paths per file and few folders, so
-// a path costs its name and a few numbers instead of its whole text. Every
-// text comes back exactly as it was given, byte for byte.
-class MagasinChemins {
+using sorting::MagasinChemins;
+
+// Path text -> value, for what a run notes of the files it put in place:
+// each path (and a value that is a path text) kept once in a store of
+// folders and names, found through a table of numbers. Used as a map;
+// entries are handed out whole.
+template <class V>
+class TableChemins {
+    static constexpr bool TEXTE = std::is_same_v<V, std::string>;
+    using Stocke = std::conditional_t<TEXTE, MagasinChemins::Id, V>;
+    static constexpr std::uint32_t VIDE = 0;
+    static constexpr std::uint32_t OTEE = 0xFFFFFFFF;
+    struct Entree {
+        MagasinChemins::Id cle = 0;
+        std::uint32_t empreinte = 0;
+        Stocke valeur{};
+    };
+
 public:
-    using Id = std::uint32_t;
+    struct Paire {
+        std::string first;
+        V second;
+    };
 
-    MagasinChemins() = default;
-    MagasinChemins(const MagasinChemins& o);
-    MagasinChemins& operator=(const MagasinChemins& o);
-    MagasinChemins(MagasinChemins&&) noexcept = default;
-    MagasinChemins& operator=(MagasinChemins&&) noexcept = default;
+    class const_iterator {
+    public:
+        struct Fleche {
+            Paire paire;
+            const Paire* operator->() const { return &paire; }
+        };
+        Paire operator*() const { return table_->paire(entree_); }
+        Fleche operator->() const { return {**this}; }
+        bool operator==(const const_iterator& o) const { return entree_ == o.entree_; }
 
-    // Adds `chemin`; `meme_nom`, when given, is a path added before whose
-    // last component is tried first, so a file that keeps its name on the
-    // way costs no second copy of it.
-    Id ajouter(std::string_view chemin, const Id* meme_nom = nullptr);
-    std::string texte(Id id) const;
-    // Compares without making the text.
-    bool egal(Id id, std::string_view chemin) const;
-    std::size_t size() const { return entrees_.size(); }
-    bool empty() const { return entrees_.empty(); }
+    private:
+        friend class TableChemins;
+        const_iterator(const TableChemins* t, std::size_t e) : table_(t), entree_(e) {}
+        const TableChemins* table_;
+        std::size_t entree_;
+    };
+
+    // Gives `cle` its value once assigned.
+    class Place {
+    public:
+        Place& operator=(const V& valeur) {
+            table_.poser(cle_, valeur);
+            return *this;
+        }
+        operator V() const {  // NOLINT(google-explicit-constructor): reads as the value
+            const auto it = table_.find(cle_);
+            return it == table_.end() ? V{} : it->second;
+        }
+
+    private:
+        friend class TableChemins;
+        Place(TableChemins& t, std::string_view cle) : table_(t), cle_(cle) {}
+        TableChemins& table_;
+        std::string cle_;
+    };
+
+    std::size_t size() const { return vivantes_; }
+    bool empty() const { return vivantes_ == 0; }
+    const_iterator end() const { return {this, FIN}; }
+    const_iterator find(std::string_view cle) const {
+        if (cases_.empty()) {
+            return end();
+        }
+        const std::uint32_t v = cases_[case_de(cle, empreinte_de(cle))];
+        return v == VIDE ? end() : const_iterator(this, v - 1);
+    }
+    Place operator[](std::string_view cle) { return Place(*this, cle); }
+    std::size_t erase(std::string_view cle) {
+        if (cases_.empty()) {
+            return 0;
+        }
+        const std::size_t i = case_de(cle, empreinte_de(cle));
+        if (cases_[i] == VIDE) {
+            return 0;
+        }
+        // The entry's room stays in the store: an entry is taken back only
+        // when its transfer is, which is rare.
+        cases_[i] = OTEE;
+        --vivantes_;
+        return 1;
+    }
+    void swap(TableChemins& o) noexcept { std::swap(*this, o); }
 
 private:
-    // A name longer than this is kept whole on its own.
-    static constexpr std::uint32_t BLOC = 65536;
-    static constexpr std::uint16_t NOM_LONG = 0xFFFF;
-    struct Entree {
-        std::uint32_t dossier = 0;
-        // Offset in the blocks (block * BLOC + offset), or the index of a
-        // long name.
-        std::uint32_t debut = 0;
-        std::uint16_t longueur = 0;
-    };
-    std::string_view nom(const Entree& e) const;
-    std::uint32_t dossier(std::string_view texte);
+    static constexpr std::size_t FIN = static_cast<std::size_t>(-1);
+    static std::uint32_t empreinte_de(std::string_view cle) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(cle));
+    }
+    // The slot holding `cle`, else an empty one (never a removed one).
+    std::size_t case_de(std::string_view cle, std::uint32_t empreinte) const {
+        const std::size_t masque = cases_.size() - 1;
+        for (std::size_t i = empreinte & masque;; i = (i + 1) & masque) {
+            const std::uint32_t v = cases_[i];
+            if (v == VIDE) {
+                return i;
+            }
+            if (v != OTEE && entrees_[v - 1].empreinte == empreinte && chemins_.egal(entrees_[v - 1].cle, cle)) {
+                return i;
+            }
+        }
+    }
+    void agrandir() {
+        // At most half full, removed slots counted, so a search ends.
+        if (!cases_.empty() && 2 * (occupees_ + 1) <= cases_.size()) {
+            return;
+        }
+        std::vector<std::uint32_t> anciennes;
+        anciennes.swap(cases_);
+        std::size_t taille = 16;
+        while (taille < 4 * (vivantes_ + 1)) {
+            taille *= 2;
+        }
+        cases_.assign(taille, VIDE);
+        occupees_ = 0;
+        for (const std::uint32_t v : anciennes) {
+            if (v != VIDE && v != OTEE) {
+                std::size_t i = entrees_[v - 1].empreinte & (taille - 1);
+                while (cases_[i] != VIDE) {
+                    i = (i + 1) & (taille - 1);
+                }
+                cases_[i] = v;
+                ++occupees_;
+            }
+        }
+    }
+    Stocke stocker(const V& valeur, const MagasinChemins::Id& cle) {
+        if constexpr (TEXTE) {
+            return chemins_.ajouter(valeur, &cle);
+        } else {
+            return valeur;
+        }
+    }
+    void poser(std::string_view cle, const V& valeur) {
+        agrandir();
+        const std::uint32_t empreinte = empreinte_de(cle);
+        const std::size_t i = case_de(cle, empreinte);
+        if (cases_[i] != VIDE) {
+            Entree& e = entrees_[cases_[i] - 1];
+            e.valeur = stocker(valeur, e.cle);
+            return;
+        }
+        if (entrees_.size() >= OTEE - 1) {
+            throw std::length_error("table des chemins pleine");
+        }
+        Entree e;
+        e.cle = chemins_.ajouter(cle);
+        e.empreinte = empreinte;
+        e.valeur = stocker(valeur, e.cle);
+        entrees_.push_back(e);
+        cases_[i] = static_cast<std::uint32_t>(entrees_.size());
+        ++occupees_;
+        ++vivantes_;
+    }
+    Paire paire(std::size_t n) const {
+        const Entree& e = entrees_[n];
+        if constexpr (TEXTE) {
+            return {chemins_.texte(e.cle), chemins_.texte(e.valeur)};
+        } else {
+            return {chemins_.texte(e.cle), e.valeur};
+        }
+    }
 
-    // Folders, each ending with its separator ("" for a name with none);
-    // a deque keeps each text where it is, so the views of the map stay.
-    std::deque<std::string> dossiers_;
-    std::unordered_map<std::string_view, std::uint32_t> par_dossier_;
-    std::vector<std::string> blocs_;
-    std::vector<std::string> longs_;
+    MagasinChemins chemins_;
     std::deque<Entree> entrees_;
+    std::vector<std::uint32_t> cases_;
+    std::size_t occupees_ = 0;
+    std::size_t vivantes_ = 0;
 };
 
 // One file placed (or, in a simulation, that would be placed): its group

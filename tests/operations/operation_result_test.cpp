@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -136,4 +137,47 @@ TEST(ListeDetails, ACopyOutlivesItsOriginal) {
     affectee = copie;
     copie.clear();
     EXPECT_EQ(affectee, attendus);
+}
+
+// What a run notes by path answers as a map of texts would: values set,
+// set again, read, removed and set anew, enough paths to grow it often.
+TEST(TableChemins, AnswersAsAMapThroughEveryChange) {
+    quenza::operations::TableChemins<std::string> origines;
+    quenza::operations::TableChemins<std::int64_t> nombres;
+    std::unordered_map<std::string, std::string> modele;
+    std::unordered_map<std::string, std::int64_t> modele_nombres;
+    const auto chemin = [](unsigned n) {
+        return "/d/" + std::to_string(n % 13) + "/IMG_" + std::to_string(n % 2100) + (n % 17 ? ".jpg" : "");
+    };
+    for (unsigned n = 0; n < 6000; ++n) {
+        const std::string cle = chemin(n);
+        if (n % 7 == 3) {
+            EXPECT_EQ(origines.erase(chemin(n / 2)), modele.erase(chemin(n / 2))) << n;
+            EXPECT_EQ(nombres.erase(chemin(n / 3)), modele_nombres.erase(chemin(n / 3))) << n;
+        } else {
+            const std::string valeur = "/s/" + std::to_string(n % 5) + "/IMG_" + std::to_string(n % 2100) + ".jpg";
+            origines[cle] = valeur;
+            modele[cle] = valeur;
+            nombres[cle] = -static_cast<std::int64_t>(n);
+            modele_nombres[cle] = -static_cast<std::int64_t>(n);
+        }
+        for (const std::string& k : {cle, chemin(n + 1), chemin(n / 2), std::string()}) {
+            const auto it = origines.find(k);
+            const auto m = modele.find(k);
+            ASSERT_EQ(it == origines.end(), m == modele.end()) << n << " " << k;
+            if (m != modele.end()) {
+                EXPECT_EQ(it->first, k);
+                EXPECT_EQ(it->second, m->second) << k;
+            }
+            const auto itn = nombres.find(k);
+            const auto mn = modele_nombres.find(k);
+            ASSERT_EQ(itn == nombres.end(), mn == modele_nombres.end()) << n << " " << k;
+            if (mn != modele_nombres.end()) EXPECT_EQ(itn->second, mn->second) << k;
+        }
+        ASSERT_EQ(origines.size(), modele.size());
+        ASSERT_EQ(nombres.size(), modele_nombres.size());
+    }
+    decltype(origines)().swap(origines);
+    EXPECT_TRUE(origines.empty());
+    EXPECT_TRUE(origines.find(chemin(1)) == origines.end());
 }
