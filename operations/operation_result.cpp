@@ -150,16 +150,54 @@ std::optional<std::string_view> texte(const std::optional<fs::path>& p) {
 
 }  // namespace
 
-std::unordered_multimap<std::size_t, RegistreDetails::Reference>::iterator RegistreDetails::trouver(
-    const std::string& reference) {
-    const auto [debut, fin] = index_.equal_range(std::hash<std::string>{}(reference));
-    for (auto it = debut; it != fin; ++it) {
-        const std::size_t i = it->second.position;
-        if (it->second.par_source ? details_.src_est(i, reference) : details_.final_est(i, reference)) {
-            return it;
+std::size_t RegistreDetails::empreinte(std::uint32_t valeur) const {
+    const std::size_t i = (valeur & ~PAR_SOURCE) - 1;
+    return std::hash<std::string>{}((valeur & PAR_SOURCE) ? details_.src(i) : details_.final_texte(i));
+}
+
+bool RegistreDetails::connue(std::uint32_t valeur, const std::string& reference) const {
+    const std::size_t i = (valeur & ~PAR_SOURCE) - 1;
+    return (valeur & PAR_SOURCE) ? details_.src_est(i, reference) : details_.final_est(i, reference);
+}
+
+std::size_t RegistreDetails::trouver(const std::string& reference) const {
+    const std::size_t masque = cases_.size() - 1;
+    for (std::size_t i = std::hash<std::string>{}(reference) & masque;; i = (i + 1) & masque) {
+        const std::uint32_t v = cases_[i];
+        if (v == VIDE || (v != OTEE && connue(v, reference))) {
+            return i;
         }
     }
-    return index_.end();
+}
+
+void RegistreDetails::indexer(const std::string& reference, std::size_t position, bool par_source) {
+    if (position + 1 >= PAR_SOURCE) {
+        autres_[reference] = position;
+        return;
+    }
+    // At most half full, removed slots counted, so a search ends.
+    if (cases_.empty() || 2 * (occupees_ + 1) > cases_.size()) {
+        std::vector<std::uint32_t> anciennes;
+        anciennes.swap(cases_);
+        std::size_t vivantes = 0;
+        for (const std::uint32_t v : anciennes) vivantes += v != VIDE && v != OTEE ? 1 : 0;
+        std::size_t taille = 16;
+        while (taille < 4 * (vivantes + 1)) taille *= 2;
+        cases_.assign(taille, VIDE);
+        occupees_ = 0;
+        for (const std::uint32_t v : anciennes) {
+            if (v == VIDE || v == OTEE) continue;
+            std::size_t i = empreinte(v) & (taille - 1);
+            while (cases_[i] != VIDE) i = (i + 1) & (taille - 1);
+            cases_[i] = v;
+            ++occupees_;
+        }
+    }
+    const std::size_t i = trouver(reference);
+    if (cases_[i] == VIDE) {
+        ++occupees_;
+    }
+    cases_[i] = static_cast<std::uint32_t>(position + 1) | (par_source ? PAR_SOURCE : 0);
 }
 
 void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
@@ -169,14 +207,16 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
     const std::size_t position = details_.size() - 1;
     const std::string& ref = reference.native();
     // A reference given again now names the newer record.
-    if (auto it = trouver(ref); it != index_.end()) {
-        index_.erase(it);
+    if (!cases_.empty()) {
+        if (const std::size_t i = trouver(ref); cases_[i] != VIDE) {
+            oter(i);
+        }
     }
     autres_.erase(ref);
     if (details_.final_est(position, ref)) {
-        index_.emplace(std::hash<std::string>{}(ref), Reference{position, false});
+        indexer(ref, position, false);
     } else if (details_.src_est(position, ref)) {
-        index_.emplace(std::hash<std::string>{}(ref), Reference{position, true});
+        indexer(ref, position, true);
     } else {
         autres_[ref] = position;
     }
@@ -197,9 +237,10 @@ void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs:
     const std::string cle(DUPLICATES_FOLDER_NAME);
     const std::string& ref = reference.native();
     std::size_t position = 0;
-    if (auto it = trouver(ref); it != index_.end()) {
-        position = it->second.position;
-        index_.erase(it);
+    const std::size_t i = cases_.empty() ? 0 : trouver(ref);
+    if (!cases_.empty() && cases_[i] != VIDE) {
+        position = (cases_[i] & ~PAR_SOURCE) - 1;
+        oter(i);
     } else if (auto autre = autres_.find(ref); autre != autres_.end()) {
         position = autre->second;
         autres_.erase(autre);

@@ -242,6 +242,8 @@ public:
     const std::string& groupe(std::size_t i) const { return groupes_[lignes_[i].groupe]; }
     std::string src(std::size_t i) const { return chemins_.texte(lignes_[i].src); }
     bool a_final(std::size_t i) const { return lignes_[i].final_path != SANS; }
+    // Its final path; "" when it has none.
+    std::string final_texte(std::size_t i) const { return a_final(i) ? chemins_.texte(lignes_[i].final_path) : ""; }
     // Whether the record's source (or its final path) is `chemin`.
     bool src_est(std::size_t i, std::string_view chemin) const { return chemins_.egal(lignes_[i].src, chemin); }
     bool final_est(std::size_t i, std::string_view chemin) const {
@@ -381,24 +383,34 @@ public:
     const ListeDetails& details() const { return details_; }
     // Hands the records over at the end of a run; the registry is then spent.
     ListeDetails prendre_details() {
-        index_.clear();
+        std::vector<std::uint32_t>().swap(cases_);
+        occupees_ = 0;
         autres_.clear();
         return std::move(details_);
     }
 
 private:
-    // A record known by a reference: its number, and whether the reference
-    // is its source or its final path. Found by the reference's hash and
-    // checked against the record itself, so no path is kept twice.
-    struct Reference {
-        std::size_t position = 0;
-        bool par_source = false;
-    };
-    std::unordered_multimap<std::size_t, Reference>::iterator trouver(const std::string& reference);
+    // The records known by a reference, in a table of numbers: each slot
+    // holds a record's number + 1, its top bit set when the reference is
+    // the record's source rather than its final path. Found by the
+    // reference's hash and checked against the record itself, so no path
+    // is kept twice.
+    static constexpr std::uint32_t VIDE = 0;
+    static constexpr std::uint32_t OTEE = 0xFFFFFFFF;
+    static constexpr std::uint32_t PAR_SOURCE = 0x80000000;
+    std::size_t empreinte(std::uint32_t valeur) const;
+    bool connue(std::uint32_t valeur, const std::string& reference) const;
+    // The slot of `reference`, else an empty one.
+    std::size_t trouver(const std::string& reference) const;
+    void indexer(const std::string& reference, std::size_t position, bool par_source);
+    void oter(std::size_t slot) {
+        cases_[slot] = OTEE;
+    }
 
     Repartition repartition_;
     ListeDetails details_;
-    std::unordered_multimap<std::size_t, Reference> index_;
+    std::vector<std::uint32_t> cases_;
+    std::size_t occupees_ = 0;
     // References that are neither the source nor the final path of their
     // record (no caller makes one today).
     std::unordered_map<std::string, std::size_t> autres_;

@@ -181,3 +181,37 @@ TEST(TableChemins, AnswersAsAMapThroughEveryChange) {
     EXPECT_TRUE(origines.empty());
     EXPECT_TRUE(origines.find(chemin(1)) == origines.end());
 }
+
+// Among thousands of records, each moved aside is found again, by its new
+// place or by its source, also after places were taken again and records
+// moved aside before it (what the table of references grows and reuses).
+TEST(RegistreDetails, FindsEachRecordAmongThousands) {
+    using quenza::operations::DetailFichier;
+    using quenza::operations::RegistreDetails;
+    const std::string doublons(quenza::DUPLICATES_FOLDER_NAME);
+    RegistreDetails r;
+    std::vector<DetailFichier> attendus;
+    const auto place = [](int i) { return "/d/" + std::to_string(i % 9) + "/f" + std::to_string(i) + ".jpg"; };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string src = "/s/" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".jpg";
+        if (i % 2) {
+            r.normal("G", fs::path(src), fs::path(place(i)), fs::path(place(i)));
+            attendus.push_back({"G", src, place(i)});
+        } else {
+            r.normal("F", fs::path(src), std::nullopt, fs::path(src));
+            attendus.push_back({"F", src, std::nullopt});
+        }
+        if (i % 3 == 2) {
+            // An earlier record moved aside, by whatever it is known by.
+            const int j = i / 3;
+            const std::string ref = j % 2 ? place(j) : attendus[static_cast<std::size_t>(j)].src;
+            const std::string vers = "/d/Doublons/f" + std::to_string(j) + ".jpg";
+            r.ecarter(fs::path(ref), fs::path(vers));
+            attendus[static_cast<std::size_t>(j)].groupe = doublons;
+            attendus[static_cast<std::size_t>(j)].final_path = vers;
+        }
+    }
+    EXPECT_EQ(r.details(), attendus);
+    EXPECT_EQ(r.repartition().compte(doublons), 1000);
+    EXPECT_EQ(r.repartition().total(), 3000);
+}
