@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -139,6 +140,86 @@ ScopedJournalFault::~ScopedJournalFault() {
     g_fault = nullptr;
 }
 
+namespace {
+
+int chiffre_hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// `texte` as the bytes its lower-case hex digits spell, when it is exactly
+// twice as long as `octets`.
+template <std::size_t N>
+bool en_octets(std::string_view texte, std::array<std::uint8_t, N>& octets) {
+    if (texte.size() != 2 * N) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+        const int h = chiffre_hex(texte[2 * i]);
+        const int l = chiffre_hex(texte[2 * i + 1]);
+        if (h < 0 || l < 0) return false;
+        octets[i] = static_cast<std::uint8_t>(h * 16 + l);
+    }
+    return true;
+}
+
+template <std::size_t N>
+std::string en_hex(const std::array<std::uint8_t, N>& octets) {
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string out(2 * N, '0');
+    for (std::size_t i = 0; i < N; ++i) {
+        out[2 * i] = chiffres[octets[i] >> 4];
+        out[2 * i + 1] = chiffres[octets[i] & 15];
+    }
+    return out;
+}
+
+// "YYYY-MM-DDTHH:MM:SS[.ffffff]+00:00", the form utc_timestamp_now writes,
+// packed in one number: year 14 bits, month 4, day 5, hour 5, minute 6,
+// second 6, microseconds 20, and whether the fraction is written.
+std::string horodatage_texte(std::uint64_t p) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(p >> 47),
+                  static_cast<unsigned>((p >> 43) & 15), static_cast<unsigned>((p >> 38) & 31),
+                  static_cast<unsigned>((p >> 33) & 31), static_cast<unsigned>((p >> 27) & 63),
+                  static_cast<unsigned>((p >> 21) & 63));
+    std::string out = buf;
+    if (p & 1) {
+        std::snprintf(buf, sizeof buf, ".%06u", static_cast<unsigned>((p >> 1) & 0xFFFFF));
+        out += buf;
+    }
+    return out + "+00:00";
+}
+
+// Any other text is kept as it is: the packed form is written back and
+// compared, so only a text that comes back byte for byte is packed.
+std::optional<std::uint64_t> horodatage_paquet(std::string_view t) {
+    if (t.size() != 25 && t.size() != 32) {
+        return std::nullopt;
+    }
+    const auto nombre = [&t](std::size_t debut, std::size_t n) {
+        std::uint64_t out = 0;
+        for (std::size_t i = debut; i < debut + n; ++i) {
+            if (t[i] < '0' || t[i] > '9') return std::uint64_t{1} << 40;  // out of every field's range
+            out = out * 10 + static_cast<std::uint64_t>(t[i] - '0');
+        }
+        return out;
+    };
+    const bool fraction = t.size() == 32;
+    const std::uint64_t an = nombre(0, 4), mois = nombre(5, 2), jour = nombre(8, 2), heure = nombre(11, 2),
+                        minute = nombre(14, 2), seconde = nombre(17, 2), micro = fraction ? nombre(20, 6) : 0;
+    if (an > 9999 || mois > 15 || jour > 31 || heure > 31 || minute > 63 || seconde > 63 || micro > 0xFFFFF) {
+        return std::nullopt;
+    }
+    const std::uint64_t p = (an << 47) | (mois << 43) | (jour << 38) | (heure << 33) | (minute << 27) |
+                            (seconde << 21) | (micro << 1) | (fraction ? 1u : 0u);
+    if (horodatage_texte(p) != t) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+}  // namespace
+
 void HistoriqueTri::push_back(const UndoEntry& e) {
     std::size_t c = 0;
     // Records of one run share one part; the last one made is tried first.
@@ -155,26 +236,61 @@ void HistoriqueTri::push_back(const UndoEntry& e) {
                             e.operation_destination_root, e.operation_duplicate_count});
         c = communs_.size();
     }
-    fiches_.push_back({e.id, e.source, e.destination, e.hash, e.timestamp, e.size, e.mtime_ns,
-                       static_cast<std::uint32_t>(c - 1), e.copie, e.status});
+    Fiche f;
+    const auto garder = [this](const std::string& t) {
+        textes_.push_back(t);
+        return static_cast<std::uint32_t>(textes_.size() - 1);
+    };
+    if (!en_octets(e.id, f.id)) {
+        f.forme_id = Texte;
+        f.id_texte = garder(e.id);
+    }
+    if (e.hash) {
+        f.forme_hash = Chiffres;
+        if (!en_octets(*e.hash, f.hash)) {
+            f.forme_hash = Texte;
+            f.hash_texte = garder(*e.hash);
+        }
+    }
+    if (const auto p = horodatage_paquet(e.timestamp)) {
+        f.timestamp = *p;
+    } else {
+        f.timestamp_texte = true;
+        f.timestamp = garder(e.timestamp);
+    }
+    f.source = chemins_.ajouter(e.source);
+    f.destination = chemins_.ajouter(e.destination, &f.source);
+    f.size = e.size;
+    f.a_mtime = e.mtime_ns.has_value();
+    f.mtime_ns = e.mtime_ns.value_or(0);
+    f.commun = static_cast<std::uint32_t>(c - 1);
+    f.copie = e.copie;
+    f.status = e.status;
+    fiches_.push_back(f);
 }
 
 UndoEntry HistoriqueTri::operator[](std::size_t i) const {
     const Fiche& f = fiches_[i];
     const Commun& k = communs_[f.commun];
     UndoEntry e;
-    e.id = f.id;
+    e.id = f.forme_id == Texte ? textes_[f.id_texte] : en_hex(f.id);
     e.copie = f.copie;
     e.operation_id = k.operation_id;
     e.operation_input_count = k.operation_input_count;
     e.operation_source_root = k.operation_source_root;
     e.operation_destination_root = k.operation_destination_root;
-    e.source = f.source;
-    e.destination = f.destination;
-    e.hash = f.hash;
+    e.source = chemins_.texte(f.source);
+    e.destination = chemins_.texte(f.destination);
+    if (f.forme_hash == Chiffres) {
+        e.hash = en_hex(f.hash);
+    } else if (f.forme_hash == Texte) {
+        e.hash = textes_[f.hash_texte];
+    }
     e.size = f.size;
-    e.mtime_ns = f.mtime_ns;
-    e.timestamp = f.timestamp;
+    if (f.a_mtime) {
+        e.mtime_ns = f.mtime_ns;
+    }
+    e.timestamp = f.timestamp_texte ? textes_[f.timestamp] : horodatage_texte(f.timestamp);
     e.status = f.status;
     e.operation_duplicate_count = k.operation_duplicate_count;
     return e;

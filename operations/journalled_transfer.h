@@ -15,6 +15,7 @@
 #include "sorting/root_guard.h"
 #include "sorting/transfer.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -39,8 +40,11 @@ struct HorodatageFichier {
 
 // Every record a sort journalled, in journal order. What all the records
 // of a run share (its operation, count and roots) is kept once, not in each
-// record: a run keeps one record per file until it ends. A record is handed
-// out whole, made again from its parts.
+// record, and each record as numbers where its text has the usual form (an
+// id or a hash of lower-case hex digits, a timestamp as the journal writes
+// it), its paths in a store of folders and names: a run keeps one record
+// per file until it ends. A record is handed out whole, made again from its
+// parts, exactly as it was put in.
 class HistoriqueTri {
 public:
     std::size_t size() const { return fiches_.size(); }
@@ -50,8 +54,8 @@ public:
     UndoEntry operator[](std::size_t i) const;
     UndoEntryStatus statut(std::size_t i) const { return fiches_[i].status; }
     void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
-    const std::string& source(std::size_t i) const { return fiches_[i].source; }
-    const std::string& destination(std::size_t i) const { return fiches_[i].destination; }
+    std::string source(std::size_t i) const { return chemins_.texte(fiches_[i].source); }
+    std::string destination(std::size_t i) const { return chemins_.texte(fiches_[i].destination); }
     const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
     void erase(std::size_t i) { fiches_.erase(fiches_.begin() + static_cast<std::ptrdiff_t>(i)); }
     // Every record gets the run's duplicate count.
@@ -85,19 +89,37 @@ private:
         std::string operation_destination_root;
         std::optional<std::int64_t> operation_duplicate_count;
     };
+    // What a record's text member is kept as.
+    enum Forme : std::uint8_t {
+        Absent = 0,  // an optional member not there
+        Chiffres,    // lower-case hex digits, kept as their bytes
+        Texte,       // any other text, kept as it is in `textes_`
+    };
     struct Fiche {
-        std::string id;
-        std::string source;
-        std::string destination;
-        std::optional<std::string> hash;
-        std::string timestamp;
+        std::array<std::uint8_t, 16> id{};
+        std::array<std::uint8_t, 32> hash{};
         std::int64_t size = 0;
-        std::optional<std::int64_t> mtime_ns;
+        std::int64_t mtime_ns = 0;
+        // The timestamp's fields packed (date, time, microseconds and
+        // whether they were written), or the index of its text.
+        std::uint64_t timestamp = 0;
+        MagasinChemins::Id source = 0;
+        MagasinChemins::Id destination = 0;
         std::uint32_t commun = 0;
+        // Of a text kept as it is: its index in `textes_`.
+        std::uint32_t id_texte = 0;
+        std::uint32_t hash_texte = 0;
+        Forme forme_id = Chiffres;
+        Forme forme_hash = Absent;
+        bool timestamp_texte = false;
+        bool a_mtime = false;
         bool copie = false;
         UndoEntryStatus status = UndoEntryStatus::Pending;
     };
     std::vector<Commun> communs_;
+    MagasinChemins chemins_;
+    // The texts of the unusual form, rare.
+    std::vector<std::string> textes_;
     std::deque<Fiche> fiches_;
 };
 
@@ -119,11 +141,11 @@ struct EtatTri {
     // Copy made by this run -> the source it was copied from (as text: one
     // pair per copied file whose content is known, the only ones a later
     // file can be a duplicate of).
-    std::unordered_map<std::string, std::string> origines_copie;
+    TableChemins<std::string> origines_copie;
     // File moved by this run (of known content) -> the times its source had before the move, so
     // a later identical file is judged against the original times whatever
     // the move did to them.
-    std::unordered_map<std::string, HorodatageFichier> dates_origine;
+    TableChemins<HorodatageFichier> dates_origine;
     // Folders this run copied into whose new names are not yet synced.
     std::unordered_set<std::string> dossiers_copies;
 

@@ -75,6 +75,17 @@ struct Compteurs {
     std::int64_t doublons_trouves = 0;
 };
 
+// A file at its normal place. Only a file of known content can be met
+// again as a duplicate and moved aside: the others are not kept findable.
+void noter_normal(RegistreDetails& registre, const std::string& cle, const fs::path& src, const fs::path& dest,
+                  const std::optional<std::string>& hash) {
+    if (hash && !hash->empty()) {
+        registre.normal(cle, src, dest, dest);
+    } else {
+        registre.normal(cle, src, dest);
+    }
+}
+
 // What the run records of a file whose transfer is settled.
 void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, const FenetreTransferts::Fichier& f,
               const ResultatTransfert& t) {
@@ -93,7 +104,7 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
         registre.doublon(p.filepath, p.dest_path);
     } else {
         compteurs.fichiers_ranges += 1;
-        registre.normal(f.cle, p.filepath, p.dest_path, p.dest_path);
+        noter_normal(registre, f.cle, p.filepath, p.dest_path, p.file_hash);
     }
 }
 
@@ -248,7 +259,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             registre.doublon(filepath, dest_path);
         } else {
             compteurs.fichiers_ranges += 1;
-            registre.normal(*cle, filepath, dest_path, dest_path);
+            noter_normal(registre, *cle, filepath, dest_path, file_hash);
         }
     } catch (const std::system_error& e) {
         // filesystem_error included: an OS failure of this file only.
@@ -315,7 +326,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         ordonnee.reset();
         // Each file's recorded size, looked up once for the whole run.
         const std::vector<TailleEnregistree> tailles = tailles_enregistrees(fichiers_a_traiter, run->donnees());
-        const std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(run->donnees(), tailles);
+        std::optional<SizeSet> tailles_sources = preparer_tailles_enregistrees(run->donnees(), tailles);
         oublier_tailles_par_chemin(run->donnees());
 
         // Counted before the index: nothing to sort needs no walk of the
@@ -333,7 +344,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         options.lang = config.lang;
         const ProgressCallback index_cb = _progress_index(poster, lang);
         options.progress_callback = [index_cb](std::int64_t n, std::int64_t total) { index_cb(n, total); };
-        options.tailles_utiles = tailles_sources;
+        // The sizes serve the indexing only: not held again for the run.
+        options.tailles_utiles = std::move(tailles_sources);
         options.checkpoint = run->checkpoint();
         sorting::IndexationDestination indexation =
             sorting::_obtenir_indexation_destination(fs::path(config.destination), options);
@@ -341,7 +353,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poster_arret(poster, fins, std::nullopt);
             return;
         }
-        run->donnees().operation_tailles_destination = indexation.tailles_destination;
+        options.tailles_utiles.reset();
+        run->donnees().operation_tailles_destination = std::move(indexation.tailles_destination);
 
         EtatTri etat;
         etat.config = config;

@@ -111,7 +111,7 @@ ResultatGroupe _quenza_regrouper_details(const std::optional<operations::SortRes
     std::vector<std::string> sources;
     sources.reserve(details->liste.size());
     for (std::size_t i = 0; i < details->liste.size(); ++i) {
-        sources.push_back(texte_chemin(details->liste[i].src));
+        sources.push_back(texte_chemin(details->liste.src(i)));
         dernier[sources.back()] = i;
     }
     std::map<std::string, std::size_t> index;  // label -> group
@@ -119,7 +119,8 @@ ResultatGroupe _quenza_regrouper_details(const std::optional<operations::SortRes
         if (dernier[sources[i]] != i) {
             continue;
         }
-        const auto& d = details->liste[i];
+        // Made whole from the run's compact records, one at a time.
+        const operations::DetailFichier d = details->liste[i];
         const std::string label =
             d.groupe == quenza::DUPLICATES_FOLDER_NAME ? std::string(nom_doublons) : d.groupe;
         auto [it, neuf] = index.try_emplace(label, out.groupes.size());

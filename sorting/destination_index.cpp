@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <chrono>
 #include <set>
 #include <utility>
@@ -151,6 +154,260 @@ bool fichier_ordinaire(const fs::directory_entry& entry) {
 }
 
 }  // namespace
+
+MagasinChemins::MagasinChemins(const MagasinChemins& o)
+    : dossiers_(o.dossiers_), blocs_(o.blocs_), longs_(o.longs_), entrees_(o.entrees_) {
+    // The views name this store's own folder texts.
+    for (std::uint32_t i = 0; i < dossiers_.size(); ++i) {
+        par_dossier_.emplace(std::string_view(dossiers_[i]), i);
+    }
+}
+
+MagasinChemins& MagasinChemins::operator=(const MagasinChemins& o) {
+    if (this != &o) {
+        MagasinChemins copie(o);
+        *this = std::move(copie);
+    }
+    return *this;
+}
+
+std::uint32_t MagasinChemins::dossier(std::string_view texte) {
+    if (auto it = par_dossier_.find(texte); it != par_dossier_.end()) {
+        return it->second;
+    }
+    const auto id = static_cast<std::uint32_t>(dossiers_.size());
+    dossiers_.emplace_back(texte);
+    par_dossier_.emplace(std::string_view(dossiers_.back()), id);
+    return id;
+}
+
+std::string_view MagasinChemins::nom(const Entree& e) const {
+    if (e.longueur == NOM_LONG) {
+        return longs_[e.debut];
+    }
+    return std::string_view(blocs_[e.debut / BLOC]).substr(e.debut % BLOC, e.longueur);
+}
+
+MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* meme_nom) {
+    const std::size_t coupe = chemin.rfind('/');
+    const std::size_t debut_nom = coupe == std::string_view::npos ? 0 : coupe + 1;
+    const std::string_view leaf = chemin.substr(debut_nom);
+    Entree e;
+    e.dossier = dossier(chemin.substr(0, debut_nom));
+    if (meme_nom && *meme_nom < entrees_.size() && nom(entrees_[*meme_nom]) == leaf) {
+        e.debut = entrees_[*meme_nom].debut;
+        e.longueur = entrees_[*meme_nom].longueur;
+    } else if (leaf.size() >= NOM_LONG) {
+        e.debut = static_cast<std::uint32_t>(longs_.size());
+        e.longueur = NOM_LONG;
+        longs_.emplace_back(leaf);
+    } else {
+        if (blocs_.empty() || blocs_.back().size() + leaf.size() > BLOC) {
+            blocs_.emplace_back();
+            // Small at first: a store of a few paths stays small.
+            blocs_.back().reserve(blocs_.size() == 1 ? 256 : BLOC);
+        }
+        std::string& bloc = blocs_.back();
+        if (bloc.size() + leaf.size() > bloc.capacity()) {
+            bloc.reserve(std::min<std::size_t>(BLOC, std::max(bloc.capacity() * 2, bloc.size() + leaf.size())));
+        }
+        e.debut = static_cast<std::uint32_t>((blocs_.size() - 1) * BLOC + bloc.size());
+        e.longueur = static_cast<std::uint16_t>(leaf.size());
+        bloc.append(leaf);
+    }
+    entrees_.push_back(e);
+    return static_cast<Id>(entrees_.size() - 1);
+}
+
+std::string MagasinChemins::texte(Id id) const {
+    const Entree& e = entrees_[id];
+    const std::string& d = dossiers_[e.dossier];
+    const std::string_view n = nom(e);
+    std::string out;
+    out.reserve(d.size() + n.size());
+    out.append(d).append(n);
+    return out;
+}
+
+bool MagasinChemins::egal(Id id, std::string_view chemin) const {
+    const Entree& e = entrees_[id];
+    const std::string& d = dossiers_[e.dossier];
+    const std::string_view n = nom(e);
+    return chemin.size() == d.size() + n.size() && chemin.substr(0, d.size()) == d && chemin.substr(d.size()) == n;
+}
+
+namespace {
+
+int chiffre_hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::array<std::uint8_t, 32>> condensat_de(std::string_view hash) {
+    if (hash.size() != 64) return std::nullopt;
+    std::array<std::uint8_t, 32> c{};
+    for (std::size_t i = 0; i < 32; ++i) {
+        const int h = chiffre_hex(hash[2 * i]);
+        const int l = chiffre_hex(hash[2 * i + 1]);
+        if (h < 0 || l < 0) return std::nullopt;
+        c[i] = static_cast<std::uint8_t>(h * 16 + l);
+    }
+    return c;
+}
+
+std::string hex_de(const std::array<std::uint8_t, 32>& c) {
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string out(64, '0');
+    for (std::size_t i = 0; i < 32; ++i) {
+        out[2 * i] = chiffres[c[i] >> 4];
+        out[2 * i + 1] = chiffres[c[i] & 15];
+    }
+    return out;
+}
+
+std::size_t depart(const std::array<std::uint8_t, 32>& c) {
+    std::uint64_t h = 0;
+    std::memcpy(&h, c.data(), sizeof h);
+    return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
+std::size_t DestinationIndex::case_de(const Condensat& c) const {
+    const std::size_t masque = cases_.size() - 1;
+    std::size_t premiere_otee = cases_.size();
+    for (std::size_t i = depart(c) & masque;; i = (i + 1) & masque) {
+        const std::uint32_t v = cases_[i];
+        if (v == VIDE) {
+            return premiere_otee < cases_.size() ? premiere_otee : i;
+        }
+        if (v == OTEE) {
+            if (premiere_otee == cases_.size()) premiere_otee = i;
+            continue;
+        }
+        if (entrees_[v - 1].condensat == c) {
+            return i;
+        }
+    }
+}
+
+void DestinationIndex::agrandir() {
+    // Kept at most half full, removed slots counted, so a search ends.
+    if (!cases_.empty() && 2 * (occupees_ + 1) <= cases_.size()) {
+        return;
+    }
+    std::size_t taille = 16;
+    while (taille < 4 * (vivantes_ + 1)) taille *= 2;
+    std::vector<std::uint32_t>(taille, VIDE).swap(cases_);
+    occupees_ = 0;
+    const std::size_t masque = taille - 1;
+    for (std::size_t n = 0; n < entrees_.size(); ++n) {
+        if (!entrees_[n].vivante) continue;
+        std::size_t i = depart(entrees_[n].condensat) & masque;
+        while (cases_[i] != VIDE) i = (i + 1) & masque;
+        cases_[i] = static_cast<std::uint32_t>(n + 1);
+        ++occupees_;
+    }
+}
+
+DestinationIndex::const_iterator DestinationIndex::find(std::string_view hash) const {
+    if (const auto c = condensat_de(hash)) {
+        if (cases_.empty()) return end();
+        const std::uint32_t v = cases_[case_de(*c)];
+        return v == VIDE || v == OTEE ? end() : const_iterator(this, v - 1);
+    }
+    const auto it = autres_.find(std::string(hash));
+    return it == autres_.end() ? end() : const_iterator(this, position_autre(it));
+}
+
+std::pair<DestinationIndex::const_iterator, bool> DestinationIndex::emplace(std::string_view hash,
+                                                                            std::string_view chemin) {
+    if (const auto it = find(hash); it != end()) {
+        return {it, false};
+    }
+    insert_or_assign(hash, chemin);
+    return {find(hash), true};
+}
+
+void DestinationIndex::insert_or_assign(std::string_view hash, std::string_view chemin) {
+    const auto c = condensat_de(hash);
+    if (!c) {
+        autres_.insert_or_assign(std::string(hash), std::string(chemin));
+        return;
+    }
+    agrandir();
+    const std::size_t i = case_de(*c);
+    const std::uint32_t v = cases_[i];
+    if (v != VIDE && v != OTEE) {
+        Entree& e = entrees_[v - 1];
+        if (!chemins_.egal(e.chemin, chemin)) {
+            e.chemin = chemins_.ajouter(chemin, &e.chemin);
+        }
+        return;
+    }
+    if (entrees_.size() >= OTEE - 1) {
+        throw std::length_error("index de la destination plein");
+    }
+    Entree e;
+    e.condensat = *c;
+    e.chemin = chemins_.ajouter(chemin);
+    entrees_.push_back(e);
+    if (v == VIDE) ++occupees_;
+    cases_[i] = static_cast<std::uint32_t>(entrees_.size());
+    ++vivantes_;
+}
+
+std::size_t DestinationIndex::erase(std::string_view hash) {
+    const auto c = condensat_de(hash);
+    if (!c) {
+        return autres_.erase(std::string(hash));
+    }
+    if (cases_.empty()) return 0;
+    const std::size_t i = case_de(*c);
+    const std::uint32_t v = cases_[i];
+    if (v == VIDE || v == OTEE) return 0;
+    entrees_[v - 1].vivante = false;
+    cases_[i] = OTEE;
+    --vivantes_;
+    return 1;
+}
+
+DestinationIndex::value_type DestinationIndex::entree(std::size_t position) const {
+    if (position < entrees_.size()) {
+        const Entree& e = entrees_[position];
+        return {hex_de(e.condensat), chemins_.texte(e.chemin)};
+    }
+    auto it = autres_.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(position - entrees_.size()));
+    return *it;
+}
+
+std::size_t DestinationIndex::position_autre(std::map<std::string, std::string>::const_iterator it) const {
+    return entrees_.size() + static_cast<std::size_t>(std::distance(autres_.begin(), it));
+}
+
+DestinationIndex::const_iterator DestinationIndex::begin() const {
+    std::size_t p = 0;
+    while (p < entrees_.size() && !entrees_[p].vivante) ++p;
+    return {this, p};
+}
+
+DestinationIndex::const_iterator& DestinationIndex::const_iterator::operator++() {
+    ++position_;
+    while (position_ < index_->entrees_.size() && !index_->entrees_[position_].vivante) ++position_;
+    return *this;
+}
+
+bool DestinationIndex::operator==(const DestinationIndex& o) const {
+    if (size() != o.size()) return false;
+    for (auto it = begin(); it != end(); ++it) {
+        const value_type e = *it;
+        const auto autre = o.find(e.first);
+        if (autre == o.end() || autre->second != e.second) return false;
+    }
+    return true;
+}
 
 bool est_copie_temporaire(const std::string& nom) {
     static const std::string marque = ".QUENZA-copy-";

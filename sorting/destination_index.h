@@ -6,23 +6,162 @@
 #include "sorting/checkpoint.h"
 #include "sorting/hash_cache.h"
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quenza::sorting {
 
 namespace fs = std::filesystem;
 
+// Path texts kept once each: the folder, shared by every path in it, and
+// the last component. A run holds a few paths per file and few folders, so
+// a path costs its name and a few numbers instead of its whole text. Every
+// text comes back exactly as it was given, byte for byte.
+class MagasinChemins {
+public:
+    using Id = std::uint32_t;
+
+    MagasinChemins() = default;
+    MagasinChemins(const MagasinChemins& o);
+    MagasinChemins& operator=(const MagasinChemins& o);
+    MagasinChemins(MagasinChemins&&) noexcept = default;
+    MagasinChemins& operator=(MagasinChemins&&) noexcept = default;
+
+    // Adds `chemin`; `meme_nom`, when given, is a path added before whose
+    // last component is tried first, so a file that keeps its name on the
+    // way costs no second copy of it.
+    Id ajouter(std::string_view chemin, const Id* meme_nom = nullptr);
+    std::string texte(Id id) const;
+    // Compares without making the text.
+    bool egal(Id id, std::string_view chemin) const;
+    std::size_t size() const { return entrees_.size(); }
+    bool empty() const { return entrees_.empty(); }
+
+private:
+    // A name longer than this is kept whole on its own.
+    static constexpr std::uint32_t BLOC = 65536;
+    static constexpr std::uint16_t NOM_LONG = 0xFFFF;
+    struct Entree {
+        std::uint32_t dossier = 0;
+        // Offset in the blocks (block * BLOC + offset), or the index of a
+        // long name.
+        std::uint32_t debut = 0;
+        std::uint16_t longueur = 0;
+    };
+    std::string_view nom(const Entree& e) const;
+    std::uint32_t dossier(std::string_view texte);
+
+    // Folders, each ending with its separator ("" for a name with none);
+    // a deque keeps each text where it is, so the views of the map stay.
+    std::deque<std::string> dossiers_;
+    std::unordered_map<std::string_view, std::uint32_t> par_dossier_;
+    std::vector<std::string> blocs_;
+    std::vector<std::string> longs_;
+    std::deque<Entree> entrees_;
+};
+
 // Content hash -> full path (walked folder joined with the file name) of
-// the destination file with that content met last in the walk. Held as
-// text: a path object keeps a copy of every component besides.
-using DestinationIndex = std::unordered_map<std::string, std::string>;
+// the destination file with that content met last in the walk, then of the
+// files a run puts in place. A hash of the usual form (64 lower-case hex
+// digits) is kept as its 32 bytes, the path in a store of folders and
+// names: a run holds one entry per file of known content. Used as a map of
+// texts; entries are handed out whole, made again from their parts.
+class DestinationIndex {
+public:
+    using value_type = std::pair<std::string, std::string>;
+
+    class const_iterator {
+    public:
+        using value_type = DestinationIndex::value_type;
+        using difference_type = std::ptrdiff_t;
+        struct Fleche {
+            value_type paire;
+            const value_type* operator->() const { return &paire; }
+        };
+        const_iterator() = default;
+        value_type operator*() const { return index_->entree(position_); }
+        Fleche operator->() const { return {**this}; }
+        const_iterator& operator++();
+        bool operator==(const const_iterator& o) const { return position_ == o.position_; }
+
+    private:
+        friend class DestinationIndex;
+        const_iterator(const DestinationIndex* index, std::size_t position) : index_(index), position_(position) {}
+        const DestinationIndex* index_ = nullptr;
+        // Below the count of entries: an entry; then the texts of the other
+        // form, in their own order.
+        std::size_t position_ = 0;
+    };
+    using iterator = const_iterator;
+
+    // Gives the path of `hash` its value once assigned.
+    class Place {
+    public:
+        Place& operator=(std::string_view chemin) {
+            index_.insert_or_assign(hash_, chemin);
+            return *this;
+        }
+
+    private:
+        friend class DestinationIndex;
+        Place(DestinationIndex& index, std::string hash) : index_(index), hash_(std::move(hash)) {}
+        DestinationIndex& index_;
+        std::string hash_;
+    };
+
+    std::size_t size() const { return vivantes_ + autres_.size(); }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const;
+    const_iterator end() const { return {this, fin()}; }
+    const_iterator find(std::string_view hash) const;
+    std::size_t count(std::string_view hash) const { return find(hash) == end() ? 0 : 1; }
+    // (An entry already there is left as it is.)
+    std::pair<const_iterator, bool> emplace(std::string_view hash, std::string_view chemin);
+    void insert_or_assign(std::string_view hash, std::string_view chemin);
+    Place operator[](std::string_view hash) { return Place(*this, std::string(hash)); }
+    std::size_t erase(std::string_view hash);
+    void clear() { *this = DestinationIndex(); }
+    void swap(DestinationIndex& o) noexcept { std::swap(*this, o); }
+
+    // The same entries, whatever the order they were made in.
+    bool operator==(const DestinationIndex& o) const;
+
+private:
+    using Condensat = std::array<std::uint8_t, 32>;
+    static constexpr std::uint32_t VIDE = 0;
+    static constexpr std::uint32_t OTEE = 0xFFFFFFFF;
+    struct Entree {
+        Condensat condensat{};
+        MagasinChemins::Id chemin = 0;
+        bool vivante = true;
+    };
+    // The slot of `c`'s entry (its number + 1), or the first free slot.
+    std::size_t case_de(const Condensat& c) const;
+    void agrandir();
+    std::size_t fin() const { return entrees_.size() + autres_.size(); }
+    value_type entree(std::size_t position) const;
+    std::size_t position_autre(std::map<std::string, std::string>::const_iterator it) const;
+
+    std::deque<Entree> entrees_;
+    // Open addressing over the entries, by the first bytes of the digest.
+    std::vector<std::uint32_t> cases_;
+    std::size_t occupees_ = 0;  // slots not empty, removed ones included
+    std::size_t vivantes_ = 0;
+    MagasinChemins chemins_;
+    // Hashes of any other form, as texts.
+    std::map<std::string, std::string> autres_;
+};
 
 using IndexProgress = std::function<void(std::int64_t scanned, std::int64_t total_connu)>;
 

@@ -1,5 +1,7 @@
 #include "operations/journalled_transfer.h"
 
+#include "operations/undo_entry_text.h"
+
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
 
@@ -201,4 +203,60 @@ TEST(HistoriqueTri, HandsBackEveryRecordAsItWasPutIn) {
         ++i;
     }
     EXPECT_EQ(i, mises.size());
+}
+
+// Records of the usual form (ids and hashes of lower-case hex digits,
+// timestamps as the journal writes them) are kept as numbers; each still
+// comes back byte for byte, and a text that only looks like that form (a
+// capital digit, a fraction of zeros, a wrong separator) is kept as it is.
+TEST(HistoriqueTri, UsualAndUnusualFormsComeBackByteForByte) {
+    struct Cas {
+        const char* nom;
+        std::string id;
+        std::optional<std::string> hash;
+        std::string timestamp;
+        std::string source;
+        std::string destination;
+    };
+    const std::string h64 = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    const Cas cas[] = {
+        {"usual", ops::new_uuid_hex(), h64, "2026-12-27T05:45:56.194278+00:00", "/s/a.jpg", "/d/Images/a.jpg"},
+        {"no fraction", ops::new_uuid_hex(), h64, "2026-12-27T05:45:56+00:00", "/s/b.jpg", "/d/Images/b (1).jpg"},
+        {"zero fraction", ops::new_uuid_hex(), std::nullopt, "2026-12-27T05:45:56.000000+00:00", "/s/c", "/d/c"},
+        {"now", ops::new_uuid_hex(), std::nullopt, ops::utc_timestamp_now(), "/s/d.jpg", "/d/d.jpg"},
+        {"capital hash", ops::new_uuid_hex(), "0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef",
+         "2026-12-27T05:45:56.1+00:00", "/s/e.jpg", "/d/e.jpg"},
+        {"empty hash", "0123456789abcdef0123456789abcdeF", std::string(), "2026-12-27 05:45:56+00:00", "e", ""},
+        {"short id", "abc", h64.substr(2), "9999-15-31T31:63:63.999999+00:00", "/s/\xFF.jpg", "/d/\xFF.jpg"},
+        {"out of range", "", h64 + "0", "2026-13-32T24:60:60.1048576+00:00", "/", "/d/"},
+        {"not a date", std::string(32, 'g'), std::nullopt, "", "/s/Été/ça.jpg", "/d/Été/ça.jpg"},
+    };
+    std::vector<ops::UndoEntry> mises;
+    ops::HistoriqueTri h;
+    for (const Cas& c : cas) {
+        ops::UndoEntry e;
+        e.id = c.id;
+        e.operation_id = "op";
+        e.operation_input_count = 9;
+        e.operation_source_root = "/s";
+        e.operation_destination_root = "/d";
+        e.source = c.source;
+        e.destination = c.destination;
+        e.hash = c.hash;
+        e.size = 12;
+        e.mtime_ns = mises.size() % 2 ? std::optional<std::int64_t>(0) : std::nullopt;
+        e.timestamp = c.timestamp;
+        e.status = ops::UndoEntryStatus::Committed;
+        h.push_back(e);
+        mises.push_back(e);
+    }
+    for (std::size_t i = 0; i < mises.size(); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        std::string attendu, lu;
+        // (A name that is not UTF-8 is refused either way.)
+        const bool ecrit = ops::texte_element_entree(mises[i], attendu);
+        EXPECT_EQ(ops::texte_element_entree(h[i], lu), ecrit);
+        EXPECT_EQ(lu, attendu);
+        EXPECT_EQ(h[i].to_json(), mises[i].to_json());
+    }
 }

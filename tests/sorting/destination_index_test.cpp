@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -363,4 +365,69 @@ TEST(DestinationIndex, ACacheGivenByTheCallerIsUsedAndNeitherLoadedNorSaved) {
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_TRUE(r.cache.empty());
     EXPECT_FALSE(fs::exists(quenza::CACHE_HASHES_FILE()));
+}
+
+// The index answers as a map of texts would through every kind of change:
+// hashes of the usual form and others, paths given again, entries replaced
+// and removed (their slots then reused), enough entries to grow it often.
+TEST(DestinationIndex, AnswersAsAMapOfTextsThroughEveryChange) {
+    const auto hex = [](unsigned n) {
+        char buf[65];
+        std::snprintf(buf, sizeof buf, "%016x%016x%016x%016x", n * 2654435761u, n, n ^ 0xABCDu, n * 7u);
+        return std::string(buf);
+    };
+    const auto chemin = [](unsigned n) {
+        return "/d/" + std::to_string(2000 + n % 7) + "/Photos/IMG_" + std::to_string(n % 1500) + ".jpg";
+    };
+    sorting::DestinationIndex index;
+    std::unordered_map<std::string, std::string> modele;
+    const auto verifier = [&](const std::string& trace) {
+        SCOPED_TRACE(trace);
+        ASSERT_EQ(index.size(), modele.size());
+        std::unordered_map<std::string, std::string> lu;
+        for (const auto& [h, p] : index) EXPECT_TRUE(lu.emplace(h, p).second) << h;
+        EXPECT_EQ(lu, modele);
+    };
+    for (unsigned n = 0; n < 3000; ++n) {
+        // Keys of another form: capitals, another length, empty.
+        const std::string cle = n % 97 == 0 ? "AB" + hex(n).substr(2) : n % 101 == 0 ? hex(n).substr(1) : n == 7 ? "" : hex(n % 2200);
+        const std::string p = chemin(n);
+        switch (n % 5) {
+            case 0:
+                index[cle] = p;
+                modele[cle] = p;
+                break;
+            case 1: {
+                const bool neuf = index.emplace(cle, p).second;
+                EXPECT_EQ(neuf, modele.emplace(cle, p).second) << n;
+                break;
+            }
+            case 2:
+                index.insert_or_assign(cle, p);
+                modele.insert_or_assign(cle, p);
+                break;
+            case 3:
+                EXPECT_EQ(index.erase(hex(n % 1800)), modele.erase(hex(n % 1800))) << n;
+                [[fallthrough]];
+            default:
+                index.insert_or_assign(cle, p);
+                modele.insert_or_assign(cle, p);
+        }
+        for (const std::string& k : {cle, hex(n / 2), hex(n + 5000)}) {
+            const auto it = index.find(k);
+            const auto m = modele.find(k);
+            ASSERT_EQ(it == index.end(), m == modele.end()) << n << " " << k;
+            if (m != modele.end()) EXPECT_EQ(it->second, m->second) << k;
+            EXPECT_EQ(index.count(k), modele.count(k));
+        }
+        if (n % 1000 == 999) verifier("after " + std::to_string(n));
+    }
+    verifier("at the end");
+    sorting::DestinationIndex copie = index;
+    EXPECT_EQ(copie, index);
+    copie.erase(modele.begin()->first);
+    EXPECT_FALSE(copie == index);
+    sorting::DestinationIndex().swap(index);
+    EXPECT_TRUE(index.empty());
+    EXPECT_TRUE(index.begin() == index.end());
 }
