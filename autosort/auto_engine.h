@@ -23,6 +23,7 @@
 #include "sorting/checkpoint.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 
 #include <QObject>
 #include <QTimer>
@@ -109,7 +110,6 @@ public:
     virtual sorting::SortingPlan plan_effectif() = 0;
     // The operation configuration of automatic sorting for that plan.
     virtual sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) = 0;
-    virtual std::string langue() const = 0;
     // A manual simulation, sort or undo runs.
     virtual bool operation_en_cours() const = 0;
     // The manual operation's checkpoint, safe on any thread (true at once
@@ -288,9 +288,13 @@ public:
     // destination holds the other's watched folders); null: none.
     void set_autre_moteur(MoteurAuto* autre) override { autre_ = autre; }
     void prendre_demarrage(bool demarrage) override { reglages_.demarrage = demarrage; }
+    // The interface language: the engine's texts and the names of the
+    // folders it files into follow it from the next message or file on.
+    void prendre_langue(texts::Language langue) override { langue_ = langue; }
+    texts::Language langue() const { return langue_; }
     // The other engine's block; null when there is none.
     const AutoSortSettings* reglages_autre() const { return autre_ ? autre_->reglages_moteur() : nullptr; }
-    // The Enterprise text of `cle` in the host's language.
+    // The Enterprise text of `cle` in the engine's language.
     std::string libelle(std::string_view cle) const;
     // Expires when the engine goes: work posted for later checks it first.
     std::weak_ptr<bool> jeton() const { return vivant_; }
@@ -319,6 +323,8 @@ private:
     // an undo put back whose block was lost are not filed again.
     void garder_presents_en_place();
     void lancer_lot(std::vector<AutoBatchItem> lot);
+    // The configuration one pass and its batch file with.
+    sorting::OperationConfig config_du_passage();
     // What an undo cut off by the last run left in its write-ahead file.
     void reprendre_annulation();
     void marquer_remis(ActivityEntry& e, const std::string& chemin, const FileSignature& sig,
@@ -331,6 +337,7 @@ private:
     std::vector<std::string> dossiers_existants_distincts() const;
 
     AutoHost& host_;
+    texts::Language langue_;
     AutoSortSettings reglages_;
     // Until a block is given, the engine has none to save.
     bool a_reglages_ = false;

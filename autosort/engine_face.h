@@ -4,6 +4,7 @@
 // that it runs honestly with none plugged in.
 
 #include "autosort/enterprise_settings.h"
+#include "texts/language.h"
 
 namespace quenza::autosort {
 
@@ -30,6 +31,8 @@ public:
     // entry both engines share, told by the other engine when it changes.
     virtual void set_autre_moteur(MoteurAuto*) {}
     virtual void prendre_demarrage(bool) {}
+    // The interface language, told at the start and at each switch.
+    virtual void prendre_langue(texts::Language) {}
 };
 
 // No engine: nothing is watched or filed, so nothing runs and nothing was

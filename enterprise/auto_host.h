@@ -57,7 +57,7 @@ public:
     // recommended sort.
     sorting::SortingPlan plan_effectif() override;
     sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) override;
-    std::string langue() const override;
+    std::string langue() const;
     // The interface language, as the texts read it.
     texts::Language langue_interface() const;
     bool operation_en_cours() const override;

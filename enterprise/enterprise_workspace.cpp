@@ -190,6 +190,7 @@ void EnterpriseWorkspace::_ent_initialiser() {
     etape("réglages", [&] {
         ent_config() = _ent_charger_config();
         moteur_->prendre_reglages(ent_config().auto_);
+        moteur_->prendre_langue(lang());
     });
     etape("moteur automatique", [&] { moteur_->_auto_initialiser_etat(); });
     etape("état", [&] {
@@ -207,6 +208,7 @@ void EnterpriseWorkspace::_ent_initialiser() {
             if (std::shared_ptr<MoteurAuto> m = creer_moteur_perso_()) {
                 perso_ = std::move(m);
                 perso_->prendre_reglages(ent_config().auto_perso);
+                perso_->prendre_langue(lang());
                 moteur_->set_autre_moteur(perso_.get());
                 perso_->set_autre_moteur(moteur_.get());
             }
@@ -421,6 +423,10 @@ void EnterpriseWorkspace::_ent_rafraichir_differe(int delai) {
 }
 
 void EnterpriseWorkspace::_ent_suivre_langue() {
+    // Both engines first: what the tray or a reopened editor shows next
+    // may come from their texts.
+    moteur_->prendre_langue(lang());
+    perso_->prendre_langue(lang());
     try {
         tray_->_auto_maj_tray();
     } catch (...) {

@@ -71,7 +71,6 @@ public:
     sorting::OperationConfig config_operation(const sorting::SortingPlan& p) override {
         return autosort::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
     }
-    std::string langue() const override { return "FR"; }
     bool operation_en_cours() const override { return operation; }
     bool controle_operation() const override { return true; }
     void changement(autosort::Changement quoi) override {
