@@ -819,7 +819,16 @@ void AutoEngine::prendre_reglages(const AutoSortSettings& r) {
 void AutoEngine::garder(const AutoSortSettings& cfg) {
     reglages_ = cfg;
     a_reglages_ = true;
-    host_.enregistrer_reglages();
+    if (const std::shared_ptr<EcritureReglages> e = ecriture_.lock()) {
+        e->enregistrer_bloc(bloc_, reglages_);
+    }
+}
+
+void AutoEngine::prendre_demarrage(bool demarrage) {
+    reglages_.demarrage = demarrage;
+    if (const std::shared_ptr<EcritureReglages> e = ecriture_.lock(); e && a_reglages_) {
+        e->garder_bloc(bloc_, reglages_);
+    }
 }
 
 std::string AutoEngine::refus_dossier(const std::string& dossier) const {

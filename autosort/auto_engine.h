@@ -95,11 +95,6 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The engine's block changed: the host writes the whole settings file,
-    // asking each engine for its block. A failed write is the host's to
-    // tell: the change stays in memory and applies until the program
-    // closes, so the action that made it goes on.
-    virtual bool enregistrer_reglages() = 0;
     // The engine's file of a role, and the reports folder both share.
     virtual fs::path fichier(RoleFichier role) const = 0;
     virtual fs::path dossier_rapports() const = 0;
@@ -287,7 +282,12 @@ public:
     // keep apart (a folder is watched by one engine only, and no engine's
     // destination holds the other's watched folders); null: none.
     void set_autre_moteur(MoteurAuto* autre) override { autre_ = autre; }
-    void prendre_demarrage(bool demarrage) override { reglages_.demarrage = demarrage; }
+    // Kept with the block, written by the save of the engine that told it.
+    void prendre_demarrage(bool demarrage) override;
+    void prendre_ecriture(std::weak_ptr<EcritureReglages> ecriture, BlocMoteur bloc) override {
+        ecriture_ = std::move(ecriture);
+        bloc_ = bloc;
+    }
     // The interface language: the engine's texts and the names of the
     // folders it files into follow it from the next message or file on.
     void prendre_langue(texts::Language langue) override { langue_ = langue; }
@@ -342,7 +342,11 @@ private:
     // Until a block is given, the engine has none to save.
     bool a_reglages_ = false;
     MoteurAuto* autre_ = nullptr;
-    // Keeps `cfg` as the engine's block and has the host save it.
+    std::weak_ptr<EcritureReglages> ecriture_;
+    BlocMoteur bloc_ = BlocMoteur::Entreprise;
+    // Keeps `cfg` as the engine's block and saves it. A failed write is the
+    // writer's to tell: the change stays in memory and applies until the
+    // program closes, so the action that made it goes on.
     void garder(const AutoSortSettings& cfg);
     AutoHorloge horloge_;
     QTimer tick_;

@@ -6,6 +6,8 @@
 #include "autosort/enterprise_settings.h"
 #include "texts/language.h"
 
+#include <memory>
+
 namespace quenza::autosort {
 
 // One automatic-sorting engine (the enterprise one, or the personal one
@@ -33,6 +35,9 @@ public:
     virtual void prendre_demarrage(bool) {}
     // The interface language, told at the start and at each switch.
     virtual void prendre_langue(texts::Language) {}
+    // Where the engine keeps its block of the settings file, and which
+    // block it is; none (expired) keeps changes in memory only.
+    virtual void prendre_ecriture(std::weak_ptr<EcritureReglages>, BlocMoteur) {}
 };
 
 // No engine: nothing is watched or filed, so nothing runs and nothing was
