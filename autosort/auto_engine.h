@@ -4,8 +4,9 @@
 // file has kept the same size and time for the chosen delay, hands ready
 // files to the batch worker and records what the worker filed. The program
 // runs two with the same code, the enterprise engine and the personal one;
-// everything that differs between them (the settings block, the files, the
-// plan, the page that shows them) comes through the host.
+// what differs between them (the files, the plan, the page that shows them)
+// comes through the host, and each is told its settings block, where that
+// block is kept, and the interface language.
 //
 // Everything here runs on the UI thread except the batch worker, which
 // reads only its batch and hands its result back through the host's post.
@@ -70,7 +71,7 @@ enum class Changement {
 };
 
 // What an engine has to tell the user, or ask: the facts, with the texts in
-// the host's language; the host decides how it shows them.
+// the engine's language; the host decides how it shows them.
 struct Annonce {
     enum class Genre {
         Alerte,        // the common alert; `action`, when given, gets its own
