@@ -103,12 +103,17 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
         hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(sa);
         hote_perso_ = std::make_shared<enterprise::HoteAutoParticulier>(sa);
         moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_);
+        moteur_auto_->prendre_langue(app.lang);
         p.moteur = moteur_auto_;
         // Made by the start-up once the enterprise engine is set; its state
         // comes from its own files.
         p.creer_moteur_perso = [this]() -> std::shared_ptr<autosort::MoteurAuto> {
             moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_);
-            if (espace_) moteur_perso_->prendre_reglages(espace_->ent_config().auto_perso);
+            if (espace_) {
+                moteur_perso_->prendre_reglages(espace_->ent_config().auto_perso);
+                // Told before its start: what it finds damaged is told in it.
+                moteur_perso_->prendre_langue(espace_->lang());
+            }
             moteur_perso_->_auto_initialiser_etat();
             return moteur_perso_;
         };

@@ -434,6 +434,13 @@ std::vector<std::string> AutoEngine::dossiers_existants_distincts() const {
     return out;
 }
 
+sorting::OperationConfig AutoEngine::config_du_passage() {
+    sorting::OperationConfig config = host_.config_operation(host_.plan_effectif());
+    // Folder and month names in the language the engine was told last.
+    config.lang = langue_.str();
+    return config;
+}
+
 void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
     if (!noms_signales_.insert(chemin).second) {
         return;
@@ -464,9 +471,8 @@ void AutoEngine::_auto_traiter() {
     }
 
     const bool suite_action = std::exchange(action_en_attente_, false);
-    const sorting::SortingPlan plan = host_.plan_effectif();
-    const std::string lang = host_.langue();
-    ContexteAuto ctx(host_.config_operation(plan), lang);
+    const std::string lang = langue_.str();
+    ContexteAuto ctx(config_du_passage(), lang);
     const Instant maintenant = horloge_.maintenant();
     const int delai = cfg.delai;
     std::vector<AutoBatchItem> lot;
@@ -614,9 +620,9 @@ void AutoEngine::_auto_traiter() {
 void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     attendre_lot();
     const AutoSortSettings& cfg = reglages_;
-    auto ctx = std::make_shared<ContexteAuto>(host_.config_operation(host_.plan_effectif()), host_.langue());
+    auto ctx = std::make_shared<ContexteAuto>(config_du_passage(), langue_.str());
     OptionsLot options;
-    options.lang = texts::Language(host_.langue());
+    options.lang = langue_;
     options.fichier_cache = host_.fichier_cache_hashes();
     options.journal_avance = host_.fichier(RoleFichier::EnCours);
     options.dossiers_surveilles = cfg.dossiers;
@@ -813,7 +819,16 @@ void AutoEngine::prendre_reglages(const AutoSortSettings& r) {
 void AutoEngine::garder(const AutoSortSettings& cfg) {
     reglages_ = cfg;
     a_reglages_ = true;
-    host_.enregistrer_reglages();
+    if (const std::shared_ptr<EcritureReglages> e = ecriture_.lock()) {
+        e->enregistrer_bloc(bloc_, reglages_);
+    }
+}
+
+void AutoEngine::prendre_demarrage(bool demarrage) {
+    reglages_.demarrage = demarrage;
+    if (const std::shared_ptr<EcritureReglages> e = ecriture_.lock(); e && a_reglages_) {
+        e->garder_bloc(bloc_, reglages_);
+    }
 }
 
 std::string AutoEngine::refus_dossier(const std::string& dossier) const {

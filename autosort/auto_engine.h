@@ -4,8 +4,9 @@
 // file has kept the same size and time for the chosen delay, hands ready
 // files to the batch worker and records what the worker filed. The program
 // runs two with the same code, the enterprise engine and the personal one;
-// everything that differs between them (the settings block, the files, the
-// plan, the page that shows them) comes through the host.
+// what differs between them (the files, the plan, the page that shows them)
+// comes through the host, and each is told its settings block, where that
+// block is kept, and the interface language.
 //
 // Everything here runs on the UI thread except the batch worker, which
 // reads only its batch and hands its result back through the host's post.
@@ -23,6 +24,7 @@
 #include "sorting/checkpoint.h"
 #include "sorting/operation_config.h"
 #include "sorting/plan_model.h"
+#include "texts/language.h"
 
 #include <QObject>
 #include <QTimer>
@@ -69,7 +71,7 @@ enum class Changement {
 };
 
 // What an engine has to tell the user, or ask: the facts, with the texts in
-// the host's language; the host decides how it shows them.
+// the engine's language; the host decides how it shows them.
 struct Annonce {
     enum class Genre {
         Alerte,        // the common alert; `action`, when given, gets its own
@@ -94,11 +96,6 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The engine's block changed: the host writes the whole settings file,
-    // asking each engine for its block. A failed write is the host's to
-    // tell: the change stays in memory and applies until the program
-    // closes, so the action that made it goes on.
-    virtual bool enregistrer_reglages() = 0;
     // The engine's file of a role, and the reports folder both share.
     virtual fs::path fichier(RoleFichier role) const = 0;
     virtual fs::path dossier_rapports() const = 0;
@@ -109,7 +106,6 @@ public:
     virtual sorting::SortingPlan plan_effectif() = 0;
     // The operation configuration of automatic sorting for that plan.
     virtual sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) = 0;
-    virtual std::string langue() const = 0;
     // A manual simulation, sort or undo runs.
     virtual bool operation_en_cours() const = 0;
     // The manual operation's checkpoint, safe on any thread (true at once
@@ -287,10 +283,19 @@ public:
     // keep apart (a folder is watched by one engine only, and no engine's
     // destination holds the other's watched folders); null: none.
     void set_autre_moteur(MoteurAuto* autre) override { autre_ = autre; }
-    void prendre_demarrage(bool demarrage) override { reglages_.demarrage = demarrage; }
+    // Kept with the block, written by the save of the engine that told it.
+    void prendre_demarrage(bool demarrage) override;
+    void prendre_ecriture(std::weak_ptr<EcritureReglages> ecriture, BlocMoteur bloc) override {
+        ecriture_ = std::move(ecriture);
+        bloc_ = bloc;
+    }
+    // The interface language: the engine's texts and the names of the
+    // folders it files into follow it from the next message or file on.
+    void prendre_langue(texts::Language langue) override { langue_ = langue; }
+    texts::Language langue() const { return langue_; }
     // The other engine's block; null when there is none.
     const AutoSortSettings* reglages_autre() const { return autre_ ? autre_->reglages_moteur() : nullptr; }
-    // The Enterprise text of `cle` in the host's language.
+    // The Enterprise text of `cle` in the engine's language.
     std::string libelle(std::string_view cle) const;
     // Expires when the engine goes: work posted for later checks it first.
     std::weak_ptr<bool> jeton() const { return vivant_; }
@@ -319,6 +324,8 @@ private:
     // an undo put back whose block was lost are not filed again.
     void garder_presents_en_place();
     void lancer_lot(std::vector<AutoBatchItem> lot);
+    // The configuration one pass and its batch file with.
+    sorting::OperationConfig config_du_passage();
     // What an undo cut off by the last run left in its write-ahead file.
     void reprendre_annulation();
     void marquer_remis(ActivityEntry& e, const std::string& chemin, const FileSignature& sig,
@@ -331,11 +338,16 @@ private:
     std::vector<std::string> dossiers_existants_distincts() const;
 
     AutoHost& host_;
+    texts::Language langue_;
     AutoSortSettings reglages_;
     // Until a block is given, the engine has none to save.
     bool a_reglages_ = false;
     MoteurAuto* autre_ = nullptr;
-    // Keeps `cfg` as the engine's block and has the host save it.
+    std::weak_ptr<EcritureReglages> ecriture_;
+    BlocMoteur bloc_ = BlocMoteur::Entreprise;
+    // Keeps `cfg` as the engine's block and saves it. A failed write is the
+    // writer's to tell: the change stays in memory and applies until the
+    // program closes, so the action that made it goes on.
     void garder(const AutoSortSettings& cfg);
     AutoHorloge horloge_;
     QTimer tick_;

@@ -83,10 +83,10 @@ void AutoEngine::en_fond(std::function<void()> travail) {
 }
 
 std::string AutoEngine::libelle(std::string_view cle) const {
-    return texts::ent_texte(texts::Language(host_.langue()), cle);
+    return texts::ent_texte(langue_, cle);
 }
 
-const Json& AutoEngine::textes() const { return texts::_ent_textes(texts::Language(host_.langue())); }
+const Json& AutoEngine::textes() const { return texts::_ent_textes(langue_); }
 
 void AutoEngine::annoncer_journal() {
     try {

@@ -4,6 +4,9 @@
 // that it runs honestly with none plugged in.
 
 #include "autosort/enterprise_settings.h"
+#include "texts/language.h"
+
+#include <memory>
 
 namespace quenza::autosort {
 
@@ -30,6 +33,11 @@ public:
     // entry both engines share, told by the other engine when it changes.
     virtual void set_autre_moteur(MoteurAuto*) {}
     virtual void prendre_demarrage(bool) {}
+    // The interface language, told at the start and at each switch.
+    virtual void prendre_langue(texts::Language) {}
+    // Where the engine keeps its block of the settings file, and which
+    // block it is; none (expired) keeps changes in memory only.
+    virtual void prendre_ecriture(std::weak_ptr<EcritureReglages>, BlocMoteur) {}
 };
 
 // No engine: nothing is watched or filed, so nothing runs and nothing was

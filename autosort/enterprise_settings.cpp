@@ -165,4 +165,49 @@ bool _ent_sauver_config(const fs::path& fichier, const EnterpriseSettings& confi
     }
 }
 
+FichierReglagesEntreprise::FichierReglagesEntreprise(fs::path fichier, EnterpriseSettings& record)
+    : fichier_(std::move(fichier)), record_(record) {}
+
+EnterpriseSettings FichierReglagesEntreprise::charger() {
+    ChargementReglages r = _ent_charger_config(fichier_);
+    if (r.issue == IssueLecture::Endommage && !endommage_) {
+        endommage_ = r;
+    }
+    return r.config;
+}
+
+bool FichierReglagesEntreprise::enregistrer() {
+    bool ok = true;
+    // An unreadable file that could not be set aside at load is still the
+    // user's: set it aside now, or write nothing over it.
+    if (endommage_ && endommage_->mis_de_cote.empty()) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(fichier_, ec))) {
+            fs::path aside = mettre_de_cote(fichier_);
+            if (aside.empty()) {
+                ok = false;
+            } else {
+                endommage_->mis_de_cote = aside;
+            }
+        }
+    }
+    ok = ok && _ent_sauver_config(fichier_, record_);
+    if (!ok) {
+        log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + fichier_.string() + ").");
+        if (sur_echec_) {
+            sur_echec_();
+        }
+    }
+    return ok;
+}
+
+void FichierReglagesEntreprise::garder_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
+    (bloc == BlocMoteur::Particulier ? record_.auto_perso : record_.auto_) = reglages;
+}
+
+bool FichierReglagesEntreprise::enregistrer_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
+    garder_bloc(bloc, reglages);
+    return enregistrer();
+}
+
 }  // namespace quenza::autosort

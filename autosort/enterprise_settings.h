@@ -14,6 +14,8 @@
 #include "platform/json.h"
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,5 +114,54 @@ std::filesystem::path mettre_de_cote(const std::filesystem::path& fichier);
 // record order). False when it could not be written, the old file then
 // intact; never throws, a data folder that cannot be made included.
 bool _ent_sauver_config(const std::filesystem::path& fichier, const EnterpriseSettings& config);
+
+// Which engine's block of the file an engine keeps.
+enum class BlocMoteur {
+    Entreprise,   // "auto"
+    Particulier,  // "auto_perso"
+};
+
+// Where an engine keeps its block. UI thread.
+class EcritureReglages {
+public:
+    virtual ~EcritureReglages() = default;
+    // The engine's block as it now stands, written with the next save.
+    virtual void garder_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) = 0;
+    // The same, then the whole file written. False when it was not: the
+    // block stays in memory and goes to disk with the next good save.
+    virtual bool enregistrer_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) = 0;
+};
+
+// The one writer of the settings file, shared by both engines and the
+// workspace: each engine hands it its block, the team block is kept in the
+// record by the workspace, and every save writes the whole record. An
+// unreadable file met at a load is remembered: while it could not be set
+// aside it is never written over.
+class FichierReglagesEntreprise final : public EcritureReglages {
+public:
+    // `record`: the program's record, which must outlive the writer.
+    FichierReglagesEntreprise(std::filesystem::path fichier, EnterpriseSettings& record);
+
+    // The file read over the defaults (see _ent_charger_config); the first
+    // unreadable one is remembered. The record is left as it is.
+    EnterpriseSettings charger();
+    // Writes the record whole. A failure is logged, then told through
+    // `sur_echec`.
+    bool enregistrer();
+
+    void garder_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) override;
+    bool enregistrer_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) override;
+
+    void set_sur_echec(std::function<void()> f) { sur_echec_ = std::move(f); }
+    // The unreadable file met at a load, where it now is (or still is).
+    const std::optional<ChargementReglages>& endommage() const { return endommage_; }
+    const std::filesystem::path& fichier() const { return fichier_; }
+
+private:
+    std::filesystem::path fichier_;
+    EnterpriseSettings& record_;
+    std::optional<ChargementReglages> endommage_;
+    std::function<void()> sur_echec_;
+};
 
 }  // namespace quenza::autosort

@@ -15,8 +15,6 @@ HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : servi
 
 HoteAutoEntreprise::~HoteAutoEntreprise() = default;
 
-bool HoteAutoEntreprise::enregistrer_reglages() { return espace_ && espace_->_ent_sauver_config(); }
-
 fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_DIR() / FICHIERS_ENTREPRISE().nom(role); }
 
 fs::path HoteAutoEntreprise::dossier_rapports() const { return ENT_RAPPORTS_DIR(); }

@@ -48,8 +48,6 @@ public:
     // Set once the workspace exists, before the engine runs.
     void set_espace(EnterpriseWorkspace* espace) { espace_ = espace; }
 
-    // Writes the whole settings file, each engine's block asked of it.
-    bool enregistrer_reglages() override;
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
     fs::path fichier_cache_hashes() const override;
@@ -57,7 +55,7 @@ public:
     // recommended sort.
     sorting::SortingPlan plan_effectif() override;
     sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) override;
-    std::string langue() const override;
+    std::string langue() const;
     // The interface language, as the texts read it.
     texts::Language langue_interface() const;
     bool operation_en_cours() const override;

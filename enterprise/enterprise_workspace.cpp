@@ -89,6 +89,18 @@ EnterpriseWorkspace::EnterpriseWorkspace(Params p)
     if (!equipe_) equipe_ = std::make_shared<PartageEquipeAbsent>();
     if (!tray_) tray_ = std::make_shared<TrayEntrepriseAbsent>();
     if (fichier_config_.empty()) fichier_config_ = ENT_CONFIG_FILE();
+    // One writer for the file: each engine hands it its block, the team
+    // block stays in the record.
+    reglages_ = std::make_shared<autosort::FichierReglagesEntreprise>(fichier_config_, *etat_.ent_config);
+    reglages_->set_sur_echec([this] {
+        const Json& txt = _ent_textes();
+        try {
+            hote_->alerte(texte(txt, "settings_alert_title"), texte(txt, "settings_save_failed"), "error");
+        } catch (...) {
+            log_exception("Alerte des réglages Entreprise :");
+        }
+    });
+    moteur_->prendre_ecriture(reglages_, autosort::BlocMoteur::Entreprise);
 }
 
 EnterpriseWorkspace::~EnterpriseWorkspace() { *vivant_ = false; }
@@ -117,57 +129,21 @@ void EnterpriseWorkspace::plus_tard(int ms, std::function<void()> f, const char*
 
 // ------------------------------------------------------------------ settings
 
-EnterpriseSettings EnterpriseWorkspace::_ent_charger_config() {
-    ChargementReglages r = enterprise::_ent_charger_config(fichier_config_);
-    if (r.issue == IssueLecture::Endommage && !fichier_endommage_) {
-        fichier_endommage_ = r;
-    }
-    return r.config;
-}
+EnterpriseSettings EnterpriseWorkspace::_ent_charger_config() { return reglages_->charger(); }
 
-bool EnterpriseWorkspace::_ent_sauver_config() {
-    bool ok = true;
-    // An unreadable file that could not be set aside at start is still the
-    // user's: set it aside now, or write nothing over it.
-    if (fichier_endommage_ && fichier_endommage_->mis_de_cote.empty()) {
-        std::error_code ec;
-        if (fs::is_regular_file(fs::symlink_status(fichier_config_, ec))) {
-            fs::path aside = mettre_de_cote(fichier_config_);
-            if (aside.empty()) {
-                ok = false;
-            } else {
-                fichier_endommage_->mis_de_cote = aside;
-            }
-        }
-    }
-    // Each engine holds its own block; the record takes them before the
-    // one write, so the file and the record stay in step.
-    if (const AutoSortSettings* r = moteur_->reglages_moteur()) ent_config().auto_ = *r;
-    if (const AutoSortSettings* r = perso_->reglages_moteur()) ent_config().auto_perso = *r;
-    ok = ok && enterprise::_ent_sauver_config(fichier_config_, ent_config());
-    if (!ok) {
-        log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + fichier_config_.string() + ").");
-        const Json& txt = _ent_textes();
-        try {
-            hote_->alerte(texte(txt, "settings_alert_title"), texte(txt, "settings_save_failed"), "error");
-        } catch (...) {
-            log_exception("Alerte des réglages Entreprise :");
-        }
-    }
-    return ok;
-}
+bool EnterpriseWorkspace::_ent_sauver_config() { return reglages_->enregistrer(); }
 
 void EnterpriseWorkspace::avertir_fichier_endommage() {
-    if (!fichier_endommage_ || avertissement_prevu_) {
+    if (!reglages_->endommage() || avertissement_prevu_) {
         return;
     }
     avertissement_prevu_ = true;
     // Once the window is up: the first idle turn after start-up.
     plus_tard(0, [this] {
         const Json& txt = _ent_textes();
-        const bool mis_de_cote = !fichier_endommage_->mis_de_cote.empty();
-        const std::string nom =
-            (mis_de_cote ? fichier_endommage_->mis_de_cote : fichier_config_).filename().string();
+        const fs::path aside = reglages_->endommage()->mis_de_cote;
+        const bool mis_de_cote = !aside.empty();
+        const std::string nom = (mis_de_cote ? aside : fichier_config_).filename().string();
         hote_->alerte(texte(txt, "settings_alert_title"),
                       remplacer(texte(txt, mis_de_cote ? "settings_damaged" : "settings_damaged_kept"), "nom", nom),
                       "warning");
@@ -190,6 +166,7 @@ void EnterpriseWorkspace::_ent_initialiser() {
     etape("réglages", [&] {
         ent_config() = _ent_charger_config();
         moteur_->prendre_reglages(ent_config().auto_);
+        moteur_->prendre_langue(lang());
     });
     etape("moteur automatique", [&] { moteur_->_auto_initialiser_etat(); });
     etape("état", [&] {
@@ -207,6 +184,8 @@ void EnterpriseWorkspace::_ent_initialiser() {
             if (std::shared_ptr<MoteurAuto> m = creer_moteur_perso_()) {
                 perso_ = std::move(m);
                 perso_->prendre_reglages(ent_config().auto_perso);
+                perso_->prendre_langue(lang());
+                perso_->prendre_ecriture(reglages_, autosort::BlocMoteur::Particulier);
                 moteur_->set_autre_moteur(perso_.get());
                 perso_->set_autre_moteur(moteur_.get());
             }
@@ -430,6 +409,10 @@ bool EnterpriseWorkspace::edition_plan_non_enregistree() const {
 }
 
 void EnterpriseWorkspace::_ent_suivre_langue() {
+    // Both engines first: what the tray or a reopened editor shows next
+    // may come from their texts.
+    moteur_->prendre_langue(lang());
+    perso_->prendre_langue(lang());
     try {
         tray_->_auto_maj_tray();
     } catch (...) {

@@ -235,9 +235,9 @@ private:
     std::weak_ptr<toolkit::KitScrollableFrame> page_entreprise_;
     std::shared_ptr<bool> vivant_;
 
-    // The unreadable settings file met at this start, where it now is (or
-    // still is), and whether the user was told.
-    std::optional<ChargementReglages> fichier_endommage_;
+    // The settings file's one writer; it remembers the unreadable file met
+    // at this start. Whether the user was told of that file.
+    std::shared_ptr<autosort::FichierReglagesEntreprise> reglages_;
     bool avertissement_prevu_ = false;
 
     EnterpriseSettings own_config_;

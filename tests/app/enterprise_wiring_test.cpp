@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "autosort/enterprise_settings.h"
 #include "sorting/date_reader.h"
+#include "texts/enterprise_texts.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
 #include "toolkit/button.h"
@@ -134,6 +135,25 @@ TEST(EnterpriseWiring, TheSidebarEntryOpensAWorkingPageFromTheModeQuestionToItsT
     const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "enterprise_help_EN.png";
     EXPECT_TRUE(popup->qw()->grab().save(QString::fromStdString(out.string())));
     popup->destroy();
+}
+
+// Both engines speak the language the user switches to, from the next
+// message on, and the one the program started in before any switch.
+TEST(EnterpriseWiring, ALanguageSwitchIsToldToBothEngines) {
+    RunningProgram p;
+    p.start();
+    ASSERT_TRUE(p.e->moteur_auto());
+    ASSERT_TRUE(p.e->moteur_perso());
+    auto parlent = [&](texts::Language lang) {
+        const std::string attendu = texts::ent_texte(lang, "auto_title");
+        return p.e->moteur_auto()->libelle("auto_title") == attendu &&
+               p.e->moteur_perso()->libelle("auto_title") == attendu;
+    };
+    EXPECT_TRUE(parlent(p.app->shell().lang));
+    for (const texts::Language lang : {texts::EN, texts::ES, texts::IT, texts::PT, texts::FR}) {
+        p.langue->changement->_changer_langue(lang.str());
+        EXPECT_TRUE(parlent(lang)) << lang.str();
+    }
 }
 
 TEST(EnterpriseWiring, ASettingsFileReadAtStartShowsItsMode) {

@@ -605,6 +605,41 @@ TEST(AutoEngineSettings, OptionsAreStoredAndStartWithTheSessionApplied) {
     EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "page"), 0);
 }
 
+// The language is told, never asked: from the switch on, the next file
+// goes under the folder names of the new language and the engine speaks it.
+TEST(AutoEngineSettings, AToldLanguageNamesTheNextFileAndTheMessages) {
+    AutoEngineFixture f;
+    f.avancer(3);
+    f.passe();  // the first pass photographs the empty folder
+    auto cible = [&](const fs::path& fichier, texts::Language lang) {
+        auto config = f.host.config_operation(f.host.plan);
+        config.lang = lang.str();
+        test::FakeOperationContext ctx;
+        return sorting::_construire_chemin_destination(f.d, fichier, &config, ctx, lang.str());
+    };
+    const struct {
+        texts::Language lang;
+        const char* nom;
+    } cas[] = {{texts::EN, "first.txt"}, {texts::IT, "second.txt"}, {texts::FR, "third.txt"}};
+    texts::Language avant = texts::FR;
+    for (const auto& c : cas) {
+        f.engine->prendre_langue(c.lang);
+        f.dir.write(std::string("W/") + c.nom, c.nom);
+        const fs::path attendu = cible(f.w / c.nom, c.lang);
+        ASSERT_NE(attendu, cible(f.w / c.nom, avant)) << c.nom << ": the two languages name it alike";
+        f.passe();
+        f.avancer(31);
+        f.passe();
+        ASSERT_FALSE(f.engine->_auto_activite.empty()) << c.nom;
+        EXPECT_EQ(f.engine->_auto_activite[0].nom.value_or(""), c.nom);
+        EXPECT_EQ(fs::path(f.engine->_auto_activite[0].dst.value_or("")).parent_path(), attendu) << c.nom;
+        EXPECT_TRUE(fs::exists(attendu / c.nom)) << c.nom;
+        EXPECT_EQ(f.engine->libelle("auto_title"), texts::ent_texte(c.lang, "auto_title")) << c.nom;
+        avant = c.lang;
+    }
+    EXPECT_NE(texts::ent_texte(texts::EN, "auto_title"), texts::ent_texte(texts::FR, "auto_title"));
+}
+
 TEST(AutoEngineSettings, AddingAFolderFollowsItsRules) {
     AutoEngineFixture f;
     std::string erreur;

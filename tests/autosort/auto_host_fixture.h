@@ -23,7 +23,7 @@ namespace quenza::test {
 
 namespace fs = std::filesystem;
 
-class FakeAutoHost : public autosort::AutoHost {
+class FakeAutoHost : public autosort::AutoHost, public autosort::EcritureReglages {
 public:
     struct Alerte {
         std::string titre;
@@ -50,12 +50,12 @@ public:
     sorting::SortingPlan plan = autosort::plan_tri_recommande();
     operations::UiQueue queue;
 
-    // The engine whose block a save records in `cfg`.
-    const autosort::MoteurAuto* moteur = nullptr;
-    bool enregistrer_reglages() override {
-        if (moteur && moteur->reglages_moteur()) {
-            cfg = *moteur->reglages_moteur();
-        }
+    // The engine whose block a save records in `cfg`: the host is its
+    // settings writer.
+    void suivre(autosort::MoteurAuto& moteur) { moteur.prendre_ecriture(ecriture_, autosort::BlocMoteur::Entreprise); }
+    void garder_bloc(autosort::BlocMoteur, const autosort::AutoSortSettings& r) override { cfg = r; }
+    bool enregistrer_bloc(autosort::BlocMoteur, const autosort::AutoSortSettings& r) override {
+        cfg = r;
         ++sauvegardes;
         if (sauvegarde_reussit) {
             sauvees.push_back(cfg);
@@ -71,7 +71,6 @@ public:
     sorting::OperationConfig config_operation(const sorting::SortingPlan& p) override {
         return autosort::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
     }
-    std::string langue() const override { return "FR"; }
     bool operation_en_cours() const override { return operation; }
     bool controle_operation() const override { return true; }
     void changement(autosort::Changement quoi) override {
@@ -127,6 +126,7 @@ public:
 
 private:
     fs::path data_;
+    std::shared_ptr<autosort::EcritureReglages> ecriture_{this, [](autosort::EcritureReglages*) {}};
 };
 
 // The engine with its host, a watched folder W and a destination D, started
@@ -160,7 +160,7 @@ struct AutoEngineFixture {
         h.locale = [j] { return j; };
         engine = std::make_unique<autosort::AutoEngine>(host, h);
         engine->prendre_reglages(host.cfg);
-        host.moteur = engine.get();
+        host.suivre(*engine);
         engine->_auto_initialiser_etat();
         engine->_auto_maj_surveillance();
     }

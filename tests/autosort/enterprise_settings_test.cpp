@@ -260,5 +260,58 @@ TEST_F(SettingsFile, ADataFolderThatCannotBeMadeIsAFailedSaveNotAnException) {
     EXPECT_FALSE(_ent_sauver_config(dir_ / "plain" / "QUENZA" / "entreprise.json", _ent_config_defaut()));
 }
 
+// Both engines and the workspace share one writer: a block handed in
+// without a write goes with the next save, the team block kept in the
+// record goes with every save, and the bytes are those of one whole-record
+// save.
+TEST_F(SettingsFile, TheOneWriterWritesEachBlockHandedInWithTheRestOfTheRecord) {
+    EnterpriseSettings record = _ent_config_defaut();
+    record.equipe.mode = "equipe";
+    record.equipe.dossier_commun = "/srv/commun";
+    FichierReglagesEntreprise fichier(file_, record);
+    int echecs = 0;
+    fichier.set_sur_echec([&] { ++echecs; });
+
+    AutoSortSettings a;
+    a.actif = true;
+    a.dossiers = {"/home/u/Téléchargements"};
+    a.destination = "/home/u/Rangé";
+    AutoSortSettings p;
+    p.delai = 300;
+    p.demarrage = true;
+    fichier.garder_bloc(BlocMoteur::Particulier, p);
+    EXPECT_FALSE(fs::exists(file_)) << "a block kept is not a save";
+    ASSERT_TRUE(fichier.enregistrer_bloc(BlocMoteur::Entreprise, a));
+
+    EnterpriseSettings attendu = _ent_config_defaut();
+    attendu.auto_ = a;
+    attendu.auto_perso = p;
+    attendu.equipe = record.equipe;
+    EXPECT_EQ(record, attendu) << "the record the program reads is the one written";
+    ASSERT_TRUE(_ent_sauver_config(dir_ / "attendu.json", attendu));
+    EXPECT_EQ(read_file(file_), read_file(dir_ / "attendu.json"));
+
+    // The workspace's own change goes out with both engines' blocks.
+    record.equipe.choix = "equipe";
+    ASSERT_TRUE(fichier.enregistrer());
+    EXPECT_EQ(fichier.charger(), record);
+    EXPECT_EQ(echecs, 0);
+
+    // A refused write is told, and the block stays for the next save.
+    {
+        sorting::ScopedDurableWriteFault fault([](sorting::DurableWriteStep step, const fs::path&) {
+            return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
+                                                            : std::error_code{};
+        });
+        a.delai = 60;
+        EXPECT_FALSE(fichier.enregistrer_bloc(BlocMoteur::Entreprise, a));
+    }
+    EXPECT_EQ(echecs, 1);
+    EXPECT_EQ(fichier.charger().auto_.delai, DELAI_DEFAUT) << "the old file is whole";
+    ASSERT_TRUE(fichier.enregistrer());
+    EXPECT_EQ(fichier.charger().auto_.delai, 60);
+    EXPECT_EQ(fichier.charger().auto_perso, p);
+}
+
 }  // namespace
 }  // namespace quenza::autosort

@@ -74,7 +74,7 @@ protected:
         h.locale = [] { return *SortDate::from_parts(2025, 6, 30, 12, 0, 0); };
         moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
         moteur_->prendre_reglages(auto_hote_.cfg);
-        auto_hote_.moteur = moteur_.get();
+        auto_hote_.suivre(*moteur_);
         parent_ = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{{"fg_color", "transparent"}});
         parent_->pack({{"fill", "both"}, {"expand", true}});
         espace();
@@ -255,7 +255,7 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     auto_hote_.cfg.destination = d.string();
     moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
     moteur_->prendre_reglages(auto_hote_.cfg);
-    auto_hote_.moteur = moteur_.get();
+    auto_hote_.suivre(*moteur_);
     moteur_->_auto_initialiser_etat();
     const auto passe = [&] {
         moteur_->_auto_traiter();

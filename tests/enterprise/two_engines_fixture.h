@@ -69,6 +69,7 @@ protected:
         p.creer_moteur_perso = [this]() -> std::shared_ptr<MoteurAuto> {
             moteur_perso_ = std::make_shared<AutoEngine>(*hote_perso_);
             moteur_perso_->prendre_reglages(config_.auto_perso);
+            moteur_perso_->prendre_langue(lang_);
             moteur_perso_->_auto_initialiser_etat();
             return moteur_perso_;
         };
