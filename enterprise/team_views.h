@@ -4,7 +4,8 @@
 // the filing-plan tab, the Team tab (state, protection, buttons and the
 // stations), the create-or-join form it shows to a station without a team,
 // the next-step card above the other tabs, and the three team dialogs
-// (unlock, change the code, leave).
+// (unlock, change the code, leave); and the views' answer when team
+// sharing tells them something changed.
 //
 // Every screen is built whole by each page rebuild and keeps nothing; what
 // other stations wrote (their names, users, dates) is shown as plain text,

@@ -260,6 +260,49 @@ TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
     toolkit::set_directory_chooser(std::nullopt);
 }
 
+// The plan editor window open on top: a newer plan another station saved
+// shows on the Team tab behind it, and the edit the window holds keeps the
+// revision it started from.
+TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
+    test::TempDir root;
+    const fs::path shared = root / "Shared";
+    fs::create_directories(shared);
+    toolkit::set_directory_chooser(
+        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    Station a(root / "DataA", "alice");
+    a.choose_team_use();
+    button(a.page(), "Choose…")->invoke();
+    auto codes = entries(a.page());
+    ASSERT_EQ(codes.size(), 2u);
+    type_into(codes[0], "7391");
+    type_into(codes[1], "7391");
+    button(a.page(), "Create the team plan")->invoke();
+    ASSERT_TRUE(button(a.page(), "Change the code")) << "the Team tab";
+    toolkit::set_directory_chooser(std::nullopt);
+
+    a.plan->ouvrir_editeur_plan(false);
+    turn();
+    ASSERT_TRUE(a.plan->fenetre_plan() && a.plan->fenetre_plan()->ouverte());
+    {
+        team::DemandeEcriture d;
+        d.dossier = shared;
+        d.plan = sorting::plan_rangement_vide();
+        d.code = team::_equipe_lire(shared)->code;
+        ASSERT_TRUE(team::_equipe_ecrire(d, {"AUTRE", "marie", ""}, team::horloge_systeme()).ok);
+    }
+    a.team()._equipe_tick();
+    ASSERT_TRUE(wait_for([&] {
+        a.team().travailleur().vider();
+        return a.team()._equipe_info() && a.team()._equipe_info()->modifie_par == "AUTRE (marie)";
+    }));
+    EXPECT_TRUE(a.wait_label("\u2713  Up to date · changed on " +
+                             enterprise::_ent_date_lisible(a.team()._equipe_info()->modifie_le) + " from AUTRE (marie)"));
+    EXPECT_EQ(a.team()._equipe_base_edition()->revision, 1);
+    EXPECT_TRUE(a.plan->fenetre_plan()->ouverte());
+    a.plan->fenetre_plan()->fermer();
+    turn();
+}
+
 // In team mode the automatic card offers the shared folder's Documents as
 // the destination; once the shared folder is gone the same click says it
 // cannot be reached and makes nothing in its place. The personal engine

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -370,12 +371,20 @@ TEST_F(TeamSharing, ASaveTheFolderTakesTooLongToAnswerIsToldAndAppliedWhenItLand
     EXPECT_EQ(fichier_plan().at("revision"), 1);
     {
         // Stuck in the write itself: the save lands after the window gave up;
-        // the station then works on top of it.
-        ScopedFauteEquipe faute([](EtapeEquipe e, const fs::path&) {
-            if (e == EtapeEquipe::Ecrire) std::this_thread::sleep_for(400ms);
+        // the station then works on top of it. The window waits long enough
+        // for the save to get past its last look at the abandon (a loaded
+        // machine may need more than 100 ms for the lock and the read), and
+        // the write waits until the window has given up.
+        lent.equipe->regler_attente_max(2s);
+        std::atomic<bool> abandonnee{false};
+        ScopedFauteEquipe faute([&abandonnee](EtapeEquipe e, const fs::path&) {
+            for (int i = 0; e == EtapeEquipe::Ecrire && !abandonnee.load() && i < 1000; ++i) {
+                std::this_thread::sleep_for(10ms);
+            }
             return std::error_code{};
         });
         EXPECT_FALSE(lent.equipe->_equipe_ecrire_plan(plan_avec("Tard")));
+        abandonnee = true;
         lent.finir();
     }
     EXPECT_EQ(fichier_plan().at("revision"), 2);

@@ -66,7 +66,6 @@ struct StationTest {
         vues.maj_resume_config = [this] { ++resumes; };
         vues.reconstruire_page = [this] { ++reconstructions; };
         vues.reconstruire_plus_tard = [this] { ++reconstructions_differees; };
-        vues.clore_edition_plan = [this] { ++editions_closes; };
         s.changement = [this, vues = std::move(vues)](ChangementEquipe quoi) {
             reagir_changement_equipe(quoi, *equipe, vues);
         };
@@ -96,7 +95,6 @@ struct StationTest {
     int resumes = 0;
     int reconstructions = 0;
     int reconstructions_differees = 0;
-    int editions_closes = 0;
     int sauvegardes = 0;
     std::vector<std::pair<int, std::function<void()>>> timers;
     std::chrono::system_clock::time_point maintenant = std::chrono::system_clock::now();
