@@ -212,9 +212,6 @@ FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std
     FichierLu f;
     f.atime_ns = ns(ouvert.st_atim);
     f.mtime_ns = ns(ouvert.st_mtim);
-    f.dev = static_cast<std::uint64_t>(ouvert.st_dev);
-    f.ino = static_cast<std::uint64_t>(ouvert.st_ino);
-    f.taille = static_cast<std::int64_t>(ouvert.st_size);
     // One byte more than allowed tells a file that grew since the look.
     f.octets.resize(max + 1);
     std::size_t lu = 0;
@@ -314,24 +311,31 @@ namespace {
 
 bool sans_echange(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == ENOTSUP; }
 
-// The entry at `nom` is the file `lu` was read from (an inode number given
-// again to a new file shows a new time or size).
-bool est_le_fichier(const DossierEquipe& d, const std::string& nom, const FichierLu& lu) {
+// The file at `nom` holds exactly `attendus`. Bytes, not times or inode
+// numbers: a network client may answer those from a stale cache, and equal
+// bytes replaced lose nothing (a version copy of them is kept).
+bool contient(const DossierEquipe& d, const std::string& nom, std::string_view attendus) {
+    const int fd = ::openat(d.fd(), nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat st {};
-    return ::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<std::uint64_t>(st.st_dev) == lu.dev && static_cast<std::uint64_t>(st.st_ino) == lu.ino &&
-           ns(st.st_mtim) == lu.mtime_ns && static_cast<std::int64_t>(st.st_size) == lu.taille;
+    bool egal = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // One byte more than expected tells a longer file.
+    std::string lu(attendus.size() + 1, '\0');
+    std::size_t n = 0;
+    while (egal && n < lu.size()) {
+        const ssize_t r = ::read(fd, lu.data() + n, lu.size() - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) egal = false;
+        if (r <= 0) break;
+        n += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    return egal && std::string_view(lu.data(), n) == attendus;
 }
 
-bool meme_inode(const DossierEquipe& d, const std::string& nom, const struct stat& a) {
-    struct stat st {};
-    return ::fstatat(d.fd(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == a.st_dev &&
-           st.st_ino == a.st_ino;
-}
-
-// Puts the synced temporary `temp` (whose identity is `nouveau`) at `nom`.
+// Puts the synced temporary `temp` (holding `nouveau`) at `nom`.
 IssueRemplacement poser(const DossierEquipe& d, const std::string& temp, const std::string& nom,
-                        const struct stat& nouveau, const FichierLu* lu, std::error_code& ec) {
+                        std::string_view nouveau, const FichierLu* lu, std::error_code& ec) {
     if (!lu) {
         if (::renameat2(d.fd(), temp.c_str(), d.fd(), nom.c_str(), RENAME_NOREPLACE) == 0) {
             return IssueRemplacement::Fait;
@@ -352,7 +356,7 @@ IssueRemplacement poser(const DossierEquipe& d, const std::string& temp, const s
     } else {
         if (::renameat2(d.fd(), temp.c_str(), d.fd(), nom.c_str(), RENAME_EXCHANGE) == 0) {
             // `temp` now names what stood at `nom`.
-            if (est_le_fichier(d, temp, *lu)) {
+            if (contient(d, temp, lu->octets)) {
                 ::unlinkat(d.fd(), temp.c_str(), 0);
                 return IssueRemplacement::Fait;
             }
@@ -362,19 +366,19 @@ IssueRemplacement poser(const DossierEquipe& d, const std::string& temp, const s
                 ec = derniere_erreur();
                 return IssueRemplacement::Erreur;
             }
-            if (meme_inode(d, temp, nouveau)) ::unlinkat(d.fd(), temp.c_str(), 0);
+            if (contient(d, temp, nouveau)) ::unlinkat(d.fd(), temp.c_str(), 0);
             return IssueRemplacement::Autre;
         }
         if (errno == ENOENT) {
             // The file read is gone: someone else moved it.
             ec = derniere_erreur();
-            return meme_inode(d, temp, nouveau) ? IssueRemplacement::Autre : IssueRemplacement::Erreur;
+            return contient(d, temp, nouveau) ? IssueRemplacement::Autre : IssueRemplacement::Erreur;
         }
         if (!sans_echange(errno)) {
             ec = derniere_erreur();
             return IssueRemplacement::Erreur;
         }
-        if (!est_le_fichier(d, nom, *lu)) return IssueRemplacement::Autre;
+        if (!contient(d, nom, lu->octets)) return IssueRemplacement::Autre;
     }
     if (::renameat(d.fd(), temp.c_str(), d.fd(), nom.c_str()) != 0) {
         ec = derniere_erreur();
@@ -406,21 +410,14 @@ IssueRemplacement remplacer_fichier_dans(const DossierEquipe& d, std::string_vie
         ec = std::make_error_code(std::errc::file_exists);
         return IssueRemplacement::Erreur;
     }
-    struct stat nouveau {};
-    if (::fstat(fd, &nouveau) != 0) {
-        ec = derniere_erreur();
-        ::close(fd);
-        ::unlinkat(d.fd(), temp.c_str(), 0);
-        return IssueRemplacement::Erreur;
-    }
     ec = remplir(fd, octets, 0, 0);
     IssueRemplacement issue = IssueRemplacement::Erreur;
     if (!ec) {
-        issue = poser(d, temp, nom, nouveau, lu, ec);
+        issue = poser(d, temp, nom, octets, lu, ec);
     }
     if (issue != IssueRemplacement::Fait) {
         // Only ever the temporary this call created, when it is still ours.
-        if (meme_inode(d, temp, nouveau)) ::unlinkat(d.fd(), temp.c_str(), 0);
+        if (contient(d, temp, octets)) ::unlinkat(d.fd(), temp.c_str(), 0);
         return issue;
     }
     synchroniser(d);

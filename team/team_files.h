@@ -65,10 +65,6 @@ struct FichierLu {
     // The file's access and modification times, kept by a version copy.
     std::int64_t atime_ns = 0;
     std::int64_t mtime_ns = 0;
-    // Which file was read, so that a save replaces that one and no other.
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    std::int64_t taille = 0;
 };
 
 // A folder of the share held open: every create, rename and unlink in it
@@ -131,12 +127,12 @@ enum class IssueRemplacement {
     Erreur,
 };
 
-// Puts `octets` at `nom` of `d` in place of the file `lu` was read from,
-// or where nothing stands when `lu` is null, and nowhere else: whatever
-// another station put there meanwhile stays (the file system swaps the two
-// in one step and the swap is undone when what came out is not the file
-// read). `encore` is asked first; false ends the call with `Autre` and
-// nothing changed. Where the
+// Puts `octets` at `nom` of `d` in place of the file `lu` was read from
+// (what stands there still holds the bytes read), or where nothing stands
+// when `lu` is null, and nowhere else: whatever another station put there
+// meanwhile stays (the file system swaps the two in one step and the swap
+// is undone when what came out is not what was read). `encore` is asked
+// first; false ends the call with `Autre` and nothing changed. Where the
 // file system cannot swap, the name is checked and then replaced.
 IssueRemplacement remplacer_fichier_dans(const DossierEquipe& d, std::string_view nom, std::string_view octets,
                                          const FichierLu* lu, const std::function<bool()>& encore,
