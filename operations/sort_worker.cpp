@@ -211,8 +211,11 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         }
 
         fs::path deplacee;
+        ResultatTransfert t;
         if (d.remplacer_copie_plus_recente) {
-            ResultatDeplacement r = _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash);
+            const ResultatRemplacement rr =
+                _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path, file_hash);
+            const ResultatDeplacement& r = rr.copie;
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));
                 return;
@@ -221,9 +224,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 return;
             }
             deplacee = r.existing_moved_to_duplicate;
+            t = rr.entrant;
+        } else {
+            t = _transfert_journalise(etat, filepath, dest_path, file_hash);
         }
-
-        const ResultatTransfert t = _transfert_journalise(etat, filepath, dest_path, file_hash);
         if (t.issue != IssueTransfert::Confirme) {
             if (d.remplacer_copie_plus_recente) {
                 // The older file did not arrive: the newer copy goes back so

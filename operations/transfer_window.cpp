@@ -153,6 +153,17 @@ void FenetreTransferts::vider_deplacements() {
     reserves_.clear();
     octets_ = 0;
 
+    // The group's confirmations go to the journal in one write once its
+    // renames are done (a kill before leaves their "pending" lines, which
+    // the next start settles from where the files are).
+    struct Confirmations {
+        EtatTri& etat;
+        explicit Confirmations(EtatTri& e) : etat(e) { etat.confirmations_differees = true; }
+        ~Confirmations() {
+            etat.confirmations_differees = false;
+            (void)etat.journal.ecrire_differees();
+        }
+    } confirmations(etat_);
     bool synchronise = false;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
