@@ -250,7 +250,9 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
 
 ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
                                                 const fs::path& filepath, const fs::path& dest_path,
-                                                const std::optional<std::string>& file_hash) {
+                                                const std::optional<std::string>& file_hash,
+                                                const std::function<bool(const fs::path&)>& reserve,
+                                                const std::function<Forcage()>& forcer) {
     ResultatRemplacement out;
     ResultatDeplacement& r = out.copie;
     if (!etat.config.is_move) {
@@ -267,7 +269,8 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
         r.erreur = std::move(st);
         return out;
     }
-    r.existing_moved_to_duplicate = _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string());
+    r.existing_moved_to_duplicate =
+        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
     std::error_code ec;
     const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
     if (ec) {
@@ -284,11 +287,12 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
         return out;
     }
     etat.historique_deplacement.push_back(entry);
-    const std::size_t position = etat.historique_deplacement.size() - 1;
-    // Records that leave the run's list, newest first, as records whose line
-    // failed never enter it (theirs are the list's last).
-    const auto retirer = [&etat](std::size_t depuis) {
-        while (etat.historique_deplacement.size() > depuis) {
+    // The last `n` records leave the run's list, newest first, as records
+    // whose line failed never enter it. The copy's and the incoming file's
+    // are always its last ones (a window settled meanwhile may take earlier
+    // ones out, never add one).
+    const auto retirer = [&etat](std::size_t n) {
+        for (; n > 0 && !etat.historique_deplacement.empty(); --n) {
             etat.historique_deplacement.erase(etat.historique_deplacement.size() - 1);
         }
     };
@@ -297,18 +301,25 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
     TransfertPrepare p;
     const ResultatTransfert prepare = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p, true);
     if (prepare.issue != IssueTransfert::Confirme) {
-        retirer(position);
+        retirer(1);
         r.issue = prepare.issue;
         r.erreur = prepare.erreur;
         return out;
     }
-    // One sync for both lines, before either file moves.
-    if (!etat.journal.sync() || etat.journal.ouverture() != ouverture) {
-        retirer(position);
-        noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
+    // One sync for both lines, before either file moves: the window's, when
+    // it has moves to settle first.
+    const Forcage forcage = forcer ? forcer() : (etat.journal.sync() ? Forcage::Fait : Forcage::Echec);
+    if (forcage != Forcage::Fait || etat.journal.ouverture() != ouverture) {
+        // Their lines name files never moved: the records go.
+        retirer(2);
+        if (forcage != Forcage::Arret) {
+            noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
+        }
         r.issue = IssueTransfert::Ignore;
         return out;
     }
+    const std::size_t position = etat.historique_deplacement.size() - 2;
+    p.position = position + 1;
 
     sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
                                                                file_hash.value_or(std::string()), etat.checkpoint,
@@ -316,7 +327,7 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
     if (!st) {
         // The incoming file stays where it is: its line names a file never
         // moved, its record goes.
-        retirer(position + 1);
+        retirer(1);
         r.issue = IssueTransfert::Erreur;
         r.erreur = st;
         return out;
@@ -333,7 +344,7 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
         if (!existe(r.existing_moved_to_duplicate)) {
             etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
         }
-        retirer(position + 1);
+        retirer(1);
         noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
         r.issue = IssueTransfert::Ignore;
         return out;

@@ -176,7 +176,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         const DecisionDoublon d =
             dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
         const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
-        if (!groupe && !fenetre.vide() && !regler_avant()) {
+        // A move that displaces a copy on disk has its two lines forced by
+        // the window's sync, the window settled first, instead of one more.
+        const bool apres_fenetre = groupes_permis && config.is_move && d.remplacer_copie_plus_recente;
+        if (!groupe && !apres_fenetre && !fenetre.vide() && !regler_avant()) {
             return;
         }
         const auto cle = cle_groupe(d.dossier_cible, racine);
@@ -213,8 +216,16 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         fs::path deplacee;
         ResultatTransfert t;
         if (d.remplacer_copie_plus_recente) {
+            const auto reserve = [&fenetre](const fs::path& p) { return fenetre.reserve(p); };
+            const auto forcer = [&] {
+                const bool force = fenetre.regler_en_forcant();
+                return run.stop_demande() ? Forcage::Arret : force ? Forcage::Fait : Forcage::Echec;
+            };
             const ResultatRemplacement rr =
-                _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path, file_hash);
+                apres_fenetre ? _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path,
+                                                           file_hash, reserve, forcer)
+                              : _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path,
+                                                           file_hash);
             const ResultatDeplacement& r = rr.copie;
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));

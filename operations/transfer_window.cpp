@@ -134,6 +134,22 @@ void FenetreTransferts::vider() {
     vider_deplacements();
 }
 
+bool FenetreTransferts::regler_en_forcant() {
+    if (en_reglement_) {
+        return false;
+    }
+    synchro_.reset();
+    const bool stop_avant = arretee_;
+    vider();
+    if (synchro_) {
+        return *synchro_;
+    }
+    if (arretee_ && !stop_avant) {
+        return false;
+    }
+    return etat_.journal.sync();
+}
+
 void FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
     ResultatTransfert r;
     try {
@@ -184,6 +200,7 @@ void FenetreTransferts::vider_deplacements() {
             // then no file of the group moves, as when a single line cannot
             // be written.
             bool durable = !sync_refusee() && etat_.journal.sync();
+            synchro_ = durable;
             for (const Fichier& f : groupe) {
                 durable = durable && f.ouverture == etat_.journal.ouverture();
             }
