@@ -748,7 +748,7 @@ void expect_nothing_lost_nor_twice(const quenza::test::SortTree& t, const Tree& 
 // moves, and the report's and the invoice's lines go with its sync.
 void add_group_before_a_displacement(quenza::test::SortTree& t) {
     for (int i = 0; i < 5; ++i) {
-        t.put("source/avant/piece" + std::to_string(i) + ".txt", "piece " + std::to_string(i),
+        t.put("source/avant/fiche" + std::to_string(i) + ".txt", "fiche " + std::to_string(i),
               quenza::test::on_day(2019 + (i + 8) / 12, 1 + (i + 8) % 12, 10));
     }
 }
