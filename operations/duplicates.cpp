@@ -248,6 +248,111 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     return r;
 }
 
+ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                                const fs::path& filepath, const fs::path& dest_path,
+                                                const std::optional<std::string>& file_hash,
+                                                const std::function<bool(const fs::path&)>& reserve,
+                                                const std::function<Forcage()>& forcer) {
+    ResultatRemplacement out;
+    ResultatDeplacement& r = out.copie;
+    if (!etat.config.is_move) {
+        r = _deplacer_copie_existante(etat, existing_duplicate_path, file_hash);
+        if (r.issue == IssueTransfert::Confirme) {
+            out.entrant = _transfert_journalise(etat, filepath, dest_path, file_hash);
+        }
+        return out;
+    }
+    // The copy's record, as `_deplacer_copie_existante` makes it.
+    const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
+    if (sorting::FsStatus st = _creer_dossier_tri(etat, duplicate_dir); !st) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = std::move(st);
+        return out;
+    }
+    r.existing_moved_to_duplicate =
+        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
+    std::error_code ec;
+    const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
+    if (ec) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = sorting::FsStatus::from_os(ec, existing_duplicate_path.string());
+        return out;
+    }
+    const UndoEntry entry = nouvelle_entree(etat, existing_duplicate_path, r.existing_moved_to_duplicate, file_hash,
+                                            static_cast<std::int64_t>(taille), std::nullopt, false);
+    const std::uint64_t ouverture = etat.journal.ouverture();
+    if (!journaliser_differe(etat, entry, UndoEntryStatus::Pending, true)) {
+        noter_echec(etat, existing_duplicate_path, "journal d'annulation impossible à écrire");
+        r.issue = IssueTransfert::Ignore;
+        return out;
+    }
+    etat.historique_deplacement.push_back(entry);
+    // The last `n` records leave the run's list, newest first, as records
+    // whose line failed never enter it. The copy's and the incoming file's
+    // are always its last ones (a window settled meanwhile may take earlier
+    // ones out, never add one).
+    const auto retirer = [&etat](std::size_t n) {
+        for (; n > 0 && !etat.historique_deplacement.empty(); --n) {
+            etat.historique_deplacement.erase(etat.historique_deplacement.size() - 1);
+        }
+    };
+
+    // The incoming file's record and line, kept back with the copy's.
+    TransfertPrepare p;
+    const ResultatTransfert prepare = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p, true);
+    if (prepare.issue != IssueTransfert::Confirme) {
+        retirer(1);
+        r.issue = prepare.issue;
+        r.erreur = prepare.erreur;
+        return out;
+    }
+    // One sync for both lines, before either file moves: the window's, when
+    // it has moves to settle first.
+    const Forcage forcage = forcer ? forcer() : (etat.journal.sync() ? Forcage::Fait : Forcage::Echec);
+    if (forcage != Forcage::Fait || etat.journal.ouverture() != ouverture) {
+        // Their lines name files never moved: the records go.
+        retirer(2);
+        if (forcage != Forcage::Arret) {
+            noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
+        }
+        r.issue = IssueTransfert::Ignore;
+        return out;
+    }
+    const std::size_t position = etat.historique_deplacement.size() - 2;
+    p.position = position + 1;
+
+    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
+                                                               file_hash.value_or(std::string()), etat.checkpoint,
+                                                               nullptr, _racine_tenue(etat));
+    if (!st) {
+        // The incoming file stays where it is: its line names a file never
+        // moved, its record goes.
+        retirer(1);
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = st;
+        return out;
+    }
+    UndoEntry record = etat.historique_deplacement[position];
+    record.status = UndoEntryStatus::Committed;
+    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
+    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
+        // The incoming file will not come: the copy goes back to its place,
+        // which its "pending" line still describes.
+        (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
+                                                  file_hash.value_or(std::string()), etat.checkpoint, nullptr,
+                                                  _racine_tenue(etat));
+        if (!existe(r.existing_moved_to_duplicate)) {
+            etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
+        }
+        retirer(1);
+        noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
+        r.issue = IssueTransfert::Ignore;
+        return out;
+    }
+    out.entrant = _deplacer_prepare(etat, p);
+    return out;
+}
+
 bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs::path& existing_duplicate_path,
                                const std::optional<std::string>& file_hash) {
     std::error_code ec;

@@ -78,6 +78,29 @@ struct ResultatDeplacement {
 ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
                                               const std::optional<std::string>& file_hash);
 
+// The displacement and the incoming older file's transfer to `dest_path`
+// (chosen before the copy moves). For a move both "pending" lines are
+// forced to the disk with one sync before either file is touched; the copy
+// moves first, and the incoming file only once it is aside. A copy sort
+// goes as `_deplacer_copie_existante` then `_transfert_journalise`.
+// `copie` is the displacement's outcome: unless Confirme, the incoming file
+// was not transferred and has no record (an Erreur is the caller's to
+// count for it); else `entrant` is the incoming file's.
+// `reserve`: names counted as taken in the duplicates folder (those files
+// not yet in place are about to take). `forcer`, when given, forces every
+// line written so far instead of a sync of its own (a sort's window of
+// moves, settled first); Arret: a stop came before, nothing is moved.
+struct ResultatRemplacement {
+    ResultatDeplacement copie;
+    ResultatTransfert entrant;
+};
+enum class Forcage { Fait, Echec, Arret };
+ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                                const fs::path& filepath, const fs::path& dest_path,
+                                                const std::optional<std::string>& file_hash,
+                                                const std::function<bool(const fs::path&)>& reserve = nullptr,
+                                                const std::function<Forcage()>& forcer = nullptr);
+
 // Takes back a displacement after the incoming file failed to arrive, so
 // the normal place is never left empty: the copy is moved from the
 // duplicates folder to where it was, as a journalled move of its own. False

@@ -6,6 +6,9 @@
 
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace quenza::operations {
 
 std::pair<std::string, std::string> _separer_nom_extension(const std::string& nom_fichier) {
@@ -60,7 +63,21 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
 
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
                                 const std::function<bool(const fs::path&)>& reserve) {
-    const auto pris = [&](const fs::path& p) { return (reserve && reserve(p)) || _chemin_pris(p); };
+    return _obtenir_chemin_unique(dossier, nom_fichier, reserve, -1);
+}
+
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve, int dossier_fd) {
+    // Any entry of the name, a dangling link included; an error of the
+    // test counts as free, as for `_chemin_pris`.
+    const auto present = [dossier_fd](const fs::path& p) {
+        if (dossier_fd < 0) {
+            return _chemin_pris(p);
+        }
+        struct stat st {};
+        return ::fstatat(dossier_fd, p.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const auto pris = [&](const fs::path& p) { return (reserve && reserve(p)) || present(p); };
     const auto [base, extension] = _separer_nom_extension(nom_fichier);
     fs::path candidat = dossier / nom_fichier;
     for (int compteur = 1; pris(candidat); ++compteur) {

@@ -42,5 +42,11 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
 // names that files not yet in place are about to take).
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
                                 const std::function<bool(const fs::path&)>& reserve);
+// The same, each name tried in the folder held open as `dossier_fd` (that
+// very folder, reached once), not by walking its path again for every name:
+// the folder a rename through that descriptor puts the file in. -1 goes by
+// the path.
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve, int dossier_fd);
 
 }  // namespace quenza::operations

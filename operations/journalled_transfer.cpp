@@ -124,6 +124,13 @@ bool journaliser(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, 
     return etat.journal.append(entry, status, durable);
 }
 
+bool journaliser_differe(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool force_ensuite) {
+    if (refus_simule(entry, status, force_ensuite)) {
+        return false;
+    }
+    return etat.journal.differer(entry, status);
+}
+
 ScopedJournalFault::ScopedJournalFault(Refus refuser)
     : ScopedJournalFault(RefusForce([refuser = std::move(refuser)](const UndoEntry& e, UndoEntryStatus s, bool) {
           return refuser(e, s);
@@ -325,7 +332,7 @@ UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs:
 
 ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,
-                                      TransfertPrepare& prepare) {
+                                      TransfertPrepare& prepare, bool force_ensuite) {
     const bool is_move = etat.config.is_move;
 
     // A. The record, written before anything is touched, of the entry
@@ -353,8 +360,11 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
     UndoEntry entry = nouvelle_entree(etat, filepath, dest_path, file_hash, static_cast<std::int64_t>(status->size),
                                       status->mtime_ns, !is_move);
     // A move's line is forced to the disk: after a crash it is the only trace
-    // of where the file went.
-    if (!journaliser(etat, entry, UndoEntryStatus::Pending, is_move && forcer)) {
+    // of where the file went. One of a group waits for the group's sync,
+    // which writes it with the others before any of them moves.
+    const bool ecrite = is_move && !forcer ? journaliser_differe(etat, entry, UndoEntryStatus::Pending, force_ensuite)
+                                           : journaliser(etat, entry, UndoEntryStatus::Pending, is_move && forcer);
+    if (!ecrite) {
         noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
         return {IssueTransfert::Ignore, {}};
     }
@@ -369,11 +379,15 @@ namespace {
 // hash for the next runs.
 ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
     const bool is_move = etat.config.is_move;
-    // D. Confirmation, never forced.
+    // D. Confirmation, never forced; kept back, in a group's settling, to be
+    // written with the group's others.
     UndoEntry record = etat.historique_deplacement[p.position];
     record.status = UndoEntryStatus::Committed;
     etat.historique_deplacement.statut(p.position, UndoEntryStatus::Committed);
-    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
+    const bool ecrite = is_move && etat.confirmations_differees
+                            ? journaliser_differe(etat, record, UndoEntryStatus::Committed)
+                            : journaliser(etat, record, UndoEntryStatus::Committed, false);
+    if (!ecrite) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.
         if (!is_move && existe(p.dest_path) && existe(p.filepath)) {

@@ -158,6 +158,9 @@ struct EtatTri {
     // The run's journal, open from its first line; closed before the
     // journal is compacted.
     UndoJournalWriter journal;
+    // While a group of moves is settled: their confirmations wait to be
+    // written together once the group is done.
+    bool confirmations_differees = false;
 
     // The roots as they were when the filing began (none in runs made by
     // hand in tests): a root that is no longer that folder ends the run.
@@ -213,6 +216,12 @@ struct ResultatTransfert {
 bool journaliser(const UndoEntry& entry, UndoEntryStatus status, bool durable);
 // The same through the run's open journal.
 bool journaliser(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool durable);
+// The same, not forced and kept back for the journal's next write (see
+// UndoJournalWriter::differer): only for a line whose file is touched after
+// a sync that says yes, or a move's confirmation. `force_ensuite`: the
+// caller forces it itself, with a few others, before anything is touched
+// (the seam is told it is a forced line); otherwise a group's sync does.
+bool journaliser_differe(EtatTri& etat, const UndoEntry& entry, UndoEntryStatus status, bool force_ensuite = false);
 
 // A new record of the move or copy form, "pending", stamped now.
 UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs::path& destination,
@@ -243,11 +252,12 @@ struct TransfertPrepare {
 // transferred (a link that took its name is refused as not found). A
 // move's line is forced to the disk before the call returns when `forcer`;
 // otherwise the caller forces it, with others, before the move begins (a
-// copy's never is).
+// copy's never is): a group's sync, or the caller's own sync at once when
+// `force_ensuite`.
 // Confirme: `prepare` holds the transfer; else nothing was journalled.
 ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,
-                                      TransfertPrepare& prepare);
+                                      TransfertPrepare& prepare, bool force_ensuite = false);
 
 // A prepared move: the move itself, its confirmation and hash-cache record.
 ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& prepare);

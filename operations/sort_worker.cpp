@@ -187,7 +187,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         const DecisionDoublon d =
             dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
         const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
-        if (!groupe && !fenetre.vide() && !regler_avant()) {
+        // A move that displaces a copy on disk has its two lines forced by
+        // the window's sync, the window settled first, instead of one more.
+        const bool apres_fenetre = groupes_permis && config.is_move && d.remplacer_copie_plus_recente;
+        if (!groupe && !apres_fenetre && !fenetre.vide() && !regler_avant()) {
             return;
         }
         const auto cle = cle_groupe(d.dossier_cible, racine);
@@ -202,8 +205,13 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // Chosen before the existing copy moves away: the incoming file never
         // takes a name that was in use a moment ago. A name a file of the
         // window is about to take counts as taken.
+        // A move's names are tried in the folder held open for it (only the
+        // sort's thread asks the guard for it then).
+        const int dossier_fd =
+            config.is_move && etat.racine_destination ? etat.racine_destination->held_fd(d.dossier_cible) : -1;
         const fs::path dest_path = _obtenir_chemin_unique(
-            d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
+            d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); },
+            dossier_fd);
 
         if (groupe) {
             TransfertPrepare p;
@@ -222,8 +230,19 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         }
 
         fs::path deplacee;
+        ResultatTransfert t;
         if (d.remplacer_copie_plus_recente) {
-            ResultatDeplacement r = _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash);
+            const auto reserve = [&fenetre](const fs::path& p) { return fenetre.reserve(p); };
+            const auto forcer = [&] {
+                const bool force = fenetre.regler_en_forcant();
+                return run.stop_demande() ? Forcage::Arret : force ? Forcage::Fait : Forcage::Echec;
+            };
+            const ResultatRemplacement rr =
+                apres_fenetre ? _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path,
+                                                           file_hash, reserve, forcer)
+                              : _remplacer_copie_existante(etat, *d.existing_duplicate_path, filepath, dest_path,
+                                                           file_hash);
+            const ResultatDeplacement& r = rr.copie;
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));
                 return;
@@ -232,9 +251,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 return;
             }
             deplacee = r.existing_moved_to_duplicate;
+            t = rr.entrant;
+        } else {
+            t = _transfert_journalise(etat, filepath, dest_path, file_hash);
         }
-
-        const ResultatTransfert t = _transfert_journalise(etat, filepath, dest_path, file_hash);
         if (t.issue != IssueTransfert::Confirme) {
             if (d.remplacer_copie_plus_recente) {
                 // The older file did not arrive: the newer copy goes back so

@@ -134,6 +134,22 @@ void FenetreTransferts::vider() {
     vider_deplacements();
 }
 
+bool FenetreTransferts::regler_en_forcant() {
+    if (en_reglement_) {
+        return false;
+    }
+    synchro_.reset();
+    const bool stop_avant = arretee_;
+    vider();
+    if (synchro_) {
+        return *synchro_;
+    }
+    if (arretee_ && !stop_avant) {
+        return false;
+    }
+    return etat_.journal.sync();
+}
+
 void FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
     ResultatTransfert r;
     try {
@@ -153,6 +169,17 @@ void FenetreTransferts::vider_deplacements() {
     reserves_.clear();
     octets_ = 0;
 
+    // The group's confirmations go to the journal in one write once its
+    // renames are done (a kill before leaves their "pending" lines, which
+    // the next start settles from where the files are).
+    struct Confirmations {
+        EtatTri& etat;
+        explicit Confirmations(EtatTri& e) : etat(e) { etat.confirmations_differees = true; }
+        ~Confirmations() {
+            etat.confirmations_differees = false;
+            (void)etat.journal.ecrire_differees();
+        }
+    } confirmations(etat_);
     bool synchronise = false;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
@@ -173,6 +200,7 @@ void FenetreTransferts::vider_deplacements() {
             // then no file of the group moves, as when a single line cannot
             // be written.
             bool durable = !sync_refusee() && etat_.journal.sync();
+            synchro_ = durable;
             for (const Fichier& f : groupe) {
                 durable = durable && f.ouverture == etat_.journal.ouverture();
             }

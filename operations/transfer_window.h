@@ -84,6 +84,13 @@ public:
     // checkpoint, just before, lets it: a pause waits there, and a stop
     // leaves it and the rest of its group unmoved and listed as not sorted.
     void vider();
+    // Settles the window as `vider` does and answers whether every journal
+    // line written so far is forced to the disk: by the window's own sync,
+    // or by one made here when the window had no move to settle. False when
+    // they are not (a sync failed, or a stop came before the window's).
+    // Lets a transfer that cannot join the window have its lines forced by
+    // the window's sync instead of one more.
+    bool regler_en_forcant();
     // A stop left moves of the window unmoved: the run ends as stopped.
     bool arretee() const { return arretee_; }
     // Groups settled so far: the run looks at its roots after each.
@@ -112,6 +119,8 @@ private:
     const std::size_t capacite_;
     bool en_reglement_ = false;
     bool arretee_ = false;
+    // The outcome of the sync of the last settling of moves, when one ran.
+    std::optional<bool> synchro_;
     std::int64_t octets_ = 0;
     std::uint64_t groupes_regles_ = 0;
 

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 namespace quenza::operations {
 
@@ -239,7 +240,7 @@ bool UndoJournalWriter::open() {
     return true;
 }
 
-void UndoJournalWriter::close() {
+void UndoJournalWriter::fermer() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -248,12 +249,16 @@ void UndoJournalWriter::close() {
     expected_size_ = -1;
 }
 
-bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
-    struct stat st {};
+void UndoJournalWriter::close() {
+    (void)ecrire_differees();
+    fermer();
+}
+
+bool UndoJournalWriter::pret(struct stat& st) {
     if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
         // Deleted since the last line: a line written now would be lost with
         // the file, so the journal is opened again by its name.
-        close();
+        fermer();
     }
     if (fd_ < 0) {
         if (!open()) {
@@ -263,19 +268,19 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
             st.st_size = -1;
         }
     }
-    auto text = ligne_evenement(entry, status);
-    if (!text) {
-        return false;
-    }
+    return true;
+}
+
+bool UndoJournalWriter::ecrire(const struct stat& st, std::string& text, bool durable) {
     // Only a journal this writer did not leave as it is can end torn.
     if ((expected_size_ < 0 || st.st_size != expected_size_) && ends_torn(fd_)) {
-        text->insert(text->begin(), '\n');
+        text.insert(text.begin(), '\n');
     }
-    bool ok = sorting::write_full(fd_, *text);
+    bool ok = sorting::write_full(fd_, text);
     if (ok && durable) {
         ok = ::fdatasync(fd_) == 0;
     }
-    expected_size_ = ok && st.st_size >= 0 ? static_cast<long long>(st.st_size) + static_cast<long long>(text->size()) : -1;
+    expected_size_ = ok && st.st_size >= 0 ? static_cast<long long>(st.st_size) + static_cast<long long>(text.size()) : -1;
     if (ok && durable && created_) {
         // The journal's name must survive a power cut as well as its bytes.
         created_ = false;
@@ -284,9 +289,57 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
     return ok;
 }
 
-bool UndoJournalWriter::sync() {
+bool UndoJournalWriter::ecrire_differees() {
+    if (differees_.empty()) {
+        return true;
+    }
+    std::string text;
+    text.swap(differees_);
     struct stat st {};
-    if (fd_ < 0 || ::fdatasync(fd_) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
+    if (!pret(st) || !ecrire(st, text, false)) {
+        // Lines said written are not: the next sync must not promise them.
+        differees_perdues_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
+    struct stat st {};
+    if (!pret(st)) {
+        return false;
+    }
+    auto text = ligne_evenement(entry, status);
+    if (!text) {
+        return false;
+    }
+    if (!differees_.empty()) {
+        // The lines kept back go first, in one write with this one.
+        text->insert(0, differees_);
+        differees_.clear();
+    }
+    return ecrire(st, *text, durable);
+}
+
+bool UndoJournalWriter::differer(const UndoEntry& entry, UndoEntryStatus status) {
+    // Opened now, so that the opening count read beside the line is the one
+    // of the file its write goes to, unless the journal is deleted meanwhile.
+    if (fd_ < 0 && !open()) {
+        return false;
+    }
+    auto text = ligne_evenement(entry, status);
+    if (!text) {
+        return false;
+    }
+    differees_ += *text;
+    return differees_.size() < DIFFEREES_MAX || ecrire_differees();
+}
+
+bool UndoJournalWriter::sync() {
+    (void)ecrire_differees();
+    const bool perdues = std::exchange(differees_perdues_, false);
+    struct stat st {};
+    if (perdues || fd_ < 0 || ::fdatasync(fd_) != 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0) {
         return false;
     }
     // Until its folder is synced the journal's name may not survive a

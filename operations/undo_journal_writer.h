@@ -6,9 +6,12 @@
 
 #include "operations/undo_store.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace quenza::operations {
 
@@ -25,10 +28,22 @@ public:
     // was deleted meanwhile. False when the line was not written.
     bool append(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
 
+    // The same line, not forced, kept back to go with the next write (a
+    // line, `sync` or `close`, or once many are kept): a group of moves
+    // pays one write for its lines instead of one per line. For lines whose
+    // file is touched only after a `sync` that says yes (a kill before it
+    // loses them with nothing moved), or that need no forcing (a
+    // confirmation, which the next start finds again from the disk). Opens
+    // the journal when it is not. False when the line cannot be saved.
+    bool differer(const UndoEntry& entry, UndoEntryStatus status);
+    // Writes the lines kept back now, unforced. False when they were not.
+    bool ecrire_differees();
+
     // Forces every line written so far to the disk at once, the journal's
     // name with them when this writer created it: a group of "pending"
-    // lines made durable before any file they name is touched. False when
-    // that cannot be promised (the sync failed, or the journal was deleted).
+    // lines made durable before any file they name is touched. The lines
+    // kept back are written first. False when that cannot be promised (a
+    // write or the sync failed, or the journal was deleted).
     // Lines written before the journal was last opened again (see
     // `ouverture`) are not covered: they went with the deleted file.
     bool sync();
@@ -37,14 +52,23 @@ public:
     // earlier count than the current one went to a file that is gone.
     std::uint64_t ouverture() const { return ouvertures_; }
 
-    // Closes the journal; the next line opens it again. Called before the
-    // journal is compacted (deleted), which must not happen to an open file.
+    // Writes the lines kept back and closes the journal; the next line opens
+    // it again. Called before the journal is compacted (deleted), which must
+    // not happen to an open file.
     void close();
 
     bool is_open() const { return fd_ >= 0; }
 
 private:
+    // Bytes kept back at most before they are written anyway.
+    static constexpr std::size_t DIFFEREES_MAX = 1 << 20;
+
     bool open();
+    void fermer();
+    // The journal open and still linked (opened again when deleted), and
+    // its status.
+    bool pret(struct ::stat& st);
+    bool ecrire(const struct ::stat& st, std::string& text, bool durable);
 
     int fd_ = -1;
     // Created by this writer and not yet given a line: its name is synced
@@ -55,6 +79,10 @@ private:
     long long expected_size_ = -1;
     std::uint64_t ouvertures_ = 0;
     std::filesystem::path path_;
+    // Lines kept back, and whether some were lost by a failed write since
+    // the last sync.
+    std::string differees_;
+    bool differees_perdues_ = false;
 };
 
 }  // namespace quenza::operations

@@ -186,6 +186,15 @@ bool RootGuard::holds(const fs::path& folder) const {
     return dossiers_->ouverts.count(folder.native()) != 0;
 }
 
+int RootGuard::held_fd(const fs::path& folder) const {
+    if (!dossiers_) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    const auto it = dossiers_->ouverts.find(folder.native());
+    return it == dossiers_->ouverts.end() ? -1 : it->second;
+}
+
 FsStatus RootGuard::make_folders(const fs::path& folder) const {
     // Whoever goes on by the path has the path walked again each time: a
     // link put in a folder's place since is refused, never followed.

@@ -59,6 +59,11 @@ public:
     int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
+    // The descriptor the guard keeps for `folder`, with no look at the root
+    // nor the folder: for reading what that folder holds now (names free in
+    // it). -1 when it keeps none. Valid while the guard lives and nothing
+    // asks it for that folder again.
+    int held_fd(const fs::path& folder) const;
 
 private:
     struct Dossiers;

@@ -86,6 +86,32 @@ TEST(ObtenirCheminUnique, FolderAndDanglingLinkCountAsTaken) {
     EXPECT_EQ(_obtenir_chemin_unique(other.path(), "photo.jpg"), other / "photo_1.jpg");
 }
 
+// Through a folder held open, the names of that folder count, whatever
+// its path leads to now: every kind of entry takes its name (a dangling
+// link too), and a folder put in the held one's place changes nothing.
+TEST(ObtenirCheminUnique, ThroughAHeldFolderTheNamesOfThatFolderCount) {
+    TempDir dir;
+    dir.write("dossier/rapport.pdf", "x");
+    fs::create_directory(dir / "dossier/photo.jpg");
+    fs::create_symlink(dir / "absent", dir / "dossier/lien.txt");
+    const int fd = ::open((dir / "dossier").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct Row {
+        const char* nom;
+        const char* attendu;
+    };
+    const std::vector<Row> rows = {
+        {"rapport.pdf", "rapport_1.pdf"}, {"photo.jpg", "photo_1.jpg"}, {"lien.txt", "lien_1.txt"}, {"neuf.txt", "neuf.txt"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(_obtenir_chemin_unique(dir / "dossier", r.nom, nullptr, fd), dir / "dossier" / r.attendu) << r.nom;
+    }
+    fs::rename(dir / "dossier", dir / "ancien");
+    fs::create_directory(dir / "dossier");
+    EXPECT_EQ(_obtenir_chemin_unique(dir / "dossier", "rapport.pdf", nullptr, fd), dir / "dossier" / "rapport_1.pdf");
+    EXPECT_EQ(_obtenir_chemin_unique(dir / "dossier", "rapport.pdf"), dir / "dossier" / "rapport.pdf");
+    ::close(fd);
+}
+
 TEST(ObtenirCheminUnique, MissingFolderMakesEveryNameFree) {
     TempDir dir;
     EXPECT_EQ(_obtenir_chemin_unique(dir / "absent", "photo.jpg"), dir / "absent" / "photo.jpg");

@@ -743,13 +743,23 @@ void expect_nothing_lost_nor_twice(const quenza::test::SortTree& t, const Tree& 
     }
 }
 
-void kill_inside_groups(bool is_move) {
+// Files filed between the fixture's two displacements: when the invoice
+// comes to take the place of the newer report, the window holds their
+// moves, and the report's and the invoice's lines go with its sync.
+void add_group_before_a_displacement(quenza::test::SortTree& t) {
+    for (int i = 0; i < 5; ++i) {
+        t.put("source/avant/fiche" + std::to_string(i) + ".txt", "fiche " + std::to_string(i),
+              quenza::test::on_day(2019 + (i + 8) / 12, 1 + (i + 8) % 12, 10));
+    }
+}
+
+void kill_inside_groups(bool is_move, void (*add)(quenza::test::SortTree&) = add_group_of_duplicates) {
     const auto in_memory = temp_in_memory();
     int points = 0;
     for (int k = 1; k < 400; ++k) {
         SCOPED_TRACE(k);
         quenza::test::SortTree t;
-        add_group_of_duplicates(t);
+        add(t);
         const auto originals = quenza::test::tree(t.dir.path());
         const Tree before = read_tree(t.dir.path());
         const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
@@ -770,6 +780,10 @@ void kill_inside_groups(bool is_move) {
 TEST(CrashInAGroup, AMoveSortKilledInsideAGroupWithDuplicatesIsPutRightAndUndone) { kill_inside_groups(true); }
 
 TEST(CrashInAGroup, ACopySortKilledInsideAGroupIsPutRightAndUndone) { kill_inside_groups(false); }
+
+TEST(CrashInAGroup, AMoveSortKilledWhileACopyIsMovedAsideAfterAGroupIsPutRightAndUndone) {
+    kill_inside_groups(true, add_group_before_a_displacement);
+}
 
 // The files of one content and one name in a sort share their group: the
 // duplicates and the free names are decided against the group itself, and

@@ -120,15 +120,13 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     // Moves that need nothing of one another share one forced write of
     // their "pending" lines: the group's lines, then its "committed" ones.
     // The group ends before a file older than one of its own content (scan2
-    // is scan1 and takes its place), before a copy moved aside (alone, like
-    // the file that displaces it); a file that wants a name the group is
-    // taking stays in it and takes the next free name (the second
-    // notes.txt, as notes_1.txt).
+    // is scan1 and takes its place), before a copy moved aside (which shares
+    // one forced write with the file that displaces it, outside any group);
+    // a file that wants a name the group is taking stays in it and takes
+    // the next free name (the second notes.txt, as notes_1.txt).
     const std::vector<std::vector<const char*>> groups = {{"chanson.mp3", "IMG_old.jpg", "scan1.png"},
-                                                          {"scan1.png"},
-                                                          {"scan2.png"},
-                                                          {"rapport.pdf"},
-                                                          {"facture.pdf"},
+                                                          {"scan1.png", "scan2.png"},
+                                                          {"rapport.pdf", "facture.pdf"},
                                                           {"notes.txt", "notes.txt", "IMG_new.jpg"}};
     std::vector<std::pair<std::string, std::string>> expected_lines;
     for (const auto& group : groups) {

@@ -182,3 +182,80 @@ TEST(UndoJournalWriter, AGroupSyncRefusesAJournalDeletedUnderIt) {
     EXPECT_TRUE(writer.sync());
     EXPECT_EQ(_charger_historique_brut().size(), 1u);
 }
+
+// Lines kept back reach the journal with the next sync, the next line or
+// the close, byte for byte as the one-line-at-a-time append writes them,
+// and a sync that says yes has them in the file.
+TEST(UndoJournalWriter, LinesKeptBackAreWrittenWholeBeforeASyncSaysYes) {
+    using S = UndoEntryStatus;
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<std::pair<std::string, S>> kept;
+        enum Then { Sync, Line, Close } then;
+    };
+    const std::vector<Case> cases = {
+        {"fresh journal, synced", "", {{"a", S::Pending}, {"b", S::Pending}}, Case::Sync},
+        {"torn journal, synced", "{\"id\":\"x\",\"st", {{"a", S::Pending}, {"a", S::Committed}}, Case::Sync},
+        {"followed by a forced line", "{}\n", {{"a", S::Committed}, {"b", S::Committed}}, Case::Line},
+        {"closed", "", {{"a", S::Pending}, {"a", S::Committed}}, Case::Close},
+    };
+    for (const auto& c : cases) {
+        std::string expected;
+        {
+            TempDir dir;
+            ScopedEnv env("LOCALAPPDATA", dir.path().string());
+            const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+            if (!c.before.empty()) {
+                fs::create_directories(journal.parent_path());
+                std::ofstream(journal, std::ios::binary) << c.before;
+            }
+            for (const auto& [id, s] : c.kept) ASSERT_TRUE(_append_undo_journal(entry(id), s, false));
+            if (c.then == Case::Line) ASSERT_TRUE(_append_undo_journal(entry("z"), S::Pending, true));
+            expected = read_file(journal);
+        }
+        TempDir dir;
+        ScopedEnv env("LOCALAPPDATA", dir.path().string());
+        const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+        if (!c.before.empty()) {
+            fs::create_directories(journal.parent_path());
+            std::ofstream(journal, std::ios::binary) << c.before;
+        }
+        UndoJournalWriter writer;
+        for (const auto& [id, s] : c.kept) ASSERT_TRUE(writer.differer(entry(id), s)) << c.name;
+        switch (c.then) {
+            case Case::Sync:
+                EXPECT_TRUE(writer.sync()) << c.name;
+                break;
+            case Case::Line:
+                EXPECT_TRUE(writer.append(entry("z"), S::Pending, true)) << c.name;
+                break;
+            case Case::Close:
+                writer.close();
+                break;
+        }
+        EXPECT_EQ(read_file(journal), expected) << c.name;
+    }
+}
+
+// A journal deleted while lines are kept back: the sync writes them to the
+// journal opened again, so a group it lets move is named on the disk.
+TEST(UndoJournalWriter, LinesKeptBackAreNotLostWithAJournalDeletedBeforeTheirWrite) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    UndoJournalWriter writer;
+    ASSERT_TRUE(writer.append(entry("a"), UndoEntryStatus::Pending, true));
+    ASSERT_TRUE(writer.differer(entry("b"), UndoEntryStatus::Pending));
+    fs::remove(journal);
+    EXPECT_TRUE(writer.sync());
+    const auto lines = _charger_historique_brut();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], "b");
+
+    // No journal can be opened: the lines kept back are not promised.
+    ASSERT_TRUE(writer.differer(entry("c"), UndoEntryStatus::Pending));
+    fs::remove(journal);
+    fs::create_directories(journal / "inside");
+    EXPECT_FALSE(writer.sync());
+}
