@@ -238,6 +238,13 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
     }
     _conserver_date_creation(source.chemin(), temp);
     if (garder) {
+        // The writeback starts now, on the copying thread: the group's one
+        // flush then waits on writes already under way instead of starting
+        // every file's itself. Only a hint, but a device that already
+        // refuses the bytes fails the copy here.
+        if (::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && (errno == EIO || errno == ENOSPC)) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
         *garder = std::exchange(out.fd, -1);
         return FsStatus::success();
     }
