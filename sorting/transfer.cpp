@@ -805,6 +805,24 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
 }
 
 std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
+    // A lone copy (a file that could not join a group) is forced by itself:
+    // a syncfs would also wait for whatever every other program left
+    // unwritten on that file system, several times the file's own flush on
+    // a busy disk.
+    std::vector<CopieTemporaire*> a_forcer;
+    for (CopieTemporaire* c : copies) {
+        if (c && c->fd_ >= 0 && !c->sur_disque_) {
+            a_forcer.push_back(c);
+        }
+    }
+    if (a_forcer.size() == 1) {
+        CopieTemporaire& seule = *a_forcer.front();
+        if (::fsync(seule.fd_) != 0) {
+            return last_error();
+        }
+        seule.sur_disque_ = true;
+        return {};
+    }
     // One syncfs per file system: every temporary's bytes, in one flush of
     // the device instead of one per file. Where it fails, each temporary is
     // forced on its own, so that one bad file does not hold back the rest.
