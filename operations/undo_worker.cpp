@@ -1042,10 +1042,11 @@ UndoRunResult Annulation::run() {
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
-    // Recorded as it goes, in a number of steps that does not grow with the
-    // size of the sort; a kill between two records is covered by the
-    // already-restored rule.
-    const std::size_t seuil = std::max<std::size_t>(50, indices_.size() / 16);
+    // Recorded as it goes, in a few steps whatever the size of the sort:
+    // each one rewrites and flushes the whole record, so on a large sort
+    // every step costs the device a flush of that whole file. A kill between
+    // two records is covered by the already-restored rule.
+    const std::size_t seuil = std::max<std::size_t>(50, indices_.size() / 4);
     for (auto it = indices_.rbegin(); it != indices_.rend(); ++it) {
         const std::size_t i = *it;
         Issue issue = sorting::continue_at(env_.checkpoint) ? traiter(i) : Issue::Interrupted;

@@ -238,6 +238,13 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
     }
     _conserver_date_creation(source.chemin(), temp);
     if (garder) {
+        // The writeback starts now, on the copying thread: the group's one
+        // flush then waits on writes already under way instead of starting
+        // every file's itself. Only a hint, but a device that already
+        // refuses the bytes fails the copy here.
+        if (::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && (errno == EIO || errno == ENOSPC)) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
         *garder = std::exchange(out.fd, -1);
         return FsStatus::success();
     }
@@ -798,6 +805,24 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
 }
 
 std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
+    // A lone copy (a file that could not join a group) is forced by itself:
+    // a syncfs would also wait for whatever every other program left
+    // unwritten on that file system, several times the file's own flush on
+    // a busy disk.
+    std::vector<CopieTemporaire*> a_forcer;
+    for (CopieTemporaire* c : copies) {
+        if (c && c->fd_ >= 0 && !c->sur_disque_) {
+            a_forcer.push_back(c);
+        }
+    }
+    if (a_forcer.size() == 1) {
+        CopieTemporaire& seule = *a_forcer.front();
+        if (::fsync(seule.fd_) != 0) {
+            return last_error();
+        }
+        seule.sur_disque_ = true;
+        return {};
+    }
     // One syncfs per file system: every temporary's bytes, in one flush of
     // the device instead of one per file. Where it fails, each temporary is
     // forced on its own, so that one bad file does not hold back the rest.

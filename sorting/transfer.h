@@ -173,9 +173,10 @@ private:
 // forced and no rename.
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                   const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
-// Forces every given temporary's bytes to the disk: one syncfs per file
-// system, a flush of each file where that fails. The first error of a file
-// that could not be forced; the others are marked on the disk.
+// Forces every given temporary's bytes to the disk: a lone one by its own
+// fsync, several by one syncfs per file system, a flush of each file where
+// that fails. The first error of a file that could not be forced; the
+// others are marked on the disk.
 std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies);
 // The second half: a temporary forced to the disk takes its target's name,
 // never over an entry (anything there already exists). Refused for one

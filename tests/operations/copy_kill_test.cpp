@@ -1,0 +1,132 @@
+// A copy sort killed at each of its steps in turn, inside its groups of
+// copies: the journal lines, each copy written to its temporary (on the copy
+// threads), each rename and each folder sync. The source is never touched,
+// every file in the destination is one that was there or one a record
+// explains, holding its source's bytes, and once the next start has
+// recovered, the undo gives back exactly the tree there was before.
+
+#include "operations/journalled_transfer.h"
+#include "operations/recovery.h"
+#include "operations/sort_worker.h"
+#include "operations/undo_store.h"
+#include "sorting/links.h"
+#include "sorting/transfer.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using namespace quenza::test;
+
+namespace {
+
+std::map<std::string, std::string> below(const std::map<std::string, std::string>& t, const std::string& prefix) {
+    std::map<std::string, std::string> out;
+    for (const auto& [rel, content] : t) {
+        if (rel.rfind(prefix, 0) == 0) out[rel] = content;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CopySortKill, KilledInsideACopyGroupLosesNothingAndTheUndoIsExact) {
+    int points = 0;
+    bool finished = false;
+    for (int k = 1; k < 400 && !finished; ++k) {
+        SCOPED_TRACE(k);
+        SortTree t;
+        const auto before = tree(t.dir.path());
+
+        const pid_t pid = ::fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            // The copy threads reach the seams too: one count for all.
+            std::atomic<int> n{0};
+            auto maybe_die = [&] {
+                if (n.fetch_add(1) + 1 == k) ::raise(SIGKILL);
+            };
+            ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus) {
+                maybe_die();
+                return false;
+            });
+            quenza::sorting::TransferFaults faults;
+            faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
+            faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
+            faults.folder_sync = [&](const fs::path&) { maybe_die(); };
+            quenza::sorting::ScopedTransferFaults scoped(faults);
+            auto inbox = std::make_shared<ops::UiInbox>();
+            auto run = t.run(t.config(false), inbox);
+            ops::FinsOperation fins;
+            ops::_worker_tri(run, quenza::texts::Language(), fins);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ASSERT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+
+        // A copy never touches its source.
+        const auto after = tree(t.dir.path());
+        EXPECT_EQ(below(after, "source/"), below(before, "source/"));
+
+        // Every file of the destination was there before, or a record put it
+        // there with its source's bytes; a file that was there and is gone
+        // went where a record says.
+        const auto records = ops::_charger_historique_brut();
+        std::map<std::string, std::string> record_source;
+        for (const auto& e : records) {
+            record_source[fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
+                fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
+        }
+        std::multiset<std::string> copies_of;
+        for (const auto& [rel, content] : below(after, "destination/")) {
+            if (quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) continue;
+            if (before.count(rel) && before.at(rel) == content) continue;
+            const auto it = record_source.find(rel);
+            ASSERT_NE(it, record_source.end()) << rel << " exists without a record";
+            // A copy moved aside by a later, older file: back to where its
+            // bytes first came from.
+            std::string from = it->second;
+            for (int hop = 0; hop < 8 && !before.count(from) && record_source.count(from); ++hop) {
+                from = record_source.at(from);
+            }
+            ASSERT_TRUE(before.count(from)) << rel << " comes from no file there was";
+            EXPECT_EQ(content, before.at(from)) << rel << " does not hold the bytes of " << from;
+            if (from.rfind("source/", 0) == 0) copies_of.insert(from);
+        }
+        for (const std::string& from : copies_of) {
+            EXPECT_EQ(copies_of.count(from), 1u) << from << " was copied twice";
+        }
+        for (const auto& [rel, content] : below(before, "destination/")) {
+            if (after.count(rel)) continue;
+            bool went = false;
+            for (const auto& [to, from] : record_source) {
+                went = went || (from == rel && after.count(to) && after.at(to) == content);
+            }
+            EXPECT_TRUE(went) << rel << " was lost";
+        }
+
+        // The next start settles the journal; the undo then leaves the tree
+        // exactly as it was, no temporary left behind.
+        if (!finished) {
+            (void)ops::_recuperer_historique_incomplet();
+        }
+        const ops::UndoRunResult r = undo_last_sort();
+        EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+        EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
+        if (!finished) ++points;
+    }
+    EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
+    EXPECT_GE(points, 20);
+}
