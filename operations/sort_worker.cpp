@@ -382,6 +382,13 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         etat.date_creation = [ctx](const fs::path& p) { return _date_creation_fichier(p, *ctx); };
         etat.hashes_vrais = std::move(*indexation.index);
         etat.cache = std::move(indexation.cache);
+        // One store of paths for every record of the run: a file's source and
+        // destination are kept once, whatever records name them.
+        const auto chemins = std::make_shared<sorting::MagasinChemins>();
+        etat.historique_deplacement.partager_magasin(chemins);
+        etat.origines_copie.partager_magasin(chemins);
+        etat.dates_origine.partager_magasin(chemins);
+        etat.hashes_vrais.partager_magasin(chemins);
 
         const bool verification_globale =
             !(config.is_move && sorting::_meme_volume(fs::path(config.source), fs::path(config.destination)));
@@ -410,6 +417,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             etat.cache, *run, HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(_date_video_lue));
 
         RegistreDetails registre;
+        registre.partager_magasin(chemins);
         Compteurs compteurs;
         FenetreTransferts fenetre(etat, [&](const FenetreTransferts::Fichier& f, const ResultatTransfert& t) {
             conclure(etat, registre, compteurs, f, t);
@@ -555,7 +563,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         resultat.repartition = registre.repartition();
         resultat.is_simulation = false;
         resultat.erreurs = etat.erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter), {}};
+        resultat.details = SortResultDetails{registre.prendre_details(), ListeTextes(std::move(fichiers_a_traiter), chemins), {}};
         resultat.echecs = std::move(etat.echecs);
         _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));
