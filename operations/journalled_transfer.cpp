@@ -250,13 +250,13 @@ void HistoriqueTri::push_back(const UndoEntry& e) {
     };
     if (!en_octets(e.id, f.id)) {
         f.forme_id = Texte;
-        f.id_texte = garder(e.id);
+        noter_index(f.id, garder(e.id));
     }
     if (e.hash) {
         f.forme_hash = Chiffres;
         if (!en_octets(*e.hash, f.hash)) {
             f.forme_hash = Texte;
-            f.hash_texte = garder(*e.hash);
+            noter_index(f.hash, garder(*e.hash));
         }
     }
     if (const auto p = horodatage_paquet(e.timestamp)) {
@@ -265,8 +265,8 @@ void HistoriqueTri::push_back(const UndoEntry& e) {
         f.timestamp_texte = true;
         f.timestamp = garder(e.timestamp);
     }
-    f.source = chemins_.ajouter(e.source);
-    f.destination = chemins_.ajouter(e.destination, &f.source);
+    f.source = chemins_->ajouter(e.source);
+    f.destination = chemins_->ajouter(e.destination, &f.source);
     f.size = e.size;
     f.a_mtime = e.mtime_ns.has_value();
     f.mtime_ns = e.mtime_ns.value_or(0);
@@ -280,18 +280,18 @@ UndoEntry HistoriqueTri::operator[](std::size_t i) const {
     const Fiche& f = fiches_[i];
     const Commun& k = communs_[f.commun];
     UndoEntry e;
-    e.id = f.forme_id == Texte ? textes_[f.id_texte] : en_hex(f.id);
+    e.id = f.forme_id == Texte ? textes_[index_de(f.id)] : en_hex(f.id);
     e.copie = f.copie;
     e.operation_id = k.operation_id;
     e.operation_input_count = k.operation_input_count;
     e.operation_source_root = k.operation_source_root;
     e.operation_destination_root = k.operation_destination_root;
-    e.source = chemins_.texte(f.source);
-    e.destination = chemins_.texte(f.destination);
+    e.source = chemins_->texte(f.source);
+    e.destination = chemins_->texte(f.destination);
     if (f.forme_hash == Chiffres) {
         e.hash = en_hex(f.hash);
     } else if (f.forme_hash == Texte) {
-        e.hash = textes_[f.hash_texte];
+        e.hash = textes_[index_de(f.hash)];
     }
     e.size = f.size;
     if (f.a_mtime) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -54,12 +55,19 @@ public:
     UndoEntry operator[](std::size_t i) const;
     UndoEntryStatus statut(std::size_t i) const { return fiches_[i].status; }
     void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
-    std::string source(std::size_t i) const { return chemins_.texte(fiches_[i].source); }
-    std::string destination(std::size_t i) const { return chemins_.texte(fiches_[i].destination); }
+    std::string source(std::size_t i) const { return chemins_->texte(fiches_[i].source); }
+    std::string destination(std::size_t i) const { return chemins_->texte(fiches_[i].destination); }
     const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
     void erase(std::size_t i) { fiches_.erase(fiches_.begin() + static_cast<std::ptrdiff_t>(i)); }
     // Every record gets the run's duplicate count.
     void nombre_doublons(std::int64_t n);
+    // Keeps its paths in `magasin`, shared with the run's other records;
+    // given before the first record.
+    void partager_magasin(std::shared_ptr<MagasinChemins> magasin) {
+        if (fiches_.empty()) {
+            chemins_.remplacer(std::move(magasin));
+        }
+    }
 
     // Walks the records, each handed out whole.
     class const_iterator {
@@ -106,9 +114,6 @@ private:
         MagasinChemins::Id source = 0;
         MagasinChemins::Id destination = 0;
         std::uint32_t commun = 0;
-        // Of a text kept as it is: its index in `textes_`.
-        std::uint32_t id_texte = 0;
-        std::uint32_t hash_texte = 0;
         Forme forme_id = Chiffres;
         Forme forme_hash = Absent;
         bool timestamp_texte = false;
@@ -117,10 +122,23 @@ private:
         UndoEntryStatus status = UndoEntryStatus::Pending;
     };
     std::vector<Commun> communs_;
-    MagasinChemins chemins_;
+    MagasinPartage chemins_;
     // The texts of the unusual form, rare.
     std::vector<std::string> textes_;
     std::deque<Fiche> fiches_;
+
+    // A text kept as it is: its index in `textes_`, held in the room of
+    // the bytes it was not kept as.
+    template <std::size_t N>
+    static void noter_index(std::array<std::uint8_t, N>& octets, std::uint32_t index) {
+        std::memcpy(octets.data(), &index, sizeof index);
+    }
+    template <std::size_t N>
+    static std::uint32_t index_de(const std::array<std::uint8_t, N>& octets) {
+        std::uint32_t index = 0;
+        std::memcpy(&index, octets.data(), sizeof index);
+        return index;
+    }
 };
 
 // The state one sort shares between its duplicate placement and its

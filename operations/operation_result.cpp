@@ -91,9 +91,9 @@ void ListeDetails::push_back(std::string_view groupe, std::string_view src,
                              const std::optional<std::string_view>& final_path) {
     Ligne l;
     l.groupe = groupe_id(groupe);
-    l.src = chemins_.ajouter(src);
+    l.src = chemins_->ajouter(src);
     if (final_path) {
-        l.final_path = chemins_.ajouter(*final_path, &l.src);
+        l.final_path = chemins_->ajouter(*final_path, &l.src);
     }
     lignes_.push_back(l);
 }
@@ -102,9 +102,9 @@ DetailFichier ListeDetails::operator[](std::size_t i) const {
     const Ligne& l = lignes_[i];
     DetailFichier d;
     d.groupe = groupes_[l.groupe];
-    d.src = chemins_.texte(l.src);
+    d.src = chemins_->texte(l.src);
     if (l.final_path != SANS) {
-        d.final_path = chemins_.texte(l.final_path);
+        d.final_path = chemins_->texte(l.final_path);
     }
     return d;
 }
@@ -113,7 +113,7 @@ void ListeDetails::deplacer(std::size_t i, std::string_view groupe, const std::o
     const std::uint32_t g = groupe_id(groupe);
     Ligne& l = lignes_[i];
     l.groupe = g;
-    l.final_path = final_path ? chemins_.ajouter(*final_path, &l.src) : SANS;
+    l.final_path = final_path ? chemins_->ajouter(*final_path, &l.src) : SANS;
 }
 
 bool operator==(const ListeDetails& l, const std::vector<DetailFichier>& v) {
@@ -129,6 +129,15 @@ bool operator==(const ListeDetails& l, const std::vector<DetailFichier>& v) {
 }
 
 ListeTextes::ListeTextes(std::vector<std::string>&& textes) {
+    for (std::string& t : textes) {
+        push_back(t);
+        std::string().swap(t);
+    }
+    std::vector<std::string>().swap(textes);
+}
+
+ListeTextes::ListeTextes(std::vector<std::string>&& textes, std::shared_ptr<MagasinChemins> magasin) {
+    chemins_.remplacer(std::move(magasin));
     for (std::string& t : textes) {
         push_back(t);
         std::string().swap(t);
@@ -175,14 +184,14 @@ void RegistreDetails::indexer(const std::string& reference, std::size_t position
         autres_[reference] = position;
         return;
     }
-    // At most half full, removed slots counted, so a search ends.
-    if (cases_.empty() || 2 * (occupees_ + 1) > cases_.size()) {
+    // At most three quarters full, removed slots counted, so a search ends.
+    if (cases_.empty() || 4 * (occupees_ + 1) > 3 * cases_.size()) {
         std::vector<std::uint32_t> anciennes;
         anciennes.swap(cases_);
         std::size_t vivantes = 0;
         for (const std::uint32_t v : anciennes) vivantes += v != VIDE && v != OTEE ? 1 : 0;
         std::size_t taille = 16;
-        while (taille < 4 * (vivantes + 1)) taille *= 2;
+        while (taille < 2 * (vivantes + 1)) taille *= 2;
         cases_.assign(taille, VIDE);
         occupees_ = 0;
         for (const std::uint32_t v : anciennes) {

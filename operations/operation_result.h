@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,7 @@ private:
 };
 
 using sorting::MagasinChemins;
+using sorting::MagasinPartage;
 
 // Path text -> value, for what a run notes of the files it put in place:
 // each path (and a value that is a path text) kept once in a store of
@@ -127,6 +129,13 @@ public:
         return 1;
     }
     void swap(TableChemins& o) noexcept { std::swap(*this, o); }
+    // Keeps its paths in `magasin`, shared with the run's other records;
+    // given before the first entry.
+    void partager_magasin(std::shared_ptr<MagasinChemins> magasin) {
+        if (entrees_.empty()) {
+            chemins_.remplacer(std::move(magasin));
+        }
+    }
 
 private:
     static constexpr std::size_t FIN = static_cast<std::size_t>(-1);
@@ -141,20 +150,20 @@ private:
             if (v == VIDE) {
                 return i;
             }
-            if (v != OTEE && entrees_[v - 1].empreinte == empreinte && chemins_.egal(entrees_[v - 1].cle, cle)) {
+            if (v != OTEE && entrees_[v - 1].empreinte == empreinte && chemins_->egal(entrees_[v - 1].cle, cle)) {
                 return i;
             }
         }
     }
     void agrandir() {
-        // At most half full, removed slots counted, so a search ends.
-        if (!cases_.empty() && 2 * (occupees_ + 1) <= cases_.size()) {
+        // At most three quarters full, removed slots counted, so a search ends.
+        if (!cases_.empty() && 4 * (occupees_ + 1) <= 3 * cases_.size()) {
             return;
         }
         std::vector<std::uint32_t> anciennes;
         anciennes.swap(cases_);
         std::size_t taille = 16;
-        while (taille < 4 * (vivantes_ + 1)) {
+        while (taille < 2 * (vivantes_ + 1)) {
             taille *= 2;
         }
         cases_.assign(taille, VIDE);
@@ -172,7 +181,7 @@ private:
     }
     Stocke stocker(const V& valeur, const MagasinChemins::Id& cle) {
         if constexpr (TEXTE) {
-            return chemins_.ajouter(valeur, &cle);
+            return chemins_->ajouter(valeur, &cle);
         } else {
             return valeur;
         }
@@ -190,7 +199,7 @@ private:
             throw std::length_error("table des chemins pleine");
         }
         Entree e;
-        e.cle = chemins_.ajouter(cle);
+        e.cle = chemins_->ajouter(cle);
         e.empreinte = empreinte;
         e.valeur = stocker(valeur, e.cle);
         entrees_.push_back(e);
@@ -201,13 +210,13 @@ private:
     Paire paire(std::size_t n) const {
         const Entree& e = entrees_[n];
         if constexpr (TEXTE) {
-            return {chemins_.texte(e.cle), chemins_.texte(e.valeur)};
+            return {chemins_->texte(e.cle), chemins_->texte(e.valeur)};
         } else {
-            return {chemins_.texte(e.cle), e.valeur};
+            return {chemins_->texte(e.cle), e.valeur};
         }
     }
 
-    MagasinChemins chemins_;
+    MagasinPartage chemins_;
     std::deque<Entree> entrees_;
     std::vector<std::uint32_t> cases_;
     std::size_t occupees_ = 0;
@@ -238,16 +247,24 @@ public:
     bool empty() const { return lignes_.empty(); }
     void reserve(std::size_t) {}
     void clear() { *this = ListeDetails(); }
+    // Keeps its paths in `magasin`, shared with the run's other records;
+    // given before the first record.
+    void partager_magasin(std::shared_ptr<MagasinChemins> magasin) {
+        if (lignes_.empty()) {
+            chemins_.remplacer(std::move(magasin));
+        }
+    }
+    const std::shared_ptr<MagasinChemins>& magasin() { return chemins_.partage(); }
 
     const std::string& groupe(std::size_t i) const { return groupes_[lignes_[i].groupe]; }
-    std::string src(std::size_t i) const { return chemins_.texte(lignes_[i].src); }
+    std::string src(std::size_t i) const { return chemins_->texte(lignes_[i].src); }
     bool a_final(std::size_t i) const { return lignes_[i].final_path != SANS; }
     // Its final path; "" when it has none.
-    std::string final_texte(std::size_t i) const { return a_final(i) ? chemins_.texte(lignes_[i].final_path) : ""; }
+    std::string final_texte(std::size_t i) const { return a_final(i) ? chemins_->texte(lignes_[i].final_path) : ""; }
     // Whether the record's source (or its final path) is `chemin`.
-    bool src_est(std::size_t i, std::string_view chemin) const { return chemins_.egal(lignes_[i].src, chemin); }
+    bool src_est(std::size_t i, std::string_view chemin) const { return chemins_->egal(lignes_[i].src, chemin); }
     bool final_est(std::size_t i, std::string_view chemin) const {
-        return a_final(i) && chemins_.egal(lignes_[i].final_path, chemin);
+        return a_final(i) && chemins_->egal(lignes_[i].final_path, chemin);
     }
     // A record moved elsewhere: its new key and final path.
     void deplacer(std::size_t i, std::string_view groupe, const std::optional<std::string_view>& final_path);
@@ -285,7 +302,7 @@ private:
 
     std::vector<std::string> groupes_;
     std::unordered_map<std::string, std::uint32_t> par_groupe_;
-    MagasinChemins chemins_;
+    MagasinPartage chemins_;
     std::deque<Ligne> lignes_;
 };
 
@@ -296,10 +313,13 @@ public:
     // Takes the texts over, letting each go once it is kept.
     ListeTextes(std::vector<std::string>&& textes);  // NOLINT(google-explicit-constructor)
     ListeTextes(const std::vector<std::string>& textes);  // NOLINT(google-explicit-constructor)
+    // The same, the texts kept in `magasin` (the run's, which holds most
+    // of them already).
+    ListeTextes(std::vector<std::string>&& textes, std::shared_ptr<MagasinChemins> magasin);
 
-    void push_back(std::string_view texte) { ids_.push_back(chemins_.ajouter(texte)); }
+    void push_back(std::string_view texte) { ids_.push_back(chemins_->ajouter(texte)); }
     void emplace_back(std::string_view texte) { push_back(texte); }
-    std::string operator[](std::size_t i) const { return chemins_.texte(ids_[i]); }
+    std::string operator[](std::size_t i) const { return chemins_->texte(ids_[i]); }
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
 
@@ -323,7 +343,7 @@ public:
     const_iterator end() const { return {this, ids_.size()}; }
 
 private:
-    MagasinChemins chemins_;
+    MagasinPartage chemins_;
     std::deque<MagasinChemins::Id> ids_;
 };
 
@@ -378,6 +398,8 @@ public:
 
     // Room for the records of a run of `n` files, made once.
     void reserver(std::size_t n) { details_.reserve(n); }
+    // The records keep their paths in the run's store.
+    void partager_magasin(std::shared_ptr<MagasinChemins> magasin) { details_.partager_magasin(std::move(magasin)); }
 
     const Repartition& repartition() const { return repartition_; }
     const ListeDetails& details() const { return details_; }

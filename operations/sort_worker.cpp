@@ -402,6 +402,13 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         etat.date_creation = [ctx](const fs::path& p) { return _date_creation_fichier(p, *ctx); };
         etat.hashes_vrais = std::move(*indexation.index);
         etat.cache = std::move(indexation.cache);
+        // One store of paths for every record of the run: a file's source and
+        // destination are kept once, whatever records name them.
+        const auto chemins = std::make_shared<sorting::MagasinChemins>();
+        etat.historique_deplacement.partager_magasin(chemins);
+        etat.origines_copie.partager_magasin(chemins);
+        etat.dates_origine.partager_magasin(chemins);
+        etat.hashes_vrais.partager_magasin(chemins);
 
         const bool verification_globale =
             !(config.is_move && sorting::_meme_volume(fs::path(config.source), fs::path(config.destination)));
@@ -430,6 +437,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             etat.cache, *run, HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(_date_video_lue));
 
         RegistreDetails registre;
+        registre.partager_magasin(chemins);
         Compteurs compteurs;
         FenetreTransferts fenetre(etat, [&](const FenetreTransferts::Fichier& f, const ResultatTransfert& t) {
             conclure(etat, registre, compteurs, f, t);
@@ -459,7 +467,19 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // already), so the dates are never all held beside the records.
         const std::shared_ptr<sorting::DateCache> dates_tri = run->operation_date_cache();
         std::int64_t index = 0;
-        for (const std::string& texte : fichiers_a_traiter) {
+        // Every file the run set out to process, for its result, kept by the
+        // run's store, where its records name it already: the list's own text
+        // of a file goes once its turn is over (the hashing pool only reads
+        // the files ahead of the loop).
+        ListeTextes fichiers_traites(std::vector<std::string>(), chemins);
+        const auto tour_fini = [&](std::string& texte) {
+            fichiers_traites.push_back(texte);
+            std::string().swap(texte);
+        };
+        for (std::string& texte : fichiers_a_traiter) {
+            if (index > 0) {
+                tour_fini(fichiers_a_traiter[static_cast<std::size_t>(index - 1)]);
+            }
             const sorting::OubliDate oubli{dates_tri.get(), texte};
             ++index;
             // A pause waits here with the window's moves not yet made; a
@@ -498,6 +518,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 finir_si_racine_perdue()) {
                 return;
             }
+        }
+        if (index > 0) {
+            tour_fini(fichiers_a_traiter[static_cast<std::size_t>(index - 1)]);
         }
         fenetre.vider();
         if ((etat.erreurs != 0 || fenetre.groupes_regles() != 0) && finir_si_racine_perdue()) {
@@ -575,7 +598,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         resultat.repartition = registre.repartition();
         resultat.is_simulation = false;
         resultat.erreurs = etat.erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter), {}};
+        std::vector<std::string>().swap(fichiers_a_traiter);
+        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_traites), {}};
         resultat.echecs = std::move(etat.echecs);
         _signaler_noms_invalides(run->donnees(), resultat, true);
         poster_fin(poster, fins, std::move(resultat));

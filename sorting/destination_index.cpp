@@ -156,7 +156,7 @@ bool fichier_ordinaire(const fs::directory_entry& entry) {
 }  // namespace
 
 MagasinChemins::MagasinChemins(const MagasinChemins& o)
-    : dossiers_(o.dossiers_), blocs_(o.blocs_), longs_(o.longs_), entrees_(o.entrees_) {
+    : dossiers_(o.dossiers_), blocs_(o.blocs_), longs_(o.longs_), entrees_(o.entrees_), cases_(o.cases_) {
     // The views name this store's own folder texts.
     for (std::uint32_t i = 0; i < dossiers_.size(); ++i) {
         par_dossier_.emplace(std::string_view(dossiers_[i]), i);
@@ -188,7 +188,50 @@ std::string_view MagasinChemins::nom(const Entree& e) const {
     return std::string_view(blocs_[e.debut / BLOC]).substr(e.debut % BLOC, e.longueur);
 }
 
+const MagasinChemins& MagasinPartage::vide() {
+    static const MagasinChemins v;
+    return v;
+}
+
+std::size_t MagasinChemins::case_de(std::string_view chemin, std::size_t h) const {
+    const std::size_t masque = cases_.size() - 1;
+    for (std::size_t i = h & masque;; i = (i + 1) & masque) {
+        if (cases_[i] == 0 || egal(cases_[i] - 1, chemin)) {
+            return i;
+        }
+    }
+}
+
+void MagasinChemins::agrandir() {
+    // At most three quarters full, so a search ends.
+    if (!cases_.empty() && 4 * (entrees_.size() + 1) <= 3 * cases_.size()) {
+        return;
+    }
+    std::size_t taille = 16;
+    while (taille < 2 * (entrees_.size() + 1)) {
+        taille *= 2;
+    }
+    std::vector<std::uint32_t>(taille, 0).swap(cases_);
+    for (std::size_t n = 0; n < entrees_.size(); ++n) {
+        const std::string t = texte(static_cast<Id>(n));
+        std::size_t i = std::hash<std::string_view>{}(t) & (taille - 1);
+        while (cases_[i] != 0) {
+            i = (i + 1) & (taille - 1);
+        }
+        cases_[i] = static_cast<std::uint32_t>(n + 1);
+    }
+}
+
 MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* meme_nom) {
+    agrandir();
+    const std::size_t h = std::hash<std::string_view>{}(chemin);
+    const std::size_t slot = case_de(chemin, h);
+    if (cases_[slot] != 0) {
+        return cases_[slot] - 1;
+    }
+    if (entrees_.size() >= 0xFFFFFFFEu) {
+        throw std::length_error("magasin des chemins plein");
+    }
     const std::size_t coupe = chemin.rfind('/');
     const std::size_t debut_nom = coupe == std::string_view::npos ? 0 : coupe + 1;
     const std::string_view leaf = chemin.substr(debut_nom);
@@ -216,6 +259,7 @@ MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* me
         bloc.append(leaf);
     }
     entrees_.push_back(e);
+    cases_[slot] = static_cast<std::uint32_t>(entrees_.size());
     return static_cast<Id>(entrees_.size() - 1);
 }
 
@@ -293,12 +337,13 @@ std::size_t DestinationIndex::case_de(const Condensat& c) const {
 }
 
 void DestinationIndex::agrandir() {
-    // Kept at most half full, removed slots counted, so a search ends.
-    if (!cases_.empty() && 2 * (occupees_ + 1) <= cases_.size()) {
+    // Kept at most three quarters full, removed slots counted, so a search
+    // ends.
+    if (!cases_.empty() && 4 * (occupees_ + 1) <= 3 * cases_.size()) {
         return;
     }
     std::size_t taille = 16;
-    while (taille < 4 * (vivantes_ + 1)) taille *= 2;
+    while (taille < 2 * (vivantes_ + 1)) taille *= 2;
     std::vector<std::uint32_t>(taille, VIDE).swap(cases_);
     occupees_ = 0;
     const std::size_t masque = taille - 1;
@@ -341,8 +386,8 @@ void DestinationIndex::insert_or_assign(std::string_view hash, std::string_view 
     const std::uint32_t v = cases_[i];
     if (v != VIDE && v != OTEE) {
         Entree& e = entrees_[v - 1];
-        if (!chemins_.egal(e.chemin, chemin)) {
-            e.chemin = chemins_.ajouter(chemin, &e.chemin);
+        if (!chemins_->egal(e.chemin, chemin)) {
+            e.chemin = chemins_->ajouter(chemin, &e.chemin);
         }
         return;
     }
@@ -351,7 +396,7 @@ void DestinationIndex::insert_or_assign(std::string_view hash, std::string_view 
     }
     Entree e;
     e.condensat = *c;
-    e.chemin = chemins_.ajouter(chemin);
+    e.chemin = chemins_->ajouter(chemin);
     entrees_.push_back(e);
     if (v == VIDE) ++occupees_;
     cases_[i] = static_cast<std::uint32_t>(entrees_.size());
@@ -376,7 +421,7 @@ std::size_t DestinationIndex::erase(std::string_view hash) {
 DestinationIndex::value_type DestinationIndex::entree(std::size_t position) const {
     if (position < entrees_.size()) {
         const Entree& e = entrees_[position];
-        return {hex_de(e.condensat), chemins_.texte(e.chemin)};
+        return {hex_de(e.condensat), chemins_->texte(e.chemin)};
     }
     auto it = autres_.begin();
     std::advance(it, static_cast<std::ptrdiff_t>(position - entrees_.size()));
@@ -397,6 +442,16 @@ DestinationIndex::const_iterator& DestinationIndex::const_iterator::operator++()
     ++position_;
     while (position_ < index_->entrees_.size() && !index_->entrees_[position_].vivante) ++position_;
     return *this;
+}
+
+void DestinationIndex::partager_magasin(const std::shared_ptr<MagasinChemins>& magasin) {
+    if (magasin.get() == chemins_.partage().get()) {
+        return;
+    }
+    for (Entree& e : entrees_) {
+        e.chemin = magasin->ajouter(chemins_->texte(e.chemin));
+    }
+    chemins_.remplacer(magasin);
 }
 
 bool DestinationIndex::operator==(const DestinationIndex& o) const {

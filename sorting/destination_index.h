@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ public:
     MagasinChemins(MagasinChemins&&) noexcept = default;
     MagasinChemins& operator=(MagasinChemins&&) noexcept = default;
 
-    // Adds `chemin`; `meme_nom`, when given, is a path added before whose
-    // last component is tried first, so a file that keeps its name on the
-    // way costs no second copy of it.
+    // Adds `chemin`, or finds it when it was added before (its id is then
+    // the same); `meme_nom`, when given, is a path added before whose last
+    // component is tried first, so a file that keeps its name on the way
+    // costs no second copy of it.
     Id ajouter(std::string_view chemin, const Id* meme_nom = nullptr);
     std::string texte(Id id) const;
     // Compares without making the text.
@@ -61,6 +63,9 @@ private:
     };
     std::string_view nom(const Entree& e) const;
     std::uint32_t dossier(std::string_view texte);
+    // The slot of `chemin`'s id + 1, else an empty one.
+    std::size_t case_de(std::string_view chemin, std::size_t h) const;
+    void agrandir();
 
     // Folders, each ending with its separator ("" for a name with none);
     // a deque keeps each text where it is, so the views of the map stay.
@@ -69,6 +74,32 @@ private:
     std::vector<std::string> blocs_;
     std::vector<std::string> longs_;
     std::deque<Entree> entrees_;
+    // Every path once: open addressing over the ids, by the text's hash.
+    std::vector<std::uint32_t> cases_;
+};
+
+// A store of paths shared by the structures of one run, so each path is
+// kept once for all of them; each structure has one of its own until it is
+// given the run's. A copy shares the store, which only ever grows.
+class MagasinPartage {
+public:
+    MagasinChemins* operator->() {
+        if (!p_) {
+            p_ = std::make_shared<MagasinChemins>();
+        }
+        return p_.get();
+    }
+    // (A structure with no store yet holds no path.)
+    const MagasinChemins* operator->() const { return p_ ? p_.get() : &vide(); }
+    const std::shared_ptr<MagasinChemins>& partage() {
+        (void)operator->();
+        return p_;
+    }
+    void remplacer(std::shared_ptr<MagasinChemins> p) { p_ = std::move(p); }
+
+private:
+    static const MagasinChemins& vide();
+    std::shared_ptr<MagasinChemins> p_;
 };
 
 // Content hash -> full path (walked folder joined with the file name) of
@@ -133,6 +164,8 @@ public:
     std::size_t erase(std::string_view hash);
     void clear() { *this = DestinationIndex(); }
     void swap(DestinationIndex& o) noexcept { std::swap(*this, o); }
+    // From now on the paths are kept in `magasin` (those held already too).
+    void partager_magasin(const std::shared_ptr<MagasinChemins>& magasin);
 
     // The same entries, whatever the order they were made in.
     bool operator==(const DestinationIndex& o) const;
@@ -158,7 +191,7 @@ private:
     std::vector<std::uint32_t> cases_;
     std::size_t occupees_ = 0;  // slots not empty, removed ones included
     std::size_t vivantes_ = 0;
-    MagasinChemins chemins_;
+    MagasinPartage chemins_;
     // Hashes of any other form, as texts.
     std::map<std::string, std::string> autres_;
 };

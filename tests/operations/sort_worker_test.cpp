@@ -230,6 +230,36 @@ TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
     EXPECT_NE(log.find("Fichier non range (illisible) : " + gone.string()), std::string::npos);
 }
 
+// The result lists every file the sort set out to process, once each and
+// in its order, the files it could not place among them (what the results
+// page shows as not processed), though the run let its own list go file by
+// file.
+TEST(SortWorker, TheResultListsEveryFileSetOutToProcess) {
+    SortTree t;
+    std::vector<std::string> depart;
+    for (const auto& e : fs::recursive_directory_iterator(t.src)) {
+        if (e.is_regular_file()) depart.push_back(e.path().lexically_relative(t.dir.path()).generic_string());
+    }
+    t.dir.write("destination/Musique", "not a folder");
+    const Ends ends = sort(t, true);
+    ASSERT_TRUE(ends.resultat);
+    ASSERT_TRUE(ends.resultat->details);
+    EXPECT_EQ(ends.resultat->erreurs, 1);
+    std::vector<std::string> listes;
+    for (const auto& f : ends.resultat->details->fichiers) {
+        listes.push_back(fs::path(f).lexically_relative(t.dir.path()).generic_string());
+    }
+    std::set<std::string> recordes;
+    for (const auto& d : ends.resultat->details->liste) recordes.insert(d.src);
+    std::vector<std::string> non_places;
+    for (const auto& f : ends.resultat->details->fichiers) {
+        if (!recordes.contains(f)) non_places.push_back(fs::path(f).filename().string());
+    }
+    EXPECT_EQ(non_places, (std::vector<std::string>{"chanson.mp3"}));
+    EXPECT_EQ(std::set<std::string>(listes.begin(), listes.end()), std::set<std::string>(depart.begin(), depart.end()));
+    EXPECT_EQ(listes.size(), depart.size());
+}
+
 // A file and a folder whose names are not text: left exactly where they
 // are, counted among the files not processed, listed escaped, and named in
 // the error log by the sort (the forecast logs nothing).
