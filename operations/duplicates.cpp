@@ -129,6 +129,36 @@ bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::
     return *m_in < *m_ex;
 }
 
+// Moves the copy whose "pending" record stands at `position` to its place
+// in the duplicates folder and commits that record; when the "committed"
+// line cannot be written the copy goes back to its place, which its
+// "pending" line still describes.
+IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path& existing_duplicate_path,
+                             const std::optional<std::string>& file_hash, ResultatDeplacement& r) {
+    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
+                                                               file_hash.value_or(std::string()), etat.checkpoint,
+                                                               nullptr, _racine_tenue(etat));
+    if (!st) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = st;
+        return r.issue;
+    }
+    UndoEntry record = etat.historique_deplacement[position];
+    record.status = UndoEntryStatus::Committed;
+    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
+    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
+        (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
+                                                  file_hash.value_or(std::string()), etat.checkpoint, nullptr,
+                                                  _racine_tenue(etat));
+        if (!existe(r.existing_moved_to_duplicate)) {
+            etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
+        }
+        noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
+        r.issue = IssueTransfert::Ignore;
+    }
+    return r.issue;
+}
+
 }  // namespace
 
 std::optional<SortDate> _obtenir_date_exif_fichier(const fs::path& filepath) {
@@ -222,29 +252,7 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     }
     etat.historique_deplacement.push_back(entry);
     const std::size_t position = etat.historique_deplacement.size() - 1;
-    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
-                                                               file_hash.value_or(std::string()), etat.checkpoint,
-                                                  nullptr, _racine_tenue(etat));
-    if (!st) {
-        r.issue = IssueTransfert::Erreur;
-        r.erreur = st;
-        return r;
-    }
-    UndoEntry record = etat.historique_deplacement[position];
-    record.status = UndoEntryStatus::Committed;
-    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
-    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
-        // The incoming file will not come: the copy goes back to its place,
-        // which its "pending" line still describes.
-        (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
-                                                  file_hash.value_or(std::string()), etat.checkpoint,
-                                                  nullptr, _racine_tenue(etat));
-        if (!existe(r.existing_moved_to_duplicate)) {
-            etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
-        }
-        noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
-        r.issue = IssueTransfert::Ignore;
-    }
+    ecarter_copie(etat, position, existing_duplicate_path, file_hash, r);
     return r;
 }
 
@@ -321,32 +329,10 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
     const std::size_t position = etat.historique_deplacement.size() - 2;
     p.position = position + 1;
 
-    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
-                                                               file_hash.value_or(std::string()), etat.checkpoint,
-                                                               nullptr, _racine_tenue(etat));
-    if (!st) {
+    if (ecarter_copie(etat, position, existing_duplicate_path, file_hash, r) != IssueTransfert::Confirme) {
         // The incoming file stays where it is: its line names a file never
         // moved, its record goes.
         retirer(1);
-        r.issue = IssueTransfert::Erreur;
-        r.erreur = st;
-        return out;
-    }
-    UndoEntry record = etat.historique_deplacement[position];
-    record.status = UndoEntryStatus::Committed;
-    etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
-    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
-        // The incoming file will not come: the copy goes back to its place,
-        // which its "pending" line still describes.
-        (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
-                                                  file_hash.value_or(std::string()), etat.checkpoint, nullptr,
-                                                  _racine_tenue(etat));
-        if (!existe(r.existing_moved_to_duplicate)) {
-            etat.historique_deplacement.statut(position, UndoEntryStatus::Pending);
-        }
-        retirer(1);
-        noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
-        r.issue = IssueTransfert::Ignore;
         return out;
     }
     out.entrant = _deplacer_prepare(etat, p);

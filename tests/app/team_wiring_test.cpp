@@ -92,6 +92,17 @@ struct Station {
         choose[1]->invoke();
         ASSERT_TRUE(wait_for([&] { return button(page(), "Join a team plan") != nullptr; }));
     }
+    // The team card, the shared folder the chooser gives, the code typed
+    // twice, then "Create the team plan".
+    void create_team(const std::string& code) {
+        choose_team_use();
+        button(page(), "Choose…")->invoke();
+        auto codes = entries(page());
+        ASSERT_EQ(codes.size(), 2u);
+        type_into(codes[0], code);
+        type_into(codes[1], code);
+        button(page(), "Create the team plan")->invoke();
+    }
     void screenshot(const std::string& name) {
         app->deiconify();
         app->geometry(toolkit::Value("1440x1200"));
@@ -126,13 +137,7 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
 
     {
         Station a(root / "DataA", "alice");
-        a.choose_team_use();
-        button(a.page(), "Choose…")->invoke();
-        auto codes = entries(a.page());
-        ASSERT_EQ(codes.size(), 2u);
-        type_into(codes[0], "7391");
-        type_into(codes[1], "7391");
-        button(a.page(), "Create the team plan")->invoke();
+        a.create_team("7391");
         ASSERT_TRUE(button(a.page(), "Change the code")) << "the creator may edit at once";
         EXPECT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
 
@@ -200,13 +205,7 @@ TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
     toolkit::set_directory_chooser(
         [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
     Station a(root / "DataA", "alice");
-    a.choose_team_use();
-    button(a.page(), "Choose…")->invoke();
-    auto codes = entries(a.page());
-    ASSERT_EQ(codes.size(), 2u);
-    type_into(codes[0], "7391");
-    type_into(codes[1], "7391");
-    button(a.page(), "Create the team plan")->invoke();
+    a.create_team("7391");
     ASSERT_TRUE(button(a.page(), "Change the code"));
 
     button(a.page(), "Filing plan")->invoke();
@@ -270,13 +269,7 @@ TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
     toolkit::set_directory_chooser(
         [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
     Station a(root / "DataA", "alice");
-    a.choose_team_use();
-    button(a.page(), "Choose…")->invoke();
-    auto codes = entries(a.page());
-    ASSERT_EQ(codes.size(), 2u);
-    type_into(codes[0], "7391");
-    type_into(codes[1], "7391");
-    button(a.page(), "Create the team plan")->invoke();
+    a.create_team("7391");
     ASSERT_TRUE(button(a.page(), "Change the code")) << "the Team tab";
     toolkit::set_directory_chooser(std::nullopt);
 
@@ -314,13 +307,7 @@ TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsTher
     toolkit::set_directory_chooser(
         [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
     Station a(root / "DataA", "alice");
-    a.choose_team_use();
-    button(a.page(), "Choose…")->invoke();
-    auto codes = entries(a.page());
-    ASSERT_EQ(codes.size(), 2u);
-    type_into(codes[0], "7391");
-    type_into(codes[1], "7391");
-    button(a.page(), "Create the team plan")->invoke();
+    a.create_team("7391");
     ASSERT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
     toolkit::set_directory_chooser(std::nullopt);
 
