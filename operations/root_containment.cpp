@@ -67,13 +67,20 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
         } else {
             dossier.lecture = Lecture::faite;
             errno = 0;
+            bool sans_types = false;
             while (const dirent* e = ::readdir(d)) {
-                if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                if (e->d_type == DT_UNKNOWN) {
+                    // A file system that does not tell kinds: each file
+                    // asked about, rather than every name held.
+                    sans_types = true;
+                    break;
+                }
+                if (e->d_type == DT_LNK) {
                     dossier.a_demander.emplace(e->d_name);
                 }
                 errno = 0;
             }
-            if (errno != 0) {
+            if (sans_types || errno != 0) {
                 dossier.lecture = Lecture::illisible;
                 std::unordered_set<std::string>().swap(dossier.a_demander);
             }

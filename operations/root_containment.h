@@ -37,7 +37,7 @@ private:
         bool sous_racine_connue = false;
         enum class Lecture { a_faire, faite, absent, illisible };
         Lecture lecture = Lecture::a_faire;
-        // Names read as links, or whose kind the listing did not give.
+        // Names read as links.
         std::unordered_set<std::string> a_demander;
     };
 
