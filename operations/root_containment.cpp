@@ -3,6 +3,7 @@
 #include "sorting/paths.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace quenza::operations {
@@ -36,7 +37,7 @@ bool nom_simple(const fs::path& chemin) {
 
 // Not a link, or not there at all (a moved file). Anything else, including
 // an unreadable entry, is left to the full question.
-bool pas_un_lien(const fs::path& chemin) {
+bool pas_un_lien_selon_stat(const fs::path& chemin) {
     struct stat st {};
     if (::lstat(chemin.c_str(), &st) == 0) {
         return !S_ISLNK(st.st_mode);
@@ -46,25 +47,78 @@ bool pas_un_lien(const fs::path& chemin) {
 
 }  // namespace
 
-ContenanceRacine::ContenanceRacine(fs::path racine) : racine_(std::move(racine)) {
+ContenanceRacine::ContenanceRacine(fs::path racine, Liens liens) : racine_(std::move(racine)), liens_(liens) {
     if (const auto reel = sorting::_chemin_reel(racine_.native())) {
         nom_racine_ = fs::path(*reel).filename().native();
     }
 }
 
+bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
+    if (liens_ == Liens::par_fichier) {
+        return pas_un_lien_selon_stat(chemin);
+    }
+    using Lecture = Dossier::Lecture;
+    if (dossier.lecture == Lecture::a_faire) {
+        // The folder is reached as the status call would reach the file in
+        // it, links of the folder's own path followed.
+        DIR* d = ::opendir(chemin.parent_path().c_str());
+        if (d == nullptr) {
+            dossier.lecture = errno == ENOENT ? Lecture::absent : Lecture::illisible;
+        } else {
+            dossier.lecture = Lecture::faite;
+            errno = 0;
+            bool sans_types = false;
+            while (const dirent* e = ::readdir(d)) {
+                if (e->d_type == DT_UNKNOWN) {
+                    // A file system that does not tell kinds: each file
+                    // asked about, rather than every name held.
+                    sans_types = true;
+                    break;
+                }
+                if (e->d_type == DT_LNK) {
+                    dossier.a_demander.emplace(e->d_name);
+                }
+                errno = 0;
+            }
+            if (sans_types || errno != 0) {
+                dossier.lecture = Lecture::illisible;
+                std::unordered_set<std::string>().swap(dossier.a_demander);
+            }
+            ::closedir(d);
+        }
+    }
+    switch (dossier.lecture) {
+    case Lecture::absent:
+        // No folder, no file in it.
+        return true;
+    case Lecture::faite:
+        // A name not listed is not there, or there as no link.
+        if (!dossier.a_demander.contains(chemin.filename().native())) {
+            return true;
+        }
+        return pas_un_lien_selon_stat(chemin);
+    default:
+        return pas_un_lien_selon_stat(chemin);
+    }
+}
+
 bool ContenanceRacine::contient(const fs::path& chemin) {
-    if (!nom_simple(chemin) || !pas_un_lien(chemin)) {
+    if (!nom_simple(chemin)) {
         return sorting::_chemin_sous_racine(chemin, racine_);
     }
-    const fs::path dossier = chemin.parent_path();
-    auto [it, nouveau] = dossiers_.try_emplace(dossier.native(), false);
-    if (nouveau) {
-        it->second = sorting::_chemin_sous_racine(dossier, racine_);
+    const fs::path parent = chemin.parent_path();
+    Dossier& dossier = dossiers_[parent.native()];
+    if (!pas_un_lien(dossier, chemin)) {
+        return sorting::_chemin_sous_racine(chemin, racine_);
+    }
+    if (!dossier.sous_racine_connue) {
+        dossier.sous_racine = sorting::_chemin_sous_racine(parent, racine_);
+        dossier.sous_racine_connue = true;
     }
     // A folder under the root holds only files under it. One outside may
     // still hold the root itself, under the root's own name (names compare
     // exactly, as the full test does here); the full question settles that.
-    if (it->second) {
+    if (dossier.sous_racine) {
         return true;
     }
     if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {

@@ -7,12 +7,23 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quenza::operations {
 
 class ContenanceRacine {
 public:
-    explicit ContenanceRacine(std::filesystem::path racine);
+    // How a file is told to be a link or not (a link is followed by the
+    // full question, so its folder's answer does not hold for it).
+    enum class Liens {
+        // One status call per file: right even while files come and go.
+        par_fichier,
+        // Each folder read once and its links noted: right only while no
+        // link appears or goes in a folder already read.
+        par_dossier,
+    };
+
+    explicit ContenanceRacine(std::filesystem::path racine, Liens liens = Liens::par_fichier);
 
     // Exactly `sorting::_chemin_sous_racine(chemin, racine)` as the disk
     // stands now; a cached folder is not looked at again, so use one object
@@ -20,12 +31,25 @@ public:
     bool contient(const std::filesystem::path& chemin);
 
 private:
+    struct Dossier {
+        // Whether the folder lies under the root.
+        bool sous_racine = false;
+        bool sous_racine_connue = false;
+        enum class Lecture { a_faire, faite, absent, illisible };
+        Lecture lecture = Lecture::a_faire;
+        // Names read as links.
+        std::unordered_set<std::string> a_demander;
+    };
+
+    bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin);
+
     std::filesystem::path racine_;
+    Liens liens_;
     // Last component of the root with its links resolved; empty when the
     // root cannot be resolved (every question then goes to the full test).
     std::string nom_racine_;
-    // Folder (as written) -> whether it lies under the root.
-    std::unordered_map<std::string, bool> dossiers_;
+    // Folder (as written) -> what is known of it.
+    std::unordered_map<std::string, Dossier> dossiers_;
 };
 
 }  // namespace quenza::operations

@@ -156,7 +156,9 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     // that gave it, not held as texts: a sort may have many files. Equal
     // hashes are told apart by the keys themselves, read again.
     std::vector<std::pair<std::size_t, std::size_t>> sources;
-    ContenanceRacine sous_source(fs::path{source_root});
+    // The records are read while nothing moves: each source folder is read
+    // once for its links rather than each file asked about.
+    ContenanceRacine sous_source(fs::path{source_root}, ContenanceRacine::Liens::par_dossier);
     bool all_undone = true;
     bool any_pending = false;
     std::int64_t max_input = 0;

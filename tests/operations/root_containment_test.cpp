@@ -34,8 +34,22 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
     // A link to the root's parent: the root is reached under its own name
     // from a folder that is not under it.
     fs::create_directory_symlink(dir.path(), dir / "up-link");
+    // A folder whose first file asked about is a link.
+    fs::create_directories(root / "Liens");
+    fs::create_symlink(dir / "elsewhere/c.jpg", root / "Liens/first-out.jpg");
+    dir.write("Tri/Liens/then-plain.jpg", "t");
+    fs::create_directories(dir / "elsewhere/Liens");
+    fs::create_symlink(root / "plain", dir / "elsewhere/Liens/first-in");
+    dir.write("elsewhere/Liens/then-plain", "t");
 
     const std::vector<fs::path> paths = {
+        root / "Liens/first-out.jpg",
+        root / "Liens/then-plain.jpg",
+        root / "Liens/gone.jpg",
+        dir / "elsewhere/Liens/first-in",
+        dir / "elsewhere/Liens/then-plain",
+        dir / "via-link/Liens/first-out.jpg",
+        dir / "via-link/Liens/then-plain.jpg",
         root / "Images/2024/a.jpg",
         root / "Images/2024/b.jpg",
         root / "Images/2024/moved-away.jpg",
@@ -70,12 +84,15 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
     };
     for (const fs::path& racine : {root, dir / "via-link", fs::path(root.string() + "/"), root / "Images/2024",
                                    root / "not-yet", fs::path("/"), dir / "up-link/Tri", dir / "elsewhere"}) {
-        ContenanceRacine contenance(racine);
-        // Twice over: the second pass answers from the cache.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (const auto& p : paths) {
-                EXPECT_EQ(contenance.contient(p), quenza::sorting::_chemin_sous_racine(p, racine))
-                    << p << " under " << racine << " (pass " << pass << ")";
+        for (const auto liens : {ContenanceRacine::Liens::par_fichier, ContenanceRacine::Liens::par_dossier}) {
+            ContenanceRacine contenance(racine, liens);
+            // Twice over: the second pass answers from the cache.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const auto& p : paths) {
+                    EXPECT_EQ(contenance.contient(p), quenza::sorting::_chemin_sous_racine(p, racine))
+                        << p << " under " << racine << " (pass " << pass << ", folders read whole "
+                        << (liens == ContenanceRacine::Liens::par_dossier) << ")";
+                }
             }
         }
     }
