@@ -227,7 +227,8 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
 }
 
 ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
-                                              const std::optional<std::string>& file_hash) {
+                                              const std::optional<std::string>& file_hash,
+                                              const std::function<bool(const fs::path&)>& reserve) {
     ResultatDeplacement r;
     const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
     std::error_code ec;
@@ -236,7 +237,8 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
         r.erreur = std::move(st);
         return r;
     }
-    r.existing_moved_to_duplicate = _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string());
+    r.existing_moved_to_duplicate =
+        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
     const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
     if (ec) {
         r.issue = IssueTransfert::Erreur;

@@ -74,9 +74,11 @@ struct ResultatDeplacement {
 
 // Moves the existing, newer copy into the duplicates folder under a free
 // name, with its own "pending" and "committed" lines. When the "committed"
-// line cannot be written the copy is put back at once.
+// line cannot be written the copy is put back at once. `reserve`: names
+// counted as taken in the duplicates folder.
 ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
-                                              const std::optional<std::string>& file_hash);
+                                              const std::optional<std::string>& file_hash,
+                                              const std::function<bool(const fs::path&)>& reserve = nullptr);
 
 // The displacement and the incoming older file's transfer to `dest_path`
 // (chosen before the copy moves). For a move both "pending" lines are

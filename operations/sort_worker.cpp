@@ -91,15 +91,24 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
               const ResultatTransfert& t) {
     const TransfertPrepare& p = f.prepare;
     if (t.issue != IssueTransfert::Confirme) {
+        if (f.ecartee_de) {
+            // The older file did not arrive: the newer copy goes back so the
+            // content keeps a file at its normal place.
+            _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, p.file_hash);
+        }
         if (t.issue == IssueTransfert::Erreur) {
             noter_echec(etat, p.filepath, raison(t.erreur));
         }
         return;
     }
     if (p.file_hash && !p.file_hash->empty()) {
-        _maj_contenus(etat, *p.file_hash, p.dest_path, false);
+        _maj_contenus(etat, *p.file_hash, p.dest_path, f.ecartee_de.has_value());
     }
-    if (f.is_duplicate) {
+    if (f.ecartee_de) {
+        compteurs.doublons_trouves += 1;
+        registre.ecarter(*f.ecartee_de, f.ecartee_vers);
+        registre.normal(f.cle, p.filepath, p.dest_path, p.dest_path);
+    } else if (f.is_duplicate) {
         compteurs.doublons_trouves += 1;
         registre.doublon(p.filepath, p.dest_path);
     } else {
@@ -186,7 +195,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 
         const DecisionDoublon d =
             dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
-        const bool groupe = groupes_permis && !d.remplacer_copie_plus_recente && (!config.is_move || same_volume_move);
+        // A copy whose newer copy is on disk joins too (one of the window's
+        // own was settled above): that copy is moved aside first.
+        const bool groupe =
+            groupes_permis && (!config.is_move || (!d.remplacer_copie_plus_recente && same_volume_move));
         // A move that displaces a copy on disk has its two lines forced by
         // the window's sync, the window settled first, instead of one more.
         const bool apres_fenetre = groupes_permis && config.is_move && d.remplacer_copie_plus_recente;
@@ -214,8 +226,26 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             dossier_fd);
 
         if (groupe) {
-            TransfertPrepare p;
+            FenetreTransferts::Fichier f;
+            if (d.remplacer_copie_plus_recente) {
+                // Its own lines, forced, before it moves; the incoming copy
+                // then follows its group: on disk, renamed, confirmed.
+                const ResultatDeplacement r = _deplacer_copie_existante(
+                    etat, *d.existing_duplicate_path, file_hash, [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
+                if (r.issue == IssueTransfert::Erreur) {
+                    noter_echec(etat, filepath, raison(r.erreur));
+                }
+                if (r.issue != IssueTransfert::Confirme) {
+                    return;
+                }
+                f.ecartee_de = *d.existing_duplicate_path;
+                f.ecartee_vers = r.existing_moved_to_duplicate;
+            }
+            TransfertPrepare& p = f.prepare;
             const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
+            if (r.issue != IssueTransfert::Confirme && f.ecartee_de) {
+                _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, file_hash);
+            }
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));
             }
@@ -225,7 +255,11 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             if (config.is_move) {
                 p.meme_volume = true;
             }
-            fenetre.ajouter({std::move(p), *cle, d.is_duplicate});
+            f.cle = *cle;
+            // An older file goes to the normal place: later files of its
+            // content are judged against it.
+            f.is_duplicate = d.is_duplicate && !d.remplacer_copie_plus_recente;
+            fenetre.ajouter(std::move(f));
             return;
         }
 

@@ -104,6 +104,9 @@ void FenetreTransferts::ajouter(Fichier fichier) {
         hashes_.insert(*fichier.prepare.file_hash);
     }
     reserves_.insert(cle_reservee(fichier.prepare.dest_path));
+    if (fichier.ecartee_de) {
+        reserves_.insert(cle_reservee(*fichier.ecartee_de));
+    }
     fichiers_.push_back(std::move(fichier));
     octets_ += octets;
     if (copies_) {

@@ -16,8 +16,9 @@
 // in place: a duplicate of a file of the window and a free name beside the
 // names the window is about to take are decided against the window itself;
 // the window is settled first only when a decision needs its files on disk
-// (a newer copy to move aside, a failure to count in order, a transfer that
-// cannot join).
+// (a newer copy of the window to move aside, a failure to count in order, a
+// transfer that cannot join). An older file whose newer copy is already on
+// disk has that copy moved aside at once and joins as any other copy.
 
 #include "operations/journalled_transfer.h"
 
@@ -52,6 +53,12 @@ public:
         bool is_duplicate = false;
         // Set by the window: the journal's opening its line went to.
         std::uint64_t ouverture = 0;
+        // The newer copy on disk this older file's arrival moved aside
+        // (from, to), already done and committed: the run confirms the
+        // displacement once the file is in place, or puts the copy back.
+        // Its old name counts as taken while the file is in the window.
+        std::optional<fs::path> ecartee_de;
+        fs::path ecartee_vers;
     };
     // What the run records of a settled file (its result, in walk order).
     using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;

@@ -316,11 +316,13 @@ TEST(SortWorker, OnlyNamesThatAreNotTextStillReachTheSummary) {
 }
 
 // The older incoming file takes the normal place only once it has arrived:
-// whatever stops it, the newer copy moved aside comes back.
+// whatever stops it, the newer copy moved aside comes back (a copy sort's
+// incoming copy is settled with its group, after the copy moved aside).
 TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
     enum class Fault { PendingRefused, CommittedRefused, TargetTaken };
+    for (const bool is_move : {true, false})
     for (Fault fault : {Fault::PendingRefused, Fault::CommittedRefused, Fault::TargetTaken}) {
-        SCOPED_TRACE(static_cast<int>(fault));
+        SCOPED_TRACE(std::string(is_move ? "move " : "copy ") + std::to_string(static_cast<int>(fault)));
         SortTree t;
         const fs::path rapport = t.dst / "Documents/2022/01_Janvier/rapport.pdf";
         JournalWatch watch;
@@ -334,7 +336,7 @@ TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
             if (fault == Fault::TargetTaken && to.filename() == "facture.pdf") fs::create_directory(to);
         };
         quenza::sorting::ScopedTransferFaults scoped(faults);
-        const Ends ends = sort(t, true);
+        const Ends ends = sort(t, is_move);
 
         ASSERT_TRUE(ends.resultat);
         EXPECT_EQ(ends.resultat->erreurs, 1);
