@@ -41,6 +41,23 @@ using namespace quenza::test;
 
 std::string en_texte(const char* cle) { return texts::_ent_textes(texts::EN).at(cle).get<std::string>(); }
 
+// A shared folder under a fresh root, which the folder chooser answers
+// until `forget()` or the end of the test, a failed assertion included.
+struct SharedFolder {
+    SharedFolder() {
+        fs::create_directories(shared);
+        toolkit::set_directory_chooser(
+            [this](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    }
+    ~SharedFolder() { forget(); }
+    SharedFolder(const SharedFolder&) = delete;
+    SharedFolder& operator=(const SharedFolder&) = delete;
+    void forget() { toolkit::set_directory_chooser(std::nullopt); }
+
+    test::TempDir root;
+    fs::path shared = root / "Shared";
+};
+
 // One computer: a run of the program over its own data folder and user.
 struct Station {
     Station(const fs::path& data, const std::string& user) : env("LOCALAPPDATA", data.string()), user_env("USERNAME", user) {
@@ -128,11 +145,9 @@ struct Station {
 };
 
 TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
-    test::TempDir root;
-    const fs::path shared = root / "Shared";
-    fs::create_directories(shared);
-    toolkit::set_directory_chooser(
-        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    SharedFolder folder;
+    test::TempDir& root = folder.root;
+    const fs::path& shared = folder.shared;
     const fs::path plan_file = shared / "QUENZA_Equipe" / "plan_equipe.json";
 
     {
@@ -192,18 +207,16 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         EXPECT_FALSE(b.plan->editeur()->lecture());
         b.screenshot("team_station_B_unlocked_EN");
     }
-    toolkit::set_directory_chooser(std::nullopt);
+    folder.forget();
 }
 
 // A save refused because another station saved first leaves typed rows
 // that belong to the team plan. Leaving the team says they go, Cancel keeps
 // them, and once left nothing remains that the close would warn about.
 TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
-    test::TempDir root;
-    const fs::path shared = root / "Shared";
-    fs::create_directories(shared);
-    toolkit::set_directory_chooser(
-        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    SharedFolder folder;
+    test::TempDir& root = folder.root;
+    const fs::path& shared = folder.shared;
     Station a(root / "DataA", "alice");
     a.create_team("7391");
     ASSERT_TRUE(button(a.page(), "Change the code"));
@@ -256,22 +269,20 @@ TEST(TeamWiring, LeavingAfterARefusedSaveSettlesTheEditSoTheCloseDoesNotWarn) {
     ASSERT_TRUE(a.plan->editeur());
     EXPECT_NE(a.plan->editeur()->lignes().at(0).dossier->get(), "Invoices") << "the plan tab shows the own plan";
     EXPECT_FALSE(a.plan->modifications_non_enregistrees());
-    toolkit::set_directory_chooser(std::nullopt);
+    folder.forget();
 }
 
 // The plan editor window open on top: a newer plan another station saved
 // shows on the Team tab behind it, and the edit the window holds keeps the
 // revision it started from.
 TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
-    test::TempDir root;
-    const fs::path shared = root / "Shared";
-    fs::create_directories(shared);
-    toolkit::set_directory_chooser(
-        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    SharedFolder folder;
+    test::TempDir& root = folder.root;
+    const fs::path& shared = folder.shared;
     Station a(root / "DataA", "alice");
     a.create_team("7391");
     ASSERT_TRUE(button(a.page(), "Change the code")) << "the Team tab";
-    toolkit::set_directory_chooser(std::nullopt);
+    folder.forget();
 
     a.plan->ouvrir_editeur_plan(false);
     turn();
@@ -301,15 +312,13 @@ TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
 // cannot be reached and makes nothing in its place. The personal engine
 // files for this user alone: its page never offers it.
 TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsThere) {
-    test::TempDir root;
-    const fs::path shared = root / "Shared";
-    fs::create_directories(shared);
-    toolkit::set_directory_chooser(
-        [&](QWidget*, const QString&, const QString&) { return QString::fromStdString(shared.string()); });
+    SharedFolder folder;
+    test::TempDir& root = folder.root;
+    const fs::path& shared = folder.shared;
     Station a(root / "DataA", "alice");
     a.create_team("7391");
     ASSERT_EQ(a.app->shell().ent_config.equipe.mode, "equipe");
-    toolkit::set_directory_chooser(std::nullopt);
+    folder.forget();
 
     const std::string commune = "\u25C6  Use the shared folder › Documents";
     button(a.page(), "Automatic")->invoke();
