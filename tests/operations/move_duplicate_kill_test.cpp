@@ -155,29 +155,31 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
     return finished;
 }
 
-// Where in the older file's group the step killed at stands.
+// Where the step killed at stands around the move aside of the copy.
 enum class Phase { BeforeTheSync, BetweenTheRenames, AfterTheCommit, Elsewhere };
 
 Phase phase_of(const std::vector<std::string>& steps) {
     const auto is = [](const std::string& s, const std::string& start, const std::string& has) {
         return s.rfind(start, 0) == 0 && s.find(has) != std::string::npos;
     };
-    std::optional<std::size_t> pending, aside, committed;
+    // The copy moved aside: from the destination, to the name it had.
+    const auto aside = [&](const std::string& s, const std::string& start) {
+        return is(s, start, "/photo.png photo.png") && s.find("/destination/") != std::string::npos;
+    };
+    std::optional<std::size_t> line, rename, committed;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (!pending && is(steps[i], "line pending", "/original.png ")) pending = i;
-        if (!aside && is(steps[i], "rename", "/photo.png photo.png") &&
-            steps[i].find("/destination/") != std::string::npos) {
-            aside = i;
-        }
+        if (!line && aside(steps[i], "line pending")) line = i;
+        if (!rename && aside(steps[i], "rename")) rename = i;
         if (!committed && is(steps[i], "line committed", "/original.png ")) committed = i;
     }
     const std::size_t last = steps.size() - 1;
-    if (!pending) return Phase::Elsewhere;
     if (committed && last > *committed) return Phase::AfterTheCommit;
-    if (aside && last > *aside && is(steps[last], "rename", "/original.png ")) return Phase::BetweenTheRenames;
-    bool synced = false;
-    for (std::size_t i = *pending; i < last; ++i) synced = synced || steps[i] == "sync";
-    return synced ? Phase::Elsewhere : Phase::BeforeTheSync;
+    if (rename && last > *rename && is(steps[last], "rename", "/original.png ")) return Phase::BetweenTheRenames;
+    if (!line || last < *line) return Phase::Elsewhere;
+    for (std::size_t i = *line; i < last; ++i) {
+        if (steps[i] == "sync") return Phase::Elsewhere;
+    }
+    return Phase::BeforeTheSync;
 }
 
 }  // namespace
