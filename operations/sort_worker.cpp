@@ -169,10 +169,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // The same content in the window: a file of it that goes to its
         // normal place stands for the file there, judged by its source as it
         // is still there (the times it had before its move). An incoming
-        // move older than it joins the group with its move aside, settled
-        // after its own move; a copy needs it in place first. A window
-        // whose files of that content are all duplicates changes nothing of
-        // the decision on disk.
+        // file older than it joins the group with its move aside, settled
+        // once it has arrived (a move across volumes needs it in place
+        // first). A window whose files of that content are all duplicates
+        // changes nothing of the decision on disk.
         std::optional<DecisionDoublon> dans_fenetre;
         std::optional<std::int64_t> taille_ecartee;
         if (file_hash) {
@@ -182,7 +182,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                     config.is_move && etat.date_creation
                         ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance)
                         : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance);
-                if (plus_ancien && groupes_permis && same_volume_move) {
+                if (plus_ancien && groupes_permis && (same_volume_move || !config.is_move)) {
                     DecisionDoublon d;
                     d.is_duplicate = true;
                     d.existing_duplicate_path = wp.dest_path;
@@ -241,15 +241,17 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             FenetreTransferts::Fichier f;
             if (d.remplacer_copie_plus_recente) {
                 const auto reserve = [&fenetre](const fs::path& p) { return fenetre.reserve(p); };
-                // A copy's newer copy moves aside now, with its own forced
-                // lines; the incoming copy then follows its group: on disk,
-                // renamed, confirmed. A move's is one more entry of the
-                // group, under a name chosen now: its line goes with the
-                // group's when the copy is on disk, else at its turn.
+                // A newer copy still pending in the window moves aside at
+                // this file's turn, once it has arrived, under a name chosen
+                // now. One on disk: a copy sort's moves aside now, with its
+                // own forced lines, and the incoming copy then follows its
+                // group (on disk, renamed, confirmed); a move sort's is one
+                // more entry of the group, its line with the group's.
+                const bool maintenant = !config.is_move && !taille_ecartee;
                 ResultatDeplacement r =
-                    config.is_move ? _choisir_ecart(etat, *d.existing_duplicate_path, reserve)
-                                   : _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash, reserve);
-                if (config.is_move && r.issue == IssueTransfert::Confirme) {
+                    maintenant ? _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash, reserve)
+                               : _choisir_ecart(etat, *d.existing_duplicate_path, reserve);
+                if (!maintenant && r.issue == IssueTransfert::Confirme) {
                     if (taille_ecartee) {
                         f.ecart_apres_arrivee = taille_ecartee;
                     } else {
@@ -275,7 +277,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                     // Never moved: its record goes (whatever the window
                     // settled meanwhile to count this failure in order).
                     _oublier_ecart(etat, *f.ecartee_de, f.ecartee_vers);
-                } else if (!config.is_move) {
+                } else if (!config.is_move && !f.ecart_apres_arrivee) {
                     _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, file_hash);
                 }
             }

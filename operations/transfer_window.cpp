@@ -331,9 +331,19 @@ void FenetreTransferts::vider_copies() {
     if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
         log_error("Copies non écrites sur le disque : " + ec.message());
     }
+    std::unordered_set<std::string> arrivees;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
+        Fichier& f = groupe[i];
+        // A newer copy of the group itself goes aside once it has arrived;
+        // the copy then stays a temporary, dropped, unless it did.
+        if (f.ecart_apres_arrivee && !ecarter_avant(f, arrivees)) {
+            continue;
+        }
         CopieFaite& faite = *faites[i].faite;
-        regler(groupe[i], [&] { return _achever_copie(etat_, groupe[i].prepare, faite); });
+        if (regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); }) == IssueTransfert::Confirme &&
+            f.prepare.file_hash) {
+            arrivees.insert(f.prepare.dest_path.native());
+        }
     }
     en_reglement_ = false;
 }

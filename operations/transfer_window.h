@@ -19,11 +19,13 @@
 // joins with that copy's move aside into the duplicates folder as one more
 // entry of its group, journalled and forced with the others and settled
 // right before the file itself (after the copy's own move when it is one of
-// the group's). The window is settled first only when a decision needs its
-// files on disk (a newer copy of a window of copies to move aside, a
-// failure to count in order, a transfer that cannot join). An older copy
-// whose newer copy is already on disk has that copy moved aside at once and
-// joins as any other copy.
+// the group's; its line is written only then, forced alone: a line never
+// names a copy not there yet). An older copy whose newer copy is already on
+// disk has that copy moved aside at once and joins as any other copy; one
+// whose newer copy is a copy of the window joins, that copy moved aside at
+// its turn as for a move. The window is settled first only when a decision
+// needs its files on disk (a failure to count in order, a transfer that
+// cannot join).
 
 #include "operations/journalled_transfer.h"
 
@@ -61,12 +63,13 @@ public:
         // The newer copy this older file's arrival moves aside (from, to):
         // the run confirms the displacement once the file is in place, or
         // puts the copy back. Both names count as taken while the file is
-        // in the window. A copy's is done and committed before it joins; a
-        // move's is settled by the window just before the file: its record
-        // at `ecart`, its line forced with the group's, when the copy was on
-        // disk as the file joined; else (the copy is a file of the group)
-        // both made at the file's turn, once the copy has arrived, the line
-        // forced alone (`ecart_apres_arrivee`, the copy's size).
+        // in the window. When the copy is a file of the group, its record
+        // and line are made at the file's turn, once it has arrived, the
+        // line forced alone, then it moves aside (`ecart_apres_arrivee`, its
+        // size). When it was on disk as the file joined: a copy sort's is
+        // done and committed before the file joins; a move sort's is settled
+        // by the window just before the file, its record at `ecart`, its
+        // line forced with the group's.
         std::optional<fs::path> ecartee_de;
         fs::path ecartee_vers;
         std::optional<std::size_t> ecart;
