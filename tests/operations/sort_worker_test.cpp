@@ -179,6 +179,7 @@ TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
     SortTree t;
     const auto source_before = tree(t.src);
     const auto destination_before = contents(tree(t.dst));
+    JournalWatch watch;
     const Ends ends = sort(t, false);
 
     ASSERT_TRUE(ends.resultat);
@@ -202,6 +203,21 @@ TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
         }
     }
     EXPECT_EQ(copies, 8);
+
+    // scan2, older than scan1 still pending in the group, joins the group:
+    // scan1's copy is moved aside at scan2's turn, once it has arrived
+    // (the second line naming scan1), and scan2 then takes its place.
+    const auto at = [&](const std::string& file, const std::string& status, int nth) {
+        for (std::size_t i = 0; i < watch.lines.size(); ++i) {
+            if (watch.lines[i] == std::pair(file, status) && nth-- == 0) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    ASSERT_GE(at("scan2.png", "pending", 0), 0);
+    EXPECT_LT(at("scan2.png", "pending", 0), at("scan1.png", "committed", 0)) << "the group was settled before scan2";
+    EXPECT_LT(at("scan1.png", "committed", 0), at("scan1.png", "pending", 1));
+    EXPECT_LT(at("scan1.png", "pending", 1), at("scan1.png", "committed", 1));
+    EXPECT_LT(at("scan1.png", "committed", 1), at("scan2.png", "committed", 0));
 }
 
 TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
