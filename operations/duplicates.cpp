@@ -146,7 +146,10 @@ IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path
     UndoEntry record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
     etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
-    if (!journaliser(etat, record, UndoEntryStatus::Committed, false)) {
+    // In a group of moves the confirmation goes with the group's others.
+    const bool ecrite = etat.confirmations_differees ? journaliser_differe(etat, record, UndoEntryStatus::Committed)
+                                                     : journaliser(etat, record, UndoEntryStatus::Committed, false);
+    if (!ecrite) {
         (void)sorting::_deplacer_fichier_securise(r.existing_moved_to_duplicate, existing_duplicate_path,
                                                   file_hash.value_or(std::string()), etat.checkpoint, nullptr,
                                                   _racine_tenue(etat));
@@ -256,6 +259,64 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
     const std::size_t position = etat.historique_deplacement.size() - 1;
     ecarter_copie(etat, position, existing_duplicate_path, file_hash, r);
     return r;
+}
+
+ResultatDeplacement _choisir_ecart(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                   const std::function<bool(const fs::path&)>& reserve) {
+    ResultatDeplacement r;
+    const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
+    if (sorting::FsStatus st = _creer_dossier_tri(etat, duplicate_dir); !st) {
+        r.issue = IssueTransfert::Erreur;
+        r.erreur = std::move(st);
+        return r;
+    }
+    r.existing_moved_to_duplicate =
+        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
+    return r;
+}
+
+IssueTransfert _journaliser_ecart(EtatTri& etat, const fs::path& existing_duplicate_path, const fs::path& moved_to,
+                                  const std::optional<std::string>& file_hash, std::optional<std::int64_t> taille,
+                                  bool force_ensuite, std::size_t& position, sorting::FsStatus& erreur) {
+    if (!taille) {
+        std::error_code ec;
+        const std::uint64_t lue = fs::file_size(existing_duplicate_path, ec);
+        if (ec) {
+            erreur = sorting::FsStatus::from_os(ec, existing_duplicate_path.string());
+            return IssueTransfert::Erreur;
+        }
+        taille = static_cast<std::int64_t>(lue);
+    }
+    const UndoEntry entry =
+        nouvelle_entree(etat, existing_duplicate_path, moved_to, file_hash, *taille, std::nullopt, false);
+    if (!journaliser_differe(etat, entry, UndoEntryStatus::Pending, force_ensuite)) {
+        noter_echec(etat, existing_duplicate_path, "journal d'annulation impossible à écrire");
+        return IssueTransfert::Ignore;
+    }
+    etat.historique_deplacement.push_back(entry);
+    position = etat.historique_deplacement.size() - 1;
+    return IssueTransfert::Confirme;
+}
+
+IssueTransfert _ecarter_prepare(EtatTri& etat, std::size_t position, const fs::path& existing_duplicate_path,
+                                const fs::path& moved_to, const std::optional<std::string>& file_hash,
+                                sorting::FsStatus& erreur) {
+    ResultatDeplacement r;
+    r.existing_moved_to_duplicate = moved_to;
+    const IssueTransfert issue = ecarter_copie(etat, position, existing_duplicate_path, file_hash, r);
+    erreur = std::move(r.erreur);
+    return issue;
+}
+
+void _oublier_ecart(EtatTri& etat, const fs::path& existing_duplicate_path, const fs::path& moved_to) {
+    HistoriqueTri& h = etat.historique_deplacement;
+    for (std::size_t i = h.size(); i-- > 0;) {
+        if (h.statut(i) == UndoEntryStatus::Pending && h.source(i) == existing_duplicate_path.native() &&
+            h.destination(i) == moved_to.native()) {
+            h.erase(i);
+            return;
+        }
+    }
 }
 
 ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,

@@ -80,6 +80,32 @@ ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& exi
                                               const std::optional<std::string>& file_hash,
                                               const std::function<bool(const fs::path&)>& reserve = nullptr);
 
+// The same displacement for a group of moves, in steps. The free name in
+// the duplicates folder (made when missing) the copy is to take, none that
+// `reserve` answers true for: Confirme and `existing_moved_to_duplicate`, or
+// Erreur. Nothing is journalled.
+ResultatDeplacement _choisir_ecart(EtatTri& etat, const fs::path& existing_duplicate_path,
+                                   const std::function<bool(const fs::path&)>& reserve);
+// Its record and "pending" line, kept back for a sync to come, only once
+// the copy is there (a line naming two paths where no file is could not be
+// settled after a crash): the group's, or the caller's own when
+// `force_ensuite`. `taille`: the copy's size when known, else read.
+// Confirme: `position` is its record's; Ignore: the line failed (counted).
+IssueTransfert _journaliser_ecart(EtatTri& etat, const fs::path& existing_duplicate_path, const fs::path& moved_to,
+                                  const std::optional<std::string>& file_hash, std::optional<std::int64_t> taille,
+                                  bool force_ensuite, std::size_t& position, sorting::FsStatus& erreur);
+// Its settling, once the group's lines are forced: the copy moves to
+// `moved_to` and its record is committed, its confirmation kept back with
+// the group's; when that cannot be written the copy is put back. Unless
+// Confirme the copy is where it was (`erreur` says why for an Erreur).
+IssueTransfert _ecarter_prepare(EtatTri& etat, std::size_t position, const fs::path& existing_duplicate_path,
+                                const fs::path& moved_to, const std::optional<std::string>& file_hash,
+                                sorting::FsStatus& erreur);
+// Takes a prepared displacement's record out of the run's list when the file
+// that was to displace the copy cannot join the group: its line names a file
+// never moved, as a line whose file is never touched.
+void _oublier_ecart(EtatTri& etat, const fs::path& existing_duplicate_path, const fs::path& moved_to);
+
 // The displacement and the incoming older file's transfer to `dest_path`
 // (chosen before the copy moves). For a move both "pending" lines are
 // forced to the disk with one sync before either file is touched; the copy

@@ -12,6 +12,7 @@
 #include "operations/worker_ends.h"
 #include "platform/error_log.h"
 #include "sorting/date_order.h"
+#include "sorting/destination.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/paths.h"
@@ -167,11 +168,13 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         };
         // The same content in the window: a file of it that goes to its
         // normal place stands for the file there, judged by its source as it
-        // is still there (the times it had before its move); only an incoming
-        // file older than it needs it in place, to move it aside. A window
-        // whose files of that content are all duplicates changes nothing of
-        // the decision on disk.
+        // is still there (the times it had before its move). An incoming
+        // file older than it joins the group with its move aside, settled
+        // once it has arrived (a move across volumes needs it in place
+        // first). A window whose files of that content are all duplicates
+        // changes nothing of the decision on disk.
         std::optional<DecisionDoublon> dans_fenetre;
+        std::optional<std::int64_t> taille_ecartee;
         if (file_hash) {
             if (const FenetreTransferts::Fichier* w = fenetre.place_normale(*file_hash)) {
                 const TransfertPrepare& wp = w->prepare;
@@ -179,7 +182,16 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                     config.is_move && etat.date_creation
                         ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance)
                         : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance);
-                if (plus_ancien) {
+                if (plus_ancien && groupes_permis && (same_volume_move || !config.is_move)) {
+                    DecisionDoublon d;
+                    d.is_duplicate = true;
+                    d.existing_duplicate_path = wp.dest_path;
+                    d.remplacer_copie_plus_recente = true;
+                    d.dossier_cible =
+                        sorting::_construire_chemin_destination(racine, filepath, &config, run, config.lang);
+                    dans_fenetre = std::move(d);
+                    taille_ecartee = wp.signature.size;
+                } else if (plus_ancien) {
                     if (!regler_avant()) {
                         return;
                     }
@@ -195,13 +207,13 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 
         const DecisionDoublon d =
             dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
-        // A copy whose newer copy is on disk joins too (one of the window's
-        // own was settled above): that copy is moved aside first.
-        const bool groupe =
-            groupes_permis && (!config.is_move || (!d.remplacer_copie_plus_recente && same_volume_move));
-        // A move that displaces a copy on disk has its two lines forced by
-        // the window's sync, the window settled first, instead of one more.
-        const bool apres_fenetre = groupes_permis && config.is_move && d.remplacer_copie_plus_recente;
+        // A file whose newer copy is to move aside joins too (a copy's own
+        // newer copy of the window was settled above).
+        const bool groupe = groupes_permis && (!config.is_move || same_volume_move);
+        // A move across volumes that displaces a copy cannot join: its two
+        // lines are forced by the window's sync, the window settled first,
+        // instead of one more.
+        const bool apres_fenetre = groupes_permis && config.is_move && d.remplacer_copie_plus_recente && !groupe;
         if (!groupe && !apres_fenetre && !fenetre.vide() && !regler_avant()) {
             return;
         }
@@ -228,10 +240,27 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         if (groupe) {
             FenetreTransferts::Fichier f;
             if (d.remplacer_copie_plus_recente) {
-                // Its own lines, forced, before it moves; the incoming copy
-                // then follows its group: on disk, renamed, confirmed.
-                const ResultatDeplacement r = _deplacer_copie_existante(
-                    etat, *d.existing_duplicate_path, file_hash, [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
+                const auto reserve = [&fenetre](const fs::path& p) { return fenetre.reserve(p); };
+                // A newer copy still pending in the window moves aside at
+                // this file's turn, once it has arrived, under a name chosen
+                // now. One on disk: a copy sort's moves aside now, with its
+                // own forced lines, and the incoming copy then follows its
+                // group (on disk, renamed, confirmed); a move sort's is one
+                // more entry of the group, its line with the group's.
+                const bool maintenant = !config.is_move && !taille_ecartee;
+                ResultatDeplacement r =
+                    maintenant ? _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash, reserve)
+                               : _choisir_ecart(etat, *d.existing_duplicate_path, reserve);
+                if (!maintenant && r.issue == IssueTransfert::Confirme) {
+                    if (taille_ecartee) {
+                        f.ecart_apres_arrivee = taille_ecartee;
+                    } else {
+                        std::size_t position = 0;
+                        r.issue = _journaliser_ecart(etat, *d.existing_duplicate_path, r.existing_moved_to_duplicate,
+                                                     file_hash, std::nullopt, false, position, r.erreur);
+                        f.ecart = position;
+                    }
+                }
                 if (r.issue == IssueTransfert::Erreur) {
                     noter_echec(etat, filepath, raison(r.erreur));
                 }
@@ -244,7 +273,13 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             TransfertPrepare& p = f.prepare;
             const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
             if (r.issue != IssueTransfert::Confirme && f.ecartee_de) {
-                _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, file_hash);
+                if (f.ecart) {
+                    // Never moved: its record goes (whatever the window
+                    // settled meanwhile to count this failure in order).
+                    _oublier_ecart(etat, *f.ecartee_de, f.ecartee_vers);
+                } else if (!config.is_move && !f.ecart_apres_arrivee) {
+                    _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, file_hash);
+                }
             }
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));

@@ -1,5 +1,6 @@
 #include "operations/transfer_window.h"
 
+#include "operations/duplicates.h"
 #include "platform/error_log.h"
 
 #include <QString>
@@ -82,9 +83,9 @@ const FenetreTransferts::Fichier* FenetreTransferts::place_normale(const std::st
     if (!contient_hash(hash)) {
         return nullptr;
     }
-    for (const Fichier& f : fichiers_) {
-        if (!f.is_duplicate && f.prepare.file_hash && *f.prepare.file_hash == hash) {
-            return &f;
+    for (auto it = fichiers_.rbegin(); it != fichiers_.rend(); ++it) {
+        if (!it->is_duplicate && it->prepare.file_hash && *it->prepare.file_hash == hash) {
+            return &*it;
         }
     }
     return nullptr;
@@ -106,6 +107,7 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     reserves_.insert(cle_reservee(fichier.prepare.dest_path));
     if (fichier.ecartee_de) {
         reserves_.insert(cle_reservee(*fichier.ecartee_de));
+        reserves_.insert(cle_reservee(fichier.ecartee_vers));
     }
     fichiers_.push_back(std::move(fichier));
     octets_ += octets;
@@ -153,7 +155,7 @@ bool FenetreTransferts::regler_en_forcant() {
     return etat_.journal.sync();
 }
 
-void FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
+IssueTransfert FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
     ResultatTransfert r;
     try {
         r = transfert();
@@ -162,6 +164,51 @@ void FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTra
         r = {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
     }
     conclure_(f, r);
+    return r.issue;
+}
+
+bool FenetreTransferts::ecarter_avant(Fichier& f, const std::unordered_set<std::string>& arrivees) {
+    sorting::FsStatus erreur;
+    if (f.ecart_apres_arrivee) {
+        const std::int64_t taille = *f.ecart_apres_arrivee;
+        f.ecart_apres_arrivee.reset();
+        if (!arrivees.count(f.ecartee_de->native())) {
+            // The newer copy never arrived: nothing to move aside, the file
+            // takes the normal place as any other.
+            f.ecartee_de.reset();
+            return true;
+        }
+        // Its line only now, the copy being there, forced before it moves.
+        const std::uint64_t ouverture = etat_.journal.ouverture();
+        std::size_t position = 0;
+        const IssueTransfert ligne = _journaliser_ecart(etat_, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash,
+                                                        taille, true, position, erreur);
+        if (ligne != IssueTransfert::Confirme) {
+            f.ecartee_de.reset();
+            conclure_(f, {ligne, std::move(erreur)});
+            return false;
+        }
+        if (sync_refusee() || !etat_.journal.sync() || etat_.journal.ouverture() != ouverture) {
+            // Its record goes (the last one), and the file stays.
+            etat_.historique_deplacement.erase(position);
+            f.ecartee_de.reset();
+            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+            conclure_(f, {IssueTransfert::Ignore, {}});
+            return false;
+        }
+        f.ecart = position;
+    }
+    if (!f.ecart) {
+        return true;
+    }
+    const IssueTransfert ecart =
+        _ecarter_prepare(etat_, *f.ecart, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash, erreur);
+    if (ecart != IssueTransfert::Confirme) {
+        f.ecartee_de.reset();
+        conclure_(f, {ecart, std::move(erreur)});
+        return false;
+    }
+    return true;
 }
 
 void FenetreTransferts::vider_deplacements() {
@@ -184,6 +231,9 @@ void FenetreTransferts::vider_deplacements() {
         }
     } confirmations(etat_);
     bool synchronise = false;
+    // Where the group's files of known content that arrived are (only those
+    // can be a newer copy to move aside).
+    std::unordered_set<std::string> arrivees;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
         // waits here, and a stop leaves this file and the rest of the group
@@ -191,6 +241,8 @@ void FenetreTransferts::vider_deplacements() {
         if (!sorting::continue_at(etat_.checkpoint)) {
             arretee_ = true;
             for (std::size_t j = i; j < groupe.size(); ++j) {
+                // A copy not yet moved aside has nothing to put back.
+                groupe[j].ecartee_de.reset();
                 etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
                 conclure_(groupe[j], {IssueTransfert::Ignore, {}});
             }
@@ -211,19 +263,32 @@ void FenetreTransferts::vider_deplacements() {
                 // Their records leave the run's list, newest first (they are
                 // its last ones), as records whose line failed never enter it.
                 for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
-                    if (it->prepare.position < etat_.historique_deplacement.size()) {
-                        etat_.historique_deplacement.erase(it->prepare.position);
+                    const std::optional<std::size_t> positions[] = {it->prepare.position, it->ecart};
+                    for (const std::optional<std::size_t>& position : positions) {
+                        if (position && *position < etat_.historique_deplacement.size()) {
+                            etat_.historique_deplacement.erase(*position);
+                        }
                     }
                 }
-                for (const Fichier& f : groupe) {
+                for (Fichier& f : groupe) {
+                    // A copy not moved aside has nothing to put back.
+                    f.ecartee_de.reset();
                     noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
                     conclure_(f, {IssueTransfert::Ignore, {}});
                 }
                 break;
             }
         }
-        const Fichier& f = groupe[i];
-        regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+        Fichier& f = groupe[i];
+        // The newer copy it displaces goes aside first; the file stays where
+        // it is unless it did.
+        if (f.ecartee_de && !ecarter_avant(f, arrivees)) {
+            continue;
+        }
+        if (regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); }) == IssueTransfert::Confirme &&
+            f.prepare.file_hash) {
+            arrivees.insert(f.prepare.dest_path.native());
+        }
     }
     en_reglement_ = false;
 }
@@ -266,9 +331,19 @@ void FenetreTransferts::vider_copies() {
     if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
         log_error("Copies non écrites sur le disque : " + ec.message());
     }
+    std::unordered_set<std::string> arrivees;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
+        Fichier& f = groupe[i];
+        // A newer copy of the group itself goes aside once it has arrived;
+        // the copy then stays a temporary, dropped, unless it did.
+        if (f.ecart_apres_arrivee && !ecarter_avant(f, arrivees)) {
+            continue;
+        }
         CopieFaite& faite = *faites[i].faite;
-        regler(groupe[i], [&] { return _achever_copie(etat_, groupe[i].prepare, faite); });
+        if (regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); }) == IssueTransfert::Confirme &&
+            f.prepare.file_hash) {
+            arrivees.insert(f.prepare.dest_path.native());
+        }
     }
     en_reglement_ = false;
 }

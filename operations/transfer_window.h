@@ -14,11 +14,18 @@
 //
 // The sort decides every file as it would if each earlier file were already
 // in place: a duplicate of a file of the window and a free name beside the
-// names the window is about to take are decided against the window itself;
-// the window is settled first only when a decision needs its files on disk
-// (a newer copy of the window to move aside, a failure to count in order, a
-// transfer that cannot join). An older file whose newer copy is already on
-// disk has that copy moved aside at once and joins as any other copy.
+// names the window is about to take are decided against the window itself.
+// An older move whose newer copy is on disk or still pending in the window
+// joins with that copy's move aside into the duplicates folder as one more
+// entry of its group, journalled and forced with the others and settled
+// right before the file itself (after the copy's own move when it is one of
+// the group's; its line is written only then, forced alone: a line never
+// names a copy not there yet). An older copy whose newer copy is already on
+// disk has that copy moved aside at once and joins as any other copy; one
+// whose newer copy is a copy of the window joins, that copy moved aside at
+// its turn as for a move. The window is settled first only when a decision
+// needs its files on disk (a failure to count in order, a transfer that
+// cannot join).
 
 #include "operations/journalled_transfer.h"
 
@@ -53,12 +60,20 @@ public:
         bool is_duplicate = false;
         // Set by the window: the journal's opening its line went to.
         std::uint64_t ouverture = 0;
-        // The newer copy on disk this older file's arrival moved aside
-        // (from, to), already done and committed: the run confirms the
-        // displacement once the file is in place, or puts the copy back.
-        // Its old name counts as taken while the file is in the window.
+        // The newer copy this older file's arrival moves aside (from, to):
+        // the run confirms the displacement once the file is in place, or
+        // puts the copy back. Both names count as taken while the file is
+        // in the window. When the copy is a file of the group, its record
+        // and line are made at the file's turn, once it has arrived, the
+        // line forced alone, then it moves aside (`ecart_apres_arrivee`, its
+        // size). When it was on disk as the file joined: a copy sort's is
+        // done and committed before the file joins; a move sort's is settled
+        // by the window just before the file, its record at `ecart`, its
+        // line forced with the group's.
         std::optional<fs::path> ecartee_de;
         fs::path ecartee_vers;
+        std::optional<std::size_t> ecart;
+        std::optional<std::int64_t> ecart_apres_arrivee;
     };
     // What the run records of a settled file (its result, in walk order).
     using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;
@@ -78,7 +93,8 @@ public:
     // A file of the window has this content.
     bool contient_hash(const std::string& hash) const;
     // The file of the window with this content that goes to its normal
-    // place (at most one: any later one is its duplicate), if one.
+    // place, if one: the latest, since a later one takes that place only
+    // from an earlier one it moves aside.
     const Fichier* place_normale(const std::string& hash) const;
     // A file of the window goes to this path (letter case ignored, so a
     // file system that ignores it is never asked for a name twice).
@@ -116,7 +132,11 @@ private:
 
     void vider_deplacements();
     void vider_copies();
-    void regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
+    IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
+    // The move aside `f` needs before it moves; false when `f` has been
+    // concluded instead (it stays where it is). `arrivees`: where the
+    // group's files that arrived so far are.
+    bool ecarter_avant(Fichier& f, const std::unordered_set<std::string>& arrivees);
     void travailler();
     static std::string cle_reservee(const fs::path& destination);
 

@@ -117,21 +117,25 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     EXPECT_EQ(r.details->fichiers.size(), 8u);
 
     // Each file: "pending" then "committed"; a copy moved aside comes first.
-    // Moves that need nothing of one another share one forced write of
-    // their "pending" lines: the group's lines, then its "committed" ones.
-    // The group ends before a file older than one of its own content (scan2
-    // is scan1 and takes its place), before a copy moved aside (which shares
-    // one forced write with the file that displaces it, outside any group);
-    // a file that wants a name the group is taking stays in it and takes
-    // the next free name (the second notes.txt, as notes_1.txt).
-    const std::vector<std::vector<const char*>> groups = {{"chanson.mp3", "IMG_old.jpg", "scan1.png"},
-                                                          {"scan1.png", "scan2.png"},
-                                                          {"rapport.pdf", "facture.pdf"},
-                                                          {"notes.txt", "notes.txt", "IMG_new.jpg"}};
+    // Moves share one forced write of their "pending" lines: the group's
+    // lines, then its "committed" ones. Duplicates never end the group: a
+    // file older than a copy on disk (facture, older than rapport) joins it
+    // with the move aside of that copy, journalled with the group's; one
+    // older than a file of the group itself (scan2 is scan1 and takes its
+    // place) joins it too, the move aside of scan1 journalled at its turn,
+    // once scan1 is there. A file that wants a name the group is taking
+    // stays in it and takes the next free name (the second notes.txt, as
+    // notes_1.txt).
     std::vector<std::pair<std::string, std::string>> expected_lines;
-    for (const auto& group : groups) {
-        for (const char* f : group) expected_lines.emplace_back(f, "pending");
-        for (const char* f : group) expected_lines.emplace_back(f, "committed");
+    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan2.png", "rapport.pdf", "facture.pdf",
+                          "notes.txt", "notes.txt", "IMG_new.jpg"}) {
+        expected_lines.emplace_back(f, "pending");
+    }
+    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png"}) expected_lines.emplace_back(f, "committed");
+    expected_lines.emplace_back("scan1.png", "pending");
+    for (const char* f : {"scan1.png", "scan2.png", "rapport.pdf", "facture.pdf", "notes.txt", "notes.txt",
+                          "IMG_new.jpg"}) {
+        expected_lines.emplace_back(f, "committed");
     }
     EXPECT_EQ(watch.lines, expected_lines);
 
@@ -175,6 +179,7 @@ TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
     SortTree t;
     const auto source_before = tree(t.src);
     const auto destination_before = contents(tree(t.dst));
+    JournalWatch watch;
     const Ends ends = sort(t, false);
 
     ASSERT_TRUE(ends.resultat);
@@ -198,6 +203,21 @@ TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
         }
     }
     EXPECT_EQ(copies, 8);
+
+    // scan2, older than scan1 still pending in the group, joins the group:
+    // scan1's copy is moved aside at scan2's turn, once it has arrived
+    // (the second line naming scan1), and scan2 then takes its place.
+    const auto at = [&](const std::string& file, const std::string& status, int nth) {
+        for (std::size_t i = 0; i < watch.lines.size(); ++i) {
+            if (watch.lines[i] == std::pair(file, status) && nth-- == 0) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    ASSERT_GE(at("scan2.png", "pending", 0), 0);
+    EXPECT_LT(at("scan2.png", "pending", 0), at("scan1.png", "committed", 0)) << "the group was settled before scan2";
+    EXPECT_LT(at("scan1.png", "committed", 0), at("scan1.png", "pending", 1));
+    EXPECT_LT(at("scan1.png", "pending", 1), at("scan1.png", "committed", 1));
+    EXPECT_LT(at("scan1.png", "committed", 1), at("scan2.png", "committed", 0));
 }
 
 TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
@@ -437,12 +457,14 @@ TEST(SortWorker, StopEndNamesOnlyThisRunAndOnlyOnceItJournalled) {
             EXPECT_EQ(ends.arret_id, std::nullopt);
             EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
         } else {
-            // The first three files share one group: the stop asked while it
-            // is settled is seen at its third file's checkpoint, which
-            // stays at its source, and nothing after it is begun.
+            // Every file shares one group, with the move aside of the copy
+            // already on disk (that of a copy still to arrive is journalled
+            // only once it has): the stop asked while it is settled is seen
+            // at its third file's checkpoint, which stays at its source, and
+            // nothing after it is begun.
             EXPECT_EQ(ends.arret_id, operation_id);
             const auto records = ops::_charger_historique_brut();
-            EXPECT_EQ(records.size(), 3u) << "the filed files stay journalled";
+            EXPECT_EQ(records.size(), 9u) << "the filed files stay journalled";
             int filed = 0;
             for (const auto& e : records) {
                 if (e["status"] == "committed") {

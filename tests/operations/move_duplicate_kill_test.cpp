@@ -1,0 +1,238 @@
+// A move sort killed at each of its steps in turn where an older file takes
+// the normal place of its newer copy inside a group of moves, the copy moved
+// aside as one more entry of the group: a copy pending in the same group,
+// one an earlier group of the run placed, or one there before the sort.
+// Whatever the step (the group's lines, its sync, each rename, the lines
+// after its commit), no file is lost or doubled, and once the next start has
+// recovered, the undo gives back exactly the tree there was before.
+
+#include "operations/journalled_transfer.h"
+#include "operations/recovery.h"
+#include "operations/sort_worker.h"
+#include "operations/transfer_window.h"
+#include "operations/undo_store.h"
+#include "platform/os.h"
+#include "sorting/transfer.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace ops = quenza::operations;
+using namespace quenza::test;
+
+namespace {
+
+enum class Where { SameGroup, EarlierGroup, BeforeTheSort };
+
+// Three files of one content: the newer copy "photo.png" (placed first, its
+// creation time the latest), the older "original.png" that takes its place,
+// and a later "photo.png" that is a duplicate of it and wants the name the
+// copy moved aside takes. Files below source/x are on another volume: their
+// moves cannot join a group, so each settles the group before it.
+struct DupTree {
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+    fs::path src = dir / "source";
+    fs::path dst = dir / "destination";
+    std::map<std::string, std::int64_t> creation;
+
+    explicit DupTree(Where where) {
+        quenza::sorting::init_date_reader();
+        put("source/lot/debut.txt", "debut", on_day(2019, 1, 1));
+        if (where == Where::BeforeTheSort) {
+            put("destination/2019/07_Juillet/Photos/photo.png", "PNGSAME", on_day(2019, 7, 1));
+        } else {
+            put("source/a/photo.png", "PNGSAME", on_day(2019, 7, 1));
+        }
+        if (where == Where::EarlierGroup) {
+            put("source/x/ailleurs.txt", "ailleurs", on_day(2019, 7, 5));
+        }
+        put("source/b/original.png", "PNGSAME", on_day(2019, 7, 10));
+        put("source/c/photo.png", "PNGSAME", on_day(2019, 7, 20));
+        put("source/lot/milieu.txt", "milieu", on_day(2019, 8, 1));
+        put("source/x/fin.txt", "fin", on_day(2020, 1, 1));
+        creation["photo.png"] = SortTree::ns(on_day(2023, 1, 1));
+        creation["original.png"] = SortTree::ns(on_day(2018, 1, 1));
+        fs::create_directories(dst);
+    }
+
+    void put(const std::string& rel, const std::string& content, const quenza::SortDate& mtime) {
+        set_mtime(dir.write(rel, content), mtime);
+    }
+
+    quenza::sorting::OperationConfig config() const {
+        quenza::sorting::OperationConfig c;
+        c.lang = "FR";
+        c.source = src.string();
+        c.destination = dst.string();
+        c.categories = quenza::sorting::SortConfig::defaults().categories;
+        c.format_mois = "chiffre_nom";
+        c.is_move = true;
+        return c;
+    }
+};
+
+// The contents below `root`, copy temporaries left out.
+std::multiset<std::string> contents_without_temporaries(const fs::path& root) {
+    std::multiset<std::string> out;
+    for (const auto& [rel, content] : tree(root)) {
+        if (!quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) out.insert(content);
+    }
+    return out;
+}
+
+std::vector<std::string> lines_of(const fs::path& p) {
+    std::vector<std::string> out;
+    std::ifstream in(p);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// The sort in a child process, every step it reaches logged to `log` (one
+// line each, written before the step is taken), killed at the `k`-th.
+// True when the child ran to its end.
+bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
+    const pid_t pid = ::fork();
+    if (pid == -1) {
+        ADD_FAILURE() << "fork";
+        return true;
+    }
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        int n = 0;
+        auto step = [&](const std::string& what) {
+            const std::string line = what + "\n";
+            (void)!::write(fd, line.data(), line.size());
+            if (++n == k) ::raise(SIGKILL);
+        };
+        const auto name = [](const std::string& p) { return fs::path(p).filename().string(); };
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool) {
+            step(std::string("line ") + std::string(ops::undo_entry_status_text(s)) + " " + e.source + " " +
+                 name(e.destination));
+            return false;
+        });
+        ops::ScopedJournalSyncFault syncs([&] {
+            step("sync");
+            return false;
+        });
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path& to) {
+            step("rename " + from.string() + " " + to.filename().string());
+        };
+        faults.temp_complete = [&](const fs::path&, const fs::path&) { step("temporary"); };
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        quenza::platform::OsFake os;
+        const std::string other = (t.src / "x").string();
+        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(other, 0) == 0 ? 1 : 2;
+        };
+        quenza::platform::ScopedOsFake fake(os);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(), inbox);
+        run->creation = t.creation;
+        ops::FinsOperation fins;
+        ops::_worker_tri(run, quenza::texts::Language(), fins);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+    return finished;
+}
+
+// Where the step killed at stands around the move aside of the copy.
+enum class Phase { BeforeTheSync, BetweenTheRenames, AfterTheCommit, Elsewhere };
+
+Phase phase_of(const std::vector<std::string>& steps) {
+    const auto is = [](const std::string& s, const std::string& start, const std::string& has) {
+        return s.rfind(start, 0) == 0 && s.find(has) != std::string::npos;
+    };
+    // The copy moved aside: from the destination, to the name it had.
+    const auto aside = [&](const std::string& s, const std::string& start) {
+        return is(s, start, "/photo.png photo.png") && s.find("/destination/") != std::string::npos;
+    };
+    std::optional<std::size_t> line, rename, committed;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!line && aside(steps[i], "line pending")) line = i;
+        if (!rename && aside(steps[i], "rename")) rename = i;
+        if (!committed && is(steps[i], "line committed", "/original.png ")) committed = i;
+    }
+    const std::size_t last = steps.size() - 1;
+    if (committed && last > *committed) return Phase::AfterTheCommit;
+    if (rename && last > *rename && is(steps[last], "rename", "/original.png ")) return Phase::BetweenTheRenames;
+    if (!line || last < *line) return Phase::Elsewhere;
+    for (std::size_t i = *line; i < last; ++i) {
+        if (steps[i] == "sync") return Phase::Elsewhere;
+    }
+    return Phase::BeforeTheSync;
+}
+
+}  // namespace
+
+TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndoIsExact) {
+    struct Row {
+        const char* name;
+        Where where;
+    };
+    for (const Row& row : {Row{"copy pending in the same group", Where::SameGroup},
+                           Row{"copy placed by an earlier group", Where::EarlierGroup},
+                           Row{"copy there before the sort", Where::BeforeTheSort}}) {
+        std::set<Phase> phases;
+        bool finished = false;
+        for (int k = 1; k < 200 && !finished; ++k) {
+            SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
+            DupTree t(row.where);
+            TempDir logs;
+            const fs::path log = logs / "steps.log";
+            const auto before = tree(t.dir.path());
+
+            finished = sort_killed_at(t, k, log);
+            const std::vector<std::string> steps = lines_of(log);
+            ASSERT_FALSE(steps.empty());
+            if (!finished) phases.insert(phase_of(steps));
+
+            // No content is lost at any step (a move across volumes cut off
+            // may hold it twice until the next start).
+            const auto after_kill = contents_without_temporaries(t.dir.path());
+            for (const std::string& c : contents(before)) {
+                EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
+            }
+            if (finished) {
+                // The older file holds the normal place, both newer copies
+                // are in the duplicates folder under names of their own.
+                const std::string month = "destination/2019/07_Juillet/Photos/";
+                const auto end = tree(t.dir.path());
+                EXPECT_EQ(end.count(month + "original.png"), 1u);
+                EXPECT_EQ(end.count(month + "photo.png"), 0u);
+                EXPECT_EQ(end.count("destination/Doublons/photo.png"), 1u);
+                EXPECT_EQ(end.count("destination/Doublons/photo_1.png"), 1u);
+            } else {
+                (void)ops::_recuperer_historique_incomplet();
+            }
+            EXPECT_EQ(contents_without_temporaries(t.dir.path()), contents(before)) << "nothing lost, nothing doubled";
+            const ops::UndoRunResult r = undo_last_sort();
+            EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+            EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
+        }
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
+        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}) {
+            EXPECT_TRUE(phases.count(p)) << "no kill at phase " << static_cast<int>(p);
+        }
+    }
+}
