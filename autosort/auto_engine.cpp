@@ -10,6 +10,7 @@
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/auto_existing_texts.h"
 #include "texts/language.h"
 
 #include <QFileSystemWatcher>
@@ -772,7 +773,7 @@ void AutoEngine::_auto_proposer_existants(const std::optional<std::vector<std::s
     if (n <= 0) {
         return;
     }
-    const TextesExistants t = host_.textes_existants();
+    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_);
     try {
         std::weak_ptr<bool> vivant = vivant_;
         alerter(t.titre, format_text(t.message, {{"n", n}}), "info", t.action, [this, vivant, liste] {

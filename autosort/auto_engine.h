@@ -53,13 +53,6 @@ inline constexpr int AUTO_MAX_ECHECS = 12;
 // A damaged journal larger than this is not read back.
 inline constexpr std::size_t MAX_JOURNAL_ABIME = 256u * 1024 * 1024;
 
-// The three texts of the offer to file what was already there.
-struct TextesExistants {
-    std::string titre;
-    std::string message;  // "{n}": the number of files
-    std::string action;
-};
-
 // What an engine tells its host happened; the host decides what follows on
 // screen.
 enum class Changement {
@@ -117,8 +110,6 @@ public:
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
-    // The offer to file what was already there, in the interface language.
-    virtual TextesExistants textes_existants() const = 0;
     // The session start entry follows both engines' "demarrage".
     virtual Status appliquer_demarrage_session() = 0;
 

@@ -3,7 +3,6 @@
 #include "autosort/auto_startup.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
-#include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
 
 #include <QDesktopServices>
@@ -114,11 +113,6 @@ void HoteAutoEntreprise::poster_ui(std::function<void()> f) {
 
 std::string HoteAutoEntreprise::texte(std::string_view cle) const {
     return texts::ent_texte(langue_interface(), cle);
-}
-
-TextesExistants HoteAutoEntreprise::textes_existants() const {
-    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_interface());
-    return {t.titre, t.message, t.action};
 }
 
 void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& message, const std::string& kind,

@@ -77,7 +77,6 @@ public:
     void poster_ui(std::function<void()> f) override;
     // The enterprise text of `cle` in the interface language.
     std::string texte(std::string_view cle) const;
-    TextesExistants textes_existants() const override;
     // The common alert, shown once the window is up when it comes during
     // the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,

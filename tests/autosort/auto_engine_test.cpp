@@ -3,8 +3,10 @@
 #include "autosort/auto_host_fixture.h"
 #include "autosort/auto_wal.h"
 #include "platform/os.h"
+#include "platform/text_format.h"
 #include "sorting/destination.h"
 #include "sorting/fake_operation_context.h"
+#include "texts/auto_existing_texts.h"
 
 #include <QFileSystemWatcher>
 
@@ -531,7 +533,8 @@ TEST(AutoEngineOffer, CountsRecordedNamesAndAcceptingFilesThemAtTheNextPass) {
     f.engine->_auto_photographier();
     f.engine->_auto_proposer_existants();
     ASSERT_EQ(f.host.alertes.size(), 1u);
-    EXPECT_EQ(f.host.alertes[0].message, "2 fichier(s)");
+    EXPECT_EQ(f.host.alertes[0].message,
+              format_text(texts::_auto_textes_existants(texts::FR).message, {{"n", std::int64_t{2}}}));
     EXPECT_EQ(f.host.alertes[0].kind, "info");
     EXPECT_EQ(f.host.alertes[0].action_text, "Les ranger aussi");
     f.host.alertes[0].action();
@@ -540,6 +543,24 @@ TEST(AutoEngineOffer, CountsRecordedNamesAndAcceptingFilesThemAtTheNextPass) {
     f.passe();
     EXPECT_FALSE(fs::exists(f.w / "one.txt"));
     EXPECT_FALSE(fs::exists(f.w / "two.txt"));
+}
+
+// The offer speaks the language the engine was told last, whatever the
+// language it was made in.
+TEST(AutoEngineOffer, TheOfferIsInTheToldLanguage) {
+    for (const texts::Language lang : {texts::EN, texts::PT, texts::FR}) {
+        AutoEngineFixture f;
+        f.dir.write("W/one.txt", "1");
+        f.engine->prendre_langue(texts::IT);
+        f.engine->prendre_langue(lang);
+        f.engine->_auto_photographier();
+        f.engine->_auto_proposer_existants();
+        const texts::AutoExistingTexts& t = texts::_auto_textes_existants(lang);
+        ASSERT_EQ(f.host.alertes.size(), 1u) << lang;
+        EXPECT_EQ(f.host.alertes[0].titre, t.titre) << lang;
+        EXPECT_EQ(f.host.alertes[0].message, format_text(t.message, {{"n", std::int64_t{1}}})) << lang;
+        EXPECT_EQ(f.host.alertes[0].action_text, t.action) << lang;
+    }
 }
 
 TEST(AutoEngineOffer, NothingRecordedOrEngineOffMeansNoDialog) {
@@ -703,7 +724,8 @@ TEST(AutoEngineSettings, AddingWhileOnOffersThatFolderAlone) {
     f.dir.write("New/a.txt", "a");
     f.ajouter(f.dir / "New");
     ASSERT_EQ(f.host.alertes.size(), 1u);
-    EXPECT_EQ(f.host.alertes[0].message, "1 fichier(s)");
+    EXPECT_EQ(f.host.alertes[0].message,
+              format_text(texts::_auto_textes_existants(texts::FR).message, {{"n", std::int64_t{1}}}));
     EXPECT_TRUE(f.engine->_auto_deja_la.contient(_auto_cle_dossier((f.dir / "New").string())));
 }
 

@@ -87,9 +87,6 @@ public:
     std::string texte(std::string_view cle) const {
         return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
     }
-    autosort::TextesExistants textes_existants() const override {
-        return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
-    }
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action) {
         evenements.push_back("alerte");
