@@ -168,6 +168,15 @@ void EntrepriseBranchement::_ent_initialiser(ApplicationShell& app) {
     espace_->_ent_initialiser();
 }
 
+std::optional<bool> EntrepriseBranchement::mode_auto_actif() const {
+    const autosort::AutoSortSettings* entreprise = moteur_auto_ ? moteur_auto_->reglages_moteur() : nullptr;
+    const autosort::AutoSortSettings* perso = moteur_perso_ ? moteur_perso_->reglages_moteur() : nullptr;
+    if (!entreprise || !perso) {
+        return std::nullopt;
+    }
+    return entreprise->actif || perso->actif;
+}
+
 void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
     host.reconstruire_page_entreprise = [this] {
         if (espace_) espace_->_reconstruire_page_entreprise();
