@@ -166,7 +166,9 @@ void ApplicationShell::construire() {
 bool ApplicationShell::demarrage_arriere_plan() const {
     // Hiding the window with no tray icon would leave the program running
     // with no way back to it.
-    return arriere_plan_ && mode_auto_actif(ent_config) && services_.tray->icone_visible();
+    // The engines say it once they are made; the record before.
+    return arriere_plan_ && services_.enterprise->mode_auto_actif().value_or(mode_auto_actif(ent_config)) &&
+           services_.tray->icone_visible();
 }
 
 void ApplicationShell::_finaliser_affichage_demarrage() {

@@ -33,8 +33,6 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
     s.poster = [p = app.ui_queue().poster()](std::function<void()> f) { p._poster_ui(0, std::move(f)); };
     s.operation_en_cours = [&app] { return app.operation_en_cours(); };
     s.controle_operation = [&app] { return app.operation_state()._operation_controle_point(); };
-    s.format_mois = [&app] { return app.format_mois(); };
-    s.categories_defaut = [&app] { return app._categories_defaut; };
     s.page_courante = [&app] { return app.current_page; };
     s.alerte = [&app](const std::string& titre, const std::string& message, const std::string& kind,
                       const std::string& action_text, std::function<void()> action) {
@@ -43,8 +41,19 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
     s.notifier = [&app](const std::string& titre, const std::string& texte) {
         notices::_quenza_notifier(titre, texte, [&app] { app._tray_ouvrir(); });
     };
-    s.programme = [] { return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()); };
     return s;
+}
+
+// What each engine is given at its making: the running program, which the
+// session start entry starts, and the reads of the live sort
+// configuration's month format and default categories (the Organise page
+// changes them from several controls and dialogs, so each pass reads them).
+autosort::AutoLancement lancement(ApplicationShell& app) {
+    autosort::AutoLancement l;
+    l.programme = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
+    l.format_mois = [&app] { return app.format_mois(); };
+    l.categories_defaut = [&app] { return app._categories_defaut; };
+    return l;
 }
 
 }  // namespace
@@ -102,13 +111,13 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
         };
         hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(sa);
         hote_perso_ = std::make_shared<enterprise::HoteAutoParticulier>(sa);
-        moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_);
+        moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_, autosort::AutoHorloge{}, lancement(app));
         moteur_auto_->prendre_langue(app.lang);
         p.moteur = moteur_auto_;
         // Made by the start-up once the enterprise engine is set; its state
         // comes from its own files.
         p.creer_moteur_perso = [this]() -> std::shared_ptr<autosort::MoteurAuto> {
-            moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_);
+            moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_, autosort::AutoHorloge{}, lancement(*app_));
             if (espace_) {
                 moteur_perso_->prendre_reglages(espace_->ent_config().auto_perso);
                 // Told before its start: what it finds damaged is told in it.
@@ -157,6 +166,15 @@ void EntrepriseBranchement::_ent_initialiser(ApplicationShell& app) {
         (void)_ent_charger_config(app);
     }
     espace_->_ent_initialiser();
+}
+
+std::optional<bool> EntrepriseBranchement::mode_auto_actif() const {
+    const autosort::AutoSortSettings* entreprise = moteur_auto_ ? moteur_auto_->reglages_moteur() : nullptr;
+    const autosort::AutoSortSettings* perso = moteur_perso_ ? moteur_perso_->reglages_moteur() : nullptr;
+    if (!entreprise || !perso) {
+        return std::nullopt;
+    }
+    return entreprise->actif || perso->actif;
 }
 
 void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {

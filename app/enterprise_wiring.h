@@ -40,6 +40,7 @@ public:
     // shell's fields.
     autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) override;
     void _ent_initialiser(ApplicationShell& app) override;
+    std::optional<bool> mode_auto_actif() const override;
 
     // The workspace, once the shell has read the settings (null before and
     // after liberer).

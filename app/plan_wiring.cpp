@@ -49,6 +49,10 @@ void PlanBranchement::creer(ApplicationShell& app) {
     app_ = &app;
     plan::StockagePlan::Params p;
     p.plan_rangement = &app.plan_rangement;
+    // A plan the user saved is the plan in use: the workspace tells its engine.
+    p.enregistre = [this] {
+        if (app_ && entreprise_ && entreprise_->espace()) entreprise_->espace()->prendre_plan(app_->plan_rangement);
+    };
     stockage_ = std::make_unique<plan::StockagePlan>(std::move(p));
 
     enterprise::LignePlanOrganiser::Services ls;
@@ -203,6 +207,7 @@ std::shared_ptr<PlanBranchement> brancher_plan(Branchement& b, EntrepriseBranche
     auto p = std::make_shared<PlanBranchement>();
     PlanBranchement* plan = p.get();
     plan->organiser_ = &b;
+    plan->entreprise_ = &e;
     plan->fenetre_ = fenetre;
     b.creer_ligne_plan_organiser = [plan](const std::shared_ptr<toolkit::W>& parent, const Palette&) {
         // The application's own colours, as every window of it takes them.

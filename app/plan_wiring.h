@@ -75,6 +75,7 @@ private:
 
     ApplicationShell* app_ = nullptr;
     Branchement* organiser_ = nullptr;
+    EntrepriseBranchement* entreprise_ = nullptr;
     std::weak_ptr<MainWindow> fenetre_;
     std::unique_ptr<plan::StockagePlan> stockage_;
     std::unique_ptr<plan::CartePlan> carte_;

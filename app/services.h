@@ -150,6 +150,9 @@ public:
     virtual autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
     // Enterprise start-up, once, after the main window is built.
     virtual void _ent_initialiser(ApplicationShell& app) = 0;
+    // Whether either automatic engine is switched on, from the engines once
+    // both hold their settings; nullopt before they are made.
+    virtual std::optional<bool> mode_auto_actif() const { return std::nullopt; }
 };
 
 // No settings (every automatic mode off) and no start-up work.

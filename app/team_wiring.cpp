@@ -41,6 +41,7 @@ std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBra
         enterprise::ServicesEquipe s;
         s.ent_config = &app->ent_config;
         s.plan_rangement = &app->plan_rangement;
+        s.prendre_plan = [&espace](const sorting::SortingPlan& plan) { espace.prendre_plan(plan); };
         s.lang = [app] { return app->lang; };
         s.operation_en_cours = [app] { return app->operation_en_cours(); };
         s.sauver_config = [&espace] { return espace._ent_sauver_config(); };

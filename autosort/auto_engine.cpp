@@ -1,5 +1,6 @@
 #include "autosort/auto_engine.h"
 
+#include "autosort/auto_startup.h"
 #include "autosort/auto_wal.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
@@ -10,6 +11,7 @@
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
+#include "texts/auto_existing_texts.h"
 #include "texts/language.h"
 
 #include <QFileSystemWatcher>
@@ -154,7 +156,11 @@ bool nom_jamais_range(const std::string& nom) {
     return bas == "desktop.ini" || bas == "thumbs.db";
 }
 
-AutoEngine::AutoEngine(AutoHost& host, AutoHorloge horloge) : host_(host), horloge_(std::move(horloge)) {
+AutoEngine::AutoEngine(AutoHost& host, AutoHorloge horloge, AutoLancement lancement)
+    : host_(host), horloge_(std::move(horloge)), lancement_(std::move(lancement)) {
+    if (!lancement_.entree_demarrage) {
+        lancement_.entree_demarrage = _auto_demarrage_windows;
+    }
     tick_.setSingleShot(true);
     connect(&tick_, &QTimer::timeout, this, [this] { _auto_tick(); });
 }
@@ -435,10 +441,16 @@ std::vector<std::string> AutoEngine::dossiers_existants_distincts() const {
 }
 
 sorting::OperationConfig AutoEngine::config_du_passage() {
-    sorting::OperationConfig config = host_.config_operation(host_.plan_effectif());
     // Folder and month names in the language the engine was told last.
-    config.lang = langue_.str();
-    return config;
+    return _auto_config_operation(langue_.str(), lancement_.format_mois ? lancement_.format_mois() : std::string(),
+                                  lancement_.categories_defaut ? lancement_.categories_defaut()
+                                                               : sorting::CategoryMap{},
+                                  plan_);
+}
+
+void AutoEngine::prendre_plan(const sorting::SortingPlan& plan) {
+    sorting::SortingPlan p = sorting::plan_normaliser(plan);
+    plan_ = p.actif && !p.regles.empty() ? std::move(p) : plan_tri_recommande();
 }
 
 void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
@@ -772,7 +784,7 @@ void AutoEngine::_auto_proposer_existants(const std::optional<std::vector<std::s
     if (n <= 0) {
         return;
     }
-    const TextesExistants t = host_.textes_existants();
+    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_);
     try {
         std::weak_ptr<bool> vivant = vivant_;
         alerter(t.titre, format_text(t.message, {{"n", n}}), "info", t.action, [this, vivant, liste] {
@@ -917,13 +929,19 @@ void AutoEngine::_auto_regler(std::string_view cle, const Json& valeur) {
     }
     garder(cfg);
     if (cle == "demarrage") {
-        const Status st = host_.appliquer_demarrage_session();
+        const Status st = appliquer_demarrage_session();
         if (!st) {
             alerter(libelle("auto_title"),
                     format_text(libelle("auto_err_startup"), {{"error", st.message}}), "error");
         }
     }
     host_.changement(Changement::Marche);
+}
+
+Status AutoEngine::appliquer_demarrage_session() const {
+    // One entry serves both engines: it is there while either box is ticked.
+    const AutoSortSettings* autre = reglages_autre();
+    return lancement_.entree_demarrage(reglages_.demarrage, autre && autre->demarrage, lancement_.programme);
 }
 
 std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& choisi, const std::string& equipe) {

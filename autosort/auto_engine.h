@@ -4,9 +4,9 @@
 // file has kept the same size and time for the chosen delay, hands ready
 // files to the batch worker and records what the worker filed. The program
 // runs two with the same code, the enterprise engine and the personal one;
-// what differs between them (the files, the plan, the page that shows them)
-// comes through the host, and each is told its settings block, where that
-// block is kept, and the interface language.
+// what differs between them (the files, the page that shows them) comes
+// through the host, and each is told its settings block, where that block
+// is kept, the interface language and the plan it files with.
 //
 // Everything here runs on the UI thread except the batch worker, which
 // reads only its batch and hands its result back through the host's post.
@@ -53,13 +53,6 @@ inline constexpr int AUTO_MAX_ECHECS = 12;
 // A damaged journal larger than this is not read back.
 inline constexpr std::size_t MAX_JOURNAL_ABIME = 256u * 1024 * 1024;
 
-// The three texts of the offer to file what was already there.
-struct TextesExistants {
-    std::string titre;
-    std::string message;  // "{n}": the number of files
-    std::string action;
-};
-
 // What an engine tells its host happened; the host decides what follows on
 // screen.
 enum class Changement {
@@ -101,11 +94,6 @@ public:
     virtual fs::path dossier_rapports() const = 0;
     // The hash cache file the batch worker shares with the manual sort.
     virtual fs::path fichier_cache_hashes() const = 0;
-    // The plan the engine files with (the enterprise plan, or the built-in
-    // recommended sort).
-    virtual sorting::SortingPlan plan_effectif() = 0;
-    // The operation configuration of automatic sorting for that plan.
-    virtual sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) = 0;
     // A manual simulation, sort or undo runs.
     virtual bool operation_en_cours() const = 0;
     // The manual operation's checkpoint, safe on any thread (true at once
@@ -117,14 +105,12 @@ public:
     // Runs `f` on the UI thread, later; callable from any thread.
     virtual void poster_ui(std::function<void()> f) = 0;
 
-    // The offer to file what was already there, in the interface language.
-    virtual TextesExistants textes_existants() const = 0;
-    // The session start entry follows both engines' "demarrage".
-    virtual Status appliquer_demarrage_session() = 0;
-
     // Something to tell or ask the user; UI thread.
     virtual void annoncer(Annonce annonce) = 0;
 };
+
+// The built-in recommended-sort plan: on, "quenza", no rule.
+sorting::SortingPlan plan_tri_recommande();
 
 // The two clocks of an engine: waits and the next pass on a steady clock
 // (a suspend or a clock change never shortens a wait), records in local
@@ -136,6 +122,22 @@ struct AutoHorloge {
 
     Instant maintenant() const { return stable ? stable() : std::chrono::steady_clock::now(); }
     SortDate locale_maintenant() const;
+};
+
+// What an engine is given once, when it is made, beside its host and its
+// clocks.
+struct AutoLancement {
+    // The running program, which the session start entry starts.
+    fs::path programme;
+    // Brings the session start entry in line with this engine's box and the
+    // other engine's, for `programme`. The real entry when empty; tests give
+    // one that writes nothing.
+    std::function<Status(bool propre, bool autre, const fs::path& programme)> entree_demarrage;
+    // The month format and the default category settings of the live sort
+    // configuration, read at each pass (the Organise page's controls and
+    // dialogs change them). Empty: the default format, no category set.
+    std::function<std::string()> format_mois;
+    std::function<sorting::CategoryMap()> categories_defaut;
 };
 
 class AutoEngine : public QObject, public MoteurAuto {
@@ -158,7 +160,7 @@ public:
 
     static constexpr int TICK_MS = 1000;
 
-    AutoEngine(AutoHost& host, AutoHorloge horloge = {});
+    explicit AutoEngine(AutoHost& host, AutoHorloge horloge = {}, AutoLancement lancement = {});
     // Asks a running batch to stop after its current file and joins it.
     ~AutoEngine() override;
     AutoEngine(const AutoEngine&) = delete;
@@ -289,6 +291,12 @@ public:
         ecriture_ = std::move(ecriture);
         bloc_ = bloc;
     }
+    // The plan in use: from the next pass on, the engine files with it while
+    // it is on and has rules, else with the built-in recommended sort, as
+    // it does until a plan is told.
+    void prendre_plan(const sorting::SortingPlan& plan) override;
+    // The plan the next pass files with.
+    const sorting::SortingPlan& plan() const { return plan_; }
     // The interface language: the engine's texts and the names of the
     // folders it files into follow it from the next message or file on.
     void prendre_langue(texts::Language langue) override { langue_ = langue; }
@@ -339,6 +347,7 @@ private:
 
     AutoHost& host_;
     texts::Language langue_;
+    sorting::SortingPlan plan_ = plan_tri_recommande();
     AutoSortSettings reglages_;
     // Until a block is given, the engine has none to save.
     bool a_reglages_ = false;
@@ -350,6 +359,10 @@ private:
     // program closes, so the action that made it goes on.
     void garder(const AutoSortSettings& cfg);
     AutoHorloge horloge_;
+    AutoLancement lancement_;
+    // The session start entry as both engines' boxes say now; its failure's
+    // text otherwise.
+    Status appliquer_demarrage_session() const;
     QTimer tick_;
     int intervalle_ms_ = TICK_MS;
     std::set<std::string> armes_;
@@ -375,9 +388,6 @@ private:
 sorting::OperationConfig _auto_config_operation(const std::string& lang, const std::string& format_mois,
                                                 const sorting::CategoryMap& categories_defaut,
                                                 const sorting::SortingPlan& plan);
-
-// The built-in recommended-sort plan: on, "quenza", no rule.
-sorting::SortingPlan plan_tri_recommande();
 
 // Names that are never filed: office lock files, dot files, unfinished
 // downloads and temporaries, desktop.ini and thumbs.db.

@@ -4,6 +4,7 @@
 // that it runs honestly with none plugged in.
 
 #include "autosort/enterprise_settings.h"
+#include "sorting/plan_model.h"
 #include "texts/language.h"
 
 #include <memory>
@@ -35,6 +36,8 @@ public:
     virtual void prendre_demarrage(bool) {}
     // The interface language, told at the start and at each switch.
     virtual void prendre_langue(texts::Language) {}
+    // The plan in use, told at the start and whenever it is replaced.
+    virtual void prendre_plan(const sorting::SortingPlan&) {}
     // Where the engine keeps its block of the settings file, and which
     // block it is; none (expired) keeps changes in memory only.
     virtual void prendre_ecriture(std::weak_ptr<EcritureReglages>, BlocMoteur) {}

@@ -1,9 +1,7 @@
 #include "enterprise/auto_host.h"
 
-#include "autosort/auto_startup.h"
 #include "platform/error_log.h"
 #include "sorting/settings.h"
-#include "texts/auto_existing_texts.h"
 #include "texts/enterprise_texts.h"
 
 #include <QDesktopServices>
@@ -20,24 +18,6 @@ fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_D
 fs::path HoteAutoEntreprise::dossier_rapports() const { return ENT_RAPPORTS_DIR(); }
 
 fs::path HoteAutoEntreprise::fichier_cache_hashes() const { return CACHE_HASHES_FILE(); }
-
-sorting::SortingPlan HoteAutoEntreprise::plan_effectif() {
-    if (espace_) {
-        sorting::SortingPlan plan = sorting::plan_normaliser(espace_->plan_rangement());
-        if (plan.actif && !plan.regles.empty()) {
-            return plan;
-        }
-    }
-    return plan_tri_recommande();
-}
-
-sorting::OperationConfig HoteAutoEntreprise::config_operation(const sorting::SortingPlan& plan) {
-    return _auto_config_operation(langue(), services_.format_mois ? services_.format_mois() : std::string(),
-                                  services_.categories_defaut ? services_.categories_defaut() : sorting::CategoryMap{},
-                                  plan);
-}
-
-std::string HoteAutoEntreprise::langue() const { return langue_interface().str(); }
 
 texts::Language HoteAutoEntreprise::langue_interface() const { return espace_ ? espace_->lang() : texts::Language(); }
 
@@ -116,11 +96,6 @@ std::string HoteAutoEntreprise::texte(std::string_view cle) const {
     return texts::ent_texte(langue_interface(), cle);
 }
 
-TextesExistants HoteAutoEntreprise::textes_existants() const {
-    const texts::AutoExistingTexts& t = texts::_auto_textes_existants(langue_interface());
-    return {t.titre, t.message, t.action};
-}
-
 void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& message, const std::string& kind,
                                 const std::string& action_text, std::function<void()> action) {
     if (!services_.alerte) {
@@ -136,15 +111,6 @@ void HoteAutoEntreprise::alerte(const std::string& titre, const std::string& mes
         return;
     }
     services_.alerte(titre, message, kind, action_text, std::move(action));
-}
-
-Status HoteAutoEntreprise::appliquer_demarrage_session() {
-    if (!espace_) {
-        return Status::success();
-    }
-    const EnterpriseSettings& cfg = espace_->ent_config();
-    const fs::path programme = services_.programme ? services_.programme() : fs::path();
-    return _auto_demarrage_windows(cfg.auto_.demarrage, cfg.auto_perso.demarrage, programme);
 }
 
 void HoteAutoEntreprise::dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok) {

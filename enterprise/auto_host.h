@@ -1,9 +1,8 @@
 #pragma once
 
-// The host of the enterprise automatic-sorting engine: its block "auto" of
-// the enterprise settings, its files in the data folder, the enterprise
-// plan, the Enterprise page; the application's pieces (its UI queue, its
-// operation state, dialogs) come as functions from the program's wiring.
+// The host of the enterprise automatic-sorting engine: its files in the
+// data folder, the Enterprise page; the application's pieces (its UI queue,
+// its operation state, dialogs) come as functions from the program's wiring.
 
 #include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
@@ -24,10 +23,6 @@ struct ServicesAutoApplication {
     std::function<bool()> operation_en_cours;
     // The manual operation's checkpoint; any thread.
     std::function<bool()> controle_operation;
-    // The month format of the live sort configuration and the default
-    // category settings.
-    std::function<std::string()> format_mois;
-    std::function<sorting::CategoryMap()> categories_defaut;
     // The page shown ("entreprise", "auto", ...).
     std::function<std::string()> page_courante;
     // The program's common alert, with an optional action button.
@@ -36,8 +31,6 @@ struct ServicesAutoApplication {
         alerte;
     std::function<void(const std::string& titre, const std::string& texte)> notifier;
     std::function<void()> maj_tray;
-    // The running program, written into the session start entry.
-    std::function<std::filesystem::path()> programme;
 };
 
 class HoteAutoEntreprise : public AutoHost {
@@ -51,11 +44,6 @@ public:
     fs::path fichier(RoleFichier role) const override;
     fs::path dossier_rapports() const override;
     fs::path fichier_cache_hashes() const override;
-    // The enterprise plan while it is on and has rules, else the built-in
-    // recommended sort.
-    sorting::SortingPlan plan_effectif() override;
-    sorting::OperationConfig config_operation(const sorting::SortingPlan& plan) override;
-    std::string langue() const;
     // The interface language, as the texts read it.
     texts::Language langue_interface() const;
     bool operation_en_cours() const override;
@@ -77,12 +65,10 @@ public:
     void poster_ui(std::function<void()> f) override;
     // The enterprise text of `cle` in the interface language.
     std::string texte(std::string_view cle) const;
-    TextesExistants textes_existants() const override;
     // The common alert, shown once the window is up when it comes during
     // the start-up.
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action);
-    Status appliquer_demarrage_session() override;
     // The Enterprise question dialog.
     void dialogue(const std::string& titre, const std::string& texte, std::function<void()> sur_ok);
     // Alerts, questions and notifications as above; a file is opened with

@@ -24,8 +24,6 @@ fs::path HoteAutoParticulier::fichier(RoleFichier role) const {
     return APP_DATA_DIR() / FICHIERS_PARTICULIER().nom(role);
 }
 
-sorting::SortingPlan HoteAutoParticulier::plan_effectif() { return plan_tri_recommande(); }
-
 void HoteAutoParticulier::reconstruire_page() {
     if (construire_page_ && services().page_courante && services().page_courante() == "auto") {
         construire_page_();

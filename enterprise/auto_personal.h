@@ -4,7 +4,7 @@
 // folders, beside the enterprise one and independent of it. It has its own
 // settings block ("auto_perso"), its own files and state, and always files
 // with the built-in recommended sort (category, then year and month), never
-// with the enterprise plan nor into the team's folder. Everything else
+// with the enterprise plan (nothing tells it one) nor into the team's folder. Everything else
 // (texts, language, dialogs, the UI queue, the tray, the session start) is
 // the application's, as for the enterprise engine. Its page is the
 // sidebar's "Automatic" page, with the same two cards as the Enterprise
@@ -35,8 +35,6 @@ public:
     void set_construire_page(std::function<void()> f) { construire_page_ = std::move(f); }
 
     fs::path fichier(RoleFichier role) const override;
-    // A fresh built-in recommended-sort plan at every call.
-    sorting::SortingPlan plan_effectif() override;
     // The Automatic page, while it is shown.
     void reconstruire_page() override;
     // The same, at once.

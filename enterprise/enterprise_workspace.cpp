@@ -167,6 +167,7 @@ void EnterpriseWorkspace::_ent_initialiser() {
         ent_config() = _ent_charger_config();
         moteur_->prendre_reglages(ent_config().auto_);
         moteur_->prendre_langue(lang());
+        prendre_plan(plan_rangement());
     });
     etape("moteur automatique", [&] { moteur_->_auto_initialiser_etat(); });
     etape("état", [&] {
@@ -406,6 +407,13 @@ bool EnterpriseWorkspace::edition_plan_non_enregistree() const {
         log_exception("Espace Entreprise, édition du plan :");
         return false;
     }
+}
+
+void EnterpriseWorkspace::prendre_plan(const sorting::SortingPlan& plan) {
+    if (&plan != etat_.plan_rangement) {
+        *etat_.plan_rangement = plan;
+    }
+    moteur_->prendre_plan(*etat_.plan_rangement);
 }
 
 void EnterpriseWorkspace::_ent_suivre_langue() {

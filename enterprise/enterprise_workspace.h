@@ -199,6 +199,11 @@ public:
     // The page the shell shows ("entreprise", "auto", "home"…).
     const std::string& page_courante() const { return *etat_.current_page; }
     sorting::SortingPlan& plan_rangement() { return *etat_.plan_rangement; }
+    // The plan in use, replaced (or, given the field itself, changed in
+    // place): the one place that tells the enterprise engine, which files
+    // with it from its next pass. The personal engine is never told one: it
+    // always files with the built-in sort.
+    void prendre_plan(const sorting::SortingPlan& plan);
     std::shared_ptr<toolkit::KitScrollableFrame> page_entreprise() const { return page_entreprise_.lock(); }
     MoteurAuto& moteur() { return *moteur_; }
     MoteurAuto& moteur_perso() { return *perso_; }

@@ -127,7 +127,7 @@ void PartageEquipeFichiers::_equipe_rafraichir() {
         // follows when the folder answers.
         if (std::optional<TeamPlanRecord> c = lire_cache(s_.fichier_cache)) {
             info_ = std::move(c);
-            if (s_.plan_rangement) *s_.plan_rangement = info_->plan;
+            adopter_plan(info_->plan);
         }
     }
     if (lecture_en_cours_) {
@@ -165,19 +165,27 @@ void PartageEquipeFichiers::appliquer_lecture(std::uint64_t ticket, const fs::pa
     if (l.plan.record) {
         info_ = std::move(l.plan.record);
         etat_ = "a_jour";
-        if (s_.plan_rangement) *s_.plan_rangement = info_->plan;
+        adopter_plan(info_->plan);
         _equipe_signal(false);
     } else {
         etat_ = "hors_ligne";
         if (l.cache) {
             info_ = std::move(l.cache);
-            if (s_.plan_rangement) *s_.plan_rangement = info_->plan;
+            adopter_plan(info_->plan);
         }
     }
     if (_equipe_revision(info_) != avant) {
         notifier(ChangementEquipe::PlanPlusRecent);
     } else if (etat_ != etat_avant) {
         notifier(ChangementEquipe::Etat);
+    }
+}
+
+void PartageEquipeFichiers::adopter_plan(const sorting::SortingPlan& plan) {
+    if (s_.prendre_plan) {
+        s_.prendre_plan(plan);
+    } else if (s_.plan_rangement) {
+        *s_.plan_rangement = plan;
     }
 }
 
@@ -268,7 +276,7 @@ bool PartageEquipeFichiers::appliquer_ecriture(std::uint64_t ticket, Ecriture e,
     if (tardive) {
         // The save went through after the window stopped waiting for it:
         // the station now works on top of it.
-        if (en_equipe() && s_.plan_rangement) *s_.plan_rangement = info_->plan;
+        if (en_equipe()) adopter_plan(info_->plan);
         if (_equipe_revision(info_) != avant) notifier(ChangementEquipe::PlanPlusRecent);
     }
     return true;
@@ -404,7 +412,7 @@ std::string PartageEquipeFichiers::creer(const std::string& dossier, bool avec_c
     s_.ent_config->equipe.dossier_commun = dossier;
     if (s_.sauver_config) s_.sauver_config();
     deverrouille_ = true;
-    if (s_.plan_rangement && info_) *s_.plan_rangement = info_->plan;
+    if (info_) adopter_plan(info_->plan);
     // Now in team mode: the creator appears in the list at once.
     _equipe_signal(true);
     _equipe_rafraichir();
@@ -431,7 +439,7 @@ std::string PartageEquipeFichiers::rejoindre(const std::string& dossier) {
     applique_ = std::max(applique_, ticket);
     info_ = std::move(**lu);
     etat_ = "a_jour";
-    if (s_.plan_rangement) *s_.plan_rangement = info_->plan;
+    adopter_plan(info_->plan);
     const fs::path cache = s_.fichier_cache;
     travailleur_->lancer<bool>([cache, r = *info_] { return !ecrire_cache(cache, r); }, {});
     _equipe_signal(true);
@@ -450,7 +458,7 @@ void PartageEquipeFichiers::_equipe_quitter_confirme() {
     postes_.clear();
     // Whatever the worker still brings back belongs to the team just left.
     applique_ = ++ticket_;
-    if (s_.plan_rangement && s_.charger_plan_local) *s_.plan_rangement = s_.charger_plan_local();
+    if (s_.charger_plan_local) adopter_plan(s_.charger_plan_local());
     notifier(ChangementEquipe::Quitte);
 }
 

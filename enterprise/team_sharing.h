@@ -70,6 +70,9 @@ enum class ChangementEquipe {
 struct ServicesEquipe {
     EnterpriseSettings* ent_config = nullptr;
     sorting::SortingPlan* plan_rangement = nullptr;
+    // Replaces the plan in use (the workspace's setter, which tells the
+    // engine); when empty, the plan is written into `plan_rangement`.
+    std::function<void(const sorting::SortingPlan&)> prendre_plan;
     std::function<texts::Language()> lang;
     std::function<bool()> operation_en_cours;
     // Saves entreprise.json (a failure is told by the workspace).
@@ -189,6 +192,8 @@ private:
     // Tells the views; what a redraw raises is logged, the store's state
     // stays as set.
     void notifier(ChangementEquipe quoi) const;
+    // The plan in use becomes `plan`.
+    void adopter_plan(const sorting::SortingPlan& plan);
     void lister_postes();
     void prendre_postes(const fs::path& dossier, std::vector<PresencePoste> postes);
     // `f` wrapped to run only while this object lives; what it raises is

@@ -45,7 +45,6 @@ using autosort::MoteurAuto;
 using autosort::MoteurAutoAbsent;
 using autosort::ResultatLot;
 using autosort::RoleFichier;
-using autosort::TextesExistants;
 using autosort::_auto_config_operation;
 using autosort::_auto_demarrage_windows;
 using autosort::_ent_charger_config;

@@ -75,7 +75,10 @@ std::shared_ptr<const sorting::SortingPlan> plan_pour_operation(const sorting::S
 }
 
 StockagePlan::StockagePlan(Params p)
-    : fichier_(std::move(p.fichier)), plan_(p.plan_rangement), equipe_(std::move(p.equipe)) {
+    : fichier_(std::move(p.fichier)),
+      plan_(p.plan_rangement),
+      equipe_(std::move(p.equipe)),
+      enregistre_(std::move(p.enregistre)) {
     if (fichier_.empty()) fichier_ = PLAN_RANGEMENT_FILE();
     if (!plan_) plan_ = &own_plan_;
     if (!equipe_) equipe_ = std::make_shared<EquipePlanAbsente>();
@@ -96,6 +99,14 @@ sorting::SortingPlan StockagePlan::_charger_plan_rangement() {
 bool StockagePlan::_sauvegarder_plan_rangement() { return _sauvegarder_plan_rangement(equipe_->revision_lue()); }
 
 bool StockagePlan::_sauvegarder_plan_rangement(const BaseEdition& base) {
+    const bool ok = enregistrer(base);
+    if (ok && enregistre_) {
+        enregistre_();
+    }
+    return ok;
+}
+
+bool StockagePlan::enregistrer(const BaseEdition& base) {
     if (mode_equipe()) {
         try {
             // The shared plan is read by other stations: it goes out normalised.

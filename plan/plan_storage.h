@@ -13,6 +13,7 @@
 #include "sorting/plan_model.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ public:
         sorting::SortingPlan* plan_rangement = nullptr;
         // No team when null.
         std::shared_ptr<EquipePlan> equipe;
+        // Told after each save that reached its storage: the plan the field
+        // holds is the plan in use now.
+        std::function<void()> enregistre;
     };
 
     explicit StockagePlan(Params p);
@@ -105,6 +109,8 @@ private:
     fs::path fichier_;
     sorting::SortingPlan* plan_;
     std::shared_ptr<EquipePlan> equipe_;
+    std::function<void()> enregistre_;
+    bool enregistrer(const BaseEdition& base);
     sorting::SortingPlan own_plan_;
     // The unreadable file met at load, and whether the user was told.
     std::optional<ChargementPlan> endommage_;

@@ -140,7 +140,10 @@ class FakeEnterprise final : public EnterpriseServices {
 public:
     autosort::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
     void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
+    std::optional<bool> mode_auto_actif() const override { return moteurs; }
     autosort::EnterpriseSettings config;
+    // What the engines say once made; none: not made.
+    std::optional<bool> moteurs;
 };
 
 // A plan edit that holds unsaved rules when told to, or cannot tell.
@@ -301,6 +304,35 @@ TEST_F(ShellTest, ABackgroundStartHidesTheWindowOnlyWithATrayIcon) {
         EXPECT_TRUE(toolkit::QUENZA_DEMARRE) << r.name;
         shell_.reset();
     }
+}
+
+// Once the engines are made, what they hold decides, not the record read
+// at the start (an engine switched on or off since).
+TEST_F(ShellTest, ABackgroundStartFollowsTheEnginesOnceTheyAreMade) {
+    struct Row {
+        const char* name;
+        bool record_on;
+        std::optional<bool> engines_on;
+        bool shown;
+    } rows[] = {
+        {"engines on, record off", false, true, false},
+        {"engines off, record on", true, false, true},
+        {"no engines, record on", true, std::nullopt, false},
+        {"no engines, record off", false, std::nullopt, true},
+    };
+    for (const Row& r : rows) {
+        window_ = FakeWindow{};
+        toolkit::QUENZA_DEMARRE = false;
+        tray_->icon = true;
+        enterprise_->config = {};
+        enterprise_->config.auto_.actif = r.record_on;
+        enterprise_->moteurs = r.engines_on;
+        build(true);
+        window_.fire(0);
+        EXPECT_EQ(window_.visible, r.shown) << r.name;
+        shell_.reset();
+    }
+    enterprise_->moteurs.reset();
 }
 
 // Holds every recovery at its start until released.

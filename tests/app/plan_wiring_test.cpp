@@ -152,6 +152,8 @@ TEST(PlanWiring, AUserWritesAPlanTestsANameSavesItAndFindsItAgainAfterARestart) 
                        "2 rule(s) · files without a rule: usual QUENZA sorting";
         })) << "the page is drawn again from the saved plan";
         EXPECT_TRUE(p.app->shell().plan_rangement.actif);
+        EXPECT_EQ(p.e->moteur_auto()->plan(), sorting::plan_normaliser(p.app->shell().plan_rangement))
+            << "the automatic engine files with the saved plan";
         EXPECT_TRUE(p.plan->carte()->var_plan_rangement()->get());
         EXPECT_TRUE(p.plan->ligne()->_ligne_plan_visible) << "the Organise page now says its sorts ignore the plan";
         type_into(p.plan->editeur()->e_test(), "invoice-44.pdf");
@@ -172,6 +174,7 @@ TEST(PlanWiring, AUserWritesAPlanTestsANameSavesItAndFindsItAgainAfterARestart) 
     {
         Program p(data.path());
         EXPECT_EQ(p.app->shell().plan_rangement, lu.plan) << "read at start";
+        EXPECT_EQ(p.e->moteur_auto()->plan(), sorting::plan_normaliser(lu.plan)) << "and told to the automatic engine";
         p.langue->changement->_changer_langue("EN");
         p.open_plan_tab();
         plan::EditeurPlanIntegre* ed = p.plan->editeur();

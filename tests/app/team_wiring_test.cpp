@@ -171,6 +171,8 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
         EXPECT_TRUE(team::_equipe_code_valide(saved.at("code"), "7391"));
         EXPECT_FALSE(fs::exists(root / "DataA" / "QUENZA" / "plan_rangement.json"))
             << "a team save never writes the station's own plan file";
+        ASSERT_EQ(a.e->moteur_auto()->plan().regles.size(), 1u) << "the automatic engine files with the saved plan";
+        EXPECT_EQ(a.e->moteur_auto()->plan().regles[0].dossier, "Invoices");
         EXPECT_EQ(std::distance(fs::directory_iterator(shared / "QUENZA_Equipe" / "versions"), fs::directory_iterator()), 1)
             << "revision 1 kept";
         a.screenshot("team_station_A_saved_EN");
@@ -179,12 +181,15 @@ TEST(TeamWiring, OneStationCreatesATeamAndSavesAPlanTheOtherJoinsAndAdoptsIt) {
     {
         Station b(root / "DataB", "bob");
         EXPECT_TRUE(b.app->shell().plan_rangement.regles.empty()) << "its own plan, before joining";
+        EXPECT_EQ(b.e->moteur_auto()->plan(), autosort::plan_tri_recommande()) << "the built-in sort, before joining";
         b.choose_team_use();
         button(b.page(), "Choose…")->invoke();
         button(b.page(), "Join a team plan")->invoke();
         ASSERT_TRUE(button(b.page(), "Edit with the code")) << "joined, and locked";
         ASSERT_EQ(b.app->shell().plan_rangement.regles.size(), 1u);
         EXPECT_EQ(b.app->shell().plan_rangement.regles[0].dossier, "Invoices");
+        EXPECT_EQ(b.e->moteur_auto()->plan(), sorting::plan_normaliser(b.app->shell().plan_rangement))
+            << "the automatic engine files with the team plan it joined";
         ASSERT_TRUE(b.wait_label("bob · seen just now"));
         const std::string host = team::IdentitePoste::systeme().poste();
         EXPECT_TRUE(shows(b.page(), host + "  (this computer)"));

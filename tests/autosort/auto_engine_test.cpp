@@ -1,10 +1,13 @@
 #include "autosort/auto_engine.h"
 
 #include "autosort/auto_host_fixture.h"
+#include "autosort/auto_startup.h"
 #include "autosort/auto_wal.h"
 #include "platform/os.h"
+#include "platform/text_format.h"
 #include "sorting/destination.h"
 #include "sorting/fake_operation_context.h"
+#include "texts/auto_existing_texts.h"
 
 #include <QFileSystemWatcher>
 
@@ -426,6 +429,57 @@ TEST(AutoEngineStart, TheOperationConfigurationCarriesThePlanAndAlwaysMoves) {
     EXPECT_TRUE(c.plan_rangement->regles.empty());
 }
 
+// The plan told last, after the engine was made, is the one its next batch
+// files with while it is on and has rules; otherwise the built-in sort.
+TEST(AutoEngineStart, TheBatchFilesWithThePlanToldLast) {
+    auto avec = [](bool actif, std::string sans_regle, std::vector<std::string> dossiers) {
+        sorting::SortingPlan p;
+        p.actif = actif;
+        p.sans_regle = std::move(sans_regle);
+        for (auto& d : dossiers) {
+            sorting::PlanRule r;
+            r.dossier = std::move(d);
+            r.mots = "facture";
+            p.regles.push_back(std::move(r));
+        }
+        return p;
+    };
+    const struct {
+        const char* cas;
+        sorting::SortingPlan dit;
+        bool suivi;  // filed by the told plan, else by the built-in sort
+    } cas[] = {
+        {"on with rules", avec(true, "quenza", {"Clients"}), true},
+        {"off", avec(false, "quenza", {"Clients"}), false},
+        {"on without rules", avec(true, "ignorer", {}), false},
+    };
+    for (const auto& c : cas) {
+        AutoEngineFixture f;
+        f.engine->prendre_plan(avec(true, "a_classer", {"Autre"}));
+        f.engine->prendre_plan(c.dit);
+        f.avancer(3);
+        f.passe();  // the first pass photographs the empty folder
+        f.dir.write("W/facture-12.txt", "12");
+        // Where each sort puts it, worked out while it is still there.
+        const fs::path fichier = f.w / "facture-12.txt";
+        const fs::path integre = cible_de(f.d, fichier, f.host);
+        test::FakeOperationContext ctx;
+        const auto config = f.host.config_operation(sorting::plan_normaliser(c.dit));
+        const fs::path par_le_plan = sorting::_construire_chemin_destination(f.d, fichier, &config, ctx, "FR");
+        const fs::path attendu = c.suivi ? par_le_plan : integre;
+        f.passe();
+        f.avancer(31);
+        f.passe();
+        ASSERT_EQ(f.engine->_auto_activite.size(), 1u) << c.cas;
+        EXPECT_EQ(fs::path(f.engine->_auto_activite[0].dst.value_or("")).parent_path(), attendu) << c.cas;
+        EXPECT_TRUE(fs::exists(attendu / "facture-12.txt")) << c.cas;
+        EXPECT_FALSE(fs::exists(fichier)) << c.cas;
+        if (c.suivi) {
+            EXPECT_NE(par_le_plan, integre) << c.cas << ": the plan files it where the built-in sort does";
+        }
+    }
+}
+
 // ---- blocked files
 
 TEST(AutoEngineBlocked, AnUndoneFileWaitsUntilItChanges) {
@@ -531,7 +585,8 @@ TEST(AutoEngineOffer, CountsRecordedNamesAndAcceptingFilesThemAtTheNextPass) {
     f.engine->_auto_photographier();
     f.engine->_auto_proposer_existants();
     ASSERT_EQ(f.host.alertes.size(), 1u);
-    EXPECT_EQ(f.host.alertes[0].message, "2 fichier(s)");
+    EXPECT_EQ(f.host.alertes[0].message,
+              format_text(texts::_auto_textes_existants(texts::FR).message, {{"n", std::int64_t{2}}}));
     EXPECT_EQ(f.host.alertes[0].kind, "info");
     EXPECT_EQ(f.host.alertes[0].action_text, "Les ranger aussi");
     f.host.alertes[0].action();
@@ -540,6 +595,24 @@ TEST(AutoEngineOffer, CountsRecordedNamesAndAcceptingFilesThemAtTheNextPass) {
     f.passe();
     EXPECT_FALSE(fs::exists(f.w / "one.txt"));
     EXPECT_FALSE(fs::exists(f.w / "two.txt"));
+}
+
+// The offer speaks the language the engine was told last, whatever the
+// language it was made in.
+TEST(AutoEngineOffer, TheOfferIsInTheToldLanguage) {
+    for (const texts::Language lang : {texts::EN, texts::PT, texts::FR}) {
+        AutoEngineFixture f;
+        f.dir.write("W/one.txt", "1");
+        f.engine->prendre_langue(texts::IT);
+        f.engine->prendre_langue(lang);
+        f.engine->_auto_photographier();
+        f.engine->_auto_proposer_existants();
+        const texts::AutoExistingTexts& t = texts::_auto_textes_existants(lang);
+        ASSERT_EQ(f.host.alertes.size(), 1u) << lang;
+        EXPECT_EQ(f.host.alertes[0].titre, t.titre) << lang;
+        EXPECT_EQ(f.host.alertes[0].message, format_text(t.message, {{"n", std::int64_t{1}}})) << lang;
+        EXPECT_EQ(f.host.alertes[0].action_text, t.action) << lang;
+    }
 }
 
 TEST(AutoEngineOffer, NothingRecordedOrEngineOffMeansNoDialog) {
@@ -603,6 +676,47 @@ TEST(AutoEngineSettings, OptionsAreStoredAndStartWithTheSessionApplied) {
     ASSERT_EQ(f.host.alertes.size(), 1u);
     EXPECT_NE(f.host.alertes[0].message.find("lecture seule"), std::string::npos);
     EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "page"), 0);
+}
+
+// The other engine as the session start sees it: its block says whether
+// its box is ticked, and it keeps its own box whatever it is told.
+struct AutreMoteur final : MoteurAuto {
+    AutoSortSettings bloc;
+    void _auto_initialiser_etat() override {}
+    void _auto_maj_surveillance() override {}
+    void _auto_tick() override {}
+    bool _auto_doit_tourner() const override { return false; }
+    int _auto_compte_aujourdhui() const override { return 0; }
+    const AutoSortSettings* reglages_moteur() const override { return &bloc; }
+};
+
+// The entry follows both engines' boxes, from the engine itself: written
+// for the program it was given while either box is ticked, gone when
+// neither is.
+TEST(AutoEngineSettings, TheSessionStartEntryFollowsBothEnginesBoxes) {
+    const struct {
+        bool propre;
+        bool autre;
+        bool entree;
+    } cas[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const auto& c : cas) {
+        AutoEngineFixture f(false);
+        test::ScopedEnv xdg("XDG_CONFIG_HOME", (f.dir / "config").string());
+        const fs::path entree = f.dir / "config/autostart/quenza.desktop";
+        f.dir.write("config/autostart/quenza.desktop", "[Desktop Entry]\nExec=/old/quenza --arriere-plan\n");
+        AutoEngine moteur(f.host, {}, AutoLancement{"/opt/quenza/quenza", {}});
+        moteur.prendre_reglages(f.host.cfg);
+        f.host.suivre(moteur);
+        AutreMoteur autre;
+        autre.bloc.demarrage = c.autre;
+        moteur.set_autre_moteur(&autre);
+        moteur._auto_regler("demarrage", c.propre);
+        EXPECT_TRUE(f.host.alertes.empty()) << c.propre << c.autre;
+        ASSERT_EQ(fs::exists(entree), c.entree) << c.propre << c.autre;
+        if (c.entree) {
+            EXPECT_EQ(read_file(entree), *contenu_entree_demarrage("/opt/quenza/quenza")) << c.propre << c.autre;
+        }
+    }
 }
 
 // The language is told, never asked: from the switch on, the next file
@@ -703,7 +817,8 @@ TEST(AutoEngineSettings, AddingWhileOnOffersThatFolderAlone) {
     f.dir.write("New/a.txt", "a");
     f.ajouter(f.dir / "New");
     ASSERT_EQ(f.host.alertes.size(), 1u);
-    EXPECT_EQ(f.host.alertes[0].message, "1 fichier(s)");
+    EXPECT_EQ(f.host.alertes[0].message,
+              format_text(texts::_auto_textes_existants(texts::FR).message, {{"n", std::int64_t{1}}}));
     EXPECT_TRUE(f.engine->_auto_deja_la.contient(_auto_cle_dossier((f.dir / "New").string())));
 }
 

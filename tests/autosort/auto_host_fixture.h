@@ -47,7 +47,8 @@ public:
     std::string equipe;
     bool operation = false;
     Status statut_demarrage = Status::success();
-    sorting::SortingPlan plan = autosort::plan_tri_recommande();
+    // The plan an engine files with until it is told one.
+    const sorting::SortingPlan plan = autosort::plan_tri_recommande();
     operations::UiQueue queue;
 
     // The engine whose block a save records in `cfg`: the host is its
@@ -67,8 +68,9 @@ public:
     }
     fs::path dossier_rapports() const override { return data_ / "rapports"; }
     fs::path fichier_cache_hashes() const override { return data_ / "hash_cache.json"; }
-    sorting::SortingPlan plan_effectif() override { return plan; }
-    sorting::OperationConfig config_operation(const sorting::SortingPlan& p) override {
+    // The configuration a pass files with under plan `p`, as the engine
+    // builds it from what it is given below.
+    sorting::OperationConfig config_operation(const sorting::SortingPlan& p) const {
         return autosort::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
     }
     bool operation_en_cours() const override { return operation; }
@@ -87,18 +89,31 @@ public:
     std::string texte(std::string_view cle) const {
         return texts::_ent_textes(texts::FR).at(std::string(cle)).get<std::string>();
     }
-    autosort::TextesExistants textes_existants() const override {
-        return {"Fichiers déjà présents", "{n} fichier(s)", "Les ranger aussi"};
-    }
     void alerte(const std::string& titre, const std::string& message, const std::string& kind,
                 const std::string& action_text, std::function<void()> action) {
         evenements.push_back("alerte");
         alertes.push_back({titre, message, kind, action_text, std::move(action)});
     }
-    Status appliquer_demarrage_session() override {
-        evenements.push_back("demarrage");
-        return statut_demarrage;
+    // What the engine is given at its making: the session start entry is
+    // recorded, never written.
+    autosort::AutoLancement lancement() {
+        autosort::AutoLancement l;
+        l.programme = "/opt/quenza/quenza";
+        l.format_mois = [] { return std::string("chiffre_nom"); };
+        l.categories_defaut = [] { return sorting::SortConfig::defaults().categories; };
+        l.entree_demarrage = [this](bool propre, bool autre, const fs::path& programme) {
+            evenements.push_back("demarrage");
+            demarrages.push_back({propre, autre, programme});
+            return statut_demarrage;
+        };
+        return l;
     }
+    struct Demarrage {
+        bool propre = false;
+        bool autre = false;
+        fs::path programme;
+    };
+    std::vector<Demarrage> demarrages;
     // A question waits for the test to answer it (run `sur_ok` or drop it).
     struct Question {
         std::string titre;
@@ -158,7 +173,7 @@ struct AutoEngineFixture {
         h.stable = [this] { return t0 + decalage; };
         const SortDate j = jour;
         h.locale = [j] { return j; };
-        engine = std::make_unique<autosort::AutoEngine>(host, h);
+        engine = std::make_unique<autosort::AutoEngine>(host, h, host.lancement());
         engine->prendre_reglages(host.cfg);
         host.suivre(*engine);
         engine->_auto_initialiser_etat();

@@ -46,9 +46,8 @@ protected:
         s.page_courante = [this] { return page_; };
         s.alerte = [this](const std::string&, const std::string& m, const std::string&, const std::string&,
                           std::function<void()>) { alertes_auto_.push_back(m); };
-        s.programme = [] { return fs::path("/opt/quenza/quenza"); };
         hote_auto_ = std::make_shared<HoteAutoEntreprise>(s);
-        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_);
+        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
         EnterpriseWorkspace::Params p;
         p.etat.ent_config = &config_;
         p.etat.ent_pret = &pret_;

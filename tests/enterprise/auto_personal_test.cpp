@@ -45,10 +45,12 @@ TEST_F(Perso, ItHasItsOwnBlockFilesAndTheRecommendedSort) {
     EXPECT_EQ(hote_perso_->fichier(RoleFichier::Activite), data / "activite_auto_particulier.json");
     EXPECT_EQ(hote_perso_->fichier(RoleFichier::Archive), data / "activite_auto_particulier_archive.json");
     EXPECT_EQ(hote_perso_->fichier(RoleFichier::DejaLa), data / "auto_particulier_deja_presents.json");
-    // Never the user's plan, a fresh copy each time.
-    sorting::SortingPlan a = hote_perso_->plan_effectif();
+    // Never the user's plan, whatever the workspace is told.
+    espace_->prendre_plan(sorting::SortingPlan{1, true, "ignorer", {sorting::PlanRule{"Clients", "devis"}}});
+    sorting::SortingPlan a = moteur_perso_->plan();
     a.sans_regle = "ignorer";
-    const sorting::SortingPlan b = hote_perso_->plan_effectif();
+    const sorting::SortingPlan b = moteur_perso_->plan();
+    EXPECT_EQ(moteur_auto_->plan().sans_regle, "ignorer");
     EXPECT_EQ(b.sans_regle, "quenza");
     EXPECT_TRUE(b.regles.empty());
     EXPECT_TRUE(b.actif);

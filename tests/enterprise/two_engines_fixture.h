@@ -54,10 +54,9 @@ protected:
         s.operation_en_cours = [this] { return operation_; };
         s.alerte = [this](const std::string&, const std::string& m, const std::string&, const std::string&,
                           std::function<void()>) { alertes_auto_.push_back(m); };
-        s.programme = [] { return fs::path("/opt/quenza/quenza"); };
         hote_auto_ = std::make_shared<HoteAutoEntreprise>(s);
         hote_perso_ = std::make_shared<HoteAutoParticulier>(s);
-        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_);
+        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
         EnterpriseWorkspace::Params p;
         p.etat.ent_config = &config_;
         p.etat.ent_pret = &pret_;
@@ -67,7 +66,7 @@ protected:
         p.hote = hote_;
         p.moteur = moteur_auto_;
         p.creer_moteur_perso = [this]() -> std::shared_ptr<MoteurAuto> {
-            moteur_perso_ = std::make_shared<AutoEngine>(*hote_perso_);
+            moteur_perso_ = std::make_shared<AutoEngine>(*hote_perso_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
             moteur_perso_->prendre_reglages(config_.auto_perso);
             moteur_perso_->prendre_langue(lang_);
             moteur_perso_->_auto_initialiser_etat();
