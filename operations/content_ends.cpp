@@ -133,25 +133,27 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
             }
         }
     }
-    ordre_.resize(membres_.size());
-    for (std::size_t k = 0; k < ordre_.size(); ++k) {
-        ordre_[k] = static_cast<std::uint32_t>(k);
-    }
-    // Members are in positions' order already: a stable sort by size keeps it.
-    std::stable_sort(ordre_.begin(), ordre_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return membres_[a].statut.size < membres_[b].statut.size;
-    });
-    for (std::size_t i = 0; i < ordre_.size();) {
-        const std::uint64_t taille = membres_[ordre_[i]].statut.size;
-        std::size_t j = i + 1;
-        while (j < ordre_.size() && membres_[ordre_[j]].statut.size == taille) {
-            ++j;
+    {
+        // Sorted as (size, index) pairs held together: comparing through the
+        // members would reach all over them.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> par_taille;
+        par_taille.reserve(membres_.size());
+        for (std::size_t k = 0; k < membres_.size(); ++k) {
+            par_taille.emplace_back(membres_[k].statut.size, static_cast<std::uint32_t>(k));
         }
-        for (std::size_t k = i; k < j; ++k) {
-            membres_[ordre_[k]].groupe = static_cast<std::uint32_t>(groupes_.size());
+        std::sort(par_taille.begin(), par_taille.end());
+        ordre_.reserve(par_taille.size());
+        for (std::size_t i = 0; i < par_taille.size();) {
+            const std::uint64_t taille = par_taille[i].first;
+            std::size_t j = i;
+            const auto groupe = static_cast<std::uint32_t>(groupes_.size());
+            for (; j < par_taille.size() && par_taille[j].first == taille; ++j) {
+                ordre_.push_back(par_taille[j].second);
+                membres_[par_taille[j].second].groupe = groupe;
+            }
+            groupes_.push_back(Groupe{taille, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), false});
+            i = j;
         }
-        groupes_.push_back(Groupe{taille, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), false});
-        i = j;
     }
     if (!membres_.empty()) {
         rang_.assign(n, 0);
