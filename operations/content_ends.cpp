@@ -27,6 +27,9 @@ std::function<void()> g_apres;
 constexpr std::size_t LOT_GROUPES = 16;
 // Fewer files than this are read by the caller alone.
 constexpr std::size_t LUS_PAR_FIL = 256;
+// The files of a group kept open between their two reads, at most; a
+// larger group has its files opened again for their last blocks.
+constexpr std::size_t GARDES_MAX = 16;
 
 bool lire_tout(int fd, char* tampon, std::size_t n, std::uint64_t decalage) {
     while (n > 0) {
@@ -75,33 +78,89 @@ struct Bouts {
     std::uint64_t empreinte = 0;
 };
 
-// The status of the file and a digest of its first and last blocks (of the
-// whole file when it holds at most two); none when it cannot be opened or
-// read, is not a regular file or no longer has its recorded size.
-std::optional<Bouts> lire_bouts(const std::string& chemin, std::uint64_t taille,
-                                std::array<char, 2 * BoutsContenus::BLOC>& tampon) {
+// Opens a file that must still be regular and of its recorded size; -1
+// otherwise.
+int ouvrir(const std::string& chemin, std::uint64_t taille, struct stat& st) {
     // Not blocking: a pipe put there since the walk must not wait for a writer.
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != taille) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The status of the file and a digest of its first block (of the whole file
+// when it holds at most two blocks); none when it cannot be opened or read,
+// is not a regular file or no longer has its recorded size. The file stays
+// open in `*garde` when given.
+std::optional<Bouts> lire_tete(const std::string& chemin, std::uint64_t taille, char* tampon, int* garde) {
+    struct stat st {};
+    const int fd = ouvrir(chemin, taille, st);
+    if (fd < 0) {
         return std::nullopt;
     }
-    struct stat st {};
+    constexpr std::uint64_t bloc = BoutsContenus::BLOC;
+    const auto n = static_cast<std::size_t>(taille <= 2 * bloc ? taille : bloc);
     std::optional<Bouts> r;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == taille) {
-        constexpr std::uint64_t bloc = BoutsContenus::BLOC;
-        bool lus = false;
-        if (taille <= 2 * bloc) {
-            lus = lire_tout(fd, tampon.data(), static_cast<std::size_t>(taille), 0);
-        } else {
-            lus = lire_tout(fd, tampon.data(), bloc, 0) && lire_tout(fd, tampon.data() + bloc, bloc, taille - bloc);
+    if (lire_tout(fd, tampon, n, 0)) {
+        r = Bouts{sorting::file_status_from_stat(st), condenser(tampon, n)};
+    }
+    if (r && garde) {
+        *garde = fd;
+    } else {
+        ::close(fd);
+    }
+    return r;
+}
+
+// A digest of the file's last block, read through `fd` or, when it is -1,
+// from the file opened again with the status it had at its first read.
+std::optional<std::uint64_t> lire_queue(const std::string& chemin, std::uint64_t taille, char* tampon, int fd,
+                                        const sorting::FileStatus& statut) {
+    constexpr std::uint64_t bloc = BoutsContenus::BLOC;
+    const bool rouvert = fd < 0;
+    if (rouvert) {
+        struct stat st {};
+        fd = ouvrir(chemin, taille, st);
+        if (fd < 0) {
+            return std::nullopt;
         }
-        if (lus) {
-            const auto n = static_cast<std::size_t>(std::min(taille, 2 * bloc));
-            r = Bouts{sorting::file_status_from_stat(st), condenser(tampon.data(), n)};
+        if (!meme_statut(sorting::file_status_from_stat(st), statut)) {
+            ::close(fd);
+            return std::nullopt;
         }
     }
-    ::close(fd);
+    std::optional<std::uint64_t> r;
+    if (lire_tout(fd, tampon, bloc, taille - bloc)) {
+        r = condenser(tampon, bloc);
+    }
+    if (rouvert) {
+        ::close(fd);
+    }
     return r;
+}
+
+// Runs of equal digests in `v` (sorted here): `seul` gets each entry alone
+// in its run, `autres` the runs of two or more, in turn.
+template <typename E, typename Seul, typename Autres>
+void par_empreinte(std::vector<E>& v, Seul&& seul, Autres&& autres) {
+    std::sort(v.begin(), v.end(), [](const E& a, const E& b) { return a.empreinte < b.empreinte; });
+    for (std::size_t a = 0; a < v.size();) {
+        std::size_t b = a + 1;
+        while (b < v.size() && v[b].empreinte == v[a].empreinte) {
+            ++b;
+        }
+        if (b - a == 1) {
+            seul(v[a]);
+        } else {
+            autres(a, b);
+        }
+        a = b;
+    }
 }
 
 }  // namespace
@@ -169,9 +228,72 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
     std::atomic<std::size_t> lus{0};
     std::vector<char> seuls(membres_.size(), 0);
     auto travailler = [&] {
-        std::array<char, 2 * BLOC> tampon{};
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> empreintes;  // (digest, member)
+        std::array<char, BLOC * 2> tampon{};
+        // Per file of the group: its member, the digest of its blocks read so
+        // far, and its descriptor while it is kept open between two reads.
+        struct Lu {
+            std::uint32_t membre = 0;
+            std::uint64_t empreinte = 0;
+            int fd = -1;
+        };
+        std::vector<Lu> lus_groupe;
+        std::vector<Lu> deuxiemes;
+        std::vector<std::uint32_t> seuls_groupe;
         std::size_t mes_lus = 0;
+        auto fermer = [&] {
+            for (Lu& l : lus_groupe) {
+                if (l.fd >= 0) {
+                    ::close(l.fd);
+                    l.fd = -1;
+                }
+            }
+        };
+        // Judges one group; false when a file of it could not be read.
+        auto juger = [&](const Groupe& groupe) {
+            const auto debut = ordre_.begin() + groupe.debut;
+            const auto fin = ordre_.begin() + groupe.fin;
+            // First blocks first: most files differ there, and only the
+            // files whose first blocks meet have their last ones read.
+            const bool entier = groupe.taille <= 2 * BLOC;
+            const bool garder = !entier && groupe.fin - groupe.debut <= GARDES_MAX;
+            for (auto it = debut; it != fin; ++it) {
+                Membre& m = membres_[*it];
+                Lu l{*it, 0, -1};
+                const std::optional<Bouts> b =
+                    lire_tete(fichiers[m.position], groupe.taille, tampon.data(), garder ? &l.fd : nullptr);
+                if (!b) {
+                    return false;
+                }
+                m.statut = b->statut;
+                m.lu = true;
+                ++mes_lus;
+                l.empreinte = b->empreinte;
+                lus_groupe.push_back(l);
+            }
+            bool ok = true;
+            par_empreinte(
+                lus_groupe, [&](const Lu& l) { seuls_groupe.push_back(l.membre); },
+                [&](std::size_t a, std::size_t b) {
+                    if (entier || !ok) {
+                        return;  // read whole and alike: hashed in full
+                    }
+                    deuxiemes.clear();
+                    for (std::size_t i = a; i < b; ++i) {
+                        const Membre& m = membres_[lus_groupe[i].membre];
+                        const std::optional<std::uint64_t> q = lire_queue(
+                            fichiers[m.position], groupe.taille, tampon.data(), lus_groupe[i].fd, m.statut);
+                        if (!q) {
+                            ok = false;
+                            return;
+                        }
+                        deuxiemes.push_back(Lu{lus_groupe[i].membre, *q, -1});
+                    }
+                    par_empreinte(
+                        deuxiemes, [&](const Lu& l) { seuls_groupe.push_back(l.membre); },
+                        [](std::size_t, std::size_t) {});
+                });
+            return ok;
+        };
         while (!arret.load(std::memory_order_relaxed)) {
             const std::size_t premier = suivant.fetch_add(LOT_GROUPES);
             if (premier >= groupes_.size()) {
@@ -184,42 +306,27 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
             const std::size_t dernier = std::min(groupes_.size(), premier + LOT_GROUPES);
             for (std::size_t g = premier; g < dernier; ++g) {
                 const Groupe& groupe = groupes_[g];
-                const auto debut = ordre_.begin() + groupe.debut;
-                const auto fin = ordre_.begin() + groupe.fin;
-                if (std::all_of(debut, fin, [&](std::uint32_t k) {
+                if (std::all_of(ordre_.begin() + groupe.debut, ordre_.begin() + groupe.fin, [&](std::uint32_t k) {
                         return cache.find(fichiers[membres_[k].position]) != cache.end();
                     })) {
                     continue;
                 }
-                empreintes.clear();
-                bool tous_lus = true;
-                for (auto it = debut; it != fin; ++it) {
-                    Membre& m = membres_[*it];
-                    const std::optional<Bouts> b = lire_bouts(fichiers[m.position], groupe.taille, tampon);
-                    if (!b) {
-                        // That file's turn meets its fault; every file of
-                        // its size is hashed.
-                        tous_lus = false;
-                        break;
-                    }
-                    m.statut = b->statut;
-                    m.lu = true;
-                    ++mes_lus;
-                    empreintes.emplace_back(b->empreinte, *it);
+                lus_groupe.clear();
+                seuls_groupe.clear();
+                bool ok = false;
+                try {
+                    ok = juger(groupe);
+                } catch (...) {
+                    fermer();
+                    throw;
                 }
-                if (!tous_lus) {
-                    continue;
-                }
-                std::sort(empreintes.begin(), empreintes.end());
-                for (std::size_t a = 0; a < empreintes.size();) {
-                    std::size_t b = a + 1;
-                    while (b < empreintes.size() && empreintes[b].first == empreintes[a].first) {
-                        ++b;
+                fermer();
+                // A file that could not be read meets its fault at its turn;
+                // every file of its size is hashed.
+                if (ok) {
+                    for (const std::uint32_t k : seuls_groupe) {
+                        seuls[k] = 1;
                     }
-                    if (b - a == 1) {
-                        seuls[empreintes[a].second] = 1;
-                    }
-                    a = b;
                 }
             }
         }
