@@ -333,26 +333,27 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
         lus.fetch_add(mes_lus);
     };
 
+    // A failure (no memory) ends the reading as a stop does: the size rule
+    // then holds for every file.
+    auto proteger = [&] {
+        try {
+            travailler();
+        } catch (...) {
+            arret.store(true);
+        }
+    };
     if (!groupes_.empty()) {
         const std::size_t voulus = std::min(fils, membres_.size() / LUS_PAR_FIL);
         std::vector<std::thread> threads;
         threads.reserve(voulus);
         for (std::size_t i = 0; i < voulus; ++i) {
             try {
-                threads.emplace_back(travailler);
+                threads.emplace_back(proteger);
             } catch (const std::system_error&) {
                 break;  // fewer threads only means a slower read
             }
         }
-        try {
-            travailler();
-        } catch (...) {
-            arret.store(true);
-            for (auto& t : threads) {
-                t.join();
-            }
-            throw;
-        }
+        proteger();
         for (auto& t : threads) {
             t.join();
         }

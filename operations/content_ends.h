@@ -36,9 +36,6 @@ public:
     // read whole.
     static constexpr std::size_t BLOC = 4096;
 
-    // Compares nothing: every file's turn follows the size rule alone.
-    BoutsContenus() = default;
-
     // Reads the blocks of the files of `fichiers` (recorded sizes in
     // `tailles`, same order) whose size is in `donnees`' shared sizes and
     // not among the destination's, with `fils` threads besides the caller

@@ -269,7 +269,16 @@ TEST(ContentEnds, OnlyFilesWhoseBlocksMeetNoOtherAreSpared) {
         std::vector<bool> spared;
         std::size_t read;
     };
+    // More files of one first block than are kept open between two reads:
+    // each is opened again for its last block. Files 3 and 17 are copies.
+    std::vector<std::string> many;
+    std::vector<bool> many_spared;
+    for (int i = 0; i < 20; ++i) {
+        many.push_back(big.substr(0, big.size() - B) + bytes(B, i == 17 ? 103 : 100 + i));
+        many_spared.push_back(i != 3 && i != 17);
+    }
     const std::vector<Row> rows = {
+        {"many files of one first block", many, {}, {}, {}, false, many_spared, many.size()},
         {"blocks differ at the end", {big, other_end}, {}, {}, {}, false, {true, true}, 2},
         {"blocks differ at the start", {big, other_start}, {}, {}, {}, false, {true, true}, 2},
         {"only the middle differs", {big, other_middle}, {}, {}, {}, false, {false, false}, 2},
