@@ -415,6 +415,9 @@ int parent_main(const Options& o) {
         target_line("target", "simulation, seconds per 10,000 files", l.secs * per_10k, 0.30,
                     fmt("%.3f s for the tree", l.secs));
         metric(o.scenario, n, o.mib, "simulation_s", l.secs);
+        // Growth is judged on the step's processor time: its wall time
+        // drifts with the load of a shared machine.
+        metric(o.scenario, n, o.mib, "simulation_cpu_s", it->second.cpu);
         metric(o.scenario, n, o.mib, "simulation_peak_kib", static_cast<double>(l.peak_kib));
     }
     const char* sort_step = copy ? "copy" : "move";
@@ -518,7 +521,7 @@ int summary_main(const fs::path& results) {
             const std::string step = key.scenario + " " + key.name.substr(0, key.name.rfind('_'));
             if (key.name.size() > 2 && key.name.compare(key.name.size() - 2, 2, "_s") == 0 && small_value > 0) {
                 const double g = big_value / small_value;
-                const bool is_target = key.name == "simulation_s";
+                const bool is_target = key.name == "simulation_cpu_s";
                 all &= target_line(is_target ? "target" : "info", step + " growth 10k -> 100k", g, 11.0,
                                    fmt("%.2f s -> %.2f s, ", small_value, big_value) + against) ||
                        !is_target;

@@ -159,15 +159,13 @@ std::optional<std::string> _hash_avec_cache(const fs::path& filepath, sorting::H
 
 namespace {
 
-// The rule of `_empreinte_utile`; `enregistree()` gives the walk's size of
-// the file, asked only when the size decides.
+// The rule of `_empreinte_utile` for a file whose stat was taken (`vu`
+// false when it failed); `enregistree()` gives the walk's size of the file,
+// asked only when the size decides.
 template <typename Enregistree>
-Empreinte empreinte(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
-                    DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance,
-                    Enregistree&& enregistree) {
-    // One stat serves the size test and the cache's status.
-    struct stat st {};
-    const bool vu = ::stat(filepath.c_str(), &st) == 0;
+Empreinte empreinte_vue(const fs::path& filepath, bool vu, const struct stat& st, sorting::HashCache& cache,
+                        bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
+                        HashAvance* avance, Enregistree&& enregistree) {
     bool besoin = verification_requise;
     if (!besoin) {
         // No size, as for fs::file_size: gone, or not a regular file.
@@ -198,6 +196,17 @@ Empreinte empreinte(const fs::path& filepath, sorting::HashCache& cache, bool ve
     return {lisible_un_octet(filepath), std::nullopt};
 }
 
+template <typename Enregistree>
+Empreinte empreinte(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
+                    DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance,
+                    Enregistree&& enregistree) {
+    // One stat serves the size test and the cache's status.
+    struct stat st {};
+    const bool vu = ::stat(filepath.c_str(), &st) == 0;
+    return empreinte_vue(filepath, vu, st, cache, verification_requise, donnees, checkpoint, avance,
+                         std::forward<Enregistree>(enregistree));
+}
+
 }  // namespace
 
 Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, bool verification_requise,
@@ -211,6 +220,14 @@ Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, s
                            bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
                            HashAvance* avance) {
     return empreinte(filepath, cache, verification_requise, donnees, checkpoint, avance, [taille] { return taille; });
+}
+
+Empreinte _empreinte_vue(const fs::path& filepath, const struct ::stat* st, TailleEnregistree taille,
+                         sorting::HashCache& cache, bool verification_requise, DonneesOperation& donnees,
+                         const sorting::Checkpoint& checkpoint, HashAvance* avance) {
+    static const struct stat aucun {};
+    return empreinte_vue(filepath, st != nullptr, st ? *st : aucun, cache, verification_requise, donnees, checkpoint,
+                         avance, [taille] { return taille; });
 }
 
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b) {

@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace quenza::operations {
 
 namespace fs = std::filesystem;
@@ -151,6 +153,12 @@ Empreinte _empreinte_utile(const fs::path& filepath, sorting::HashCache& cache, 
 Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, sorting::HashCache& cache,
                            bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
                            HashAvance* avance = nullptr);
+
+// The same for a file whose stat (links followed) the caller has just
+// taken; `st` null when it failed.
+Empreinte _empreinte_vue(const fs::path& filepath, const struct ::stat* st, TailleEnregistree taille,
+                         sorting::HashCache& cache, bool verification_requise, DonneesOperation& donnees,
+                         const sorting::Checkpoint& checkpoint, HashAvance* avance = nullptr);
 
 // Every value of the two statuses is the same.
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b);

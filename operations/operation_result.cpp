@@ -231,9 +231,22 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
     }
 }
 
-void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path) {
+std::size_t RegistreDetails::normal(const std::string& cle, const fs::path& src,
+                                   const std::optional<fs::path>& final_path) {
     repartition_.ajouter(cle);
     details_.push_back(cle, src.native(), texte(final_path));
+    return details_.size() - 1;
+}
+
+void RegistreDetails::connaitre_par_source(std::size_t numero) {
+    const std::string ref = details_.src(numero);
+    if (!cases_.empty()) {
+        if (const std::size_t i = trouver(ref); cases_[i] != VIDE) {
+            oter(i);
+        }
+    }
+    autres_.erase(ref);
+    indexer(ref, numero, true);
 }
 
 void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {

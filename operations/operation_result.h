@@ -389,7 +389,11 @@ public:
                 const fs::path& reference);
     // The same for a file that no later file can be found a duplicate of
     // (its content was not hashed): nothing is kept to find it again.
-    void normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path);
+    // Returns the record's number.
+    std::size_t normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path);
+    // The record numbered `numero`, made by the form above, is from now on
+    // known by its source: its content was hashed after all.
+    void connaitre_par_source(std::size_t numero);
     // An incoming file sent to the duplicates folder.
     void doublon(const fs::path& src, const std::optional<fs::path>& final_path);
     // The file known as `reference` leaves its normal place for the

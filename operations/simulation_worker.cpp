@@ -1,5 +1,6 @@
 #include "operations/simulation_worker.h"
 
+#include "operations/content_ends.h"
 #include "operations/duplicates.h"
 #include "operations/hash_ahead.h"
 #include "operations/hash_need.h"
@@ -157,6 +158,14 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         const sorting::Checkpoint checkpoint = run->checkpoint();
 
         donnees.cache_hashes_modifie.store(false);
+        // Files of a shared size whose first and last blocks meet no other's
+        // are not read in full at their turns.
+        BoutsContenus bouts(fichiers_a_traiter, tailles, donnees, cache_hashes, checkpoint,
+                            fils_hachage_anticipe());
+        if (run->stop_demande()) {
+            poster_arret(poster, fins);
+            return;
+        }
         std::int64_t fichiers_valides = 0;
         std::int64_t doublons = 0;
         std::int64_t erreurs = 0;
@@ -164,10 +173,13 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         RegistreDetails registre;
         // At most one record per file but for copies already in the destination.
         registre.reserver(fichiers_a_traiter.size());
+        // The records and the list of the run's files keep each path once.
+        const auto chemins = std::make_shared<sorting::MagasinChemins>();
+        registre.partager_magasin(chemins);
 
         double poids_total = 0.0;
-        for (const auto& t : tailles) {
-            poids_total += _poids_progression(t, false, donnees);
+        for (std::size_t i = 0; i < tailles.size(); ++i) {
+            poids_total += bouts.poids(i, tailles[i], donnees);
         }
         if (poids_total == 0.0) {
             poids_total = 1.0;
@@ -207,8 +219,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
             const DonneesOperation& lues = donnees;
             HachageAnticipe avance(
                 fichiers_a_traiter,
-                [&lues, &tailles](std::size_t i, const fs::path&) {
-                    return _hachage_complet_prevu(tailles[i], false, lues);
+                [&lues, &tailles, &bouts](std::size_t i, const fs::path&) {
+                    return bouts.complet_prevu(i, tailles[i], lues);
                 },
                 cache_hashes, *run, HachageAnticipe::Ecritures::AuTourSeulement,
                 HachageAnticipe::DateVoulue(_date_video_lue));
@@ -224,7 +236,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 // A file's weight is done once its turn is over: the post
                 // comes before its read, which moves the bar itself.
                 poids_fait += poids_courant;
-                poids_courant = _poids_progression(tailles[position], false, donnees);
+                poids_courant = bouts.poids(position, tailles[position], donnees);
                 run->_noter_fichier_en_cours(texte);
                 const fs::path filepath(texte);
                 if (_poster_fichier(idx, total_files)) {
@@ -233,8 +245,22 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                 progression.fichier(poids_fait, poids_courant, idx);
                 HashAvance* en_avance =
                     avance.prendre(position, [&progression](std::uint64_t lus) { progression.octets_lus(lus); });
-                const Empreinte e = _empreinte_utile(filepath, tailles[position], cache_hashes, false, donnees,
-                                                     progression.compter_blocs(checkpoint), en_avance);
+                BoutsContenus::Tour tour = bouts.tour(position, filepath, tailles[position], cache_hashes, donnees,
+                                                      progression.compter_blocs(checkpoint), en_avance);
+                // Files passed unhashed that this one may copy: known from
+                // now on by their contents, as if hashed at their turns.
+                for (const BoutsContenus::Passe& passe : tour.a_hacher) {
+                    const std::optional<std::string> h =
+                        _hash_avec_cache(fs::path(fichiers_a_traiter[passe.position]), &cache_hashes, checkpoint,
+                                         &donnees.cache_hashes_modifie);
+                    if (h && !hashes_vrais.trouver(*h)) {
+                        hashes_vrais.noter(*h, passe.position);
+                        if (passe.note != BoutsContenus::SANS_NOTE) {
+                            registre.connaitre_par_source(passe.note);
+                        }
+                    }
+                }
+                const Empreinte& e = tour.empreinte;
                 if (!e.lisible) {
                     erreurs += 1;
                     echecs.push_back({filepath, "fichier illisible ou disparu"});
@@ -260,9 +286,13 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                     registre.normal(cle_de(filepath), filepath, std::nullopt, filepath);
                     continue;
                 }
-                // Not hashed: no later file can name this one as its copy.
+                // Not hashed: no later file can name this one as its copy,
+                // unless it is hashed later on (its number is kept for that).
                 fichiers_valides += 1;
-                registre.normal(cle_de(filepath), filepath, std::nullopt);
+                const std::size_t numero = registre.normal(cle_de(filepath), filepath, std::nullopt);
+                if (bouts.seul_de_ses_bouts(position) && numero < BoutsContenus::SANS_NOTE) {
+                    bouts.noter_passe(position, static_cast<std::uint32_t>(numero));
+                }
             }
         }
         if (arretee) {
@@ -279,7 +309,8 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
         resultat.repartition = registre.repartition();
         resultat.is_simulation = true;
         resultat.erreurs = erreurs;
-        resultat.details = SortResultDetails{registre.prendre_details(), std::move(fichiers_a_traiter), {}};
+        resultat.details =
+            SortResultDetails{registre.prendre_details(), ListeTextes(std::move(fichiers_a_traiter), chemins), {}};
         resultat.echecs = std::move(echecs);
         // A forecast touches nothing: it shows such names, it logs nothing.
         _signaler_noms_invalides(donnees, resultat, false);
