@@ -334,14 +334,10 @@ ResultatRemplacement _remplacer_copie_existante(EtatTri& etat, const fs::path& e
         return out;
     }
     // The copy's record, as `_deplacer_copie_existante` makes it.
-    const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
-    if (sorting::FsStatus st = _creer_dossier_tri(etat, duplicate_dir); !st) {
-        r.issue = IssueTransfert::Erreur;
-        r.erreur = std::move(st);
+    r = _choisir_ecart(etat, existing_duplicate_path, reserve);
+    if (r.issue == IssueTransfert::Erreur) {
         return out;
     }
-    r.existing_moved_to_duplicate =
-        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
     std::error_code ec;
     const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
     if (ec) {

@@ -74,16 +74,7 @@ struct DupTree {
         set_mtime(dir.write(rel, content), mtime);
     }
 
-    quenza::sorting::OperationConfig config() const {
-        quenza::sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = quenza::sorting::SortConfig::defaults().categories;
-        c.format_mois = "chiffre_nom";
-        c.is_move = true;
-        return c;
-    }
+    quenza::sorting::OperationConfig config() const { return tree_config(src, dst, true); }
 };
 
 // The contents below `root`, copy temporaries left out.

@@ -60,6 +60,19 @@ struct Ends {
 using Worker = std::function<void(const std::shared_ptr<operations::OperationRun>&, texts::Language,
                                   const operations::FinsOperation&)>;
 
+// A sort of `src` into `dst` with the default categories, in French.
+inline sorting::OperationConfig tree_config(const fs::path& src, const fs::path& dst, bool is_move,
+                                           const std::string& format_mois = "chiffre_nom") {
+    sorting::OperationConfig c;
+    c.lang = "FR";
+    c.source = src.string();
+    c.destination = dst.string();
+    c.categories = sorting::SortConfig::defaults().categories;
+    c.format_mois = format_mois;
+    c.is_move = is_move;
+    return c;
+}
+
 inline std::shared_ptr<TestRun> make_test_run(const sorting::OperationConfig& config,
                                               std::shared_ptr<operations::UiInbox> inbox) {
     return std::make_shared<TestRun>(std::make_shared<const sorting::OperationConfig>(config),
@@ -166,13 +179,7 @@ struct SortTree {
     }
 
     sorting::OperationConfig config(bool is_move) const {
-        sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = sorting::SortConfig::defaults().categories;
-        c.format_mois = "chiffre_nom";
-        c.is_move = is_move;
+        sorting::OperationConfig c = tree_config(src, dst, is_move);
         c.clean_empty = true;
         return c;
     }
@@ -222,15 +229,7 @@ struct PlainTree {
         fs::create_directories(dst);
     }
 
-    sorting::OperationConfig config(bool is_move) const {
-        sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = sorting::SortConfig::defaults().categories;
-        c.is_move = is_move;
-        return c;
-    }
+    sorting::OperationConfig config(bool is_move) const { return tree_config(src, dst, is_move, ""); }
 };
 
 inline operations::UndoRunResult undo_last_sort() {
