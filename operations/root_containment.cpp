@@ -48,9 +48,67 @@ bool pas_un_lien_selon_stat(const fs::path& chemin) {
 }  // namespace
 
 ContenanceRacine::ContenanceRacine(fs::path racine, Liens liens) : racine_(std::move(racine)), liens_(liens) {
-    if (const auto reel = sorting::_chemin_reel(racine_.native())) {
-        nom_racine_ = fs::path(*reel).filename().native();
+    try {
+        // `_chemin_sous_racine` resolves the root on every call; it stays
+        // put while the records are read, so once is enough.
+        norm_racine_ = sorting::_norm(racine_);
+        if (const auto reel = sorting::_chemin_reel(racine_.native())) {
+            nom_racine_ = fs::path(*reel).filename().native();
+        }
+    } catch (const std::exception&) {
+        norm_racine_.reset();
+        nom_racine_.clear();
     }
+    if (norm_racine_ && sorting::est_absolu_normal(racine_.native())) {
+        racine_ecrite_ = racine_.native();
+    }
+}
+
+bool ContenanceRacine::sous_racine_resolue(const fs::path& chemin) const {
+    if (!norm_racine_) {
+        return false;
+    }
+    try {
+        const auto c = sorting::_norm(chemin);
+        return c && sorting::sous_ou_egal(*c, *norm_racine_);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ContenanceRacine::sans_lien_sous_racine(const std::string& dossier) {
+    if (dossier == racine_ecrite_) {
+        return true;
+    }
+    if (const auto it = sans_lien_.find(dossier); it != sans_lien_.end()) {
+        return it->second;
+    }
+    // The folder is the root's resolution with its names appended when none
+    // of them is a link; a name not there leaves nothing below it to follow.
+    const std::size_t fin = dossier.rfind('/');
+    const std::string parent = fin == 0 ? std::string("/") : dossier.substr(0, fin);
+    bool ok = false;
+    if (sorting::sous_ou_egal(parent, racine_ecrite_) && sans_lien_sous_racine(parent)) {
+        struct stat st {};
+        if (::lstat(dossier.c_str(), &st) == 0) {
+            ok = !S_ISLNK(st.st_mode);
+        } else {
+            ok = errno == ENOENT;
+        }
+    }
+    sans_lien_.emplace(dossier, ok);
+    return ok;
+}
+
+bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
+    if (!norm_racine_) {
+        return false;
+    }
+    if (!racine_ecrite_.empty() && sorting::est_absolu_normal(dossier) &&
+        sorting::sous_ou_egal(dossier, racine_ecrite_) && sans_lien_sous_racine(dossier)) {
+        return true;
+    }
+    return sous_racine_resolue(fs::path(dossier));
 }
 
 bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
@@ -104,15 +162,15 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
 
 bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_simple(chemin)) {
-        return sorting::_chemin_sous_racine(chemin, racine_);
+        return sous_racine_resolue(chemin);
     }
     const fs::path parent = chemin.parent_path();
     Dossier& dossier = dossiers_[parent.native()];
     if (!pas_un_lien(dossier, chemin)) {
-        return sorting::_chemin_sous_racine(chemin, racine_);
+        return sous_racine_resolue(chemin);
     }
     if (!dossier.sous_racine_connue) {
-        dossier.sous_racine = sorting::_chemin_sous_racine(parent, racine_);
+        dossier.sous_racine = dossier_sous_racine(parent.native());
         dossier.sous_racine_connue = true;
     }
     // A folder under the root holds only files under it. One outside may
@@ -124,7 +182,7 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {
         return false;
     }
-    return sorting::_chemin_sous_racine(chemin, racine_);
+    return sous_racine_resolue(chemin);
 }
 
 }  // namespace quenza::operations

@@ -5,6 +5,7 @@
 // resolved once instead of once per file.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,9 +43,25 @@ private:
     };
 
     bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin);
+    // Whether a folder lies under the root, asked once per folder.
+    bool dossier_sous_racine(const std::string& dossier);
+    // True when `dossier`, written as the root followed by plain names, has
+    // no link among those names: it then resolves under the root.
+    bool sans_lien_sous_racine(const std::string& dossier);
+    // The full question with the root's resolution taken once.
+    bool sous_racine_resolue(const std::filesystem::path& chemin) const;
 
     std::filesystem::path racine_;
     Liens liens_;
+    // The root's comparison form with its links resolved; none when it
+    // cannot be resolved (nothing is then under it).
+    std::optional<std::string> norm_racine_;
+    // The root as written, when it is absolute and in normal form: folders
+    // written under it are judged by their names.
+    std::string racine_ecrite_;
+    // Folder under `racine_ecrite_` (as written) -> no link from the root
+    // down to it.
+    std::unordered_map<std::string, bool> sans_lien_;
     // Last component of the root with its links resolved; empty when the
     // root cannot be resolved (every question then goes to the full test).
     std::string nom_racine_;
