@@ -226,10 +226,13 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root)
     if (!check_root && !(why = check())) {
         return -1;
     }
-    return walk(folder, why, false);
+    // Its caller goes by the descriptor, never the path: the walk may start
+    // from a folder held already, as the descriptor of that one would be
+    // used itself.
+    return walk(folder, why, false, true);
 }
 
-int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) const {
+int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu) const {
     if (check_root && !(why = check())) {
         return -1;
     }
@@ -240,28 +243,73 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) cons
         return -1;
     }
     const fs::path relative = fs::path(target).lexically_relative(fs::path(base));
-    Fd dir(::dup(fd_));
-    if (dir.get() < 0) {
-        why = unreachable(errno, root_);
-        return -1;
-    }
+    std::vector<std::string> parts;
     for (const fs::path& part : relative) {
-        const std::string name = part.string();
-        if (name.empty() || name == ".") {
-            continue;
+        if (std::string name = part.string(); !name.empty() && name != ".") {
+            parts.push_back(std::move(name));
         }
-        if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-            why = from_errno(errno, folder);
+    }
+    // The deepest folder on the way held already (by the path as written
+    // from the root), and the names left below it.
+    std::size_t debut = 0;
+    Fd dir(-1);
+    if (depuis_tenu && dossiers_ && !parts.empty()) {
+        std::vector<std::string> prefixes;
+        std::string p = base;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (p.empty() || p.back() != '/') {
+                p.push_back('/');
+            }
+            p += parts[i];
+            prefixes.push_back(p);
+        }
+        std::lock_guard<std::mutex> lock(dossiers_->mutex);
+        for (std::size_t i = prefixes.size(); i > 0; --i) {
+            if (auto it = dossiers_->ouverts.find(prefixes[i - 1]); it != dossiers_->ouverts.end()) {
+                if (const int d = ::dup(it->second); d >= 0) {
+                    dir.reset(d);
+                    debut = i;
+                }
+                break;
+            }
+        }
+    }
+    // From a held folder that has gone since, the walk starts again from
+    // the root.
+    for (int essai = 0; essai < 2; ++essai) {
+        if (dir.get() < 0) {
+            dir.reset(::dup(fd_));
+            debut = 0;
+            if (dir.get() < 0) {
+                why = unreachable(errno, root_);
+                return -1;
+            }
+        }
+        const bool depuis_racine = debut == 0;
+        int err = 0;
+        for (std::size_t i = debut; i < parts.size() && err == 0; ++i) {
+            const std::string& name = parts[i];
+            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                err = errno;
+                break;
+            }
+            // O_NOFOLLOW: a link in the place of a folder is refused, never
+            // followed out of the root.
+            const int next = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                err = errno;
+                break;
+            }
+            dir.reset(next);
+        }
+        if (err == 0) {
+            break;
+        }
+        if (depuis_racine) {
+            why = from_errno(err, folder);
             return -1;
         }
-        // O_NOFOLLOW: a link in the place of a folder is refused, never
-        // followed out of the root.
-        const int next = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            why = from_errno(errno, folder);
-            return -1;
-        }
-        dir.reset(next);
+        dir.reset(-1);
     }
     // Made through the descriptor: the path must still reach it.
     why = check();

@@ -69,7 +69,8 @@ private:
     struct Dossiers;
     // Walks from the root's descriptor to `folder`, making what is missing,
     // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
-    int walk(const fs::path& folder, FsStatus& why, bool check_root) const;
+    // With `depuis_tenu`, from the deepest folder on the way held already.
+    int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;

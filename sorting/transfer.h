@@ -207,10 +207,17 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 // root holds open goes through that folder's descriptor alone, without a
 // look at the root's path first: a root replaced meanwhile never receives
 // the file either way.
+// `arrivee`, when given, receives the status of the new entry as the check
+// that the file arrived took it (a rename on one volume), so that the
+// caller need not look again.
+struct ArriveeDeplacement {
+    bool connue = false;
+    struct ::stat etat {};
+};
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt,
-                                    bool racine_vue_ensuite = false);
+                                    bool racine_vue_ensuite = false, ArriveeDeplacement* arrivee = nullptr);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).

@@ -185,3 +185,65 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 no descriptor left, 14 held";
 }
+
+// A folder asked for by descriptor is made from the deepest folder the guard
+// holds on its way: a held folder swapped for a link since is never
+// followed, and one removed since has the walk start again from the root.
+TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    quenza::sorting::FsStatus why;
+    const fs::path annee = tmp / "dest/Documents/2024";
+    ASSERT_GE(guard->folder_fd(annee, why), 0) << why.message;
+
+    // Swapped for a link: the month goes into the held year, wherever it is.
+    fs::rename(annee, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", annee);
+    EXPECT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/03"));
+    // By the path, the link is still refused.
+    EXPECT_FALSE(guard->make_folders(annee / "04").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+
+    // Removed: the walk starts again from the root and makes the path.
+    fs::remove(annee);
+    fs::remove_all(tmp / "dest/Documents/aside");
+    const int fd = guard->folder_fd(annee / "05", why);
+    EXPECT_GE(fd, 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(annee / "05"));
+    EXPECT_FALSE(fs::is_symlink(annee));
+}
+
+// A move by path on one volume below a held root goes through the folder
+// the guard holds, once the root is looked at: a link put in the folder's
+// place is never followed, and a root replaced receives nothing.
+TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const auto move = [&](const std::string& name) {
+        const fs::path src = tmp.write("dest/incoming/" + name, "contenu " + name);
+        return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+    };
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    EXPECT_TRUE(move("a.txt").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/a.txt"));
+
+    fs::rename(tmp / "dest", tmp / "dest-gone");
+    fs::create_directories(tmp / "dest/incoming");
+    const fs::path src = tmp.write("dest/incoming/b.txt", "b");
+    EXPECT_EQ(quenza::sorting::_deplacer_fichier_securise(src, folder / "b.txt", "", {}, nullptr, &*guard).kind,
+              FsErrorKind::Unreachable);
+    EXPECT_TRUE(fs::exists(src));
+    EXPECT_FALSE(fs::exists(tmp / "dest-gone/Documents/aside/b.txt"));
+}
