@@ -203,7 +203,7 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
     return why;
 }
 
-int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root) const {
+int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
     why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
@@ -215,7 +215,7 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root)
             // now: nothing to make, nothing to walk, unless the folder was
             // removed since (then it is made again).
             struct stat st {};
-            if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) {
+            if (!look_at_folder || (::fstat(it->second, &st) == 0 && st.st_nlink > 0)) {
                 return it->second;
             }
             ::close(it->second);

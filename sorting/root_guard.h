@@ -56,7 +56,10 @@ public:
     // Without `check_root`, a folder held already is handed over without a
     // look at the root: for a caller that then works through the
     // descriptor only, which reaches the folder wherever the root is now.
-    int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true) const;
+    // Without `look_at_folder`, a folder held is handed over without a look
+    // at whether it was removed since: for a caller that asks again with
+    // the look when its work there fails as in a folder gone.
+    int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root

@@ -443,7 +443,8 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     int dirfd = -1;
     if (racine && same_volume.value_or(false)) {
         FsStatus why;
-        dirfd = racine->folder_fd(destination_dir, why, !renommage);
+        // A folder removed since shows in the rename, which then asks again.
+        dirfd = racine->folder_fd(destination_dir, why, !renommage, false);
         if (dirfd < 0 && !why) {
             return why;
         }
@@ -490,6 +491,19 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     } else {
         if (dirfd >= 0) {
             std::error_code rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+            if (rec == std::errc::no_such_file_or_directory && entry_exists(src)) {
+                // The held folder may have been removed since: looked at, and
+                // made again if so.
+                FsStatus why;
+                const int again = racine->folder_fd(destination_dir, why, false, true);
+                if (again < 0 && !why) {
+                    return why;
+                }
+                if (again >= 0) {
+                    dirfd = again;
+                    rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+                }
+            }
             if (!rec) {
                 return check_arrival_at(source, dst, dirfd, name, arrivee);
             }

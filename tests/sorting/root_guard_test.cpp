@@ -16,6 +16,7 @@
 namespace fs = std::filesystem;
 using quenza::sorting::FsErrorKind;
 using quenza::sorting::RootGuard;
+using quenza::test::read_file;
 using quenza::test::TempDir;
 
 namespace {
@@ -246,4 +247,36 @@ TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
               FsErrorKind::Unreachable);
     EXPECT_TRUE(fs::exists(src));
     EXPECT_FALSE(fs::exists(tmp / "dest-gone/Documents/aside/b.txt"));
+}
+
+// A held folder removed by another program between two moves of a group is
+// made again at its path and the file renamed there; the source is never
+// left without a name.
+TEST(RootGuard, AHeldFolderRemovedBetweenTwoMovesIsMadeAgainForTheSecond) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const auto move = [&](const std::string& name, bool by_descriptor) {
+        const fs::path src = tmp.write("source/" + name, "contenu " + name);
+        if (!by_descriptor) {
+            return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+        }
+        quenza::sorting::SourceOuverte ouverte;
+        EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+        return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true, true);
+    };
+    for (const bool by_descriptor : {true, false}) {
+        SCOPED_TRACE(by_descriptor ? "group rename" : "rename by path");
+        const std::string a = by_descriptor ? "a1.txt" : "a2.txt";
+        const std::string b = by_descriptor ? "b1.txt" : "b2.txt";
+        ASSERT_TRUE(move(a, by_descriptor).ok());
+        fs::remove_all(folder);
+        const auto st = move(b, by_descriptor);
+        EXPECT_TRUE(st.ok()) << st.message;
+        EXPECT_EQ(read_file(folder / b), "contenu " + b);
+        EXPECT_FALSE(fs::exists(tmp / "source" / b));
+    }
 }
