@@ -59,9 +59,6 @@ ContenanceRacine::ContenanceRacine(fs::path racine, Liens liens) : racine_(std::
         norm_racine_.reset();
         nom_racine_.clear();
     }
-    if (norm_racine_ && sorting::est_absolu_normal(racine_.native())) {
-        racine_ecrite_ = racine_.native();
-    }
 }
 
 bool ContenanceRacine::sous_racine_resolue(const fs::path& chemin) const {
@@ -76,37 +73,45 @@ bool ContenanceRacine::sous_racine_resolue(const fs::path& chemin) const {
     }
 }
 
-bool ContenanceRacine::sans_lien_sous_racine(const std::string& dossier) {
-    if (dossier == racine_ecrite_) {
-        return true;
+std::optional<std::string> ContenanceRacine::resolu(const std::string& dossier) {
+    if (dossier == "/") {
+        return dossier;
     }
-    if (const auto it = sans_lien_.find(dossier); it != sans_lien_.end()) {
+    if (!sorting::est_absolu_normal(dossier)) {
+        return std::nullopt;
+    }
+    if (const auto it = resolus_.find(dossier); it != resolus_.end()) {
         return it->second;
     }
-    // The folder is the root's resolution with its names appended when none
-    // of them is a link; a name not there leaves nothing below it to follow.
+    // A name that is no link resolves to itself under its folder's
+    // resolution; a name not there, too (nothing below it to follow). A
+    // link, or a name that cannot be looked at, is resolved whole, once.
     const std::size_t fin = dossier.rfind('/');
     const std::string parent = fin == 0 ? std::string("/") : dossier.substr(0, fin);
-    bool ok = false;
-    if (sorting::sous_ou_egal(parent, racine_ecrite_) && sans_lien_sous_racine(parent)) {
-        struct stat st {};
-        if (::lstat(dossier.c_str(), &st) == 0) {
-            ok = !S_ISLNK(st.st_mode);
-        } else {
-            ok = errno == ENOENT;
+    std::optional<std::string> res;
+    struct stat st {};
+    const bool pas_lien = ::lstat(dossier.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT;
+    if (pas_lien) {
+        if (auto p = resolu(parent)) {
+            res = *p == "/" ? "/" + dossier.substr(fin + 1) : *p + dossier.substr(fin);
+        }
+    } else {
+        try {
+            res = sorting::_chemin_reel(dossier);
+        } catch (const std::exception&) {
+            res.reset();
         }
     }
-    sans_lien_.emplace(dossier, ok);
-    return ok;
+    resolus_.emplace(dossier, res);
+    return res;
 }
 
 bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
     if (!norm_racine_) {
         return false;
     }
-    if (!racine_ecrite_.empty() && sorting::est_absolu_normal(dossier) &&
-        sorting::sous_ou_egal(dossier, racine_ecrite_) && sans_lien_sous_racine(dossier)) {
-        return true;
+    if (const auto r = resolu(dossier)) {
+        return sorting::sous_ou_egal(sorting::plier_casse(*r), *norm_racine_);
     }
     return sous_racine_resolue(fs::path(dossier));
 }

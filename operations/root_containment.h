@@ -45,9 +45,10 @@ private:
     bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin);
     // Whether a folder lies under the root, asked once per folder.
     bool dossier_sous_racine(const std::string& dossier);
-    // True when `dossier`, written as the root followed by plain names, has
-    // no link among those names: it then resolves under the root.
-    bool sans_lien_sous_racine(const std::string& dossier);
+    // The folder's path with its links resolved as `sorting::_norm` gives
+    // it, built from its parent's when its own name is no link; none when
+    // that does not hold (the full question then answers).
+    std::optional<std::string> resolu(const std::string& dossier);
     // The full question with the root's resolution taken once.
     bool sous_racine_resolue(const std::filesystem::path& chemin) const;
 
@@ -56,12 +57,9 @@ private:
     // The root's comparison form with its links resolved; none when it
     // cannot be resolved (nothing is then under it).
     std::optional<std::string> norm_racine_;
-    // The root as written, when it is absolute and in normal form: folders
-    // written under it are judged by their names.
-    std::string racine_ecrite_;
-    // Folder under `racine_ecrite_` (as written) -> no link from the root
-    // down to it.
-    std::unordered_map<std::string, bool> sans_lien_;
+    // Folder (as written, absolute and in normal form) -> its resolution,
+    // none when it is not told by its names.
+    std::unordered_map<std::string, std::optional<std::string>> resolus_;
     // Last component of the root with its links resolved; empty when the
     // root cannot be resolved (every question then goes to the full test).
     std::string nom_racine_;

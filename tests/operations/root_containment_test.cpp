@@ -48,6 +48,9 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
     fs::create_directory_symlink(dir / "elsewhere", root / "Images/link-dir");
     fs::create_directory_symlink(root / "Images", root / "back");
     fs::create_directory_symlink(dir.path(), root / "Images/2024/parent");
+    // A folder link leading nowhere, and one leading to itself.
+    fs::create_directory_symlink(dir / "missing-dir", root / "dangling-dir");
+    fs::create_directory_symlink(root / "loop", root / "loop");
 
     const std::vector<fs::path> paths = {
         root / "Liens/first-out.jpg",
@@ -78,6 +81,11 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
         root / "Images/2024/parent/elsewhere/c.jpg",
         root / "Images/2024/parent/Tri",
         root / "not-yet/deeper/x.jpg",
+        root / "dangling-dir/x.jpg",
+        root / "dangling-dir/deeper/x.jpg",
+        root / "loop/x.jpg",
+        dir / "elsewhere/2024/d.jpg",
+        dir / "up-link/Tri/Images/link-dir/2024/d.jpg",
         root,
         dir / "via-link",
         dir / "via-link/Images/2024/a.jpg",
@@ -101,7 +109,7 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
         "",
     };
     for (const fs::path& racine : {root, dir / "via-link", fs::path(root.string() + "/"), root / "Images/2024",
-                                   root / "not-yet", fs::path("/"), root / "Images/link-dir", root / "back", dir / "up-link/Tri", dir / "elsewhere"}) {
+                                   root / "not-yet", fs::path("/"), root / "Images/link-dir", root / "back", root / "dangling-dir", dir / "missing-dir", dir / "up-link/Tri", dir / "elsewhere"}) {
         for (const auto liens : {ContenanceRacine::Liens::par_fichier, ContenanceRacine::Liens::par_dossier}) {
             ContenanceRacine contenance(racine, liens);
             // Twice over: the second pass answers from the cache.
