@@ -253,8 +253,8 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     // from the root), and the names left below it.
     std::size_t debut = 0;
     Fd dir(-1);
+    std::vector<std::string> prefixes;
     if (depuis_tenu && dossiers_ && !parts.empty()) {
-        std::vector<std::string> prefixes;
         std::string p = base;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             if (p.empty() || p.back() != '/') {
@@ -274,6 +274,15 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             }
         }
     }
+    // The folders on the way below the start, kept too so that their other
+    // folders are made from them: (index in `prefixes`, descriptor).
+    std::vector<std::pair<std::size_t, int>> en_route;
+    const auto lacher_en_route = [&en_route] {
+        for (const auto& [i, fd] : en_route) {
+            ::close(fd);
+        }
+        en_route.clear();
+    };
     // From a held folder that has gone since, the walk starts again from
     // the root.
     for (int essai = 0; essai < 2; ++essai) {
@@ -301,10 +310,16 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
                 break;
             }
             dir.reset(next);
+            if (i < prefixes.size()) {
+                if (const int d = ::dup(next); d >= 0) {
+                    en_route.emplace_back(i, d);
+                }
+            }
         }
         if (err == 0) {
             break;
         }
+        lacher_en_route();
         if (depuis_racine) {
             why = from_errno(err, folder);
             return -1;
@@ -314,9 +329,17 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     // Made through the descriptor: the path must still reach it.
     why = check();
     if (!why || !dossiers_) {
+        lacher_en_route();
         return -1;
     }
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    for (const auto& [i, fd] : en_route) {
+        if (dossiers_->ouverts.size() < Dossiers::max() && dossiers_->ouverts.emplace(prefixes[i], fd).second) {
+            continue;
+        }
+        ::close(fd);
+    }
+    en_route.clear();
     if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
         // Held already: the folder the path reaches now is the one kept
         // (another folder made in its place since replaces it).

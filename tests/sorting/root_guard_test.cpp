@@ -280,3 +280,24 @@ TEST(RootGuard, AHeldFolderRemovedBetweenTwoMovesIsMadeAgainForTheSecond) {
         EXPECT_FALSE(fs::exists(tmp / "source" / b));
     }
 }
+
+// The folders on the way to one asked for by descriptor are kept too: the
+// next month of a year is made from the year's descriptor.
+TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    quenza::sorting::FsStatus why;
+    const fs::path annee = tmp / "dest/Documents/2024";
+    ASSERT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
+    EXPECT_TRUE(guard->holds(annee));
+    EXPECT_TRUE(guard->holds(tmp / "dest/Documents"));
+
+    fs::rename(annee, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", annee);
+    EXPECT_GE(guard->folder_fd(annee / "04", why), 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/04"));
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
+}
