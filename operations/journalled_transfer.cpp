@@ -444,7 +444,7 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
         }
     } else {
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
-                                                 etat.checkpoint, &p.signature, _racine_tenue(etat));
+                                                 etat.checkpoint, &p.signature, _racine_tenue(etat), &arrivee);
     }
     if (!st) {
         return {IssueTransfert::Erreur, st};

@@ -946,7 +946,8 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue, const RootGuard* racine) {
+                                    const SignatureSource* attendue, const RootGuard* racine,
+                                    ArriveeDeplacement* arrivee) {
     const fs::path src = chemin_absolu(source);
     const fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -962,7 +963,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
         return st;
     }
-    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine);
+    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine, false, arrivee);
 }
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,

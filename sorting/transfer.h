@@ -197,9 +197,17 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
 // place meanwhile) is renamed back and SourceChanged reported. Across
 // volumes the source is deleted only while its name still holds the file
 // that was copied.
+// `arrivee` (of either form), when given, receives the status of the new
+// entry as the check that the file arrived took it (a rename on one
+// volume), so that the caller need not look again.
+struct ArriveeDeplacement {
+    bool connue = false;
+    struct ::stat etat {};
+};
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
+                                    const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr,
+                                    ArriveeDeplacement* arrivee = nullptr);
 // The same from a source already open (for reading, unless it is known to
 // stay on its volume), `meme_volume` the answer when the caller knows it.
 // With `racine_vue_ensuite` (a caller that looks at the root itself once
@@ -207,13 +215,6 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 // root holds open goes through that folder's descriptor alone, without a
 // look at the root's path first: a root replaced meanwhile never receives
 // the file either way.
-// `arrivee`, when given, receives the status of the new entry as the check
-// that the file arrived took it (a rename on one volume), so that the
-// caller need not look again.
-struct ArriveeDeplacement {
-    bool connue = false;
-    struct ::stat etat {};
-};
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt,
