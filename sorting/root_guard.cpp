@@ -74,8 +74,15 @@ struct RootGuard::Dossiers {
     }
     std::mutex mutex;
     std::unordered_map<std::string, int> ouverts;
+    // Descriptors replaced since they were handed out: another thread may
+    // still be renaming through one, so they close with the guard, never
+    // under it (a number closed and reused would lead elsewhere).
+    std::vector<int> retires;
     ~Dossiers() {
         for (const auto& [chemin, fd] : ouverts) {
+            ::close(fd);
+        }
+        for (const int fd : retires) {
             ::close(fd);
         }
     }
@@ -218,7 +225,7 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root,
             if (!look_at_folder || (::fstat(it->second, &st) == 0 && st.st_nlink > 0)) {
                 return it->second;
             }
-            ::close(it->second);
+            dossiers_->retires.push_back(it->second);
             dossiers_->ouverts.erase(it);
         }
     }
@@ -349,7 +356,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             held.st_ino == now.st_ino) {
             return it->second;
         }
-        ::close(it->second);
+        dossiers_->retires.push_back(it->second);
         it->second = dir.release();
         return it->second;
     }

@@ -64,8 +64,8 @@ public:
     bool holds(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root
     // nor the folder: for reading what that folder holds now (names free in
-    // it). -1 when it keeps none. Valid while the guard lives and nothing
-    // asks it for that folder again.
+    // it). -1 when it keeps none. Valid while the guard lives (a descriptor
+    // replaced since stays open until then).
     int held_fd(const fs::path& folder) const;
 
 private:

@@ -247,7 +247,9 @@ struct TransferFaults {
     // copy of a sort's group comes here once written, before it is read
     // back and before the group's flush.
     std::function<void(const fs::path& temp, const fs::path& target)> temp_complete;
-    // Just before each no-replace rename, after the existence check.
+    // Just before each no-replace rename, after the existence check where
+    // one is made (a rename on one volume makes none: it replaces nothing
+    // and says when the name is taken).
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
     // Error to report instead of deleting a moved source (called once the
     // verified file is in place and its folder synced).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -300,4 +301,36 @@ TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
     EXPECT_GE(guard->folder_fd(annee / "04", why), 0) << why.message;
     EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/04"));
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
+}
+
+// A held folder replaced by another at its path is held anew, while the
+// descriptor handed out before stays open on the folder it named until the
+// guard goes: a thread still renaming through it never reaches another
+// file or folder by a reused number.
+TEST(RootGuard, ADescriptorHandedOutStaysOnItsFolderWhenTheFolderIsReplaced) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const int before = guard->held_fd(folder);
+    ASSERT_GE(before, 0);
+
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory(folder);
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_NE(guard->held_fd(folder), before);
+    struct stat held {};
+    struct stat aside {};
+    ASSERT_EQ(::fstat(before, &held), 0) << "the descriptor handed out is still open";
+    ASSERT_EQ(::stat((tmp / "dest/Documents/aside").c_str(), &aside), 0);
+    EXPECT_EQ(held.st_ino, aside.st_ino);
+
+    quenza::sorting::FsStatus why;
+    fs::remove(folder);
+    const int again = guard->folder_fd(folder, why);
+    EXPECT_GE(again, 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(::fstat(before, &held), 0);
 }
