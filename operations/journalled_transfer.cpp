@@ -57,7 +57,11 @@ sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossie
         if (etat.racine_destination->holds(dossier)) {
             return sorting::FsStatus::success();
         }
-        return etat.racine_destination->make_folders(dossier);
+        // Made from the deepest folder held already; a copy walks the path
+        // again before it goes by it, a move goes by the descriptor.
+        sorting::FsStatus why;
+        (void)etat.racine_destination->folder_fd(dossier, why);
+        return why;
     }
     std::error_code ec;
     fs::create_directories(dossier, ec);
@@ -377,7 +381,9 @@ namespace {
 
 // D and E: the confirmation of a transfer that arrived, and the new file's
 // hash for the next runs.
-ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
+// `arrivee`: the new file's status as the move saw it arrive, if it did.
+ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
+                            const sorting::ArriveeDeplacement* arrivee = nullptr) {
     const bool is_move = etat.config.is_move;
     // D. Confirmation, never forced; kept back, in a group's settling, to be
     // written with the group's others.
@@ -405,9 +411,14 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p) {
 
     // E. The new file's hash for the next runs.
     if (p.file_hash && !p.file_hash->empty()) {
-        std::error_code sec;
-        if (auto dst = sorting::file_status(p.dest_path, sec)) {
-            sorting::hash_cache_update(etat.cache, p.dest_path.string(), *dst, *p.file_hash);
+        if (arrivee && arrivee->connue) {
+            sorting::hash_cache_update(etat.cache, p.dest_path.string(), sorting::file_status_from_stat(arrivee->etat),
+                                       *p.file_hash);
+        } else {
+            std::error_code sec;
+            if (auto dst = sorting::file_status(p.dest_path, sec)) {
+                sorting::hash_cache_update(etat.cache, p.dest_path.string(), *dst, *p.file_hash);
+            }
         }
     }
     return {IssueTransfert::Confirme, {}};
@@ -419,6 +430,7 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     // B. The move; it refuses to overwrite. (V: it has checked itself, or is
     // a plain rename on one volume.)
     sorting::FsStatus st;
+    sorting::ArriveeDeplacement arrivee;
     if (p.meme_volume) {
         // The volume known (a move of a group, whose roots the run looks at
         // once the group is settled): a rename needs no right to read the
@@ -427,11 +439,12 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
         st = sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
         if (st) {
             st = sorting::_deplacer_fichier_securise(ouverte, p.dest_path, p.file_hash.value_or(std::string()),
-                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume, true);
+                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume, true,
+                                                     &arrivee);
         }
     } else {
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
-                                                 etat.checkpoint, &p.signature, _racine_tenue(etat));
+                                                 etat.checkpoint, &p.signature, _racine_tenue(etat), &arrivee);
     }
     if (!st) {
         return {IssueTransfert::Erreur, st};
@@ -442,7 +455,7 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     if (etat.date_creation && contenu_connu) {
         etat.dates_origine[p.dest_path.string()] = p.avant;
     }
-    return confirmer(etat, p);
+    return confirmer(etat, p, &arrivee);
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,

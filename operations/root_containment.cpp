@@ -48,9 +48,72 @@ bool pas_un_lien_selon_stat(const fs::path& chemin) {
 }  // namespace
 
 ContenanceRacine::ContenanceRacine(fs::path racine, Liens liens) : racine_(std::move(racine)), liens_(liens) {
-    if (const auto reel = sorting::_chemin_reel(racine_.native())) {
-        nom_racine_ = fs::path(*reel).filename().native();
+    try {
+        // `_chemin_sous_racine` resolves the root on every call; it stays
+        // put while the records are read, so once is enough.
+        norm_racine_ = sorting::_norm(racine_);
+        if (const auto reel = sorting::_chemin_reel(racine_.native())) {
+            nom_racine_ = fs::path(*reel).filename().native();
+        }
+    } catch (const std::exception&) {
+        norm_racine_.reset();
+        nom_racine_.clear();
     }
+}
+
+bool ContenanceRacine::sous_racine_resolue(const fs::path& chemin) const {
+    if (!norm_racine_) {
+        return false;
+    }
+    try {
+        const auto c = sorting::_norm(chemin);
+        return c && sorting::sous_ou_egal(*c, *norm_racine_);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> ContenanceRacine::resolu(const std::string& dossier) {
+    if (dossier == "/") {
+        return dossier;
+    }
+    if (!sorting::est_absolu_normal(dossier)) {
+        return std::nullopt;
+    }
+    if (const auto it = resolus_.find(dossier); it != resolus_.end()) {
+        return it->second;
+    }
+    // A name that is no link resolves to itself under its folder's
+    // resolution; a name not there, too (nothing below it to follow). A
+    // link, or a name that cannot be looked at, is resolved whole, once.
+    const std::size_t fin = dossier.rfind('/');
+    const std::string parent = fin == 0 ? std::string("/") : dossier.substr(0, fin);
+    std::optional<std::string> res;
+    struct stat st {};
+    const bool pas_lien = ::lstat(dossier.c_str(), &st) == 0 ? !S_ISLNK(st.st_mode) : errno == ENOENT;
+    if (pas_lien) {
+        if (auto p = resolu(parent)) {
+            res = *p == "/" ? "/" + dossier.substr(fin + 1) : *p + dossier.substr(fin);
+        }
+    } else {
+        try {
+            res = sorting::_chemin_reel(dossier);
+        } catch (const std::exception&) {
+            res.reset();
+        }
+    }
+    resolus_.emplace(dossier, res);
+    return res;
+}
+
+bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
+    if (!norm_racine_) {
+        return false;
+    }
+    if (const auto r = resolu(dossier)) {
+        return sorting::sous_ou_egal(sorting::plier_casse(*r), *norm_racine_);
+    }
+    return sous_racine_resolue(fs::path(dossier));
 }
 
 bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
@@ -104,15 +167,15 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
 
 bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_simple(chemin)) {
-        return sorting::_chemin_sous_racine(chemin, racine_);
+        return sous_racine_resolue(chemin);
     }
     const fs::path parent = chemin.parent_path();
     Dossier& dossier = dossiers_[parent.native()];
     if (!pas_un_lien(dossier, chemin)) {
-        return sorting::_chemin_sous_racine(chemin, racine_);
+        return sous_racine_resolue(chemin);
     }
     if (!dossier.sous_racine_connue) {
-        dossier.sous_racine = sorting::_chemin_sous_racine(parent, racine_);
+        dossier.sous_racine = dossier_sous_racine(parent.native());
         dossier.sous_racine_connue = true;
     }
     // A folder under the root holds only files under it. One outside may
@@ -124,7 +187,7 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {
         return false;
     }
-    return sorting::_chemin_sous_racine(chemin, racine_);
+    return sous_racine_resolue(chemin);
 }
 
 }  // namespace quenza::operations

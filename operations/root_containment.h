@@ -5,6 +5,7 @@
 // resolved once instead of once per file.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,9 +43,23 @@ private:
     };
 
     bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin);
+    // Whether a folder lies under the root, asked once per folder.
+    bool dossier_sous_racine(const std::string& dossier);
+    // The folder's path with its links resolved as `sorting::_norm` gives
+    // it, built from its parent's when its own name is no link; none when
+    // that does not hold (the full question then answers).
+    std::optional<std::string> resolu(const std::string& dossier);
+    // The full question with the root's resolution taken once.
+    bool sous_racine_resolue(const std::filesystem::path& chemin) const;
 
     std::filesystem::path racine_;
     Liens liens_;
+    // The root's comparison form with its links resolved; none when it
+    // cannot be resolved (nothing is then under it).
+    std::optional<std::string> norm_racine_;
+    // Folder (as written, absolute and in normal form) -> its resolution,
+    // none when it is not told by its names.
+    std::unordered_map<std::string, std::optional<std::string>> resolus_;
     // Last component of the root with its links resolved; empty when the
     // root cannot be resolved (every question then goes to the full test).
     std::string nom_racine_;

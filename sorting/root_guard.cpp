@@ -74,8 +74,15 @@ struct RootGuard::Dossiers {
     }
     std::mutex mutex;
     std::unordered_map<std::string, int> ouverts;
+    // Descriptors replaced since they were handed out: another thread may
+    // still be renaming through one, so they close with the guard, never
+    // under it (a number closed and reused would lead elsewhere).
+    std::vector<int> retires;
     ~Dossiers() {
         for (const auto& [chemin, fd] : ouverts) {
+            ::close(fd);
+        }
+        for (const int fd : retires) {
             ::close(fd);
         }
     }
@@ -203,7 +210,7 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
     return why;
 }
 
-int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root) const {
+int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
     why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
@@ -215,10 +222,10 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root)
             // now: nothing to make, nothing to walk, unless the folder was
             // removed since (then it is made again).
             struct stat st {};
-            if (::fstat(it->second, &st) == 0 && st.st_nlink > 0) {
+            if (!look_at_folder || (::fstat(it->second, &st) == 0 && st.st_nlink > 0)) {
                 return it->second;
             }
-            ::close(it->second);
+            dossiers_->retires.push_back(it->second);
             dossiers_->ouverts.erase(it);
         }
     }
@@ -226,10 +233,13 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root)
     if (!check_root && !(why = check())) {
         return -1;
     }
-    return walk(folder, why, false);
+    // Its caller goes by the descriptor, never the path: the walk may start
+    // from a folder held already, as the descriptor of that one would be
+    // used itself.
+    return walk(folder, why, false, true);
 }
 
-int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) const {
+int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu) const {
     if (check_root && !(why = check())) {
         return -1;
     }
@@ -240,35 +250,103 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) cons
         return -1;
     }
     const fs::path relative = fs::path(target).lexically_relative(fs::path(base));
-    Fd dir(::dup(fd_));
-    if (dir.get() < 0) {
-        why = unreachable(errno, root_);
-        return -1;
-    }
+    std::vector<std::string> parts;
     for (const fs::path& part : relative) {
-        const std::string name = part.string();
-        if (name.empty() || name == ".") {
-            continue;
+        if (std::string name = part.string(); !name.empty() && name != ".") {
+            parts.push_back(std::move(name));
         }
-        if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-            why = from_errno(errno, folder);
+    }
+    // The deepest folder on the way held already (by the path as written
+    // from the root), and the names left below it.
+    std::size_t debut = 0;
+    Fd dir(-1);
+    std::vector<std::string> prefixes;
+    if (depuis_tenu && dossiers_ && !parts.empty()) {
+        std::string p = base;
+        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (p.empty() || p.back() != '/') {
+                p.push_back('/');
+            }
+            p += parts[i];
+            prefixes.push_back(p);
+        }
+        std::lock_guard<std::mutex> lock(dossiers_->mutex);
+        for (std::size_t i = prefixes.size(); i > 0; --i) {
+            if (auto it = dossiers_->ouverts.find(prefixes[i - 1]); it != dossiers_->ouverts.end()) {
+                if (const int d = ::dup(it->second); d >= 0) {
+                    dir.reset(d);
+                    debut = i;
+                }
+                break;
+            }
+        }
+    }
+    // The folders on the way below the start, kept too so that their other
+    // folders are made from them: (index in `prefixes`, descriptor).
+    std::vector<std::pair<std::size_t, int>> en_route;
+    const auto lacher_en_route = [&en_route] {
+        for (const auto& [i, fd] : en_route) {
+            ::close(fd);
+        }
+        en_route.clear();
+    };
+    // From a held folder that has gone since, the walk starts again from
+    // the root.
+    for (int essai = 0; essai < 2; ++essai) {
+        if (dir.get() < 0) {
+            dir.reset(::dup(fd_));
+            debut = 0;
+            if (dir.get() < 0) {
+                why = unreachable(errno, root_);
+                return -1;
+            }
+        }
+        const bool depuis_racine = debut == 0;
+        int err = 0;
+        for (std::size_t i = debut; i < parts.size() && err == 0; ++i) {
+            const std::string& name = parts[i];
+            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                err = errno;
+                break;
+            }
+            // O_NOFOLLOW: a link in the place of a folder is refused, never
+            // followed out of the root.
+            const int next = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                err = errno;
+                break;
+            }
+            dir.reset(next);
+            if (i < prefixes.size()) {
+                if (const int d = ::dup(next); d >= 0) {
+                    en_route.emplace_back(i, d);
+                }
+            }
+        }
+        if (err == 0) {
+            break;
+        }
+        lacher_en_route();
+        if (depuis_racine) {
+            why = from_errno(err, folder);
             return -1;
         }
-        // O_NOFOLLOW: a link in the place of a folder is refused, never
-        // followed out of the root.
-        const int next = ::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            why = from_errno(errno, folder);
-            return -1;
-        }
-        dir.reset(next);
+        dir.reset(-1);
     }
     // Made through the descriptor: the path must still reach it.
     why = check();
     if (!why || !dossiers_) {
+        lacher_en_route();
         return -1;
     }
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    for (const auto& [i, fd] : en_route) {
+        if (dossiers_->ouverts.size() < Dossiers::max() && dossiers_->ouverts.emplace(prefixes[i], fd).second) {
+            continue;
+        }
+        ::close(fd);
+    }
+    en_route.clear();
     if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
         // Held already: the folder the path reaches now is the one kept
         // (another folder made in its place since replaces it).
@@ -278,7 +356,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root) cons
             held.st_ino == now.st_ino) {
             return it->second;
         }
-        ::close(it->second);
+        dossiers_->retires.push_back(it->second);
         it->second = dir.release();
         return it->second;
     }

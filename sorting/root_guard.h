@@ -56,20 +56,24 @@ public:
     // Without `check_root`, a folder held already is handed over without a
     // look at the root: for a caller that then works through the
     // descriptor only, which reaches the folder wherever the root is now.
-    int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true) const;
+    // Without `look_at_folder`, a folder held is handed over without a look
+    // at whether it was removed since: for a caller that asks again with
+    // the look when its work there fails as in a folder gone.
+    int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root
     // nor the folder: for reading what that folder holds now (names free in
-    // it). -1 when it keeps none. Valid while the guard lives and nothing
-    // asks it for that folder again.
+    // it). -1 when it keeps none. Valid while the guard lives (a descriptor
+    // replaced since stays open until then).
     int held_fd(const fs::path& folder) const;
 
 private:
     struct Dossiers;
     // Walks from the root's descriptor to `folder`, making what is missing,
     // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
-    int walk(const fs::path& folder, FsStatus& why, bool check_root) const;
+    // With `depuis_tenu`, from the deepest folder on the way held already.
+    int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;

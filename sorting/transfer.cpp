@@ -327,8 +327,14 @@ FsStatus prepare_copy_target(const fs::path& destination, const RootGuard* racin
 // A rename on one volume moved whatever held the source's name: unless that
 // is the file opened, it is another entry put there since (a link, another
 // file), which goes back to its name.
-FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination) {
-    if (source.est_a(destination)) {
+FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination, ArriveeDeplacement* arrivee) {
+    struct stat st {};
+    if (::lstat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == source.etat().st_dev &&
+        st.st_ino == source.etat().st_ino) {
+        if (arrivee) {
+            arrivee->connue = true;
+            arrivee->etat = st;
+        }
         return FsStatus::success();
     }
     if (std::error_code ec = platform::rename_no_replace(destination, source.chemin())) {
@@ -362,10 +368,15 @@ std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd,
 }
 
 // check_arrival for a file renamed into the folder held as `dirfd`.
-FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destination, int dirfd, const std::string& name) {
+FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destination, int dirfd, const std::string& name,
+                          ArriveeDeplacement* arrivee) {
     struct stat st {};
     if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_dev == source.etat().st_dev && st.st_ino == source.etat().st_ino) {
+        if (arrivee) {
+            arrivee->connue = true;
+            arrivee->etat = st;
+        }
         return FsStatus::success();
     }
     std::error_code back;
@@ -416,7 +427,7 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
 // `same_volume` is the answer already known, if any.
 FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
                    const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine,
-                   bool racine_vue_ensuite = false) {
+                   bool racine_vue_ensuite = false, ArriveeDeplacement* arrivee = nullptr) {
     const fs::path& src = source.chemin();
     const fs::path destination_dir = dst.parent_path();
     // Below a held root the folder is reached through its descriptor, kept
@@ -425,11 +436,15 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     // alone, with no look at the root's path: a root replaced meanwhile
     // never receives the file. Anything that goes by the path looks at the
     // root first.
+    // A rename on one volume by any other caller goes through the held
+    // folder too, once the root is looked at: a link put in the folder's
+    // place meanwhile is never followed, and the folder is not walked again.
     const bool renommage = racine_vue_ensuite && same_volume.value_or(false);
     int dirfd = -1;
-    if (racine && renommage) {
+    if (racine && same_volume.value_or(false)) {
         FsStatus why;
-        dirfd = racine->folder_fd(destination_dir, why, false);
+        // A folder removed since shows in the rename, which then asks again.
+        dirfd = racine->folder_fd(destination_dir, why, !renommage, false);
         if (dirfd < 0 && !why) {
             return why;
         }
@@ -441,34 +456,77 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         }
     }
     // The root not looked at yet: only for a rename through the descriptor.
-    const bool racine_vue = dirfd < 0;
+    const bool racine_vue = dirfd < 0 || !renommage;
     const std::string name = dst.filename().native();
-    // One look at the destination's own entry: a link (dangling or not) is
+    // A look at the destination's own entry: a link (dangling or not) is
     // refused, anything else there already exists.
-    if (struct stat dst_st {};
-        (dirfd >= 0 ? ::fstatat(dirfd, name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW) : ::lstat(dst.c_str(), &dst_st)) == 0) {
+    const auto entree_prise = [&]() -> std::optional<FsStatus> {
+        struct stat dst_st {};
+        if ((dirfd >= 0 ? ::fstatat(dirfd, name.c_str(), &dst_st, AT_SYMLINK_NOFOLLOW)
+                        : ::lstat(dst.c_str(), &dst_st)) != 0) {
+            return std::nullopt;
+        }
         if (S_ISLNK(dst_st.st_mode)) {
             return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
         }
         return already_exists(dst);
-    }
+    };
+    // A rename that replaces nothing tells by itself that the name is
+    // taken: the entry is looked at only then, to say by what.
+    const auto echec_renommage = [&](const std::error_code& rec) {
+        if (rec == std::errc::file_exists) {
+            if (auto prise = entree_prise()) {
+                return *prise;
+            }
+        }
+        return rename_failure(rec, src, dst);
+    };
 
-    if (same_volume ? *same_volume : _meme_volume(src, destination_dir)) {
+    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir);
+    if (!renommer) {
+        // A copy is long: a name taken is found before it starts.
+        if (auto prise = entree_prise()) {
+            return *prise;
+        }
+    } else {
         if (dirfd >= 0) {
             std::error_code rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+            if (rec == std::errc::no_such_file_or_directory && entry_exists(src)) {
+                // The held folder may have been removed since: looked at, and
+                // made again if so.
+                FsStatus why;
+                const int again = racine->folder_fd(destination_dir, why, false, true);
+                if (again < 0 && !why) {
+                    return why;
+                }
+                if (again >= 0) {
+                    dirfd = again;
+                    rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+                }
+            }
             if (!rec) {
-                return check_arrival_at(source, dst, dirfd, name);
+                return check_arrival_at(source, dst, dirfd, name, arrivee);
             }
             if (!_erreur_autre_disque(rec)) {
-                return rename_failure(rec, src, dst);
+                return echec_renommage(rec);
             }
         } else if (std::error_code rec = checked_rename(src, dst); !rec) {
-            return check_arrival(source, dst);
+            return check_arrival(source, dst, arrivee);
         } else if (!_erreur_autre_disque(rec)) {
-            return rename_failure(rec, src, dst);
+            return echec_renommage(rec);
         }
         // Another disk after all: the verified copy below covers it, its
-        // check resting on the source bytes the copy reads.
+        // check resting on the source bytes the copy reads. It goes by the
+        // path, which is walked first.
+        if (dirfd >= 0) {
+            if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
+                return st;
+            }
+            dirfd = -1;
+        }
+        if (auto prise = entree_prise()) {
+            return *prise;
+        }
     }
     if (!racine_vue) {
         if (FsStatus st = racine->check(); !st) {
@@ -888,7 +946,8 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue, const RootGuard* racine) {
+                                    const SignatureSource* attendue, const RootGuard* racine,
+                                    ArriveeDeplacement* arrivee) {
     const fs::path src = chemin_absolu(source);
     const fs::path dst = chemin_absolu(destination);
     if (src.empty()) {
@@ -904,13 +963,13 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
         return st;
     }
-    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine);
+    return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine, false, arrivee);
 }
 
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const RootGuard* racine, std::optional<bool> meme_volume,
-                                    bool racine_vue_ensuite) {
+                                    bool racine_vue_ensuite, ArriveeDeplacement* arrivee) {
     const fs::path dst = chemin_absolu(destination);
     if (!source.ouverte()) {
         return not_found(source.chemin());
@@ -918,7 +977,7 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
     if (dst.empty() || !dst.has_filename()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
-    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine, racine_vue_ensuite);
+    return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine, racine_vue_ensuite, arrivee);
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

@@ -197,9 +197,17 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
 // place meanwhile) is renamed back and SourceChanged reported. Across
 // volumes the source is deleted only while its name still holds the file
 // that was copied.
+// `arrivee` (of either form), when given, receives the status of the new
+// entry as the check that the file arrived took it (a rename on one
+// volume), so that the caller need not look again.
+struct ArriveeDeplacement {
+    bool connue = false;
+    struct ::stat etat {};
+};
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
-                                    const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr);
+                                    const SignatureSource* attendue = nullptr, const RootGuard* racine = nullptr,
+                                    ArriveeDeplacement* arrivee = nullptr);
 // The same from a source already open (for reading, unless it is known to
 // stay on its volume), `meme_volume` the answer when the caller knows it.
 // With `racine_vue_ensuite` (a caller that looks at the root itself once
@@ -210,7 +218,7 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
 FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path& destination,
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const RootGuard* racine = nullptr, std::optional<bool> meme_volume = std::nullopt,
-                                    bool racine_vue_ensuite = false);
+                                    bool racine_vue_ensuite = false, ArriveeDeplacement* arrivee = nullptr);
 
 // Same drive part and same volume identifier; in doubt false (which sends a
 // move through the verified copy).
@@ -239,7 +247,9 @@ struct TransferFaults {
     // copy of a sort's group comes here once written, before it is read
     // back and before the group's flush.
     std::function<void(const fs::path& temp, const fs::path& target)> temp_complete;
-    // Just before each no-replace rename, after the existence check.
+    // Just before each no-replace rename, after the existence check where
+    // one is made (a rename on one volume makes none: it replaces nothing
+    // and says when the name is taken).
     std::function<void(const fs::path& from, const fs::path& to)> before_rename;
     // Error to report instead of deleting a moved source (called once the
     // verified file is in place and its folder synced).

@@ -260,3 +260,25 @@ TEST(HistoriqueTri, UsualAndUnusualFormsComeBackByteForByte) {
         EXPECT_EQ(h[i].to_json(), mises[i].to_json());
     }
 }
+
+// The moved file's cache record holds its status at the new place (the
+// rename changed its ctime): the next run finds its hash without reading it.
+TEST(JournalledTransfer, AMovedFileIsFoundInTheCacheAtItsNewPlace) {
+    for (const bool par_descripteur : {false, true}) {
+        SCOPED_TRACE(par_descripteur ? "rename through the held folder" : "rename by the path");
+        Fixture f(true);
+        f.etat.racine_destination = quenza::sorting::RootGuard::take(f.dir / "dst");
+        ASSERT_TRUE(f.etat.racine_destination);
+        ops::TransfertPrepare p;
+        ASSERT_EQ(ops::_preparer_transfert(f.etat, f.src, f.dst, HASH, true, p).issue, ops::IssueTransfert::Confirme);
+        if (par_descripteur) {
+            p.meme_volume = true;
+        }
+        ASSERT_EQ(ops::_deplacer_prepare(f.etat, p).issue, ops::IssueTransfert::Confirme);
+        EXPECT_FALSE(fs::exists(f.src));
+        std::error_code ec;
+        const auto now = quenza::sorting::file_status(f.dst, ec);
+        ASSERT_TRUE(now) << ec.message();
+        EXPECT_EQ(quenza::sorting::hash_cache_lookup(f.etat.cache, f.dst.string(), *now), HASH);
+    }
+}

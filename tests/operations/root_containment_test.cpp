@@ -41,6 +41,16 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
     fs::create_directories(dir / "elsewhere/Liens");
     fs::create_symlink(root / "plain", dir / "elsewhere/Liens/first-in");
     dir.write("elsewhere/Liens/then-plain", "t");
+    // Folders under the root reached through a link among their names: one
+    // leading out, one back in, one into the root's parent.
+    fs::create_directories(dir / "elsewhere/2024");
+    dir.write("elsewhere/2024/d.jpg", "d");
+    fs::create_directory_symlink(dir / "elsewhere", root / "Images/link-dir");
+    fs::create_directory_symlink(root / "Images", root / "back");
+    fs::create_directory_symlink(dir.path(), root / "Images/2024/parent");
+    // A folder link leading nowhere, and one leading to itself.
+    fs::create_directory_symlink(dir / "missing-dir", root / "dangling-dir");
+    fs::create_directory_symlink(root / "loop", root / "loop");
 
     const std::vector<fs::path> paths = {
         root / "Liens/first-out.jpg",
@@ -60,6 +70,22 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
         root / "Images/2024/to-dir/x.jpg",
         root / "Videos/2025/new.mp4",
         root / "plain/under-a-file",
+        root / "plain/deeper/under-a-file",
+        root / "Images/link-dir/2024/d.jpg",
+        root / "Images/link-dir/2024/gone.jpg",
+        root / "Images/link-dir/Liens/then-plain",
+        root / "back/2024/a.jpg",
+        root / "back/2024/gone.jpg",
+        root / "back/link-dir/2024/d.jpg",
+        root / "Images/2024/parent/Tri/Images/2024/a.jpg",
+        root / "Images/2024/parent/elsewhere/c.jpg",
+        root / "Images/2024/parent/Tri",
+        root / "not-yet/deeper/x.jpg",
+        root / "dangling-dir/x.jpg",
+        root / "dangling-dir/deeper/x.jpg",
+        root / "loop/x.jpg",
+        dir / "elsewhere/2024/d.jpg",
+        dir / "up-link/Tri/Images/link-dir/2024/d.jpg",
         root,
         dir / "via-link",
         dir / "via-link/Images/2024/a.jpg",
@@ -83,7 +109,7 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
         "",
     };
     for (const fs::path& racine : {root, dir / "via-link", fs::path(root.string() + "/"), root / "Images/2024",
-                                   root / "not-yet", fs::path("/"), dir / "up-link/Tri", dir / "elsewhere"}) {
+                                   root / "not-yet", fs::path("/"), root / "Images/link-dir", root / "back", root / "dangling-dir", dir / "missing-dir", dir / "up-link/Tri", dir / "elsewhere"}) {
         for (const auto liens : {ContenanceRacine::Liens::par_fichier, ContenanceRacine::Liens::par_dossier}) {
             ContenanceRacine contenance(racine, liens);
             // Twice over: the second pass answers from the cache.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 namespace fs = std::filesystem;
 using quenza::sorting::FsErrorKind;
 using quenza::sorting::RootGuard;
+using quenza::test::read_file;
 using quenza::test::TempDir;
 
 namespace {
@@ -184,4 +186,151 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 no descriptor left, 14 held";
+}
+
+// A folder asked for by descriptor is made from the deepest folder the guard
+// holds on its way: a held folder swapped for a link since is never
+// followed, and one removed since has the walk start again from the root.
+TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    quenza::sorting::FsStatus why;
+    const fs::path annee = tmp / "dest/Documents/2024";
+    ASSERT_GE(guard->folder_fd(annee, why), 0) << why.message;
+
+    // Swapped for a link: the month goes into the held year, wherever it is.
+    fs::rename(annee, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", annee);
+    EXPECT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/03"));
+    // By the path, the link is still refused.
+    EXPECT_FALSE(guard->make_folders(annee / "04").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+
+    // Removed: the walk starts again from the root and makes the path.
+    fs::remove(annee);
+    fs::remove_all(tmp / "dest/Documents/aside");
+    const int fd = guard->folder_fd(annee / "05", why);
+    EXPECT_GE(fd, 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(annee / "05"));
+    EXPECT_FALSE(fs::is_symlink(annee));
+}
+
+// A move by path on one volume below a held root goes through the folder
+// the guard holds, once the root is looked at: a link put in the folder's
+// place is never followed, and a root replaced receives nothing.
+TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const auto move = [&](const std::string& name) {
+        const fs::path src = tmp.write("dest/incoming/" + name, "contenu " + name);
+        return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+    };
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    EXPECT_TRUE(move("a.txt").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/a.txt"));
+
+    fs::rename(tmp / "dest", tmp / "dest-gone");
+    fs::create_directories(tmp / "dest/incoming");
+    const fs::path src = tmp.write("dest/incoming/b.txt", "b");
+    EXPECT_EQ(quenza::sorting::_deplacer_fichier_securise(src, folder / "b.txt", "", {}, nullptr, &*guard).kind,
+              FsErrorKind::Unreachable);
+    EXPECT_TRUE(fs::exists(src));
+    EXPECT_FALSE(fs::exists(tmp / "dest-gone/Documents/aside/b.txt"));
+}
+
+// A held folder removed by another program between two moves of a group is
+// made again at its path and the file renamed there; the source is never
+// left without a name.
+TEST(RootGuard, AHeldFolderRemovedBetweenTwoMovesIsMadeAgainForTheSecond) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const auto move = [&](const std::string& name, bool by_descriptor) {
+        const fs::path src = tmp.write("source/" + name, "contenu " + name);
+        if (!by_descriptor) {
+            return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+        }
+        quenza::sorting::SourceOuverte ouverte;
+        EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+        return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true, true);
+    };
+    for (const bool by_descriptor : {true, false}) {
+        SCOPED_TRACE(by_descriptor ? "group rename" : "rename by path");
+        const std::string a = by_descriptor ? "a1.txt" : "a2.txt";
+        const std::string b = by_descriptor ? "b1.txt" : "b2.txt";
+        ASSERT_TRUE(move(a, by_descriptor).ok());
+        fs::remove_all(folder);
+        const auto st = move(b, by_descriptor);
+        EXPECT_TRUE(st.ok()) << st.message;
+        EXPECT_EQ(read_file(folder / b), "contenu " + b);
+        EXPECT_FALSE(fs::exists(tmp / "source" / b));
+    }
+}
+
+// The folders on the way to one asked for by descriptor are kept too: the
+// next month of a year is made from the year's descriptor.
+TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    quenza::sorting::FsStatus why;
+    const fs::path annee = tmp / "dest/Documents/2024";
+    ASSERT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
+    EXPECT_TRUE(guard->holds(annee));
+    EXPECT_TRUE(guard->holds(tmp / "dest/Documents"));
+
+    fs::rename(annee, tmp / "dest/Documents/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", annee);
+    EXPECT_GE(guard->folder_fd(annee / "04", why), 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/04"));
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
+}
+
+// A held folder replaced by another at its path is held anew, while the
+// descriptor handed out before stays open on the folder it named until the
+// guard goes: a thread still renaming through it never reaches another
+// file or folder by a reused number.
+TEST(RootGuard, ADescriptorHandedOutStaysOnItsFolderWhenTheFolderIsReplaced) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Documents/2024";
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    const int before = guard->held_fd(folder);
+    ASSERT_GE(before, 0);
+
+    fs::rename(folder, tmp / "dest/Documents/aside");
+    fs::create_directory(folder);
+    ASSERT_TRUE(guard->make_folders(folder).ok());
+    EXPECT_NE(guard->held_fd(folder), before);
+    struct stat held {};
+    struct stat aside {};
+    ASSERT_EQ(::fstat(before, &held), 0) << "the descriptor handed out is still open";
+    ASSERT_EQ(::stat((tmp / "dest/Documents/aside").c_str(), &aside), 0);
+    EXPECT_EQ(held.st_ino, aside.st_ino);
+
+    quenza::sorting::FsStatus why;
+    fs::remove(folder);
+    const int again = guard->folder_fd(folder, why);
+    EXPECT_GE(again, 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(::fstat(before, &held), 0);
 }
