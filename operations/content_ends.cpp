@@ -410,7 +410,8 @@ double BoutsContenus::poids(std::size_t position, TailleEnregistree taille, cons
 
 BoutsContenus::Tour BoutsContenus::tour(std::size_t position, const fs::path& filepath, TailleEnregistree taille,
                                         sorting::HashCache& cache, DonneesOperation& donnees,
-                                        const sorting::Checkpoint& checkpoint, HashAvance* avance) {
+                                        const sorting::Checkpoint& checkpoint, HashAvance* avance,
+                                        bool verifie) {
     // One stat serves the blocks' test, the size rule and the cache.
     struct stat st {};
     const bool vu = ::stat(filepath.c_str(), &st) == 0;
@@ -418,14 +419,14 @@ BoutsContenus::Tour BoutsContenus::tour(std::size_t position, const fs::path& fi
     // Its blocks stand for it: they were read with the status it still has.
     const bool inchange = m && m->lu && vu && S_ISREG(st.st_mode) &&
                           meme_statut(sorting::file_status_from_stat(st), m->statut);
-    if (inchange && seul_de_ses_bouts(position) && !groupes_[m->groupe].revu) {
+    if (!verifie && inchange && seul_de_ses_bouts(position) && !groupes_[m->groupe].revu) {
         // Readable too: with that status its blocks were read.
         m->passe = true;
         return {{true, std::nullopt}, {}};
     }
     Tour t;
-    t.empreinte = _empreinte_vue(filepath, vu ? &st : nullptr, taille, cache, false, donnees, checkpoint, avance);
-    // Without verification a hash implies a stat; its size is the content's.
+    t.empreinte = _empreinte_vue(filepath, vu ? &st : nullptr, taille, cache, verifie, donnees, checkpoint, avance);
+    // A hash with `vu` is of the content whose size the stat gave.
     if (t.empreinte.hash && vu && !inchange) {
         if (Groupe* g = groupe_de_taille(static_cast<std::uint64_t>(st.st_size)); g && !g->revu) {
             g->revu = true;

@@ -2,11 +2,11 @@
 
 // Among the listed files of one size, a file whose first and last blocks
 // match no other's has no copy among them, and needs no full read to prove
-// it. Before a simulation's loop, the two blocks of every file whose size
-// another listed file shares (and no destination file has) are read once,
-// in a few threads; at its turn, a file whose blocks met another's is
-// hashed in full as before, one whose blocks met none is only proved
-// readable. Two files are still duplicates only when their full hashes
+// it. Before the loop of a simulation or of a move sort within one volume,
+// the two blocks of every file whose size another listed file shares (and
+// no destination file has) are read once, in a few threads; at its turn, a
+// file whose blocks met another's is hashed in full as before, one whose
+// blocks met none is only proved readable. Two files are still duplicates only when their full hashes
 // match: the blocks only decide which files need that hash.
 //
 // The blocks stand for a file only while its status is the one they were
@@ -73,11 +73,14 @@ public:
         // of theirs and its blocks did not stand for it.
         std::vector<Passe> a_hacher;
     };
-    // The turn of the file at `position` in a run without verification
-    // (`_empreinte_utile`, with the blocks read before the loop standing for
-    // a full read where they may). Turns are taken in increasing positions.
+    // The turn of the file at `position` (`_empreinte_utile`, with the
+    // blocks read before the loop standing for a full read where they may).
+    // A file whose transfer is `verifie` is always hashed, and counts as any
+    // hashed file for the others of its size. Turns are taken in increasing
+    // positions.
     Tour tour(std::size_t position, const fs::path& filepath, TailleEnregistree taille, sorting::HashCache& cache,
-              DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance);
+              DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance,
+              bool verifie = false);
     // Keeps `note` with the file at `position`, whose turn just passed it
     // without a full hash; handed back with it in `Tour::a_hacher`.
     void noter_passe(std::size_t position, std::uint32_t note);

@@ -249,6 +249,23 @@ void RegistreDetails::connaitre_par_source(std::size_t numero) {
     indexer(ref, numero, true);
 }
 
+bool RegistreDetails::connaitre_par_final(const fs::path& final_path) {
+    const std::string& ref = final_path.native();
+    for (std::size_t i = details_.size(); i-- > 0;) {
+        if (details_.final_est(i, ref)) {
+            if (!cases_.empty()) {
+                if (const std::size_t slot = trouver(ref); cases_[slot] != VIDE) {
+                    oter(slot);
+                }
+            }
+            autres_.erase(ref);
+            indexer(ref, i, false);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     repartition_.ajouter(cle);

@@ -394,6 +394,10 @@ public:
     // The record numbered `numero`, made by the form above, is from now on
     // known by its source: its content was hashed after all.
     void connaitre_par_source(std::size_t numero);
+    // The latest record at `final_path` is from now on known by it: its
+    // content was hashed after its turn. Looked for from the last record
+    // back; false when there is none.
+    bool connaitre_par_final(const fs::path& final_path);
     // An incoming file sent to the duplicates folder.
     void doublon(const fs::path& src, const std::optional<fs::path>& final_path);
     // The file known as `reference` leaves its normal place for the

@@ -1,6 +1,7 @@
 #include "operations/sort_worker.h"
 
 #include "operations/atomic_json.h"
+#include "operations/content_ends.h"
 #include "operations/duplicates.h"
 #include "operations/free_names.h"
 #include "operations/hash_ahead.h"
@@ -118,6 +119,38 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
     }
 }
 
+// Files passed unhashed at their turns, handed back as this file of their
+// size changed after its blocks were read: from now on they are known by
+// their contents where they arrived, as if hashed at their turns. The window
+// is settled first, so each is where it goes. `traites`: the texts of the
+// files whose turns are over, by position. False when a stop was asked
+// meanwhile.
+bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registre, FenetreTransferts& fenetre,
+                      const ListeTextes& traites, const std::vector<BoutsContenus::Passe>& passes) {
+    fenetre.vider();
+    if (run.stop_demande()) {
+        return false;
+    }
+    const HistoriqueTri& historique = etat.historique_deplacement;
+    for (const BoutsContenus::Passe& passe : passes) {
+        // The note is its record's position; a record taken out since, or a
+        // move not made, leaves it unknown, as a file not in place is.
+        const std::size_t r = passe.note;
+        if (passe.note == BoutsContenus::SANS_NOTE || r >= historique.size() || passe.position >= traites.size() ||
+            historique.statut(r) != UndoEntryStatus::Committed || historique.source(r) != traites[passe.position]) {
+            continue;
+        }
+        const fs::path arrivee(historique.destination(r));
+        const std::optional<std::string> h =
+            _hash_avec_cache(arrivee, &etat.cache, etat.checkpoint, &run.donnees().cache_hashes_modifie);
+        if (h && !h->empty() && etat.hashes_vrais.find(*h) == etat.hashes_vrais.end()) {
+            _maj_contenus(etat, *h, arrivee, false);
+            registre.connaitre_par_final(arrivee);
+        }
+    }
+    return true;
+}
+
 // One file of the loop, from the volume test to its record (the per-file
 // guard: a file-system failure counts the file and the run goes on). A
 // move on the destination's volume or a copy joins the window and is
@@ -127,7 +160,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance, const DateAvance* date_avance,
-                      std::unordered_map<std::string, bool>& volumes) {
+                      std::unordered_map<std::string, bool>& volumes, BoutsContenus* bouts,
+                      const ListeTextes& traites) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
@@ -145,9 +179,21 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return meme;
         };
         const bool same_volume_move = config.is_move && sur_le_volume();
-        const Empreinte empreinte =
-            _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
-                             progression.compter_blocs(etat.checkpoint), avance);
+        Empreinte empreinte;
+        if (bouts) {
+            BoutsContenus::Tour tour = bouts->tour(static_cast<std::size_t>(index - 1), filepath, taille, etat.cache,
+                                                   run.donnees(), progression.compter_blocs(etat.checkpoint), avance,
+                                                   !same_volume_move);
+            // A stop asked while the window is settled ends the run before
+            // this file is begun.
+            if (!tour.a_hacher.empty() && !connaitre_passes(run, etat, registre, fenetre, traites, tour.a_hacher)) {
+                return;
+            }
+            empreinte = std::move(tour.empreinte);
+        } else {
+            empreinte = _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
+                                         progression.compter_blocs(etat.checkpoint), avance);
+        }
         if (!empreinte.lisible) {
             fenetre.vider();
             etat.erreurs += 1;
@@ -481,9 +527,25 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
 
         const bool verification_globale =
             !(config.is_move && sorting::_meme_volume(fs::path(config.source), fs::path(config.destination)));
+        // A move within one volume is not verified: files of a shared size
+        // whose first and last blocks meet no other's are not read in full
+        // at their turns. A verified transfer needs every hash.
+        std::optional<BoutsContenus> bouts;
+        if (!verification_globale) {
+            bouts.emplace(fichiers_a_traiter, tailles, run->donnees(), etat.cache, etat.checkpoint,
+                          fils_hachage_anticipe());
+            if (run->stop_demande()) {
+                poster_arret(poster, fins, std::nullopt);
+                return;
+            }
+        }
+        const auto poids_de = [&](std::size_t i) {
+            return bouts ? bouts->poids(i, tailles[i], run->donnees())
+                         : _poids_progression(tailles[i], verification_globale, run->donnees());
+        };
         double poids_total = 0.0;
-        for (const auto& t : tailles) {
-            poids_total += _poids_progression(t, verification_globale, run->donnees());
+        for (std::size_t i = 0; i < tailles.size(); ++i) {
+            poids_total += poids_de(i);
         }
         if (poids_total == 0.0) {
             poids_total = 1.0;
@@ -502,7 +564,10 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         std::optional<HachageAnticipe> avance;
         avance.emplace(
             fichiers_a_traiter,
-            [&](std::size_t i, const fs::path&) { return _hachage_complet_prevu(tailles[i], verification_globale, lues); },
+            [&](std::size_t i, const fs::path&) {
+                return bouts ? bouts->complet_prevu(i, tailles[i], lues)
+                             : _hachage_complet_prevu(tailles[i], verification_globale, lues);
+            },
             etat.cache, *run, HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(_date_video_lue));
 
         RegistreDetails registre;
@@ -565,8 +630,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 poster_arret(poster, fins, id_journalise(etat));
                 return;
             }
-            const TailleEnregistree taille = tailles[static_cast<std::size_t>(index - 1)];
-            const double poids = _poids_progression(taille, verification_globale, run->donnees());
+            const std::size_t position = static_cast<std::size_t>(index - 1);
+            const TailleEnregistree taille = tailles[position];
+            const double poids = poids_de(position);
             run->_noter_fichier_en_cours(texte);
             const fs::path filepath(texte);
             // While the file is read for its hash the bar moves with the
@@ -578,8 +644,19 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poids_fait += poids;
             const std::int64_t erreurs_avant = etat.erreurs;
             const std::uint64_t groupes_avant = fenetre.groupes_regles();
+            const std::size_t fiches_avant = etat.historique_deplacement.size();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
-                             nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes);
+                             nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes,
+                             bouts ? &*bouts : nullptr, fichiers_traites);
+            // A file passed unhashed keeps its record's position, where its
+            // content is looked for if a file of its size changes later.
+            if (bouts && bouts->seul_de_ses_bouts(position)) {
+                const std::size_t fiches = etat.historique_deplacement.size();
+                if (fiches > fiches_avant && fiches - 1 < BoutsContenus::SANS_NOTE &&
+                    etat.historique_deplacement.source(fiches - 1) == texte) {
+                    bouts->noter_passe(position, static_cast<std::uint32_t>(fiches - 1));
+                }
+            }
             // A failure may be the root gone, and a group read its files
             // and filed them well before the last of them was put in place:
             // then nothing more is begun.
@@ -597,6 +674,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         }
         etat.avant_echec = nullptr;
         avance.reset();
+        bouts.reset();
         if (fenetre.arretee()) {
             // A stop seen before the last moves: what was filed stays filed
             // and journalled, as for a stop between two files.

@@ -405,3 +405,103 @@ TEST(ContentEnds, AFileChangedAfterTheForecastIsNeverACopyOfAnotherContent) {
         EXPECT_EQ(contents(tree(t.dst)), (std::multiset<std::string>{big, other_middle}));
     }
 }
+
+// A move sort within one volume spares the full read of the files whose
+// blocks meet no other's; it still finds the duplicates, and leaves the
+// tree, that a copy sort (which hashes every file it copies) does, and its
+// undo gives the source back.
+TEST(ContentEnds, MoveSortFindsWhatHashingEveryFileFinds) {
+    const std::string big = bytes(3 * B + 100, 41);
+    const std::string big_other_end = big.substr(0, big.size() - 50) + bytes(50, 42);
+    const std::string big_other_middle = with_byte(big, B + B / 2, static_cast<char>(~big[B + B / 2]));
+    const std::string big_other_start = bytes(1, 43) + big.substr(1);
+    struct Row {
+        const char* name;
+        std::vector<File> files;
+        std::map<std::string, std::string> in_destination;  // there before the sort
+        std::vector<Change> between;
+        std::map<std::string, int> created;  // creation day of January 2019, for the older-copy rule
+        int duplicates;
+        std::set<std::string> not_read_in_full;
+    };
+    const std::vector<Row> rows = {
+        {"same first block, different end",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}, {"c.bin", big, 3}}, {}, {}, {}, 1, {"b.bin"}},
+        {"same first and last blocks, different middle",
+         {{"a.bin", big, 1}, {"b.bin", big_other_middle, 2}}, {}, {}, {}, 0, {}},
+        {"a destination file of the size with the same content",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}}, {{"old.bin", big}}, {}, {}, 1, {}},
+        {"a destination file of the size with the same blocks, another middle",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}}, {{"old.bin", big_other_middle}}, {}, {}, 0, {}},
+        {"a later file rewritten with an earlier one's content after the blocks are read",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}, {"c.bin", big_other_start, 3}},
+         {}, {{Change::Rewrite, "c.bin", big}}, {}, 1, {}},
+        {"the same, the rewritten file created first: the earlier one goes aside",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}, {"c.bin", big_other_start, 3}},
+         {}, {{Change::Rewrite, "c.bin", big}}, {{"a.bin", 20}, {"c.bin", 10}}, 1, {}},
+        {"an earlier file rewritten with a later one's content after the blocks are read",
+         {{"a.bin", big, 1}, {"b.bin", big_other_end, 2}, {"c.bin", big_other_start, 3}},
+         {}, {{Change::Rewrite, "a.bin", big_other_start}}, {}, 1, {}},
+        {"one of two copies changed at its end after the blocks are read",
+         {{"a.bin", big, 1}, {"b.bin", big, 2}}, {}, {{Change::Rewrite, "b.bin", big_other_end}}, {}, 0, {}},
+    };
+    const auto fill = [](BareTree& t, const Row& r) {
+        for (const File& f : r.files) t.put(f.name, f.content, on_day(2020, 1, f.day));
+        for (const auto& [name, content] : r.in_destination) t.dir.write("destination/old/" + name, content);
+        for (const auto& [name, d] : r.created) t.creation[name] = BareTree::ns(on_day(2019, 1, d));
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::map<std::string, std::string> source_before;
+        std::map<std::string, std::string> moved;
+        std::optional<ops::ResultatOperation> move_result;
+        {
+            BareTree t;
+            fill(t, r);
+            bool read = false;
+            const ops::ScopedApresBouts between([&] {
+                read = true;
+                for (const Change& c : r.between) apply(t, c);
+            });
+            std::map<std::string, std::string> destination_before = tree(t.dst);
+            Ends sort = run_on(ops::_worker_tri, t);
+            ASSERT_TRUE(sort.resultat);
+            EXPECT_TRUE(read) << "the blocks were never read";
+            EXPECT_EQ(sort.resultat->doublons, r.duplicates);
+            EXPECT_EQ(sort.resultat->erreurs, 0);
+            const std::set<std::string> full = hashed();
+            for (const File& f : r.files) {
+                EXPECT_EQ(full.count(f.name) == 0, r.not_read_in_full.count(f.name) != 0) << f.name;
+            }
+            moved = tree(t.dst);
+            move_result = std::move(sort.resultat);
+            EXPECT_TRUE(tree(t.src).empty());
+
+            // The source as the sort found it, changes included.
+            for (const File& f : r.files) source_before[f.name] = f.content;
+            for (const Change& c : r.between) source_before[c.name] = c.content;
+            const ops::UndoRunResult undo = undo_last_sort();
+            EXPECT_EQ(undo.erreurs, 0);
+            EXPECT_EQ(undo.conflits, 0);
+            EXPECT_EQ(tree(t.src), source_before);
+            EXPECT_EQ(tree(t.dst), destination_before);
+        }
+
+        // A copy sort of the tree the move sort met.
+        BareTree copied;
+        fill(copied, r);
+        for (const Change& c : r.between) copied.rewrite(c.name, c.content);
+        auto config = std::make_shared<quenza::sorting::OperationConfig>(copied.config());
+        config->is_move = false;
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = std::make_shared<RunWithHook>(config, ops::UiPoster(inbox), ops::OperationRun::Recorder{});
+        run->creation = copied.creation;
+        const Ends copy = run_headless(ops::_worker_tri, run, inbox);
+        ASSERT_TRUE(copy.resultat);
+        EXPECT_EQ(move_result->doublons, copy.resultat->doublons);
+        EXPECT_EQ(move_result->fichiers_valides, copy.resultat->fichiers_valides);
+        EXPECT_EQ(move_result->repartition, copy.resultat->repartition);
+        EXPECT_EQ(placements(*move_result), placements(*copy.resultat));
+        EXPECT_EQ(moved, tree(copied.dst));
+    }
+}
