@@ -79,16 +79,7 @@ struct BareTree {
         set_mtime(replace(src / name, content), dates.at(name));
     }
     static std::int64_t ns(const SortDate& d) { return static_cast<std::int64_t>(d.timestamp()) * 1'000'000'000LL; }
-    quenza::sorting::OperationConfig config() const {
-        quenza::sorting::OperationConfig c;
-        c.lang = "FR";
-        c.source = src.string();
-        c.destination = dst.string();
-        c.categories = quenza::sorting::SortConfig::defaults().categories;
-        c.format_mois = "chiffre_nom";
-        c.is_move = true;
-        return c;
-    }
+    quenza::sorting::OperationConfig config() const { return tree_config(src, dst, true); }
 };
 
 // A run that calls `avant_les_bouts` at its second checkpoint, once the
