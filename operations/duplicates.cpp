@@ -232,16 +232,11 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
 ResultatDeplacement _deplacer_copie_existante(EtatTri& etat, const fs::path& existing_duplicate_path,
                                               const std::optional<std::string>& file_hash,
                                               const std::function<bool(const fs::path&)>& reserve) {
-    ResultatDeplacement r;
-    const fs::path duplicate_dir = sorting::_dossier_doublons(fs::path(etat.config.destination), etat.config.lang);
-    std::error_code ec;
-    if (sorting::FsStatus st = _creer_dossier_tri(etat, duplicate_dir); !st) {
-        r.issue = IssueTransfert::Erreur;
-        r.erreur = std::move(st);
+    ResultatDeplacement r = _choisir_ecart(etat, existing_duplicate_path, reserve);
+    if (r.issue == IssueTransfert::Erreur) {
         return r;
     }
-    r.existing_moved_to_duplicate =
-        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
+    std::error_code ec;
     const std::uint64_t taille = fs::file_size(existing_duplicate_path, ec);
     if (ec) {
         r.issue = IssueTransfert::Erreur;
