@@ -70,22 +70,7 @@ public:
     }
 
     // Walks the records, each handed out whole.
-    class const_iterator {
-    public:
-        using value_type = UndoEntry;
-        using difference_type = std::ptrdiff_t;
-        const_iterator(const HistoriqueTri* h, std::size_t i) : h_(h), i_(i) {}
-        UndoEntry operator*() const { return (*h_)[i_]; }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const HistoriqueTri* h_;
-        std::size_t i_;
-    };
+    using const_iterator = ParPosition<HistoriqueTri, UndoEntry>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, fiches_.size()}; }
 

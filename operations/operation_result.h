@@ -232,6 +232,26 @@ struct DetailFichier {
     bool operator==(const DetailFichier&) const = default;
 };
 
+// Walks a list by position, each element handed out whole by the list's
+// operator[].
+template <class Liste, class Valeur>
+class ParPosition {
+public:
+    using value_type = Valeur;
+    using difference_type = std::ptrdiff_t;
+    ParPosition(const Liste* l, std::size_t i) : l_(l), i_(i) {}
+    Valeur operator*() const { return (*l_)[i_]; }
+    ParPosition& operator++() {
+        ++i_;
+        return *this;
+    }
+    bool operator==(const ParPosition& o) const { return i_ == o.i_; }
+
+private:
+    const Liste* l_;
+    std::size_t i_;
+};
+
 // The records of a run, each handed out whole, made again from a few
 // numbers: the group keys and the paths are kept once each.
 class ListeDetails {
@@ -269,22 +289,7 @@ public:
     // A record moved elsewhere: its new key and final path.
     void deplacer(std::size_t i, std::string_view groupe, const std::optional<std::string_view>& final_path);
 
-    class const_iterator {
-    public:
-        using value_type = DetailFichier;
-        using difference_type = std::ptrdiff_t;
-        const_iterator(const ListeDetails* l, std::size_t i) : l_(l), i_(i) {}
-        DetailFichier operator*() const { return (*l_)[i_]; }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const ListeDetails* l_;
-        std::size_t i_;
-    };
+    using const_iterator = ParPosition<ListeDetails, DetailFichier>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, lignes_.size()}; }
 
@@ -323,22 +328,7 @@ public:
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
 
-    class const_iterator {
-    public:
-        using value_type = std::string;
-        using difference_type = std::ptrdiff_t;
-        const_iterator(const ListeTextes* l, std::size_t i) : l_(l), i_(i) {}
-        std::string operator*() const { return (*l_)[i_]; }
-        const_iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const ListeTextes* l_;
-        std::size_t i_;
-    };
+    using const_iterator = ParPosition<ListeTextes, std::string>;
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, ids_.size()}; }
 

@@ -159,6 +159,14 @@ protected:
         choix_dossier_ = p.string();
         appuyer("Choose…");
     }
+    // The team plan made in the shared folder from the Team tab, code 1234.
+    void creer_plan_equipe() {
+        onglet_equipe();
+        choisir_dossier(partage_);
+        taper("1234", "1234");
+        appuyer("Create the team plan");
+        finir();
+    }
     void capture(const std::string& nom) {
         if (auto p = espace().page_entreprise()) p->grid();
         hote_->root->deiconify();
@@ -368,11 +376,7 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
 
 TEST_F(TeamViews, WhileThePlanWindowIsOpenTheTeamTabBehindItShowsTheNewerPlanAndTheEditKeepsItsBase) {
     ASSERT_NO_FATAL_FAILURE(brancher());
-    onglet_equipe();
-    choisir_dossier(partage_);
-    taper("1234", "1234");
-    appuyer("Create the team plan");
-    finir();
+    creer_plan_equipe();
     const auto base = equipe_->_equipe_base_edition();
     espace().vues().fenetre_plan_ouverte = [] { return true; };
     DemandeEcriture d;
@@ -395,11 +399,7 @@ TEST_F(TeamViews, WhileThePlanWindowIsOpenTheTeamTabBehindItShowsTheNewerPlanAnd
 
 TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {
     ASSERT_NO_FATAL_FAILURE(brancher());
-    onglet_equipe();
-    choisir_dossier(partage_);
-    taper("1234", "1234");
-    appuyer("Create the team plan");
-    finir();
+    creer_plan_equipe();
     // Another station saves a newer plan; this one takes it at its next
     // refresh, while its presence file, written a moment ago, waits its
     // five minutes.
@@ -427,11 +427,7 @@ TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) 
     bool tapees = false;
     int closes = 0;
     ASSERT_NO_FATAL_FAILURE(brancher({"POSTE-A", "alice", ""}, "equipe", [&] { return tapees; }, [&] { ++closes; }));
-    onglet_equipe();
-    choisir_dossier(partage_);
-    taper("1234", "1234");
-    appuyer("Create the team plan");
-    finir();
+    creer_plan_equipe();
     const std::string perdu = en("team_leave_unsaved");
     for (const bool mode_strip : {false, true}) {
         tapees = true;
@@ -468,11 +464,7 @@ TEST_F(TeamViews, LeavingWithTypedRowsSaysTheyGoAndTheEditIsEndedOnlyOnConfirm) 
 
 TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
     ASSERT_NO_FATAL_FAILURE(brancher());
-    onglet_equipe();
-    choisir_dossier(partage_);
-    taper("1234", "1234");
-    appuyer("Create the team plan");
-    finir();
+    creer_plan_equipe();
     plan_local_ = plan_avec("PlanLocal");
 
     appuyer("Back to this computer’s plan");
@@ -500,11 +492,7 @@ TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
 
 TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
     ASSERT_NO_FATAL_FAILURE(brancher());
-    onglet_equipe();
-    choisir_dossier(partage_);
-    taper("1234", "1234");
-    appuyer("Create the team plan");
-    finir();
+    creer_plan_equipe();
     plan_local_ = plan_avec("PlanLocal");
 
     espace()._ent_choisir_mode("solo");

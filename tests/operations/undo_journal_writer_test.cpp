@@ -200,27 +200,28 @@ TEST(UndoJournalWriter, LinesKeptBackAreWrittenWholeBeforeASyncSaysYes) {
         {"followed by a forced line", "{}\n", {{"a", S::Committed}, {"b", S::Committed}}, Case::Line},
         {"closed", "", {{"a", S::Pending}, {"a", S::Committed}}, Case::Close},
     };
+    // The journal as the case finds it.
+    const auto preparer = [](const std::string& before) {
+        const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+        if (!before.empty()) {
+            fs::create_directories(journal.parent_path());
+            std::ofstream(journal, std::ios::binary) << before;
+        }
+        return journal;
+    };
     for (const auto& c : cases) {
         std::string expected;
         {
             TempDir dir;
             ScopedEnv env("LOCALAPPDATA", dir.path().string());
-            const fs::path journal = quenza::UNDO_JOURNAL_FILE();
-            if (!c.before.empty()) {
-                fs::create_directories(journal.parent_path());
-                std::ofstream(journal, std::ios::binary) << c.before;
-            }
+            const fs::path journal = preparer(c.before);
             for (const auto& [id, s] : c.kept) ASSERT_TRUE(_append_undo_journal(entry(id), s, false));
             if (c.then == Case::Line) ASSERT_TRUE(_append_undo_journal(entry("z"), S::Pending, true));
             expected = read_file(journal);
         }
         TempDir dir;
         ScopedEnv env("LOCALAPPDATA", dir.path().string());
-        const fs::path journal = quenza::UNDO_JOURNAL_FILE();
-        if (!c.before.empty()) {
-            fs::create_directories(journal.parent_path());
-            std::ofstream(journal, std::ios::binary) << c.before;
-        }
+        const fs::path journal = preparer(c.before);
         UndoJournalWriter writer;
         for (const auto& [id, s] : c.kept) ASSERT_TRUE(writer.differer(entry(id), s)) << c.name;
         switch (c.then) {
