@@ -300,7 +300,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             const bool deplacable = doublon && is_valid_utf8(existant->string());
             const bool entrant_plus_ancien =
                 deplacable && options.contexte &&
-                operations::_entrant_plus_ancien_doublon(src, *existant, *options.contexte);
+                operations::_entrant_plus_ancien_doublon(src, *existant, *options.contexte, nullptr, true);
             const fs::path dossier_doublons = sorting::_dossier_doublons(fs::path(item.racine), options.lang.str());
             const bool vers_doublons = doublon && !entrant_plus_ancien;
 

@@ -100,14 +100,17 @@ std::optional<SortDate> date_video_existant(const fs::path& existing, const Date
 }
 
 bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::optional<HorodatageFichier>& temps,
-                 const sorting::OperationContext& ctx, const DateAvance* date_entrant) {
+                 const sorting::OperationContext& ctx, const DateAvance* date_entrant, bool meme_contenu) {
     const std::string ext_in = sorting::detail::lower_extension(incoming);
     const std::string ext_ex = sorting::detail::lower_extension(existing);
     if (image_exts().count(ext_in) && image_exts().count(ext_ex)) {
-        const auto a = _obtenir_date_exif_fichier(incoming);
-        const auto b = _obtenir_date_exif_fichier(existing);
-        if (a && b && *a != *b) {
-            return *a < *b;
+        // Capture dates read from the same bytes tie.
+        if (!meme_contenu) {
+            const auto a = _obtenir_date_exif_fichier(incoming);
+            const auto b = _obtenir_date_exif_fichier(existing);
+            if (a && b && *a != *b) {
+                return *a < *b;
+            }
         }
     } else if (video_exts().count(ext_in) && video_exts().count(ext_ex)) {
         const auto a = date_video_entrant(incoming, date_entrant);
@@ -183,14 +186,15 @@ HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::Op
 }
 
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant) {
-    return plus_ancien(incoming_path, existing_path, std::nullopt, ctx, date_entrant);
+                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant,
+                                  bool meme_contenu) {
+    return plus_ancien(incoming_path, existing_path, std::nullopt, ctx, date_entrant, meme_contenu);
 }
 
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
                                   const HorodatageFichier& existing_times, const sorting::OperationContext& ctx,
-                                  const DateAvance* date_entrant) {
-    return plus_ancien(incoming_path, existing_path, existing_times, ctx, date_entrant);
+                                  const DateAvance* date_entrant, bool meme_contenu) {
+    return plus_ancien(incoming_path, existing_path, existing_times, ctx, date_entrant, meme_contenu);
 }
 
 bool _date_video_lue(const fs::path& filepath) { return video_exts().count(sorting::detail::lower_extension(filepath)) != 0; }
@@ -212,11 +216,14 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         // a file moved by this run by the times its source had.
         auto origine = etat.origines_copie.find(cle);
         if (origine != etat.origines_copie.end() && !origine->second.empty() && existe(fs::path(origine->second))) {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, fs::path(origine->second), ctx, date_entrant);
+            incoming_is_older =
+                _entrant_plus_ancien_doublon(filepath, fs::path(origine->second), ctx, date_entrant, true);
         } else if (auto dates = etat.dates_origine.find(cle); dates != etat.dates_origine.end()) {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx, date_entrant);
+            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, dates->second, ctx,
+                                                             date_entrant, true);
         } else {
-            incoming_is_older = _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, ctx, date_entrant);
+            incoming_is_older =
+                _entrant_plus_ancien_doublon(filepath, *d.existing_duplicate_path, ctx, date_entrant, true);
         }
     }
     d.remplacer_copie_plus_recente = d.is_duplicate && incoming_is_older && !d.existing_duplicate_path->empty();

@@ -42,13 +42,17 @@ HorodatageFichier horodatage_fichier(const fs::path& filepath, const sorting::Op
 // A full tie, or a modification time that cannot be read, answers false:
 // the existing file counts as the older. The incoming video's date read
 // ahead (`date_entrant`) is used only while its status is unchanged.
+// `meme_contenu`: the two are known to hold the same bytes (same hash):
+// two images then have the same capture date (read from their bytes
+// alone), which is not read.
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
-                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr);
+                                  const sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr,
+                                  bool meme_contenu = false);
 // Same, with the existing file's times given instead of read from it (a
 // file this run moved keeps standing for its source's original times).
 bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path& existing_path,
                                   const HorodatageFichier& existing_times, const sorting::OperationContext& ctx,
-                                  const DateAvance* date_entrant = nullptr);
+                                  const DateAvance* date_entrant = nullptr, bool meme_contenu = false);
 
 // Whether the tie-break reads the file's internal date (a video): such a
 // file's date may be read ahead of its turn. Touches no file.

@@ -270,7 +270,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                     if (const std::optional<std::string> connu = hashes_vrais.trouver(*e.hash)) {
                         const fs::path existing_path(*connu);
                         doublons += 1;
-                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise())) {
+                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise(), true)) {
                             // The incoming file would take the normal place and
                             // the known one would go aside, as the sort does it.
                             registre.ecarter(existing_path, std::nullopt);

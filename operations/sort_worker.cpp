@@ -226,8 +226,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 const TransfertPrepare& wp = w->prepare;
                 const bool plus_ancien =
                     config.is_move && etat.date_creation
-                        ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance)
-                        : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance);
+                        ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance, true)
+                        : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance, true);
                 if (plus_ancien && groupes_permis && (same_volume_move || !config.is_move)) {
                     DecisionDoublon d;
                     d.is_duplicate = true;
