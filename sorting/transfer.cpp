@@ -815,8 +815,6 @@ FsStatus SourceOuverte::ouvrir_dans(std::shared_ptr<const DossierSource> dossier
     return FsStatus::success();
 }
 
-bool SourceOuverte::relire_etat() { return fd_ >= 0 && ::fstat(fd_, &etat_) == 0; }
-
 FsStatus SourceOuverte::revoir(const SignatureSource& attendue) const {
     if (fd_ < 0) {
         return not_found(chemin_);

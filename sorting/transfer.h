@@ -133,8 +133,6 @@ public:
     // name no longer holds a regular file, SourceChanged when it holds
     // another file than this one or this one is no longer `attendue`.
     FsStatus revoir(const SignatureSource& attendue) const;
-    // Takes the status again from the descriptor.
-    bool relire_etat();
 
     bool ouverte() const { return fd_ >= 0; }
     int fd() const { return fd_; }
