@@ -411,10 +411,11 @@ double BoutsContenus::poids(std::size_t position, TailleEnregistree taille, cons
 BoutsContenus::Tour BoutsContenus::tour(std::size_t position, const fs::path& filepath, TailleEnregistree taille,
                                         sorting::HashCache& cache, DonneesOperation& donnees,
                                         const sorting::Checkpoint& checkpoint, HashAvance* avance,
-                                        bool verifie) {
-    // One stat serves the blocks' test, the size rule and the cache.
+                                        bool verifie, const struct ::stat* ouvert, int fd_lecture) {
+    // One stat serves the blocks' test, the size rule and the cache: that
+    // of the file just opened when it was, which its stat would give.
     struct stat st {};
-    const bool vu = ::stat(filepath.c_str(), &st) == 0;
+    const bool vu = ouvert ? (st = *ouvert, true) : ::stat(filepath.c_str(), &st) == 0;
     Membre* m = membre(position);
     // Its blocks stand for it: they were read with the status it still has.
     const bool inchange = m && m->lu && vu && S_ISREG(st.st_mode) &&
@@ -425,7 +426,8 @@ BoutsContenus::Tour BoutsContenus::tour(std::size_t position, const fs::path& fi
         return {{true, std::nullopt}, {}};
     }
     Tour t;
-    t.empreinte = _empreinte_vue(filepath, vu ? &st : nullptr, taille, cache, verifie, donnees, checkpoint, avance);
+    t.empreinte =
+        _empreinte_vue(filepath, vu ? &st : nullptr, taille, cache, verifie, donnees, checkpoint, avance, fd_lecture);
     // A hash with `vu` is of the content whose size the stat gave.
     if (t.empreinte.hash && vu && !inchange) {
         if (Groupe* g = groupe_de_taille(static_cast<std::uint64_t>(st.st_size)); g && !g->revu) {

@@ -77,10 +77,12 @@ public:
     // blocks read before the loop standing for a full read where they may).
     // A file whose transfer is `verifie` is always hashed, and counts as any
     // hashed file for the others of its size. Turns are taken in increasing
-    // positions.
+    // positions. `ouvert`: the status of the file as the caller just opened
+    // it (a regular file, not through a link), which stands for its stat;
+    // `fd_lecture`, that descriptor when it is open for reading (else -1).
     Tour tour(std::size_t position, const fs::path& filepath, TailleEnregistree taille, sorting::HashCache& cache,
               DonneesOperation& donnees, const sorting::Checkpoint& checkpoint, HashAvance* avance,
-              bool verifie = false);
+              bool verifie = false, const struct ::stat* ouvert = nullptr, int fd_lecture = -1);
     // Keeps `note` with the file at `position`, whose turn just passed it
     // without a full hash; handed back with it in `Tour::a_hacher`.
     void noter_passe(std::size_t position, std::uint32_t note);

@@ -33,6 +33,16 @@ bool lisible_un_octet(const fs::path& filepath) {
     return n >= 0;
 }
 
+// The same through a descriptor already open for reading.
+bool lisible_un_octet(int fd) {
+    unsigned char octet = 0;
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd, &octet, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n >= 0;
+}
+
 // The values sorting::file_status takes from the same stat.
 sorting::FileStatus statut_de(const struct stat& st) { return sorting::file_status_from_stat(st); }
 
@@ -165,7 +175,7 @@ namespace {
 template <typename Enregistree>
 Empreinte empreinte_vue(const fs::path& filepath, bool vu, const struct stat& st, sorting::HashCache& cache,
                         bool verification_requise, DonneesOperation& donnees, const sorting::Checkpoint& checkpoint,
-                        HashAvance* avance, Enregistree&& enregistree) {
+                        HashAvance* avance, Enregistree&& enregistree, int fd_lecture = -1) {
     bool besoin = verification_requise;
     if (!besoin) {
         // No size, as for fs::file_size: gone, or not a regular file.
@@ -193,7 +203,7 @@ Empreinte empreinte_vue(const fs::path& filepath, bool vu, const struct stat& st
         }
         return {false, std::nullopt};
     }
-    return {lisible_un_octet(filepath), std::nullopt};
+    return {fd_lecture >= 0 ? lisible_un_octet(fd_lecture) : lisible_un_octet(filepath), std::nullopt};
 }
 
 template <typename Enregistree>
@@ -224,10 +234,10 @@ Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, s
 
 Empreinte _empreinte_vue(const fs::path& filepath, const struct ::stat* st, TailleEnregistree taille,
                          sorting::HashCache& cache, bool verification_requise, DonneesOperation& donnees,
-                         const sorting::Checkpoint& checkpoint, HashAvance* avance) {
+                         const sorting::Checkpoint& checkpoint, HashAvance* avance, int fd_lecture) {
     static const struct stat aucun {};
     return empreinte_vue(filepath, st != nullptr, st ? *st : aucun, cache, verification_requise, donnees, checkpoint,
-                         avance, [taille] { return taille; });
+                         avance, [taille] { return taille; }, fd_lecture);
 }
 
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b) {

@@ -155,10 +155,12 @@ Empreinte _empreinte_utile(const fs::path& filepath, TailleEnregistree taille, s
                            HashAvance* avance = nullptr);
 
 // The same for a file whose stat (links followed) the caller has just
-// taken; `st` null when it failed.
+// taken; `st` null when it failed. `fd_lecture`, when not -1, is the file
+// open for reading, which its one-byte read goes through (with no second
+// open of its path).
 Empreinte _empreinte_vue(const fs::path& filepath, const struct ::stat* st, TailleEnregistree taille,
                          sorting::HashCache& cache, bool verification_requise, DonneesOperation& donnees,
-                         const sorting::Checkpoint& checkpoint, HashAvance* avance = nullptr);
+                         const sorting::Checkpoint& checkpoint, HashAvance* avance = nullptr, int fd_lecture = -1);
 
 // Every value of the two statuses is the same.
 bool meme_statut(const sorting::FileStatus& a, const sorting::FileStatus& b);

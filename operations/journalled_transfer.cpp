@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace quenza::operations {
@@ -340,9 +341,17 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
     const bool is_move = etat.config.is_move;
 
     // A. The record, written before anything is touched, of the entry
-    // itself: never of what a link points to.
+    // itself: never of what a link points to. A move's source opened when
+    // its file was begun is looked at by its name in its folder held open,
+    // with no walk of the whole path.
+    sorting::SourceOuverte& ouverte = prepare.source;
+    const bool par_dossier = is_move && ouverte.ouverte() && ouverte.dossier_fd() >= 0;
+    if (!par_dossier) {
+        ouverte = sorting::SourceOuverte();
+    }
     struct stat st {};
-    if (::lstat(filepath.c_str(), &st) != 0) {
+    if ((par_dossier ? ::fstatat(ouverte.dossier_fd(), ouverte.nom().c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                     : ::lstat(filepath.c_str(), &st)) != 0) {
         return {IssueTransfert::Erreur,
                 sorting::FsStatus::from_os(std::error_code(errno, std::generic_category()), filepath.string())};
     }
@@ -351,6 +360,11 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
                 sorting::FsStatus::failure(sorting::FsErrorKind::NotFound, filepath.string(),
                                            std::make_error_code(std::errc::no_such_file_or_directory))};
     }
+    if (par_dossier && (st.st_dev != ouverte.etat().st_dev || st.st_ino != ouverte.etat().st_ino)) {
+        // Another file took the name since it was opened: it is the one
+        // recorded, and moved by its path.
+        ouverte = sorting::SourceOuverte();
+    }
     const std::optional<sorting::FileStatus> status = sorting::file_status_from_stat(st);
     prepare.signature = sorting::SignatureSource::de_stat(st);
     prepare.filepath = filepath;
@@ -358,7 +372,9 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
     prepare.file_hash = file_hash;
     prepare.avant = {};
     if (is_move && etat.date_creation) {
-        prepare.avant.creation_ns = etat.date_creation(filepath);
+        prepare.avant.creation_ns = etat.date_creation_ouverte && ouverte.ouverte()
+                                        ? etat.date_creation_ouverte(ouverte.fd())
+                                        : etat.date_creation(filepath);
         prepare.avant.mtime_ns = status->mtime_ns;
     }
     UndoEntry entry = nouvelle_entree(etat, filepath, dest_path, file_hash, static_cast<std::int64_t>(status->size),
@@ -435,12 +451,16 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
         // The volume known (a move of a group, whose roots the run looks at
         // once the group is settled): a rename needs no right to read the
         // file, and the file is opened once, as the one decided on.
+        // One opened when the file was begun is looked at again by its name
+        // in its folder (a rename reads nothing: a path descriptor will do).
         sorting::SourceOuverte ouverte;
-        st = sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
+        const bool tenue = p.source.ouverte() && (*p.meme_volume || p.source.lisible());
+        st = tenue ? p.source.revoir(p.signature)
+                   : sorting::SourceOuverte::ouvrir(p.filepath, &p.signature, !*p.meme_volume, ouverte);
         if (st) {
-            st = sorting::_deplacer_fichier_securise(ouverte, p.dest_path, p.file_hash.value_or(std::string()),
-                                                     etat.checkpoint, _racine_tenue(etat), p.meme_volume, true,
-                                                     &arrivee);
+            st = sorting::_deplacer_fichier_securise(tenue ? p.source : ouverte, p.dest_path,
+                                                     p.file_hash.value_or(std::string()), etat.checkpoint,
+                                                     _racine_tenue(etat), p.meme_volume, true, &arrivee);
         }
     } else {
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),

@@ -135,6 +135,9 @@ struct EtatTri {
     sorting::Checkpoint checkpoint;
     // Reads the creation time the tie-break uses (the run's context).
     std::function<std::int64_t(const fs::path&)> date_creation;
+    // The same of a file open as the descriptor given, where the run's
+    // creation times are the file system's own (none otherwise).
+    std::function<std::int64_t(int)> date_creation_ouverte;
 
     // Content hash -> the file at a normal place holding it.
     sorting::DestinationIndex hashes_vrais;
@@ -248,6 +251,12 @@ struct TransfertPrepare {
     // rename), or known not to; unknown: the move finds out. Set only where
     // the run looks at its roots once the group is settled.
     std::optional<bool> meme_volume;
+    // The source as the run opened it when the file was begun, if it did
+    // (in its folder held open): the record's status, its times and the
+    // move of a group are taken through it, the name looked at again in
+    // that folder alone. Given before `_preparer_transfert`, which drops it
+    // when the name holds another file by then.
+    sorting::SourceOuverte source;
 };
 
 // The record of the move or copy of `filepath` to `dest_path` and its

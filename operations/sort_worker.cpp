@@ -19,9 +19,17 @@
 #include "sorting/paths.h"
 #include "sorting/settings.h"
 
+#include "platform/os.h"
+
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <typeinfo>
 #include <unordered_map>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace quenza::operations {
 
@@ -151,6 +159,66 @@ bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     return true;
 }
 
+// The folders of the source held open for the run, by path, so that its
+// files are opened and renamed by their names alone. Bounded as the
+// destination's folders are: never more than a quarter of the process's
+// descriptors; a folder beyond it is reached by its path, as before.
+class DossiersSources {
+public:
+    DossiersSources() {
+        struct rlimit lim {};
+        max_ = ::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY
+                   ? 4096
+                   : std::min<std::size_t>(4096, static_cast<std::size_t>(lim.rlim_cur / 4));
+    }
+    // Null when the folder cannot be held (the file then goes by its path).
+    std::shared_ptr<const sorting::DossierSource> dossier(const fs::path& chemin) {
+        if (const auto it = ouverts_.find(chemin.native()); it != ouverts_.end()) {
+            return it->second;
+        }
+        if (ouverts_.size() >= max_) {
+            return nullptr;
+        }
+        auto d = sorting::DossierSource::ouvrir(chemin);
+        if (d) {
+            ouverts_.emplace(chemin.native(), d);
+        }
+        return d;
+    }
+
+private:
+    std::size_t max_ = 0;
+    std::unordered_map<std::string, std::shared_ptr<const sorting::DossierSource>> ouverts_;
+};
+
+// A move that may join a group opens its source once, at its begin, in its
+// folder held: every later look at it goes through that descriptor or that
+// folder. Opened for reading when its turn is expected to read one byte of
+// it, else as a path descriptor. Left closed when it cannot be opened so
+// (a link, a file gone, a read refused...): the file then goes by its path
+// all along, as before.
+sorting::SourceOuverte ouvrir_au_debut(DossiersSources& dossiers, const fs::path& filepath, bool lecture) {
+    sorting::SourceOuverte ouverte;
+    const fs::path abs = sorting::chemin_absolu(filepath);
+    if (abs.empty() || !abs.has_filename()) {
+        return ouverte;
+    }
+    auto dossier = dossiers.dossier(abs.parent_path());
+    if (!dossier) {
+        return ouverte;
+    }
+    sorting::FsStatus st = sorting::SourceOuverte::ouvrir_dans(dossier, abs, lecture, ouverte);
+    if (!st && lecture && st.kind != sorting::FsErrorKind::NotFound) {
+        // Not readable now (no right to read, a lease): the read goes by its
+        // path, which says so; the move itself needs no right to read.
+        st = sorting::SourceOuverte::ouvrir_dans(std::move(dossier), abs, false, ouverte);
+    }
+    if (!st) {
+        ouverte = sorting::SourceOuverte();
+    }
+    return ouverte;
+}
+
 // One file of the loop, from the volume test to its record (the per-file
 // guard: a file-system failure counts the file and the run goes on). A
 // move on the destination's volume or a copy joins the window and is
@@ -160,8 +228,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance, const DateAvance* date_avance,
-                      std::unordered_map<std::string, bool>& volumes, BoutsContenus* bouts,
-                      const ListeTextes& traites) {
+                      std::unordered_map<std::string, bool>& volumes, DossiersSources& dossiers,
+                      BoutsContenus* bouts, const ListeTextes& traites) {
     const sorting::OperationConfig& config = etat.config;
     const fs::path racine(config.destination);
     try {
@@ -179,17 +247,31 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return meme;
         };
         const bool same_volume_move = config.is_move && sur_le_volume();
+        const std::size_t rang = static_cast<std::size_t>(index - 1);
+        sorting::SourceOuverte ouverte;
+        if (same_volume_move && groupes_permis) {
+            // For reading when its turn is to read one byte of it: neither
+            // passed by its blocks nor read in full.
+            const bool lecture = !(bouts && bouts->seul_de_ses_bouts(rang)) &&
+                                 !_hachage_complet_prevu(taille, false, run.donnees());
+            ouverte = ouvrir_au_debut(dossiers, filepath, lecture);
+        }
+        const struct ::stat* vu_ouvert = ouverte.ouverte() ? &ouverte.etat() : nullptr;
+        const int fd_lecture = ouverte.ouverte() && ouverte.lisible() ? ouverte.fd() : -1;
         Empreinte empreinte;
         if (bouts) {
-            BoutsContenus::Tour tour = bouts->tour(static_cast<std::size_t>(index - 1), filepath, taille, etat.cache,
-                                                   run.donnees(), progression.compter_blocs(etat.checkpoint), avance,
-                                                   !same_volume_move);
+            BoutsContenus::Tour tour = bouts->tour(rang, filepath, taille, etat.cache, run.donnees(),
+                                                   progression.compter_blocs(etat.checkpoint), avance,
+                                                   !same_volume_move, vu_ouvert, fd_lecture);
             // A stop asked while the window is settled ends the run before
             // this file is begun.
             if (!tour.a_hacher.empty() && !connaitre_passes(run, etat, registre, fenetre, traites, tour.a_hacher)) {
                 return;
             }
             empreinte = std::move(tour.empreinte);
+        } else if (vu_ouvert) {
+            empreinte = _empreinte_vue(filepath, vu_ouvert, taille, etat.cache, !same_volume_move, run.donnees(),
+                                       progression.compter_blocs(etat.checkpoint), avance, fd_lecture);
         } else {
             empreinte = _empreinte_utile(filepath, taille, etat.cache, !same_volume_move, run.donnees(),
                                          progression.compter_blocs(etat.checkpoint), avance);
@@ -317,6 +399,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 f.ecartee_vers = r.existing_moved_to_duplicate;
             }
             TransfertPrepare& p = f.prepare;
+            p.source = std::move(ouverte);
             const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
             if (r.issue != IssueTransfert::Confirme && f.ecartee_de) {
                 if (f.ecart) {
@@ -515,6 +598,12 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         etat.checkpoint = run->checkpoint();
         OperationRun* ctx = run.get();
         etat.date_creation = [ctx](const fs::path& p) { return _date_creation_fichier(p, *ctx); };
+        // Where the run's creation times are the file system's own (not a
+        // run made to give others, as a test's), a source opened already
+        // has its time read through its descriptor: what its path gives.
+        if (typeid(*ctx) == typeid(OperationRun)) {
+            etat.date_creation_ouverte = [](int fd) { return platform::creation_time_ns(fd).value_or(0); };
+        }
         etat.hashes_vrais = std::move(*indexation.index);
         etat.cache = std::move(indexation.cache);
         // One store of paths for every record of the run: a file's source and
@@ -596,6 +685,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             return true;
         };
         std::unordered_map<std::string, bool> volumes;
+        DossiersSources dossiers_sources;
         // Each file's date is needed only until its folder is decided: it
         // goes at the end of its turn (a file of the window is decided
         // already), so the dates are never all held beside the records.
@@ -647,7 +737,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             const std::size_t fiches_avant = etat.historique_deplacement.size();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
                              nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes,
-                             bouts ? &*bouts : nullptr, fichiers_traites);
+                             dossiers_sources, bouts ? &*bouts : nullptr, fichiers_traites);
             // A file passed unhashed keeps its record's position, where its
             // content is looked for if a file of its size changes later.
             if (bouts && bouts->seul_de_ses_bouts(position)) {

@@ -112,10 +112,12 @@ std::uint32_t reparse_tag(const fs::path& p, fs::file_type known) {
     return known == fs::file_type::symlink ? REPARSE_TAG_SYMLINK : 0;
 }
 
-std::optional<std::int64_t> creation_time_ns(const fs::path& p) {
+namespace {
+
+std::optional<std::int64_t> creation_time_at(int dirfd, const char* name, int flags) {
 #ifdef STATX_BTIME
     struct statx sx {};
-    if (::statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    if (::statx(dirfd, name, flags, STATX_BTIME | STATX_MTIME, &sx) == 0) {
         if (sx.stx_mask & STATX_BTIME) {
             return static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000LL + sx.stx_btime.tv_nsec;
         }
@@ -124,11 +126,22 @@ std::optional<std::int64_t> creation_time_ns(const fs::path& p) {
     return std::nullopt;
 #else
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
+    if (::fstatat(dirfd, name, &st, flags) != 0) {
         return std::nullopt;
     }
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
 #endif
+}
+
+}  // namespace
+
+std::optional<std::int64_t> creation_time_ns(const fs::path& p) { return creation_time_at(AT_FDCWD, p.c_str(), 0); }
+
+std::optional<std::int64_t> creation_time_ns(int fd) {
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return creation_time_at(fd, "", AT_EMPTY_PATH);
 }
 
 Status set_creation_time_ns(const fs::path&, std::int64_t) { return Status::success(); }

@@ -50,6 +50,9 @@ constexpr std::uint32_t REPARSE_TAG_SYMLINK = 0xA000000Cu;
 // Creation time in nanoseconds: the birth time where the file system keeps
 // one, else the modification time; nullopt when the file cannot be read.
 std::optional<std::int64_t> creation_time_ns(const fs::path& p);
+// The same of the file open as `fd` (a path descriptor will do): no walk of
+// its path.
+std::optional<std::int64_t> creation_time_ns(int fd);
 // Linux cannot set a birth time: a no-op that reports success.
 Status set_creation_time_ns(const fs::path& p, std::int64_t ns);
 

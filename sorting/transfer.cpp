@@ -347,12 +347,16 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination,
 // under `name` (`to` is its path, for the seam and for file systems with
 // no such rename, which go by the path).
 // `racine`, when given, is looked at before the path is used.
-std::error_code rename_into(const fs::path& from, const fs::path& to, int dirfd, const std::string& name,
+// A source opened in a folder held goes from that folder by its name alone.
+std::error_code rename_into(const SourceOuverte& source, const fs::path& to, int dirfd, const std::string& name,
                             const RootGuard* racine) {
+    const fs::path& from = source.chemin();
     if (const TransferFaults* f = faults(); f && f->before_rename) {
         f->before_rename(from, to);
     }
-    if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
+    const int depuis = source.dossier_fd();
+    if (::syscall(SYS_renameat2, depuis >= 0 ? depuis : AT_FDCWD, depuis >= 0 ? source.nom().c_str() : from.c_str(),
+                  dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
         return {};
     }
     const int err = errno;
@@ -380,7 +384,9 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
         return FsStatus::success();
     }
     std::error_code back;
-    if (::syscall(SYS_renameat2, dirfd, name.c_str(), AT_FDCWD, source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
+    const int retour = source.dossier_fd();
+    if (::syscall(SYS_renameat2, dirfd, name.c_str(), retour >= 0 ? retour : AT_FDCWD,
+                  retour >= 0 ? source.nom().c_str() : source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
         back = last_error();
         if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
             back == std::errc::not_supported) {
@@ -490,7 +496,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         }
     } else {
         if (dirfd >= 0) {
-            std::error_code rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+            std::error_code rec = rename_into(source, dst, dirfd, name, racine_vue ? nullptr : racine);
             if (rec == std::errc::no_such_file_or_directory && entry_exists(src)) {
                 // The held folder may have been removed since: looked at, and
                 // made again if so.
@@ -501,7 +507,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                 }
                 if (again >= 0) {
                     dirfd = again;
-                    rec = rename_into(src, dst, dirfd, name, racine_vue ? nullptr : racine);
+                    rec = rename_into(source, dst, dirfd, name, racine_vue ? nullptr : racine);
                 }
             }
             if (!rec) {
@@ -706,10 +712,26 @@ SourceOuverte::~SourceOuverte() {
     }
 }
 
+DossierSource::~DossierSource() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::shared_ptr<const DossierSource> DossierSource::ouvrir(const fs::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::shared_ptr<const DossierSource>(new DossierSource(fd));
+}
+
 SourceOuverte::SourceOuverte(SourceOuverte&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       lisible_(other.lisible_),
       chemin_(std::move(other.chemin_)),
+      dossier_(std::move(other.dossier_)),
+      nom_(std::move(other.nom_)),
       etat_(other.etat_) {}
 
 SourceOuverte& SourceOuverte::operator=(SourceOuverte&& other) noexcept {
@@ -720,6 +742,8 @@ SourceOuverte& SourceOuverte::operator=(SourceOuverte&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         lisible_ = other.lisible_;
         chemin_ = std::move(other.chemin_);
+        dossier_ = std::move(other.dossier_);
+        nom_ = std::move(other.nom_);
         etat_ = other.etat_;
     }
     return *this;
@@ -757,6 +781,64 @@ FsStatus SourceOuverte::ouvrir(const fs::path& chemin, const SignatureSource* at
         return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
     }
     out = std::move(s);
+    return FsStatus::success();
+}
+
+FsStatus SourceOuverte::ouvrir_dans(std::shared_ptr<const DossierSource> dossier, const fs::path& chemin,
+                                    bool lecture, SourceOuverte& out) {
+    out = SourceOuverte();
+    if (!dossier || !chemin.has_filename()) {
+        return FsStatus::failure(FsErrorKind::NotFound, chemin.string());
+    }
+    SourceOuverte s;
+    s.nom_ = chemin.filename().native();
+    // The flags of `ouvrir`, for the same answers.
+    const int flags = lecture ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(dossier->fd(), s.nom_.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(chemin);
+        }
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    s.fd_ = fd;
+    s.lisible_ = lecture;
+    s.chemin_ = chemin;
+    s.dossier_ = std::move(dossier);
+    if (::fstat(fd, &s.etat_) != 0) {
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    if (!S_ISREG(s.etat_.st_mode)) {
+        return not_found(chemin);
+    }
+    out = std::move(s);
+    return FsStatus::success();
+}
+
+FsStatus SourceOuverte::revoir(const SignatureSource& attendue) const {
+    if (fd_ < 0) {
+        return not_found(chemin_);
+    }
+    // The name's entry, not followed: when it is still this file, its
+    // status is this file's own, as an fstat would give it.
+    struct stat st {};
+    const int r = dossier_ ? ::fstatat(dossier_->fd(), nom_.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                           : ::lstat(chemin_.c_str(), &st);
+    if (r != 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(chemin_);
+        }
+        return FsStatus::from_os(last_error(), chemin_.string());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return not_found(chemin_);
+    }
+    if (st.st_dev != etat_.st_dev || st.st_ino != etat_.st_ino) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    if (SignatureSource::de_stat(st) != attendue) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
     return FsStatus::success();
 }
 

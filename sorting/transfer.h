@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -83,6 +84,24 @@ struct SignatureSource {
     static SignatureSource de_stat(const struct ::stat& st);
 };
 
+// A source folder held open (a path descriptor) so that the files of it
+// are reached by their names alone; shared by the sources opened in it and
+// closed with the last of them.
+class DossierSource {
+public:
+    ~DossierSource();
+    DossierSource(const DossierSource&) = delete;
+    DossierSource& operator=(const DossierSource&) = delete;
+    // The folder at `chemin` as its path reaches it now; null when it
+    // cannot be opened as a folder.
+    static std::shared_ptr<const DossierSource> ouvrir(const fs::path& chemin);
+    int fd() const { return fd_; }
+
+private:
+    explicit DossierSource(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 // The source of a transfer, opened once by its name without following a
 // link and found, by the descriptor's own status, to be a regular file and
 // (when one is given) the file the caller decided on. The transfer reads
@@ -104,6 +123,16 @@ public:
     // `attendue`; an OS error otherwise (a read refused, a lease held by
     // another program).
     static FsStatus ouvrir(const fs::path& chemin, const SignatureSource* attendue, bool lecture, SourceOuverte& out);
+    // The same for the entry named as `chemin`'s last part in the folder
+    // `dossier` holds (the folder `chemin` names), reached by that name
+    // alone; its later looks and its rename on one volume go by that name
+    // in that folder too. `chemin` absolute.
+    static FsStatus ouvrir_dans(std::shared_ptr<const DossierSource> dossier, const fs::path& chemin, bool lecture,
+                                SourceOuverte& out);
+    // The look a new open would take now, without one: NotFound when the
+    // name no longer holds a regular file, SourceChanged when it holds
+    // another file than this one or this one is no longer `attendue`.
+    FsStatus revoir(const SignatureSource& attendue) const;
 
     bool ouverte() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -113,11 +142,17 @@ public:
     SignatureSource signature() const { return SignatureSource::de_stat(etat_); }
     // The entry at `p` (not followed) is this very file.
     bool est_a(const fs::path& p) const;
+    // The folder held it was opened in (-1: opened by its path) and its name
+    // there.
+    int dossier_fd() const { return dossier_ ? dossier_->fd() : -1; }
+    const std::string& nom() const { return nom_; }
 
 private:
     int fd_ = -1;
     bool lisible_ = false;
     fs::path chemin_;
+    std::shared_ptr<const DossierSource> dossier_;
+    std::string nom_;
     struct ::stat etat_ {};
 };
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -266,4 +270,33 @@ TEST(HashWithCache, WithoutACacheMapStillHashes) {
     std::atomic<bool> modifie{false};
     EXPECT_EQ(ops::_hash_avec_cache(p, nullptr, {}, &modifie), std::optional<std::string>(SHA_0123456789));
     EXPECT_FALSE(modifie);
+}
+
+// A file the caller opened for reading proves readable through that
+// descriptor: the one-byte read needs no open of its path (gone since, the
+// path form says not readable). Without one, the path decides, as before.
+TEST(HashNeed, OneByteReadGoesThroughTheCallersDescriptor) {
+    Scan s;
+    auto p = s.add("seul.bin", "0123456789");
+    s.add("autre.bin", "abc");
+    ops::_preparer_tailles_operation(s.donnees, s.files);
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fs::remove(p);
+    HashCache cache;
+    const auto taille = ops::taille_enregistree(p, s.donnees);
+    EXPECT_EQ(ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {}, nullptr, fd),
+              (Empreinte{true, std::nullopt}));
+    EXPECT_EQ(ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {}), (Empreinte{false, std::nullopt}));
+    // A descriptor that reads nothing (a folder's) is not readable either.
+    const int dossier = ::open(s.dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dossier, 0);
+    EXPECT_EQ(ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {}, nullptr, dossier),
+              (Empreinte{false, std::nullopt}));
+    ::close(dossier);
+    ::close(fd);
+    EXPECT_TRUE(cache.empty());
 }

@@ -282,3 +282,95 @@ TEST(JournalledTransfer, AMovedFileIsFoundInTheCacheAtItsNewPlace) {
         EXPECT_EQ(quenza::sorting::hash_cache_lookup(f.etat.cache, f.dst.string(), *now), HASH);
     }
 }
+
+// A move's source opened when its file was begun, in its folder held open,
+// and changed before its record is made: the record is what a look at its
+// path finds then, as without the descriptor. Unchanged, the record, the
+// creation time and the move go through the descriptor; another file under
+// its name is recorded and moved by its path; a link or nothing there is
+// refused with no line written.
+TEST(JournalledTransfer, ASourceOpenedAtItsBeginIsRecordedAsItsPathNowShowsIt) {
+    enum class Change { None, Replaced, Link, Removed };
+    struct Row {
+        const char* why;
+        Change change;
+        ops::IssueTransfert issue;
+        const char* moved;  // what arrives, when something does
+    };
+    for (const Row& row : {Row{"unchanged", Change::None, ops::IssueTransfert::Confirme, "contenu"},
+                           Row{"another file", Change::Replaced, ops::IssueTransfert::Confirme, "un autre fichier"},
+                           Row{"a link", Change::Link, ops::IssueTransfert::Erreur, nullptr},
+                           Row{"removed", Change::Removed, ops::IssueTransfert::Erreur, nullptr}}) {
+        SCOPED_TRACE(row.why);
+        Fixture f(true);
+        TempDir outside;
+        const fs::path secret = outside.write("secret.txt", "PRIVATE");
+        f.etat.racine_destination = quenza::sorting::RootGuard::take(f.dir / "dst");
+        ASSERT_TRUE(f.etat.racine_destination);
+        std::vector<int> descripteurs;
+        std::vector<fs::path> chemins;
+        f.etat.date_creation = [&](const fs::path& p) {
+            chemins.push_back(p);
+            return std::int64_t{1};
+        };
+        f.etat.date_creation_ouverte = [&](int fd) {
+            descripteurs.push_back(fd);
+            return std::int64_t{2};
+        };
+        ops::TransfertPrepare p;
+        ASSERT_TRUE(quenza::sorting::SourceOuverte::ouvrir_dans(
+                        quenza::sorting::DossierSource::ouvrir(f.src.parent_path()), f.src, false, p.source)
+                        .ok());
+        const int fd = p.source.fd();
+        const fs::path kept = f.dir / "kept.txt";
+        switch (row.change) {
+            case Change::None:
+                break;
+            case Change::Replaced:
+                fs::rename(f.src, kept);
+                f.dir.write("src/a.txt", "un autre fichier");
+                break;
+            case Change::Link:
+                fs::rename(f.src, kept);
+                fs::create_symlink(secret, f.src);
+                break;
+            case Change::Removed:
+                fs::rename(f.src, kept);
+                break;
+        }
+        const ops::ResultatTransfert r = ops::_preparer_transfert(f.etat, f.src, f.dst, std::nullopt, true, p);
+        ASSERT_EQ(r.issue, row.issue) << r.erreur.message;
+        if (!row.moved) {
+            EXPECT_EQ(r.erreur.kind, quenza::sorting::FsErrorKind::NotFound) << r.erreur.message;
+            EXPECT_TRUE(f.journal().empty());
+            EXPECT_TRUE(f.etat.historique_deplacement.empty());
+            EXPECT_FALSE(fs::exists(fs::symlink_status(f.dst)));
+            EXPECT_EQ(read_file(kept), "contenu");
+            continue;
+        }
+        const std::string content = row.moved;
+        EXPECT_EQ(f.etat.historique_deplacement[0].size, static_cast<std::int64_t>(content.size()));
+        if (row.change == Change::None) {
+            EXPECT_TRUE(p.source.ouverte());
+            EXPECT_EQ(descripteurs, std::vector<int>{fd});
+            EXPECT_TRUE(chemins.empty());
+            EXPECT_EQ(p.avant.creation_ns, 2);
+        } else {
+            EXPECT_FALSE(p.source.ouverte()) << "the descriptor stood for another file";
+            EXPECT_TRUE(descripteurs.empty());
+            EXPECT_EQ(chemins, std::vector<fs::path>{f.src});
+            EXPECT_EQ(p.avant.creation_ns, 1);
+        }
+        p.meme_volume = true;
+        const ops::ResultatTransfert m = ops::_deplacer_prepare(f.etat, p);
+        ASSERT_EQ(m.issue, ops::IssueTransfert::Confirme) << m.erreur.message;
+        EXPECT_EQ(read_file(f.dst), content);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(f.src)));
+        if (row.change == Change::Replaced) EXPECT_EQ(read_file(kept), "contenu");
+        const auto lines = f.journal();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1]["status"], "committed");
+        EXPECT_EQ(lines[1]["entry"]["size"], static_cast<std::int64_t>(content.size()));
+        EXPECT_EQ(read_file(secret), "PRIVATE");
+    }
+}

@@ -876,6 +876,145 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
 }
 
 
+// A file of a group is opened when its turn begins and moved only when the
+// group is settled. Changed in between, before the look that precedes its
+// rename (while an earlier file of the group is renamed) or right before
+// the rename itself, it is never lost nor replaced by what took its name:
+// whatever holds the name stays at the source as it is, the other files
+// move, and the undo gives the rest back.
+TEST(SortWorker, AFileChangedBetweenItsBeginAndItsMoveIsLeftAsItNowIs) {
+    enum class Change { Removed, Replaced, Link, Grown };
+    enum class Moment { BeforeItsLook, AtItsRename };
+    struct Row {
+        const char* why;
+        Change change;
+        Moment moment;
+        // The file at the source name after the run: absent, what replaced it,
+        // or the file itself (grown), when it was not moved.
+        bool moved;
+    };
+    const Row rows[] = {
+        {"removed, before its look", Change::Removed, Moment::BeforeItsLook, false},
+        {"removed, at its rename", Change::Removed, Moment::AtItsRename, false},
+        {"replaced by another file, before its look", Change::Replaced, Moment::BeforeItsLook, false},
+        {"replaced by another file, at its rename", Change::Replaced, Moment::AtItsRename, false},
+        {"swapped for a link, before its look", Change::Link, Moment::BeforeItsLook, false},
+        {"swapped for a link, at its rename", Change::Link, Moment::AtItsRename, false},
+        // The same file, written to: refused before its look; once looked
+        // at it is moved whole, as it is.
+        {"grown, before its look", Change::Grown, Moment::BeforeItsLook, false},
+        {"grown, at its rename", Change::Grown, Moment::AtItsRename, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        PlainTree t(6);
+        TempDir outside;
+        const std::string secret_content = "PRIVATE: not in the source";
+        const fs::path secret = outside.write("secret.txt", secret_content);
+        // Sorted in the order of their dates: piece3 comes after piece0,
+        // in the same group.
+        const fs::path victim = t.src / "lot" / "piece3.txt";
+        const std::string victim_content = t.originals.at("lot/piece3.txt");
+        const std::string other_content(victim_content.size(), 'X');
+        const auto mtime = fs::last_write_time(victim);
+        bool done = false;
+        const auto change = [&] {
+            done = true;
+            switch (row.change) {
+                case Change::Removed:
+                    fs::remove(victim);
+                    break;
+                case Change::Replaced: {
+                    // Same size and time: only its identity tells it apart.
+                    const fs::path other = t.src / "lot" / ".other";
+                    { std::ofstream(other, std::ios::binary) << other_content; }
+                    fs::last_write_time(other, mtime);
+                    fs::rename(other, victim);
+                    break;
+                }
+                case Change::Link:
+                    fs::remove(victim);
+                    fs::create_symlink(secret, victim);
+                    break;
+                case Change::Grown: {
+                    std::ofstream(victim, std::ios::binary | std::ios::app) << " and more";
+                    break;
+                }
+            }
+        };
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            if (done) return;
+            const bool its_own = from.filename() == victim.filename();
+            if (row.moment == Moment::AtItsRename ? its_own : from.filename() == "piece0.txt") change();
+        };
+        Ends ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            auto inbox = std::make_shared<ops::UiInbox>();
+            ends = run_headless(ops::_worker_tri, make_test_run(t.config(true), inbox), inbox);
+        }
+        ASSERT_TRUE(done);
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(ends.resultat->erreurs, row.moved ? 0 : 1);
+
+        const auto arrived = tree(t.dst);
+        for (const auto& [rel, content] : arrived) {
+            EXPECT_NE(content, secret_content) << rel;
+            EXPECT_NE(content, other_content) << "what took its name was moved: " << rel;
+        }
+        for (auto it = fs::recursive_directory_iterator(t.dst); it != fs::recursive_directory_iterator(); ++it) {
+            EXPECT_FALSE(fs::is_symlink(it->symlink_status())) << "a link was moved: " << it->path();
+        }
+        // Every other file arrived, each once.
+        std::multiset<std::string> expected;
+        for (const auto& [rel, content] : t.originals) {
+            if (rel != "lot/piece3.txt") expected.insert(content);
+        }
+        if (row.moved) expected.insert(victim_content + " and more");
+        EXPECT_EQ(contents(arrived), expected);
+        // What holds the name now stays there, as it is.
+        std::error_code ec;
+        const auto status = fs::symlink_status(victim, ec);
+        switch (row.change) {
+            case Change::Removed:
+                EXPECT_FALSE(fs::exists(status));
+                break;
+            case Change::Replaced:
+                EXPECT_EQ(read_file(victim), other_content);
+                break;
+            case Change::Link:
+                ASSERT_TRUE(fs::is_symlink(status));
+                EXPECT_EQ(fs::read_symlink(victim), secret);
+                break;
+            case Change::Grown:
+                EXPECT_EQ(fs::exists(status), !row.moved);
+                if (!row.moved) EXPECT_EQ(read_file(victim), victim_content + " and more");
+                break;
+        }
+        EXPECT_EQ(read_file(secret), secret_content);
+
+        // The undo gives every other file back and leaves the name alone (a
+        // file written to after it was moved is left where it is, as any
+        // file changed since its sort).
+        const ops::UndoRunResult u = undo_last_sort();
+        if (row.change != Change::Removed) EXPECT_EQ(u.erreurs, 0);
+        const auto back = tree(t.src);
+        for (const auto& [rel, content] : t.originals) {
+            if (rel == "lot/piece3.txt") continue;
+            ASSERT_TRUE(back.count(rel)) << rel;
+            EXPECT_EQ(back.at(rel), content) << rel;
+        }
+        if (row.change == Change::Replaced) EXPECT_EQ(read_file(victim), other_content);
+        if (row.change == Change::Grown) {
+            std::multiset<std::string> found = contents(back);
+            for (const std::string& c : contents(tree(t.dst))) found.insert(c);
+            EXPECT_EQ(found.count(victim_content + " and more"), 1u);
+        }
+        if (row.change == Change::Link) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(victim, ec)));
+    }
+}
+
 // Stop asked right after the k-th file arrived, for runs of one group, of a
 // full group and of more than one: the next file's checkpoint, before its
 // rename, sees it, so exactly k files move and the run ends as stopped; the

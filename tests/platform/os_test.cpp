@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -183,6 +184,28 @@ TEST(CreationTime, ReadableForAFileAndAbsentForAMissingOne) {
     EXPECT_GT(*t, 0);
     EXPECT_FALSE(platform::creation_time_ns(dir / "missing").has_value());
     EXPECT_TRUE(platform::set_creation_time_ns(f, 0).ok);
+}
+
+// Read through a descriptor (a path one too), it is what the path gives,
+// and it stays the opened file's once another file takes the name.
+TEST(CreationTime, ThroughADescriptorIsTheOpenedFilesOwn) {
+    TempDir dir;
+    const fs::path f = dir.write("a.txt", "x");
+    fs::last_write_time(f, fs::last_write_time(f) - std::chrono::hours(48));
+    for (const int flags : {O_RDONLY | O_CLOEXEC, O_PATH | O_NOFOLLOW | O_CLOEXEC}) {
+        const int fd = ::open(f.c_str(), flags);
+        ASSERT_GE(fd, 0);
+        const auto by_path = platform::creation_time_ns(f);
+        EXPECT_EQ(platform::creation_time_ns(fd), by_path);
+        const fs::path kept = dir / "kept.txt";
+        fs::rename(f, kept);
+        dir.write("a.txt", "another");
+        EXPECT_EQ(platform::creation_time_ns(fd), platform::creation_time_ns(kept));
+        fs::remove(f);
+        fs::rename(kept, f);
+        ::close(fd);
+    }
+    EXPECT_FALSE(platform::creation_time_ns(-1).has_value());
 }
 
 TEST(ProtectedLocations, IncludeSystemAndOwnDataFolder) {

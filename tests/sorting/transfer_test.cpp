@@ -5,6 +5,7 @@
 #include "sorting/hash_cache.h"
 #include "sorting/destination_index.h"
 #include "sorting/links.h"
+#include "sorting/root_guard.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -918,5 +919,143 @@ TEST(SourceOpenedOnce, ALinkSwappedInDuringAMoveIsPutBackAndNeverCopied) {
         EXPECT_FALSE(has_temporary(from_root));
         EXPECT_FALSE(has_temporary(to_root));
         EXPECT_EQ(read_file(secret), "PRIVATE");
+    }
+}
+
+// A source opened by its name in its folder held open, then changed before
+// its move: its look answers what a new open of its path would, so a move
+// of it refuses what a move by its path refuses.
+TEST(SourceOpenedInItsFolder, ItsLookAnswersAsANewOpenWould) {
+    enum class Change { None, Removed, Replaced, Link, Grown, Touched };
+    struct Row {
+        const char* why;
+        Change change;
+        FsErrorKind expected;
+    };
+    for (const Row& row : {Row{"unchanged", Change::None, FsErrorKind::None},
+                           Row{"removed", Change::Removed, FsErrorKind::NotFound},
+                           Row{"another file under its name", Change::Replaced, FsErrorKind::SourceChanged},
+                           Row{"a link under its name", Change::Link, FsErrorKind::NotFound},
+                           Row{"written to", Change::Grown, FsErrorKind::SourceChanged},
+                           Row{"its time changed", Change::Touched, FsErrorKind::SourceChanged}}) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        TempDir outside;
+        const fs::path secret = outside.write("secret.txt", "PRIVATE");
+        const fs::path src = dir.write("lot/a.txt", "decided");
+        const auto dossier = DossierSource::ouvrir(src.parent_path());
+        ASSERT_TRUE(dossier);
+        for (const bool lecture : {false, true}) {
+            SourceOuverte s;
+            ASSERT_TRUE(SourceOuverte::ouvrir_dans(dossier, src, lecture, s).ok());
+            EXPECT_EQ(s.lisible(), lecture);
+            EXPECT_EQ(s.nom(), "a.txt");
+            EXPECT_EQ(s.dossier_fd(), dossier->fd());
+            const SignatureSource decided = s.signature();
+            struct stat st {};
+            ASSERT_EQ(::lstat(src.c_str(), &st), 0);
+            EXPECT_EQ(SignatureSource::de_stat(st), decided);
+            const fs::path kept = dir / "kept.txt";
+            switch (row.change) {
+                case Change::None:
+                    break;
+                case Change::Removed:
+                    fs::rename(src, kept);
+                    break;
+                case Change::Replaced: {
+                    const fs::path other = dir.write("lot/other.txt", "another");
+                    fs::last_write_time(other, fs::last_write_time(src));
+                    fs::rename(src, kept);
+                    fs::rename(other, src);
+                    break;
+                }
+                case Change::Link:
+                    fs::rename(src, kept);
+                    fs::create_symlink(secret, src);
+                    break;
+                case Change::Grown:
+                    std::ofstream(src, std::ios::binary | std::ios::app) << "!";
+                    break;
+                case Change::Touched:
+                    fs::last_write_time(src, fs::last_write_time(src) - std::chrono::hours(1));
+                    break;
+            }
+            SourceOuverte nouvelle;
+            const FsStatus par_chemin = SourceOuverte::ouvrir(src, &decided, false, nouvelle);
+            const FsStatus vu = s.revoir(decided);
+            EXPECT_EQ(vu.kind, row.expected) << vu.message;
+            EXPECT_EQ(vu.kind, par_chemin.kind) << vu.message << " / " << par_chemin.message;
+            // The file back under its name for the second round, which
+            // opens it again.
+            std::error_code ec;
+            if (row.change == Change::Removed || row.change == Change::Replaced || row.change == Change::Link) {
+                fs::remove(src, ec);
+                fs::rename(kept, src);
+            }
+        }
+        EXPECT_EQ(read_file(secret), "PRIVATE");
+    }
+}
+
+// A source opened in its folder held open is renamed from that folder by
+// its name: a link or another folder put at the folder's path since never
+// gives up a file of its own, and the arrival is checked against the file
+// opened (another file that took the name goes back to it).
+TEST(SourceOpenedInItsFolder, IsRenamedFromTheFolderItWasOpenedIn) {
+    enum class Change { None, FolderSwappedForALink, NameTakenByAnother };
+    for (const Change change : {Change::None, Change::FolderSwappedForALink, Change::NameTakenByAnother}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        TempDir dir;
+        TempDir outside;
+        const fs::path bait = outside.write("a.txt", "PRIVATE");
+        const fs::path src = dir.write("source/lot/a.txt", "the file");
+        const fs::path dest_root = dir / "dest";
+        fs::create_directories(dest_root);
+        auto racine = RootGuard::take(dest_root);
+        ASSERT_TRUE(racine);
+        const fs::path dst = dest_root / "Documents" / "a.txt";
+        ASSERT_TRUE(racine->make_folders(dst.parent_path()).ok());
+        SourceOuverte s;
+        ASSERT_TRUE(SourceOuverte::ouvrir_dans(DossierSource::ouvrir(src.parent_path()), src, false, s).ok());
+        const fs::path moved_folder = dir / "source" / "lot-moved";
+        const fs::path other = dir / "source" / "lot" / "other.txt";
+        TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (change == Change::FolderSwappedForALink) {
+                fs::rename(src.parent_path(), moved_folder);
+                fs::create_directory_symlink(outside.path(), src.parent_path());
+            }
+        };
+        if (change == Change::NameTakenByAnother) {
+            { std::ofstream(other, std::ios::binary) << "another"; }
+            ASSERT_EQ(::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+        }
+        ScopedTransferFaults seam(faults);
+        ArriveeDeplacement arrivee;
+        const FsStatus st = _deplacer_fichier_securise(s, dst, "", {}, &*racine, true, true, &arrivee);
+        EXPECT_EQ(read_file(bait), "PRIVATE");
+        switch (change) {
+            case Change::None:
+                ASSERT_TRUE(st.ok()) << st.message;
+                EXPECT_EQ(read_file(dst), "the file");
+                EXPECT_FALSE(fs::exists(fs::symlink_status(src)));
+                EXPECT_TRUE(arrivee.connue);
+                EXPECT_EQ(arrivee.etat.st_ino, s.etat().st_ino);
+                break;
+            case Change::FolderSwappedForALink:
+                // The file opened moved from where it was opened; what the
+                // link leads to stayed where it is.
+                ASSERT_TRUE(st.ok()) << st.message;
+                EXPECT_EQ(read_file(dst), "the file");
+                EXPECT_FALSE(fs::exists(moved_folder / "a.txt"));
+                EXPECT_TRUE(fs::exists(bait));
+                break;
+            case Change::NameTakenByAnother:
+                EXPECT_EQ(st.kind, FsErrorKind::SourceChanged) << st.message;
+                EXPECT_FALSE(fs::exists(fs::symlink_status(dst)));
+                EXPECT_EQ(read_file(src), "another");
+                EXPECT_EQ(read_file(other), "the file");
+                break;
+        }
     }
 }
