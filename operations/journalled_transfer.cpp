@@ -37,6 +37,22 @@ bool refus_simule(const UndoEntry& entry, UndoEntryStatus status, bool durable) 
     return g_fault && (*g_fault)(entry, status, durable);
 }
 
+// The "committed" line of the record at `i`, made from the run's list
+// without the record made whole but for the fault seam; kept back for the
+// journal's next write when `differee`, never forced.
+bool journaliser_confirmation(EtatTri& etat, std::size_t i, bool differee) {
+    {
+        std::lock_guard<std::mutex> lock(g_fault_mutex);
+        if (g_fault && (*g_fault)(etat.historique_deplacement[i], UndoEntryStatus::Committed, false)) {
+            return false;
+        }
+    }
+    HistoriqueTri::Lue lue;
+    etat.historique_deplacement.lire(i, lue);
+    return differee ? etat.journal.differer(lue.vue(), UndoEntryStatus::Committed)
+                    : etat.journal.append(lue.vue(), UndoEntryStatus::Committed, false);
+}
+
 }  // namespace
 
 void _synchroniser_copies(EtatTri& etat) {
@@ -444,22 +460,6 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
 }
 
 namespace {
-
-// The "committed" line of the record at `i`, made from the run's list
-// without the record made whole but for the fault seam; kept back for the
-// journal's next write when `differee`, never forced.
-bool journaliser_confirmation(EtatTri& etat, std::size_t i, bool differee) {
-    {
-        std::lock_guard<std::mutex> lock(g_fault_mutex);
-        if (g_fault && (*g_fault)(etat.historique_deplacement[i], UndoEntryStatus::Committed, false)) {
-            return false;
-        }
-    }
-    HistoriqueTri::Lue lue;
-    etat.historique_deplacement.lire(i, lue);
-    return differee ? etat.journal.differer(lue.vue(), UndoEntryStatus::Committed)
-                    : etat.journal.append(lue.vue(), UndoEntryStatus::Committed, false);
-}
 
 // D and E: the confirmation of a transfer that arrived, and the new file's
 // hash for the next runs.
