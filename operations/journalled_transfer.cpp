@@ -38,6 +38,22 @@ bool refus_simule(const UndoEntry& entry, UndoEntryStatus status, bool durable) 
     return g_fault && (*g_fault)(entry, status, durable);
 }
 
+// The "committed" line of the record at `i`, made from the run's list
+// without the record made whole but for the fault seam; kept back for the
+// journal's next write when `differee`, never forced.
+bool journaliser_confirmation(EtatTri& etat, std::size_t i, bool differee) {
+    {
+        std::lock_guard<std::mutex> lock(g_fault_mutex);
+        if (g_fault && (*g_fault)(etat.historique_deplacement[i], UndoEntryStatus::Committed, false)) {
+            return false;
+        }
+    }
+    HistoriqueTri::Lue lue;
+    etat.historique_deplacement.lire(i, lue);
+    return differee ? etat.journal.differer(lue.vue(), UndoEntryStatus::Committed)
+                    : etat.journal.append(lue.vue(), UndoEntryStatus::Committed, false);
+}
+
 }  // namespace
 
 void _synchroniser_copies(EtatTri& etat) {
@@ -175,31 +191,59 @@ bool en_octets(std::string_view texte, std::array<std::uint8_t, N>& octets) {
 }
 
 template <std::size_t N>
-std::string en_hex(const std::array<std::uint8_t, N>& octets) {
+void ecrire_hex(const std::array<std::uint8_t, N>& octets, char* out) {
     static constexpr char chiffres[] = "0123456789abcdef";
-    std::string out(2 * N, '0');
     for (std::size_t i = 0; i < N; ++i) {
         out[2 * i] = chiffres[octets[i] >> 4];
         out[2 * i + 1] = chiffres[octets[i] & 15];
     }
+}
+
+template <std::size_t N>
+std::string en_hex(const std::array<std::uint8_t, N>& octets) {
+    std::string out(2 * N, '0');
+    ecrire_hex(octets, out.data());
     return out;
 }
 
 // "YYYY-MM-DDTHH:MM:SS[.ffffff]+00:00", the form utc_timestamp_now writes,
 // packed in one number: year 14 bits, month 4, day 5, hour 5, minute 6,
 // second 6, microseconds 20, and whether the fraction is written.
-std::string horodatage_texte(std::uint64_t p) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02uT%02u:%02u:%02u", static_cast<unsigned>(p >> 47),
-                  static_cast<unsigned>((p >> 43) & 15), static_cast<unsigned>((p >> 38) & 31),
-                  static_cast<unsigned>((p >> 33) & 31), static_cast<unsigned>((p >> 27) & 63),
-                  static_cast<unsigned>((p >> 21) & 63));
-    std::string out = buf;
+constexpr std::size_t HORODATAGE_MAX = 32;
+
+// Writes the text of `p` at `out` (HORODATAGE_MAX bytes); its length.
+std::size_t ecrire_horodatage(std::uint64_t p, char* out) {
+    const auto chiffres = [&out](std::uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+        out += n;
+    };
+    const char* const debut = out;
+    chiffres(p >> 47, 4);
+    *out++ = '-';
+    chiffres((p >> 43) & 15, 2);
+    *out++ = '-';
+    chiffres((p >> 38) & 31, 2);
+    *out++ = 'T';
+    chiffres((p >> 33) & 31, 2);
+    *out++ = ':';
+    chiffres((p >> 27) & 63, 2);
+    *out++ = ':';
+    chiffres((p >> 21) & 63, 2);
     if (p & 1) {
-        std::snprintf(buf, sizeof buf, ".%06u", static_cast<unsigned>((p >> 1) & 0xFFFFF));
-        out += buf;
+        // Packed only from six digits, so below a million.
+        *out++ = '.';
+        chiffres((p >> 1) & 0xFFFFF, 6);
     }
-    return out + "+00:00";
+    std::memcpy(out, "+00:00", 6);
+    return static_cast<std::size_t>(out + 6 - debut);
+}
+
+std::string horodatage_texte(std::uint64_t p) {
+    char buf[HORODATAGE_MAX];
+    return std::string(buf, ecrire_horodatage(p, buf));
 }
 
 // Any other text is kept as it is: the packed form is written back and
@@ -224,7 +268,8 @@ std::optional<std::uint64_t> horodatage_paquet(std::string_view t) {
     }
     const std::uint64_t p = (an << 47) | (mois << 43) | (jour << 38) | (heure << 33) | (minute << 27) |
                             (seconde << 21) | (micro << 1) | (fraction ? 1u : 0u);
-    if (horodatage_texte(p) != t) {
+    char texte[HORODATAGE_MAX];
+    if (std::string_view(texte, ecrire_horodatage(p, texte)) != t) {
         return std::nullopt;
     }
     return p;
@@ -306,6 +351,43 @@ UndoEntry HistoriqueTri::operator[](std::size_t i) const {
     e.status = f.status;
     e.operation_duplicate_count = k.operation_duplicate_count;
     return e;
+}
+
+void HistoriqueTri::lire(std::size_t i, Lue& lue) const {
+    const Fiche& f = fiches_[i];
+    const Commun& k = communs_[f.commun];
+    VueEntree& v = lue.vue_;
+    if (f.forme_id == Texte) {
+        v.id = textes_[index_de(f.id)];
+    } else {
+        ecrire_hex(f.id, lue.id_);
+        v.id = std::string_view(lue.id_, sizeof lue.id_);
+    }
+    v.copie = f.copie;
+    v.operation_id = k.operation_id;
+    v.operation_input_count = k.operation_input_count;
+    v.operation_source_root = k.operation_source_root;
+    v.operation_destination_root = k.operation_destination_root;
+    lue.source_ = chemins_->texte(f.source);
+    lue.destination_ = chemins_->texte(f.destination);
+    v.source = lue.source_;
+    v.destination = lue.destination_;
+    v.hash.reset();
+    if (f.forme_hash == Chiffres) {
+        ecrire_hex(f.hash, lue.hash_);
+        v.hash = std::string_view(lue.hash_, sizeof lue.hash_);
+    } else if (f.forme_hash == Texte) {
+        v.hash = textes_[index_de(f.hash)];
+    }
+    v.size = f.size;
+    v.mtime_ns.reset();
+    if (f.a_mtime) {
+        v.mtime_ns = f.mtime_ns;
+    }
+    v.timestamp = f.timestamp_texte ? std::string_view(textes_[f.timestamp])
+                                    : std::string_view(lue.horodatage_, ecrire_horodatage(f.timestamp, lue.horodatage_));
+    v.status = f.status;
+    v.operation_duplicate_count = k.operation_duplicate_count;
 }
 
 void HistoriqueTri::nombre_doublons(std::int64_t n) {
@@ -403,12 +485,8 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
     const bool is_move = etat.config.is_move;
     // D. Confirmation, never forced; kept back, in a group's settling, to be
     // written with the group's others.
-    UndoEntry record = etat.historique_deplacement[p.position];
-    record.status = UndoEntryStatus::Committed;
     etat.historique_deplacement.statut(p.position, UndoEntryStatus::Committed);
-    const bool ecrite = is_move && etat.confirmations_differees
-                            ? journaliser_differe(etat, record, UndoEntryStatus::Committed)
-                            : journaliser(etat, record, UndoEntryStatus::Committed, false);
+    const bool ecrite = journaliser_confirmation(etat, p.position, is_move && etat.confirmations_differees);
     if (!ecrite) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.

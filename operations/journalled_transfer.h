@@ -6,6 +6,7 @@
 // at the next start. A transfer that cannot be confirmed is taken back.
 
 #include "operations/operation_result.h"
+#include "operations/undo_entry_text.h"
 #include "operations/undo_journal_writer.h"
 #include "operations/undo_store.h"
 #include "sorting/checkpoint.h"
@@ -53,6 +54,25 @@ public:
     void push_back(const UndoEntry& entree);
     // The record at `i`, whole.
     UndoEntry operator[](std::size_t i) const;
+    // The record at `i` as views over texts of its own, made only as far
+    // as writing it needs.
+    class Lue {
+    public:
+        Lue() = default;
+        Lue(const Lue&) = delete;
+        Lue& operator=(const Lue&) = delete;
+        const VueEntree& vue() const { return vue_; }
+
+    private:
+        friend class HistoriqueTri;
+        char id_[32];
+        char hash_[64];
+        char horodatage_[32];
+        std::string source_;
+        std::string destination_;
+        VueEntree vue_;
+    };
+    void lire(std::size_t i, Lue& lue) const;
     UndoEntryStatus statut(std::size_t i) const { return fiches_[i].status; }
     void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
     std::string source(std::size_t i) const { return chemins_->texte(fiches_[i].source); }

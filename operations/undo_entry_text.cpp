@@ -21,7 +21,7 @@ void entier(std::int64_t v, std::string& out) {
 // The members of a record, each handed to `membre` as its name and a
 // writer of its value, in the order `UndoEntry::to_json` sets them.
 template <typename Membre>
-bool membres(const UndoEntry& e, Membre&& membre) {
+bool membres(const VueEntree& e, Membre&& membre) {
     const auto texte = [](std::string_view v) {
         return [v](std::string& out) {
             out.push_back('"');
@@ -55,7 +55,30 @@ bool membres(const UndoEntry& e, Membre&& membre) {
 
 }  // namespace
 
-bool ajouter_entree_compacte(const UndoEntry& entry, std::string& out) {
+VueEntree vue_entree(const UndoEntry& e) {
+    VueEntree v;
+    v.id = e.id;
+    v.copie = e.copie;
+    v.operation_id = e.operation_id;
+    v.operation_input_count = e.operation_input_count;
+    v.operation_source_root = e.operation_source_root;
+    v.operation_destination_root = e.operation_destination_root;
+    v.source = e.source;
+    v.destination = e.destination;
+    if (e.hash) {
+        v.hash = *e.hash;
+    }
+    v.size = e.size;
+    v.mtime_ns = e.mtime_ns;
+    v.timestamp = e.timestamp;
+    v.status = e.status;
+    v.operation_duplicate_count = e.operation_duplicate_count;
+    return v;
+}
+
+namespace {
+
+bool entree_compacte(const VueEntree& entry, std::string& out) {
     out.push_back('{');
     bool premier = true;
     const bool ok = membres(entry, [&](std::string_view nom, auto&& valeur) {
@@ -72,25 +95,41 @@ bool ajouter_entree_compacte(const UndoEntry& entry, std::string& out) {
     return ok;
 }
 
+}  // namespace
+
+bool ajouter_entree_compacte(const UndoEntry& entry, std::string& out) {
+    return entree_compacte(vue_entree(entry), out);
+}
+
+bool ajouter_ligne_evenement(const VueEntree& entry, UndoEntryStatus status, std::string& out) {
+    const std::size_t avant = out.size();
+    out.reserve(avant + 96 + entry.source.size() + entry.destination.size() + entry.operation_source_root.size() +
+                entry.operation_destination_root.size() + 3 * 64);
+    out += "{\"id\":\"";
+    bool ok = echapper_texte_json(sans_blancs(entry.id), out);
+    if (ok) {
+        out += "\",\"status\":\"";
+        out += undo_entry_status_text(status);
+        out += "\",\"entry\":";
+        ok = entree_compacte(entry, out);
+    }
+    if (!ok) {
+        out.resize(avant);
+        return false;
+    }
+    out += "}\n";
+    return true;
+}
+
 std::optional<std::string> ligne_evenement(const UndoEntry& entry, UndoEntryStatus status) {
     std::string ligne;
-    ligne.reserve(96 + entry.source.size() + entry.destination.size() + entry.operation_source_root.size() +
-                  entry.operation_destination_root.size() + 3 * 64);
-    ligne += "{\"id\":\"";
-    if (!echapper_texte_json(sans_blancs(entry.id), ligne)) {
+    if (!ajouter_ligne_evenement(vue_entree(entry), status, ligne)) {
         return std::nullopt;
     }
-    ligne += "\",\"status\":\"";
-    ligne += undo_entry_status_text(status);
-    ligne += "\",\"entry\":";
-    if (!ajouter_entree_compacte(entry, ligne)) {
-        return std::nullopt;
-    }
-    ligne += "}\n";
     return ligne;
 }
 
-bool texte_element_entree(const UndoEntry& entry, std::string& out) {
+bool texte_element_entree(const VueEntree& entry, std::string& out) {
     // An object of the array, its members one level deeper than the array's.
     out += "{\n";
     bool premier = true;
@@ -106,6 +145,10 @@ bool texte_element_entree(const UndoEntry& entry, std::string& out) {
     });
     out += "\n  }";
     return ok;
+}
+
+bool texte_element_entree(const UndoEntry& entry, std::string& out) {
+    return texte_element_entree(vue_entree(entry), out);
 }
 
 namespace {

@@ -296,42 +296,55 @@ bool UndoJournalWriter::ecrire_differees() {
     std::string text;
     text.swap(differees_);
     struct stat st {};
-    if (!pret(st) || !ecrire(st, text, false)) {
+    const bool ok = pret(st) && ecrire(st, text, false);
+    if (!ok) {
         // Lines said written are not: the next sync must not promise them.
         differees_perdues_ = true;
-        return false;
     }
-    return true;
+    // Its room serves the next lines.
+    text.clear();
+    differees_.swap(text);
+    return ok;
 }
 
 bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
+    return append(vue_entree(entry), status, durable);
+}
+
+bool UndoJournalWriter::append(const VueEntree& entry, UndoEntryStatus status, bool durable) {
     struct stat st {};
     if (!pret(st)) {
         return false;
     }
-    auto text = ligne_evenement(entry, status);
-    if (!text) {
+    // Made after the lines kept back, which go first, in one write with it.
+    const bool avec_differees = !differees_.empty();
+    if (!ajouter_ligne_evenement(entry, status, differees_)) {
         return false;
     }
-    if (!differees_.empty()) {
-        // The lines kept back go first, in one write with this one.
-        text->insert(0, differees_);
-        differees_.clear();
+    std::string text;
+    text.swap(differees_);
+    const bool ok = ecrire(st, text, durable);
+    if (!ok && avec_differees) {
+        differees_perdues_ = true;
     }
-    return ecrire(st, *text, durable);
+    text.clear();
+    differees_.swap(text);
+    return ok;
 }
 
 bool UndoJournalWriter::differer(const UndoEntry& entry, UndoEntryStatus status) {
+    return differer(vue_entree(entry), status);
+}
+
+bool UndoJournalWriter::differer(const VueEntree& entry, UndoEntryStatus status) {
     // Opened now, so that the opening count read beside the line is the one
     // of the file its write goes to, unless the journal is deleted meanwhile.
     if (fd_ < 0 && !open()) {
         return false;
     }
-    auto text = ligne_evenement(entry, status);
-    if (!text) {
+    if (!ajouter_ligne_evenement(entry, status, differees_)) {
         return false;
     }
-    differees_ += *text;
     return differees_.size() < DIFFEREES_MAX || ecrire_differees();
 }
 

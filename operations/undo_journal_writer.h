@@ -4,6 +4,7 @@
 // `_append_undo_journal`, equally durable, without opening the file, looking
 // up its folder and reading its last byte again for every line.
 
+#include "operations/undo_entry_text.h"
 #include "operations/undo_store.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@ public:
     // first line (creating the data folder when needed) and again when it
     // was deleted meanwhile. False when the line was not written.
     bool append(const UndoEntry& entry, UndoEntryStatus status, bool durable = true);
+    bool append(const VueEntree& entry, UndoEntryStatus status, bool durable = true);
 
     // The same line, not forced, kept back to go with the next write (a
     // line, `sync` or `close`, or once many are kept): a group of moves
@@ -36,6 +38,7 @@ public:
     // confirmation, which the next start finds again from the disk). Opens
     // the journal when it is not. False when the line cannot be saved.
     bool differer(const UndoEntry& entry, UndoEntryStatus status);
+    bool differer(const VueEntree& entry, UndoEntryStatus status);
     // Writes the lines kept back now, unforced. False when they were not.
     bool ecrire_differees();
 

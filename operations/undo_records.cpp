@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <unistd.h>
 
@@ -343,6 +345,28 @@ fs::path copier_de_cote(const fs::path& fichier, bool* nouvelle) {
     return {};
 }
 
+namespace {
+
+// Bumped in every child a fork makes, so a child draws its ids afresh
+// without asking the system for its process id at every id.
+std::atomic<std::uint64_t> g_generation_fork{1};
+
+std::uint64_t generation_fork() {
+    static const bool note = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { g_generation_fork.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)note;
+    return g_generation_fork.load(std::memory_order_relaxed);
+}
+
+void deux_chiffres(unsigned v, char* out) {
+    out[0] = static_cast<char>('0' + v / 10 % 10);
+    out[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string new_uuid_hex() {
     // 16 bytes from the system's random source, with the version-4 and
     // variant bits, written as QUuid writes an Id128: 32 lower-case digits.
@@ -350,11 +374,12 @@ std::string new_uuid_hex() {
     // process draws afresh, so it never repeats its parent's ids.
     thread_local std::uint32_t reserve[256];
     thread_local std::size_t pris = 256;
-    thread_local pid_t tire_par = 0;
-    if (pris + 4 > 256 || tire_par != ::getpid()) {
+    thread_local std::uint64_t tire_en = 0;
+    const std::uint64_t generation = generation_fork();
+    if (pris + 4 > 256 || tire_en != generation) {
         QRandomGenerator::system()->fillRange(reserve);
         pris = 0;
-        tire_par = ::getpid();
+        tire_en = generation;
     }
     unsigned char b[16];
     std::memcpy(b, reserve + pris, sizeof b);
@@ -380,17 +405,32 @@ std::string utc_timestamp_now() {
         micros += 1'000'000;
         --secs;
     }
-    std::tm tm{};
-    ::gmtime_r(&secs, &tm);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string out = buf;
-    if (micros != 0) {
-        std::snprintf(buf, sizeof buf, ".%06ld", micros);
-        out += buf;
+    // The date and time of day are made once per second of the clock; a
+    // sort stamps many records in each.
+    thread_local std::time_t seconde = std::numeric_limits<std::time_t>::min();
+    thread_local std::string debut;
+    if (secs != seconde) {
+        std::tm tm{};
+        ::gmtime_r(&secs, &tm);
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        debut = buf;
+        seconde = secs;
     }
-    return out + "+00:00";
+    std::string out;
+    out.reserve(debut.size() + 13);
+    out += debut;
+    if (micros != 0) {
+        const auto m = static_cast<unsigned>(micros);
+        char fraction[7] = {'.'};
+        deux_chiffres(m / 10000, fraction + 1);
+        deux_chiffres(m / 100 % 100, fraction + 3);
+        deux_chiffres(m % 100, fraction + 5);
+        out.append(fraction, sizeof fraction);
+    }
+    out += "+00:00";
+    return out;
 }
 
 // ---------------------------------------------------------------------------

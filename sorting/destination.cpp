@@ -19,6 +19,19 @@ std::string libelle_mois(int month, std::string_view format_mois, std::string_vi
 
 namespace {
 
+// `chemin /= composant` done on the text (a POSIX path has no root name):
+// the same text, without a path made and split again at each step.
+void joindre(std::string& chemin, std::string_view composant) {
+    if (!composant.empty() && composant.front() == '/') {
+        chemin.assign(composant);
+        return;
+    }
+    if (!chemin.empty() && chemin.back() != '/') {
+        chemin.push_back('/');
+    }
+    chemin.append(composant);
+}
+
 // The built-in rules' folder for a category and a date.
 std::filesystem::path dossier_sans_plan(const std::filesystem::path& dossier_racine_dest, const std::string& categorie,
                                         const SortDate& date, const OperationConfig& cfg, const std::string& langue) {
@@ -27,20 +40,20 @@ std::filesystem::path dossier_sans_plan(const std::filesystem::path& dossier_rac
     const bool annee = entry ? entry->trier_annee.value_or(true) : false;
     const bool mois = entry ? entry->trier_mois.value_or(true) : false;
 
-    const std::filesystem::path dossier_cat = category_folder_name(langue, categorie);
-    std::filesystem::path bloc_date;
-    if (annee) bloc_date /= std::to_string(date.year());
-    if (mois) bloc_date /= libelle_mois(date.month(), cfg.format_mois, langue);
+    const std::string dossier_cat = category_folder_name(langue, categorie);
+    std::string bloc_date;
+    if (annee) joindre(bloc_date, std::to_string(date.year()));
+    if (mois) joindre(bloc_date, libelle_mois(date.month(), cfg.format_mois, langue));
 
-    std::filesystem::path result = dossier_racine_dest;
+    std::string result = dossier_racine_dest.native();
     if (isoler) {
-        result /= dossier_cat;
-        if (!bloc_date.empty()) result /= bloc_date;
+        joindre(result, dossier_cat);
+        if (!bloc_date.empty()) joindre(result, bloc_date);
     } else {
-        if (!bloc_date.empty()) result /= bloc_date;
-        result /= dossier_cat;
+        if (!bloc_date.empty()) joindre(result, bloc_date);
+        joindre(result, dossier_cat);
     }
-    return result;
+    return std::filesystem::path(std::move(result));
 }
 
 }  // namespace

@@ -193,10 +193,11 @@ const MagasinChemins& MagasinPartage::vide() {
     return v;
 }
 
-std::size_t MagasinChemins::case_de(std::string_view chemin, std::size_t h) const {
+std::size_t MagasinChemins::case_de(std::string_view chemin, std::uint32_t h) const {
     const std::size_t masque = cases_.size() - 1;
     for (std::size_t i = h & masque;; i = (i + 1) & masque) {
-        if (cases_[i] == 0 || egal(cases_[i] - 1, chemin)) {
+        const Case& c = cases_[i];
+        if (c.id == 0 || (c.hachage == h && egal(c.id - 1, chemin))) {
             return i;
         }
     }
@@ -211,23 +212,26 @@ void MagasinChemins::agrandir() {
     while (taille < 2 * (entrees_.size() + 1)) {
         taille *= 2;
     }
-    std::vector<std::uint32_t>(taille, 0).swap(cases_);
-    for (std::size_t n = 0; n < entrees_.size(); ++n) {
-        const std::string t = texte(static_cast<Id>(n));
-        std::size_t i = std::hash<std::string_view>{}(t) & (taille - 1);
-        while (cases_[i] != 0) {
+    std::vector<Case> cases(taille);
+    for (const Case& c : cases_) {
+        if (c.id == 0) {
+            continue;
+        }
+        std::size_t i = c.hachage & (taille - 1);
+        while (cases[i].id != 0) {
             i = (i + 1) & (taille - 1);
         }
-        cases_[i] = static_cast<std::uint32_t>(n + 1);
+        cases[i] = c;
     }
+    cases_.swap(cases);
 }
 
 MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* meme_nom) {
     agrandir();
-    const std::size_t h = std::hash<std::string_view>{}(chemin);
+    const std::uint32_t h = hachage_de(chemin);
     const std::size_t slot = case_de(chemin, h);
-    if (cases_[slot] != 0) {
-        return cases_[slot] - 1;
+    if (cases_[slot].id != 0) {
+        return cases_[slot].id - 1;
     }
     if (entrees_.size() >= 0xFFFFFFFEu) {
         throw std::length_error("magasin des chemins plein");
@@ -259,7 +263,7 @@ MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* me
         bloc.append(leaf);
     }
     entrees_.push_back(e);
-    cases_[slot] = static_cast<std::uint32_t>(entrees_.size());
+    cases_[slot] = {static_cast<std::uint32_t>(entrees_.size()), h};
     return static_cast<Id>(entrees_.size() - 1);
 }
 

@@ -61,10 +61,21 @@ private:
         std::uint32_t debut = 0;
         std::uint16_t longueur = 0;
     };
+    // A slot: the id + 1 (0: empty) and 32 bits of its text's hash, so a
+    // search passes other paths without reading their texts, and a growth
+    // places every path again without making it.
+    struct Case {
+        std::uint32_t id = 0;
+        std::uint32_t hachage = 0;
+    };
+    static std::uint32_t hachage_de(std::string_view chemin) {
+        const std::size_t h = std::hash<std::string_view>{}(chemin);
+        return static_cast<std::uint32_t>(h >> 32 ^ h);
+    }
     std::string_view nom(const Entree& e) const;
     std::uint32_t dossier(std::string_view texte);
     // The slot of `chemin`'s id + 1, else an empty one.
-    std::size_t case_de(std::string_view chemin, std::size_t h) const;
+    std::size_t case_de(std::string_view chemin, std::uint32_t h) const;
     void agrandir();
 
     // Folders, each ending with its separator ("" for a name with none);
@@ -75,7 +86,7 @@ private:
     std::vector<std::string> longs_;
     std::deque<Entree> entrees_;
     // Every path once: open addressing over the ids, by the text's hash.
-    std::vector<std::uint32_t> cases_;
+    std::vector<Case> cases_;
 };
 
 // A store of paths shared by the structures of one run, so each path is

@@ -196,6 +196,11 @@ TEST(HistoriqueTri, HandsBackEveryRecordAsItWasPutIn) {
     for (const auto& e : h) {
         ASSERT_LT(i, mises.size());
         EXPECT_EQ(e.to_json(), mises[i].to_json()) << i;
+        ops::HistoriqueTri::Lue lue;
+        h.lire(i, lue);
+        std::string vue;
+        ASSERT_TRUE(ops::ajouter_ligne_evenement(lue.vue(), ops::UndoEntryStatus::Committed, vue));
+        EXPECT_EQ(vue, ops::ligne_evenement(mises[i], ops::UndoEntryStatus::Committed)) << i;
         EXPECT_EQ(h.operation_id(i), mises[i].operation_id);
         EXPECT_EQ(h.source(i), mises[i].source);
         EXPECT_EQ(h.destination(i), mises[i].destination);
@@ -258,6 +263,16 @@ TEST(HistoriqueTri, UsualAndUnusualFormsComeBackByteForByte) {
         EXPECT_EQ(ops::texte_element_entree(h[i], lu), ecrit);
         EXPECT_EQ(lu, attendu);
         EXPECT_EQ(h[i].to_json(), mises[i].to_json());
+        // Read as views, the record writes the same journal line and element.
+        ops::HistoriqueTri::Lue lue;
+        h.lire(i, lue);
+        std::string vue = "avant";
+        const std::optional<std::string> ligne = ops::ligne_evenement(mises[i], ops::UndoEntryStatus::Committed);
+        EXPECT_EQ(ops::ajouter_ligne_evenement(lue.vue(), ops::UndoEntryStatus::Committed, vue), ligne.has_value());
+        EXPECT_EQ(vue, "avant" + ligne.value_or(""));
+        std::string element;
+        EXPECT_EQ(ops::texte_element_entree(lue.vue(), element), ecrit);
+        EXPECT_EQ(element, attendu);
     }
 }
 

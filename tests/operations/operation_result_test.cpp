@@ -118,6 +118,31 @@ TEST(MagasinChemins, GivesEveryPathBackAsItWasGiven) {
               "/src/lot/19999.jpg");
 }
 
+// A path given again, however much the store grew in between, is found:
+// the same id, nothing added; a path that only shares a folder or a name
+// with one kept is a new one.
+TEST(MagasinChemins, FindsEveryPathAgainAcrossGrowth) {
+    quenza::operations::MagasinChemins m;
+    std::vector<std::string> chemins;
+    std::vector<quenza::operations::MagasinChemins::Id> ids;
+    for (int i = 0; i < 30'000; ++i) {
+        chemins.push_back("/src/" + std::to_string(i % 97) + "/" + std::to_string(i) + ".jpg");
+        ids.push_back(m.ajouter(chemins.back()));
+        if (i % 1000 == 0) {
+            // Found again at once and after every later growth.
+            EXPECT_EQ(m.ajouter(chemins.front()), ids.front()) << i;
+        }
+    }
+    ASSERT_EQ(m.size(), chemins.size());
+    for (std::size_t i = 0; i < chemins.size(); ++i) {
+        ASSERT_EQ(m.ajouter(chemins[i]), ids[i]) << chemins[i];
+    }
+    EXPECT_EQ(m.size(), chemins.size());
+    const auto autre = m.ajouter("/src/0/1.jpg");
+    EXPECT_EQ(m.size(), chemins.size() + 1);
+    EXPECT_EQ(m.texte(autre), "/src/0/1.jpg");
+}
+
 // A copy of a run's records stands on its own: it reads and grows the same
 // once the records it was copied from are gone.
 TEST(ListeDetails, ACopyOutlivesItsOriginal) {

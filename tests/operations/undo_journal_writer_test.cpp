@@ -160,6 +160,33 @@ TEST(UndoJournalWriter, RefusedLinesAddNothingAndTheWriterRecovers) {
     EXPECT_EQ(_charger_historique_brut().size(), 2u);
 }
 
+// A line refused (a text that is not UTF-8) adds nothing to the lines kept
+// back: the next sync writes those alone, whole, as the one-line append
+// writes them.
+TEST(UndoJournalWriter, ARefusedLineLeavesTheLinesKeptBackWhole) {
+    UndoEntry bad = entry("b");
+    bad.destination = "/dst/Photos/\xff\xfe.jpg";
+    std::string expected;
+    {
+        TempDir dir;
+        ScopedEnv env("LOCALAPPDATA", dir.path().string());
+        ASSERT_TRUE(_append_undo_journal(entry("a"), UndoEntryStatus::Pending, false));
+        ASSERT_TRUE(_append_undo_journal(entry("c"), UndoEntryStatus::Pending, false));
+        ASSERT_TRUE(_append_undo_journal(entry("d"), UndoEntryStatus::Committed, false));
+        expected = read_file(quenza::UNDO_JOURNAL_FILE());
+    }
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    UndoJournalWriter writer;
+    ASSERT_TRUE(writer.differer(entry("a"), UndoEntryStatus::Pending));
+    EXPECT_FALSE(writer.differer(bad, UndoEntryStatus::Pending));
+    ASSERT_TRUE(writer.differer(entry("c"), UndoEntryStatus::Pending));
+    EXPECT_FALSE(writer.append(bad, UndoEntryStatus::Pending, true));
+    ASSERT_TRUE(writer.append(entry("d"), UndoEntryStatus::Committed, false));
+    EXPECT_TRUE(writer.sync());
+    EXPECT_EQ(read_file(quenza::UNDO_JOURNAL_FILE()), expected);
+}
+
 // The forced write of a group of lines promises only what it can: lines
 // that went to a journal deleted since are not on the disk, so the writer
 // says no, and the opening count tells lines of the new journal from those

@@ -72,6 +72,34 @@ TEST_F(DestinationTest, BuiltInFolders) {
     }
 }
 
+// The folder's text is the root's as given, joined as paths join: one
+// separator added only where the root does not end with one, none before
+// an empty root; paths compare by components, so the texts are compared.
+TEST_F(DestinationTest, TheFolderKeepsTheRootsTextAsGiven) {
+    struct Row {
+        const char* root;
+        CategoryOptions options;
+        const char* expected;
+    };
+    const auto all = CategoryOptions::make(true, true, true);
+    const auto below = CategoryOptions::make(false, true, true);
+    const auto month_only = CategoryOptions::make(true, false, true);
+    const Row rows[] = {
+        {"/dest/", all, "/dest/Documents/2024/03_Mars"},
+        {"/", below, "/2024/03_Mars/Documents"},
+        {"", all, "Documents/2024/03_Mars"},
+        {"", below, "2024/03_Mars/Documents"},
+        {"rel/d", month_only, "rel/d/Documents/03_Mars"},
+        {"/dest//", below, "/dest//2024/03_Mars/Documents"},
+        {"/dest/.", all, "/dest/./Documents/2024/03_Mars"},
+    };
+    cfg.format_mois = "chiffre_nom";
+    for (const auto& r : rows) {
+        cfg.categories.set(CAT_DOCUMENTS, r.options);
+        EXPECT_EQ(_construire_chemin_destination(r.root, doc, &cfg, ctx, "FR").native(), r.expected) << r.root;
+    }
+}
+
 TEST_F(DestinationTest, CategoryWithoutEntryGetsItsFolderOnly) {
     cfg.categories = CategoryMap{};
     EXPECT_EQ(dest(other), "/dest/Autres_Fichiers");
