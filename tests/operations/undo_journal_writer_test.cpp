@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quenza::operations;
@@ -286,4 +291,45 @@ TEST(UndoJournalWriter, LinesKeptBackAreNotLostWithAJournalDeletedBeforeTheirWri
     fs::remove(journal);
     fs::create_directories(journal / "inside");
     EXPECT_FALSE(writer.sync());
+}
+
+// A forced line whose write fails takes the lines kept back before it down
+// with it: the next sync must not promise them, or a group would move with
+// no line on the disk naming it. The write fails as on a full disk (a file
+// size limit, in a child of its own).
+TEST(UndoJournalWriter, LinesKeptBackLostWithAFailedLineAreNeverPromised) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 0;
+        UndoJournalWriter writer;
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (!writer.append(entry("a"), UndoEntryStatus::Pending, true) ||
+            !writer.differer(entry("b"), UndoEntryStatus::Pending)) {
+            ::_exit(10);
+        }
+        struct rlimit avant {};
+        ::getrlimit(RLIMIT_FSIZE, &avant);
+        struct rlimit plein = avant;
+        plein.rlim_cur = static_cast<rlim_t>(fs::file_size(journal));
+        ::setrlimit(RLIMIT_FSIZE, &plein);
+        if (writer.append(entry("c"), UndoEntryStatus::Pending, true)) {
+            code = 11;  // the full disk was not felt
+        }
+        ::setrlimit(RLIMIT_FSIZE, &avant);
+        if (code == 0 && writer.sync()) {
+            code = 12;  // b promised though never written
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setup, 11: write not refused, 12: lost lines promised";
+    const auto lines = _charger_historique_brut();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], "a");
 }
