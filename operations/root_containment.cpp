@@ -116,7 +116,7 @@ bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
     return sous_racine_resolue(fs::path(dossier));
 }
 
-bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
+bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin, std::string_view nom) {
     if (liens_ == Liens::par_fichier) {
         return pas_un_lien_selon_stat(chemin);
     }
@@ -145,7 +145,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
             }
             if (sans_types || errno != 0) {
                 dossier.lecture = Lecture::illisible;
-                std::unordered_set<std::string>().swap(dossier.a_demander);
+                decltype(dossier.a_demander)().swap(dossier.a_demander);
             }
             ::closedir(d);
         }
@@ -156,7 +156,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
         return true;
     case Lecture::faite:
         // A name not listed is not there, or there as no link.
-        if (!dossier.a_demander.contains(chemin.filename().native())) {
+        if (!dossier.a_demander.contains(nom)) {
             return true;
         }
         return pas_un_lien_selon_stat(chemin);
@@ -166,16 +166,38 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
 }
 
 bool ContenanceRacine::contient(const fs::path& chemin) {
+    const std::string& texte = chemin.native();
     if (!nom_simple(chemin)) {
         return sous_racine_resolue(chemin);
     }
-    const fs::path parent = chemin.parent_path();
-    Dossier& dossier = dossiers_[parent.native()];
-    if (!pas_un_lien(dossier, chemin)) {
+    // The folder and the name as `parent_path` and `filename` give them; the
+    // usual form is cut from the text, anything else is left to the path.
+    std::string_view dossier_texte;
+    std::string_view nom;
+    fs::path parent;
+    std::string nom_autre;
+    if (sorting::est_absolu_normal(texte)) {
+        const std::size_t fin = texte.rfind('/');
+        dossier_texte = fin == 0 ? std::string_view("/") : std::string_view(texte).substr(0, fin);
+        nom = std::string_view(texte).substr(fin + 1);
+    } else {
+        parent = chemin.parent_path();
+        nom_autre = chemin.filename().native();
+        dossier_texte = parent.native();
+        nom = nom_autre;
+    }
+    // The records of a run come folder by folder: the last folder asked
+    // about is found again without a search.
+    if (dernier_.dossier == nullptr || dossier_texte != dernier_.nom) {
+        dernier_.nom.assign(dossier_texte);
+        dernier_.dossier = &dossiers_[dernier_.nom];
+    }
+    Dossier& dossier = *dernier_.dossier;
+    if (!pas_un_lien(dossier, chemin, nom)) {
         return sous_racine_resolue(chemin);
     }
     if (!dossier.sous_racine_connue) {
-        dossier.sous_racine = dossier_sous_racine(parent.native());
+        dossier.sous_racine = dossier_sous_racine(dernier_.nom);
         dossier.sous_racine_connue = true;
     }
     // A folder under the root holds only files under it. One outside may
@@ -184,7 +206,7 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     if (dossier.sous_racine) {
         return true;
     }
-    if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {
+    if (!nom_racine_.empty() && nom != nom_racine_) {
         return false;
     }
     return sous_racine_resolue(chemin);
