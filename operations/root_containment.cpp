@@ -37,7 +37,7 @@ bool nom_simple(const fs::path& chemin) {
 
 // Not a link, or not there at all (a moved file). Anything else, including
 // an unreadable entry, is left to the full question.
-bool pas_un_lien_selon_stat(const fs::path& chemin) {
+bool pas_un_lien_selon_stat(const std::string& chemin) {
     struct stat st {};
     if (::lstat(chemin.c_str(), &st) == 0) {
         return !S_ISLNK(st.st_mode);
@@ -116,7 +116,8 @@ bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
     return sous_racine_resolue(fs::path(dossier));
 }
 
-bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin, std::string_view nom) {
+bool ContenanceRacine::pas_un_lien(Dossier& dossier, const std::string& dossier_texte, const std::string& chemin,
+                                   std::string_view nom) {
     if (liens_ == Liens::par_fichier) {
         return pas_un_lien_selon_stat(chemin);
     }
@@ -124,7 +125,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin, std
     if (dossier.lecture == Lecture::a_faire) {
         // The folder is reached as the status call would reach the file in
         // it, links of the folder's own path followed.
-        DIR* d = ::opendir(chemin.parent_path().c_str());
+        DIR* d = ::opendir(dossier_texte.c_str());
         if (d == nullptr) {
             dossier.lecture = errno == ENOENT ? Lecture::absent : Lecture::illisible;
         } else {
@@ -165,10 +166,25 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin, std
     }
 }
 
-bool ContenanceRacine::contient(const fs::path& chemin) {
-    const std::string& texte = chemin.native();
-    if (!nom_simple(chemin)) {
-        return sous_racine_resolue(chemin);
+bool ContenanceRacine::contient(const fs::path& chemin) { return repondre(chemin.native(), &chemin); }
+
+bool ContenanceRacine::contient_texte(const std::string& chemin) { return repondre(chemin, nullptr); }
+
+bool ContenanceRacine::repondre(const std::string& texte, const fs::path* donne) {
+    // The path is made only for the questions that need it.
+    std::optional<fs::path> fait;
+    const auto chemin = [&]() -> const fs::path& {
+        if (donne != nullptr) {
+            return *donne;
+        }
+        if (!fait) {
+            fait.emplace(texte);
+        }
+        return *fait;
+    };
+    const bool normal = sorting::est_absolu_normal(texte);
+    if (normal ? texte.size() <= 1 || texte.find('\0') != std::string::npos : !nom_simple(chemin())) {
+        return sous_racine_resolue(chemin());
     }
     // The folder and the name as `parent_path` and `filename` give them; the
     // usual form is cut from the text, anything else is left to the path.
@@ -176,13 +192,13 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     std::string_view nom;
     fs::path parent;
     std::string nom_autre;
-    if (sorting::est_absolu_normal(texte)) {
+    if (normal) {
         const std::size_t fin = texte.rfind('/');
         dossier_texte = fin == 0 ? std::string_view("/") : std::string_view(texte).substr(0, fin);
         nom = std::string_view(texte).substr(fin + 1);
     } else {
-        parent = chemin.parent_path();
-        nom_autre = chemin.filename().native();
+        parent = chemin().parent_path();
+        nom_autre = chemin().filename().native();
         dossier_texte = parent.native();
         nom = nom_autre;
     }
@@ -193,8 +209,8 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
         dernier_.dossier = &dossiers_[dernier_.nom];
     }
     Dossier& dossier = *dernier_.dossier;
-    if (!pas_un_lien(dossier, chemin, nom)) {
-        return sous_racine_resolue(chemin);
+    if (!pas_un_lien(dossier, dernier_.nom, texte, nom)) {
+        return sous_racine_resolue(chemin());
     }
     if (!dossier.sous_racine_connue) {
         dossier.sous_racine = dossier_sous_racine(dernier_.nom);
@@ -209,7 +225,7 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     if (!nom_racine_.empty() && nom != nom_racine_) {
         return false;
     }
-    return sous_racine_resolue(chemin);
+    return sous_racine_resolue(chemin());
 }
 
 }  // namespace quenza::operations

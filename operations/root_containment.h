@@ -32,6 +32,8 @@ public:
     // stands now; a cached folder is not looked at again, so use one object
     // only while the folders stay as they are.
     bool contient(const std::filesystem::path& chemin);
+    // The same of a path given as text, made a path only where needed.
+    bool contient_texte(const std::string& chemin);
 
 private:
     // Looks a name up without making it a text.
@@ -49,7 +51,11 @@ private:
         std::unordered_set<std::string, Hachage, std::equal_to<>> a_demander;
     };
 
-    bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin, std::string_view nom);
+    // `chemin` in `dossier_texte` (its parent as `parent_path` gives it),
+    // named `nom`.
+    bool pas_un_lien(Dossier& dossier, const std::string& dossier_texte, const std::string& chemin,
+                     std::string_view nom);
+    bool repondre(const std::string& texte, const std::filesystem::path* chemin);
     // Whether a folder lies under the root, asked once per folder.
     bool dossier_sous_racine(const std::string& dossier);
     // The folder's path with its links resolved as `sorting::_norm` gives

@@ -257,14 +257,13 @@ bool ecrire_resume_fiches(std::size_t count, const std::function<const VueEntree
 
     std::vector<std::pair<std::size_t, std::size_t>> sources;
     ContenanceRacine sous_source(fs::path{faits.source_root}, ContenanceRacine::Liens::par_dossier);
-    fs::path chemin;
-    std::string cle;
+    std::string source;
     for (std::size_t i = 0; i < count; ++i) {
         const VueEntree& e = fiche(i);
         if (!e.source.empty() && !faits.source_root.empty()) {
-            chemin.assign(e.source);
-            if (sous_source.contient(chemin)) {
-                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(chemin.native())), i);
+            source.assign(e.source);
+            if (sous_source.contient_texte(source)) {
+                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(source)), i);
             }
         }
         faits.all_undone = faits.all_undone && e.status == UndoEntryStatus::Undone;

@@ -119,6 +119,8 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
                     EXPECT_EQ(contenance.contient(p), quenza::sorting::_chemin_sous_racine(p, racine))
                         << p << " under " << racine << " (pass " << pass << ", folders read whole "
                         << (liens == ContenanceRacine::Liens::par_dossier) << ")";
+                    EXPECT_EQ(contenance.contient_texte(p.native()), quenza::sorting::_chemin_sous_racine(p, racine))
+                        << p << " as text under " << racine << " (pass " << pass << ")";
                 }
             }
         }
