@@ -78,6 +78,11 @@ public:
     std::string source(std::size_t i) const { return chemins_->texte(fiches_[i].source); }
     std::string destination(std::size_t i) const { return chemins_->texte(fiches_[i].destination); }
     const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
+    // Whether the record's source and destination are both there, told
+    // without making their texts.
+    bool chemins_non_vides(std::size_t i) const {
+        return !chemins_->egal(fiches_[i].source, {}) && !chemins_->egal(fiches_[i].destination, {});
+    }
     void erase(std::size_t i) { fiches_.erase(fiches_.begin() + static_cast<std::ptrdiff_t>(i)); }
     // Every record gets the run's duplicate count.
     void nombre_doublons(std::int64_t n);

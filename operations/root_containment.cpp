@@ -37,7 +37,7 @@ bool nom_simple(const fs::path& chemin) {
 
 // Not a link, or not there at all (a moved file). Anything else, including
 // an unreadable entry, is left to the full question.
-bool pas_un_lien_selon_stat(const fs::path& chemin) {
+bool pas_un_lien_selon_stat(const std::string& chemin) {
     struct stat st {};
     if (::lstat(chemin.c_str(), &st) == 0) {
         return !S_ISLNK(st.st_mode);
@@ -116,7 +116,8 @@ bool ContenanceRacine::dossier_sous_racine(const std::string& dossier) {
     return sous_racine_resolue(fs::path(dossier));
 }
 
-bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
+bool ContenanceRacine::pas_un_lien(Dossier& dossier, const std::string& dossier_texte, const std::string& chemin,
+                                   std::string_view nom) {
     if (liens_ == Liens::par_fichier) {
         return pas_un_lien_selon_stat(chemin);
     }
@@ -124,7 +125,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
     if (dossier.lecture == Lecture::a_faire) {
         // The folder is reached as the status call would reach the file in
         // it, links of the folder's own path followed.
-        DIR* d = ::opendir(chemin.parent_path().c_str());
+        DIR* d = ::opendir(dossier_texte.c_str());
         if (d == nullptr) {
             dossier.lecture = errno == ENOENT ? Lecture::absent : Lecture::illisible;
         } else {
@@ -145,7 +146,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
             }
             if (sans_types || errno != 0) {
                 dossier.lecture = Lecture::illisible;
-                std::unordered_set<std::string>().swap(dossier.a_demander);
+                decltype(dossier.a_demander)().swap(dossier.a_demander);
             }
             ::closedir(d);
         }
@@ -156,7 +157,7 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
         return true;
     case Lecture::faite:
         // A name not listed is not there, or there as no link.
-        if (!dossier.a_demander.contains(chemin.filename().native())) {
+        if (!dossier.a_demander.contains(nom)) {
             return true;
         }
         return pas_un_lien_selon_stat(chemin);
@@ -165,17 +166,54 @@ bool ContenanceRacine::pas_un_lien(Dossier& dossier, const fs::path& chemin) {
     }
 }
 
-bool ContenanceRacine::contient(const fs::path& chemin) {
-    if (!nom_simple(chemin)) {
-        return sous_racine_resolue(chemin);
+bool ContenanceRacine::contient(const fs::path& chemin) { return repondre(chemin.native(), &chemin); }
+
+bool ContenanceRacine::contient_texte(const std::string& chemin) { return repondre(chemin, nullptr); }
+
+bool ContenanceRacine::repondre(const std::string& texte, const fs::path* donne) {
+    // The path is made only for the questions that need it.
+    std::optional<fs::path> fait;
+    const auto chemin = [&]() -> const fs::path& {
+        if (donne != nullptr) {
+            return *donne;
+        }
+        if (!fait) {
+            fait.emplace(texte);
+        }
+        return *fait;
+    };
+    const bool normal = sorting::est_absolu_normal(texte);
+    if (normal ? texte.size() <= 1 || texte.find('\0') != std::string::npos : !nom_simple(chemin())) {
+        return sous_racine_resolue(chemin());
     }
-    const fs::path parent = chemin.parent_path();
-    Dossier& dossier = dossiers_[parent.native()];
-    if (!pas_un_lien(dossier, chemin)) {
-        return sous_racine_resolue(chemin);
+    // The folder and the name as `parent_path` and `filename` give them; the
+    // usual form is cut from the text, anything else is left to the path.
+    std::string_view dossier_texte;
+    std::string_view nom;
+    fs::path parent;
+    std::string nom_autre;
+    if (normal) {
+        const std::size_t fin = texte.rfind('/');
+        dossier_texte = fin == 0 ? std::string_view("/") : std::string_view(texte).substr(0, fin);
+        nom = std::string_view(texte).substr(fin + 1);
+    } else {
+        parent = chemin().parent_path();
+        nom_autre = chemin().filename().native();
+        dossier_texte = parent.native();
+        nom = nom_autre;
+    }
+    // The records of a run come folder by folder: the last folder asked
+    // about is found again without a search.
+    if (dernier_.dossier == nullptr || dossier_texte != dernier_.nom) {
+        dernier_.nom.assign(dossier_texte);
+        dernier_.dossier = &dossiers_[dernier_.nom];
+    }
+    Dossier& dossier = *dernier_.dossier;
+    if (!pas_un_lien(dossier, dernier_.nom, texte, nom)) {
+        return sous_racine_resolue(chemin());
     }
     if (!dossier.sous_racine_connue) {
-        dossier.sous_racine = dossier_sous_racine(parent.native());
+        dossier.sous_racine = dossier_sous_racine(dernier_.nom);
         dossier.sous_racine_connue = true;
     }
     // A folder under the root holds only files under it. One outside may
@@ -184,10 +222,10 @@ bool ContenanceRacine::contient(const fs::path& chemin) {
     if (dossier.sous_racine) {
         return true;
     }
-    if (!nom_racine_.empty() && chemin.filename().native() != nom_racine_) {
+    if (!nom_racine_.empty() && nom != nom_racine_) {
         return false;
     }
-    return sous_racine_resolue(chemin);
+    return sous_racine_resolue(chemin());
 }
 
 }  // namespace quenza::operations

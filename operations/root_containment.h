@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,8 +32,15 @@ public:
     // stands now; a cached folder is not looked at again, so use one object
     // only while the folders stay as they are.
     bool contient(const std::filesystem::path& chemin);
+    // The same of a path given as text, made a path only where needed.
+    bool contient_texte(const std::string& chemin);
 
 private:
+    // Looks a name up without making it a text.
+    struct Hachage {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct Dossier {
         // Whether the folder lies under the root.
         bool sous_racine = false;
@@ -39,10 +48,14 @@ private:
         enum class Lecture { a_faire, faite, absent, illisible };
         Lecture lecture = Lecture::a_faire;
         // Names read as links.
-        std::unordered_set<std::string> a_demander;
+        std::unordered_set<std::string, Hachage, std::equal_to<>> a_demander;
     };
 
-    bool pas_un_lien(Dossier& dossier, const std::filesystem::path& chemin);
+    // `chemin` in `dossier_texte` (its parent as `parent_path` gives it),
+    // named `nom`.
+    bool pas_un_lien(Dossier& dossier, const std::string& dossier_texte, const std::string& chemin,
+                     std::string_view nom);
+    bool repondre(const std::string& texte, const std::filesystem::path* chemin);
     // Whether a folder lies under the root, asked once per folder.
     bool dossier_sous_racine(const std::string& dossier);
     // The folder's path with its links resolved as `sorting::_norm` gives
@@ -65,6 +78,21 @@ private:
     std::string nom_racine_;
     // Folder (as written) -> what is known of it.
     std::unordered_map<std::string, Dossier> dossiers_;
+    // The folder asked about last and its entry (the map's entries stay
+    // where they are); forgotten when the object is copied or moved, as
+    // the entry may then be another map's.
+    struct Dernier {
+        std::string nom;
+        Dossier* dossier = nullptr;
+        Dernier() = default;
+        Dernier(const Dernier&) noexcept {}
+        Dernier& operator=(const Dernier&) noexcept {
+            nom.clear();
+            dossier = nullptr;
+            return *this;
+        }
+    };
+    Dernier dernier_;
 };
 
 }  // namespace quenza::operations

@@ -10,7 +10,9 @@
 #include "operations/source_enumeration.h"
 #include "operations/transfer_window.h"
 #include "operations/undo_entry_text.h"
+#include "operations/undo_history.h"
 #include "operations/worker_ends.h"
+#include "platform/blanks.h"
 #include "platform/error_log.h"
 #include "sorting/date_order.h"
 #include "sorting/destination.h"
@@ -485,25 +487,6 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     }
 }
 
-// normalize_operation_id of the record's JSON: its operation id, trimmed.
-std::string id_operation_normalise(const std::string& operation_id) {
-    Json j = operation_id;
-    return value_text(&j);
-}
-
-// The members of a record the history summary reads of every record but
-// the first, with the values its JSON holds.
-Json membres_resume(const UndoEntry& f) {
-    Json j = Json::object();
-    j["source"] = f.source;
-    j["status"] = undo_entry_status_text(f.status);
-    j["operation_input_count"] = f.operation_input_count;
-    if (f.operation_duplicate_count) {
-        j["operation_duplicate_count"] = *f.operation_duplicate_count;
-    }
-    return j;
-}
-
 // Files may share a window only when no transfer can touch the other
 // root's tree: the source and the destination, links resolved, lie apart.
 bool racines_disjointes(const sorting::OperationConfig& config) {
@@ -798,33 +781,41 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             std::vector<bool> est_fiche(fiches.size());
             std::vector<std::string> operations;
             std::vector<std::size_t> operation_de(fiches.size());
+            // The records of a run share a few operation ids: each is
+            // normalised once, as normalize_operation_id reads it.
+            const std::string* id_precedent = nullptr;
             for (std::size_t i = 0; i < fiches.size(); ++i) {
-                // What is_file_entry and normalize_operation_id read of the
-                // record's JSON (its size is always there).
-                est_fiche[i] =
-                    !fiches.operation_id(i).empty() && !fiches.source(i).empty() && !fiches.destination(i).empty();
-                std::string op = id_operation_normalise(fiches.operation_id(i));
-                if (operations.empty() || operations.back() != op) {
-                    operations.push_back(std::move(op));
+                // What is_file_entry reads of the record's JSON (its size
+                // is always there).
+                const std::string& id = fiches.operation_id(i);
+                est_fiche[i] = !id.empty() && fiches.chemins_non_vides(i);
+                if (id_precedent == nullptr || *id_precedent != id) {
+                    std::string op(sans_blancs(id));
+                    if (operations.empty() || operations.back() != op) {
+                        operations.push_back(std::move(op));
+                    }
+                    id_precedent = &id;
                 }
                 operation_de[i] = operations.size() - 1;
             }
+            HistoriqueTri::Lue lue;
             ListeACompacter liste;
             liste.taille = fiches.size();
             liste.est_fiche = [&](std::size_t i) { return static_cast<bool>(est_fiche[i]); };
             liste.operation = [&](std::size_t i) { return operations[operation_de[i]]; };
-            liste.texte = [&](std::size_t i, std::string& out) { return texte_element_entree(fiches[i], out); };
+            liste.texte = [&](std::size_t i, std::string& out) {
+                fiches.lire(i, lue);
+                return texte_element_entree(lue.vue(), out);
+            };
             if (!compacter_journal_undo(liste)) {
                 etat.erreurs += 1;
             }
-            // The summary reads the first record whole and, of the others,
-            // their source, status and counts.
-            Json courante;
-            const auto entree = [&](std::size_t i) -> const Json& {
-                courante = i == 0 ? fiches[i].to_json() : membres_resume(fiches[i]);
-                return courante;
+            // The summary reads the records through the same views.
+            const auto fiche = [&](std::size_t i) -> const VueEntree& {
+                fiches.lire(i, lue);
+                return lue.vue();
             };
-            if (!_ecrire_resume_operation(fiches.size(), entree)) {
+            if (!ecrire_resume_fiches(fiches.size(), fiche)) {
                 etat.erreurs += 1;
             }
         }

@@ -1,7 +1,8 @@
-#include "operations/undo_store.h"
+#include "operations/undo_history.h"
 
 #include "operations/damaged_files.h"
 #include "operations/root_containment.h"
+#include "platform/blanks.h"
 #include "platform/error_log.h"
 #include "sorting/paths.h"
 #include "sorting/settings.h"
@@ -129,6 +130,53 @@ bool _ecrire_resume_operation(const std::vector<Json>& entries, std::optional<Op
         entries.size(), [&entries](std::size_t i) -> const Json& { return entries[i]; }, status);
 }
 
+namespace {
+
+// What the records of one operation give its summary.
+struct FaitsResume {
+    std::string operation_id;
+    std::string timestamp;
+    std::string source_root;
+    std::string destination_root;
+    std::int64_t first_input = 0;
+    bool all_undone = true;
+    bool any_pending = false;
+    std::int64_t max_input = 0;
+    std::int64_t max_duplicates = 0;
+    std::int64_t n_distinct = 0;
+};
+
+// Distinct sources are counted by the hash of their key and the record
+// that gave it, not held as texts: a sort may have many files. Equal hashes
+// are told apart by the keys themselves, read again through `source_de`.
+template <typename SourceDe>
+std::int64_t sources_distinctes(std::vector<std::pair<std::size_t, std::size_t>>& sources, SourceDe&& source_de) {
+    std::sort(sources.begin(), sources.end());
+    std::int64_t n_distinct = 0;
+    for (std::size_t a = 0; a < sources.size();) {
+        std::size_t b = a + 1;
+        while (b < sources.size() && sources[b].first == sources[a].first) {
+            ++b;
+        }
+        if (b - a == 1) {
+            ++n_distinct;
+        } else {
+            std::set<std::string> keys;
+            for (std::size_t k = a; k < b; ++k) {
+                keys.insert(sorting::cle_chemin(source_de(sources[k].second)));
+            }
+            n_distinct += static_cast<std::int64_t>(keys.size());
+        }
+        a = b;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>>().swap(sources);
+    return n_distinct;
+}
+
+bool ecrire_resume(const FaitsResume& faits, std::optional<OperationStatus> status);
+
+}  // namespace
+
 bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&(std::size_t)>& entree,
                               std::optional<OperationStatus> status) {
     // The first object gives the operation's identity and roots; it is kept
@@ -145,31 +193,27 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
         return false;
     }
     const Json& first = *premier;
-    const std::string operation_id = normalize_operation_id(first);
-    if (operation_id.empty()) {
+    FaitsResume faits;
+    faits.operation_id = normalize_operation_id(first);
+    if (faits.operation_id.empty()) {
         return false;
     }
-    const std::string source_root = first_text(first, {"operation_source_root", "source"});
-    const std::string destination_root = first_text(first, {"operation_destination_root", "destination"});
+    faits.source_root = first_text(first, {"operation_source_root", "source"});
+    faits.destination_root = first_text(first, {"operation_destination_root", "destination"});
+    faits.timestamp = json_string(first, "timestamp");
+    faits.first_input = read_count(first, "operation_input_count");
 
-    // Distinct sources are counted by the hash of their key and the entry
-    // that gave it, not held as texts: a sort may have many files. Equal
-    // hashes are told apart by the keys themselves, read again.
     std::vector<std::pair<std::size_t, std::size_t>> sources;
     // The records are read while nothing moves: each source folder is read
     // once for its links rather than each file asked about.
-    ContenanceRacine sous_source(fs::path{source_root}, ContenanceRacine::Liens::par_dossier);
-    bool all_undone = true;
-    bool any_pending = false;
-    std::int64_t max_input = 0;
-    std::int64_t max_duplicates = 0;
+    ContenanceRacine sous_source(fs::path{faits.source_root}, ContenanceRacine::Liens::par_dossier);
     for (std::size_t i = debut; i < count; ++i) {
         const Json& e = i == debut ? first : entree(i);
         if (!e.is_object()) {
             continue;
         }
         const Json* src = member(e, "source");
-        if (!is_empty_value(src) && src->is_string() && !source_root.empty()) {
+        if (!is_empty_value(src) && src->is_string() && !faits.source_root.empty()) {
             const auto& text = src->get_ref<const std::string&>();
             // Files of the destination moved aside into the duplicates
             // folder lie outside the source root and are not counted.
@@ -178,44 +222,76 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
             }
         }
         const std::string s = status_of(e);
-        all_undone = all_undone && s == "undone";
-        any_pending = any_pending || s == "pending";
-        max_input = std::max(max_input, read_count(e, "operation_input_count"));
-        max_duplicates = std::max(max_duplicates, read_count(e, "operation_duplicate_count"));
+        faits.all_undone = faits.all_undone && s == "undone";
+        faits.any_pending = faits.any_pending || s == "pending";
+        faits.max_input = std::max(faits.max_input, read_count(e, "operation_input_count"));
+        faits.max_duplicates = std::max(faits.max_duplicates, read_count(e, "operation_duplicate_count"));
     }
-    std::sort(sources.begin(), sources.end());
-    std::int64_t n_distinct = 0;
-    for (std::size_t a = 0; a < sources.size();) {
-        std::size_t b = a + 1;
-        while (b < sources.size() && sources[b].first == sources[a].first) {
-            ++b;
-        }
-        if (b - a == 1) {
-            ++n_distinct;
-        } else {
-            std::set<std::string> keys;
-            for (std::size_t k = a; k < b; ++k) {
-                const std::size_t i = sources[k].second;
-                const Json& e = i == debut ? first : entree(i);
-                keys.insert(sorting::cle_chemin(member(e, "source")->get<std::string>()));
-            }
-            n_distinct += static_cast<std::int64_t>(keys.size());
-        }
-        a = b;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>>().swap(sources);
-    const std::int64_t first_input = read_count(first, "operation_input_count");
+    faits.n_distinct = sources_distinctes(sources, [&](std::size_t i) {
+        const Json& e = i == debut ? first : entree(i);
+        return member(e, "source")->get<std::string>();
+    });
+    return ecrire_resume(faits, status);
+}
 
+bool ecrire_resume_fiches(std::size_t count, const std::function<const VueEntree&(std::size_t)>& fiche,
+                          std::optional<OperationStatus> status) {
+    if (count == 0) {
+        return false;
+    }
+    // What the first record's JSON gives the summary, read off its members
+    // as the JSON path reads them.
+    FaitsResume faits;
+    {
+        const VueEntree& first = fiche(0);
+        faits.operation_id = std::string(sans_blancs(first.operation_id));
+        if (faits.operation_id.empty()) {
+            return false;
+        }
+        faits.source_root = std::string(!first.operation_source_root.empty() ? first.operation_source_root : first.source);
+        faits.destination_root = std::string(!first.operation_destination_root.empty() ? first.operation_destination_root
+                                                                                      : first.destination);
+        faits.timestamp = std::string(first.timestamp);
+        faits.first_input = first.operation_input_count;
+    }
+
+    std::vector<std::pair<std::size_t, std::size_t>> sources;
+    ContenanceRacine sous_source(fs::path{faits.source_root}, ContenanceRacine::Liens::par_dossier);
+    std::string source;
+    for (std::size_t i = 0; i < count; ++i) {
+        const VueEntree& e = fiche(i);
+        if (!e.source.empty() && !faits.source_root.empty()) {
+            source.assign(e.source);
+            if (sous_source.contient_texte(source)) {
+                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(source)), i);
+            }
+        }
+        faits.all_undone = faits.all_undone && e.status == UndoEntryStatus::Undone;
+        faits.any_pending = faits.any_pending || e.status == UndoEntryStatus::Pending;
+        faits.max_input = std::max(faits.max_input, e.operation_input_count);
+        faits.max_duplicates = std::max(faits.max_duplicates, e.operation_duplicate_count.value_or(0));
+    }
+    faits.n_distinct = sources_distinctes(sources, [&](std::size_t i) { return std::string(fiche(i).source); });
+    return ecrire_resume(faits, status);
+}
+
+namespace {
+
+// Adds the summary the records gave to the history: the one place a
+// summary is made and written.
+bool ecrire_resume(const FaitsResume& faits, std::optional<OperationStatus> status) {
+    const std::string& operation_id = faits.operation_id;
     OperationSummary summary;
     summary.operation_id = operation_id;
-    summary.timestamp = json_string(first, "timestamp");
-    summary.source = source_root;
-    summary.destination = destination_root;
-    summary.count = n_distinct != 0 ? n_distinct : first_input;
-    summary.input_count = first_input;
-    summary.duplicates = max_duplicates;
+    summary.timestamp = faits.timestamp;
+    summary.source = faits.source_root;
+    summary.destination = faits.destination_root;
+    summary.count = faits.n_distinct != 0 ? faits.n_distinct : faits.first_input;
+    summary.input_count = faits.first_input;
+    summary.duplicates = faits.max_duplicates;
     summary.status = std::string(operation_status_text(
-        status ? *status : status_from(all_undone, any_pending, max_input, n_distinct)));
+        status ? *status
+               : status_from(faits.all_undone, faits.any_pending, faits.max_input, faits.n_distinct)));
 
     std::lock_guard lock(history_guard());
     LectureHistorique lue = lire_historique();
@@ -281,5 +357,7 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     }
     return _ecrire_json_atomique_generique(HISTORIQUE_FILE(), out);
 }
+
+}  // namespace
 
 }  // namespace quenza::operations

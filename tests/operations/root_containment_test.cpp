@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,40 @@ TEST(ContenanceRacine, AnswersAsTheFullQuestion) {
                     EXPECT_EQ(contenance.contient(p), quenza::sorting::_chemin_sous_racine(p, racine))
                         << p << " under " << racine << " (pass " << pass << ", folders read whole "
                         << (liens == ContenanceRacine::Liens::par_dossier) << ")";
+                    EXPECT_EQ(contenance.contient_texte(p.native()), quenza::sorting::_chemin_sous_racine(p, racine))
+                        << p << " as text under " << racine << " (pass " << pass << ")";
                 }
             }
+        }
+    }
+}
+
+// A copy answers from its own folders, whatever happens to the object it was
+// made from, and each keeps answering as the full question does.
+TEST(ContenanceRacine, ACopyAnswersOnItsOwn) {
+    TempDir dir;
+    const fs::path root = dir / "Tri";
+    fs::create_directories(root / "Images");
+    fs::create_directories(dir / "elsewhere");
+    dir.write("Tri/Images/a.jpg", "a");
+    dir.write("elsewhere/b.jpg", "b");
+    fs::create_symlink(dir / "elsewhere/b.jpg", root / "Images/out.jpg");
+    const std::vector<fs::path> paths = {root / "Images/a.jpg", root / "Images/out.jpg", dir / "elsewhere/b.jpg",
+                                         root / "Images/a.jpg"};
+    for (const auto liens : {ContenanceRacine::Liens::par_fichier, ContenanceRacine::Liens::par_dossier}) {
+        auto original = std::make_unique<ContenanceRacine>(root, liens);
+        EXPECT_TRUE(original->contient(paths[0]));
+        ContenanceRacine copie = *original;
+        std::vector<ContenanceRacine> deplacees;
+        deplacees.push_back(*original);
+        original.reset();
+        for (int tour = 0; tour < 3; ++tour) {
+            // Growing moves the others along.
+            deplacees.emplace_back(root, liens);
+        }
+        for (const auto& p : paths) {
+            EXPECT_EQ(copie.contient(p), quenza::sorting::_chemin_sous_racine(p, root)) << p;
+            EXPECT_EQ(deplacees.front().contient(p), quenza::sorting::_chemin_sous_racine(p, root)) << p;
         }
     }
 }
