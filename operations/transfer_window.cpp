@@ -9,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <sys/resource.h>
+
 namespace quenza::operations {
 
 namespace {
@@ -39,11 +41,23 @@ std::size_t FenetreTransferts::fils_copie_defaut() {
     return n == 0 ? 2 : std::min<std::size_t>(4, n);
 }
 
+std::size_t FenetreTransferts::groupe_defaut(bool copies) {
+    if (!copies) {
+        return GROUPE_DEPLACEMENTS;
+    }
+    struct rlimit lim {};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+        return GROUPE_COPIES;
+    }
+    const std::size_t huitieme = static_cast<std::size_t>(lim.rlim_cur / 8);
+    return std::clamp(huitieme, GROUPE_DEPLACEMENTS, GROUPE_COPIES);
+}
+
 FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie, std::size_t groupe)
     : etat_(etat),
       conclure_(std::move(conclure)),
       copies_(!etat.config.is_move),
-      capacite_(std::max<std::size_t>(1, groupe)) {
+      capacite_(groupe != 0 ? groupe : groupe_defaut(copies_)) {
     if (copies_) {
         for (std::size_t i = 0; i < fils_copie; ++i) {
             fils_.emplace_back([this] { travailler(); });

@@ -48,9 +48,15 @@ namespace fs = std::filesystem;
 
 class FenetreTransferts {
 public:
-    // Moves or copies at most per group, and the bytes a group of copies
-    // holds in temporaries at most (a file larger alone makes its group).
+    // Moves per group; copies per group at most, and the bytes a group of
+    // copies holds in temporaries at most (a file larger alone makes its
+    // group). A group of copies pays one flush of the whole file system, so
+    // small files make larger groups; each copy of a group keeps its
+    // temporary open until the group is settled, so never more than an
+    // eighth of the process's descriptors (and never fewer than a group of
+    // moves).
     static constexpr std::size_t GROUPE_DEPLACEMENTS = 64;
+    static constexpr std::size_t GROUPE_COPIES = 256;
     static constexpr std::int64_t GROUPE_OCTETS_COPIES = 256LL << 20;
 
     struct Fichier {
@@ -79,9 +85,10 @@ public:
     using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;
 
     // `fils_copie` threads copy (0: each copy is made when settled, on the
-    // sort's thread). Holds at most `groupe` files.
+    // sort's thread). Holds at most `groupe` files (0: a group of its kind,
+    // `groupe_defaut`).
     FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie = fils_copie_defaut(),
-                      std::size_t groupe = GROUPE_DEPLACEMENTS);
+                      std::size_t groupe = 0);
     // Joins the copy threads; settles nothing (a run ending on an
     // unexpected error leaves its unsettled lines to the next start).
     ~FenetreTransferts();
@@ -121,6 +128,9 @@ public:
 
     // Copy threads of a run: min(4, processor count), 2 when unknown.
     static std::size_t fils_copie_defaut();
+    // Files per group: GROUPE_DEPLACEMENTS for moves; for copies
+    // GROUPE_COPIES, or an eighth of the descriptor limit when that is less.
+    static std::size_t groupe_defaut(bool copies);
 
 private:
     struct Copie {

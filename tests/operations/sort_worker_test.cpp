@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,6 +174,31 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     ASSERT_FALSE(ends.progress.empty());
     EXPECT_EQ(ends.progress.back().first, 1.0);
     EXPECT_EQ(ends.progress.back().second, "🔄 Tri en cours : 8 / 8...");
+}
+
+// A group of copies keeps each copy's temporary open until it is settled:
+// under a low descriptor limit the groups stay small enough that no copy
+// fails for want of a descriptor.
+TEST(SortWorker, ACopyGroupFitsTheDescriptorsLeft) {
+    SortTree t;
+    for (int i = 0; i < 300; ++i) {
+        t.put("source/lot/note" + std::to_string(i) + ".txt", "note " + std::to_string(i), on_day(2017, 3, 4));
+    }
+    std::size_t ouverts = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++ouverts;
+    struct rlimit avant {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &avant), 0);
+    struct rlimit bas = avant;
+    bas.rlim_cur = static_cast<rlim_t>(ouverts + 220);
+    if (avant.rlim_cur != RLIM_INFINITY && bas.rlim_cur > avant.rlim_cur) GTEST_SKIP() << "limit already low";
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &bas), 0);
+    const Ends ends = sort(t, false);
+    ::setrlimit(RLIMIT_NOFILE, &avant);
+
+    ASSERT_TRUE(ends.resultat);
+    EXPECT_EQ(ends.resultat->erreurs, 0);
+    for (const auto& e : ends.resultat->echecs) ADD_FAILURE() << e.chemin << ": " << e.raison;
+    EXPECT_EQ(ends.resultat->fichiers_valides, 305);
 }
 
 TEST(SortWorker, CopySortLeavesTheSourceAndRecordsCopies) {
