@@ -30,7 +30,6 @@
 #include <typeinfo>
 #include <unordered_map>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace quenza::operations {
@@ -168,10 +167,8 @@ bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 class DossiersSources {
 public:
     DossiersSources() {
-        struct rlimit lim {};
-        max_ = ::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY
-                   ? 4096
-                   : std::min<std::size_t>(4096, static_cast<std::size_t>(lim.rlim_cur / 4));
+        const std::optional<std::size_t> limite = platform::descriptor_limit();
+        max_ = limite ? std::min<std::size_t>(4096, *limite / 4) : 4096;
     }
     // Null when the folder cannot be held (the file then goes by its path).
     std::shared_ptr<const sorting::DossierSource> dossier(const fs::path& chemin) {

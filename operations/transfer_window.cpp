@@ -2,6 +2,7 @@
 
 #include "operations/duplicates.h"
 #include "platform/error_log.h"
+#include "platform/os.h"
 
 #include <QString>
 
@@ -9,7 +10,6 @@
 #include <mutex>
 #include <system_error>
 
-#include <sys/resource.h>
 
 namespace quenza::operations {
 
@@ -45,12 +45,8 @@ std::size_t FenetreTransferts::groupe_defaut(bool copies) {
     if (!copies) {
         return GROUPE_DEPLACEMENTS;
     }
-    struct rlimit lim {};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
-        return GROUPE_COPIES;
-    }
-    const std::size_t huitieme = static_cast<std::size_t>(lim.rlim_cur / 8);
-    return std::clamp(huitieme, GROUPE_DEPLACEMENTS, GROUPE_COPIES);
+    const std::optional<std::size_t> limite = platform::descriptor_limit();
+    return limite ? std::clamp(*limite / 8, GROUPE_DEPLACEMENTS, GROUPE_COPIES) : GROUPE_COPIES;
 }
 
 FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie, std::size_t groupe)

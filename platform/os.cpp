@@ -15,6 +15,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -136,6 +137,14 @@ std::optional<std::int64_t> creation_time_at(int dirfd, const char* name, int fl
 }  // namespace
 
 std::optional<std::int64_t> creation_time_ns(const fs::path& p) { return creation_time_at(AT_FDCWD, p.c_str(), 0); }
+
+std::optional<std::size_t> descriptor_limit() {
+    struct rlimit lim {};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(lim.rlim_cur);
+}
 
 std::optional<std::int64_t> creation_time_ns(int fd) {
     if (fd < 0) {

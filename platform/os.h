@@ -53,6 +53,10 @@ std::optional<std::int64_t> creation_time_ns(const fs::path& p);
 // The same of the file open as `fd` (a path descriptor will do): no walk of
 // its path.
 std::optional<std::int64_t> creation_time_ns(int fd);
+// The descriptors this process may hold open (its soft limit); none when
+// unlimited or unknown. Caches of open folders and groups of open files
+// take a share of it.
+std::optional<std::size_t> descriptor_limit();
 // Linux cannot set a birth time: a no-op that reports success.
 Status set_creation_time_ns(const fs::path& p, std::int64_t ns);
 

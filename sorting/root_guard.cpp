@@ -1,5 +1,6 @@
 #include "sorting/root_guard.h"
 
+#include "platform/os.h"
 #include "sorting/paths.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -66,11 +66,8 @@ struct RootGuard::Dossiers {
     // allows 1,024), so the copies, the journal and the caches still open.
     // Read when a folder is added, not per file.
     static std::size_t max() {
-        struct rlimit lim {};
-        if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) {
-            return 4096;
-        }
-        return std::min<std::size_t>(4096, static_cast<std::size_t>(lim.rlim_cur / 4));
+        const std::optional<std::size_t> limite = platform::descriptor_limit();
+        return limite ? std::min<std::size_t>(4096, *limite / 4) : 4096;
     }
     std::mutex mutex;
     std::unordered_map<std::string, int> ouverts;
