@@ -324,6 +324,7 @@ int parent_main(const Options& o) {
     double cp_sync_secs = -1;
     double rm_secs = -1;
     double rename_secs = -1;
+    double checked_rename_secs = -1;
     double fsync_secs = 0;
     int fsync_runs = 0;
     if (copy && wanted(o, "cp")) {
@@ -342,6 +343,12 @@ int parent_main(const Options& o) {
         const ChildResult rl = run_child("rename", source, dest, data, list);
         all_ok &= report_child("baseline rename loop", rl);
         all_ok &= check(snapshot_tree(source) == before, "rename loop gave the tree back");
+        const ChildResult cr = run_child("checked-rename", source, dest, data, list);
+        all_ok &= report_child("baseline checked rename loop", cr);
+        all_ok &= check(snapshot_tree(source) == before, "checked rename loop gave the tree back");
+        if (cr.ok) {
+            checked_rename_secs = cr.line.secs;
+        }
         const ChildResult fl = run_child("fsync", source, dest, data, list);
         all_ok &= report_child("baseline fdatasync per line", fl);
         if (rl.ok && fl.ok) {
@@ -436,6 +443,12 @@ int parent_main(const Options& o) {
                         fmt("%.2f s against %.2f s + %.2f s", r.line.secs, fsync_mean, rename_secs));
             target_line("target", "move sort / rename loop", r.line.secs / std::max(rename_secs, 1e-6), 3.0,
                         fmt("%.2f s against %.2f s", r.line.secs, rename_secs));
+            if (checked_rename_secs > 0) {
+                // For information: how much of the rename loop's budget the
+                // looks of a safe move take before the sort decides anything.
+                target_line("info", "checked rename loop / rename loop", checked_rename_secs / std::max(rename_secs, 1e-6),
+                            3.0, fmt("%.2f s against %.2f s", checked_rename_secs, rename_secs));
+            }
             // User time of every thread of the sort's process: what it spends
             // beyond the system calls.
             target_line("target", "move sort processor beyond system calls, us/file",

@@ -21,12 +21,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quenza::bench {
@@ -111,6 +113,70 @@ int step_rename(const std::vector<fs::path>& files, const fs::path& dest) {
             return 1;
         }
     }
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    result(files.size(), 0, secs);
+    return 0;
+}
+
+// The same renames with the looks a move that never overwrites and never
+// follows a link cannot skip, every folder held open beforehand: the source
+// opened by its name in its folder without following a link, its status and
+// birth time read through that descriptor, the destination name looked up,
+// the source looked at again by its name right before a rename that refuses
+// to replace, the arrival looked at. The floor of the sort's per-file system
+// calls, before any decision, date, hash or journal line.
+int step_checked_rename(const std::vector<fs::path>& files, const fs::path& dest) {
+    const fs::path base = dest.parent_path() / "checked-rename-loop";
+    std::vector<int> targets;
+    for (int i = 0; i < 64; ++i) {
+        fs::create_directories(base / std::to_string(i));
+        targets.push_back(::open((base / std::to_string(i)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (targets.back() < 0) return 1;
+    }
+    std::map<std::string, int> folders;
+    std::vector<int> folder_of(files.size());
+    std::vector<std::string> names(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string parent = files[i].parent_path().string();
+        auto it = folders.find(parent);
+        if (it == folders.end()) {
+            it = folders.emplace(parent, ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)).first;
+            if (it->second < 0) return 1;
+        }
+        folder_of[i] = it->second;
+        names[i] = files[i].filename().string();
+    }
+    const auto fail = [](const char* what) {
+        std::printf("checked rename failed (%s): %s\n", what, std::strerror(errno));
+        return 1;
+    };
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const int from = folder_of[i];
+        const int to = targets[i % 64];
+        const std::string target = std::to_string(i);
+        const int fd = ::openat(from, names[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return fail("open");
+        struct statx sx {};
+        if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return fail("statx");
+        struct stat st {};
+        if (::fstatat(to, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return fail("free name");
+        if (::fstatat(from, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_ino != sx.stx_ino) {
+            return fail("look again");
+        }
+        if (::renameat2(from, names[i].c_str(), to, target.c_str(), RENAME_NOREPLACE) != 0) return fail("rename");
+        if (::fstatat(to, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail("arrival");
+        ::close(fd);
+    }
+    const double secs = since(t0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (::renameat(targets[i % 64], std::to_string(i).c_str(), folder_of[i], names[i].c_str()) != 0) {
+            return fail("rename back");
+        }
+    }
+    for (const int fd : targets) ::close(fd);
+    for (const auto& [_, fd] : folders) ::close(fd);
     std::error_code ec;
     fs::remove_all(base, ec);
     result(files.size(), 0, secs);
@@ -382,6 +448,7 @@ int child_main(const std::string& step, const fs::path& source, const fs::path& 
     if (step == "hash") return step_hash(files);
     if (step == "dates") return step_dates(files);
     if (step == "rename") return step_rename(files, dest);
+    if (step == "checked-rename") return step_checked_rename(files, dest);
     if (step == "fsync") return step_fsync(files, data);
     std::printf("unknown step %s\n", step.c_str());
     return 2;

@@ -653,7 +653,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             if (perdue == RacinePerdue::Aucune) {
                 return false;
             }
-            fenetre.vider();
+            // Nothing more goes into a root gone: the moves not yet made
+            // stay where they are.
+            fenetre.abandonner();
             etat.avant_echec = nullptr;
             avance.reset();
             _retirer_temporaires_en_suspens(etat);

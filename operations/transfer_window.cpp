@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 
 namespace quenza::operations {
@@ -132,9 +133,35 @@ void FenetreTransferts::ajouter(Fichier fichier) {
             travail_.notify_one();
         }
     }
-    if (fichiers_.size() >= capacite_) {
-        vider();
+    if (copies_) {
+        if (fichiers_.size() >= capacite_) {
+            vider();
+        }
+    } else if (fichiers_.size() - scelles_ >= capacite_) {
+        // A full group: the one sealed before is settled (its sync has had
+        // this group's time to end), and this one is sealed in turn.
+        if (scelles_ != 0) {
+            regler_scelles();
+        }
+        if (!fichiers_.empty()) {
+            sceller();
+        }
     }
+}
+
+void FenetreTransferts::sceller() {
+    scelles_ = fichiers_.size();
+    scelle_refuse_ = sync_refusee();
+    if (!scelle_refuse_) {
+        etat_.journal.lancer_sync();
+    }
+}
+
+void FenetreTransferts::regler_scelles() {
+    const std::size_t n = std::exchange(scelles_, 0);
+    const bool durable = !std::exchange(scelle_refuse_, false) && etat_.journal.fin_sync();
+    ++groupes_regles_;
+    vider_deplacements(n, durable);
 }
 
 void FenetreTransferts::vider() {
@@ -146,7 +173,47 @@ void FenetreTransferts::vider() {
         vider_copies();
         return;
     }
-    vider_deplacements();
+    if (scelles_ != 0) {
+        regler_scelles();
+    }
+    if (!fichiers_.empty()) {
+        vider_deplacements(fichiers_.size(), std::nullopt);
+    }
+    arrivees_.clear();
+    arrivees_avant_.clear();
+}
+
+void FenetreTransferts::abandonner() {
+    if (copies_) {
+        vider();
+        return;
+    }
+    if (en_reglement_ || fichiers_.empty()) {
+        return;
+    }
+    if (scelles_ != 0) {
+        scelles_ = 0;
+        if (!std::exchange(scelle_refuse_, false)) {
+            (void)etat_.journal.fin_sync();
+        }
+    }
+    std::deque<Fichier> groupe;
+    groupe.swap(fichiers_);
+    hashes_.clear();
+    reserves_.clear();
+    octets_ = 0;
+    arrivees_.clear();
+    arrivees_avant_.clear();
+    for (Fichier& f : groupe) {
+        // A copy not moved aside has nothing to put back.
+        f.ecartee_de.reset();
+        etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+        conclure_(f, {IssueTransfert::Ignore, {}});
+    }
+}
+
+bool FenetreTransferts::arrivee(const std::string& destination) const {
+    return arrivees_.count(destination) != 0 || arrivees_avant_.count(destination) != 0;
 }
 
 bool FenetreTransferts::regler_en_forcant() {
@@ -177,12 +244,12 @@ IssueTransfert FenetreTransferts::regler(const Fichier& f, const std::function<R
     return r.issue;
 }
 
-bool FenetreTransferts::ecarter_avant(Fichier& f, const std::unordered_set<std::string>& arrivees) {
+bool FenetreTransferts::ecarter_avant(Fichier& f) {
     sorting::FsStatus erreur;
     if (f.ecart_apres_arrivee) {
         const std::int64_t taille = *f.ecart_apres_arrivee;
         f.ecart_apres_arrivee.reset();
-        if (!arrivees.count(f.ecartee_de->native())) {
+        if (!arrivee(f.ecartee_de->native())) {
             // The newer copy never arrived: nothing to move aside, the file
             // takes the normal place as any other.
             f.ecartee_de.reset();
@@ -221,13 +288,38 @@ bool FenetreTransferts::ecarter_avant(Fichier& f, const std::unordered_set<std::
     return true;
 }
 
-void FenetreTransferts::vider_deplacements() {
+void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> synchro) {
     en_reglement_ = true;
     std::deque<Fichier> groupe;
-    groupe.swap(fichiers_);
-    hashes_.clear();
-    reserves_.clear();
-    octets_ = 0;
+    if (n >= fichiers_.size()) {
+        groupe.swap(fichiers_);
+        hashes_.clear();
+        reserves_.clear();
+        octets_ = 0;
+    } else {
+        // The files after them stay in the window's questions.
+        for (std::size_t i = 0; i < n; ++i) {
+            groupe.push_back(std::move(fichiers_.front()));
+            fichiers_.pop_front();
+            const Fichier& f = groupe.back();
+            const auto retirer = [](std::unordered_multiset<std::string>& ensemble, const std::string& cle) {
+                if (const auto it = ensemble.find(cle); it != ensemble.end()) {
+                    ensemble.erase(it);
+                }
+            };
+            if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
+                retirer(hashes_, *f.prepare.file_hash);
+            }
+            retirer(reserves_, cle_reservee(f.prepare.dest_path));
+            if (f.ecartee_de) {
+                retirer(reserves_, cle_reservee(*f.ecartee_de));
+                retirer(reserves_, cle_reservee(f.ecartee_vers));
+            }
+            octets_ -= std::max<std::int64_t>(0, f.prepare.signature.size);
+        }
+    }
+    arrivees_avant_ = std::move(arrivees_);
+    arrivees_.clear();
 
     // The group's confirmations go to the journal in one write once its
     // renames are done (a kill before leaves their "pending" lines, which
@@ -241,9 +333,6 @@ void FenetreTransferts::vider_deplacements() {
         }
     } confirmations(etat_);
     bool synchronise = false;
-    // Where the group's files of known content that arrived are (only those
-    // can be a newer copy to move aside).
-    std::unordered_set<std::string> arrivees;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
         // waits here, and a stop leaves this file and the rest of the group
@@ -264,20 +353,32 @@ void FenetreTransferts::vider_deplacements() {
             // A line that went to a journal deleted since cannot be forced:
             // then no file of the group moves, as when a single line cannot
             // be written.
-            bool durable = !sync_refusee() && etat_.journal.sync();
-            synchro_ = durable;
+            bool durable = synchro ? *synchro : !sync_refusee() && etat_.journal.sync();
+            // Only a sync made here covers every line written so far.
+            if (!synchro) {
+                synchro_ = durable;
+            }
             for (const Fichier& f : groupe) {
                 durable = durable && f.ouverture == etat_.journal.ouverture();
             }
             if (!durable) {
-                // Their records leave the run's list, newest first (they are
-                // its last ones), as records whose line failed never enter it.
+                // Their records leave the run's list, newest first, as records
+                // whose line failed never enter it. Only the records of the
+                // files that joined since come after them: those move up.
+                std::size_t retirees = 0;
                 for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
                     const std::optional<std::size_t> positions[] = {it->prepare.position, it->ecart};
                     for (const std::optional<std::size_t>& position : positions) {
                         if (position && *position < etat_.historique_deplacement.size()) {
                             etat_.historique_deplacement.erase(*position);
+                            ++retirees;
                         }
+                    }
+                }
+                for (Fichier& suivant : fichiers_) {
+                    suivant.prepare.position -= retirees;
+                    if (suivant.ecart) {
+                        *suivant.ecart -= retirees;
                     }
                 }
                 for (Fichier& f : groupe) {
@@ -292,12 +393,12 @@ void FenetreTransferts::vider_deplacements() {
         Fichier& f = groupe[i];
         // The newer copy it displaces goes aside first; the file stays where
         // it is unless it did.
-        if (f.ecartee_de && !ecarter_avant(f, arrivees)) {
+        if (f.ecartee_de && !ecarter_avant(f)) {
             continue;
         }
         if (regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); }) == IssueTransfert::Confirme &&
             f.prepare.file_hash) {
-            arrivees.insert(f.prepare.dest_path.native());
+            arrivees_.insert(f.prepare.dest_path.native());
         }
     }
     en_reglement_ = false;
@@ -341,18 +442,19 @@ void FenetreTransferts::vider_copies() {
     if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
         log_error("Copies non écrites sur le disque : " + ec.message());
     }
-    std::unordered_set<std::string> arrivees;
+    arrivees_.clear();
+    arrivees_avant_.clear();
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         Fichier& f = groupe[i];
         // A newer copy of the group itself goes aside once it has arrived;
         // the copy then stays a temporary, dropped, unless it did.
-        if (f.ecart_apres_arrivee && !ecarter_avant(f, arrivees)) {
+        if (f.ecart_apres_arrivee && !ecarter_avant(f)) {
             continue;
         }
         CopieFaite& faite = *faites[i].faite;
         if (regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); }) == IssueTransfert::Confirme &&
             f.prepare.file_hash) {
-            arrivees.insert(f.prepare.dest_path.native());
+            arrivees_.insert(f.prepare.dest_path.native());
         }
     }
     en_reglement_ = false;

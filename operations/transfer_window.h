@@ -5,7 +5,10 @@
 // lines are forced to the disk with one sync, and only then are the files
 // renamed, each after its own checkpoint, so no file moves before a durable
 // line names it, nor after a Stop, while the disk pays one sync per group
-// instead of one per file. Copies are settled as a group too: a few threads
+// instead of one per file. A full group of moves is sealed and its sync
+// begun on the journal's own thread while the next group is decided and
+// joins; the sealed group is settled once the next one is full, or when the
+// window is settled: the sort does not wait on the disk between groups. Copies are settled as a group too: a few threads
 // write and read back each file's temporary, the group's temporaries are
 // forced to the disk together, and only then does each (checked, renamed,
 // confirmed, recorded) take its name, on the sort's thread in the walk's
@@ -114,6 +117,10 @@ public:
     // checkpoint, just before, lets it: a pause waits there, and a stop
     // leaves it and the rest of its group unmoved and listed as not sorted.
     void vider();
+    // Ends the window with no move made, as a stop before its renames does
+    // (a root gone: nothing more goes into it). Copies are settled as by
+    // `vider`.
+    void abandonner();
     // Settles the window as `vider` does and answers whether every journal
     // line written so far is forced to the disk: by the window's own sync,
     // or by one made here when the window had no move to settle. False when
@@ -140,13 +147,17 @@ private:
         std::optional<CopieFaite> faite;
     };
 
-    void vider_deplacements();
+    // Settles the first `n` files; `synchro`: the outcome of the sync begun
+    // for them when they were sealed, else one is made here.
+    void vider_deplacements(std::size_t n, std::optional<bool> synchro);
+    void sceller();
+    void regler_scelles();
+    bool arrivee(const std::string& destination) const;
     void vider_copies();
     IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
     // The move aside `f` needs before it moves; false when `f` has been
-    // concluded instead (it stays where it is). `arrivees`: where the
-    // group's files that arrived so far are.
-    bool ecarter_avant(Fichier& f, const std::unordered_set<std::string>& arrivees);
+    // concluded instead (it stays where it is).
+    bool ecarter_avant(Fichier& f);
     void travailler();
     static std::string cle_reservee(const fs::path& destination);
 
@@ -162,6 +173,14 @@ private:
     std::uint64_t groupes_regles_ = 0;
 
     std::deque<Fichier> fichiers_;
+    // Moves: the first files of the window, sealed, whose sync is under way
+    // (refused by the test seam when `scelle_refuse_`).
+    std::size_t scelles_ = 0;
+    bool scelle_refuse_ = false;
+    // Where the files of known content that arrived in this settling and in
+    // the one before are: a newer copy to move aside is in one of them.
+    std::unordered_set<std::string> arrivees_;
+    std::unordered_set<std::string> arrivees_avant_;
     std::unordered_multiset<std::string> hashes_;
     std::unordered_multiset<std::string> reserves_;
 

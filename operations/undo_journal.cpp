@@ -9,6 +9,7 @@
 #include "sorting/settings.h"
 
 #include <array>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -219,7 +221,68 @@ bool _append_undo_journal(const UndoEntry& entry, UndoEntryStatus status, bool d
     return append_event_text(ligne_evenement(entry, status), durable);
 }
 
-UndoJournalWriter::~UndoJournalWriter() { close(); }
+// One thread that forces the journal while the sort goes on; it takes one
+// descriptor at a time and is joined with the writer.
+struct UndoJournalWriter::Forcage {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int fd = -1;
+    bool fini = false;
+    bool arret = false;
+    int resultat = 0;
+    std::thread fil;
+
+    Forcage() : fil([this] { travailler(); }) {}
+    ~Forcage() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            arret = true;
+        }
+        cv.notify_all();
+        fil.join();
+    }
+
+    void lancer(int d) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            fd = d;
+            fini = false;
+        }
+        cv.notify_all();
+    }
+
+    int attendre() {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [this] { return fini; });
+        return resultat;
+    }
+
+    void travailler() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            cv.wait(lock, [this] { return arret || fd >= 0; });
+            if (fd < 0) {
+                return;
+            }
+            const int d = std::exchange(fd, -1);
+            lock.unlock();
+            const int r = ::fdatasync(d) == 0 ? 0 : errno;
+            lock.lock();
+            resultat = r;
+            fini = true;
+            cv.notify_all();
+        }
+    }
+};
+
+UndoJournalWriter::UndoJournalWriter() = default;
+
+UndoJournalWriter::~UndoJournalWriter() {
+    close();
+    if (lancee_) {
+        (void)fin_sync();
+    }
+}
 
 bool UndoJournalWriter::open() {
     path_ = UNDO_JOURNAL_FILE();
@@ -362,6 +425,59 @@ bool UndoJournalWriter::sync() {
             return false;
         }
         created_ = false;
+    }
+    return true;
+}
+
+void UndoJournalWriter::lancer_sync() {
+    if (lancee_) {
+        // Never two at once: the one begun is answered first.
+        (void)fin_sync();
+    }
+    lancee_ = true;
+    fd_lance_ = -1;
+    (void)ecrire_differees();
+    const bool perdues = std::exchange(differees_perdues_, false);
+    if (perdues || fd_ < 0) {
+        return;
+    }
+    fd_lance_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd_lance_ < 0) {
+        return;
+    }
+    cree_lance_ = created_;
+    ouverture_lancee_ = ouvertures_;
+    if (!forcage_) {
+        forcage_ = std::make_unique<Forcage>();
+    }
+    forcage_->lancer(fd_lance_);
+}
+
+bool UndoJournalWriter::fin_sync() {
+    if (!lancee_) {
+        return false;
+    }
+    lancee_ = false;
+    const int d = std::exchange(fd_lance_, -1);
+    if (d < 0) {
+        return false;
+    }
+    const int r = forcage_->attendre();
+    struct stat st {};
+    // Forced, and still the journal: a file deleted meanwhile took its
+    // lines with it.
+    const bool ok = r == 0 && ::fstat(d, &st) == 0 && st.st_nlink != 0;
+    ::close(d);
+    if (!ok) {
+        return false;
+    }
+    if (cree_lance_) {
+        if (sorting::sync_folder(folder_of(path_))) {
+            return false;
+        }
+        if (ouverture_lancee_ == ouvertures_) {
+            created_ = false;
+        }
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@ namespace quenza::operations {
 
 class UndoJournalWriter {
 public:
-    UndoJournalWriter() = default;
+    UndoJournalWriter();
     ~UndoJournalWriter();
     UndoJournalWriter(const UndoJournalWriter&) = delete;
     UndoJournalWriter& operator=(const UndoJournalWriter&) = delete;
@@ -51,12 +52,20 @@ public:
     // `ouverture`) are not covered: they went with the deleted file.
     bool sync();
 
+    // `sync` begun on a thread of its own, so that the next lines can be
+    // made and written meanwhile: the lines kept back are written now, and
+    // `fin_sync` waits for the forcing and answers what `sync` would have
+    // for every line written before `lancer_sync`, and only for those.
+    // One at a time: each `lancer_sync` is followed by its `fin_sync`.
+    void lancer_sync();
+    bool fin_sync();
+
     // Counts the openings of the journal file: a line written under an
     // earlier count than the current one went to a file that is gone.
     std::uint64_t ouverture() const { return ouvertures_; }
 
     // Writes the lines kept back and closes the journal; the next line opens
-    // it again. Called before the journal is compacted (deleted), which must
+    // it again (a forcing begun goes on, for its `fin_sync`). Called before the journal is compacted (deleted), which must
     // not happen to an open file.
     void close();
 
@@ -86,6 +95,17 @@ private:
     // the last sync.
     std::string differees_;
     bool differees_perdues_ = false;
+
+    // The forcing begun by `lancer_sync`: a copy of the descriptor (the
+    // journal may be opened again meanwhile), -1 when it already failed.
+    struct Forcage;
+    std::unique_ptr<Forcage> forcage_;
+    bool lancee_ = false;
+    int fd_lance_ = -1;
+    // Whether its file was new then, its name not yet synced, and under
+    // which opening.
+    bool cree_lance_ = false;
+    std::uint64_t ouverture_lancee_ = 0;
 };
 
 }  // namespace quenza::operations

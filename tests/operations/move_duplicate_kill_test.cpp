@@ -35,13 +35,16 @@ using namespace quenza::test;
 
 namespace {
 
-enum class Where { SameGroup, EarlierGroup, BeforeTheSort };
+enum class Where { SameGroup, EarlierGroup, SealedGroup, BeforeTheSort };
 
 // Three files of one content: the newer copy "photo.png" (placed first, its
 // creation time the latest), the older "original.png" that takes its place,
 // and a later "photo.png" that is a duplicate of it and wants the name the
 // copy moved aside takes. Files below source/x are on another volume: their
-// moves cannot join a group, so each settles the group before it.
+// moves cannot join a group, so each settles the group before it. With the
+// copy in a sealed group, files before it fill that group, so the older file
+// joins the next one while the copy's sync is under way, and is settled
+// after it.
 struct DupTree {
     TempDir dir;
     TempDir data;
@@ -60,6 +63,13 @@ struct DupTree {
         }
         if (where == Where::EarlierGroup) {
             put("source/x/ailleurs.txt", "ailleurs", on_day(2019, 7, 5));
+        }
+        if (where == Where::SealedGroup) {
+            const int avant = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) - 2;
+            for (int i = 0; i < avant; ++i) {
+                put("source/lot/avant" + std::to_string(i) + ".txt", "avant " + std::to_string(i),
+                    on_day(2019, 2 + i % 5, 1 + i % 28));
+            }
         }
         put("source/b/original.png", "PNGSAME", on_day(2019, 7, 10));
         put("source/c/photo.png", "PNGSAME", on_day(2019, 7, 20));
@@ -182,10 +192,11 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
     };
     for (const Row& row : {Row{"copy pending in the same group", Where::SameGroup},
                            Row{"copy placed by an earlier group", Where::EarlierGroup},
+                           Row{"copy in a sealed group, settled before the older file's", Where::SealedGroup},
                            Row{"copy there before the sort", Where::BeforeTheSort}}) {
         std::set<Phase> phases;
         bool finished = false;
-        for (int k = 1; k < 200 && !finished; ++k) {
+        for (int k = 1; k < 400 && !finished; ++k) {
             SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
             DupTree t(row.where);
             TempDir logs;

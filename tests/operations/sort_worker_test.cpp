@@ -604,14 +604,19 @@ TEST(SortWorker, LongNamesAreSortedAcrossVolumes) {
 // a "pending" line naming it is on the disk, forced by itself or by the
 // sync of its group after it was written. Files of one folder with nothing
 // in common form groups; the tree's duplicates and a second volume make
-// files that must move alone.
+// files that must move alone. With more files than two groups hold, a
+// group's sync runs while the next group joins: its files still wait for it,
+// and the next group's wait for their own.
 TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
+    const int groupe = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    for (const int lot : {20, 2 * groupe + 20})
     for (const bool cross_volume : {false, true}) {
-        SCOPED_TRACE(cross_volume ? "across volumes" : "on one volume");
+        SCOPED_TRACE(std::to_string(lot) + (cross_volume ? " files across volumes" : " files on one volume"));
         SortTree t;
-        for (int i = 0; i < 20; ++i) {
-            t.put("source/lot/piece" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(10 + i), 'a' + i),
-                  on_day(2017, 1 + i % 12, 1 + i));
+        for (int i = 0; i < lot; ++i) {
+            t.put("source/lot/piece" + std::to_string(i) + ".txt",
+                  std::string(static_cast<std::size_t>(10 + i), static_cast<char>('a' + i % 26)),
+                  on_day(2017, 1 + i % 12, 1 + i % 28));
         }
         struct Event {
             enum Kind { Line, Sync, Rename } kind;

@@ -333,3 +333,83 @@ TEST(UndoJournalWriter, LinesKeptBackLostWithAFailedLineAreNeverPromised) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["id"], "a");
 }
+
+// A sync begun in the background answers, once waited for, what a sync
+// would have answered for the lines written before it began: the lines
+// kept back are written as it begins, a journal deleted meanwhile or never
+// opened is refused, and lines made while it runs are left to the next one.
+TEST(UndoJournalWriter, ASyncBegunInTheBackgroundPromisesOnlyTheLinesBeforeIt) {
+    struct Case {
+        const char* name;
+        bool open_first;          // a line written before the sync begins
+        bool removed_meanwhile;   // the journal deleted while it runs
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"lines kept back, then forced", true, false, true},
+        {"nothing ever opened", false, false, false},
+        {"journal deleted while it runs", true, true, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ScopedEnv env("LOCALAPPDATA", dir.path().string());
+        const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+        UndoJournalWriter writer;
+        if (c.open_first) {
+            ASSERT_TRUE(writer.differer(entry("a"), UndoEntryStatus::Pending)) << c.name;
+        }
+        writer.lancer_sync();
+        if (c.open_first) {
+            EXPECT_EQ(_charger_historique_brut().size(), 1u) << c.name << ": kept back lines written as it begins";
+        }
+        if (c.removed_meanwhile) {
+            fs::remove(journal);
+        }
+        // A line made while it runs goes to the journal, opened again if it
+        // was deleted; it is not this sync's to promise.
+        ASSERT_TRUE(writer.differer(entry("b"), UndoEntryStatus::Pending)) << c.name;
+        EXPECT_EQ(writer.fin_sync(), c.expected) << c.name;
+        EXPECT_FALSE(writer.fin_sync()) << c.name << ": answered once";
+        EXPECT_TRUE(writer.sync()) << c.name << ": the next sync forces b";
+        const auto lines = _charger_historique_brut();
+        ASSERT_FALSE(lines.empty()) << c.name;
+        EXPECT_EQ(lines.back()["id"], "b") << c.name;
+    }
+}
+
+// Lines lost by a failed write before a background sync begins are never
+// promised by it (the write fails as on a full disk, in a child of its own).
+TEST(UndoJournalWriter, ABackgroundSyncNeverPromisesLinesLostBeforeIt) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int code = 0;
+        UndoJournalWriter writer;
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (!writer.append(entry("a"), UndoEntryStatus::Pending, true) ||
+            !writer.differer(entry("b"), UndoEntryStatus::Pending)) {
+            ::_exit(10);
+        }
+        struct rlimit avant {};
+        ::getrlimit(RLIMIT_FSIZE, &avant);
+        struct rlimit plein = avant;
+        plein.rlim_cur = static_cast<rlim_t>(fs::file_size(journal));
+        ::setrlimit(RLIMIT_FSIZE, &plein);
+        if (writer.append(entry("c"), UndoEntryStatus::Pending, true)) {
+            code = 11;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &avant);
+        writer.lancer_sync();
+        if (code == 0 && writer.fin_sync()) {
+            code = 12;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setup, 11: write not refused, 12: lost lines promised";
+}
