@@ -6,6 +6,7 @@
 #include "operations/sort_worker.h"
 
 #include "operations/recovery.h"
+#include "operations/transfer_window.h"
 #include "operations/undo_worker.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
@@ -26,12 +27,17 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
         bool is_move;
         bool lose_source;
         int after_renames;  // renames done before the root goes away
+        int files = 12;
     };
+    // More files than two groups of moves hold: the next group has joined
+    // when the root goes, and none of its files moves after.
+    const int deux_groupes = 2 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 10;
     for (const Row& row : {Row{"move, destination after 3", true, false, 3}, Row{"move, destination at once", true, false, 0},
                            Row{"copy, destination after 4", false, false, 4},
-                           Row{"move, source after 3", true, true, 3}, Row{"copy, source after 2", false, true, 2}}) {
+                           Row{"move, source after 3", true, true, 3}, Row{"copy, source after 2", false, true, 2},
+                           Row{"move, destination after 3, the next group joined", true, false, 3, deux_groupes}}) {
         SCOPED_TRACE(row.why);
-        PlainTree t(12);
+        PlainTree t(row.files);
         const fs::path lost = row.lose_source ? t.src : t.dst;
         const fs::path gone = t.dir / "gone";
         auto inbox = std::make_shared<ops::UiInbox>();
@@ -58,6 +64,11 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
         EXPECT_EQ(*ends->injoignable,
                   row.lose_source ? ops::RacineInjoignable::Source : ops::RacineInjoignable::Destination);
         EXPECT_EQ(entries_below(lost), 0u) << "nothing is made in the folder left at the root's place";
+        if (row.is_move) {
+            EXPECT_LE(renames.load() - row.after_renames - 1,
+                      static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS))
+                << "only the rest of the group under way moves once the root is gone";
+        }
 
         // The share comes back: every file is in one place or the other, and
         // the undo puts the filed ones back.
