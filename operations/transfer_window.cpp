@@ -115,10 +115,13 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     if (fichier.prepare.file_hash && !fichier.prepare.file_hash->empty()) {
         hashes_.insert(*fichier.prepare.file_hash);
     }
-    reserves_.insert(cle_reservee(fichier.prepare.dest_path));
+    fichier.reservees.push_back(cle_reservee(fichier.prepare.dest_path));
     if (fichier.ecartee_de) {
-        reserves_.insert(cle_reservee(*fichier.ecartee_de));
-        reserves_.insert(cle_reservee(fichier.ecartee_vers));
+        fichier.reservees.push_back(cle_reservee(*fichier.ecartee_de));
+        fichier.reservees.push_back(cle_reservee(fichier.ecartee_vers));
+    }
+    for (const std::string& cle : fichier.reservees) {
+        reserves_.insert(cle);
     }
     fichiers_.push_back(std::move(fichier));
     octets_ += octets;
@@ -310,10 +313,8 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
             if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
                 retirer(hashes_, *f.prepare.file_hash);
             }
-            retirer(reserves_, cle_reservee(f.prepare.dest_path));
-            if (f.ecartee_de) {
-                retirer(reserves_, cle_reservee(*f.ecartee_de));
-                retirer(reserves_, cle_reservee(f.ecartee_vers));
+            for (const std::string& cle : f.reservees) {
+                retirer(reserves_, cle);
             }
             octets_ -= std::max<std::int64_t>(0, f.prepare.signature.size);
         }

@@ -67,8 +67,10 @@ public:
         // Its group key and whether it goes to the duplicates folder.
         std::string cle;
         bool is_duplicate = false;
-        // Set by the window: the journal's opening its line went to.
+        // Set by the window: the journal's opening its line went to, and the
+        // names it holds while in the window (letter case folded).
         std::uint64_t ouverture = 0;
+        std::vector<std::string> reservees;
         // The newer copy this older file's arrival moves aside (from, to):
         // the run confirms the displacement once the file is in place, or
         // puts the copy back. Both names count as taken while the file is
