@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,16 +294,18 @@ TEST(UndoJournalWriter, LinesKeptBackAreNotLostWithAJournalDeletedBeforeTheirWri
     EXPECT_FALSE(writer.sync());
 }
 
-// A forced line whose write fails takes the lines kept back before it down
-// with it: the next sync must not promise them, or a group would move with
-// no line on the disk naming it. The write fails as on a full disk (a file
-// size limit, in a child of its own).
-TEST(UndoJournalWriter, LinesKeptBackLostWithAFailedLineAreNeverPromised) {
-    TempDir dir;
-    ScopedEnv env("LOCALAPPDATA", dir.path().string());
-    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+namespace {
+
+// In a child of its own: "a" forced, "b" kept back, then "c" forced while
+// the disk is full (a file size limit), which takes "b" down with it; then
+// `promet` says whether the writer now promises the lines. The exit code:
+// 0 when it does not, 10 the setup failed, 11 the full disk was not felt,
+// 12 the lost line was promised.
+int apres_un_disque_plein(const fs::path& journal, const std::function<bool(UndoJournalWriter&)>& promet) {
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) {
+        return -1;
+    }
     if (pid == 0) {
         int code = 0;
         UndoJournalWriter writer;
@@ -317,18 +320,32 @@ TEST(UndoJournalWriter, LinesKeptBackLostWithAFailedLineAreNeverPromised) {
         plein.rlim_cur = static_cast<rlim_t>(fs::file_size(journal));
         ::setrlimit(RLIMIT_FSIZE, &plein);
         if (writer.append(entry("c"), UndoEntryStatus::Pending, true)) {
-            code = 11;  // the full disk was not felt
+            code = 11;
         }
         ::setrlimit(RLIMIT_FSIZE, &avant);
-        if (code == 0 && writer.sync()) {
-            code = 12;  // b promised though never written
+        if (code == 0 && promet(writer)) {
+            code = 12;
         }
         ::_exit(code);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setup, 11: write not refused, 12: lost lines promised";
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+// A forced line whose write fails takes the lines kept back before it down
+// with it: the next sync must not promise them, or a group would move with
+// no line on the disk naming it.
+TEST(UndoJournalWriter, LinesKeptBackLostWithAFailedLineAreNeverPromised) {
+    TempDir dir;
+    ScopedEnv env("LOCALAPPDATA", dir.path().string());
+    const fs::path journal = quenza::UNDO_JOURNAL_FILE();
+    EXPECT_EQ(apres_un_disque_plein(journal, [](UndoJournalWriter& w) { return w.sync(); }), 0)
+        << "10: setup, 11: write not refused, 12: lost lines promised";
     const auto lines = _charger_historique_brut();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["id"], "a");
@@ -378,38 +395,14 @@ TEST(UndoJournalWriter, ASyncBegunInTheBackgroundPromisesOnlyTheLinesBeforeIt) {
 }
 
 // Lines lost by a failed write before a background sync begins are never
-// promised by it (the write fails as on a full disk, in a child of its own).
+// promised by it either.
 TEST(UndoJournalWriter, ABackgroundSyncNeverPromisesLinesLostBeforeIt) {
     TempDir dir;
     ScopedEnv env("LOCALAPPDATA", dir.path().string());
     const fs::path journal = quenza::UNDO_JOURNAL_FILE();
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int code = 0;
-        UndoJournalWriter writer;
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (!writer.append(entry("a"), UndoEntryStatus::Pending, true) ||
-            !writer.differer(entry("b"), UndoEntryStatus::Pending)) {
-            ::_exit(10);
-        }
-        struct rlimit avant {};
-        ::getrlimit(RLIMIT_FSIZE, &avant);
-        struct rlimit plein = avant;
-        plein.rlim_cur = static_cast<rlim_t>(fs::file_size(journal));
-        ::setrlimit(RLIMIT_FSIZE, &plein);
-        if (writer.append(entry("c"), UndoEntryStatus::Pending, true)) {
-            code = 11;
-        }
-        ::setrlimit(RLIMIT_FSIZE, &avant);
-        writer.lancer_sync();
-        if (code == 0 && writer.fin_sync()) {
-            code = 12;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setup, 11: write not refused, 12: lost lines promised";
+    const auto promet = [](UndoJournalWriter& w) {
+        w.lancer_sync();
+        return w.fin_sync();
+    };
+    EXPECT_EQ(apres_un_disque_plein(journal, promet), 0) << "10: setup, 11: write not refused, 12: lost lines promised";
 }
