@@ -446,8 +446,9 @@ int parent_main(const Options& o) {
             if (checked_rename_secs > 0) {
                 // For information: how much of the rename loop's budget the
                 // looks of a safe move take before the sort decides anything.
-                target_line("info", "checked rename loop / rename loop", checked_rename_secs / std::max(rename_secs, 1e-6),
-                            3.0, fmt("%.2f s against %.2f s", checked_rename_secs, rename_secs));
+                target_line("info", "checked rename loop / rename loop",
+                            checked_rename_secs / std::max(rename_secs, 1e-6), 3.0,
+                            fmt("%.2f s against %.2f s", checked_rename_secs, rename_secs));
             }
             // User time of every thread of the sort's process: what it spends
             // beyond the system calls.

@@ -8,12 +8,13 @@
 // instead of one per file. A full group of moves is sealed and its sync
 // begun on the journal's own thread while the next group is decided and
 // joins; the sealed group is settled once the next one is full, or when the
-// window is settled: the sort does not wait on the disk between groups. Copies are settled as a group too: a few threads
-// write and read back each file's temporary, the group's temporaries are
-// forced to the disk together, and only then does each (checked, renamed,
-// confirmed, recorded) take its name, on the sort's thread in the walk's
-// order, so no name holds a copy that is not on the disk and the journal
-// keeps that order.
+// window is settled: the sort does not wait on the disk between groups.
+// Copies are settled as a group too: a few threads write and read back
+// each file's temporary, the group's temporaries are forced to the disk
+// together, and only then does each (checked, renamed, confirmed,
+// recorded) take its name, on the sort's thread in the walk's order, so no
+// name holds a copy that is not on the disk and the journal keeps that
+// order.
 //
 // The sort decides every file as it would if each earlier file were already
 // in place: a duplicate of a file of the window and a free name beside the

@@ -65,8 +65,9 @@ public:
     std::uint64_t ouverture() const { return ouvertures_; }
 
     // Writes the lines kept back and closes the journal; the next line opens
-    // it again (a forcing begun goes on, for its `fin_sync`). Called before the journal is compacted (deleted), which must
-    // not happen to an open file.
+    // it again (a forcing begun goes on, for its `fin_sync`). Called before
+    // the journal is compacted (deleted), which must not happen to an open
+    // file.
     void close();
 
     bool is_open() const { return fd_ >= 0; }
