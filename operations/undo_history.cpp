@@ -1,6 +1,7 @@
 #include "operations/undo_history.h"
 
 #include "operations/damaged_files.h"
+#include "operations/distinct_keys.h"
 #include "operations/root_containment.h"
 #include "platform/blanks.h"
 #include "platform/error_log.h"
@@ -11,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace quenza::operations {
@@ -146,33 +146,6 @@ struct FaitsResume {
     std::int64_t n_distinct = 0;
 };
 
-// Distinct sources are counted by the hash of their key and the record
-// that gave it, not held as texts: a sort may have many files. Equal hashes
-// are told apart by the keys themselves, read again through `source_de`.
-template <typename SourceDe>
-std::int64_t sources_distinctes(std::vector<std::pair<std::size_t, std::size_t>>& sources, SourceDe&& source_de) {
-    std::sort(sources.begin(), sources.end());
-    std::int64_t n_distinct = 0;
-    for (std::size_t a = 0; a < sources.size();) {
-        std::size_t b = a + 1;
-        while (b < sources.size() && sources[b].first == sources[a].first) {
-            ++b;
-        }
-        if (b - a == 1) {
-            ++n_distinct;
-        } else {
-            std::set<std::string> keys;
-            for (std::size_t k = a; k < b; ++k) {
-                keys.insert(sorting::cle_chemin(source_de(sources[k].second)));
-            }
-            n_distinct += static_cast<std::int64_t>(keys.size());
-        }
-        a = b;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>>().swap(sources);
-    return n_distinct;
-}
-
 bool ecrire_resume(const FaitsResume& faits, std::optional<OperationStatus> status);
 
 }  // namespace
@@ -203,7 +176,8 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
     faits.timestamp = json_string(first, "timestamp");
     faits.first_input = read_count(first, "operation_input_count");
 
-    std::vector<std::pair<std::size_t, std::size_t>> sources;
+    // Distinct sources are counted by their keys' hashes (see ClesDistinctes).
+    ClesDistinctes sources;
     // The records are read while nothing moves: each source folder is read
     // once for its links rather than each file asked about.
     ContenanceRacine sous_source(fs::path{faits.source_root}, ContenanceRacine::Liens::par_dossier);
@@ -218,7 +192,7 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
             // Files of the destination moved aside into the duplicates
             // folder lie outside the source root and are not counted.
             if (sous_source.contient(fs::path(text))) {
-                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(text)), i);
+                sources.ajouter(sorting::cle_chemin(text), i);
             }
         }
         const std::string s = status_of(e);
@@ -227,10 +201,10 @@ bool _ecrire_resume_operation(std::size_t count, const std::function<const Json&
         faits.max_input = std::max(faits.max_input, read_count(e, "operation_input_count"));
         faits.max_duplicates = std::max(faits.max_duplicates, read_count(e, "operation_duplicate_count"));
     }
-    faits.n_distinct = sources_distinctes(sources, [&](std::size_t i) {
+    faits.n_distinct = static_cast<std::int64_t>(sources.compter([&](std::size_t i) {
         const Json& e = i == debut ? first : entree(i);
-        return member(e, "source")->get<std::string>();
-    });
+        return sorting::cle_chemin(member(e, "source")->get<std::string>());
+    }));
     return ecrire_resume(faits, status);
 }
 
@@ -255,7 +229,7 @@ bool ecrire_resume_fiches(std::size_t count, const std::function<const VueEntree
         faits.first_input = first.operation_input_count;
     }
 
-    std::vector<std::pair<std::size_t, std::size_t>> sources;
+    ClesDistinctes sources;
     ContenanceRacine sous_source(fs::path{faits.source_root}, ContenanceRacine::Liens::par_dossier);
     std::string source;
     for (std::size_t i = 0; i < count; ++i) {
@@ -263,7 +237,7 @@ bool ecrire_resume_fiches(std::size_t count, const std::function<const VueEntree
         if (!e.source.empty() && !faits.source_root.empty()) {
             source.assign(e.source);
             if (sous_source.contient_texte(source)) {
-                sources.emplace_back(std::hash<std::string>{}(sorting::cle_chemin(source)), i);
+                sources.ajouter(sorting::cle_chemin(source), i);
             }
         }
         faits.all_undone = faits.all_undone && e.status == UndoEntryStatus::Undone;
@@ -271,7 +245,8 @@ bool ecrire_resume_fiches(std::size_t count, const std::function<const VueEntree
         faits.max_input = std::max(faits.max_input, e.operation_input_count);
         faits.max_duplicates = std::max(faits.max_duplicates, e.operation_duplicate_count.value_or(0));
     }
-    faits.n_distinct = sources_distinctes(sources, [&](std::size_t i) { return std::string(fiche(i).source); });
+    faits.n_distinct = static_cast<std::int64_t>(
+        sources.compter([&](std::size_t i) { return sorting::cle_chemin(std::string(fiche(i).source)); }));
     return ecrire_resume(faits, status);
 }
 

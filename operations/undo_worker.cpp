@@ -1,5 +1,7 @@
 #include "operations/undo_worker.h"
 
+#include "operations/distinct_keys.h"
+
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
 #include "sorting/paths.h"
@@ -27,7 +29,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <set>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -83,40 +84,6 @@ void poser_heure_enregistree(const fs::path& p, std::int64_t mtime_ns) {
     }
     ::close(fd);
 }
-
-// Keys counted by their hash and the record that gave them, not held as
-// texts: equal hashes are told apart by the keys themselves, made again.
-class ClesDistinctes {
-public:
-    void ajouter(const std::string& cle, std::uint32_t position) {
-        cles_.emplace_back(std::hash<std::string>{}(cle), position);
-    }
-    bool empty() const { return cles_.empty(); }
-    std::size_t compter(const std::function<std::string(std::uint32_t)>& cle_de) {
-        std::sort(cles_.begin(), cles_.end());
-        std::size_t n = 0;
-        for (std::size_t a = 0; a < cles_.size();) {
-            std::size_t b = a + 1;
-            while (b < cles_.size() && cles_[b].first == cles_[a].first) {
-                ++b;
-            }
-            if (b - a == 1) {
-                ++n;
-            } else {
-                std::set<std::string> groupe;
-                for (std::size_t k = a; k < b; ++k) {
-                    groupe.insert(cle_de(cles_[k].second));
-                }
-                n += groupe.size();
-            }
-            a = b;
-        }
-        return n;
-    }
-
-private:
-    std::vector<std::pair<std::size_t, std::uint32_t>> cles_;
-};
 
 std::mutex retrait_mutex;
 RetraitCopie retrait_copie;
@@ -444,7 +411,7 @@ void Annulation::restaure(std::size_t i, bool compte) {
     ++changements_;
     restaurees_.push_back(static_cast<std::uint32_t>(i));
     if (compte) {
-        fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), static_cast<std::uint32_t>(i));
+        fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), i);
     }
 }
 
@@ -1005,7 +972,7 @@ UndoRunResult Annulation::run() {
             }
         }
         input_count =
-            static_cast<std::int64_t>(sources.compter([this](std::uint32_t i) { return texte(i, Cle::Source); }));
+            static_cast<std::int64_t>(sources.compter([this](std::size_t i) { return texte(i, Cle::Source); }));
     }
     if (racine_source_) {
         sous_source_.emplace(fs::path(*racine_source_));
@@ -1024,7 +991,7 @@ UndoRunResult Annulation::run() {
                 cles.ajouter(sorting::cle_chemin(src), i);
             }
         }
-        traitees = cles.compter([this](std::uint32_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
+        traitees = cles.compter([this](std::size_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
     }
     total_ = traitees == 0 ? std::max<std::int64_t>(1, input_count)
                            : std::max<std::int64_t>(1, static_cast<std::int64_t>(traitees));
@@ -1091,7 +1058,7 @@ UndoRunResult Annulation::run() {
             complet ? std::optional(OperationStatus::Undone) : std::nullopt);
     }
 
-    r_.restaures = fichiers_annules_.compter([this](std::uint32_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
+    r_.restaures = fichiers_annules_.compter([this](std::size_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
 
     try {
         std::error_code ec;
