@@ -53,15 +53,13 @@ const std::set<std::string, std::less<>> kOpenDocument = {".odt", ".ott", ".ods"
 
 constexpr const char* kExifFormat = "%Y:%m:%d %H:%M:%S";
 
-std::optional<SortDate> xmp_date(const fs::path& p) {
-    auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
-    if (!bytes) {
+// `bytes`: the file's first bytes, up to the scan limit.
+std::optional<SortDate> xmp_date_of(std::string_view bytes) {
+    if (bytes.find("exif:DateTimeOriginal") == std::string_view::npos &&
+        bytes.find("xmp:CreateDate") == std::string_view::npos) {
         return std::nullopt;
     }
-    if (bytes->find("exif:DateTimeOriginal") == std::string::npos && bytes->find("xmp:CreateDate") == std::string::npos) {
-        return std::nullopt;
-    }
-    std::string text = detail::clean_utf8(*bytes);
+    std::string text = detail::clean_utf8(bytes);
     const std::array<std::pair<std::string_view, bool>, 4> patterns = {{{"exif:DateTimeOriginal", true},
                                                                         {"exif:DateTimeOriginal", false},
                                                                         {"xmp:CreateDate", true},
@@ -77,6 +75,11 @@ std::optional<SortDate> xmp_date(const fs::path& p) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<SortDate> xmp_date(const fs::path& p) {
+    const auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
+    return bytes ? xmp_date_of(*bytes) : std::nullopt;
 }
 
 // ---- Zip containers ----
@@ -422,6 +425,14 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
         return std::nullopt;
     }
     if (kImage.count(ext)) {
+        // A small image is read once and parsed from memory: by its path the
+        // image library opens it three times, and the fallbacks read it again.
+        if (const auto whole = detail::read_whole_up_to(filepath, detail::IMAGE_READ_WHOLE_BYTES)) {
+            if (auto d = detail::exif_date_of_bytes(*whole)) {
+                return d;
+            }
+            return xmp_date_of(std::string_view(*whole).substr(0, static_cast<std::size_t>(MAX_XMP_SCAN_BYTES)));
+        }
         if (auto d = detail::exif_date(filepath)) {
             return d;
         }
@@ -498,14 +509,13 @@ std::optional<SortDate> date_of(const Exiv2::ExifData& exif) {
 // image library refuses whole (a camera file cut short by an interrupted card
 // copy still holds its complete APP1 at the start). Only segments that lie
 // wholly inside the bytes read are looked at.
-std::optional<SortDate> app1_exif_date(const fs::path& p) {
-    const auto bytes = read_prefix(p, MAX_XMP_SCAN_BYTES);
-    if (!bytes || bytes->size() < 4 || static_cast<unsigned char>((*bytes)[0]) != 0xFF ||
-        static_cast<unsigned char>((*bytes)[1]) != 0xD8) {
+std::optional<SortDate> app1_exif_date(std::string_view bytes) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8) {
         return std::nullopt;
     }
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
-    const std::size_t n = bytes->size();
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     std::size_t pos = 2;
     while (pos + 4 <= n) {
         if (b[pos] != 0xFF) {
@@ -543,23 +553,58 @@ std::optional<SortDate> app1_exif_date(const fs::path& p) {
     return std::nullopt;
 }
 
+// The image's EXIF date through the library; `found` tells whether it
+// held EXIF data at all.
+std::optional<SortDate> library_exif_date(Exiv2::Image* image, bool& found) {
+    found = false;
+    if (image) {
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        if (!exif.empty()) {
+            found = true;
+            return date_of(exif);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<SortDate> exif_date(const fs::path& p) {
     try {
-        auto image = Exiv2::ImageFactory::open(p.string());
-        if (image.get()) {
-            image->readMetadata();
-            const Exiv2::ExifData& exif = image->exifData();
-            if (!exif.empty()) {
-                return date_of(exif);
-            }
+        bool found = false;
+        const auto image = Exiv2::ImageFactory::open(p.string());
+        auto d = library_exif_date(image.get(), found);
+        if (found) {
+            return d;
         }
     } catch (...) {
         // Unknown or damaged image: its APP1 alone may still be read.
     }
     try {
-        return app1_exif_date(p);
+        if (const auto bytes = read_prefix(p, MAX_XMP_SCAN_BYTES)) {
+            return app1_exif_date(*bytes);
+        }
+    } catch (...) {
+        // The XMP scan still runs.
+    }
+    return std::nullopt;
+}
+
+std::optional<SortDate> exif_date_of_bytes(std::string_view bytes) {
+    try {
+        bool found = false;
+        const auto image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        auto d = library_exif_date(image.get(), found);
+        if (found) {
+            return d;
+        }
+    } catch (...) {
+        // Unknown or damaged image: its APP1 alone may still be read.
+    }
+    try {
+        return app1_exif_date(bytes.substr(0, static_cast<std::size_t>(MAX_XMP_SCAN_BYTES)));
     } catch (...) {
         // The XMP scan still runs.
     }

@@ -12,9 +12,16 @@
 
 namespace quenza::sorting::detail {
 
+// Images up to this size are read whole into memory to be dated.
+constexpr std::size_t IMAGE_READ_WHOLE_BYTES = std::size_t{1} << 20;
+
 // Up to `limit` bytes from the start of the file; nullopt when it cannot be
 // opened or read. Allocates no more than the file really holds.
 std::optional<std::string> read_prefix(const std::filesystem::path& p, std::int64_t limit);
+
+// The whole regular file when it holds at most `limit` bytes; nullopt when
+// it is larger, grew while read, or cannot be opened or read.
+std::optional<std::string> read_whole_up_to(const std::filesystem::path& p, std::size_t limit);
 
 // UTF-8 with every invalid byte sequence dropped.
 std::string clean_utf8(std::string_view bytes);
@@ -36,6 +43,8 @@ std::string lower_extension(const std::filesystem::path& p);
 // of the main directory, through Exiv2; none for no usable value or an
 // image Exiv2 cannot read. The XMP toolkit must have been started.
 std::optional<quenza::SortDate> exif_date(const std::filesystem::path& p);
+// The same, of a whole file's bytes.
+std::optional<quenza::SortDate> exif_date_of_bytes(std::string_view bytes);
 
 // Local wall-clock time of a POSIX time in microseconds.
 std::optional<quenza::SortDate> local_from_unix_micros(std::int64_t us);

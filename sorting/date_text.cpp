@@ -1,16 +1,19 @@
 #include "sorting/date_reader.h"
 #include "platform/blanks.h"
 #include "sorting/date_reader_detail.h"
-#include "sorting/sized_file.h"
 
 #include "platform/numeric.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <ctime>
-#include <fstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quenza::sorting {
 
@@ -19,18 +22,71 @@ namespace fs = std::filesystem;
 namespace detail {
 
 std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
-    auto file = open_sized(p);
-    if (!file) {
+    // Never waits on a pipe or device put in the file's place since the walk.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ifstream& f = file->stream;
-    const auto size = static_cast<std::int64_t>(file->size);
-    std::string out(static_cast<std::size_t>(std::min<std::int64_t>(size, limit)), '\0');
-    f.read(out.data(), static_cast<std::streamsize>(out.size()));
-    if (f.bad()) {
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0)));
+        std::string bytes(want, '\0');
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, want - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0) {
+                break;  // shrunk since its stat
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (!failed) {
+            bytes.resize(got);
+            out = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
-    out.resize(static_cast<std::size_t>(f.gcount()));
+    std::optional<std::string> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= limit) {
+        // One byte more than the size told: a file grown since is not whole.
+        std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        std::size_t got = 0;
+        bool failed = false;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        if (!failed && got <= limit && got != bytes.size()) {
+            bytes.resize(got);
+            out = std::move(bytes);
+        }
+    }
+    ::close(fd);
     return out;
 }
 

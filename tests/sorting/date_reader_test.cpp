@@ -1,4 +1,5 @@
 #include "sorting/date_reader.h"
+#include "sorting/date_reader_detail.h"
 #include "sorting/settings.h"
 
 #include "sorting/date_fixtures.h"
@@ -187,10 +188,17 @@ TEST_F(DateReaderTest, ExifCandidates) {
         {"garbage only", {}, {{0x9003, "yesterday at noon"}}, mtime_},
         {"no date tag", {{0x010F, "Camera maker"}}, {}, mtime_},
     };
-    for (const auto& c : cases) {
-        std::string t = tiff(c.ifd0, c.exif);
-        EXPECT_EQ(_obtenir_date_reelle_fichier(file("p.jpg", jpeg_with_exif(t))), c.expected) << "jpeg " << c.name;
-        EXPECT_EQ(_obtenir_date_reelle_fichier(file("p.tif", t)), c.expected) << "tiff " << c.name;
+    // Small images are read into memory, larger ones by their path: both
+    // give the same dates.
+    for (const std::size_t padding : {std::size_t{0}, detail::IMAGE_READ_WHOLE_BYTES}) {
+        const std::string tail(padding, '\0');
+        for (const auto& c : cases) {
+            std::string t = tiff(c.ifd0, c.exif);
+            EXPECT_EQ(_obtenir_date_reelle_fichier(file("p.jpg", jpeg_with_exif(t) + tail)), c.expected)
+                << "jpeg " << c.name << " padded " << padding;
+            EXPECT_EQ(_obtenir_date_reelle_fichier(file("p.tif", t + tail)), c.expected)
+                << "tiff " << c.name << " padded " << padding;
+        }
     }
 }
 
@@ -217,6 +225,13 @@ TEST_F(DateReaderTest, TruncatedJpegIsDatedByItsApp1) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(_obtenir_date_reelle_fichier(file("cut.jpg", c.bytes)), c.expected);
+    }
+    // The same files too large to be read whole, each cut after its APP1
+    // made complete by the bytes after it.
+    const std::string tail(detail::IMAGE_READ_WHOLE_BYTES, '\x01');
+    for (std::size_t i = 0; i + 1 < std::size(cases); ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + " (large)");
+        EXPECT_EQ(_obtenir_date_reelle_fichier(file("cut.jpg", cases[i].bytes + tail)), cases[i].expected);
     }
 }
 
