@@ -9,8 +9,12 @@
 
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -51,6 +55,47 @@ fs::file_status statut_liste(const fs::directory_entry& entry, std::error_code& 
     }
     return fs::file_status(ec ? fs::file_type::none : fs::file_type::unknown);
 }
+
+// The walk lists a folder's files one after the other: the folder is opened
+// once and each of its files looked at by its name there, as `lstat` of the
+// whole path would (links followed but in the last part).
+class DossierDesTailles {
+public:
+    DossierDesTailles() = default;
+    DossierDesTailles(const DossierDesTailles&) = delete;
+    DossierDesTailles& operator=(const DossierDesTailles&) = delete;
+    ~DossierDesTailles() { fermer(); }
+
+    int lstat(const std::string& chemin, struct stat& sb) {
+        const std::size_t fin = chemin.rfind('/');
+        if (fin == std::string::npos || fin + 1 == chemin.size()) {
+            return ::lstat(chemin.c_str(), &sb);
+        }
+        const std::string_view parent(chemin.data(), fin == 0 ? 1 : fin);
+        if (!ouvert_ || parent != parent_) {
+            fermer();
+            parent_.assign(parent);
+            fd_ = ::open(parent_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ouvert_ = true;
+        }
+        if (fd_ < 0) {
+            return ::lstat(chemin.c_str(), &sb);
+        }
+        return ::fstatat(fd_, chemin.c_str() + fin + 1, &sb, AT_SYMLINK_NOFOLLOW);
+    }
+
+private:
+    void fermer() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = -1;
+        ouvert_ = false;
+    }
+    std::string parent_;
+    int fd_ = -1;
+    bool ouvert_ = false;
+};
 
 fs::file_type type_de(mode_t mode) {
     if (S_ISREG(mode)) {
@@ -297,12 +342,13 @@ std::vector<std::string> _enumerer_textes_source(const sorting::OperationConfig&
     std::vector<std::string>& fichiers = collecte.fichiers;
     std::size_t gardes = 0;
     std::int64_t count = 0;
+    DossierDesTailles dossier;
     for (std::size_t i = 0; i < fichiers.size(); ++i) {
         if (!run.controle_point()) {
             break;
         }
         struct stat sb {};
-        if (::lstat(fichiers[i].c_str(), &sb) != 0 || type_de(sb.st_mode) != fs::file_type::regular) {
+        if (dossier.lstat(fichiers[i], sb) != 0 || type_de(sb.st_mode) != fs::file_type::regular) {
             continue;
         }
         tailles[fichiers[i]] = static_cast<std::uint64_t>(sb.st_size);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -209,6 +211,67 @@ TEST(SourceEnumeration, ProgressCallsAndSizes) {
         for (const auto& f : files) {
             EXPECT_EQ(run->donnees().operation_tailles.at(f.string()), fs::file_size(f)) << r.name;
         }
+    }
+}
+
+// What the walk listed may change before the sizes are taken: each file is
+// then looked at as its path shows it now, links in its folders followed,
+// never the link that took its place.
+TEST(SourceEnumeration, SizesAreTakenAsEachPathNowShowsIt) {
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& root)> change;
+        std::map<std::string, std::uintmax_t> expected;  // kept files and their sizes
+    };
+    const std::vector<Row> rows = {
+        {"nothing changed", [](const fs::path&) {}, {{"a/one.txt", 1}, {"a/two.txt", 2}, {"b/three.txt", 3}}},
+        {"a file removed", [](const fs::path& r) { fs::remove(r / "a/one.txt"); },
+         {{"a/two.txt", 2}, {"b/three.txt", 3}}},
+        {"a file grown", [](const fs::path& r) { std::ofstream(r / "a/two.txt") << "22222"; },
+         {{"a/one.txt", 1}, {"a/two.txt", 5}, {"b/three.txt", 3}}},
+        {"a file swapped for a link",
+         [](const fs::path& r) {
+             fs::remove(r / "a/one.txt");
+             fs::create_symlink(r / "b/three.txt", r / "a/one.txt");
+         },
+         {{"a/two.txt", 2}, {"b/three.txt", 3}}},
+        {"a folder swapped for a link to another with the same names",
+         [](const fs::path& r) {
+             fs::create_directories(r.parent_path() / "elsewhere");
+             std::ofstream(r.parent_path() / "elsewhere/one.txt") << "1111111";
+             std::ofstream(r.parent_path() / "elsewhere/two.txt") << "22222222";
+             fs::remove_all(r / "a");
+             fs::create_directory_symlink(r.parent_path() / "elsewhere", r / "a");
+         },
+         {{"a/one.txt", 7}, {"a/two.txt", 8}, {"b/three.txt", 3}}},
+        {"a folder removed", [](const fs::path& r) { fs::remove_all(r / "a"); }, {{"b/three.txt", 3}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        DataFolder df;
+        TempDir dir;
+        const fs::path root = dir / "source";
+        fs::create_directories(root / "a");
+        fs::create_directories(root / "b");
+        std::ofstream(root / "a/one.txt") << "1";
+        std::ofstream(root / "a/two.txt") << "22";
+        std::ofstream(root / "b/three.txt") << "333";
+        OperationConfig config;
+        config.source = root.string();
+        auto run = make_run(config);
+        // The first call, (0, total), comes between the walk and the sizes.
+        bool changed = false;
+        const auto files = ops::_enumerer_fichiers_source(config, *run, [&](std::int64_t, std::int64_t) {
+            if (!changed) {
+                changed = true;
+                r.change(root);
+            }
+        });
+        std::map<std::string, std::uintmax_t> got;
+        for (const auto& f : files) {
+            got[f.lexically_relative(root).generic_string()] = run->donnees().operation_tailles.at(f.string());
+        }
+        EXPECT_EQ(got, r.expected);
     }
 }
 
