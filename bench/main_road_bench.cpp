@@ -362,10 +362,35 @@ int parent_main(const Options& o) {
     std::map<std::string, ChildResult> done;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (!wanted(o, steps[i])) continue;
+        // The simulation's processor time moves by a fifth from one run to
+        // the next with the machine's load: its growth is judged on the least
+        // of three runs, the two more each from a copy of the data folder as
+        // it stands before the first.
+        const fs::path data_repeat = dst_work / "data-repeat";
+        const fs::path data_before = dst_work / "data-before";
+        if (steps[i] == "simulate") {
+            fs::remove_all(data_before);
+            fs::copy(data, data_before, fs::copy_options::recursive);
+        }
         ChildResult r = run_child(steps[i], source, dest, data, list);
         all_ok &= report_child(names[i], r);
         if (r.skipped) continue;
         if (!r.ok) break;
+        if (steps[i] == "simulate") {
+            std::string runs = fmt("%.2f", r.cpu);
+            for (int k = 0; k < 2; ++k) {
+                fs::remove_all(data_repeat);
+                fs::copy(data_before, data_repeat, fs::copy_options::recursive);
+                const ChildResult again = run_child(steps[i], source, dest, data_repeat, list);
+                all_ok &= check(again.ok, "simulation run again");
+                if (!again.ok) break;
+                runs += fmt(", %.2f", again.cpu);
+                r.cpu = std::min(r.cpu, again.cpu);
+            }
+            fs::remove_all(data_repeat);
+            fs::remove_all(data_before);
+            std::printf("  simulation processor time of three runs: %s s (least %.2f s)\n", runs.c_str(), r.cpu);
+        }
         done[steps[i]] = r;
         if (steps[i] == "simulate") {
             all_ok &= check(snapshot_tree(source) == before && !fs::exists(dest), "simulation touched no file");
