@@ -427,11 +427,16 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
     if (kImage.count(ext)) {
         // A small image is read once and parsed from memory: by its path the
         // image library opens it three times, and the fallbacks read it again.
-        if (const auto whole = detail::read_whole_up_to(filepath, detail::IMAGE_READ_WHOLE_BYTES)) {
+        // What is no regular file (a pipe put in its place) has no date to read.
+        bool larger = false;
+        if (const auto whole = detail::read_whole_up_to(filepath, detail::IMAGE_READ_WHOLE_BYTES, larger)) {
             if (auto d = detail::exif_date_of_bytes(*whole)) {
                 return d;
             }
             return xmp_date_of(std::string_view(*whole).substr(0, static_cast<std::size_t>(MAX_XMP_SCAN_BYTES)));
+        }
+        if (!larger) {
+            return std::nullopt;
         }
         if (auto d = detail::exif_date(filepath)) {
             return d;

@@ -57,15 +57,18 @@ std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
     return out;
 }
 
-std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit) {
+std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit, bool& larger) {
+    larger = false;
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::nullopt;
     }
     std::optional<std::string> out;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<std::uint64_t>(st.st_size) <= limit) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+        larger = static_cast<std::uint64_t>(st.st_size) > limit;
+    }
+    if (S_ISREG(st.st_mode) && !larger) {
         // One byte more than the size told: a file grown since is not whole.
         std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
         std::size_t got = 0;
@@ -81,7 +84,11 @@ std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit
             }
             got += static_cast<std::size_t>(n);
         }
-        if (!failed && got <= limit && got != bytes.size()) {
+        if (failed) {
+            // nothing read: as a file that cannot be read
+        } else if (got == bytes.size()) {
+            larger = true;
+        } else {
             bytes.resize(got);
             out = std::move(bytes);
         }

@@ -1,10 +1,32 @@
 #include "sorting/sized_file.h"
 
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quenza::sorting {
 
 std::optional<SizedFile> open_sized(const std::filesystem::path& p) {
+    // Opened once, never waiting on a pipe or a device put in the file's
+    // place; the stream then reads that very file through its descriptor.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     SizedFile file;
-    file.stream.open(p, std::ios::binary);
+    file.stream.open("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+    if (!file.stream) {
+        file.stream.clear();
+        file.stream.open(p, std::ios::binary);  // no /proc: by its path, as checked just now
+    }
+    ::close(fd);
     if (!file.stream) {
         return std::nullopt;
     }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -259,6 +262,27 @@ TEST_F(DateReaderTest, XmpBeyondTheScanLimitIsNotSeen) {
     std::string inside(static_cast<std::size_t>(quenza::MAX_XMP_SCAN_BYTES) - attr.size(), ' ');
     EXPECT_EQ(_obtenir_date_reelle_fichier(file("in.webp", inside + attr)), D(2020, 1, 2, 3, 4, 5));
     EXPECT_EQ(_obtenir_date_reelle_fichier(file("out.webp", inside + " " + attr)), mtime_);
+}
+
+// A pipe put in a file's place after the walk: its date is its own time,
+// and no reader waits for a writer that never comes.
+TEST_F(DateReaderTest, APipeInAFilesPlaceIsNotWaitedOn) {
+    for (const char* name : {"p.jpg", "p.png", "p.pdf", "p.eml", "p.mp4", "p.avi", "p.docx", "p.odt", "p.epub"}) {
+        SCOPED_TRACE(name);
+        const fs::path p = dir_ / name;
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        set_mtime(p, kMtime);
+        auto read = std::async(std::launch::async, [p] { return _obtenir_date_reelle_fichier(p); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the stuck reader go before the failure is told.
+            const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+            read.wait();
+            FAIL() << "the reader waited on the pipe";
+        }
+        EXPECT_EQ(read.get(), mtime_);
+        fs::remove(p);
+    }
 }
 
 // ---- ISO media atoms ----
