@@ -1,6 +1,7 @@
 #include "sorting/date_reader.h"
 #include "platform/blanks.h"
 #include "sorting/date_reader_detail.h"
+#include "sorting/sized_file.h"
 
 #include "platform/numeric.h"
 
@@ -11,7 +12,6 @@
 #include <ctime>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,80 +21,69 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
+namespace {
+
+// Up to `n` bytes from the start of the file through `fd`, fewer when it
+// ends before; nullopt on a read error.
+std::optional<std::string> read_start(int fd, std::size_t n) {
+    std::string bytes(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            return std::nullopt;
+        }
+        if (r == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+}  // namespace
+
 std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
-    // Never waits on a pipe or device put in the file's place since the walk.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    struct stat st {};
+    const Descriptor d{open_regular(p, st)};
+    if (d.fd < 0) {
         return std::nullopt;
     }
-    std::optional<std::string> out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const auto want = static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0)));
-        std::string bytes(want, '\0');
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < want) {
-            const ssize_t n = ::pread(fd, bytes.data() + got, want - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0) {
-                break;  // shrunk since its stat
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        if (!failed) {
-            bytes.resize(got);
-            out = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return out;
+    return read_start(d.fd, static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0))));
 }
 
 std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit, bool& larger) {
     larger = false;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    struct stat st {};
+    const Descriptor d{open_regular(p, st)};
+    if (d.fd < 0) {
         return std::nullopt;
     }
-    std::optional<std::string> out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
-        larger = static_cast<std::uint64_t>(st.st_size) > limit;
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    if (size > limit) {
+        larger = true;
+        return std::nullopt;
     }
-    if (S_ISREG(st.st_mode) && !larger) {
-        // One byte more than the size told: a file grown since is not whole.
-        std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        std::size_t got = 0;
-        bool failed = false;
-        while (got < bytes.size()) {
-            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                failed = n < 0;
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        if (failed) {
-            // nothing read: as a file that cannot be read
-        } else if (got == bytes.size()) {
-            larger = true;
-        } else {
-            bytes.resize(got);
-            out = std::move(bytes);
-        }
+    // One byte more than the size told: a file grown since is not whole.
+    auto bytes = read_start(d.fd, static_cast<std::size_t>(size) + 1);
+    if (bytes && bytes->size() > size) {
+        larger = true;
+        return std::nullopt;
     }
-    ::close(fd);
-    return out;
+    return bytes;
 }
 
 std::string clean_utf8(std::string_view s) {

@@ -8,16 +8,23 @@
 
 namespace quenza::sorting {
 
-std::optional<SizedFile> open_sized(const std::filesystem::path& p) {
-    // Opened once, never waiting on a pipe or a device put in the file's
-    // place; the stream then reads that very file through its descriptor.
+int open_regular(const std::filesystem::path& p, struct ::stat& st) {
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return std::nullopt;
+        return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<SizedFile> open_sized(const std::filesystem::path& p) {
+    // The stream reads the very file opened here, through its descriptor.
+    struct stat st {};
+    const int fd = open_regular(p, st);
+    if (fd < 0) {
         return std::nullopt;
     }
     SizedFile file;

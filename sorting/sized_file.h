@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace quenza::sorting {
 
 struct SizedFile {
@@ -15,7 +17,12 @@ struct SizedFile {
 };
 
 // The file opened for binary reading with its size; nullopt when it cannot
-// be opened or its size cannot be told.
+// be opened, is no regular file or its size cannot be told.
 std::optional<SizedFile> open_sized(const std::filesystem::path& p);
+
+// A descriptor reading the file at `p`, its status in `st`; -1 when it
+// cannot be opened or is no regular file. Never waits on a pipe or a
+// device put in the file's place.
+int open_regular(const std::filesystem::path& p, struct ::stat& st);
 
 }  // namespace quenza::sorting
