@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -94,6 +100,22 @@ TEST(ContentHash, FileSystemErrorsReachTheCaller) {
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(_calculer_hash_fichier(dir / "folder", {}, ec).has_value());
     EXPECT_TRUE(ec);
+    // A pipe put in a file's place: refused at once, never waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    auto hashed = std::async(std::launch::async, [&dir] {
+        std::error_code pec;
+        const bool got = _calculer_hash_fichier(dir / "pipe.jpg", {}, pec).has_value();
+        return std::make_pair(got, pec);
+    });
+    if (hashed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int w = ::open((dir / "pipe.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+        hashed.wait();
+        FAIL() << "the hash waited on the pipe";
+    }
+    const auto [got, pec] = hashed.get();
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(pec);
 }
 
 TEST(ContentHash, EqualBytesEqualHashAndAnEditedByteChangesIt) {
