@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quenza::operations {
 
 namespace {
@@ -247,17 +251,27 @@ bool HachageAnticipe::continuer() {
 }
 
 std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::atomic<std::uint64_t>& octets_lus) {
-    // Anything but a regular file is left to the loop: opening a pipe put
-    // there since the walk would wait for a writer.
-    const auto statut = statut_fichier_regulier(chemin);
-    if (!statut) {
+    // Opened once, never waiting on a pipe put there since the walk; anything
+    // but a regular file is left to the loop. The turn takes the hash only
+    // if the path still shows this status then.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
+    struct Fermer {
+        int fd;
+        ~Fermer() { ::close(fd); }
+    } fermer{fd};
+    struct stat avant {};
+    if (::fstat(fd, &avant) != 0 || !S_ISREG(avant.st_mode)) {
+        return std::nullopt;
+    }
+    const sorting::FileStatus statut = sorting::file_status_from_stat(avant);
     std::error_code ec;
     // Called before each block: the blocks before it are read.
     bool premier = true;
-    auto h = sorting::_calculer_hash_fichier(
-        chemin,
+    auto h = sorting::_calculer_hash_descripteur(
+        fd,
         [this, &octets_lus, &premier] {
             if (!premier) {
                 octets_lus.fetch_add(sorting::HASH_BLOCK_SIZE, std::memory_order_relaxed);
@@ -271,12 +285,12 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
         return std::nullopt;
     }
     // Changed while it was read: what was read may be neither version.
-    const auto apres = statut_fichier_regulier(chemin);
-    if (!apres || !meme_statut(*apres, *statut)) {
+    struct stat apres {};
+    if (::fstat(fd, &apres) != 0 || !meme_statut(sorting::file_status_from_stat(apres), statut)) {
         return std::nullopt;
     }
     HashAvance r;
-    r.statut = *statut;
+    r.statut = statut;
     r.hash = std::move(*h);
     r.cle = chemin.string();
     r.absent_du_cache = ecritures_ == Ecritures::AuTourSeulement;
