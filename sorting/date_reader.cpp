@@ -599,8 +599,8 @@ std::optional<SortDate> exif_date(const fs::path& p) {
 std::optional<SortDate> exif_date_of_bytes(std::string_view bytes) {
     try {
         bool found = false;
-        const auto image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        const auto* data = reinterpret_cast<const Exiv2::byte*>(bytes.data());
+        const auto image = Exiv2::ImageFactory::open(data, static_cast<long>(bytes.size()));
         auto d = library_exif_date(image.get(), found);
         if (found) {
             return d;

@@ -62,7 +62,8 @@ std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
     if (d.fd < 0) {
         return std::nullopt;
     }
-    return read_start(d.fd, static_cast<std::size_t>(std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0))));
+    const std::int64_t want = std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0));
+    return read_start(d.fd, static_cast<std::size_t>(want));
 }
 
 std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit, bool& larger) {
