@@ -1,6 +1,7 @@
 #include "operations/content_ends.h"
 
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include <algorithm>
 #include <array>
@@ -81,12 +82,8 @@ struct Bouts {
 // Opens a file that must still be regular and of its recorded size; -1
 // otherwise.
 int ouvrir(const std::string& chemin, std::uint64_t taille, struct stat& st) {
-    // Not blocking: a pipe put there since the walk must not wait for a writer.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != taille) {
+    const int fd = sorting::open_regular(chemin.c_str(), st);
+    if (fd >= 0 && static_cast<std::uint64_t>(st.st_size) != taille) {
         ::close(fd);
         return -1;
     }

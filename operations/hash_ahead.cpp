@@ -1,11 +1,11 @@
 #include "operations/hash_ahead.h"
 
 #include "sorting/date_reader.h"
+#include "sorting/sized_file.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,7 +254,8 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
     // Opened once, never waiting on a pipe put there since the walk; anything
     // but a regular file is left to the loop. The turn takes the hash only
     // if the path still shows this status then.
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat avant {};
+    const int fd = sorting::open_regular(chemin.c_str(), avant);
     if (fd < 0) {
         return std::nullopt;
     }
@@ -262,10 +263,6 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
         int fd;
         ~Fermer() { ::close(fd); }
     } fermer{fd};
-    struct stat avant {};
-    if (::fstat(fd, &avant) != 0 || !S_ISREG(avant.st_mode)) {
-        return std::nullopt;
-    }
     const sorting::FileStatus statut = sorting::file_status_from_stat(avant);
     std::error_code ec;
     // Called before each block: the blocks before it are read.

@@ -1,6 +1,7 @@
 #include "sorting/date_reader.h"
 #include "platform/blanks.h"
 #include "sorting/date_reader_detail.h"
+#include "sorting/posix_io.h"
 #include "sorting/sized_file.h"
 
 #include "platform/numeric.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <ctime>
 #include <vector>
 
@@ -23,25 +23,15 @@ namespace detail {
 
 namespace {
 
-// Up to `n` bytes from the start of the file through `fd`, fewer when it
-// ends before; nullopt on a read error.
+// Up to `n` bytes from the start of the file through a descriptor just
+// opened, fewer when it ends before; nullopt on a read error.
 std::optional<std::string> read_start(int fd, std::size_t n) {
     std::string bytes(n, '\0');
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, bytes.data() + got, n - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            return std::nullopt;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(r);
+    const ssize_t got = read_full(fd, reinterpret_cast<unsigned char*>(bytes.data()), n);
+    if (got < 0) {
+        return std::nullopt;
     }
-    bytes.resize(got);
+    bytes.resize(static_cast<std::size_t>(got));
     return bytes;
 }
 
@@ -58,7 +48,7 @@ struct Descriptor {
 
 std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
     struct stat st {};
-    const Descriptor d{open_regular(p, st)};
+    const Descriptor d{open_regular(p.c_str(), st)};
     if (d.fd < 0) {
         return std::nullopt;
     }
@@ -69,7 +59,7 @@ std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
 std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit, bool& larger) {
     larger = false;
     struct stat st {};
-    const Descriptor d{open_regular(p, st)};
+    const Descriptor d{open_regular(p.c_str(), st)};
     if (d.fd < 0) {
         return std::nullopt;
     }

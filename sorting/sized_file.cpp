@@ -8,8 +8,8 @@
 
 namespace quenza::sorting {
 
-int open_regular(const std::filesystem::path& p, struct ::stat& st) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int open_regular(const char* path, struct ::stat& st) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return -1;
     }
@@ -23,7 +23,7 @@ int open_regular(const std::filesystem::path& p, struct ::stat& st) {
 std::optional<SizedFile> open_sized(const std::filesystem::path& p) {
     // The stream reads the very file opened here, through its descriptor.
     struct stat st {};
-    const int fd = open_regular(p, st);
+    const int fd = open_regular(p.c_str(), st);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -20,9 +20,9 @@ struct SizedFile {
 // be opened, is no regular file or its size cannot be told.
 std::optional<SizedFile> open_sized(const std::filesystem::path& p);
 
-// A descriptor reading the file at `p`, its status in `st`; -1 when it
+// A descriptor reading the file at `path`, its status in `st`; -1 when it
 // cannot be opened or is no regular file. Never waits on a pipe or a
 // device put in the file's place.
-int open_regular(const std::filesystem::path& p, struct ::stat& st);
+int open_regular(const char* path, struct ::stat& st);
 
 }  // namespace quenza::sorting
