@@ -5,6 +5,7 @@
 #include "sorting/durable_write.h"
 #include "sorting/posix_io.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include <openssl/evp.h>
 
@@ -380,19 +381,10 @@ std::optional<std::string> _calculer_hash_descripteur(int fd, const Checkpoint& 
 std::optional<std::string> _calculer_hash_fichier(const fs::path& filepath, const Checkpoint& checkpoint,
                                                   std::error_code& ec) {
     ec.clear();
-    // Never waits on a pipe or a device put in a file's place.
-    FdCloser file{::open(filepath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+    struct stat st {};
+    FdCloser file{open_regular(filepath.c_str(), st)};
     if (file.fd < 0) {
         ec = last_error();
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0) {
-        ec = last_error();
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
         return std::nullopt;
     }
     return _calculer_hash_descripteur(file.fd, checkpoint, ec);

@@ -1,5 +1,6 @@
 #include "sorting/sized_file.h"
 
+#include <cerrno>
 #include <string>
 
 #include <fcntl.h>
@@ -13,8 +14,15 @@ int open_regular(const char* path, struct ::stat& st) {
     if (fd < 0) {
         return -1;
     }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int why = 0;
+    if (::fstat(fd, &st) != 0) {
+        why = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    }
+    if (why != 0) {
         ::close(fd);
+        errno = why;
         return -1;
     }
     return fd;

@@ -20,9 +20,10 @@ struct SizedFile {
 // be opened, is no regular file or its size cannot be told.
 std::optional<SizedFile> open_sized(const std::filesystem::path& p);
 
-// A descriptor reading the file at `path`, its status in `st`; -1 when it
-// cannot be opened or is no regular file. Never waits on a pipe or a
-// device put in the file's place.
+// A descriptor reading the file at `path`, its status in `st`; -1 with
+// errno set when it cannot be opened or is no regular file (EISDIR for a
+// folder, EINVAL for anything else). Never waits on a pipe or a device put
+// in the file's place.
 int open_regular(const char* path, struct ::stat& st);
 
 }  // namespace quenza::sorting
