@@ -2,6 +2,7 @@
 
 #include "sorting/date_reader.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +19,11 @@ namespace {
 bool contient(const SizeSet* set, std::uint64_t taille) { return set && set->count(taille) != 0; }
 
 // One byte read: proves the file can be opened and read without reading it.
-// Plain calls: a stream would add a status call and a buffer per file.
+// Plain calls: a stream would add a buffer per file. What is no longer a
+// regular file (a pipe put in its place since its stat) is not waited on.
 bool lisible_un_octet(const fs::path& filepath) {
-    const int fd = ::open(filepath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    const int fd = sorting::open_regular(filepath.c_str(), st);
     if (fd < 0) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -101,10 +102,16 @@ Zip open_zip(const fs::path& p) {
     // libzip takes UTF-8 names on Windows.
     auto u8 = p.u8string();
     std::string name(reinterpret_cast<const char*>(u8.c_str()), u8.size());
-#else
-    const std::string& name = p.native();
-#endif
     zip_t* z = zip_open(name.c_str(), ZIP_RDONLY, &err);
+#else
+    // Through the descriptor checked to hold a regular file: the library
+    // never opens the path itself, where a pipe put since would wait.
+    RegularFile held(p);
+    zip_t* z = held.is_open() ? zip_fdopen(held.fd(), 0, &err) : nullptr;
+    if (z) {
+        (void)held.release();  // the archive closes it
+    }
+#endif
     if (!z) {
         throw ContainerError{};
     }
@@ -428,8 +435,9 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
         // A small image is read once and parsed from memory: by its path the
         // image library opens it three times, and the fallbacks read it again.
         // What is no regular file (a pipe put in its place) has no date to read.
+        const RegularFile held(filepath);
         bool larger = false;
-        if (const auto whole = detail::read_whole_up_to(filepath, detail::IMAGE_READ_WHOLE_BYTES, larger)) {
+        if (const auto whole = detail::read_whole_up_to(held, detail::IMAGE_READ_WHOLE_BYTES, larger)) {
             if (auto d = detail::exif_date_of_bytes(*whole)) {
                 return d;
             }
@@ -438,10 +446,13 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
         if (!larger) {
             return std::nullopt;
         }
-        if (auto d = detail::exif_date(filepath)) {
+        // A larger one by the name of the file held, never by its path
+        // again: what was put there since is not read.
+        const fs::path same = held.reopen_name();
+        if (auto d = detail::exif_date(same)) {
             return d;
         }
-        return xmp_date(filepath);
+        return xmp_date(same);
     }
     if (kVideo.count(ext)) {
         return _lire_date_mp4(filepath);

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace quenza::sorting {
+class RegularFile;
+}
+
 namespace quenza::sorting::detail {
 
 // Images up to this size are read whole into memory to be dated.
@@ -19,11 +23,10 @@ constexpr std::size_t IMAGE_READ_WHOLE_BYTES = std::size_t{1} << 20;
 // opened or read. Allocates no more than the file really holds.
 std::optional<std::string> read_prefix(const std::filesystem::path& p, std::int64_t limit);
 
-// The whole regular file when it holds at most `limit` bytes. Otherwise
-// nullopt, with `larger` set when it is a regular file of more bytes (or
-// grew while read) and clear when it is no regular file or cannot be
-// opened or read. Never waits on a pipe or a device.
-std::optional<std::string> read_whole_up_to(const std::filesystem::path& p, std::size_t limit, bool& larger);
+// The whole file held, read from its start, when it holds at most `limit`
+// bytes. Otherwise nullopt, with `larger` set when it is of more bytes (or
+// grew while read) and clear when it is not open or cannot be read.
+std::optional<std::string> read_whole_up_to(const RegularFile& held, std::size_t limit, bool& larger);
 
 // UTF-8 with every invalid byte sequence dropped.
 std::string clean_utf8(std::string_view bytes);

@@ -35,41 +35,29 @@ std::optional<std::string> read_start(int fd, std::size_t n) {
     return bytes;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-};
-
 }  // namespace
 
 std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
-    struct stat st {};
-    const Descriptor d{open_regular(p.c_str(), st)};
-    if (d.fd < 0) {
+    const RegularFile held(p);
+    if (!held.is_open()) {
         return std::nullopt;
     }
-    const std::int64_t want = std::clamp<std::int64_t>(st.st_size, 0, std::max<std::int64_t>(limit, 0));
-    return read_start(d.fd, static_cast<std::size_t>(want));
+    const std::int64_t want = std::clamp<std::int64_t>(held.status().st_size, 0, std::max<std::int64_t>(limit, 0));
+    return read_start(held.fd(), static_cast<std::size_t>(want));
 }
 
-std::optional<std::string> read_whole_up_to(const fs::path& p, std::size_t limit, bool& larger) {
+std::optional<std::string> read_whole_up_to(const RegularFile& held, std::size_t limit, bool& larger) {
     larger = false;
-    struct stat st {};
-    const Descriptor d{open_regular(p.c_str(), st)};
-    if (d.fd < 0) {
+    if (!held.is_open()) {
         return std::nullopt;
     }
-    const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(held.status().st_size, 0));
     if (size > limit) {
         larger = true;
         return std::nullopt;
     }
     // One byte more than the size told: a file grown since is not whole.
-    auto bytes = read_start(d.fd, static_cast<std::size_t>(size) + 1);
+    auto bytes = read_start(held.fd(), static_cast<std::size_t>(size) + 1);
     if (bytes && bytes->size() > size) {
         larger = true;
         return std::nullopt;

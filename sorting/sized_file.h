@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -25,5 +26,40 @@ std::optional<SizedFile> open_sized(const std::filesystem::path& p);
 // folder, EINVAL for anything else). Never waits on a pipe or a device put
 // in the file's place.
 int open_regular(const char* path, struct ::stat& st);
+
+// A regular file held open by `open_regular`, for readers that must read
+// the very file checked, whatever its path holds a moment later.
+class RegularFile {
+public:
+    explicit RegularFile(const std::filesystem::path& p);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const struct ::stat& status() const { return st_; }
+    // A name that opens this file again, not what its path holds now
+    // (/proc/self/fd/N), for a library that opens by name; the path itself
+    // where there is no /proc.
+    std::filesystem::path reopen_name() const;
+    // Hands the descriptor over to whoever closes it from now on.
+    int release();
+
+private:
+    std::filesystem::path path_;
+    struct ::stat st_ {};  // before fd_: filled by the open
+    int fd_ = -1;
+};
+
+// Test seam: while alive, `after` is called with the path once
+// `open_regular` has opened and checked a file, before it returns.
+class ScopedAfterRegularOpen {
+public:
+    explicit ScopedAfterRegularOpen(std::function<void(const char*)> after);
+    ~ScopedAfterRegularOpen();
+    ScopedAfterRegularOpen(const ScopedAfterRegularOpen&) = delete;
+    ScopedAfterRegularOpen& operator=(const ScopedAfterRegularOpen&) = delete;
+};
 
 }  // namespace quenza::sorting

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -298,5 +300,32 @@ TEST(HashNeed, OneByteReadGoesThroughTheCallersDescriptor) {
               (Empreinte{false, std::nullopt}));
     ::close(dossier);
     ::close(fd);
+    EXPECT_TRUE(cache.empty());
+}
+
+// A pipe put in the file's place after its stat: the one-byte read by path
+// does not wait for a writer, and the file is not readable.
+TEST(HashNeed, APipeInTheFilesPlaceAfterItsStatIsNotWaitedOn) {
+    Scan s;
+    auto p = s.add("seul.bin", "0123456789");
+    s.add("autre.bin", "abc");
+    ops::_preparer_tailles_operation(s.donnees, s.files);
+    s.donnees.operation_tailles_destination = ops::SizeSet{};
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    const auto taille = ops::taille_enregistree(p, s.donnees);
+    fs::remove(p);
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    HashCache cache;
+    auto read = std::async(std::launch::async, [&] {
+        return ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {});
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) ::close(w);
+        read.wait();
+        FAIL() << "the one-byte read waited on the pipe";
+    }
+    EXPECT_EQ(read.get(), (Empreinte{false, std::nullopt}));
     EXPECT_TRUE(cache.empty());
 }

@@ -1,6 +1,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 
 #include "sorting/date_fixtures.h"
 #include "support/temp_dir.h"
@@ -282,6 +283,57 @@ TEST_F(DateReaderTest, APipeInAFilesPlaceIsNotWaitedOn) {
         }
         EXPECT_EQ(read.get(), mtime_);
         fs::remove(p);
+    }
+}
+
+// A pipe put in the file's place right after the reader checked it: the
+// reader goes on with the file it opened, and never opens the path again.
+TEST_F(DateReaderTest, WhatIsPutInTheFilesPlaceAfterItsCheckIsNotRead) {
+    const std::string large_tail(detail::IMAGE_READ_WHOLE_BYTES, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        SortDate expected;
+    } cases[] = {
+        {"large.jpg", jpeg_with_exif(tiff({}, {{0x9003, "2019:01:02 03:04:05"}})) + large_tail, D(2019, 1, 2, 3, 4, 5)},
+        {"small.jpg", jpeg_with_exif(tiff({}, {{0x9003, "2019:01:02 03:04:05"}})), D(2019, 1, 2, 3, 4, 5)},
+        {"a.docx", docx(core_xml("<dcterms:created>2020-01-02T03:04:05Z</dcterms:created>")), D(2020, 1, 2, 3, 4, 5)},
+        {"a.odt",
+         zip_archive({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                      {"meta.xml", "<office:document-meta xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                                   "xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\"><office:meta>"
+                                   "<meta:creation-date>2021-01-01T01:01:01</meta:creation-date></office:meta>"
+                                   "</office:document-meta>"}}),
+         D(2021, 1, 1, 1, 1, 1)},
+        {"a.epub",
+         zip_archive({{"mimetype", "application/epub+zip"},
+                      {"OEBPS/p.opf", "<package xmlns=\"http://www.idpf.org/2007/opf\"><metadata "
+                                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:date>2020-05-05T05:05:05Z"
+                                      "</dc:date></metadata></package>"}}),
+         D(2020, 5, 5, 5, 5, 5)},
+        {"clip.mp4", mp4_with_creation(3786825600u), D(2023, 12, 31)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = file(c.name, c.bytes);
+        std::atomic<bool> swapped{false};
+        const ScopedAfterRegularOpen seam([&](const char* opened) {
+            if (p == opened && !swapped.exchange(true)) {
+                fs::rename(p, dir_ / "moved-away");
+                ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+            }
+        });
+        auto read = std::async(std::launch::async, [p] { return _obtenir_date_reelle_fichier(p); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) ::close(w);
+            read.wait();
+            FAIL() << "the reader opened the path again and waited on the pipe";
+        }
+        EXPECT_TRUE(swapped.load());
+        EXPECT_EQ(read.get(), c.expected);
+        fs::remove(p);
+        fs::remove(dir_ / "moved-away");
     }
 }
 
