@@ -1,6 +1,7 @@
 #include "operations/hash_need.h"
 
 #include "sorting/hash_cache.h"
+#include "support/pipe_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -317,15 +316,9 @@ TEST(HashNeed, APipeInTheFilesPlaceAfterItsStatIsNotWaitedOn) {
     fs::remove(p);
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
     HashCache cache;
-    auto read = std::async(std::launch::async, [&] {
-        return ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {});
-    });
-    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
-        if (w >= 0) ::close(w);
-        read.wait();
-        FAIL() << "the one-byte read waited on the pipe";
-    }
-    EXPECT_EQ(read.get(), (Empreinte{false, std::nullopt}));
+    const auto read = quenza::test::unless_it_waits_on(
+        p, [&] { return ops::_empreinte_vue(p, &st, taille, cache, false, s.donnees, {}); });
+    ASSERT_TRUE(read) << "the one-byte read waited on the pipe";
+    EXPECT_EQ(*read, (Empreinte{false, std::nullopt}));
     EXPECT_TRUE(cache.empty());
 }

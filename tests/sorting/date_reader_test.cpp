@@ -4,6 +4,7 @@
 #include "sorting/sized_file.h"
 
 #include "sorting/date_fixtures.h"
+#include "support/pipe_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
-#include <future>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -273,15 +273,9 @@ TEST_F(DateReaderTest, APipeInAFilesPlaceIsNotWaitedOn) {
         const fs::path p = dir_ / name;
         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
         set_mtime(p, kMtime);
-        auto read = std::async(std::launch::async, [p] { return _obtenir_date_reelle_fichier(p); });
-        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            // Let the stuck reader go before the failure is told.
-            const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
-            if (w >= 0) ::close(w);
-            read.wait();
-            FAIL() << "the reader waited on the pipe";
-        }
-        EXPECT_EQ(read.get(), mtime_);
+        const auto read = quenza::test::unless_it_waits_on(p, [p] { return _obtenir_date_reelle_fichier(p); });
+        ASSERT_TRUE(read) << "the reader waited on the pipe";
+        EXPECT_EQ(*read, mtime_);
         fs::remove(p);
     }
 }
@@ -323,15 +317,10 @@ TEST_F(DateReaderTest, WhatIsPutInTheFilesPlaceAfterItsCheckIsNotRead) {
                 ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
             }
         });
-        auto read = std::async(std::launch::async, [p] { return _obtenir_date_reelle_fichier(p); });
-        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            const int w = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
-            if (w >= 0) ::close(w);
-            read.wait();
-            FAIL() << "the reader opened the path again and waited on the pipe";
-        }
+        const auto read = quenza::test::unless_it_waits_on(p, [p] { return _obtenir_date_reelle_fichier(p); });
+        ASSERT_TRUE(read) << "the reader opened the path again and waited on the pipe";
         EXPECT_TRUE(swapped.load());
-        EXPECT_EQ(read.get(), c.expected);
+        EXPECT_EQ(*read, c.expected);
         fs::remove(p);
         fs::remove(dir_ / "moved-away");
     }

@@ -3,6 +3,7 @@
 #include "platform/numeric.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
+#include "support/pipe_wait.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -102,18 +101,13 @@ TEST(ContentHash, FileSystemErrorsReachTheCaller) {
     EXPECT_TRUE(ec);
     // A pipe put in a file's place: refused at once, never waited on.
     ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
-    auto hashed = std::async(std::launch::async, [&dir] {
+    const auto hashed = quenza::test::unless_it_waits_on(dir / "pipe.jpg", [&dir] {
         std::error_code pec;
         const bool got = _calculer_hash_fichier(dir / "pipe.jpg", {}, pec).has_value();
         return std::make_pair(got, pec);
     });
-    if (hashed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        const int w = ::open((dir / "pipe.jpg").c_str(), O_WRONLY | O_NONBLOCK);
-        if (w >= 0) ::close(w);
-        hashed.wait();
-        FAIL() << "the hash waited on the pipe";
-    }
-    const auto [got, pec] = hashed.get();
+    ASSERT_TRUE(hashed) << "the hash waited on the pipe";
+    const auto [got, pec] = *hashed;
     EXPECT_FALSE(got);
     EXPECT_TRUE(pec);
 }
