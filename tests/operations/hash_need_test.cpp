@@ -43,6 +43,20 @@ struct Scan {
     }
 };
 
+// A file of a size met nowhere else once the destination is known (so a
+// one-byte read stands for its hash), and its stat as the caller took it.
+struct FichierSeul : Scan {
+    fs::path p;
+    struct stat st {};
+    FichierSeul() {
+        p = add("seul.bin", "0123456789");
+        add("autre.bin", "abc");
+        ops::_preparer_tailles_operation(donnees, files);
+        donnees.operation_tailles_destination = ops::SizeSet{};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    }
+};
+
 quenza::sorting::FileStatus status_of(const fs::path& p) {
     std::error_code ec;
     return *quenza::sorting::file_status(p, ec);
@@ -277,13 +291,9 @@ TEST(HashWithCache, WithoutACacheMapStillHashes) {
 // descriptor: the one-byte read needs no open of its path (gone since, the
 // path form says not readable). Without one, the path decides, as before.
 TEST(HashNeed, OneByteReadGoesThroughTheCallersDescriptor) {
-    Scan s;
-    auto p = s.add("seul.bin", "0123456789");
-    s.add("autre.bin", "abc");
-    ops::_preparer_tailles_operation(s.donnees, s.files);
-    s.donnees.operation_tailles_destination = ops::SizeSet{};
-    struct stat st {};
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    FichierSeul s;
+    const fs::path& p = s.p;
+    const struct stat& st = s.st;
     const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     fs::remove(p);
@@ -305,13 +315,9 @@ TEST(HashNeed, OneByteReadGoesThroughTheCallersDescriptor) {
 // A pipe put in the file's place after its stat: the one-byte read by path
 // does not wait for a writer, and the file is not readable.
 TEST(HashNeed, APipeInTheFilesPlaceAfterItsStatIsNotWaitedOn) {
-    Scan s;
-    auto p = s.add("seul.bin", "0123456789");
-    s.add("autre.bin", "abc");
-    ops::_preparer_tailles_operation(s.donnees, s.files);
-    s.donnees.operation_tailles_destination = ops::SizeSet{};
-    struct stat st {};
-    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    FichierSeul s;
+    const fs::path& p = s.p;
+    const struct stat& st = s.st;
     const auto taille = ops::taille_enregistree(p, s.donnees);
     fs::remove(p);
     ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
