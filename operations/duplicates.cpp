@@ -149,7 +149,7 @@ IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path
     UndoEntry record = etat.historique_deplacement[position];
     record.status = UndoEntryStatus::Committed;
     etat.historique_deplacement.statut(position, UndoEntryStatus::Committed);
-    // In a group of moves the confirmation goes with the group's others.
+    // In a group the confirmation goes with the group's others.
     const bool ecrite = etat.confirmations_differees ? journaliser_differe(etat, record, UndoEntryStatus::Committed)
                                                      : journaliser(etat, record, UndoEntryStatus::Committed, false);
     if (!ecrite) {

@@ -486,7 +486,7 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
     // D. Confirmation, never forced; kept back, in a group's settling, to be
     // written with the group's others.
     etat.historique_deplacement.statut(p.position, UndoEntryStatus::Committed);
-    const bool ecrite = journaliser_confirmation(etat, p.position, is_move && etat.confirmations_differees);
+    const bool ecrite = journaliser_confirmation(etat, p.position, etat.confirmations_differees);
     if (!ecrite) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.

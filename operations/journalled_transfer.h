@@ -189,8 +189,8 @@ struct EtatTri {
     // The run's journal, open from its first line; closed before the
     // journal is compacted.
     UndoJournalWriter journal;
-    // While a group of moves is settled: their confirmations wait to be
-    // written together once the group is done.
+    // While a group is settled: its confirmations wait to be written
+    // together once the group is done.
     bool confirmations_differees = false;
 
     // The roots as they were when the filing began (none in runs made by

@@ -24,6 +24,21 @@ bool sync_refusee() {
     return g_sync_fault && (*g_sync_fault)();
 }
 
+// While a group is settled, its confirmations are kept back and written
+// together when it is done. A kill before leaves their "pending" lines, which
+// the next start settles from where the files are; a later line, a sync or
+// the end of the group writes them first, so the journal keeps their order.
+struct ConfirmationsDifferees {
+    EtatTri& etat;
+    explicit ConfirmationsDifferees(EtatTri& e) : etat(e) { etat.confirmations_differees = true; }
+    ~ConfirmationsDifferees() {
+        etat.confirmations_differees = false;
+        (void)etat.journal.ecrire_differees();
+    }
+    ConfirmationsDifferees(const ConfirmationsDifferees&) = delete;
+    ConfirmationsDifferees& operator=(const ConfirmationsDifferees&) = delete;
+};
+
 }  // namespace
 
 ScopedJournalSyncFault::ScopedJournalSyncFault(Refus refuser) {
@@ -323,16 +338,8 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
     arrivees_.clear();
 
     // The group's confirmations go to the journal in one write once its
-    // renames are done (a kill before leaves their "pending" lines, which
-    // the next start settles from where the files are).
-    struct Confirmations {
-        EtatTri& etat;
-        explicit Confirmations(EtatTri& e) : etat(e) { etat.confirmations_differees = true; }
-        ~Confirmations() {
-            etat.confirmations_differees = false;
-            (void)etat.journal.ecrire_differees();
-        }
-    } confirmations(etat_);
+    // renames are done.
+    const ConfirmationsDifferees confirmations(etat_);
     bool synchronise = false;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
@@ -445,6 +452,9 @@ void FenetreTransferts::vider_copies() {
     }
     arrivees_.clear();
     arrivees_avant_.clear();
+    // The group's confirmations go to the journal in one write once its
+    // copies have their names.
+    const ConfirmationsDifferees confirmations(etat_);
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         Fichier& f = groupe[i];
         // A newer copy of the group itself goes aside once it has arrived;
