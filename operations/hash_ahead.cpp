@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -254,16 +253,12 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
     // Opened once, never waiting on a pipe put there since the walk; anything
     // but a regular file is left to the loop. The turn takes the hash only
     // if the path still shows this status then.
-    struct stat avant {};
-    const int fd = sorting::open_regular(chemin.c_str(), avant);
-    if (fd < 0) {
+    const sorting::RegularFile held(chemin);
+    if (!held.is_open()) {
         return std::nullopt;
     }
-    struct Fermer {
-        int fd;
-        ~Fermer() { ::close(fd); }
-    } fermer{fd};
-    const sorting::FileStatus statut = sorting::file_status_from_stat(avant);
+    const int fd = held.fd();
+    const sorting::FileStatus statut = sorting::file_status_from_stat(held.status());
     std::error_code ec;
     // Called before each block: the blocks before it are read.
     bool premier = true;

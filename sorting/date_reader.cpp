@@ -78,11 +78,6 @@ std::optional<SortDate> xmp_date_of(std::string_view bytes) {
     return std::nullopt;
 }
 
-std::optional<SortDate> xmp_date(const fs::path& p) {
-    const auto bytes = detail::read_prefix(p, MAX_XMP_SCAN_BYTES);
-    return bytes ? xmp_date_of(*bytes) : std::nullopt;
-}
-
 // ---- Zip containers ----
 
 struct ZipCloser {
@@ -432,27 +427,18 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
         return std::nullopt;
     }
     if (kImage.count(ext)) {
-        // A small image is read once and parsed from memory: by its path the
-        // image library opens it three times, and the fallbacks read it again.
-        // What is no regular file (a pipe put in its place) has no date to read.
+        // Opened once; the XMP scan reads again none of what the EXIF
+        // reading read. What is no regular file has no date to read.
         const RegularFile held(filepath);
-        bool larger = false;
-        if (const auto whole = detail::read_whole_up_to(held, detail::IMAGE_READ_WHOLE_BYTES, larger)) {
-            if (auto d = detail::exif_date_of_bytes(*whole)) {
-                return d;
-            }
-            return xmp_date_of(std::string_view(*whole).substr(0, static_cast<std::size_t>(MAX_XMP_SCAN_BYTES)));
-        }
-        if (!larger) {
-            return std::nullopt;
-        }
-        // A larger one by the name of the file held, never by its path
-        // again: what was put there since is not read.
-        const fs::path same = held.reopen_name();
-        if (auto d = detail::exif_date(same)) {
+        std::optional<std::string> bytes;
+        if (auto d = detail::exif_date(held, bytes)) {
             return d;
         }
-        return xmp_date(same);
+        if (!bytes) {
+            bytes = detail::read_prefix(held, MAX_XMP_SCAN_BYTES);
+        }
+        return bytes ? xmp_date_of(std::string_view(*bytes).substr(0, static_cast<std::size_t>(MAX_XMP_SCAN_BYTES)))
+                     : std::nullopt;
     }
     if (kVideo.count(ext)) {
         return _lire_date_mp4(filepath);
@@ -587,9 +573,28 @@ std::optional<SortDate> library_exif_date(Exiv2::Image* image, bool& found) {
 }  // namespace
 
 std::optional<SortDate> exif_date(const fs::path& p) {
+    const RegularFile held(p);
+    std::optional<std::string> bytes;
+    return exif_date(held, bytes);
+}
+
+std::optional<SortDate> exif_date(const RegularFile& held, std::optional<std::string>& bytes) {
+    bytes.reset();
+    // A small image is read once and parsed from memory: by a name the
+    // library opens it three times, and its APP1 would be read again.
+    bool larger = false;
+    if (auto whole = read_whole_up_to(held, IMAGE_READ_WHOLE_BYTES, larger)) {
+        bytes = std::move(whole);
+        return exif_date_of_bytes(*bytes);
+    }
+    if (!larger) {
+        return std::nullopt;
+    }
+    // A larger one by the name of the file held, never by its path again:
+    // what was put there since is not read.
     try {
         bool found = false;
-        const auto image = Exiv2::ImageFactory::open(p.string());
+        const auto image = Exiv2::ImageFactory::open(held.reopen_name().string());
         auto d = library_exif_date(image.get(), found);
         if (found) {
             return d;
@@ -598,7 +603,8 @@ std::optional<SortDate> exif_date(const fs::path& p) {
         // Unknown or damaged image: its APP1 alone may still be read.
     }
     try {
-        if (const auto bytes = read_prefix(p, MAX_XMP_SCAN_BYTES)) {
+        bytes = read_prefix(held, MAX_XMP_SCAN_BYTES);
+        if (bytes) {
             return app1_exif_date(*bytes);
         }
     } catch (...) {

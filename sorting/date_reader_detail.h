@@ -22,6 +22,8 @@ constexpr std::size_t IMAGE_READ_WHOLE_BYTES = std::size_t{1} << 20;
 // Up to `limit` bytes from the start of the file; nullopt when it cannot be
 // opened or read. Allocates no more than the file really holds.
 std::optional<std::string> read_prefix(const std::filesystem::path& p, std::int64_t limit);
+// The same of the file held, from its start whatever was read of it before.
+std::optional<std::string> read_prefix(const RegularFile& held, std::int64_t limit);
 
 // The whole file held, read from its start, when it holds at most `limit`
 // bytes. Otherwise nullopt, with `larger` set when it is of more bytes (or
@@ -46,8 +48,13 @@ std::string lower_extension(const std::filesystem::path& p);
 
 // DateTimeOriginal, then DateTimeDigitized, of the Exif sub-directory, then
 // of the main directory, through Exiv2; none for no usable value or an
-// image Exiv2 cannot read. The XMP toolkit must have been started.
+// image Exiv2 cannot read. The XMP toolkit must have been started. The file
+// is opened once, never waiting on a pipe, and read only through that open.
 std::optional<quenza::SortDate> exif_date(const std::filesystem::path& p);
+// The same of the file held; `bytes` gets what was read of its start (the
+// whole of a small image, else the first MAX_XMP_SCAN_BYTES when its APP1
+// had to be read), for the caller's XMP scan.
+std::optional<quenza::SortDate> exif_date(const RegularFile& held, std::optional<std::string>& bytes);
 // The same, of a whole file's bytes.
 std::optional<quenza::SortDate> exif_date_of_bytes(std::string_view bytes);
 

@@ -37,13 +37,17 @@ std::optional<std::string> read_start(int fd, std::size_t n) {
 
 }  // namespace
 
-std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
-    const RegularFile held(p);
-    if (!held.is_open()) {
+std::optional<std::string> read_prefix(const RegularFile& held, std::int64_t limit) {
+    if (!held.is_open() || ::lseek(held.fd(), 0, SEEK_SET) != 0) {
         return std::nullopt;
     }
     const std::int64_t want = std::clamp<std::int64_t>(held.status().st_size, 0, std::max<std::int64_t>(limit, 0));
     return read_start(held.fd(), static_cast<std::size_t>(want));
+}
+
+std::optional<std::string> read_prefix(const fs::path& p, std::int64_t limit) {
+    const RegularFile held(p);
+    return read_prefix(held, limit);
 }
 
 std::optional<std::string> read_whole_up_to(const RegularFile& held, std::size_t limit, bool& larger) {

@@ -278,6 +278,13 @@ TEST_F(DateReaderTest, APipeInAFilesPlaceIsNotWaitedOn) {
         EXPECT_EQ(*read, mtime_);
         fs::remove(p);
     }
+    // The capture date alone, as the duplicates' tie-break reads it.
+    init_date_reader();
+    const fs::path p = dir_ / "p.jpg";
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+    const auto read = quenza::test::unless_it_waits_on(p, [p] { return detail::exif_date(p); });
+    ASSERT_TRUE(read) << "the capture date's reader waited on the pipe";
+    EXPECT_EQ(*read, std::nullopt);
 }
 
 // A pipe put in the file's place right after the reader checked it: the
