@@ -60,7 +60,10 @@ void _synchroniser_copies(EtatTri& etat) {
     for (const auto& dossier : etat.dossiers_copies) {
         // The copies are in place and their sources untouched: a folder that
         // cannot be synced costs nothing but is worth a line in the log.
-        if (const std::error_code ec = sorting::_synchroniser_dossier_copies(fs::path(dossier))) {
+        // A folder held is synced through its descriptor, which is where
+        // its copies went.
+        const int tenu = etat.racine_destination ? etat.racine_destination->held_fd(fs::path(dossier)) : -1;
+        if (const std::error_code ec = sorting::_synchroniser_dossier_copies(fs::path(dossier), tenu)) {
             log_error("Dossier de copies non synchronisé : " + dossier + " -> " + ec.message());
         }
     }
@@ -74,8 +77,8 @@ sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossie
         if (etat.racine_destination->holds(dossier)) {
             return sorting::FsStatus::success();
         }
-        // Made from the deepest folder held already; a copy walks the path
-        // again before it goes by it, a move goes by the descriptor.
+        // Made from the deepest folder held already; the transfer goes by
+        // the folder's descriptor.
         sorting::FsStatus why;
         (void)etat.racine_destination->folder_fd(dossier, why);
         return why;
@@ -566,7 +569,7 @@ CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination
     }
     // V. What was written is read back.
     std::error_code hec;
-    f.dest_hash = sorting::_calculer_hash_fichier(f.temporaire.temporaire(), checkpoint, hec);
+    f.dest_hash = sorting::_relire_copie_temporaire(f.temporaire, checkpoint, hec);
     f.hash_arrete = !f.dest_hash && !hec;
     if (forcer) {
         (void)sorting::_forcer_copies_temporaires({&f.temporaire});

@@ -155,6 +155,8 @@ std::optional<std::int64_t> creation_time_ns(int fd) {
 
 Status set_creation_time_ns(const fs::path&, std::int64_t) { return Status::success(); }
 
+Status set_creation_time_ns(int, std::int64_t) { return Status::success(); }
+
 std::optional<std::uint64_t> volume_id(const fs::path& p) {
     if (const OsFake* f = fake(); f && f->volume) {
         if (auto v = f->volume(p)) {
@@ -182,7 +184,11 @@ bool same_volume(const fs::path& a, const fs::path& b) {
 }
 
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
-    long r = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    return rename_no_replace_at(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
+    long r = ::syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE);
     if (r == 0) {
         return {};
     }
@@ -193,25 +199,26 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     // The file system has no atomic no-replace rename. A hard link fails
     // when the target exists, so the target is never replaced.
     struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) {
+    if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::error_code(errno, std::generic_category());
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) == 0) {
             // Some file systems (sshfs and other FUSE ones) number names, not
             // files: the new name would show another inode, and every check
             // that the file arrived would then fail. There the link goes and
             // the rename below does the move.
             struct stat linked {};
-            if (::lstat(to.c_str(), &linked) == 0 && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
-                if (::unlink(from.c_str()) != 0) {
+            if (::fstatat(to_dir, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && linked.st_dev == st.st_dev &&
+                linked.st_ino == st.st_ino) {
+                if (::unlinkat(from_dir, from.c_str(), 0) != 0) {
                     int e = errno;
-                    ::unlink(to.c_str());
+                    ::unlinkat(to_dir, to.c_str(), 0);
                     return std::error_code(e, std::generic_category());
                 }
                 return {};
             }
-            if (::unlink(to.c_str()) != 0) {
+            if (::unlinkat(to_dir, to.c_str(), 0) != 0) {
                 return std::error_code(errno, std::generic_category());
             }
         } else {
@@ -224,10 +231,10 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     // Last resort for folders, link-less file systems and those above:
     // refuse an existing target; a race in this narrow window is the file
     // system's limit.
-    if (::lstat(to.c_str(), &st) == 0) {
+    if (::fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         return std::make_error_code(std::errc::file_exists);
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) {
+    if (::renameat(from_dir, from.c_str(), to_dir, to.c_str()) != 0) {
         return std::error_code(errno, std::generic_category());
     }
     return {};

@@ -59,6 +59,8 @@ std::optional<std::int64_t> creation_time_ns(int fd);
 std::optional<std::size_t> descriptor_limit();
 // Linux cannot set a birth time: a no-op that reports success.
 Status set_creation_time_ns(const fs::path& p, std::int64_t ns);
+// The same for the file open as `fd`.
+Status set_creation_time_ns(int fd, std::int64_t ns);
 
 // Device number of the nearest existing ancestor of a path.
 std::optional<std::uint64_t> volume_id(const fs::path& p);
@@ -68,6 +70,9 @@ bool same_volume(const fs::path& a, const fs::path& b);
 // Renames, never replacing an existing target: errc::file_exists when the
 // target is there, even when it appears between a check and the call.
 std::error_code rename_no_replace(const fs::path& from, const fs::path& to);
+// The same between names in folders held open (AT_FDCWD: by the path), so
+// that a link put in either folder's place since is never followed.
+std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to);
 
 enum class DriveType { Unknown, Removable, Fixed, Network, CdRom, RamDisk };
 // Network for the network file systems, their FUSE forms (sshfs, rclone,

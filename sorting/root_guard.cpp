@@ -208,6 +208,23 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
 }
 
 int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
+    return tenir(folder, why, check_root, look_at_folder, nullptr);
+}
+
+int RootGuard::open_folder(const fs::path& folder, FsStatus& why) const {
+    int libre = -1;
+    const int held = tenir(folder, why, true, true, &libre);
+    if (held < 0) {
+        return libre;
+    }
+    const int own = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        why = from_errno(errno, folder);
+    }
+    return own;
+}
+
+int RootGuard::tenir(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder, int* libre) const {
     why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
@@ -233,10 +250,10 @@ int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root,
     // Its caller goes by the descriptor, never the path: the walk may start
     // from a folder held already, as the descriptor of that one would be
     // used itself.
-    return walk(folder, why, false, true);
+    return walk(folder, why, false, true, libre);
 }
 
-int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu) const {
+int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu, int* libre) const {
     if (check_root && !(why = check())) {
         return -1;
     }
@@ -358,6 +375,9 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         return it->second;
     }
     if (dossiers_->ouverts.size() >= Dossiers::max()) {
+        if (libre) {
+            *libre = dir.release();
+        }
         return -1;
     }
     const int fd = dir.release();

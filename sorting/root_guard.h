@@ -60,6 +60,11 @@ public:
     // at whether it was removed since: for a caller that asks again with
     // the look when its work there fails as in a folder gone.
     int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
+    // The folder as `folder_fd` gives it (the root looked at, the folder
+    // made again when removed), in a descriptor of the caller's own, which
+    // it closes: also when the guard keeps no more folders. -1 with `why` a
+    // failure when it cannot be made.
+    int open_folder(const fs::path& folder, FsStatus& why) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root
@@ -73,7 +78,11 @@ private:
     // Walks from the root's descriptor to `folder`, making what is missing,
     // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
     // With `depuis_tenu`, from the deepest folder on the way held already.
-    int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false) const;
+    // With `libre`, a folder the guard has no room to keep is handed over
+    // there instead of closed.
+    int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false,
+             int* libre = nullptr) const;
+    int tenir(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder, int* libre) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;

@@ -137,12 +137,6 @@ FsStatus prepare_folder(const fs::path& folder, const RootGuard* racine) {
     return FsStatus::success();
 }
 
-void temp_complete_seam(const fs::path& temp, const fs::path& target) {
-    if (const TransferFaults* f = faults(); f && f->temp_complete) {
-        f->temp_complete(temp, target);
-    }
-}
-
 FsStatus not_found(const fs::path& p) {
     return FsStatus::failure(FsErrorKind::NotFound, p.string(),
                              std::make_error_code(std::errc::no_such_file_or_directory));
@@ -152,21 +146,103 @@ FsStatus already_exists(const fs::path& p) {
     return FsStatus::failure(FsErrorKind::AlreadyExists, p.string(), std::make_error_code(std::errc::file_exists));
 }
 
+// The folder a copy goes into, open, for `out`: the copy's temporary is
+// made, written, read back, renamed and removed there by its name alone,
+// never by the path again, so that a link put since in the folder's place,
+// or in a folder's above it, never takes the copy elsewhere. Through the
+// held root when one is given (its descriptor, once the root is looked
+// at); else made by the path, then opened without following a link.
+FsStatus open_copy_folder(const fs::path& folder, const RootGuard* racine, Fd& out) {
+    out.reset();
+    if (racine) {
+        FsStatus why;
+        out.fd = racine->open_folder(folder, why);
+        if (out.fd < 0 && why) {
+            why = FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), folder.string());
+        }
+        return why;
+    }
+    if (FsStatus st = prepare_folder(folder, nullptr); !st) {
+        return st;
+    }
+    out.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (out.fd < 0) {
+        return errno == ELOOP || errno == ENOTDIR ? link_error() : FsStatus::from_os(last_error(), folder.string());
+    }
+    return FsStatus::success();
+}
+
+// A copy's target in its open folder: absent, or already there. A link
+// there is refused when it leads nowhere; one to an entry is that entry.
+FsStatus check_copy_target(int dirfd, const fs::path& destination) {
+    const std::string name = destination.filename().native();
+    struct stat st {};
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return FsStatus::success();
+    }
+    if (S_ISLNK(st.st_mode) && ::fstatat(dirfd, name.c_str(), &st, 0) != 0) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    }
+    return already_exists(destination);
+}
+
+// The no-replace rename of a temporary onto its target, both in the folder
+// open as `dirfd`.
+std::error_code publish_at(int dirfd, const fs::path& temp, const fs::path& target) {
+    if (const TransferFaults* f = faults(); f && f->before_rename) {
+        f->before_rename(temp, target);
+    }
+    if (const TransferFaults* f = faults(); f && f->share_gone && f->share_gone(temp)) {
+        return std::make_error_code(std::errc::not_connected);
+    }
+    return platform::rename_no_replace_at(dirfd, temp.filename(), dirfd, target.filename());
+}
+
+// fsync of a folder open as `dirfd` that a copy was renamed into.
+std::error_code sync_copies_folder(const fs::path& folder, int dirfd) {
+    if (const TransferFaults* f = faults(); f && f->folder_sync) {
+        f->folder_sync(folder);
+    }
+    if (::fsync(dirfd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        return last_error();
+    }
+    return {};
+}
+
+// Removes a temporary that will not be published, by its name in its
+// folder.
+void drop_temporary(int dirfd, const fs::path& temp) {
+    if (const TransferFaults* f = faults(); f && f->share_gone && f->share_gone(temp)) {
+        return;
+    }
+    ::unlinkat(dirfd, temp.filename().c_str(), 0);
+}
+
+void temp_complete_seam(const fs::path& temp, const fs::path& target) {
+    if (const TransferFaults* f = faults(); f && f->temp_complete) {
+        f->temp_complete(temp, target);
+    }
+}
+
 // Writes the bytes of the open `source` into the fresh temporary `temp`,
-// with the source's times and permission bits, forced to the disk.
-// `source_digest` receives the SHA-256 of the bytes read from the source,
-// so that a move can check its copy without reading the source twice. On
-// any failure the temporary is gone; on success the caller owns it.
-// With `garder`, the bytes are not forced here and the open temporary is
-// handed over in *garder, for its caller to force with others.
-FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, int* garder = nullptr) {
+// made by its name in the folder open as `dirfd`, with the source's times
+// and permission bits; forced to the disk with `forcer`, else its
+// writeback only started (for its caller to force with others). The open
+// temporary is handed over in `garder`, readable (for the check of what
+// was written), for its caller to close. `source_digest` receives the
+// SHA-256 of the bytes read from the source, so that a move can check its
+// copy without reading the source twice. On any failure the temporary is
+// gone.
+FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest, bool forcer, Fd& garder) {
+    garder.reset();
     Fd out;
+    const std::string temp_name = temp.filename().native();
     bool temp_created = false;
     auto fail = [&](FsStatus st) {
         out.reset();
         if (temp_created) {
-            ::unlink(temp.c_str());
+            drop_temporary(dirfd, temp);
         }
         return st;
     };
@@ -181,7 +257,7 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
     const struct stat& src_st = source.etat();
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included.
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out.fd < 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
@@ -236,8 +312,8 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
     if (::futimens(out.fd, times) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
-    _conserver_date_creation(source.chemin(), temp);
-    if (garder) {
+    _conserver_date_creation(source.fd(), out.fd);
+    if (!forcer) {
         // The writeback starts now, on the copying thread: the group's one
         // flush then waits on writes already under way instead of starting
         // every file's itself. Only a hint, but a device that already
@@ -245,13 +321,7 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
         if (::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && (errno == EIO || errno == ENOSPC)) {
             return fail(FsStatus::from_os(last_error(), temp.string()));
         }
-        *garder = std::exchange(out.fd, -1);
-        return FsStatus::success();
-    }
-    if (::fsync(out.fd) != 0) {
-        return fail(FsStatus::from_os(last_error(), temp.string()));
-    }
-    if (out.reset() != 0) {
+    } else if (::fsync(out.fd) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
 
@@ -261,6 +331,7 @@ FsStatus write_temporary(const SourceOuverte& source, const fs::path& temp, cons
         EVP_DigestFinal_ex(ctx.get(), digest, &len);
         *source_digest = to_hex(digest, len);
     }
+    garder.fd = std::exchange(out.fd, -1);
     return FsStatus::success();
 }
 
@@ -276,51 +347,34 @@ FsStatus rename_failure(std::error_code ec, const fs::path& from, const fs::path
 // The copy proper, from an open source to an absolute destination.
 FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, const Checkpoint& checkpoint,
                    const RootGuard* racine) {
-    std::error_code ec;
-    if (fs::exists(destination, ec)) {
-        return already_exists(destination);
-    }
-    const fs::path destination_dir = destination.parent_path();
-    if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
+    Fd dossier;
+    if (FsStatus st = open_copy_folder(destination.parent_path(), racine, dossier); !st) {
         return st;
     }
-    if (fs::is_symlink(destination, ec)) {
-        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
+    if (FsStatus st = check_copy_target(dossier.fd, destination); !st) {
+        return st;
     }
-
     const fs::path temp = temp_path_for(destination);
-    if (FsStatus st = write_temporary(source, temp, checkpoint, nullptr); !st) {
+    Fd out;
+    if (FsStatus st = write_temporary(source, dossier.fd, temp, checkpoint, nullptr, true, out); !st) {
         return st;
     }
     auto fail = [&](FsStatus st) {
-        ::unlink(temp.c_str());
+        out.reset();
+        drop_temporary(dossier.fd, temp);
         return st;
     };
-    temp_complete_seam(temp, destination);
-    if (entry_exists(destination)) {
-        return fail(already_exists(destination));
+    // A network file system may say only at the close that the bytes were
+    // refused.
+    if (out.reset() != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
     }
-    if (std::error_code rec = checked_rename(temp, destination)) {
+    temp_complete_seam(temp, destination);
+    if (std::error_code rec = publish_at(dossier.fd, temp, destination)) {
         return fail(rename_status(rec, destination));
     }
     // The folder is not synced here: its caller does, once per folder for a
     // whole run of copies.
-    return FsStatus::success();
-}
-
-// The checks of a copy's target before its temporary is written: absent,
-// never a link, its folder made (through the held root when one is given).
-FsStatus prepare_copy_target(const fs::path& destination, const RootGuard* racine) {
-    std::error_code ec;
-    if (fs::exists(destination, ec)) {
-        return already_exists(destination);
-    }
-    if (FsStatus st = prepare_folder(destination.parent_path(), racine); !st) {
-        return st;
-    }
-    if (fs::is_symlink(destination, ec)) {
-        return FsStatus::failure(FsErrorKind::Other, MSG_DESTINATION_LIEN);
-    }
     return FsStatus::success();
 }
 
@@ -404,26 +458,31 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
 // another entry take the name in between, so the name is first moved aside
 // to a temporary beside it in one step: whatever held it then is what is
 // judged, deleted when it is the copied file and put back otherwise (both
-// files then stay, as when a deletion fails).
+// files then stay, as when a deletion fails). A source opened in its folder
+// held is renamed, judged and deleted there by its name alone.
 FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) {
     if (const TransferFaults* f = faults(); f && f->delete_source) {
         if (std::error_code ec = f->delete_source(src)) {
             return FsStatus::from_os(ec, src.string());
         }
     }
-    const fs::path aside = temp_path_for(src);
-    if (std::error_code ec = platform::rename_no_replace(src, aside)) {
+    const int dir = copied.dossier_fd() >= 0 ? copied.dossier_fd() : AT_FDCWD;
+    const fs::path name = dir == AT_FDCWD ? src : fs::path(copied.nom());
+    const fs::path aside = dir == AT_FDCWD ? temp_path_for(src) : temp_path_for(src).filename();
+    if (std::error_code ec = platform::rename_no_replace_at(dir, name, dir, aside)) {
         return FsStatus::from_os(ec, src.string());
     }
-    if (!copied.est_a(aside)) {
-        const std::error_code back = platform::rename_no_replace(aside, src);
+    struct stat st {};
+    if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_dev != copied.etat().st_dev || st.st_ino != copied.etat().st_ino) {
+        const std::error_code back = platform::rename_no_replace_at(dir, aside, dir, name);
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + src.string(), back);
     }
     // No chmod-and-retry: on POSIX the right to delete a file belongs to its
     // folder.
-    if (::unlink(aside.c_str()) != 0) {
+    if (::unlinkat(dir, aside.c_str(), 0) != 0) {
         const std::error_code ec = last_error();
-        (void)platform::rename_no_replace(aside, src);
+        (void)platform::rename_no_replace_at(dir, aside, dir, name);
         return FsStatus::from_os(ec, src.string());
     }
     return FsStatus::success();
@@ -489,12 +548,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     };
 
     const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir);
-    if (!renommer) {
-        // A copy is long: a name taken is found before it starts.
-        if (auto prise = entree_prise()) {
-            return *prise;
-        }
-    } else {
+    if (renommer) {
         if (dirfd >= 0) {
             std::error_code rec = rename_into(source, dst, dirfd, name, racine_vue ? nullptr : racine);
             if (rec == std::errc::no_such_file_or_directory && entry_exists(src)) {
@@ -522,17 +576,22 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
             return echec_renommage(rec);
         }
         // Another disk after all: the verified copy below covers it, its
-        // check resting on the source bytes the copy reads. It goes by the
-        // path, which is walked first.
-        if (dirfd >= 0) {
-            if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
-                return st;
-            }
-            dirfd = -1;
+        // check resting on the source bytes the copy reads.
+    }
+    // The copy goes into its folder open, by its name alone.
+    Fd dossier;
+    if (dirfd >= 0) {
+        dossier.fd = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+        if (dossier.fd < 0) {
+            return FsStatus::from_os(last_error(), destination_dir.string());
         }
-        if (auto prise = entree_prise()) {
-            return *prise;
-        }
+    } else if (FsStatus st = open_copy_folder(destination_dir, racine, dossier); !st) {
+        return st;
+    }
+    dirfd = dossier.fd;
+    // A copy is long: a name taken is found before it starts.
+    if (auto prise = entree_prise()) {
+        return *prise;
     }
     if (!racine_vue) {
         if (FsStatus st = racine->check(); !st) {
@@ -556,19 +615,27 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     // name the destination can hold can be moved there.
     const fs::path temp = temp_path_for(dst);
     std::string source_digest;
-    if (FsStatus st = write_temporary(*lue, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr); !st) {
+    Fd ecrite;
+    if (FsStatus st = write_temporary(*lue, dirfd, temp, checkpoint, expected_hash.empty() ? &source_digest : nullptr,
+                                      true, ecrite);
+        !st) {
         return st;
     }
     auto fail = [&](FsStatus st) {
-        ::unlink(temp.c_str());
+        ecrite.reset();
+        drop_temporary(dirfd, temp);
         return st;
     };
     temp_complete_seam(temp, dst);
     // Every cross-volume move is verified: against the caller's hash when it
-    // holds one, else against the bytes the copy read from the source.
+    // holds one, else against the bytes the copy read from the source. What
+    // was written is read back through the temporary's own descriptor.
     const std::string& reference = expected_hash.empty() ? source_digest : expected_hash;
     std::error_code hec;
-    std::optional<std::string> copied = _calculer_hash_fichier(temp, checkpoint, hec);
+    std::optional<std::string> copied = _calculer_hash_descripteur(ecrite.fd, checkpoint, hec);
+    if (!hec && ecrite.reset() != 0) {
+        hec = last_error();
+    }
     if (hec) {
         return fail(FsStatus::from_os(hec, temp.string()));
     }
@@ -580,15 +647,12 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (!lue->est_a(src)) {
         return fail(FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE));
     }
-    if (entry_exists(dst)) {
-        return fail(already_exists(dst));
-    }
-    if (std::error_code rec = checked_rename(temp, dst)) {
+    if (std::error_code rec = publish_at(dirfd, temp, dst)) {
         return fail(rename_status(rec, dst));
     }
     // The source goes only once its new place is known to survive a power
     // cut; otherwise both stay and the caller hears of it.
-    if (std::error_code sec = _synchroniser_dossier_copies(destination_dir)) {
+    if (std::error_code sec = sync_copies_folder(destination_dir, dirfd)) {
         return FsStatus::from_os(sec, destination_dir.string());
     }
     return delete_copied_source(*lue, src);
@@ -666,7 +730,10 @@ bool _meme_volume(const fs::path& a, const fs::path& b) {
 
 bool _erreur_autre_disque(const std::error_code& ec) { return ec == std::errc::cross_device_link; }
 
-std::error_code _synchroniser_dossier_copies(const fs::path& dossier) {
+std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd) {
+    if (fd >= 0) {
+        return sync_copies_folder(dossier, fd);
+    }
     if (const TransferFaults* f = faults(); f && f->folder_sync) {
         f->folder_sync(dossier);
     }
@@ -690,7 +757,7 @@ FsStatus _supprimer_source_apres_copie(const fs::path& source) {
     return FsStatus::success();
 }
 
-void _conserver_date_creation(const fs::path& source, const fs::path& destination) {
+void _conserver_date_creation(int source, int destination) {
     try {
         if (auto ns = platform::creation_time_ns(source)) {
             platform::set_creation_time_ns(destination, *ns);
@@ -882,6 +949,7 @@ CopieTemporaire::~CopieTemporaire() { abandonner(); }
 
 CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      dossier_(std::exchange(other.dossier_, -1)),
       dev_(other.dev_),
       sur_disque_(other.sur_disque_),
       temporaire_(std::move(other.temporaire_)),
@@ -893,6 +961,7 @@ CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
     if (this != &other) {
         abandonner();
         fd_ = std::exchange(other.fd_, -1);
+        dossier_ = std::exchange(other.dossier_, -1);
         dev_ = other.dev_;
         sur_disque_ = other.sur_disque_;
         temporaire_ = std::move(other.temporaire_);
@@ -907,9 +976,13 @@ void CopieTemporaire::abandonner() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temporaire_.empty()) {
-        ::unlink(temporaire_.c_str());
-        temporaire_.clear();
+    if (!temporaire_.empty() && dossier_ >= 0) {
+        drop_temporary(dossier_, temporaire_);
+    }
+    temporaire_.clear();
+    if (dossier_ >= 0) {
+        ::close(dossier_);
+        dossier_ = -1;
     }
     sur_disque_ = false;
 }
@@ -922,20 +995,25 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
         return st;
     }
-    if (FsStatus st = prepare_copy_target(dst, racine); !st) {
+    Fd dossier;
+    if (FsStatus st = open_copy_folder(dst.parent_path(), racine, dossier); !st) {
+        return st;
+    }
+    if (FsStatus st = check_copy_target(dossier.fd, dst); !st) {
         return st;
     }
     const fs::path temp = temp_path_for(dst);
-    int fd = -1;
-    if (FsStatus st = write_temporary(ouverte, temp, checkpoint, nullptr, &fd); !st) {
+    Fd ecrite;
+    if (FsStatus st = write_temporary(ouverte, dossier.fd, temp, checkpoint, nullptr, false, ecrite); !st) {
         return st;
     }
     CopieTemporaire c;
-    c.fd_ = fd;
+    c.fd_ = std::exchange(ecrite.fd, -1);
+    c.dossier_ = std::exchange(dossier.fd, -1);
     c.temporaire_ = temp;
     c.destination_ = dst;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(c.fd_, &st) != 0) {
         return FsStatus::from_os(last_error(), temp.string());
     }
     c.dev_ = st.st_dev;
@@ -1015,15 +1093,21 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
     if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
-    if (entry_exists(copie.destination_)) {
-        return fail(already_exists(copie.destination_));
-    }
-    if (std::error_code rec = checked_rename(copie.temporaire_, copie.destination_)) {
+    if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
         return fail(rename_status(rec, copie.destination_));
     }
     copie.temporaire_.clear();
-    copie.sur_disque_ = false;
+    copie.abandonner();
     return FsStatus::success();
+}
+
+std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire& copie, const Checkpoint& checkpoint,
+                                                    std::error_code& ec) {
+    if (copie.fd_ < 0) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return std::nullopt;
+    }
+    return _calculer_hash_descripteur(copie.fd_, checkpoint, ec);
 }
 
 FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& destination,

@@ -169,6 +169,9 @@ private:
 // no regular file) and, when `attendue` is given, must be that file.
 // With `racine`, the destination's missing folders are made through that
 // held root, which must still be the folder it was (else Unreachable).
+// Once its folder is made the copy goes through that folder's descriptor
+// alone: a link put since in its place, or in a folder's above it, never
+// takes the copy elsewhere.
 FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
                                        const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr,
                                        const RootGuard* racine = nullptr);
@@ -196,7 +199,12 @@ private:
                                              const SignatureSource*, const RootGuard*, CopieTemporaire&);
     friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
     friend FsStatus _publier_copie_temporaire(CopieTemporaire&);
+    friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
+                                                               std::error_code&);
+    // The temporary, open for reading and writing, and the folder it was
+    // made in, where it is renamed and removed by its name alone.
     int fd_ = -1;
+    int dossier_ = -1;
     dev_t dev_ = 0;
     bool sur_disque_ = false;
     fs::path temporaire_;
@@ -217,6 +225,12 @@ std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& 
 // never over an entry (anything there already exists). Refused for one
 // not forced. On failure the temporary is gone.
 FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
+// The SHA-256 of what was written, read back through the temporary's own
+// descriptor (never its name, which someone who can write the folder could
+// give to another file). Nullopt with `ec` clear when the checkpoint stops
+// it.
+std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire& copie, const Checkpoint& checkpoint,
+                                                    std::error_code& ec);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes
@@ -261,7 +275,8 @@ bool _meme_volume(const fs::path& a, const fs::path& b);
 
 // fsync of a folder that copies were renamed into (a sort's copies, or the
 // copy of a move across volumes), so that their names survive a power cut.
-std::error_code _synchroniser_dossier_copies(const fs::path& dossier);
+// With `fd`, the folder open there (its path then only names it).
+std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd = -1);
 
 // The error of a rename to another disk (EXDEV).
 bool _erreur_autre_disque(const std::error_code& ec);
@@ -269,8 +284,9 @@ bool _erreur_autre_disque(const std::error_code& ec);
 // Deletes the source of a finished cross-volume move.
 FsStatus _supprimer_source_apres_copie(const fs::path& source);
 
-// Carries the creation time over where the platform can set one; never fails.
-void _conserver_date_creation(const fs::path& source, const fs::path& destination);
+// Carries the creation time over, between open files, where the platform
+// can set one; never fails.
+void _conserver_date_creation(int source, int destination);
 
 // Fault seam for tests, off unless a ScopedTransferFaults is alive. Each hook
 // may be left empty.
@@ -291,6 +307,10 @@ struct TransferFaults {
     std::function<std::error_code(const fs::path& source)> delete_source;
     // Just before a folder that copies were renamed into is synced.
     std::function<void(const fs::path& folder)> folder_sync;
+    // True when the share holding the temporary `temp` is gone since it was
+    // written: its rename onto its target and its removal then fail as on a
+    // share cut off, and it is left where it is.
+    std::function<bool(const fs::path& temp)> share_gone;
 };
 
 class ScopedTransferFaults {

@@ -114,20 +114,24 @@ TEST(RootLost, ADestinationRemovedMidSortIsNeverMadeAgain) {
 }
 
 // The start after such a stop finds the run's copies cut off on the share
-// and removes them, though the user never undoes.
+// and removes them, though the user never undoes. A share gone refuses the
+// rename and the removal of the temporaries under way, which stay there.
 TEST(RootLost, TheStartAfterALostDestinationLeavesNoTemporary) {
     PlainTree t(12);
     const fs::path gone = t.dir / "gone";
     auto inbox = std::make_shared<ops::UiInbox>();
     auto run = make_test_run(t.config(false), inbox);
     std::atomic<int> renames{0};
+    std::atomic<bool> lost{false};
     quenza::sorting::TransferFaults faults;
     faults.before_rename = [&](const fs::path&, const fs::path&) {
         if (renames++ == 4) {
             fs::rename(t.dst, gone);
             fs::create_directory(t.dst);
+            lost = true;
         }
     };
+    faults.share_gone = [&](const fs::path&) { return lost.load(); };
     std::optional<Ends> ends;
     {
         quenza::sorting::ScopedTransferFaults seam(faults);

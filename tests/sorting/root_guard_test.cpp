@@ -176,6 +176,20 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
             if (!guard->make_folders(folder).ok()) ::_exit(12);
             held += guard->holds(folder) ? 1 : 0;
         }
+        // A folder the guard has no room for is still handed to a copy, in
+        // a descriptor of its own, which it closes.
+        for (int i = 0; i < 40; ++i) {
+            const fs::path folder = tmp / "dest" / ("jour" + std::to_string(i));
+            quenza::sorting::FsStatus why;
+            const int fd = guard->open_folder(folder, why);
+            struct stat held {};
+            struct stat there {};
+            if (fd < 0 || ::fstat(fd, &held) != 0 || ::stat(folder.c_str(), &there) != 0 ||
+                held.st_ino != there.st_ino) {
+                ::_exit(15);
+            }
+            ::close(fd);
+        }
         // The copies, the journal and the caches still find descriptors.
         for (int i = 0; i < 24; ++i) {
             if (::open("/dev/null", O_RDONLY | O_CLOEXEC) < 0) ::_exit(13);
@@ -185,7 +199,7 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 no descriptor left, 14 held";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 no descriptor left, 14 held, 15 open_folder";
 }
 
 // A folder asked for by descriptor is made from the deepest folder the guard

@@ -6,6 +6,7 @@
 #include "sorting/destination_index.h"
 #include "sorting/links.h"
 #include "sorting/root_guard.h"
+#include "support/swap_loop.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -434,6 +435,88 @@ TEST(PutInPlace, JunctionAboveTheDestinationIsRefusedBeforeAnyFolderIsMade) {
         EXPECT_EQ(st.message, MSG_CHEMIN_AVEC_LIEN);
         EXPECT_TRUE(fs::is_empty(dir / "tri"));
         EXPECT_EQ(read_file(src), "photo");
+    }
+}
+
+// Someone who can write the destination swaps one of its folders with a
+// link to a folder of theirs, thousands of times a second, while files are
+// copied there: each copy goes into the folder made for it, under whichever
+// of the two names it has at that moment, and never through the link.
+TEST(PutInPlace, AFolderSwappedWithALinkDuringCopiesNeverSendsOneThroughIt) {
+    enum class Way { Copy, GroupCopy, MoveOtherVolume };
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"copy", Way::Copy}, {"copy of a group", Way::GroupCopy}, {"move to another volume", Way::MoveOtherVolume}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.name);
+        TwoVolumes volumes;
+        const fs::path src_root = w.way == Way::MoveOtherVolume ? volumes.src_root() : volumes.dst_root() / "src";
+        const fs::path dest = volumes.dst_root() / "dest";
+        const fs::path outside = volumes.dst_root() / "outside";
+        const fs::path folder = dest / "Images" / "2024";
+        const fs::path link = dest / "Images" / "lien";
+        fs::create_directories(folder);
+        fs::create_directories(outside);
+        fs::create_directories(src_root);
+        fs::create_directory_symlink(outside, link);
+        auto guard = RootGuard::take(dest);
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(guard->make_folders(folder).ok());
+
+        constexpr int kFiles = 150;
+        std::vector<fs::path> sources;
+        for (int i = 0; i < kFiles; ++i) {
+            sources.push_back(src_root / ("f" + std::to_string(i) + ".jpg"));
+            std::ofstream(sources.back(), std::ios::binary) << "photo " << i;
+        }
+        int copied = 0;
+        {
+            quenza::test::SwapLoop swap(folder, link);
+            ASSERT_TRUE(swap.running());
+            for (int i = 0; i < kFiles; ++i) {
+                const fs::path target = folder / sources[i].filename();
+                FsStatus st;
+                if (w.way == Way::Copy) {
+                    st = _copier_fichier_interruptible(sources[i], target, {}, nullptr, &*guard);
+                } else if (w.way == Way::MoveOtherVolume) {
+                    st = _deplacer_fichier_securise(sources[i], target, "", {}, nullptr, &*guard);
+                } else {
+                    CopieTemporaire c;
+                    st = _ecrire_copie_temporaire(sources[i], target, {}, nullptr, &*guard, c);
+                    if (st.ok()) {
+                        std::error_code ec;
+                        const auto back = _relire_copie_temporaire(c, {}, ec);
+                        EXPECT_EQ(back.value_or(""), digest_of(sources[i]));
+                        EXPECT_FALSE(_forcer_copies_temporaires({&c}));
+                        st = _publier_copie_temporaire(c);
+                    }
+                }
+                copied += st.ok() ? 1 : 0;
+            }
+        }
+        EXPECT_TRUE(tree(outside).empty()) << "a copy went through the link: " << tree(outside).front();
+        // The folder itself is under one name or the other, the link under
+        // the other.
+        const fs::path real = fs::is_symlink(folder) ? link : folder;
+        ASSERT_FALSE(fs::is_symlink(real));
+        int there = 0;
+        for (int i = 0; i < kFiles; ++i) {
+            const fs::path p = real / sources[i].filename();
+            if (fs::exists(p)) {
+                ++there;
+                EXPECT_EQ(read_file(p), "photo " + std::to_string(i));
+            }
+            if (w.way == Way::MoveOtherVolume) {
+                EXPECT_NE(fs::exists(p), fs::exists(sources[i])) << "the file is in exactly one place";
+            } else {
+                EXPECT_TRUE(fs::exists(sources[i]));
+            }
+        }
+        EXPECT_EQ(there, copied);
+        EXPECT_GT(copied, 0);
+        EXPECT_FALSE(has_temporary(real));
+        if (HasFailure()) break;
     }
 }
 
@@ -1001,6 +1084,42 @@ TEST(SourceOpenedInItsFolder, ItsLookAnswersAsANewOpenWould) {
 // its name: a link or another folder put at the folder's path since never
 // gives up a file of its own, and the arrival is checked against the file
 // opened (another file that took the name goes back to it).
+// A move to another volume deletes its source from the folder it was opened
+// in: that folder swapped for a link to someone's folder holding a file of
+// the same name, once the copy is made, never takes that file, and the
+// source is not left beside its copy.
+TEST(SourceOpenedInItsFolder, IsDeletedAfterItsCopyFromTheFolderItWasOpenedIn) {
+    TwoVolumes volumes;
+    TempDir outside;
+    const fs::path bait = outside.write("a.txt", "PRIVATE");
+    const fs::path src = volumes.src_root() / "lot" / "a.txt";
+    fs::create_directories(src.parent_path());
+    { std::ofstream(src, std::ios::binary) << "the file"; }
+    const fs::path moved_folder = volumes.src_root() / "lot-moved";
+    auto racine = RootGuard::take(volumes.dst_root());
+    ASSERT_TRUE(racine);
+    const fs::path dst = volumes.dst_root() / "Documents" / "a.txt";
+    SourceOuverte s;
+    ASSERT_TRUE(SourceOuverte::ouvrir_dans(DossierSource::ouvrir(src.parent_path()), src, true, s).ok());
+    TransferFaults faults;
+    faults.delete_source = [&](const fs::path&) {
+        fs::rename(src.parent_path(), moved_folder);
+        fs::create_directory_symlink(outside.path(), src.parent_path());
+        return std::error_code();
+    };
+    FsStatus st;
+    {
+        ScopedTransferFaults seam(faults);
+        st = _deplacer_fichier_securise(s, dst, "", {}, &*racine, false);
+    }
+    ASSERT_TRUE(st.ok()) << st.message;
+    EXPECT_EQ(read_file(dst), "the file");
+    EXPECT_FALSE(fs::exists(moved_folder / "a.txt")) << "the source stayed beside its copy";
+    EXPECT_TRUE(fs::is_empty(moved_folder));
+    EXPECT_EQ(read_file(bait), "PRIVATE");
+    EXPECT_EQ(tree(outside.path()), std::vector<std::string>{"a.txt"});
+}
+
 TEST(SourceOpenedInItsFolder, IsRenamedFromTheFolderItWasOpenedIn) {
     enum class Change { None, FolderSwappedForALink, NameTakenByAnother };
     for (const Change change : {Change::None, Change::FolderSwappedForALink, Change::NameTakenByAnother}) {
