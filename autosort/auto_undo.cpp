@@ -327,10 +327,10 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
         } else if (pc == Presence::Rien && pd == Presence::Fichier) {
             retirer_copies_temporaires(cible);
             ++r.non_faits;
-        } else if (pc == Presence::Fichier && pd == Presence::Fichier && meme_contenu(cible, dst)) {
+        } else if (struct stat vu {}; pc == Presence::Fichier && pd == Presence::Fichier && copie_verifiee(dst, cible, vu)) {
             // The checked copy had taken its place; only the removal of the
-            // filed copy was left.
-            if (::unlink(dst.c_str()) == 0) {
+            // filed copy was left. Only the file judged goes.
+            if (sorting::_supprimer_si_meme_fichier(dst, vu.st_dev, vu.st_ino)) {
                 sorting::sync_folder(dossier_de(dst));
                 remis();
             } else {

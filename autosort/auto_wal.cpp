@@ -5,6 +5,8 @@
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/posix_io.h"
+#include "sorting/sized_file.h"
+#include "sorting/transfer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -52,15 +54,42 @@ struct Annonce {
 
 }  // namespace
 
+namespace {
+
+// The SHA-256 of the regular file at `p`, read through the one open that
+// checked it (never through a link, never waiting on a pipe), and its
+// status from that open.
+std::optional<std::string> empreinte_tenue(const fs::path& p, struct stat& st) {
+    const int fd = sorting::open_regular(p.c_str(), st);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    auto h = sorting::_calculer_hash_descripteur(fd, {}, ec);
+    ::close(fd);
+    return ec ? std::nullopt : h;
+}
+
+}  // namespace
+
 bool meme_contenu(const fs::path& a, const fs::path& b) {
-    if (presence(a) != Presence::Fichier || presence(b) != Presence::Fichier) {
+    struct stat sa {};
+    struct stat sb {};
+    const auto ha = empreinte_tenue(a, sa);
+    const auto hb = ha ? empreinte_tenue(b, sb) : std::nullopt;
+    return ha && hb && *ha == *hb;
+}
+
+bool copie_verifiee(const fs::path& original, const fs::path& copie, struct stat& vu) {
+    struct stat sc {};
+    const auto hc = empreinte_tenue(copie, sc);
+    // A copy this program made is its own user's: a file someone else put
+    // under the copy's name, even of the same bytes, never stands for it.
+    if (!hc || sc.st_uid != ::geteuid()) {
         return false;
     }
-    std::error_code ea;
-    std::error_code eb;
-    const auto ha = sorting::_calculer_hash_fichier(a, {}, ea);
-    const auto hb = sorting::_calculer_hash_fichier(b, {}, eb);
-    return !ea && !eb && ha && hb && *ha == *hb;
+    const auto ho = empreinte_tenue(original, vu);
+    return ho && *ho == *hc && !(vu.st_dev == sc.st_dev && vu.st_ino == sc.st_ino);
 }
 
 // Hidden temporaries of a copy towards `destination` that a kill left: the
@@ -222,10 +251,10 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         } else if (ps == Presence::Fichier && pd == Presence::Rien) {
             retirer_copies_temporaires(dst);
             ++r.non_faits;
-        } else if (ps == Presence::Fichier && pd == Presence::Fichier && meme_contenu(src, dst)) {
+        } else if (struct stat vu {}; ps == Presence::Fichier && pd == Presence::Fichier && copie_verifiee(src, dst, vu)) {
             // The verified copy had taken its place; only the removal of the
-            // source was left to do.
-            if (::unlink(src.c_str()) == 0) {
+            // source was left to do. Only the file judged goes.
+            if (sorting::_supprimer_si_meme_fichier(src, vu.st_dev, vu.st_ino)) {
                 sorting::sync_folder(dossier_de(src));
                 r.faits.push_back(a.entree);
             } else {

@@ -11,6 +11,7 @@
 #include "autosort/auto_records.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 #include <string>
 #include <unordered_set>
@@ -86,8 +87,14 @@ std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier);
 // midway left beside it.
 void retirer_copies_temporaires(const fs::path& destination);
 
-// Both regular files with the same bytes (SHA-256); false on any doubt.
+// Both regular files with the same bytes (SHA-256), each read through the
+// one open that checked it; false on any doubt.
 bool meme_contenu(const fs::path& a, const fs::path& b);
+// `copie` is the verified copy of `original` this program made: both
+// regular files (never links), two files and not one under two names, the
+// copy its own user's, of the same bytes. `vu` receives the original's
+// status as it was read, for a removal of that very file.
+bool copie_verifiee(const fs::path& original, const fs::path& copie, struct ::stat& vu);
 
 // Removes the write-ahead file once its moves are in the journal; true when
 // it is gone.

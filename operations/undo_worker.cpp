@@ -105,6 +105,8 @@ public:
         std::size_t i = 0;
         bool compte = false;
         bool retire = false;
+        // Another file than the copy judged was under its name: it stays.
+        bool changee = false;
         std::error_code ec;
     };
 
@@ -118,13 +120,18 @@ public:
         if (fil_.joinable()) {
             fil_.join();
         }
+        if (dossier_fd_ >= 0) {
+            ::close(dossier_fd_);
+        }
     }
     RetraitsCopies(const RetraitsCopies&) = delete;
     RetraitsCopies& operator=(const RetraitsCopies&) = delete;
 
-    // Hands the removal of `p` over; with no thread (it could not start)
-    // it is done here at once.
-    void retirer(std::size_t i, const fs::path& p, bool compte) {
+    // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
+    // no thread (it could not start) it is done here at once.
+    // With `racine`, the folder is reached from that root without a link.
+    void retirer(std::size_t i, const fs::path& p, bool compte, std::uint64_t dev, std::uint64_t ino,
+                 const fs::path& racine) {
         if (!fil_.joinable() && !sans_fil_) {
             try {
                 fil_ = platform::start_worker_thread([this] { boucle(); });
@@ -135,7 +142,7 @@ public:
         chemins_.insert(p.native());
         index_.emplace(i, p.native());
         if (sans_fil_) {
-            Fait fait = retirer_ici(i, p, compte);
+            Fait fait = retirer_ici({i, p, compte, dev, ino, racine});
             std::lock_guard<std::mutex> lock(m_);
             faites_.push_back(std::move(fait));
             return;
@@ -143,7 +150,7 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         // Bounded: a few dozen removals ahead at most.
         cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
-        file_.push_back({i, p, compte});
+        file_.push_back({i, p, compte, dev, ino, racine});
         ++en_cours_;
         cv_.notify_all();
     }
@@ -173,16 +180,53 @@ private:
         std::size_t i;
         fs::path p;
         bool compte;
+        std::uint64_t dev;
+        std::uint64_t ino;
+        fs::path racine;
     };
     static constexpr std::size_t EN_AVANCE = 64;
 
-    Fait retirer_ici(std::size_t i, const fs::path& p, bool compte) const {
-        Fait fait{i, compte, false, {}};
-        fait.retire = (retrait_ ? retrait_(p, fait.ec) : fs::remove(p, fait.ec)) && !fait.ec;
-        if (!fait.retire && !fait.ec) {
+    Fait retirer_ici(const Demande& d) const {
+        Fait fait{d.i, d.compte, false, false, {}};
+        if (retrait_) {
+            fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
+        } else {
+            // Only the copy judged: a folder on its way swapped for a link
+            // since, or another file put under its name, never has another
+            // file removed in its place.
+            const sorting::FsStatus st = supprimer(d, fait.ec);
+            fait.retire = st.ok();
+            fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
+            if (!fait.retire && !fait.changee) {
+                fait.ec = st.code;
+            }
+        }
+        if (!fait.retire && !fait.changee && !fait.ec) {
             fait.ec = std::make_error_code(std::errc::no_such_file_or_directory);
         }
         return fait;
+    }
+
+    // The copy judged removed from its folder, reached from the root one
+    // folder at a time without a link (a link on the way fails the removal);
+    // by its path when it is not below the root.
+    sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) const {
+        const fs::path dossier = d.p.parent_path();
+        if (!d.racine.empty() && (dossier_fd_ < 0 || dossier_vu_ != dossier.native())) {
+            if (dossier_fd_ >= 0) {
+                ::close(dossier_fd_);
+            }
+            dossier_fd_ = sorting::_ouvrir_dossier_sous(d.racine, dossier);
+            dossier_vu_ = dossier_fd_ >= 0 ? dossier.native() : std::string();
+            if (dossier_fd_ < 0 && errno != EINVAL) {
+                ec = std::error_code(errno, std::generic_category());
+                return sorting::FsStatus::from_os(ec, d.p.string());
+            }
+        }
+        if (d.racine.empty() || dossier_fd_ < 0) {
+            return sorting::_supprimer_si_meme_fichier(d.p, d.dev, d.ino);
+        }
+        return sorting::_supprimer_si_meme_fichier_dans(dossier_fd_, d.p, d.dev, d.ino);
     }
 
     void oublier(std::size_t i) {
@@ -204,7 +248,7 @@ private:
             file_.pop_front();
             cv_.notify_all();
             lock.unlock();
-            Fait fait = retirer_ici(d.i, d.p, d.compte);
+            Fait fait = retirer_ici(d);
             lock.lock();
             faites_.push_back(std::move(fait));
             --en_cours_;
@@ -213,6 +257,10 @@ private:
     }
 
     const RetraitCopie retrait_;
+    // The folder of the last removal: the copies of one folder follow each
+    // other. Used by whichever thread removes, one at a time.
+    mutable std::string dossier_vu_;
+    mutable int dossier_fd_ = -1;
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<Demande> file_;
@@ -624,7 +672,10 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
-    if (!regular_not_link(copie)) {
+    // The copy judged is this entry, never followed through a link: its
+    // removal takes only this file.
+    struct stat vue {};
+    if (::lstat(copie.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode)) {
         probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
@@ -673,8 +724,12 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         if (!so) {
             return erreur_os(ec);
         }
+        // The copy's path reaching the original itself (a folder swapped
+        // for a link to the original's) is never a copy to remove.
         original_identique = (!size || static_cast<std::uint64_t>(*size) == so->size) &&
-                             (!mtime || *mtime == so->mtime_ns);
+                             (!mtime || *mtime == so->mtime_ns) &&
+                             !(so->st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
+                               so->st_ino == static_cast<std::uint64_t>(vue.st_ino));
     }
     if (original_identique) {
         if (h.empty()) {
@@ -701,7 +756,8 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     }
     // Every check is made: the copy goes, on the removals' thread, and
     // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte);
+    retraits_.retirer(i, copie, compte, static_cast<std::uint64_t>(vue.st_dev), static_cast<std::uint64_t>(vue.st_ino),
+                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
     return Issue::Continue;
 }
 
@@ -867,6 +923,8 @@ void Annulation::appliquer_retraits(bool toutes) {
     for (const RetraitsCopies::Fait& fait : retraits_.prendre(toutes)) {
         if (fait.retire) {
             restaure(fait.i, fait.compte);
+        } else if (fait.changee) {
+            probleme(fait.i, t(RAISON_COPIE_MODIFIEE), "Conflit");
         } else {
             probleme(fait.i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", fait.ec.message()}}), "Erreur");
         }

@@ -453,13 +453,38 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
 }
 
+// Deletes the entry `name` of the folder `dir` (AT_FDCWD: `name` is the
+// path) only when it is the file `dev`/`ino`. A check of the name followed
+// by its deletion would let another entry take the name in between, so the
+// name is first moved aside to a temporary beside it in one step: whatever
+// held it then is what is judged, deleted when it is that file and put back
+// otherwise. `chemin` names the entry in messages.
+FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, dev_t dev, ino_t ino) {
+    const fs::path aside = dir == AT_FDCWD ? temp_path_for(chemin) : temp_path_for(chemin).filename();
+    if (std::error_code ec = platform::rename_no_replace_at(dir, name, dir, aside)) {
+        return FsStatus::from_os(ec, chemin.string());
+    }
+    struct stat st {};
+    if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev ||
+        st.st_ino != ino) {
+        const std::error_code back = platform::rename_no_replace_at(dir, aside, dir, name);
+        return FsStatus::failure(FsErrorKind::SourceChanged, std::string(MSG_SOURCE_CHANGEE) + " " + chemin.string(),
+                                 back);
+    }
+    // No chmod-and-retry: on POSIX the right to delete a file belongs to its
+    // folder.
+    if (::unlinkat(dir, aside.c_str(), 0) != 0) {
+        const std::error_code ec = last_error();
+        (void)platform::rename_no_replace_at(dir, aside, dir, name);
+        return FsStatus::from_os(ec, chemin.string());
+    }
+    return FsStatus::success();
+}
+
 // Deletes the source of a finished cross-volume move, but only the file
-// that was copied. A check of the name followed by its deletion would let
-// another entry take the name in between, so the name is first moved aside
-// to a temporary beside it in one step: whatever held it then is what is
-// judged, deleted when it is the copied file and put back otherwise (both
-// files then stay, as when a deletion fails). A source opened in its folder
-// held is renamed, judged and deleted there by its name alone.
+// that was copied (both files stay otherwise, as when a deletion fails). A
+// source opened in its folder held is judged and deleted there by its name
+// alone.
 FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) {
     if (const TransferFaults* f = faults(); f && f->delete_source) {
         if (std::error_code ec = f->delete_source(src)) {
@@ -467,25 +492,12 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
         }
     }
     const int dir = copied.dossier_fd() >= 0 ? copied.dossier_fd() : AT_FDCWD;
-    const fs::path name = dir == AT_FDCWD ? src : fs::path(copied.nom());
-    const fs::path aside = dir == AT_FDCWD ? temp_path_for(src) : temp_path_for(src).filename();
-    if (std::error_code ec = platform::rename_no_replace_at(dir, name, dir, aside)) {
-        return FsStatus::from_os(ec, src.string());
+    FsStatus st = delete_if_same(dir, dir == AT_FDCWD ? src : fs::path(copied.nom()), src, copied.etat().st_dev,
+                                 copied.etat().st_ino);
+    if (st.kind == FsErrorKind::SourceChanged) {
+        st.kind = FsErrorKind::Other;
     }
-    struct stat st {};
-    if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_dev != copied.etat().st_dev || st.st_ino != copied.etat().st_ino) {
-        const std::error_code back = platform::rename_no_replace_at(dir, aside, dir, name);
-        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + src.string(), back);
-    }
-    // No chmod-and-retry: on POSIX the right to delete a file belongs to its
-    // folder.
-    if (::unlinkat(dir, aside.c_str(), 0) != 0) {
-        const std::error_code ec = last_error();
-        (void)platform::rename_no_replace_at(dir, aside, dir, name);
-        return FsStatus::from_os(ec, src.string());
-    }
-    return FsStatus::success();
+    return st;
 }
 
 // The move proper, from an open source to an absolute destination.
@@ -738,6 +750,44 @@ std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd) {
         f->folder_sync(dossier);
     }
     return sync_folder(dossier);
+}
+
+int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
+    const fs::path relative = dossier.lexically_normal().lexically_relative(racine.lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") {
+        errno = EINVAL;
+        return -1;
+    }
+    Fd dir;
+    dir.fd = ::open(racine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const fs::path& part : relative) {
+        if (dir.fd < 0) {
+            return -1;
+        }
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        const int next = ::openat(dir.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        dir.reset();
+        dir.fd = next;
+        errno = err;
+    }
+    return std::exchange(dir.fd, -1);
+}
+
+FsStatus _supprimer_si_meme_fichier_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+    return delete_if_same(dossier, chemin.filename(), chemin, static_cast<dev_t>(dev), static_cast<ino_t>(ino));
+}
+
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+    const fs::path folder = chemin.parent_path();
+    Fd dir;
+    dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? not_found(chemin) : FsStatus::from_os(last_error(), chemin.string());
+    }
+    return delete_if_same(dir.fd, chemin.filename(), chemin, static_cast<dev_t>(dev), static_cast<ino_t>(ino));
 }
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {

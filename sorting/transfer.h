@@ -284,6 +284,20 @@ bool _erreur_autre_disque(const std::error_code& ec);
 // Deletes the source of a finished cross-volume move.
 FsStatus _supprimer_source_apres_copie(const fs::path& source);
 
+// Deletes the entry at `chemin` only while it is the regular file `dev` /
+// `ino`, the one its caller judged: a file or link put under its name since
+// goes back to that name and stays. NotFound when nothing is there;
+// SourceChanged when another entry was.
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// The same for the entry named as `chemin`'s last part in the folder open
+// as `dossier`.
+FsStatus _supprimer_si_meme_fichier_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// Opens `dossier`, the root `racine` or a folder below it, from the root one
+// folder at a time, never through a link: -1 with errno ELOOP or ENOTDIR for
+// a link or a file on the way, EINVAL for a folder outside the root. The
+// caller closes the descriptor.
+int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier);
+
 // Carries the creation time over, between open files, where the platform
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);

@@ -4,11 +4,13 @@
 #include "autosort/kill_points.h"
 #include "autosort/auto_worker.h"
 #include "platform/os.h"
+#include "sorting/sized_file.h"
 #include "sorting/transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -172,4 +174,55 @@ TEST(WriteAheadKill, EveryKillPointLeavesEachFileInPlaceOrFiledWithARecord) {
         }
     }
     EXPECT_GE(points, 20);
+}
+
+// A move killed after its verified copy leaves both files, and the source
+// goes only then. Two things look alike and must not pass for that copy:
+// a file of the same bytes that someone else put under the copy's name,
+// and, while the source is read, another file put under its name (the
+// removal would take that one).
+TEST(WriteAheadReconcile, TheSourceGoesOnlyForItsOwnVerifiedCopy) {
+    enum class Case { OthersFile, SourceReplacedWhileRead, OwnCopy };
+    for (const Case c : {Case::OthersFile, Case::SourceReplacedWhileRead, Case::OwnCopy}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        TempDir dir;
+        const fs::path wal = dir / "en_cours.jsonl";
+        const fs::path src = dir.write("W/b", "both");
+        const fs::path dst = dir.write("D/b", "both");
+        if (c == Case::OthersFile && ::chown(dst.c_str(), 4321, 4321) != 0) {
+            GTEST_SKIP() << "giving a file to another account needs root";
+        }
+        {
+            JournalAvance j(wal);
+            j.annoncer(mouvement("copied", src, dst));
+        }
+        int opens = 0;
+        sorting::ScopedAfterRegularOpen swap([&](const char* p) {
+            if (c == Case::SourceReplacedWhileRead && fs::path(p) == src && opens++ == 0) {
+                fs::rename(src, dir / "W/b.read");
+                std::ofstream(src, std::ios::binary) << "another file";
+            }
+        });
+        const Reprise r = _auto_reconcilier(wal, {});
+        switch (c) {
+            case Case::OthersFile:
+                EXPECT_TRUE(r.faits.empty());
+                EXPECT_EQ(r.incertains, 1);
+                EXPECT_EQ(read_file(src), "both") << "the source is the user's only copy";
+                break;
+            case Case::SourceReplacedWhileRead:
+                EXPECT_TRUE(r.faits.empty());
+                EXPECT_EQ(read_file(src), "another file") << "the file put under the source's name stays";
+                EXPECT_EQ(read_file(dir / "W/b.read"), "both");
+                break;
+            case Case::OwnCopy:
+                EXPECT_EQ(ids_de(r.faits), (std::vector<std::string>{"copied"}));
+                EXPECT_FALSE(fs::exists(src));
+                break;
+        }
+        EXPECT_EQ(read_file(dst), "both");
+        std::size_t left = 0;
+        for (const auto& e : fs::directory_iterator(dir / "W")) left += e.path().filename().string().find("QUENZA") != std::string::npos;
+        EXPECT_EQ(left, 0u) << "no temporary left in the source folder";
+    }
 }

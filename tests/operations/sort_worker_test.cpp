@@ -907,6 +907,31 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
 }
 
 
+// The undo of a copy sort removes each copy it has judged. Someone who can
+// write the destination swaps the copies' folder with a link to the
+// originals' folder (the same names, the same bytes) thousands of times a
+// second meanwhile: every original stays, whatever is removed or kept.
+TEST(SortWorker, TheUndoOfACopySortNeverRemovesAnOriginalThroughALink) {
+    PlainTree t(40);
+    for (const auto& [rel, content] : t.originals) set_mtime(t.src / rel, on_day(2017, 3, 1));
+    {
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends = run_headless(ops::_worker_tri, make_test_run(t.config(false), inbox), inbox);
+        ASSERT_EQ(ends.count, 1);
+    }
+    const auto copies = tree(t.dst);
+    ASSERT_EQ(copies.size(), t.originals.size());
+    const fs::path folder = (t.dst / copies.begin()->first).parent_path();
+    const fs::path link = folder.parent_path() / "lien";
+    fs::create_directory_symlink(t.src / "lot", link);
+    {
+        SwapLoop swap(folder, link);
+        ASSERT_TRUE(swap.running());
+        (void)undo_last_sort();
+    }
+    EXPECT_EQ(tree(t.src), t.originals) << "an original was removed through the link";
+}
+
 // A file of a group is opened when its turn begins and moved only when the
 // group is settled. Changed in between, before the look that precedes its
 // rename (while an earlier file of the group is renamed) or right before
