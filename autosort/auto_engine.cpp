@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
 #include <system_error>
@@ -1018,9 +1019,12 @@ void AutoEngine::_auto_destination_commune(const std::string& partage) {
         hors_ligne();
         return;
     }
+    // The folder itself, never a link put there by whoever else writes the
+    // share: the files would go wherever it leads.
     const fs::path dossier = fs::path(partage) / "Documents";
-    fs::create_directories(dossier, ec);
-    if (ec || !fs::is_directory(dossier, ec)) {
+    struct stat vu {};
+    if ((::mkdir(dossier.c_str(), 0777) != 0 && errno != EEXIST) || ::lstat(dossier.c_str(), &vu) != 0 ||
+        !S_ISDIR(vu.st_mode)) {
         hors_ligne();
         return;
     }

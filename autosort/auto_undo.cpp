@@ -170,7 +170,9 @@ private:
             // The mover makes missing folders (never through a link), never
             // replaces what appears at the target, and checks a copy across
             // volumes against the bytes it read before the filed copy goes.
-            const sorting::FsStatus m = sorting::_deplacer_fichier_securise(dst, cible, {}, checkpoint);
+            // The file judged above, and no other put in its place since.
+            const sorting::SignatureSource jugee = sorting::SignatureSource::de_stat(st);
+            const sorting::FsStatus m = sorting::_deplacer_fichier_securise(dst, cible, {}, checkpoint, &jugee);
             if (!m) {
                 if (m.kind == sorting::FsErrorKind::AlreadyExists) {
                     continue;

@@ -313,8 +313,12 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 if (!journal.annoncer(aside)) {
                     throw Echec("Journal du rangement automatique impossible à écrire");
                 }
-                exiger(sorting::_deplacer_fichier_securise(*existant, vers, file_hash.value_or(std::string()),
-                                                           checkpoint, nullptr, &racine));
+                // The very copy of this content goes: a folder on its way
+                // swapped for a link since never has another file moved.
+                sorting::SourceOuverte copie;
+                exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie));
+                exiger(sorting::_deplacer_fichier_securise(copie, vers, file_hash.value_or(std::string()), checkpoint,
+                                                           &racine));
                 synchroniser(*existant, vers);
                 journal.confirmer(*aside.id);
                 r.faits.push_back(std::move(aside));

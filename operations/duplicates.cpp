@@ -138,9 +138,12 @@ bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::
 // "pending" line still describes.
 IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path& existing_duplicate_path,
                              const std::optional<std::string>& file_hash, ResultatDeplacement& r) {
-    sorting::FsStatus st = sorting::_deplacer_fichier_securise(existing_duplicate_path, r.existing_moved_to_duplicate,
-                                                               file_hash.value_or(std::string()), etat.checkpoint,
-                                                               nullptr, _racine_tenue(etat));
+    sorting::SourceOuverte copie;
+    sorting::FsStatus st = sorting::_ouvrir_copie_de(existing_duplicate_path, file_hash, etat.checkpoint, copie);
+    if (st) {
+        st = sorting::_deplacer_fichier_securise(copie, r.existing_moved_to_duplicate, file_hash.value_or(std::string()),
+                                                 etat.checkpoint, _racine_tenue(etat));
+    }
     if (!st) {
         r.issue = IssueTransfert::Erreur;
         r.erreur = st;

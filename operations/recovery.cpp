@@ -7,8 +7,10 @@
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
+#include "sorting/transfer.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <mutex>
 #include <set>
 #include <string>
@@ -61,8 +63,16 @@ std::optional<std::string> digest_of(const std::string& path) {
 // and the deletion of its source: the same bytes at both places. The copy
 // is the program's own (its name was free when it was chosen), so it goes
 // and the file stays where the user had it, as if it had never been sorted.
-bool both_places_hold_the_same_file(const Json& entry, const std::string& source, const std::string& destination) {
+// `vue` receives the destination's entry as judged, for a removal of that
+// very file.
+bool both_places_hold_the_same_file(const Json& entry, const std::string& source, const std::string& destination,
+                                    struct stat& vue) {
     if (text_of(entry, "type") == UNDO_TYPE_COPIE || !regular_file(source) || !regular_file(destination)) {
+        return false;
+    }
+    struct stat vue_source {};
+    if (::lstat(destination.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode) || ::lstat(source.c_str(), &vue_source) != 0 ||
+        (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino)) {
         return false;
     }
     std::error_code ec;
@@ -197,9 +207,10 @@ RecuperationDemarrage settle() {
             // The transfer never took place: nothing to undo.
             continue;
         }
-        if (s && d && both_places_hold_the_same_file(e, source, destination)) {
-            std::error_code rec;
-            if (fs::remove(destination, rec)) {
+        if (struct stat vue {}; s && d && both_places_hold_the_same_file(e, source, destination, vue)) {
+            // Only the copy judged: a folder on its way swapped for a link
+            // since never has another file removed.
+            if (sorting::_supprimer_si_meme_fichier(destination, vue.st_dev, vue.st_ino)) {
                 sorting::sync_folder(fs::path(destination).parent_path());
                 continue;
             }

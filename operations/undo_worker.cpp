@@ -780,13 +780,18 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         // An undo cut off across volumes between placing the file back and
         // removing the sorted one leaves the same bytes at both places: the
         // sorted one is then the copy, and goes.
+        // The sorted file's entry as judged: only that file goes, never one
+        // a folder swapped for a link since would reach.
+        struct stat vue {};
+        struct stat vue_source {};
+        const bool vue_prise = ::lstat(destination.c_str(), &vue) == 0 && ::lstat(source.c_str(), &vue_source) == 0 &&
+                               !(vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino);
         std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, destination);
         if (!meme) {
             return Issue::Interrupted;
         }
-        if (*meme) {
-            std::error_code rec;
-            if (fs::remove(destination, rec)) {
+        if (*meme && vue_prise) {
+            if (sorting::_supprimer_si_meme_fichier(destination, vue.st_dev, vue.st_ino)) {
                 heure_enregistree(i, source);
                 restaure(i, compte);
                 return Issue::Continue;

@@ -752,6 +752,32 @@ std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd) {
     return sync_folder(dossier);
 }
 
+FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
+                          SourceOuverte& out) {
+    if (FsStatus st = SourceOuverte::ouvrir(chemin, nullptr, true, out); !st) {
+        return st;
+    }
+    if (!hash || hash->empty()) {
+        return FsStatus::success();
+    }
+    std::error_code ec;
+    const std::optional<std::string> lu = _calculer_hash_descripteur(out.fd(), checkpoint, ec);
+    if (ec) {
+        out = SourceOuverte();
+        return FsStatus::from_os(ec, chemin.string());
+    }
+    if (!lu) {
+        out = SourceOuverte();
+        return FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
+                                 std::make_error_code(std::errc::interrupted));
+    }
+    if (*lu != *hash) {
+        out = SourceOuverte();
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    return FsStatus::success();
+}
+
 int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
     const fs::path relative = dossier.lexically_normal().lexically_relative(racine.lexically_normal());
     if (relative.empty() || *relative.begin() == "..") {

@@ -292,6 +292,13 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, s
 // The same for the entry named as `chemin`'s last part in the folder open
 // as `dossier`.
 FsStatus _supprimer_si_meme_fichier_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// A copy of known content opened for a move of that very file: opened once
+// without following a link, and its bytes, read through that open, must
+// have the SHA-256 `hash` (when given). A folder on its way swapped for a
+// link since reaches another file of that name, which is then refused as
+// SourceChanged.
+FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
+                          SourceOuverte& out);
 // Opens `dossier`, the root `racine` or a folder below it, from the root one
 // folder at a time, never through a link: -1 with errno ELOOP or ENOTDIR for
 // a link or a file on the way, EINVAL for a folder outside the root. The

@@ -875,6 +875,15 @@ TEST(AutoEngineSettings, TheSharedDocumentsFolderBecomesTheDestination) {
              std::ofstream(s / "Documents") << "x";
          },
          false, false},
+        // Put there by whoever else writes the share: the files would go
+        // wherever it leads.
+        {"a link named Documents",
+         [](const fs::path& s) {
+             fs::create_directories(s);
+             fs::create_directories(s.parent_path() / "elsewhere");
+             fs::create_directory_symlink(s.parent_path() / "elsewhere", s / "Documents");
+         },
+         false, false},
     };
     for (const auto& r : rows) {
         AutoEngineFixture f;

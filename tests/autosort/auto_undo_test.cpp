@@ -221,6 +221,32 @@ TEST(AutoRestore, AFileThatAppearsAtTheTargetJustBeforeTheMoveIsNeverReplaced) {
     EXPECT_EQ(r.chemin, (f.w / "a (2).txt").string());
 }
 
+// Only the file that was filed goes back. Its folder swapped for a link to
+// someone's folder holding a file of that name, after the filed file was
+// looked at, never has that file moved into the watched folder.
+TEST(AutoRestore, AFolderSwappedForALinkAfterTheLookNeverSendsAnotherFileBack) {
+    Fixture f;
+    ActivityEntry e = f.range("x", "a.txt", "filed");
+    TempDir outside;
+    const fs::path secret = outside.write("a.txt", "PRIVATE");
+    const fs::path folder = fs::path(*e.dst).parent_path();
+    bool swapped = false;
+    ScopedJournalAvanceFault wal([&](const std::string&, const std::string&) {
+        if (!swapped) {
+            swapped = true;
+            fs::rename(folder, folder.parent_path() / "aside");
+            fs::create_directory_symlink(outside.path(), folder);
+        }
+        return false;
+    });
+    const UndoResult r = _auto_restaurer(e, f.options());
+    ASSERT_TRUE(swapped);
+    EXPECT_NE(r.etat, Etat::Ok);
+    EXPECT_EQ(read_file(secret), "PRIVATE");
+    EXPECT_FALSE(fs::exists(f.w / "a.txt")) << "someone's file was moved into the watched folder";
+    EXPECT_EQ(read_file(folder.parent_path() / "aside" / "a.txt"), "filed");
+}
+
 TEST(AutoRestore, AcrossVolumesTheCopyIsCheckedBeforeTheFiledFileGoes) {
     Fixture f;
     platform::OsFake os;

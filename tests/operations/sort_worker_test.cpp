@@ -907,6 +907,38 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
 }
 
 
+// A newer copy already in the destination goes into the duplicates folder
+// when its older twin arrives. Its folder swapped for a link to someone's
+// folder just before (a file of that name there) never has that file moved
+// into the destination.
+TEST(SortWorker, ANewerCopysFolderSwappedForALinkNeverHasAnotherFileMovedAside) {
+    for (const bool is_move : {false, true}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        SortTree t;
+        TempDir outside;
+        const fs::path secret = outside.write("rapport.pdf", "PRIVATE");
+        const fs::path newer = t.dst / "Documents/2022/01_Janvier/rapport.pdf";
+        const fs::path folder = newer.parent_path();
+        std::atomic<bool> swapped{false};
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool) {
+            if (s == ops::UndoEntryStatus::Pending && fs::path(e.source) == newer && !swapped.exchange(true)) {
+                fs::rename(folder, folder.parent_path() / "aside");
+                fs::create_directory_symlink(outside.path(), folder);
+            }
+            return false;
+        });
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends = run_headless(ops::_worker_tri, t.run(t.config(is_move), inbox), inbox);
+        ASSERT_EQ(ends.count, 1);
+        ASSERT_TRUE(swapped.load()) << "the newer copy was never moved aside";
+        EXPECT_EQ(read_file(secret), "PRIVATE");
+        for (const auto& [rel, content] : tree(t.dst)) {
+            EXPECT_NE(content, "PRIVATE") << "someone's file reached the destination: " << rel;
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // The undo of a copy sort removes each copy it has judged. Someone who can
 // write the destination swaps the copies' folder with a link to the
 // originals' folder (the same names, the same bytes) thousands of times a
