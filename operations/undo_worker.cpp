@@ -226,7 +226,7 @@ private:
         if (d.racine.empty() || dossier_fd_ < 0) {
             return sorting::_supprimer_si_meme_fichier(d.p, d.dev, d.ino);
         }
-        return sorting::_supprimer_si_meme_fichier_dans(dossier_fd_, d.p, d.dev, d.ino);
+        return sorting::_retirer_copie_dans(dossier_fd_, d.p, d.dev, d.ino);
     }
 
     void oublier(std::size_t i) {

@@ -802,8 +802,20 @@ int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
     return std::exchange(dir.fd, -1);
 }
 
-FsStatus _supprimer_si_meme_fichier_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
-    return delete_if_same(dossier, chemin.filename(), chemin, static_cast<dev_t>(dev), static_cast<ino_t>(ino));
+FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+    const fs::path name = chemin.filename();
+    struct stat st {};
+    if (::fstatat(dossier, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != dev ||
+        static_cast<std::uint64_t>(st.st_ino) != ino) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, std::string(MSG_SOURCE_CHANGEE) + " " + chemin.string());
+    }
+    if (::unlinkat(dossier, name.c_str(), 0) != 0) {
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    return FsStatus::success();
 }
 
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {

@@ -289,9 +289,12 @@ FsStatus _supprimer_source_apres_copie(const fs::path& source);
 // goes back to that name and stays. NotFound when nothing is there;
 // SourceChanged when another entry was.
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
-// The same for the entry named as `chemin`'s last part in the folder open
-// as `dossier`.
-FsStatus _supprimer_si_meme_fichier_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// Removes a copy this program made, named as `chemin`'s last part in the
+// folder open as `dossier`, while that name holds the regular file `dev` /
+// `ino` (a look, then the removal: the cheap form for an undo's many copies,
+// where only whoever could remove a file themselves could put one under
+// the name in between). SourceChanged when another entry is there.
+FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
 // A copy of known content opened for a move of that very file: opened once
 // without following a link, and its bytes, read through that open, must
 // have the SHA-256 `hash` (when given). A folder on its way swapped for a

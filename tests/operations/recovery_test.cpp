@@ -275,62 +275,46 @@ TEST(Recovery, OneFileReachedByTwoPathsIsNeverTakenForACopy) {
 }
 
 // A move across volumes cut off after its copy took its name leaves the
-// same bytes at both places, and the start removes the copy. The copy's
-// folder swapped meanwhile for a link to the original's folder never has
-// the original removed in its place.
-TEST(Recovery, TheCopyOfACutOffMoveIsRemovedButNeverTheOriginalThroughALink) {
-    UndoWorld w;
-    const fs::path original = w.src() / "lot" / "a.jpg";
-    const fs::path copy = w.dst() / "Photos" / "a.jpg";
-    fs::create_directories(original.parent_path());
-    fs::create_directories(copy.parent_path());
-    write_with_mtime(original, "the only original", 1);
-    write_with_mtime(copy, "the only original", 1);
-    SortRun sort(w.src(), w.dst(), false);
-    sort.input_count = 1;
-    ASSERT_TRUE(_append_undo_journal(sort.entry_for(original, copy, true), UndoEntryStatus::Pending));
-    bool swapped = false;
-    quenza::sorting::ScopedAfterRegularOpen swap([&](const char* p) {
-        if (!swapped && fs::path(p) == copy) {
-            swapped = true;
-            fs::rename(copy.parent_path(), w.dst() / "aside");
-            fs::create_directory_symlink(original.parent_path(), copy.parent_path());
+// same bytes at both places, and the start removes the copy; so does an
+// undo cut off after it put the file back, whose next run removes the
+// sorted copy. The copy's folder swapped meanwhile for a link to the
+// original's folder never has the original removed in its place.
+TEST(Recovery, TheCopyBesideItsOriginalIsRemovedButNeverTheOriginalThroughALink) {
+    for (const bool undo : {false, true}) {
+        SCOPED_TRACE(undo ? "the next undo after a cut-off undo" : "the start after a cut-off move");
+        UndoWorld w;
+        const fs::path original = w.src() / "lot" / "a.jpg";
+        const fs::path copy = w.dst() / "Photos" / "a.jpg";
+        fs::create_directories(original.parent_path());
+        fs::create_directories(copy.parent_path());
+        write_with_mtime(original, "the only original", 1);
+        write_with_mtime(copy, "the only original", 1);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        const UndoEntry e = sort.entry_for(original, copy, true);
+        ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
+        if (undo) {
+            ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Committed, false));
+            _recuperer_historique_incomplet();
         }
-    });
-    _recuperer_historique_incomplet();
-    ASSERT_TRUE(swapped);
-    EXPECT_EQ(read_file(original), "the only original");
-}
-
-// The same for an undo cut off across volumes after it put the file back:
-// the next undo removes the sorted copy, never the file put back.
-TEST(Recovery, TheSortedCopyLeftByACutOffUndoIsRemovedButNeverTheOriginalThroughALink) {
-    UndoWorld w;
-    const fs::path original = w.src() / "lot" / "a.jpg";
-    const fs::path copy = w.dst() / "Photos" / "a.jpg";
-    fs::create_directories(original.parent_path());
-    fs::create_directories(copy.parent_path());
-    write_with_mtime(original, "the only original", 1);
-    write_with_mtime(copy, "the only original", 1);
-    SortRun sort(w.src(), w.dst(), false);
-    sort.input_count = 1;
-    UndoEntry e = sort.entry_for(original, copy, true);
-    ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
-    ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Committed, false));
-    _recuperer_historique_incomplet();
-    bool swapped = false;
-    quenza::sorting::ScopedAfterRegularOpen swap([&](const char* p) {
-        if (!swapped && fs::path(p) == copy) {
-            swapped = true;
-            fs::rename(copy.parent_path(), w.dst() / "aside");
-            fs::create_directory_symlink(original.parent_path(), copy.parent_path());
+        bool swapped = false;
+        quenza::sorting::ScopedAfterRegularOpen swap([&](const char* p) {
+            if (!swapped && fs::path(p) == copy) {
+                swapped = true;
+                fs::rename(copy.parent_path(), w.dst() / "aside");
+                fs::create_directory_symlink(original.parent_path(), copy.parent_path());
+            }
+        });
+        if (undo) {
+            UndoWorkerEnv env;
+            env.proteges = quenza::sorting::CheminsProteges{};
+            _worker_annuler_dernier_tri(env);
+        } else {
+            _recuperer_historique_incomplet();
         }
-    });
-    UndoWorkerEnv env;
-    env.proteges = quenza::sorting::CheminsProteges{};
-    _worker_annuler_dernier_tri(env);
-    ASSERT_TRUE(swapped);
-    EXPECT_EQ(read_file(original), "the only original");
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(read_file(original), "the only original");
+    }
 }
 
 namespace {
