@@ -90,12 +90,16 @@ std::error_code sync_folder(const fs::path& folder) {
     if (fd < 0) {
         return last_error();
     }
-    std::error_code ec;
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
-        ec = last_error();
-    }
+    const std::error_code ec = sync_folder_fd(fd);
     ::close(fd);
     return ec;
+}
+
+std::error_code sync_folder_fd(int fd) {
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        return last_error();
+    }
+    return {};
 }
 
 std::error_code write_file_durably(const fs::path& target, std::string_view bytes, DurableWriteMode mode) {

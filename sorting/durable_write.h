@@ -77,6 +77,8 @@ Result<fs::path> move_aside_damaged(const fs::path& file);
 // fsync of a folder, so that a rename or creation inside it is durable.
 // File systems that cannot sync a folder count as success.
 std::error_code sync_folder(const fs::path& folder);
+// The same for a folder open as `fd`.
+std::error_code sync_folder_fd(int fd);
 
 // Fault seam for tests: the hook may return an error for a step, which then
 // fails as if the OS had reported it. It sees each temporary name before the

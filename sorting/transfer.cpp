@@ -203,10 +203,7 @@ std::error_code sync_copies_folder(const fs::path& folder, int dirfd) {
     if (const TransferFaults* f = faults(); f && f->folder_sync) {
         f->folder_sync(folder);
     }
-    if (::fsync(dirfd) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
-        return last_error();
-    }
-    return {};
+    return sync_folder_fd(dirfd);
 }
 
 // Removes a temporary that will not be published, by its name in its
@@ -527,7 +524,9 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         }
     }
 
-    if (dirfd < 0) {
+    // A copy to another volume makes its folder as it opens it, below.
+    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir);
+    if (dirfd < 0 && renommer) {
         if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
             return st;
         }
@@ -559,7 +558,6 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         return rename_failure(rec, src, dst);
     };
 
-    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir);
     if (renommer) {
         if (dirfd >= 0) {
             std::error_code rec = rename_into(source, dst, dirfd, name, racine_vue ? nullptr : racine);
