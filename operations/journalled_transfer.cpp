@@ -456,7 +456,9 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
     prepare.dest_path = dest_path;
     prepare.file_hash = file_hash;
     prepare.avant = {};
-    if (is_move && etat.date_creation) {
+    // The times before the move serve only to judge the file against a
+    // later one of the same content: one of unknown content needs none.
+    if (is_move && etat.date_creation && file_hash) {
         prepare.avant.creation_ns = etat.date_creation_ouverte && ouverte.ouverte()
                                         ? etat.date_creation_ouverte(ouverte.fd())
                                         : etat.date_creation(filepath);

@@ -353,7 +353,9 @@ TEST(JournalledTransfer, ASourceOpenedAtItsBeginIsRecordedAsItsPathNowShowsIt) {
                 fs::rename(f.src, kept);
                 break;
         }
-        const ops::ResultatTransfert r = ops::_preparer_transfert(f.etat, f.src, f.dst, std::nullopt, true, p);
+        // Of known content: only such a file has its times kept.
+        const std::optional<std::string> hash(std::string(64, 'c'));
+        const ops::ResultatTransfert r = ops::_preparer_transfert(f.etat, f.src, f.dst, hash, true, p);
         ASSERT_EQ(r.issue, row.issue) << r.erreur.message;
         if (!row.moved) {
             EXPECT_EQ(r.erreur.kind, quenza::sorting::FsErrorKind::NotFound) << r.erreur.message;
