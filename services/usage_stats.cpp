@@ -59,7 +59,7 @@ Statistiques::~Statistiques() { fermer(); }
 
 Json Statistiques::_stats_charger() const {
     try {
-        const operations::DataFileLoad lu = operations::read_data_file(options_.fichier);
+        const operations::DataFileLoad lu = operations::read_data_file(options_.fichier, Json::value_t::object);
         if (lu.read && lu.read->is_object()) return *lu.read;
     } catch (...) {
     }

@@ -93,15 +93,20 @@ TEST(UsageStats, WithoutConsentNothingIsWrittenOrSent) {
 }
 
 TEST(UsageStats, DamagedRecordIsSetAsideAndReadsAsNeverAsked) {
-    Stats x;
-    x.ecrire("{\"accord\": tr");
-    EXPECT_EQ(x.s->_stats_charger(), Json::object());
-    EXPECT_FALSE(fs::exists(x.fichier()));
-    bool mis_de_cote = false;
-    for (const auto& e : fs::directory_iterator(x.dossier.path())) {
-        if (e.path().filename().string().rfind("statistiques.json.endommage-", 0) == 0) mis_de_cote = true;
+    // JSON that is no record (not an object) is as damaged as broken text:
+    // the next save would write over it.
+    for (const char* texte : {"{\"accord\": tr", "[true]"}) {
+        SCOPED_TRACE(texte);
+        Stats x;
+        x.ecrire(texte);
+        EXPECT_EQ(x.s->_stats_charger(), Json::object());
+        EXPECT_FALSE(fs::exists(x.fichier()));
+        bool mis_de_cote = false;
+        for (const auto& e : fs::directory_iterator(x.dossier.path())) {
+            if (e.path().filename().string().rfind("statistiques.json.endommage-", 0) == 0) mis_de_cote = true;
+        }
+        EXPECT_TRUE(mis_de_cote);
     }
-    EXPECT_TRUE(mis_de_cote);
 }
 
 TEST(UsageStats, FirstOpeningSendsInstallationThenOuverture) {
