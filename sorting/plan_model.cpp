@@ -14,6 +14,7 @@ namespace quenza::sorting {
 namespace {
 
 constexpr std::size_t MAX_LONGUEUR_NOM = 80;
+constexpr std::size_t MAX_OCTETS_NOM = 255;
 constexpr std::size_t MAX_NIVEAUX_DOSSIER = 6;
 constexpr std::size_t MAX_LONGUEUR_MOTS = 1000;
 
@@ -43,9 +44,23 @@ void retirer_points_et_blancs_fin(std::u32string& s) {
     while (!s.empty() && (s.back() == U'.' || est_blanc(s.back()))) s.pop_back();
 }
 
+std::size_t octets_utf8(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// At most `longueur` code points and, since the file systems here count a
+// name in bytes, at most 255 bytes of UTF-8: 80 characters outside the
+// Basic Multilingual Plane would make a folder no rule could ever create.
 void couper(std::u32string& s, std::size_t longueur) {
-    if (s.size() > longueur) {
-        s.resize(longueur);
+    std::size_t garde = std::min(s.size(), longueur);
+    std::size_t octets = 0;
+    for (std::size_t i = 0; i < garde; ++i) {
+        octets += octets_utf8(s[i]);
+        if (octets > MAX_OCTETS_NOM) {
+            garde = i;
+            break;
+        }
+    }
+    if (garde < s.size()) {
+        s.resize(garde);
         retirer_points_et_blancs_fin(s);
     }
 }

@@ -1,5 +1,6 @@
 #include "sorting/plan_decisions.h"
 
+#include "support/temp_dir.h"
 #include "sorting/plan_text.h"
 #include "sorting/tables.h"
 
@@ -132,6 +133,38 @@ TEST(PlanDecisions, FoldersTakeTheSortDateAndClient) {
         ASSERT_TRUE(dest) << c.name;
         EXPECT_EQ(*dest, c.expected) << c.name;
         EXPECT_EQ(reads, 1) << c.name;
+    }
+}
+
+// A plan, possibly a team plan someone else wrote, may hold names of up to
+// 80 characters taken from outside the Basic Multilingual Plane: four bytes
+// each in UTF-8. Every folder it gives must still be one the file system
+// can make, or no file the rule takes is ever sorted.
+TEST(PlanDecisions, LongNamesStillGiveFoldersThatCanBeMade) {
+    const std::string emoji = "\xf0\x9f\x93\x81";
+    std::string quatre_vingts;
+    for (int i = 0; i < 80; ++i) quatre_vingts += emoji;
+    const std::string client = "2026-10-15_" + quatre_vingts + "_devis.pdf";
+    const struct {
+        const char* name;
+        std::string dossier;
+        const std::string file;
+    } cases[] = {
+        {"a folder name", quatre_vingts, "devis.pdf"},
+        {"a name after a short one", "Clients/" + quatre_vingts, "devis.pdf"},
+        {"the client", "{client}", client},
+        {"a name around the client", "a{client}b", client},
+    };
+    quenza::test::TempDir tmp;
+    for (const auto& c : cases) {
+        const SortingPlan p = frozen({rule(c.dossier, "devis", "all", true, true)}, "quenza");
+        const auto dest = _plan_chemin_destination(tmp.path(), fs::path("/src") / c.file, p, quenza::CAT_DOCUMENTS,
+                                                   [] { return day(2025, 6, 2); }, "chiffre_nom", "FR");
+        ASSERT_TRUE(dest) << c.name;
+        std::error_code ec;
+        fs::create_directories(*dest, ec);
+        EXPECT_FALSE(ec) << c.name << ": " << ec.message();
+        EXPECT_TRUE(fs::is_directory(*dest, ec)) << c.name;
     }
 }
 

@@ -229,6 +229,11 @@ TEST(PlanFolderNames, CleaningWorkedCases) {
         {"CON" + repeat(" ", 70) + ".abcdefg", "CON_" + repeat(" ", 70) + ".abcde"},
         {"COM10.txt", "COM10.txt"},
         {"Console.txt", "Console.txt"},
+        // A name is also a name of at most 255 bytes on disk.
+        {repeat("\xf0\x9f\x98\x80", 80), repeat("\xf0\x9f\x98\x80", 63)},
+        {"ab" + repeat("\xf0\x9f\x98\x80", 70), "ab" + repeat("\xf0\x9f\x98\x80", 63)},
+        {repeat("\xe2\x82\xac", 80), repeat("\xe2\x82\xac", 80)},
+        {repeat("\xf0\x9f\x98\x80", 63) + " ..x", repeat("\xf0\x9f\x98\x80", 63)},
         {"", ""},
     };
     for (const auto& [in, expected] : cases) {
@@ -290,6 +295,7 @@ TEST(PlanFolderNames, CleaningIsStableAndSafeOnRandomNames) {
         ASSERT_EQ(_plan_nettoyer_segment(out), out);
         ASSERT_TRUE(quenza::is_valid_utf8(out));
         ASSERT_LE(quenza::utf8_length(out), 80u);
+        ASSERT_LE(out.size(), 255u);
         if (out.empty()) continue;
         const QString q = QString::fromUtf8(out.data(), static_cast<qsizetype>(out.size()));
         ASSERT_NE(out, ".");
