@@ -2,6 +2,7 @@
 
 #include "sorting/plan_text.h"
 #include "sorting/settings.h"
+#include "sorting/tables.h"
 
 #include <QChar>
 #include <QList>
@@ -226,7 +227,11 @@ std::string _plan_nettoyer_segment(std::string_view segment) {
             couper(nom, MAX_LONGUEUR_NOM);
         }
     }
-    return encoder(nom);
+    // The team's own folder: a rule, perhaps one of a team plan someone
+    // else wrote, must never file into it under a shared destination.
+    std::string texte = encoder(nom);
+    if (_est_dossier_equipe(texte)) texte += '_';
+    return texte;
 }
 
 std::vector<std::string> _plan_segments_dossier(std::string_view texte) {

@@ -62,8 +62,8 @@ void from_json(const Json& in, SortingPlan& plan);
 
 // One folder name made valid for Windows, possibly empty: forbidden and
 // control characters removed, no leading white space, no trailing dot or
-// white space, at most 80 code points and 255 bytes, never a device name.
-// Cleaning a cleaned name returns it unchanged.
+// white space, at most 80 code points and 255 bytes, never a device name
+// nor the team folder's name. Cleaning a cleaned name returns it unchanged.
 std::string _plan_nettoyer_segment(std::string_view segment);
 
 // A folder text cut at slashes and backslashes into at most 6 cleaned,

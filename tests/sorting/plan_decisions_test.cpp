@@ -168,6 +168,24 @@ TEST(PlanDecisions, LongNamesStillGiveFoldersThatCanBeMade) {
     }
 }
 
+// A destination may be the team's shared folder itself, and the team plan
+// is written by anyone of the team: no rule may file this station's files
+// into the team's own folder (its plan, lock, versions and the presence
+// files any station lists and removes), which no sort ever looks at again.
+TEST(PlanDecisions, NoRuleFilesIntoTheTeamFolder) {
+    const fs::path partage = "/partage";
+    const char* dossiers[] = {"QUENZA_Equipe/postes", "quenza_equipe", "QUENZA_EQUIPE/versions", " QUENZA_Equipe. /x",
+                              "{client}_Equipe"};
+    for (const char* dossier : dossiers) {
+        const SortingPlan p = frozen({rule(dossier, "devis")}, "quenza");
+        const auto dest = _plan_chemin_destination(partage, "/src/2026-10-15_QUENZA_Equipe_devis.pdf", p,
+                                                   quenza::CAT_DOCUMENTS, {}, "chiffre_nom", "FR");
+        ASSERT_TRUE(dest) << dossier;
+        const fs::path premier = *dest->lexically_relative(partage).begin();
+        EXPECT_FALSE(quenza::_est_dossier_equipe(premier.string())) << dossier << " -> " << *dest;
+    }
+}
+
 TEST(PlanDecisions, DateIsNotReadWhenTheRuleNeedsNone) {
     const SortingPlan p = frozen({rule("Clients/{client}", "devis")}, "quenza");
     int reads = 0;

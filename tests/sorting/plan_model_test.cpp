@@ -229,6 +229,9 @@ TEST(PlanFolderNames, CleaningWorkedCases) {
         {"CON" + repeat(" ", 70) + ".abcdefg", "CON_" + repeat(" ", 70) + ".abcde"},
         {"COM10.txt", "COM10.txt"},
         {"Console.txt", "Console.txt"},
+        {"QUENZA_Equipe", "QUENZA_Equipe_"},
+        {"quenza_EQUIPE. ", "quenza_EQUIPE_"},
+        {"QUENZA_Equipe.x", "QUENZA_Equipe.x"},
         // A name is also a name of at most 255 bytes on disk.
         {repeat("\xf0\x9f\x98\x80", 80), repeat("\xf0\x9f\x98\x80", 63)},
         {"ab" + repeat("\xf0\x9f\x98\x80", 70), "ab" + repeat("\xf0\x9f\x98\x80", 63)},
