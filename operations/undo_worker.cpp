@@ -900,12 +900,17 @@ Issue Annulation::traiter(std::size_t i) {
             probleme(i, t(RAISON_CHEMINS_MANQUANTS), "Erreur");
             return;
         }
-        // Only a source outside the source root needs to be a file the sort
-        // moved aside into a duplicates folder.
+        // Only a source outside the source root needs to be a file of the
+        // destination tree the sort moved aside into a duplicates folder, or
+        // put back from there when the older file it made room for never
+        // arrived (that record is undone first, then the move aside).
+        auto dans_doublons = [&](const std::string& chemin) {
+            return std::any_of(sous_doublons_.begin(), sous_doublons_.end(),
+                               [&](ContenanceRacine& d) { return d.contient(fs::path(chemin)); });
+        };
         auto restauration_doublon = [&] {
             return !sous_doublons_.empty() && racine_destination_ && sous_destination(source) &&
-                   std::any_of(sous_doublons_.begin(), sous_doublons_.end(),
-                               [&](ContenanceRacine& d) { return d.contient(fs::path(destination)); });
+                   (dans_doublons(destination) || (dans_doublons(source) && sous_destination(destination)));
         };
         if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
             probleme(i, t(RAISON_SOURCE_HORS_RACINE), "Erreur");

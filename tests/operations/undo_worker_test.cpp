@@ -1,7 +1,10 @@
 #include "operations/undo_worker.h"
 
+#include "operations/journalled_transfer.h"
 #include "operations/recovery.h"
+#include "operations/sort_worker.h"
 #include "operations/undo_fixture.h"
+#include "operations/worker_fixture.h"
 #include "platform/os.h"
 #include "sorting/durable_write.h"
 #include "platform/text_format.h"
@@ -362,6 +365,44 @@ TEST(UndoWorker, FilesOutsideTheSortFoldersAreLeftAloneButDuplicatesGoBack) {
     EXPECT_TRUE(fs::exists(w.dir() / "elsewhere" / "moved.jpg"));
     EXPECT_EQ(r.restaures, 1u) << "only files of the source folder are counted";
 }
+
+// A newer copy of the destination moved aside for an older file that then
+// never arrived goes back to its place at once, and the sort records that
+// return too: the undo takes both records back and has nothing to report.
+class UndoOfAReturnFromTheDuplicates : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UndoOfAReturnFromTheDuplicates, LeavesTheDestinationAsItWasWithNoProblem) {
+    const bool is_move = GetParam();
+    SortTree t;
+    const auto source_before = tree(t.src);
+    const auto destination_before = tree(t.dst);
+    {
+        // The older invoice cannot be confirmed: it is brought back, and the
+        // newer copy that made room for it returns from the duplicates.
+        ScopedJournalFault refused([](const UndoEntry& e, UndoEntryStatus s) {
+            return s == UndoEntryStatus::Committed && fs::path(e.source).filename() == "facture.pdf";
+        });
+        auto inbox = std::make_shared<UiInbox>();
+        run_headless(_worker_tri, t.run(t.config(is_move), inbox), inbox);
+    }
+    const fs::path rapport = t.dst / "Documents" / "2022" / "01_Janvier" / "rapport.pdf";
+    bool returned = false;
+    for (const Json& e : details_on_disk()) {
+        returned = returned || (e["destination"] == rapport.string() && e["source"] != rapport.string());
+    }
+    ASSERT_TRUE(returned) << "the return from the duplicates is recorded";
+
+    const UndoRunResult r = undo();
+
+    EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+    EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
+    EXPECT_EQ(tree(t.src), source_before);
+    EXPECT_EQ(tree(t.dst), destination_before);
+    EXPECT_EQ(last_summary()["status"], "undone");
+    EXPECT_EQ(undo().fin.kind, "info") << "nothing is left to undo";
+}
+
+INSTANTIATE_TEST_SUITE_P(MoveAndCopy, UndoOfAReturnFromTheDuplicates, ::testing::Bool());
 
 TEST(UndoWorker, NeverWritesIntoAProtectedFolder) {
     UndoWorld w;
