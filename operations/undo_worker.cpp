@@ -776,10 +776,17 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         }
         return Issue::Continue;
     }
+    // An undo cut off across volumes between placing the file back and
+    // removing the sorted one leaves the same bytes at both places: the
+    // sorted one is then the copy, and goes. On one volume a move is a
+    // rename and never leaves a file at both places: the same bytes there
+    // are two files (a duplicate put there by another record of the sort),
+    // and both stay.
+    if (entry_present(source) && sorting::_meme_volume(destination, source.parent_path())) {
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+        return Issue::Continue;
+    }
     if (entry_present(source)) {
-        // An undo cut off across volumes between placing the file back and
-        // removing the sorted one leaves the same bytes at both places: the
-        // sorted one is then the copy, and goes.
         // The sorted file's entry as judged: only that file goes, never one
         // a folder swapped for a link since would reach.
         struct stat vue {};

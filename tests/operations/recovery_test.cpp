@@ -306,6 +306,13 @@ TEST(Recovery, TheCopyBesideItsOriginalIsRemovedButNeverTheOriginalThroughALink)
             }
         });
         if (undo) {
+            // The two trees on two volumes: only a move back across volumes
+            // can be cut off with the file at both places.
+            quenza::platform::OsFake os;
+            os.volume = [root = w.src().string()](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(root, 0) == 0 ? 1 : 2;
+            };
+            quenza::platform::ScopedOsFake across(os);
             UndoWorkerEnv env;
             env.proteges = quenza::sorting::CheminsProteges{};
             _worker_annuler_dernier_tri(env);

@@ -404,6 +404,38 @@ TEST_P(UndoOfAReturnFromTheDuplicates, LeavesTheDestinationAsItWasWithNoProblem)
 
 INSTANTIATE_TEST_SUITE_P(MoveAndCopy, UndoOfAReturnFromTheDuplicates, ::testing::Bool());
 
+// On one volume the same bytes at both places of a record are two files,
+// never a move cut off: here a newer copy went aside and came back (its
+// older file never arrived), and a later duplicate of the same name took
+// the freed name in the duplicates folder, whose own undo is refused. No
+// file of that content is removed in place of another.
+TEST(UndoWorker, TwoFilesOfOneContentAtTheTwoPlacesOfARecordBothStay) {
+    UndoWorld w;
+    const fs::path place = w.dst() / "Documents" / "2022" / "01" / "rapport.pdf";
+    const fs::path aside = w.dst() / "Doublons" / "rapport.pdf";
+    const fs::path later = w.src() / "zz" / "rapport.pdf";
+    write_with_mtime(place, "same content", 1'640'000'000'000'000'000LL);
+    write_with_mtime(later, "same content", 1'670'000'000'000'000'000LL);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    sort.transfer(place, aside);
+    sort.transfer(aside, place);
+    sort.transfer(later, aside);
+    sort.finish(1);
+    write_with_mtime(later, "a new file", 5);
+
+    const UndoRunResult r = undo();
+
+    EXPECT_EQ(read_file(place), "same content");
+    EXPECT_EQ(mtime_of(place), 1'640'000'000'000'000'000LL);
+    EXPECT_EQ(read_file(aside), "same content");
+    EXPECT_EQ(mtime_of(aside), 1'670'000'000'000'000'000LL);
+    EXPECT_EQ(read_file(later), "a new file");
+    EXPECT_EQ(r.erreurs, 0) << r.fin.body;
+    EXPECT_EQ(r.conflits, 3) << r.fin.body;
+    EXPECT_EQ(r.fin.kind, "warning");
+}
+
 TEST(UndoWorker, NeverWritesIntoAProtectedFolder) {
     UndoWorld w;
     write_with_mtime(w.src() / "sys" / "f.jpg", "x", 3);
