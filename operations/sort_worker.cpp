@@ -356,10 +356,9 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // Chosen before the existing copy moves away: the incoming file never
         // takes a name that was in use a moment ago. A name a file of the
         // window is about to take counts as taken.
-        // A move's names are tried in the folder held open for it (only the
-        // sort's thread asks the guard for it then).
-        const int dossier_fd =
-            config.is_move && etat.racine_destination ? etat.racine_destination->held_fd(d.dossier_cible) : -1;
+        // Names are tried in the folder held open for the file, where it
+        // goes: no walk of the whole path per name.
+        const int dossier_fd = etat.racine_destination ? etat.racine_destination->held_fd(d.dossier_cible) : -1;
         const fs::path dest_path = _obtenir_chemin_unique(
             d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); },
             dossier_fd);
