@@ -652,9 +652,10 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (!copied || *copied != reference) {
         return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
     }
-    // The source's name no longer holds the file copied: the copy is
-    // dropped, the file itself is untouched wherever it now is.
-    if (!lue->est_a(src)) {
+    // The source's name no longer holds the file copied, or another program
+    // wrote into it since it was opened: the copy is dropped, the file
+    // itself is untouched wherever it now is.
+    if (!lue->est_a(src) || !lue->revoir(lue->signature())) {
         return fail(FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE));
     }
     if (std::error_code rec = publish_at(dirfd, temp, dst)) {

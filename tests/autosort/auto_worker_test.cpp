@@ -388,3 +388,32 @@ TEST(AutoWorker, ALinkSwappedInAtTheLastMomentIsPutBackAndNeverCopied) {
         EXPECT_EQ(read_file(f.w / "lien"), "the bait");
     }
 }
+
+// Another program appends to the file while it is copied to another volume
+// (a download resumed): what it wrote must still be somewhere once the batch
+// is done, never lost with a source deleted after a copy made before.
+TEST(AutoWorker, BytesAddedToAFileDuringItsCopyToAnotherVolumeAreNeverLost) {
+    AutoLotFixture f;
+    const auto item = f.item("video.mp4", "first part");
+    platform::OsFake os;
+    const std::string root = f.w.string();
+    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p.string().rfind(root, 0) == 0 ? 1 : 2;
+    };
+    platform::ScopedOsFake fake(os);
+    bool appended = false;
+    sorting::TransferFaults faults;
+    faults.temp_complete = [&](const fs::path&, const fs::path&) {
+        if (appended) return;
+        appended = true;
+        std::ofstream(item.src, std::ios::app | std::ios::binary) << ", then the rest";
+    };
+    sorting::ScopedTransferFaults seam(faults);
+    const ResultatLot r = _auto_worker_lot({item}, f.options());
+    ASSERT_TRUE(appended);
+    EXPECT_TRUE(r.faits.empty());
+    ASSERT_EQ(r.a_revoir.size(), 1u) << "a file that changed is looked at again, not counted as failed";
+    ASSERT_TRUE(fs::exists(item.src)) << "the source went with only part of its bytes copied";
+    EXPECT_EQ(read_file(item.src), "first part, then the rest");
+    EXPECT_TRUE(quenza::test::files_below(f.d).empty()) << "a copy missing the new bytes was filed";
+}
