@@ -565,8 +565,11 @@ void AutoEngine::_auto_traiter() {
                 continue;
             }
             // An empty file that a browser reserves while the download goes
-            // to "<name>.part" keeps its signature for the whole download.
-            if (st.st_size == 0 && (noms_listes.count(e.nom + ".part") != 0 || noms_listes.count(e.nom + ".crdownload") != 0)) {
+            // to "<name>.part" keeps its signature for the whole download; a
+            // download tool that writes the file itself keeps "<name>.aria2"
+            // beside it until the last byte is in, also while stopped.
+            if (noms_listes.count(e.nom + ".aria2") != 0 ||
+                (st.st_size == 0 && (noms_listes.count(e.nom + ".part") != 0 || noms_listes.count(e.nom + ".crdownload") != 0))) {
                 _auto_vus[chemin] = Vu{sig, maintenant};
                 attendre(static_cast<double>(delai));
                 continue;

@@ -146,6 +146,32 @@ TEST(AutoEngineRoad, AnEmptyPlaceholderWaitsWhileItsDownloadIsUnderWay) {
     EXPECT_FALSE(fs::exists(f.w / "film.mkv"));
 }
 
+// A download tool that writes the file under its own name keeps its
+// control file "<name>.aria2" beside it until the last byte is there; a
+// download stopped midway leaves both, the file as large as it will be.
+TEST(AutoEngineRoad, AFileWaitsWhileItsDownloadControlFileIsBesideIt) {
+    AutoEngineFixture f;
+    f.avancer(3);
+    f.passe();
+    f.dir.write("W/film.mkv", std::string(64, '\0'));
+    f.dir.write("W/film.mkv.aria2", "control");
+    for (int i = 0; i < 3; ++i) {
+        f.passe();
+        f.avancer(31);
+    }
+    f.passe();
+    EXPECT_TRUE(fs::exists(f.w / "film.mkv")) << "an unfinished download was filed";
+    EXPECT_TRUE(f.engine->_auto_activite.empty());
+    // Once the download is over the file waits the full delay again.
+    fs::remove(f.w / "film.mkv.aria2");
+    f.avancer(29);
+    f.passe();
+    EXPECT_TRUE(fs::exists(f.w / "film.mkv"));
+    f.avancer(2);
+    f.passe();
+    EXPECT_FALSE(fs::exists(f.w / "film.mkv"));
+}
+
 TEST(AutoEngineRoad, SkipRulesLeaveFilesAloneAndUnseen) {
     AutoEngineFixture f;
     f.avancer(3);
