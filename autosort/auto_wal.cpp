@@ -229,7 +229,16 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         }
     }
 
-    for (const auto& id : ordre) {
+    // A destination is announced again only once it was found free: an
+    // earlier move that names it never ended there, whatever stands there
+    // now (the later move's file).
+    std::map<std::string, std::size_t> derniere_annonce;
+    for (std::size_t i = 0; i < ordre.size(); ++i) {
+        derniere_annonce[annonces[ordre[i]].entree.dst.value_or(std::string())] = i;
+    }
+
+    for (std::size_t i = 0; i < ordre.size(); ++i) {
+        const std::string& id = ordre[i];
         if (ids_connus.count(id) != 0) {
             continue;
         }
@@ -242,6 +251,16 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         }
         if (src.empty() || dst.empty()) {
             ++r.incertains;
+            continue;
+        }
+        if (derniere_annonce[dst.string()] != i) {
+            if (presence(src) == Presence::Fichier) {
+                ++r.non_faits;
+            } else {
+                log_error("Reprise du rangement automatique : fichier parti de sa place sans être rangé : " +
+                          src.string());
+                ++r.incertains;
+            }
             continue;
         }
         const Presence ps = presence(src);

@@ -226,3 +226,29 @@ TEST(WriteAheadReconcile, TheSourceGoesOnlyForItsOwnVerifiedCopy) {
         EXPECT_EQ(left, 0u) << "no temporary left in the source folder";
     }
 }
+
+// A move that failed midway leaves its announcement, and a later file of the
+// batch with the same name may take that free destination. When the first
+// file is gone by then, the destination holds the later file: never a
+// record of the first one, filed there, that an undo would follow.
+TEST(WriteAheadReconcile, AnAnnouncementWhoseDestinationALaterMoveTookIsNotDone) {
+    for (const bool later_known : {true, false}) {
+        SCOPED_TRACE(later_known ? "the later move already recorded" : "the later move only confirmed");
+        TempDir dir;
+        const fs::path wal = dir / "en_cours.jsonl";
+        dir.write("D/scan.pdf", "the second folder's scan");
+        {
+            JournalAvance j(wal);
+            j.annoncer(mouvement("first", dir / "W1/scan.pdf", dir / "D/scan.pdf"));
+            j.annoncer(mouvement("second", dir / "W2/scan.pdf", dir / "D/scan.pdf"));
+            j.confirmer("second");
+        }
+        const std::unordered_set<std::string> known =
+            later_known ? std::unordered_set<std::string>{"second"} : std::unordered_set<std::string>{};
+        const Reprise r = _auto_reconcilier(wal, known);
+        const std::vector<std::string> expected =
+            later_known ? std::vector<std::string>{} : std::vector<std::string>{"second"};
+        EXPECT_EQ(ids_de(r.faits), expected);
+        EXPECT_EQ(read_file(dir / "D/scan.pdf"), "the second folder's scan");
+    }
+}
