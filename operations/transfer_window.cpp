@@ -3,6 +3,7 @@
 #include "operations/duplicates.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
+#include "platform/worker_thread.h"
 
 #include <QString>
 
@@ -71,8 +72,15 @@ FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::si
       copies_(!etat.config.is_move),
       capacite_(groupe != 0 ? groupe : groupe_defaut(copies_)) {
     if (copies_) {
+        fils_.reserve(fils_copie);
         for (std::size_t i = 0; i < fils_copie; ++i) {
-            fils_.emplace_back([this] { travailler(); });
+            try {
+                fils_.push_back(platform::start_worker_thread([this] { travailler(); }));
+            } catch (const std::system_error&) {
+                // Fewer threads only means slower copies; with none, each
+                // copy is written on the sort's thread.
+                break;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "operations/undo_entry_text.h"
 
 #include "platform/error_log.h"
+#include "platform/worker_thread.h"
 #include "sorting/durable_write.h"
 #include "sorting/posix_io.h"
 #include "sorting/settings.h"
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -232,7 +234,7 @@ struct UndoJournalWriter::Forcage {
     int resultat = 0;
     std::thread fil;
 
-    Forcage() : fil([this] { travailler(); }) {}
+    Forcage() : fil(platform::start_worker_thread([this] { travailler(); })) {}
     ~Forcage() {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -448,7 +450,12 @@ void UndoJournalWriter::lancer_sync() {
     cree_lance_ = created_;
     ouverture_lancee_ = ouvertures_;
     if (!forcage_) {
-        forcage_ = std::make_unique<Forcage>();
+        try {
+            forcage_ = std::make_unique<Forcage>();
+        } catch (const std::system_error&) {
+            // No thread left: `fin_sync` forces the journal itself.
+            return;
+        }
     }
     forcage_->lancer(fd_lance_);
 }
@@ -462,7 +469,7 @@ bool UndoJournalWriter::fin_sync() {
     if (d < 0) {
         return false;
     }
-    const int r = forcage_->attendre();
+    const int r = forcage_ ? forcage_->attendre() : (::fdatasync(d) == 0 ? 0 : errno);
     struct stat st {};
     // Forced, and still the journal: a file deleted meanwhile took its
     // lines with it.

@@ -5,12 +5,31 @@
 #include <exception>
 #include <utility>
 #include <string>
+#include <system_error>
 
 namespace quenza::platform {
 
 namespace {
 
 std::atomic<WorkerErrorHandler> g_handler{nullptr};
+
+// The seam: starts still allowed (-1: no seam), and starts refused.
+std::atomic<long long> g_starts_permis{-1};
+std::atomic<std::size_t> g_starts_refuses{0};
+
+void refuser_si_seam() {
+    long long permis = g_starts_permis.load();
+    while (permis >= 0) {
+        if (permis == 0) {
+            g_starts_refuses.fetch_add(1);
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                    "no thread left");
+        }
+        if (g_starts_permis.compare_exchange_weak(permis, permis - 1)) {
+            return;
+        }
+    }
+}
 
 void default_handler() {
     std::string text = "exception";
@@ -44,7 +63,19 @@ std::function<void()> guarded_worker_body(std::function<void()> body) {
     };
 }
 
-std::thread start_worker_thread(std::function<void()> body) { return std::thread(guarded_worker_body(std::move(body))); }
+std::thread start_worker_thread(std::function<void()> body) {
+    refuser_si_seam();
+    return std::thread(guarded_worker_body(std::move(body)));
+}
+
+ScopedWorkerStartFaults::ScopedWorkerStartFaults(std::size_t reussies) {
+    g_starts_refuses.store(0);
+    g_starts_permis.store(static_cast<long long>(reussies));
+}
+
+ScopedWorkerStartFaults::~ScopedWorkerStartFaults() { g_starts_permis.store(-1); }
+
+std::size_t ScopedWorkerStartFaults::refusees() const { return g_starts_refuses.load(); }
 
 // ---- WorkerThreads
 

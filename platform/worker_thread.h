@@ -28,6 +28,19 @@ std::function<void()> guarded_worker_body(std::function<void()> body);
 // the thread cannot be started, as std::thread does.
 std::thread start_worker_thread(std::function<void()> body);
 
+// Test seam: while alive, the starts of `start_worker_thread` after the
+// first `reussies` fail as they do when the system has no thread left.
+class ScopedWorkerStartFaults {
+public:
+    explicit ScopedWorkerStartFaults(std::size_t reussies);
+    ~ScopedWorkerStartFaults();
+    ScopedWorkerStartFaults(const ScopedWorkerStartFaults&) = delete;
+    ScopedWorkerStartFaults& operator=(const ScopedWorkerStartFaults&) = delete;
+
+    // Starts refused so far.
+    std::size_t refusees() const;
+};
+
 // The background threads one object starts and must join before it goes.
 // Each start first joins the threads that have ended, so they never pile
 // up. A thread counts as ended once its body has returned or thrown. Any

@@ -1,5 +1,6 @@
 #include "sorting/date_order.h"
 
+#include "platform/worker_thread.h"
 #include "sorting/category.h"
 #include "sorting/date_reader.h"
 #include "sorting/sort_date_rules.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -42,7 +44,18 @@ public:
           results_(paths.size()),
           chunk_done_((paths.size() + chunk - 1) / chunk, 0) {
         threads_.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+        for (std::size_t i = 0; i < threads; ++i) {
+            try {
+                threads_.push_back(platform::start_worker_thread([this] { run(); }));
+            } catch (const std::system_error&) {
+                break;  // fewer threads only means a slower pass
+            }
+        }
+        if (threads_.empty()) {
+            // No thread: every chunk is there at once, undated, and the
+            // calling thread dates its files as it does a failed task's.
+            std::fill(chunk_done_.begin(), chunk_done_.end(), 1);
+        }
     }
     ~DatingPool() { shutdown(); }
     DatingPool(const DatingPool&) = delete;

@@ -1,5 +1,6 @@
 #include "operations/sort_worker.h"
 
+#include "operations/hash_ahead.h"
 #include "operations/journalled_transfer.h"
 #include "operations/simulation_worker.h"
 #include "operations/transfer_window.h"
@@ -8,6 +9,8 @@
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "platform/os.h"
+#include "platform/worker_thread.h"
+#include "sorting/date_order.h"
 #include "sorting/destination_index.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
@@ -685,6 +688,56 @@ TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
 // A group whose forced write fails moves none of its files: each stays at
 // its source, is listed among the files not sorted, and leaves no record
 // behind; the groups after it go on as usual.
+// A sort the system gives fewer threads than it asks for, or none, still
+// files every file: its helping threads (the date pool, the copies, the
+// forcing of a group of moves) only make it faster.
+TEST(SortWorker, ASortGivenFewerThreadsThanItAsksForStillFilesEveryFile) {
+    const int groupe = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    const int pool = static_cast<int>(quenza::sorting::DATING_POOL_MIN_FILES);
+    struct Case {
+        const char* name;
+        bool is_move;
+        int files;
+        std::size_t starts_allowed;
+    };
+    const std::vector<Case> cases = {
+        {"moves of two groups, no thread", true, groupe + 6, 0},
+        {"copies, no thread", false, 10, 0},
+        {"copies, one thread of several", false, 10, 1},
+        {"dates by a pool, no thread", true, pool + 10, 0},
+        {"dates by a pool of one thread of several, moves", true, pool + 10, 1},
+        {"dates by a pool of one thread of several, copies", false, pool + 10, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        quenza::sorting::init_date_reader();
+        std::multiset<std::string> expected;
+        for (int i = 0; i < c.files; ++i) {
+            const std::string content = "contenu " + std::to_string(i);
+            const fs::path p = dir.write("source/lot/piece" + std::to_string(i) + ".txt", content);
+            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
+            expected.insert(content);
+        }
+        const fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        // No hashing ahead: the copies' threads are the sort's first.
+        ops::ScopedHachageAnticipe sans_avance(0);
+        quenza::platform::ScopedWorkerStartFaults faults(c.starts_allowed);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(tree_config(src, dst, c.is_move), inbox);
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+
+        EXPECT_GT(faults.refusees(), 0u) << c.name << ": a thread was refused";
+        ASSERT_TRUE(ends.resultat) << c.name;
+        EXPECT_EQ(ends.resultat->erreurs, 0) << c.name;
+        EXPECT_EQ(ends.resultat->fichiers_valides, c.files) << c.name;
+        EXPECT_EQ(contents(tree(dst)), expected) << c.name;
+        EXPECT_EQ(tree(src).size(), c.is_move ? 0u : static_cast<std::size_t>(c.files)) << c.name;
+    }
+}
+
 TEST(SortWorker, AGroupWhoseSyncFailsLeavesEveryFileOfItAtItsSource) {
     SortTree t;
     // More files than one group holds.
