@@ -42,6 +42,19 @@ std::string message_exception(const std::exception_ptr& exc) {
     }
 }
 
+// A "pending" record whose file is still at its source and absent from its
+// destination: its transfer never took place.
+bool jamais_transferee(const Json& e) {
+    if (operations::status_of(e) != "pending") return false;
+    const auto present = [&e](const char* cle) {
+        const auto it = e.find(cle);
+        if (it == e.end() || !it->is_string() || it->get<std::string>().empty()) return false;
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(chemin_texte(it->get<std::string>()), ec));
+    };
+    return present("source") && !present("destination");
+}
+
 // A control that is gone or refuses the option is skipped.
 void configurer(const std::weak_ptr<W>& w, const Options& o) {
     auto s = w.lock();
@@ -256,15 +269,22 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
         garde("historique", [&] {
             const std::string id = trim(*operation_id);
             std::vector<Json> entrees;
+            std::vector<Json> transferees;
             for (const auto& e : operations::_charger_historique_brut()) {
                 if (!e.is_object()) continue;
                 const auto it = e.find("operation_id");
                 if (it == e.end()) continue;
                 const std::string v = it->is_string() ? it->get<std::string>() : it->dump();
-                if (trim(v) == id) entrees.push_back(e);
+                if (trim(v) != id) continue;
+                entrees.push_back(e);
+                if (!jamais_transferee(e)) transferees.push_back(e);
             }
+            // A group's lines are all written before its first file moves:
+            // those a stop left unmoved are not the sort's files, as the
+            // recovery judges them. None moved: the line still records it.
             if (!entrees.empty()) {
-                operations::_ecrire_resume_operation(entrees, operations::OperationStatus::Stopped);
+                operations::_ecrire_resume_operation(transferees.empty() ? entrees : transferees,
+                                                     operations::OperationStatus::Stopped);
             }
         });
     }

@@ -2,6 +2,7 @@
 #include "pages/operation_launch.h"
 
 #include "operations/event_flag.h"
+#include "operations/journalled_transfer.h"
 #include "operations/progress.h"
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
@@ -475,6 +476,38 @@ TEST_F(OperationWindowTest, StopOfASimulationShowsNothingAndAnEarlySortStopRelab
     win._fin_operation_arret(false, std::nullopt);
     EXPECT_EQ(fenetres<notices::QUENZAAlert>().size(), 1u);
     EXPECT_TRUE(ops::_charger_historique_resume().empty());
+}
+
+// A move sort writes the lines of a group of files before it moves any of
+// them: stopped after its first file, its history line counts the file it
+// moved, not those it had only announced, which stay where they were.
+TEST_F(OperationWindowTest, AStoppedSortsHistoryLineCountsOnlyTheFilesItMoved) {
+    test::TempDir arbre;
+    for (int i = 0; i < 6; ++i) {
+        set_mtime(arbre.write("source/lot/piece" + std::to_string(i) + ".txt", "piece " + std::to_string(i)), 2017);
+    }
+    win.config.source = (arbre / "source").string();
+    win.config.destination = (arbre / "destination").string();
+    source_choisie = true;
+    ASSERT_TRUE(demarrer(false, [this](std::shared_ptr<ops::OperationRun> run) {
+        int confirmes = 0;
+        ops::ScopedJournalFault arret_apres_le_premier([&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
+            if (s == ops::UndoEntryStatus::Committed && ++confirmes == 1) run->stop_event().set();
+            return false;
+        });
+        ops::_worker_tri(run, texts::Language(), win.fins());
+    }));
+    pump_until_idle();
+    ASSERT_EQ(txt(status), "Opération arrêtée");
+
+    std::int64_t deplaces = 0;
+    for (const auto& e : fs::recursive_directory_iterator(arbre / "destination")) deplaces += e.is_regular_file();
+    ASSERT_EQ(deplaces, 1);
+    const auto historique = ops::_charger_historique_resume();
+    ASSERT_EQ(historique.size(), 1u);
+    EXPECT_EQ(historique.back().value("status", ""), "stopped");
+    EXPECT_EQ(historique.back().value("count", std::int64_t{-1}), deplaces);
+    EXPECT_EQ(historique.back().value("input_count", std::int64_t{-1}), 6);
 }
 
 }  // namespace
