@@ -464,6 +464,25 @@ void FenetreTransferts::vider_copies() {
     // copies have their names.
     const ConfirmationsDifferees confirmations(etat_);
     for (std::size_t i = 0; i < groupe.size(); ++i) {
+        // Each copy's own checkpoint, right before it takes its name, as a
+        // move's before its rename: a stop leaves this copy and the rest of
+        // the group as temporaries, dropped.
+        if (!sorting::continue_at(etat_.checkpoint)) {
+            arretee_ = true;
+            for (std::size_t j = i; j < groupe.size(); ++j) {
+                if (groupe[j].ecart_apres_arrivee) {
+                    // Its newer copy was not moved aside: nothing to put back.
+                    groupe[j].ecart_apres_arrivee.reset();
+                    groupe[j].ecartee_de.reset();
+                }
+                if (faites[j].faite) {
+                    faites[j].faite->temporaire.abandonner();
+                }
+                etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
+                conclure_(groupe[j], {IssueTransfert::Ignore, {}});
+            }
+            break;
+        }
         Fichier& f = groupe[i];
         // A newer copy of the group itself goes aside once it has arrived;
         // the copy then stays a temporary, dropped, unless it did.

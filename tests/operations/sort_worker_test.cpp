@@ -1201,6 +1201,41 @@ TEST(SortWorker, StopSeenAtAFilesCheckpointMovesExactlyTheFilesBeforeIt) {
     }
 }
 
+// The same for a copy sort, whose copies are written ahead of their names:
+// a stop asked once the k-th copy has its name is seen before the next
+// one's, in the last group too, so exactly k copies stand and the run ends
+// as stopped, not as a run whose other files failed.
+TEST(SortWorker, StopSeenBeforeACopysNameLeavesExactlyTheCopiesBeforeIt) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_COPIES);
+    struct Row {
+        int files;
+        int stop_after;
+    };
+    for (const Row& row : {Row{3, 1}, Row{10, 5}, Row{group + 6, 3}, Row{group + 6, group + 2}}) {
+        SCOPED_TRACE(std::to_string(row.files) + " files, stop after " + std::to_string(row.stop_after));
+        PlainTree t(row.files);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(false), inbox);
+        int committed = 0;
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
+            if (s == ops::UndoEntryStatus::Committed && ++committed == row.stop_after) run->stop_event().set();
+            return false;
+        });
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+
+        ASSERT_EQ(ends.count, 1);
+        EXPECT_TRUE(ends.arret) << "a stop before the last copy ends the run as stopped";
+        EXPECT_FALSE(ends.resultat.has_value());
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(row.stop_after));
+        EXPECT_EQ(tree(t.src), t.originals) << "a copy sort leaves its source as it was";
+
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        EXPECT_TRUE(tree(t.dst).empty()) << "the undo takes back every copy made";
+        EXPECT_EQ(tree(t.src), t.originals);
+    }
+}
+
 // Pause asked right after the k-th file arrived: no file is renamed while
 // the run is paused (the next one waits at its checkpoint), and a stop
 // asked during the pause ends the run with exactly k files moved.
