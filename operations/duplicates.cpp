@@ -2,6 +2,7 @@
 
 #include "operations/free_names.h"
 #include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
 #include "sorting/destination.h"
@@ -213,7 +214,9 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         }
     }
     bool incoming_is_older = false;
-    if (d.is_duplicate && !d.existing_duplicate_path->empty() && existe(*d.existing_duplicate_path)) {
+    // An existing copy whose name cannot be journalled stays where it is.
+    if (d.is_duplicate && !d.existing_duplicate_path->empty() &&
+        is_valid_utf8(d.existing_duplicate_path->native()) && existe(*d.existing_duplicate_path)) {
         const std::string cle = d.existing_duplicate_path->string();
         // A copy made by this run is judged by the file it was copied from,
         // a file moved by this run by the times its source had.

@@ -7,6 +7,7 @@
 #include "operations/source_enumeration.h"
 #include "operations/worker_ends.h"
 #include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "sorting/destination.h"
 #include "sorting/destination_index.h"
 
@@ -270,7 +271,9 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
                     if (const std::optional<std::string> connu = hashes_vrais.trouver(*e.hash)) {
                         const fs::path existing_path(*connu);
                         doublons += 1;
-                        if (_entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise(), true)) {
+                        // A known copy whose name is not text stays, as the sort leaves it.
+                        if (is_valid_utf8(existing_path.native()) &&
+                            _entrant_plus_ancien_doublon(filepath, existing_path, *run, avance.date_prise(), true)) {
                             // The incoming file would take the normal place and
                             // the known one would go aside, as the sort does it.
                             registre.ecarter(existing_path, std::nullopt);

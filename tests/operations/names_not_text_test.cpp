@@ -1,0 +1,66 @@
+// Names in the destination that are not text: the sort and its forecast
+// never move such a file, and never leave a file unsorted because of one.
+
+#include "operations/simulation_worker.h"
+#include "operations/sort_worker.h"
+#include "worker_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace ops = quenza::operations;
+using namespace quenza::test;
+
+namespace {
+
+// The group the run's details give a source file, empty when none.
+std::string groupe_de(const ops::ResultatOperation& r, const fs::path& src) {
+    if (!r.details) return {};
+    for (const auto& d : r.details->liste) {
+        if (d.src == src.string()) return d.groupe;
+    }
+    return {};
+}
+
+}  // namespace
+
+// A newer copy already in the destination under a name (or in a folder)
+// that is not text cannot be moved aside, as its move could not be
+// journalled: it stays where it is and the older incoming file goes to the
+// duplicates, as the forecast says; the undo brings it back.
+TEST(NamesNotText, NewerCopyWhoseNameIsNotTextStaysAndTheIncomingFileIsADuplicate) {
+    for (const std::string existant : {std::string("old/\xff" "e.jpg"), std::string("\xe9t\xe9/e.jpg")})
+    for (const bool is_move : {true, false}) {
+        SCOPED_TRACE(std::string(is_move ? "move " : "copy ") + (existant[0] == 'o' ? "file" : "folder"));
+        quenza::sorting::init_date_reader();
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        const fs::path src = dir / "src";
+        const fs::path dst = dir / "dst";
+        const fs::path entrant = dir.write("src/a.jpg", "SAME");
+        const fs::path copie = dir.write("dst/" + existant, "SAME");
+        set_mtime(entrant, on_day(2010, 1, 1));
+        set_mtime(copie, on_day(2020, 1, 1));
+        const auto config = tree_config(src, dst, is_move);
+
+        auto inbox_sim = std::make_shared<ops::UiInbox>();
+        const Ends prevu = run_headless(ops::_worker_simulation, make_test_run(config, inbox_sim), inbox_sim);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends fait = run_headless(ops::_worker_tri, make_test_run(config, inbox), inbox);
+        ASSERT_TRUE(prevu.resultat);
+        ASSERT_TRUE(fait.resultat);
+
+        EXPECT_EQ(fait.resultat->erreurs, 0);
+        EXPECT_EQ(fait.resultat->doublons, 1);
+        std::map<std::string, std::string> attendu{{existant, "SAME"}, {"Doublons/a.jpg", "SAME"}};
+        EXPECT_EQ(tree(dst), attendu);
+        EXPECT_EQ(fs::exists(entrant), !is_move);
+        EXPECT_FALSE(groupe_de(*fait.resultat, entrant).empty());
+        EXPECT_EQ(groupe_de(*prevu.resultat, entrant), groupe_de(*fait.resultat, entrant));
+        EXPECT_EQ(prevu.resultat->doublons, 1);
+
+        undo_last_sort();
+        EXPECT_EQ(read_file(entrant), "SAME");
+        EXPECT_EQ(tree(dst), (std::map<std::string, std::string>{{existant, "SAME"}}));
+    }
+}
