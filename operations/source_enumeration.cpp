@@ -324,6 +324,17 @@ std::vector<std::string> _enumerer_textes_source(const sorting::OperationConfig&
             return {};
         }
     }
+    // A root whose path is not text could name no file in the journal:
+    // nothing is walked, and the root is listed as a name not text.
+    for (const std::string* racine : {&config.source, &config.destination}) {
+        if (!is_valid_utf8(*racine)) {
+            run.donnees().noms_invalides.emplace_back(*racine);
+            if (progress_callback) {
+                progress_callback(0, 0);
+            }
+            return {};
+        }
+    }
     const bool periode = config.period_idx != 0;
     const Parcours p{config, run, progress_callback, protegees, tailles};
 

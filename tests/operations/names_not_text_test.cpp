@@ -3,6 +3,8 @@
 
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
+#include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "worker_fixture.h"
 
 #include <gtest/gtest.h>
@@ -62,5 +64,46 @@ TEST(NamesNotText, NewerCopyWhoseNameIsNotTextStaysAndTheIncomingFileIsADuplicat
         undo_last_sort();
         EXPECT_EQ(read_file(entrant), "SAME");
         EXPECT_EQ(tree(dst), (std::map<std::string, std::string>{{existant, "SAME"}}));
+    }
+}
+
+// A source or destination that lies under a folder whose name is not text:
+// no file's journal line could name it, so nothing is walked and the root
+// is listed once, by the sort as by its forecast; every file stays put.
+TEST(NamesNotText, RootUnderANameThatIsNotTextIsListedAndNothingIsWalked) {
+    enum class Racine { Source, Destination };
+    enum class Tache { Deplacement, Copie, Prevision };
+    for (const Racine racine : {Racine::Source, Racine::Destination})
+    for (const Tache tache : {Tache::Deplacement, Tache::Copie, Tache::Prevision}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(racine)) + " " + std::to_string(static_cast<int>(tache)));
+        quenza::sorting::init_date_reader();
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        const std::string mauvais = "caf\xe9";
+        const fs::path src = racine == Racine::Source ? dir / mauvais / "src" : dir / "src";
+        const fs::path dst = racine == Racine::Destination ? dir / mauvais / "dst" : dir / "dst";
+        fs::create_directories(dst);
+        dir.write(fs::relative(src / "a.txt", dir.path()), "aaa");
+        dir.write(fs::relative(src / "photos/b.jpg", dir.path()), "bbb");
+        const auto avant = tree(dir.path());
+        quenza::init_error_log(data / "erreurs.log");
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends =
+            run_headless(tache == Tache::Prevision ? Worker(ops::_worker_simulation) : Worker(ops::_worker_tri),
+                         make_test_run(tree_config(src, dst, tache == Tache::Deplacement), inbox), inbox);
+        quenza::close_error_log();
+
+        ASSERT_TRUE(ends.resultat);
+        const auto& r = *ends.resultat;
+        EXPECT_EQ(r.erreurs, 1);
+        EXPECT_EQ(r.fichiers_valides, 0);
+        EXPECT_TRUE(r.echecs.empty());
+        ASSERT_TRUE(r.details);
+        const fs::path liste = racine == Racine::Source ? src : dst;
+        EXPECT_EQ(r.details->noms_illisibles, (std::vector<std::string>{quenza::escape_invalid_utf8(liste.native())}));
+        EXPECT_EQ(tree(dir.path()), avant);
+        EXPECT_EQ(read_file(data / "erreurs.log").find(quenza::escape_invalid_utf8(liste.native())) != std::string::npos,
+                  tache != Tache::Prevision);
     }
 }
