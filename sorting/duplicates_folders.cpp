@@ -1,5 +1,6 @@
 #include "sorting/duplicates_folders.h"
 
+#include "platform/numeric.h"
 #include "platform/os.h"
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
@@ -31,6 +32,10 @@ std::string majuscules(std::string s) {
 // enters nor removes either.
 bool hors_parcours(const fs::directory_entry& entry, const CheminsProteges& proteges) {
     const std::string nom = entry.path().filename().string();
+    // A name that is not text: the walk left it in place, and said so.
+    if (!is_valid_utf8(nom)) {
+        return true;
+    }
     if (NOMS_DOSSIERS_JAMAIS_PARCOURUS().count(minuscules(nom)) != 0 || _est_dossier_equipe(nom)) {
         return true;
     }

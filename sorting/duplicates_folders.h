@@ -24,8 +24,8 @@ fs::path _dossier_doublons(const fs::path& racine_destination, const std::string
 // Removes the empty sub-folders of `dossier`, deepest first, so a chain of
 // empty folders goes in one call. `dossier` itself always stays. Never
 // enters or removes what a source walk leaves alone: links and junctions,
-// hidden and system folders, never-walked and protected folders. Errors are
-// ignored folder by folder.
+// hidden and system folders, never-walked and protected folders, folders
+// whose names are not text. Errors are ignored folder by folder.
 void _nettoyer_dossiers_vides(const fs::path& dossier);
 
 }  // namespace quenza::sorting

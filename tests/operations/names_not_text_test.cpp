@@ -107,3 +107,30 @@ TEST(NamesNotText, RootUnderANameThatIsNotTextIsListedAndNothingIsWalked) {
                   tache != Tache::Prevision);
     }
 }
+
+// A folder whose name is not text is left in place, as the summary says,
+// even when it is empty and the move sort clears the source's empty folders.
+TEST(NamesNotText, FolderWhoseNameIsNotTextStaysThroughTheEmptyFolderCleanUp) {
+    quenza::sorting::init_date_reader();
+    TempDir dir;
+    TempDir data;
+    ScopedEnv env("LOCALAPPDATA", data.path().string());
+    const fs::path src = dir / "src";
+    const fs::path dst = dir / "dst";
+    dir.write("src/a.txt", "aaa");
+    const fs::path mauvais = src / std::string("m\xe9" "dia");
+    fs::create_directories(mauvais / "vide");
+    fs::create_directories(src / "ordinaire/vide");
+    fs::create_directories(dst);
+    auto config = tree_config(src, dst, true);
+    config.clean_empty = true;
+    auto inbox = std::make_shared<ops::UiInbox>();
+    const Ends ends = run_headless(ops::_worker_tri, make_test_run(config, inbox), inbox);
+    ASSERT_TRUE(ends.resultat);
+    ASSERT_TRUE(ends.resultat->details);
+    EXPECT_EQ(ends.resultat->details->noms_illisibles,
+              (std::vector<std::string>{quenza::escape_invalid_utf8(mauvais.native())}));
+    EXPECT_TRUE(fs::is_directory(mauvais / "vide"));
+    EXPECT_FALSE(fs::exists(src / "ordinaire"));
+    EXPECT_FALSE(fs::exists(src / "a.txt"));
+}
