@@ -201,12 +201,12 @@ RecuperationDemarrage settle() {
             remaining.push_back(e);
             continue;
         }
-        const bool s = exists(source);
-        const bool d = exists(destination);
-        if (s && !d) {
-            // The transfer never took place: nothing to undo.
+        if (_transfert_jamais_fait(e)) {
+            // Nothing to undo.
             continue;
         }
+        const bool s = exists(source);
+        const bool d = exists(destination);
         if (struct stat vue {}; s && d && both_places_hold_the_same_file(e, source, destination, vue)) {
             // Only the copy judged: a folder on its way swapped for a link
             // since never has another file removed.
@@ -302,6 +302,11 @@ bool recuperation_a_faire() {
 void _set_attente_recuperation(std::function<void()> attente) {
     std::lock_guard<std::mutex> lock(attente_mutex);
     attente_recuperation = std::move(attente);
+}
+
+bool _transfert_jamais_fait(const Json& entree) {
+    return text_of(entree, "status") == "pending" && exists(text_of(entree, "source")) &&
+           !exists(text_of(entree, "destination"));
 }
 
 RecuperationDemarrage _recuperer_historique_incomplet() {

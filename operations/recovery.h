@@ -11,6 +11,8 @@
 // journal names, and the copy of a cross-volume move cut off before its
 // source went, once both are proved to hold the same bytes.
 
+#include "platform/json.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -47,6 +49,10 @@ RecuperationDemarrage _recuperer_historique_incomplet();
 // True when the recovery has records to read: a journal, or the mark of an
 // undo cut off. Otherwise it only sweeps the data folders' temporaries.
 bool recuperation_a_faire();
+
+// A "pending" record whose file is still at its source and absent from its
+// destination: its transfer never took place, and the settling drops it.
+bool _transfert_jamais_fait(const Json& entree);
 
 // A fault seam for tests: called at the start of every recovery, before it
 // reads anything, so that a test can hold it there. Empty: nothing waits.

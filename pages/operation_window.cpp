@@ -1,6 +1,7 @@
 #include "pages/operation_window.h"
 
 #include "operations/progress.h"
+#include "operations/recovery.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
@@ -40,19 +41,6 @@ std::string message_exception(const std::exception_ptr& exc) {
     } catch (...) {
         return "erreur inconnue";
     }
-}
-
-// A "pending" record whose file is still at its source and absent from its
-// destination: its transfer never took place.
-bool jamais_transferee(const Json& e) {
-    if (operations::status_of(e) != "pending") return false;
-    const auto present = [&e](const char* cle) {
-        const auto it = e.find(cle);
-        if (it == e.end() || !it->is_string() || it->get<std::string>().empty()) return false;
-        std::error_code ec;
-        return fs::exists(fs::symlink_status(chemin_texte(it->get<std::string>()), ec));
-    };
-    return present("source") && !present("destination");
 }
 
 // A control that is gone or refuses the option is skipped.
@@ -277,7 +265,7 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
                 const std::string v = it->is_string() ? it->get<std::string>() : it->dump();
                 if (trim(v) != id) continue;
                 entrees.push_back(e);
-                if (!jamais_transferee(e)) transferees.push_back(e);
+                if (!operations::_transfert_jamais_fait(e)) transferees.push_back(e);
             }
             // A group's lines are all written before its first file moves:
             // those a stop left unmoved are not the sort's files, as the
