@@ -186,6 +186,15 @@ void EntrepriseBranchement::brancher_langue(LanguageSwitchHost& host) {
     };
 }
 
+bool EntrepriseBranchement::arreter_avant(std::chrono::steady_clock::time_point limite) {
+    // Both are told before either is waited for.
+    if (moteur_perso_) moteur_perso_->demander_arret();
+    if (moteur_auto_) moteur_auto_->demander_arret();
+    const bool perso = !moteur_perso_ || moteur_perso_->arreter_avant(limite);
+    const bool entreprise = !moteur_auto_ || moteur_auto_->arreter_avant(limite);
+    return perso && entreprise;
+}
+
 void EntrepriseBranchement::liberer() {
     if (app_ && tray_) tray_->detacher();
     if (hote_auto_) hote_auto_->set_espace(nullptr);

@@ -23,6 +23,7 @@
 #include "enterprise/auto_personal.h"
 #include "enterprise/enterprise_workspace.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // Frees the workspace before the application object goes; a batch of
     // automatic sorting still running stops after its current file.
     void liberer();
+    // At quit, before liberer: both engines asked to stop, and waited for
+    // until `limite`. False when one still works then.
+    bool arreter_avant(std::chrono::steady_clock::time_point limite);
 
     // The application object the workspace was made over (null before and
     // after liberer).

@@ -102,11 +102,11 @@ bool _preparer_processus(std::ostream& err) {
     }
 }
 
-void _fin_processus_forcee(DiagnosticsRecorder* recorder) {
+void _fin_processus_forcee(DiagnosticsRecorder* recorder, const char* pourquoi) {
     // A worker that did not reach its checkpoint in time still uses the
     // application's objects: end here rather than free them under it. Its
     // journal lets the next start settle the operation.
-    log_error("Fermeture : l'opération en cours ne s'est pas arrêtée à temps ; fin du processus.");
+    log_error(pourquoi);
     // The user closed the program: not a crash for the next start, and the
     // worker's later notes write nothing.
     if (recorder) {
@@ -118,6 +118,18 @@ void _fin_processus_forcee(DiagnosticsRecorder* recorder) {
     close_error_log();
     std::fflush(nullptr);
     std::_Exit(EXIT_NORMAL);
+}
+
+bool _arreter_travaux_de_fond(EquipeBranchement& equipe, EntrepriseBranchement& entreprise,
+                              std::chrono::milliseconds borne) {
+    const auto limite = std::chrono::steady_clock::now() + borne;
+    // Every thread is told before any is waited for.
+    for (autosort::AutoEngine* moteur : {entreprise.moteur_perso(), entreprise.moteur_auto()}) {
+        if (moteur) moteur->demander_arret();
+    }
+    const bool equipe_finie = equipe.arreter_avant(limite);
+    const bool moteurs_finis = entreprise.arreter_avant(limite);
+    return equipe_finie && moteurs_finis;
 }
 
 int _executer_sequence_demarrage(const StartSequence& sequence) {
@@ -209,6 +221,13 @@ int run_process(int argc, char** argv) {
         }
         if (!app->shell().attendre_fin_operation()) {
             _fin_processus_forcee(sequence.recorder.get());
+        }
+        // A shared or watched folder that no longer answers holds its
+        // thread in a system call; the quit does not wait on it for ever.
+        if (!_arreter_travaux_de_fond(*equipe, *entreprise, operations::OperationState::EXIT_WAIT)) {
+            _fin_processus_forcee(sequence.recorder.get(),
+                                  "Fermeture : un travail de fond (partage d'équipe ou rangement automatique) "
+                                  "ne s'est pas arrêté à temps ; fin du processus.");
         }
         branchement->liberer();
         equipe->liberer();

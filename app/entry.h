@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/single_instance.h"
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -12,6 +13,9 @@ class BoiteNoire;
 }
 
 namespace quenza::app {
+
+class EquipeBranchement;
+class EntrepriseBranchement;
 
 // Exit statuses: a normal end and a hand-over to the running instance are
 // 0; a failed set-up 1; a start-up error that was reported 2, so that a
@@ -49,7 +53,17 @@ int _executer_sequence_demarrage(const StartSequence& sequence);
 // The end of a close whose worker did not stop in time: the clean end is
 // recorded first (the user closed the program), then the process ends at
 // once with EXIT_NORMAL, without freeing what the worker still uses.
-[[noreturn]] void _fin_processus_forcee(DiagnosticsRecorder* recorder);
+// `pourquoi` is the error log's line.
+[[noreturn]] void _fin_processus_forcee(
+    DiagnosticsRecorder* recorder,
+    const char* pourquoi = "Fermeture : l'opération en cours ne s'est pas arrêtée à temps ; fin du processus.");
+
+// After the operation, at quit: the team's file work and both engines of
+// automatic sorting are asked to stop and waited for, within `borne` in
+// all. False when one still works then; the caller ends the process rather
+// than free what it uses.
+bool _arreter_travaux_de_fond(EquipeBranchement& equipe, EntrepriseBranchement& entreprise,
+                              std::chrono::milliseconds borne);
 
 // The process entry: set-up, then the start sequence; returns the exit
 // status. Without a graphical session it says so in one line on standard

@@ -10,6 +10,10 @@ namespace quenza::app {
 
 EquipeBranchement::~EquipeBranchement() { liberer(); }
 
+bool EquipeBranchement::arreter_avant(std::chrono::steady_clock::time_point limite) {
+    return !equipe_ || equipe_->travailleur().arreter_avant(limite);
+}
+
 void EquipeBranchement::liberer() {
     if (espace_ && entreprise_ && entreprise_->espace() == espace_) {
         espace_->set_equipe(nullptr);

@@ -11,6 +11,7 @@
 #include "enterprise/team_sharing.h"
 #include "enterprise/team_views.h"
 
+#include <chrono>
 #include <memory>
 
 namespace quenza::app {
@@ -32,6 +33,9 @@ public:
     // Unplugs the team part from the workspace and the plan storage and
     // joins its worker (a file operation under way finishes first).
     void liberer();
+    // At quit, before liberer: queued file work dropped, the one under way
+    // waited for until `limite`. False when it still runs then.
+    bool arreter_avant(std::chrono::steady_clock::time_point limite);
 
 private:
     friend std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBranchement& e,

@@ -167,17 +167,25 @@ AutoEngine::AutoEngine(AutoHost& host, AutoHorloge horloge, AutoLancement lancem
 }
 
 AutoEngine::~AutoEngine() {
-    arret_.store(true);
-    tick_.stop();
+    demander_arret();
     attendre_lot();
     attendre_annulation();
     attendre_fonds();
 }
 
-void AutoEngine::attendre_lot() {
-    if (travailleur_.joinable()) {
-        travailleur_.join();
-    }
+void AutoEngine::attendre_lot() { travailleur_.join_all(); }
+
+void AutoEngine::demander_arret() {
+    arret_.store(true);
+    tick_.stop();
+}
+
+bool AutoEngine::arreter_avant(std::chrono::steady_clock::time_point limite) {
+    demander_arret();
+    const bool lot = travailleur_.ended_by(limite);
+    const bool annulation = annulateur_.ended_by(limite);
+    const bool fonds = fonds_.ended_by(limite);
+    return lot && annulation && fonds;
 }
 
 // ---- start
@@ -647,8 +655,8 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
 
     _auto_travail_en_cours = true;
-    try {
-        travailleur_ = std::thread([this, lot = std::move(lot), options, ctx, vivant = std::weak_ptr<bool>(vivant_)]() mutable {
+    const Status parti =
+        travailleur_.start([this, lot = std::move(lot), options, ctx, vivant = std::weak_ptr<bool>(vivant_)]() mutable {
             options.contexte = ctx.get();
             ResultatLot r;
             try {
@@ -664,9 +672,9 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
                 }
             });
         });
-    } catch (const std::system_error& e) {
+    if (!parti) {
         _auto_travail_en_cours = false;
-        log_error(std::string("Rangement automatique : fil de travail impossible à démarrer : ") + e.what());
+        log_error("Rangement automatique : fil de travail impossible à démarrer : " + parti.message);
     }
 }
 

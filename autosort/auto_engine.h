@@ -163,6 +163,12 @@ public:
     explicit AutoEngine(AutoHost& host, AutoHorloge horloge = {}, AutoLancement lancement = {});
     // Asks a running batch to stop after its current file and joins it.
     ~AutoEngine() override;
+    // At quit: asks the batch, the undo and the background work to stop
+    // (the batch after its current file), then waits for them until
+    // `limite`. False when one still runs then (a folder that no longer
+    // answers); the destructor still joins them.
+    void demander_arret();
+    bool arreter_avant(std::chrono::steady_clock::time_point limite);
     AutoEngine(const AutoEngine&) = delete;
     AutoEngine& operator=(const AutoEngine&) = delete;
 
@@ -366,7 +372,7 @@ private:
     QTimer tick_;
     int intervalle_ms_ = TICK_MS;
     std::set<std::string> armes_;
-    std::thread travailleur_;
+    platform::WorkerThreads travailleur_;
     platform::WorkerThreads annulateur_;
     platform::WorkerThreads fonds_;
     std::atomic<bool> arret_{false};

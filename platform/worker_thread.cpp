@@ -163,6 +163,21 @@ std::vector<WorkerThreads::Thread> WorkerThreads::take_all() {
     return all;
 }
 
+bool WorkerThreads::ended_by(std::chrono::steady_clock::time_point deadline) {
+    std::vector<std::shared_ptr<Ended>> marks;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Thread& t : threads_) {
+            marks.push_back(t.ended);
+        }
+    }
+    bool ended = true;
+    for (const auto& mark : marks) {
+        ended = mark->wait_until(deadline) && ended;
+    }
+    return ended;
+}
+
 void WorkerThreads::close() {
     std::lock_guard lock(mutex_);
     closed_ = true;

@@ -76,6 +76,10 @@ public:
     // so that the caller records its end while they still wait; they own
     // what they use and end on their own. Returns whether all were joined.
     bool join_for(std::chrono::milliseconds bound, const std::function<void()>& cannot_wait = {});
+    // Waits until `deadline` for every thread started so far to end, and
+    // says whether they have; none is joined or let go, so the destructor
+    // still joins them.
+    bool ended_by(std::chrono::steady_clock::time_point deadline);
 
 private:
     struct Ended {

@@ -37,6 +37,14 @@ void TravailleurEquipe::vider() {
     vide_.wait(lock, [&] { return arret_ || (file_.empty() && !occupe_); });
 }
 
+bool TravailleurEquipe::arreter_avant(std::chrono::steady_clock::time_point limite) {
+    std::unique_lock lock(m_);
+    arret_ = true;
+    file_.clear();
+    cv_.notify_all();
+    return vide_.wait_until(lock, limite, [&] { return !occupe_; });
+}
+
 void TravailleurEquipe::boucle() {
     for (;;) {
         std::function<void()> job;

@@ -88,6 +88,12 @@ public:
     // Waits until every job asked for so far has run (tests).
     void vider();
 
+    // At quit: drops the queued jobs, lets the one running finish and
+    // waits for it until `limite`. False when it still runs then (a shared
+    // folder that no longer answers); the thread is still joined when the
+    // object goes.
+    bool arreter_avant(std::chrono::steady_clock::time_point limite);
+
 private:
     template <class R>
     static std::optional<R> executer(std::function<R()>& travail) {

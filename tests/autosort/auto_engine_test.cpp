@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace quenza;
@@ -933,4 +936,59 @@ TEST(AutoEngineSettings, TheSharedDocumentsFolderBecomesTheDestination) {
             }
         }
     }
+}
+
+// ---- quit
+
+// A batch held in a folder that no longer answers keeps the quit waiting
+// only until its limit; once the folder answers it stops at its next
+// checkpoint, the file in exactly one place.
+TEST(AutoEngineQuit, ABatchStuckInAFolderDoesNotHoldTheQuitPastItsLimit) {
+    AutoEngineFixture f;
+    std::mutex m;
+    std::condition_variable cv;
+    bool dedans = false;
+    bool libre = false;
+    f.host.controle = [&] {
+        std::unique_lock lock(m);
+        dedans = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return libre; });
+        return true;
+    };
+    f.avancer(3);
+    f.passe();
+    f.dir.write("W/note.txt", "hello");
+    f.engine->_auto_changement_detecte();
+    f.avancer(2);
+    f.engine->_auto_tick();
+    f.avancer(31);
+    f.engine->_auto_tick();
+    ASSERT_TRUE(f.engine->_auto_travail_en_cours);
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(30), [&] { return dedans; }));
+    }
+
+    const auto avant = std::chrono::steady_clock::now();
+    EXPECT_FALSE(f.engine->arreter_avant(avant + std::chrono::milliseconds(50)));
+    EXPECT_GE(std::chrono::steady_clock::now() - avant, std::chrono::milliseconds(50));
+
+    std::thread ouvre([&] {
+        std::lock_guard lock(m);
+        libre = true;
+        cv.notify_all();
+    });
+    EXPECT_TRUE(f.engine->arreter_avant(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    ouvre.join();
+    f.engine.reset();
+    const auto classes = quenza::test::files_below(f.d);
+    EXPECT_EQ(classes.size() + (fs::exists(f.w / "note.txt") ? 1u : 0u), 1u);
+}
+
+TEST(AutoEngineQuit, AnIdleEngineStopsAtOnce) {
+    AutoEngineFixture f;
+    f.avancer(3);
+    f.passe();
+    EXPECT_TRUE(f.engine->arreter_avant(std::chrono::steady_clock::time_point{}));
 }

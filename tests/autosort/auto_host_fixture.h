@@ -74,7 +74,9 @@ public:
         return autosort::_auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories, p);
     }
     bool operation_en_cours() const override { return operation; }
-    bool controle_operation() const override { return true; }
+    // The batch's checkpoint asks it; a test may hold the batch there.
+    std::function<bool()> controle;
+    bool controle_operation() const override { return controle ? controle() : true; }
     void changement(autosort::Changement quoi) override {
         switch (quoi) {
             case autosort::Changement::Reglages:

@@ -215,5 +215,29 @@ TEST(WorkerThreads, JoinAllWaitsForEveryThreadStartedBefore) {
     EXPECT_EQ(ended.load(), 4);
 }
 
+// Waiting for the threads' end neither joins nor lets go: one still running
+// at the deadline is still joined by the set's end, so what its body uses
+// stays alive until then.
+TEST(WorkerThreads, WaitingForTheEndLeavesAThreadStillRunningToTheSet) {
+    Gate gate;
+    std::atomic<bool> ended{false};
+    {
+        WorkerThreads set;
+        ASSERT_TRUE(set.start([] {}).ok);
+        ASSERT_TRUE(set.start([&] {
+            gate.wait();
+            ended.store(true);
+        }).ok);
+        EXPECT_FALSE(set.ended_by(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+        EXPECT_EQ(set.running(), 1u);
+        std::thread opener([&] { gate.open(); });
+        EXPECT_TRUE(set.ended_by(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+        opener.join();
+    }
+    EXPECT_TRUE(ended.load());
+    WorkerThreads idle;
+    EXPECT_TRUE(idle.ended_by(std::chrono::steady_clock::time_point{}));
+}
+
 }  // namespace
 }  // namespace quenza::platform
