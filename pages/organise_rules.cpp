@@ -1,6 +1,7 @@
 #include "pages/organise_rules.h"
 
 #include "platform/numeric.h"
+#include "platform/os.h"
 #include "sorting/protected_paths.h"
 #include "sorting/source_filter.h"
 #include "sorting/tables.h"
@@ -85,6 +86,19 @@ bool _emplacement_systeme_protege(const std::string& chemin) {
 
 // ---- launch checks
 
+namespace {
+
+// A bind mount reaches a folder by a path that shares nothing with the
+// other one: what each path reaches on its device tells them apart.
+bool imbriques_sur_disque(const std::string& a, const std::string& b) {
+    const auto da = platform::folder_on_device(a);
+    const auto db = platform::folder_on_device(b);
+    return da && db && da->device == db->device &&
+           (sorting::sous_ou_egal(da->path, db->path) || sorting::sous_ou_egal(db->path, da->path));
+}
+
+}  // namespace
+
 std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrganiser& c) {
     const texts::Language lang = c.lang;
     auto titre_erreur = [&] { return texts::texte(lang, "msg_error_title"); };
@@ -124,7 +138,8 @@ std::optional<RefusLancement> _verifier_dossiers_operation(const ControlesOrgani
         return refus("protected", "error", titre_erreur(), _message_emplacement_protege(lang));
     }
     const auto commun = sorting::_chemin_commun(*src, *dst);
-    if (*src == *dst || (commun && (*commun == *src || *commun == *dst))) {
+    if (*src == *dst || (commun && (*commun == *src || *commun == *dst)) ||
+        imbriques_sur_disque(c.dossier_source, c.dossier_destination)) {
         return refus("err_folders_nested", "error", titre_erreur(),
                      texts::ui_texte(lang, "err_folders_nested"));
     }

@@ -365,6 +365,55 @@ std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved) 
     return place;
 }
 
+std::optional<FolderOnDevice> folder_on_device(const fs::path& p) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(p, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    std::string target = fs::canonical(abs, ec).string();
+    if (ec || target.empty() || target.front() != '/') {
+        return std::nullopt;
+    }
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) {
+        return std::nullopt;
+    }
+    // "id parent major:minor root point options...": the mount that holds
+    // the path is the longest point it lies under, the later line of two at
+    // one point (it hides the earlier).
+    std::optional<FolderOnDevice> best;
+    std::size_t best_point = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point)) {
+            continue;
+        }
+        root = decode_mount_field(root);
+        point = decode_mount_field(point);
+        const bool under = target == point ||
+                           (target.compare(0, point.size(), point) == 0 &&
+                            (point == "/" || (target.size() > point.size() && target[point.size()] == '/')));
+        if (!under || root.empty() || root.front() != '/' || (best && point.size() < best_point)) {
+            continue;
+        }
+        const std::string rest =
+            point == "/" ? target.substr(1) : target.substr(std::min(point.size() + 1, target.size()));
+        std::string inside = root;
+        if (!rest.empty()) {
+            if (inside.back() != '/') {
+                inside.push_back('/');
+            }
+            inside += rest;
+        }
+        best = FolderOnDevice{device, inside};
+        best_point = point.size();
+    }
+    return best;
+}
+
 DriveType drive_type(const fs::path& p) {
     if (const OsFake* f = fake(); f && f->drive_type) {
         if (auto v = f->drive_type(p)) {

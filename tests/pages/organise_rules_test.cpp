@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -160,6 +162,66 @@ TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {
     // A missing folder is resolved as far as it exists.
     ctl.dossier_destination = p("lien_src") + "/a/../b";
     EXPECT_EQ(_capturer_configuration_operation(ctl, {}).destination, (fs::canonical(tmp / "src") / "b").string());
+}
+
+// Folders of the tree shown again elsewhere by bind mounts, taken down
+// before the tree goes.
+class MontagesTest : public DossiersTest {
+protected:
+    MontagesTest() {
+        for (const char* d : {"vues/src_inner", "vues/src", "vues/dst", "vues/a b", "src/a b/c"}) {
+            fs::create_directories(tmp / d);
+        }
+    }
+    ~MontagesTest() override {
+        for (auto it = montes_.rbegin(); it != montes_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    }
+    bool monter(const std::string& de, const std::string& vers) {
+        if (::mount(p(de).c_str(), p(vers).c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        montes_.push_back(p(vers));
+        return true;
+    }
+
+private:
+    std::vector<std::string> montes_;
+};
+
+TEST_F(MontagesTest, FoldersHoldingEachOtherThroughABindMountAreRefused) {
+    if (!monter("src/inner", "vues/src_inner") || !monter("src", "vues/src") || !monter("dst", "vues/dst") ||
+        !monter("src/a b", "vues/a b")) {
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    }
+    const std::vector<CasDossiers> cas = {
+        {"destination is the source's inner folder shown elsewhere", "src", "vues/src_inner", "move", false,
+         "err_folders_nested"},
+        {"source is the destination's inner folder shown elsewhere", "vues/src_inner", "src", "move", false,
+         "err_folders_nested"},
+        {"the same folder shown elsewhere", "vues/src", "src", "copy", false, "err_folders_nested"},
+        {"destination under the source shown elsewhere", "src", "vues/src/inner", "copy", false,
+         "err_folders_nested"},
+        {"a blank in the mounted name", "vues/a b/c", "src", "copy", true, "err_folders_nested"},
+        {"two folders apart, one shown elsewhere", "src", "vues/dst", "move", false, nullptr},
+        {"the inner folder shown elsewhere and its sibling", "vues/src_inner", "src/a b", "move", false, nullptr},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ControlesOrganiser ctl;
+        ctl.action_mode = c.action;
+        ctl.tri_entreprise = c.entreprise;
+        ctl.dossier_source = p(c.source);
+        ctl.dossier_destination = p(c.destination);
+        const auto r = _verifier_dossiers_operation(ctl);
+        if (!c.cle) {
+            EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
+            continue;
+        }
+        if (!r) {
+            ADD_FAILURE() << "accepted";
+            continue;
+        }
+        EXPECT_EQ(r->cle, c.cle);
+        EXPECT_EQ(r->message, MESSAGES_FR.at(c.cle));
+    }
 }
 
 TEST(CheminCommun, SharesOnlyWholeComponents) {
