@@ -89,12 +89,23 @@ bool _emplacement_systeme_protege(const std::string& chemin) {
 namespace {
 
 // A bind mount reaches a folder by a path that shares nothing with the
-// other one: what each path reaches on its device tells them apart.
+// other one, or shows it inside the other: what each walk goes through on
+// its device tells them apart.
 bool imbriques_sur_disque(const std::string& a, const std::string& b) {
-    const auto da = platform::folder_on_device(a);
-    const auto db = platform::folder_on_device(b);
-    return da && db && da->device == db->device &&
-           (sorting::sous_ou_egal(da->path, db->path) || sorting::sous_ou_egal(db->path, da->path));
+    const auto da = platform::folders_reached(a);
+    const auto db = platform::folders_reached(b);
+    if (!da || !db) {
+        return false;
+    }
+    for (const auto& x : *da) {
+        for (const auto& y : *db) {
+            if (x.device == y.device &&
+                (sorting::sous_ou_egal(x.path, y.path) || sorting::sous_ou_egal(y.path, x.path))) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace

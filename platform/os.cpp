@@ -365,7 +365,44 @@ std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved) 
     return place;
 }
 
-std::optional<FolderOnDevice> folder_on_device(const fs::path& p) {
+namespace {
+
+// One line of /proc/self/mountinfo: "id parent major:minor root point ...".
+struct MountInfo {
+    std::string device;
+    std::string root;
+    std::string point;
+};
+
+std::optional<std::vector<MountInfo>> read_mount_info() {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<MountInfo> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent;
+        MountInfo m;
+        if (!(fields >> id >> parent >> m.device >> m.root >> m.point)) {
+            continue;
+        }
+        m.root = decode_mount_field(m.root);
+        m.point = decode_mount_field(m.point);
+        if (!m.root.empty() && m.root.front() == '/' && !m.point.empty() && m.point.front() == '/') {
+            out.push_back(std::move(m));
+        }
+    }
+    return out;
+}
+
+bool at_or_under(const std::string& path, const std::string& folder) {
+    return path == folder || (path.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || (path.size() > folder.size() && path[folder.size()] == '/')));
+}
+
+std::optional<std::string> resolved_folder(const fs::path& p) {
     std::error_code ec;
     const fs::path abs = fs::absolute(p, ec);
     if (ec) {
@@ -375,43 +412,52 @@ std::optional<FolderOnDevice> folder_on_device(const fs::path& p) {
     if (ec || target.empty() || target.front() != '/') {
         return std::nullopt;
     }
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) {
+    return target;
+}
+
+std::optional<FolderOnDevice> folder_in(const std::vector<MountInfo>& mounts, const std::string& target) {
+    // The mount that holds the path is the longest point it lies under, the
+    // later line of two at one point (it hides the earlier).
+    const MountInfo* best = nullptr;
+    for (const MountInfo& m : mounts) {
+        if (at_or_under(target, m.point) && (!best || m.point.size() >= best->point.size())) {
+            best = &m;
+        }
+    }
+    if (!best) {
         return std::nullopt;
     }
-    // "id parent major:minor root point options...": the mount that holds
-    // the path is the longest point it lies under, the later line of two at
-    // one point (it hides the earlier).
-    std::optional<FolderOnDevice> best;
-    std::size_t best_point = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point;
-        if (!(fields >> id >> parent >> device >> root >> point)) {
-            continue;
+    const std::string rest = best->point == "/" ? target.substr(1)
+                                                : target.substr(std::min(best->point.size() + 1, target.size()));
+    std::string inside = best->root;
+    if (!rest.empty()) {
+        if (inside.back() != '/') {
+            inside.push_back('/');
         }
-        root = decode_mount_field(root);
-        point = decode_mount_field(point);
-        const bool under = target == point ||
-                           (target.compare(0, point.size(), point) == 0 &&
-                            (point == "/" || (target.size() > point.size() && target[point.size()] == '/')));
-        if (!under || root.empty() || root.front() != '/' || (best && point.size() < best_point)) {
-            continue;
-        }
-        const std::string rest =
-            point == "/" ? target.substr(1) : target.substr(std::min(point.size() + 1, target.size()));
-        std::string inside = root;
-        if (!rest.empty()) {
-            if (inside.back() != '/') {
-                inside.push_back('/');
-            }
-            inside += rest;
-        }
-        best = FolderOnDevice{device, inside};
-        best_point = point.size();
+        inside += rest;
     }
-    return best;
+    return FolderOnDevice{best->device, inside};
+}
+
+}  // namespace
+
+std::optional<std::vector<FolderOnDevice>> folders_reached(const fs::path& p) {
+    const auto target = resolved_folder(p);
+    const auto mounts = target ? read_mount_info() : std::nullopt;
+    if (!mounts) {
+        return std::nullopt;
+    }
+    const auto self = folder_in(*mounts, *target);
+    if (!self) {
+        return std::nullopt;
+    }
+    std::vector<FolderOnDevice> out{*self};
+    for (const MountInfo& m : *mounts) {
+        if (m.point != *target && at_or_under(m.point, *target)) {
+            out.push_back(FolderOnDevice{m.device, m.root});
+        }
+    }
+    return out;
 }
 
 DriveType drive_type(const fs::path& p) {

@@ -107,17 +107,19 @@ struct MountPlace {
 };
 std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved = nullptr);
 
-// The folder a path reaches inside its own file system: the device of the
-// mount that holds it and the path from that file system's root (a bind
-// mount of /data/sub at /mnt/b gives "/data/sub" for /mnt/b). Two paths on
-// one device reach one folder, or one inside the other, when these paths
-// do, whatever mounts or links lead to them. Nullopt when the path cannot
-// be resolved or the mount information cannot be read.
+// The folders a walk of a path goes through, each as the folder it is
+// inside its own file system: the device of the mount that holds it and the
+// path from that file system's root (a bind mount of /data/sub at /mnt/b
+// gives "/data/sub" for /mnt/b). The path's own folder comes first, then
+// the folder of every mount below it. Two paths on one device reach one
+// folder, or one inside the other, when these paths do, whatever mounts or
+// links lead to them. Nullopt when the path cannot be resolved or the mount
+// information cannot be read.
 struct FolderOnDevice {
     std::string device;  // "major:minor"
     std::string path;
 };
-std::optional<FolderOnDevice> folder_on_device(const fs::path& p);
+std::optional<std::vector<FolderOnDevice>> folders_reached(const fs::path& p);
 
 struct MemoryStatus {
     std::uint64_t total_bytes = 0;

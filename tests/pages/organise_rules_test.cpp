@@ -169,7 +169,8 @@ TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {
 class MontagesTest : public DossiersTest {
 protected:
     MontagesTest() {
-        for (const char* d : {"vues/src_inner", "vues/src", "vues/dst", "vues/a b", "src/a b/c"}) {
+        for (const char* d : {"vues/src_inner", "vues/src", "vues/dst", "vues/a b", "src/a b/c", "Sp/vue", "Photos/vue",
+                              "Photos2/vue"}) {
             fs::create_directories(tmp / d);
         }
     }
@@ -188,7 +189,8 @@ private:
 
 TEST_F(MontagesTest, FoldersHoldingEachOtherThroughABindMountAreRefused) {
     if (!monter("src/inner", "vues/src_inner") || !monter("src", "vues/src") || !monter("dst", "vues/dst") ||
-        !monter("src/a b", "vues/a b")) {
+        !monter("src/a b", "vues/a b") || !monter("dst", "Sp/vue") || !monter("Photos", "Photos2/vue") ||
+        !monter("home/Docs", "Photos/vue")) {
         GTEST_SKIP() << "bind mounts are not allowed here";
     }
     const std::vector<CasDossiers> cas = {
@@ -200,7 +202,10 @@ TEST_F(MontagesTest, FoldersHoldingEachOtherThroughABindMountAreRefused) {
         {"destination under the source shown elsewhere", "src", "vues/src/inner", "copy", false,
          "err_folders_nested"},
         {"a blank in the mounted name", "vues/a b/c", "src", "copy", true, "err_folders_nested"},
+        {"destination shown inside the source", "Sp", "dst", "move", false, "err_folders_nested"},
+        {"source shown inside the destination", "Photos", "Photos2", "copy", false, "err_folders_nested"},
         {"two folders apart, one shown elsewhere", "src", "vues/dst", "move", false, nullptr},
+        {"another folder shown inside the source", "Photos", "dst", "move", false, nullptr},
         {"the inner folder shown elsewhere and its sibling", "vues/src_inner", "src/a b", "move", false, nullptr},
     };
     for (const auto& c : cas) {
