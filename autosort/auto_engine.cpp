@@ -62,6 +62,14 @@ bool est_dossier(const std::string& p) {
     return !p.empty() && fs::is_directory(fs::path(p), ec);
 }
 
+// The watched folder itself reached by another path (a bind mount of it
+// under the destination): a file filed there would land where it is, under
+// a new name, and be seen as new by the next pass.
+bool meme_dossier_sur_disque(const fs::path& a, const struct stat& b) {
+    struct stat sa {};
+    return ::stat(a.c_str(), &sa) == 0 && S_ISDIR(sa.st_mode) && sa.st_dev == b.st_dev && sa.st_ino == b.st_ino;
+}
+
 AutoEngine::Instant plus_tard(AutoEngine::Instant t, double secondes) {
     return t + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(secondes));
 }
@@ -521,6 +529,8 @@ void AutoEngine::_auto_traiter() {
             noms_listes.insert(e.nom);
         }
         std::unordered_set<std::string> noms_presents;
+        struct stat st_dossier {};
+        const bool dossier_vu = ::stat(dossier.c_str(), &st_dossier) == 0;
 
         for (const Entree& e : *entrees) {
             if (!e.ordinaire) {
@@ -604,7 +614,8 @@ void AutoEngine::_auto_traiter() {
                 log_exception("Exception dans un rappel de l'interface :");
                 continue;
             }
-            if (cible.empty() || _ent_meme_dossier(cible.string(), dossier)) {
+            if (cible.empty() || _ent_meme_dossier(cible.string(), dossier) ||
+                (dossier_vu && meme_dossier_sur_disque(cible, st_dossier))) {
                 continue;
             }
             lot.push_back(AutoBatchItem{chemin, cible.string(), e.nom, static_cast<std::int64_t>(st.st_size), racine, sig});

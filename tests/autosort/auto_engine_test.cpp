@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/mount.h>
+
 namespace fs = std::filesystem;
 using namespace quenza;
 using namespace quenza::autosort;
@@ -208,6 +210,42 @@ TEST(AutoEngineRoad, SkipRulesLeaveFilesAloneAndUnseen) {
     // The name that cannot be filed is told once.
     ASSERT_EQ(f.host.alertes.size(), 1u);
     EXPECT_NE(f.host.alertes[0].message.find("UTF-8"), std::string::npos);
+}
+
+// A watched folder that is the very folder its files are filed into, named
+// as such or reached through a bind mount, leaves them where they are
+// instead of renaming them there at every pass.
+TEST(AutoEngineRoad, AFileAlreadyInItsTargetFolderStaysThere) {
+    for (const bool monte : {false, true}) {
+        SCOPED_TRACE(monte ? "through a bind mount" : "the target folder itself");
+        AutoEngineFixture f;
+        test::FakeAutoHost& h = f.host;
+        const fs::path cible = cible_de(f.d, f.w / "chanson.mp3", h);
+        fs::create_directories(cible);
+        fs::path surveille = cible;
+        if (monte) {
+            if (::mount(cible.c_str(), f.w.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                GTEST_SKIP() << "bind mounts are not allowed here";
+            }
+            surveille = f.w;
+        }
+        h.cfg.dossiers = {surveille.string()};
+        f.regler();
+        f.avancer(3);
+        f.passe();  // the first pass photographs the empty folder
+        f.dir.write(fs::relative(surveille / "chanson.mp3", f.dir.path()), "ID3 chanson");
+        for (int i = 0; i < 4; ++i) {
+            f.passe();
+            f.avancer(31);
+        }
+        std::vector<std::string> noms;
+        for (const auto& e : fs::directory_iterator(surveille)) noms.push_back(e.path().filename().string());
+        if (monte) {
+            ::umount2(f.w.c_str(), MNT_DETACH);
+        }
+        EXPECT_EQ(noms, std::vector<std::string>{"chanson.mp3"});
+        EXPECT_TRUE(f.engine->_auto_activite.empty());
+    }
 }
 
 TEST(AutoEngineRoad, TwelveFailuresUnderOneSignatureLeaveAFileAloneUntilItChanges) {
