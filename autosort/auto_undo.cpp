@@ -329,9 +329,12 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
         } else if (pc == Presence::Rien && pd == Presence::Fichier) {
             retirer_copies_temporaires(cible);
             ++r.non_faits;
-        } else if (struct stat vu {}; pc == Presence::Fichier && pd == Presence::Fichier && copie_verifiee(dst, cible, vu)) {
+        } else if (struct stat vu {}; pc == Presence::Fichier && pd == Presence::Fichier &&
+                                      !sorting::_meme_volume(dst, dossier_de(cible)) && copie_verifiee(dst, cible, vu)) {
             // The checked copy had taken its place; only the removal of the
-            // filed copy was left. Only the file judged goes.
+            // filed copy was left. Only the file judged goes. On one volume
+            // the return is a rename, never at both places: the same bytes
+            // there are two files, and both stay.
             if (sorting::_supprimer_si_meme_fichier(dst, vu.st_dev, vu.st_ino)) {
                 sorting::sync_folder(dossier_de(dst));
                 remis();

@@ -465,6 +465,10 @@ TEST(AutoEngineUndoKill, EveryKillPointLeavesEachFileFiledOrBackWithItsRecord) {
             ASSERT_TRUE(issue.has_value()) << "the child ended otherwise than by its end or the kill";
             const bool fini = *issue;
 
+            // The next start sees the two trees on the volumes the undo saw.
+            platform::OsFake os;
+            if (volume) os.volume = volume;
+            platform::ScopedOsFake fake(os);
             f.creer();
             std::set<fs::path> attendus = {f.w / "taken.txt"};
             EXPECT_EQ(read_file(f.w / "taken.txt"), "stands at the original place");

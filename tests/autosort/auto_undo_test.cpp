@@ -531,3 +531,46 @@ TEST(AutoUndoWorker, ANameAtTheLengthLimitComesBackUnderAFreeNameThatFits) {
         }
     }
 }
+
+// ---- the next start after an undo cut off
+
+// An undo killed after it announced a file's return and before the move,
+// and a file of the same bytes put at that place since (downloaded again):
+// on one volume the return is a rename, which never leaves the file at
+// both places, so they are two files and both stay; across volumes it is
+// the checked copy the move had put there, and the filed one goes.
+TEST(UndoResume, TheSameBytesAtBothPlacesAreTwoFilesOnOneVolume) {
+    for (const bool autre_volume : {false, true}) {
+        SCOPED_TRACE(autre_volume ? "across volumes" : "on one volume");
+        Fixture f;
+        const ActivityEntry e = f.range("x", "a.txt", "same bytes");
+        f.dir.write("W/a.txt", "same bytes");
+        {
+            JournalAvance j(f.options().journal_avance);
+            ActivityEntry annonce = e;
+            annonce.restaure = (f.w / "a.txt").string();
+            annonce.annule_le = "2025-06-30T14:05:09";
+            ASSERT_TRUE(j.annoncer(annonce));
+        }
+        platform::OsFake os;
+        if (autre_volume) {
+            const std::string dest = f.d.string();
+            os.volume = [dest](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(dest, 0) == 0 ? 2 : 1;
+            };
+        }
+        platform::ScopedOsFake fake(os);
+
+        const RepriseAnnulation r = _auto_reconcilier_annulation(f.options().journal_avance);
+        EXPECT_EQ(read_file(f.w / "a.txt"), "same bytes");
+        if (autre_volume) {
+            ASSERT_EQ(r.remis.size(), 1u);
+            EXPECT_EQ(r.remis[0].chemin, (f.w / "a.txt").string());
+            EXPECT_FALSE(fs::exists(*e.dst));
+        } else {
+            EXPECT_TRUE(r.remis.empty()) << "another file was taken for the one put back";
+            EXPECT_EQ(r.incertains, 1);
+            EXPECT_EQ(read_file(*e.dst), "same bytes") << "one of two files was removed";
+        }
+    }
+}
