@@ -232,6 +232,7 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
     options.textes = textes_annulation();
     options.arret = [this] { return arret_.load(); };
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
+    options.dossiers_surveilles = reglages_.dossiers;
 
     attendre_annulation();
     const Status parti = annulateur_.start([this, travail = std::move(travail), options,

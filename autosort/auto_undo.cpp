@@ -63,6 +63,23 @@ bool pris(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+// The folder a watched folder's links lead to, when `dossier` is one of
+// the watched folders as set and is there; else none.
+std::optional<fs::path> surveille_resolu(const fs::path& dossier, const std::vector<std::string>& surveilles) {
+    const std::string d = sorting::normaliser_chemin(dossier.string());
+    for (const std::string& s : surveilles) {
+        if (!s.empty() && sorting::normaliser_chemin(s) == d) {
+            std::error_code ec;
+            fs::path reel = fs::canonical(dossier, ec);
+            if (ec || reel.empty()) {
+                return std::nullopt;
+            }
+            return reel;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string deux(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
@@ -150,8 +167,14 @@ private:
 
         const std::vector<fs::path> bases = o_.bases_montage.empty() ? bases_montage_systeme() : o_.bases_montage;
         const sorting::Checkpoint checkpoint = [this] { return !arrete(); };
+        // A watched folder reached through a link: the move goes into the
+        // folder it leads to (the mover takes no link), and the file keeps
+        // the name the engine reads it by, so that its block holds.
+        const std::optional<fs::path> reel = surveille_resolu(dossier_de(src), o_.dossiers_surveilles);
+        const fs::path lieu = reel ? *reel / src.filename() : src;
         for (int essai = 0; essai < ESSAIS_NOM_LIBRE; ++essai) {
-            const fs::path cible = pris(src) ? _auto_nom_libre(src) : src;
+            const fs::path cible = pris(lieu) ? _auto_nom_libre(lieu) : lieu;
+            const fs::path nomme = reel ? dossier_de(src) / cible.filename() : cible;
             const fs::path dossier = dossier_de(cible);
             std::error_code ec;
             if (!fs::is_directory(dossier, ec) && dossier_sur_lecteur_absent(dossier, bases)) {
@@ -160,7 +183,7 @@ private:
             }
 
             ActivityEntry annonce = e;
-            annonce.restaure = cible.string();
+            annonce.restaure = nomme.string();
             annonce.annule_le = horodatage_local(maintenant());
             if (!wal_.annoncer(annonce)) {
                 erreur(r, o_.textes.journal_impossible);
@@ -202,8 +225,8 @@ private:
             // The disk decides after a crash; a lost confirmation costs
             // nothing.
             wal_.confirmer(r.id);
-            r.etat = cible == src ? UndoResult::Etat::Ok : UndoResult::Etat::Renomme;
-            r.chemin = cible.string();
+            r.etat = cible == lieu ? UndoResult::Etat::Ok : UndoResult::Etat::Renomme;
+            r.chemin = nomme.string();
             r.sig = _auto_signature(apres);
             return;
         }

@@ -74,6 +74,9 @@ struct OptionsAnnulation {
     // Folders under which removable and network drives get their mount
     // points; the system's when empty.
     std::vector<fs::path> bases_montage;
+    // The engine's watched folders as set: one reached through a link is
+    // read through it by the engine, and a file goes back the same way.
+    std::vector<std::string> dossiers_surveilles;
 };
 
 // The system's mount bases: /media, /run/media, /mnt.

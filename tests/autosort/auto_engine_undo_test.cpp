@@ -321,6 +321,45 @@ TEST(AutoEngineSortAgain, TheBatchAnActionBroughtForwardRefreshesThePageAtOnce) 
     EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"lot"}));
 }
 
+// A watched folder reached through a link (a downloads folder kept on
+// another disk): the engine files from it through that link, and an undo
+// puts the file back the same way, under the name the engine knows it by,
+// so that it stays put.
+TEST(AutoEngineUndo, AWatchedFolderReachedThroughALinkGetsItsFilesBack) {
+    AutoEngineFixture f(false);
+    const fs::path reel = f.dir / "disk2/Downloads";
+    fs::create_directories(reel);
+    fs::remove(f.w);
+    fs::create_directory_symlink(reel, f.w);
+    f.creer();
+    deposer_et_ranger(f, {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+    ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
+    f.dir.write("disk2/Downloads/b.txt", "a new b");
+
+    f.engine->_ent_lancer_annulation(
+        {par_nom(*f.engine, "a.txt")->id_texte(), par_nom(*f.engine, "b.txt")->id_texte()});
+    ASSERT_TRUE(finir(f));
+    EXPECT_EQ(read_file(reel / "a.txt"), "alpha");
+    EXPECT_EQ(read_file(reel / "b.txt"), "a new b");
+    EXPECT_EQ(read_file(reel / "b (2).txt"), "beta");
+    EXPECT_TRUE(fs::is_symlink(f.w)) << "the link stays a link";
+    EXPECT_EQ(par_nom(*f.engine, "a.txt")->restaure, (f.w / "a.txt").string());
+    EXPECT_EQ(par_nom(*f.engine, "b.txt")->restaure, (f.w / "b (2).txt").string());
+    EXPECT_TRUE(par_nom(*f.engine, "a.txt")->est_bloque());
+    ASSERT_EQ(f.host.alertes.size(), 1u);
+    EXPECT_EQ(f.host.alertes[0].kind, "success") << f.host.alertes[0].message;
+    EXPECT_TRUE(quenza::test::files_below(f.d).empty());
+
+    // What came back stays; the new b is filed as any new file.
+    for (int i = 0; i < 3; ++i) {
+        f.avancer(31);
+        f.passe();
+    }
+    EXPECT_EQ(read_file(reel / "a.txt"), "alpha");
+    EXPECT_EQ(read_file(reel / "b (2).txt"), "beta");
+    EXPECT_FALSE(fs::exists(reel / "b.txt"));
+}
+
 TEST(AutoEngineUndo, AnUndoCutOffIsSettledAtTheNextStart) {
     AutoEngineFixture f;
     deposer_et_ranger(f, {{"a.txt", "alpha"}});
