@@ -318,6 +318,10 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
     std::vector<std::string> ordre;
     std::map<std::string, Annonce> annonces;
     for (LigneAvance& l : lire_journal_avance(fichier)) {
+        if (l.abandonne) {
+            // Not written by an undo.
+            continue;
+        }
         if (!l.confirme) {
             // A retry under another name replaces the first announcement.
             auto [it, nouveau] = annonces.try_emplace(l.id);

@@ -50,6 +50,7 @@ Presence presence(const fs::path& p) {
 struct Annonce {
     ActivityEntry entree;
     bool confirme = false;
+    bool abandonne = false;
 };
 
 }  // namespace
@@ -181,6 +182,16 @@ bool JournalAvance::confirmer(const std::string& id) {
     return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+bool JournalAvance::abandonner(const std::string& id) {
+    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)("abandoned", id)) {
+        return false;
+    }
+    Json ligne = Json::object();
+    ligne["etat"] = "abandoned";
+    ligne["id"] = id;
+    return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier) {
     std::vector<LigneAvance> out;
     std::ifstream in(fichier, std::ios::binary);
@@ -201,9 +212,10 @@ std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier) {
             if (!l.id.empty()) {
                 out.push_back(std::move(l));
             }
-        } else if (etat == "committed") {
+        } else if (etat == "committed" || etat == "abandoned") {
             LigneAvance l;
-            l.confirme = true;
+            l.confirme = etat == "committed";
+            l.abandonne = !l.confirme;
             l.id = json_string(*v, "id");
             if (!l.id.empty()) {
                 out.push_back(std::move(l));
@@ -218,7 +230,11 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
     std::vector<std::string> ordre;
     std::map<std::string, Annonce> annonces;
     for (LigneAvance& l : lire_journal_avance(fichier)) {
-        if (!l.confirme) {
+        if (l.abandonne) {
+            if (auto it = annonces.find(l.id); it != annonces.end() && !it->second.confirme) {
+                it->second.abandonne = true;
+            }
+        } else if (!l.confirme) {
             if (annonces.count(l.id) != 0) {
                 continue;
             }
@@ -247,6 +263,10 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         const fs::path dst(a.entree.dst.value_or(std::string()));
         if (a.confirme) {
             r.faits.push_back(a.entree);
+            continue;
+        }
+        if (a.abandonne) {
+            ++r.non_faits;
             continue;
         }
         if (src.empty() || dst.empty()) {

@@ -21,8 +21,8 @@ namespace quenza::autosort {
 
 namespace fs = std::filesystem;
 
-// One line per event: {"etat":"pending","entree":{...}} or
-// {"etat":"committed","id":"..."}.
+// One line per event: {"etat":"pending","entree":{...}},
+// {"etat":"committed","id":"..."} or {"etat":"abandoned","id":"..."}.
 class JournalAvance {
 public:
     explicit JournalAvance(fs::path fichier);
@@ -35,6 +35,9 @@ public:
     // (committed).
     bool annoncer(const ActivityEntry& entree);
     bool confirmer(const std::string& id);
+    // The announced move was refused with the source in place (its target
+    // taken meanwhile): whatever stands at the target is not its file.
+    bool abandonner(const std::string& id);
     void fermer();
 
     const fs::path& fichier() const { return fichier_; }
@@ -61,6 +64,7 @@ struct Reprise {
 // Reads the write-ahead file and, for each announced move whose id is not in
 // `ids_connus`, decides from the disk whether it happened:
 // - confirmed: done;
+// - abandoned: not done, whatever stands at the destination;
 // - only the destination exists: done (killed before the confirmation);
 // - only the source exists: not done; a leftover temporary copy of it
 //   beside the destination is removed;
@@ -72,9 +76,10 @@ struct Reprise {
 Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus);
 
 // One line of a write-ahead file: an announcement with its entry, or the
-// confirmation of an id.
+// confirmation or abandon of an id.
 struct LigneAvance {
     bool confirme = false;
+    bool abandonne = false;
     ActivityEntry entree;  // an announcement's
     std::string id;        // both
 };

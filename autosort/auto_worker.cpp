@@ -192,6 +192,15 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
         return e;
     };
 
+    // A target taken meanwhile refuses the move with nothing placed and the
+    // source in place: a file of the same bytes put there by someone else
+    // must never pass for this one's copy when the write-ahead file is read.
+    const auto abandonner_si_refuse = [&journal](const sorting::FsStatus& st, const std::string& id) {
+        if (st.kind == sorting::FsErrorKind::AlreadyExists) {
+            journal.abandonner(id);
+        }
+    };
+
     for (const AutoBatchItem& original : lot) {
         if (options.arret && options.arret()) {
             break;
@@ -317,8 +326,10 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 // swapped for a link since never has another file moved.
                 sorting::SourceOuverte copie;
                 exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie));
-                exiger(sorting::_deplacer_fichier_securise(copie, vers, file_hash.value_or(std::string()), checkpoint,
-                                                           &racine));
+                const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
+                    copie, vers, file_hash.value_or(std::string()), checkpoint, &racine);
+                abandonner_si_refuse(ecarte, *aside.id);
+                exiger(ecarte);
                 synchroniser(*existant, vers);
                 journal.confirmer(*aside.id);
                 r.faits.push_back(std::move(aside));
@@ -370,6 +381,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 r.a_revoir.push_back(item);
                 continue;
             }
+            abandonner_si_refuse(deplace, *entree.id);
             exiger(deplace);
             synchroniser(src, cible);
             journal.confirmer(*entree.id);

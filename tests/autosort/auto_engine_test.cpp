@@ -7,6 +7,7 @@
 #include "platform/text_format.h"
 #include "sorting/destination.h"
 #include "sorting/fake_operation_context.h"
+#include "sorting/transfer.h"
 #include "texts/auto_existing_texts.h"
 
 #include <QFileSystemWatcher>
@@ -423,6 +424,62 @@ TEST(AutoEngineEndOfBatch, AnEmptyBatchOnlyReleasesTheEngine) {
     EXPECT_EQ(f.engine->_auto_prochain_scan, avant);
     EXPECT_FALSE(fs::exists(f.host.fichier(RoleFichier::Activite)));
     EXPECT_TRUE(f.host.notifications.empty());
+}
+
+// Someone else (another station filing into a shared destination) puts a
+// file of the same bytes at the very name a move was about to take: the
+// move is refused, and the end of the batch never takes that file for the
+// one filed nor removes the file in the watched folder for it.
+TEST(AutoEngineEndOfBatch, AFileOfTheSameBytesTakingTheTargetFirstIsNeverTakenForTheFiledOne) {
+    for (const bool autre_volume : {false, true}) {
+        SCOPED_TRACE(autre_volume ? "across volumes" : "on one volume");
+        AutoEngineFixture f;
+        platform::OsFake os;
+        const std::string dest = f.d.string();
+        if (autre_volume) {
+            os.volume = [dest](const fs::path& p) -> std::optional<std::uint64_t> {
+                return p.string().rfind(dest, 0) == 0 ? 2 : 1;
+            };
+        }
+        platform::ScopedOsFake fake(os);
+        fs::path pris;
+        sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (pris.empty() && to.filename() == "a.pdf" && to.string().rfind(dest, 0) == 0) {
+                pris = to;
+                std::ofstream(to, std::ios::binary) << "one scan";
+            }
+        };
+        {
+            sorting::ScopedTransferFaults scoped(faults);
+            f.avancer(3);
+            f.passe();
+            f.dir.write("W/a.pdf", "one scan");
+            f.passe();
+            f.avancer(31);
+            f.passe();
+        }
+        ASSERT_FALSE(pris.empty());
+        EXPECT_EQ(read_file(f.w / "a.pdf"), "one scan") << "the file in the watched folder was removed";
+        EXPECT_EQ(read_file(pris), "one scan");
+        EXPECT_TRUE(f.engine->_auto_activite.empty()) << "the other file was recorded as the one filed";
+        EXPECT_FALSE(fs::exists(f.host.fichier(RoleFichier::EnCours)));
+
+        // It is filed at a later pass as a twin of that file, each of the
+        // two where its record says.
+        for (int i = 0; i < 3 && fs::exists(f.w / "a.pdf"); ++i) {
+            f.avancer(31);
+            f.passe();
+        }
+        EXPECT_FALSE(fs::exists(f.w / "a.pdf"));
+        bool range = false;
+        for (const ActivityEntry& e : f.engine->_auto_activite) {
+            range = range || e.src == (f.w / "a.pdf").string();
+            EXPECT_EQ(read_file(*e.dst), "one scan") << *e.dst;
+        }
+        EXPECT_TRUE(range);
+        EXPECT_EQ(quenza::test::files_below(f.d).size(), 2u);
+    }
 }
 
 // ---- start

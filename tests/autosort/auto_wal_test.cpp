@@ -70,6 +70,11 @@ TEST(WriteAheadReconcile, EachLeftOverMoveIsDecidedFromTheDisk) {
         dir.write("W/x", "one");
         dir.write("D/x", "two");
         j.annoncer(mouvement("unclear", dir / "W/x", dir / "D/x"));
+        // Refused: a file of the same bytes took the destination first.
+        dir.write("W/t", "twin");
+        dir.write("D/t", "twin");
+        j.annoncer(mouvement("refused", dir / "W/t", dir / "D/t"));
+        j.abandonner("refused");
         // Already in the journal.
         dir.write("D/k", "k");
         j.annoncer(mouvement("known", dir / "W/k", dir / "D/k"));
@@ -82,8 +87,10 @@ TEST(WriteAheadReconcile, EachLeftOverMoveIsDecidedFromTheDisk) {
     }
     const Reprise r = _auto_reconcilier(wal, {"known"});
     EXPECT_EQ(ids_de(r.faits), (std::vector<std::string>{"conf", "renamed", "copied"}));
-    EXPECT_EQ(r.non_faits, 1);
+    EXPECT_EQ(r.non_faits, 2);
     EXPECT_EQ(r.incertains, 1);
+    EXPECT_EQ(read_file(dir / "W/t"), "twin");
+    EXPECT_EQ(read_file(dir / "D/t"), "twin");
     EXPECT_EQ(read_file(dir / "W/s"), "s");
     EXPECT_FALSE(fs::exists(dir / "D/.s.QUENZA-copy-0123456789abcdef0123456789abcdef.tmp"));
     EXPECT_FALSE(fs::exists(dir / "W/b"));
