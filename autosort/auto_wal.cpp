@@ -290,9 +290,12 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         } else if (ps == Presence::Fichier && pd == Presence::Rien) {
             retirer_copies_temporaires(dst);
             ++r.non_faits;
-        } else if (struct stat vu {}; ps == Presence::Fichier && pd == Presence::Fichier && copie_verifiee(src, dst, vu)) {
+        } else if (struct stat vu {}; ps == Presence::Fichier && pd == Presence::Fichier &&
+                                      !sorting::_meme_volume(src, dossier_de(dst)) && copie_verifiee(src, dst, vu)) {
             // The verified copy had taken its place; only the removal of the
-            // source was left to do. Only the file judged goes.
+            // source was left to do. Only the file judged goes. On one volume
+            // the move is a rename, never at both places: the same bytes
+            // there are two files, and both stay.
             if (sorting::_supprimer_si_meme_fichier(src, vu.st_dev, vu.st_ino)) {
                 sorting::sync_folder(dossier_de(src));
                 r.faits.push_back(a.entree);

@@ -68,9 +68,10 @@ struct Reprise {
 // - only the destination exists: done (killed before the confirmation);
 // - only the source exists: not done; a leftover temporary copy of it
 //   beside the destination is removed;
-// - both exist with the same content: a move across volumes killed after its
-//   verified copy was in place and before the source went; the source is
-//   removed to finish it, and it counts as done;
+// - both exist with the same content, on two volumes: a move across volumes
+//   killed after its verified copy was in place and before the source went;
+//   the source is removed to finish it, and it counts as done (on one volume
+//   they are two files);
 // - otherwise: left alone and logged.
 // A missing file gives nothing. Torn or unreadable lines are skipped.
 Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus);

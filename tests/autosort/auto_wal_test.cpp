@@ -39,6 +39,14 @@ ActivityEntry mouvement(const std::string& id, const fs::path& src, const fs::pa
     return e;
 }
 
+// `racine` and what lies below it on a volume of their own.
+platform::OsFake autre_volume_pour(const fs::path& racine) {
+    platform::OsFake os;
+    const std::string r = racine.string();
+    os.volume = [r](const fs::path& p) -> std::optional<std::uint64_t> { return p.string().rfind(r, 0) == 0 ? 2 : 1; };
+    return os;
+}
+
 std::vector<std::string> ids_de(const std::vector<ActivityEntry>& v) {
     std::vector<std::string> out;
     for (const auto& e : v) out.push_back(e.id_texte());
@@ -85,6 +93,9 @@ TEST(WriteAheadReconcile, EachLeftOverMoveIsDecidedFromTheDisk) {
         std::fputs("{\"etat\":\"pend", out);
         std::fclose(out);
     }
+    // The destination on another volume: a move there is a copy, then the
+    // source's removal.
+    platform::ScopedOsFake fake(autre_volume_pour(dir / "D"));
     const Reprise r = _auto_reconcilier(wal, {"known"});
     EXPECT_EQ(ids_de(r.faits), (std::vector<std::string>{"conf", "renamed", "copied"}));
     EXPECT_EQ(r.non_faits, 2);
@@ -151,7 +162,11 @@ TEST(WriteAheadKill, EveryKillPointLeavesEachFileInPlaceOrFiledWithARecord) {
             ASSERT_TRUE(issue.has_value()) << "the child ended otherwise than by its end or the kill";
             const bool fini = *issue;
 
-            // The start-up's reading of what was left.
+            // The start-up's reading of what was left, with the volumes the
+            // batch saw.
+            platform::OsFake os;
+            if (volume) os.volume = volume;
+            platform::ScopedOsFake fake(os);
             const Reprise r = _auto_reconcilier(options.journal_avance, {});
             std::map<fs::path, fs::path> deplaces;
             for (const auto& e : r.faits) deplaces[fs::path(*e.src)] = fs::path(*e.dst);
@@ -183,11 +198,30 @@ TEST(WriteAheadKill, EveryKillPointLeavesEachFileInPlaceOrFiledWithARecord) {
     EXPECT_GE(points, 20);
 }
 
-// A move killed after its verified copy leaves both files, and the source
-// goes only then. Two things look alike and must not pass for that copy:
-// a file of the same bytes that someone else put under the copy's name,
-// and, while the source is read, another file put under its name (the
-// removal would take that one).
+// On one volume a move is a rename: cut off, it never leaves the file at
+// both places. The same bytes at both are two files (one put at the
+// destination since), and the file in the watched folder stays.
+TEST(WriteAheadReconcile, TheSameBytesAtBothPlacesOfAMoveOnOneVolumeAreTwoFiles) {
+    TempDir dir;
+    const fs::path wal = dir / "en_cours.jsonl";
+    const fs::path src = dir.write("W/b", "both");
+    const fs::path dst = dir.write("D/b", "both");
+    {
+        JournalAvance j(wal);
+        j.annoncer(mouvement("cut", src, dst));
+    }
+    const Reprise r = _auto_reconcilier(wal, {});
+    EXPECT_TRUE(r.faits.empty()) << "the file put there was recorded as the one filed";
+    EXPECT_EQ(r.incertains, 1);
+    EXPECT_EQ(read_file(src), "both") << "one of two files was removed";
+    EXPECT_EQ(read_file(dst), "both");
+}
+
+// A move across volumes killed after its verified copy leaves both files,
+// and the source goes only then. Two things look alike and must not pass
+// for that copy: a file of the same bytes that someone else put under the
+// copy's name, and, while the source is read, another file put under its
+// name (the removal would take that one).
 TEST(WriteAheadReconcile, TheSourceGoesOnlyForItsOwnVerifiedCopy) {
     enum class Case { OthersFile, SourceReplacedWhileRead, OwnCopy };
     for (const Case c : {Case::OthersFile, Case::SourceReplacedWhileRead, Case::OwnCopy}) {
@@ -203,6 +237,7 @@ TEST(WriteAheadReconcile, TheSourceGoesOnlyForItsOwnVerifiedCopy) {
             JournalAvance j(wal);
             j.annoncer(mouvement("copied", src, dst));
         }
+        platform::ScopedOsFake fake(autre_volume_pour(dir / "D"));
         int opens = 0;
         sorting::ScopedAfterRegularOpen swap([&](const char* p) {
             if (c == Case::SourceReplacedWhileRead && fs::path(p) == src && opens++ == 0) {
