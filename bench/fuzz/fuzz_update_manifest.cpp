@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!message) return 0;
     payload["signature"] = key.sign(*message);
     const VerificationMaj signed_check = evaluer_manifeste(dump_json(payload, -1), "1.2.3", key.public_b64);
-    if (signed_check.message == MSG_MAJ_NON_AUTHENTIFIEE) std::abort();
+    if (signed_check.code == CodeMaj::NonAuthentifiee) std::abort();
     return 0;
 }
