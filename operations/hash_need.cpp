@@ -67,8 +67,18 @@ std::optional<std::string> hash_par_cache(const fs::path& filepath, const sortin
         modifie.store(true);
         return std::move(avance->hash);
     }
+    // Read through one open, and only when it is the file of `statut`: a
+    // file put under the name since would lend its bytes to that status.
+    const sorting::RegularFile held(filepath);
+    if (!held.is_open()) {
+        return std::nullopt;
+    }
+    const sorting::FileStatus lu = statut_de(held.status());
+    if (lu.st_dev != statut.st_dev || lu.st_ino != statut.st_ino) {
+        return std::nullopt;
+    }
     std::error_code ec;
-    auto h = sorting::_calculer_hash_fichier(filepath, checkpoint, ec);
+    auto h = sorting::_calculer_hash_descripteur(held.fd(), checkpoint, ec);
     if (h) {
         sorting::hash_cache_update(cache, cle, statut, *h);
         modifie.store(true);

@@ -328,3 +328,27 @@ TEST(HashNeed, APipeInTheFilesPlaceAfterItsStatIsNotWaitedOn) {
     EXPECT_EQ(*read, (Empreinte{false, std::nullopt}));
     EXPECT_TRUE(cache.empty());
 }
+
+// Another file takes the name between the caller's stat and the hash (two
+// names swapped by another program): what is read there is not the file
+// the caller looked at, so its hash is given neither to the caller (whose
+// record and duplicate test would then speak of other bytes) nor to the
+// cache under that file's status.
+TEST(HashNeed, AFileSwappedInAfterItsStatDoesNotLendItsHash) {
+    for (const bool verification : {true, false}) {
+        SCOPED_TRACE(verification ? "verified transfer" : "duplicate possible by size");
+        Scan s;
+        const fs::path p = s.add("a.bin", "0123456789");
+        const fs::path q = s.add("b.bin", "abcdefghij");
+        ops::_preparer_tailles_operation(s.donnees, s.files);
+        s.donnees.operation_tailles_destination = ops::SizeSet{};
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        ASSERT_EQ(::renameat2(AT_FDCWD, p.c_str(), AT_FDCWD, q.c_str(), RENAME_EXCHANGE), 0);
+        HashCache cache;
+        const Empreinte e =
+            ops::_empreinte_vue(p, &st, ops::taille_enregistree(p, s.donnees), cache, verification, s.donnees, {});
+        EXPECT_EQ(e, (Empreinte{false, std::nullopt}));
+        EXPECT_TRUE(cache.empty());
+    }
+}
