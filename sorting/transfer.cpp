@@ -455,15 +455,17 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
 // by its deletion would let another entry take the name in between, so the
 // name is first moved aside to a temporary beside it in one step: whatever
 // held it then is what is judged, deleted when it is that file and put back
-// otherwise. `chemin` names the entry in messages.
-FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, dev_t dev, ino_t ino) {
+// otherwise. `chemin` names the entry in messages. With `attendue`, the
+// file must also still have that size and time.
+FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, dev_t dev, ino_t ino,
+                        const SignatureSource* attendue = nullptr) {
     const fs::path aside = dir == AT_FDCWD ? temp_path_for(chemin) : temp_path_for(chemin).filename();
     if (std::error_code ec = platform::rename_no_replace_at(dir, name, dir, aside)) {
         return FsStatus::from_os(ec, chemin.string());
     }
     struct stat st {};
     if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev ||
-        st.st_ino != ino) {
+        st.st_ino != ino || (attendue && SignatureSource::de_stat(st) != *attendue)) {
         const std::error_code back = platform::rename_no_replace_at(dir, aside, dir, name);
         return FsStatus::failure(FsErrorKind::SourceChanged, std::string(MSG_SOURCE_CHANGEE) + " " + chemin.string(),
                                  back);
@@ -489,12 +491,9 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
         }
     }
     const int dir = copied.dossier_fd() >= 0 ? copied.dossier_fd() : AT_FDCWD;
-    FsStatus st = delete_if_same(dir, dir == AT_FDCWD ? src : fs::path(copied.nom()), src, copied.etat().st_dev,
-                                 copied.etat().st_ino);
-    if (st.kind == FsErrorKind::SourceChanged) {
-        st.kind = FsErrorKind::Other;
-    }
-    return st;
+    const SignatureSource lue = copied.signature();
+    return delete_if_same(dir, dir == AT_FDCWD ? src : fs::path(copied.nom()), src, copied.etat().st_dev,
+                          copied.etat().st_ino, &lue);
 }
 
 // The move proper, from an open source to an absolute destination.
@@ -637,6 +636,10 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         return st;
     };
     temp_complete_seam(temp, dst);
+    struct stat copie {};
+    if (::fstat(ecrite.fd, &copie) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
     // Every cross-volume move is verified: against the caller's hash when it
     // holds one, else against the bytes the copy read from the source. What
     // was written is read back through the temporary's own descriptor.
@@ -666,7 +669,18 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (std::error_code sec = sync_copies_folder(destination_dir, dirfd)) {
         return FsStatus::from_os(sec, destination_dir.string());
     }
-    return delete_copied_source(*lue, src);
+    FsStatus supprime = delete_copied_source(*lue, src);
+    if (supprime.kind == FsErrorKind::SourceChanged) {
+        // Another program wrote into the source since it was copied: the
+        // source keeps those bytes and the copy, now behind them, goes again.
+        // Another file at its name: both stay, as when a deletion fails.
+        if (lue->est_a(src)) {
+            (void)delete_if_same(dirfd, fs::path(name), dst, copie.st_dev, copie.st_ino);
+            return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+        }
+        supprime.kind = FsErrorKind::Other;
+    }
+    return supprime;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -416,4 +417,46 @@ TEST(AutoWorker, BytesAddedToAFileDuringItsCopyToAnotherVolumeAreNeverLost) {
     ASSERT_TRUE(fs::exists(item.src)) << "the source went with only part of its bytes copied";
     EXPECT_EQ(read_file(item.src), "first part, then the rest");
     EXPECT_TRUE(quenza::test::files_below(f.d).empty()) << "a copy missing the new bytes was filed";
+}
+
+TEST(AutoWorker, BytesAddedWhileTheCopyTakesItsPlaceAreNeverLost) {
+    // Once the copy stands under its final name and before the source goes,
+    // another program writes into the file: its folder made durable, or the
+    // source's last look before its deletion.
+    for (const bool au_dernier_moment : {false, true}) {
+        AutoLotFixture f;
+        const auto item = f.item("journal.log", "first lines");
+        platform::OsFake os;
+        const std::string root = f.w.string();
+        os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(root, 0) == 0 ? 1 : 2;
+        };
+        platform::ScopedOsFake fake(os);
+        bool ecrit = false;
+        auto ecrire = [&] {
+            if (ecrit || !fs::exists(f.d / "Docs/journal.log")) return;
+            ecrit = true;
+            std::ofstream(item.src, std::ios::app | std::ios::binary) << ", then more";
+        };
+        sorting::TransferFaults faults;
+        if (au_dernier_moment) {
+            faults.delete_source = [&](const fs::path&) {
+                ecrire();
+                return std::error_code{};
+            };
+        } else {
+            faults.folder_sync = [&](const fs::path&) { ecrire(); };
+        }
+        sorting::ScopedTransferFaults seam(faults);
+        const ResultatLot r = _auto_worker_lot({item}, f.options());
+        ASSERT_TRUE(ecrit) << au_dernier_moment;
+        EXPECT_TRUE(r.faits.empty()) << au_dernier_moment;
+        EXPECT_EQ(r.a_revoir.size(), 1u) << au_dernier_moment << ": a file that changed is looked at again";
+        EXPECT_TRUE(fs::exists(item.src)) << au_dernier_moment << ": the source went";
+        EXPECT_EQ(read_file(item.src), "first lines, then more") << au_dernier_moment;
+        EXPECT_TRUE(quenza::test::files_below(f.d).empty()) << au_dernier_moment << ": a copy missing the new bytes stayed";
+        // Nor does the next start record the move.
+        EXPECT_TRUE(_auto_reconcilier(f.dir / "data/activite_auto_en_cours.jsonl", {}).faits.empty())
+            << au_dernier_moment;
+    }
 }
