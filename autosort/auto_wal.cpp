@@ -306,6 +306,11 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         } else {
             log_error("Reprise du rangement automatique : déplacement indéterminé laissé tel quel : " + src.string() +
                       " -> " + dst.string());
+            // Nothing arrived: a copy cut off midway is only a leftover,
+            // whatever became of the source since.
+            if (pd == Presence::Rien) {
+                retirer_copies_temporaires(dst);
+            }
             ++r.incertains;
         }
     }

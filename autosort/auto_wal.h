@@ -72,7 +72,8 @@ struct Reprise {
 //   killed after its verified copy was in place and before the source went;
 //   the source is removed to finish it, and it counts as done (on one volume
 //   they are two files);
-// - otherwise: left alone and logged.
+// - otherwise: left alone and logged; with no destination, a leftover
+//   temporary copy beside it is removed all the same.
 // A missing file gives nothing. Torn or unreadable lines are skipped.
 Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus);
 

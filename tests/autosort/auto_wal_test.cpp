@@ -110,6 +110,28 @@ TEST(WriteAheadReconcile, EachLeftOverMoveIsDecidedFromTheDisk) {
     EXPECT_EQ(read_file(dir / "D/x"), "two");
 }
 
+TEST(WriteAheadReconcile, ACopyCutOffWhoseSourceWentSinceLeavesNoTemporaryBehind) {
+    // Killed during the copy; before the next start the user deleted the
+    // file, or put a folder in its place.
+    for (const bool dossier : {false, true}) {
+        TempDir dir;
+        const fs::path wal = dir / "en_cours.jsonl";
+        const fs::path reste = dir / "D/.s.QUENZA-copy-0123456789abcdef0123456789abcdef.tmp";
+        dir.write(fs::relative(reste, dir.path()), "partial");
+        dir.write("D/autre.txt", "kept");
+        if (dossier) fs::create_directories(dir / "W/s");
+        {
+            JournalAvance j(wal);
+            j.annoncer(mouvement("gone", dir / "W/s", dir / "D/s"));
+        }
+        const Reprise r = _auto_reconcilier(wal, {});
+        EXPECT_TRUE(r.faits.empty()) << dossier;
+        EXPECT_EQ(r.incertains, 1) << dossier;
+        EXPECT_FALSE(fs::exists(reste)) << dossier << ": the cut-off copy stayed in the destination";
+        EXPECT_EQ(read_file(dir / "D/autre.txt"), "kept") << dossier;
+    }
+}
+
 TEST(WriteAheadReconcile, ALineAfterATornOneStartsOnItsOwnLine) {
     TempDir dir;
     const fs::path wal = dir / "en_cours.jsonl";
