@@ -90,7 +90,15 @@ bool copie_verifiee(const fs::path& original, const fs::path& copie, struct stat
         return false;
     }
     const auto ho = empreinte_tenue(original, vu);
-    return ho && *ho == *hc && !(vu.st_dev == sc.st_dev && vu.st_ino == sc.st_ino);
+    if (!ho || *ho != *hc || (vu.st_dev == sc.st_dev && vu.st_ino == sc.st_ino)) {
+        return false;
+    }
+    // A copy carries its original's modification time: a file of the same
+    // bytes written later under the original's name is no copy's original.
+    // Two seconds cover the coarsest time a destination keeps (FAT).
+    const std::int64_t ecart = (static_cast<std::int64_t>(vu.st_mtim.tv_sec) - sc.st_mtim.tv_sec) * 1'000'000'000LL +
+                               (vu.st_mtim.tv_nsec - sc.st_mtim.tv_nsec);
+    return ecart <= 2'000'000'000LL && ecart >= -2'000'000'000LL;
 }
 
 // Hidden temporaries of a copy towards `destination` that a kill left: the

@@ -99,8 +99,9 @@ void retirer_copies_temporaires(const fs::path& destination);
 bool meme_contenu(const fs::path& a, const fs::path& b);
 // `copie` is the verified copy of `original` this program made: both
 // regular files (never links), two files and not one under two names, the
-// copy its own user's, of the same bytes. `vu` receives the original's
-// status as it was read, for a removal of that very file.
+// copy its own user's, of the same bytes and the original's modification
+// time (within the two seconds a coarse file system keeps). `vu` receives
+// the original's status as it was read, for a removal of that very file.
 bool copie_verifiee(const fs::path& original, const fs::path& copie, struct ::stat& vu);
 
 // Removes the write-ahead file once its moves are in the journal; true when

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +291,34 @@ TEST(WriteAheadReconcile, TheSourceGoesOnlyForItsOwnVerifiedCopy) {
         for (const auto& e : fs::directory_iterator(dir / "W")) left += e.path().filename().string().find("QUENZA") != std::string::npos;
         EXPECT_EQ(left, 0u) << "no temporary left in the source folder";
     }
+}
+
+// Killed once the move was over but before its confirmation; before the next
+// start a new file of the same bytes took the source's free name (the same
+// download again, a copy made anew). It is no copy's source: it stays.
+TEST(WriteAheadReconcile, ANewFileOfTheSameBytesAtTheSourcesNameIsNeverTakenForTheSource) {
+    TempDir dir;
+    const fs::path wal = dir / "en_cours.jsonl";
+    const fs::path dst = dir.write("D/rapport.pdf", "the report");
+    const fs::path src = dir.write("W/rapport.pdf", "the report");
+    // The copy carries the time of the file it was made from; the new file
+    // was written an hour later.
+    struct stat st {};
+    ASSERT_EQ(::stat(dst.c_str(), &st), 0);
+    const struct timespec avant[2] = {st.st_atim, st.st_mtim};
+    struct timespec apres[2] = {st.st_atim, st.st_mtim};
+    apres[1].tv_sec += 3600;
+    ASSERT_EQ(::utimensat(AT_FDCWD, dst.c_str(), avant, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, src.c_str(), apres, 0), 0);
+    {
+        JournalAvance j(wal);
+        j.annoncer(mouvement("done", src, dst));
+    }
+    const Reprise r = _auto_reconcilier(wal, {});
+    EXPECT_TRUE(r.faits.empty());
+    EXPECT_EQ(r.incertains, 1);
+    EXPECT_EQ(read_file(src), "the report") << "the new file was deleted";
+    EXPECT_EQ(read_file(dst), "the report");
 }
 
 // A move that failed midway leaves its announcement, and a later file of the
