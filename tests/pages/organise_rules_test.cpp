@@ -38,6 +38,15 @@ const std::map<std::string, std::string> MESSAGES_FR = {
 
 // A tree with links, a data folder and a home folder of its own, so the
 // protected set of the run is known.
+struct CasDossiers {
+    const char* nom;
+    std::string source;
+    std::string destination;
+    std::optional<std::string> action;
+    bool entreprise;
+    const char* cle;  // nullptr: the launch goes on
+};
+
 class DossiersTest : public ::testing::Test {
 protected:
     DossiersTest() {
@@ -56,18 +65,36 @@ protected:
         return (tmp / rel).string();
     }
 
+    // Each case through the launch check: refused with its own alert, or let
+    // go on.
+    void verifier(const std::vector<CasDossiers>& cas) const {
+        for (const auto& c : cas) {
+            SCOPED_TRACE(c.nom);
+            ControlesOrganiser ctl;
+            ctl.action_mode = c.action;
+            ctl.tri_entreprise = c.entreprise;
+            ctl.dossier_source = p(c.source);
+            ctl.dossier_destination = p(c.destination);
+            const auto r = _verifier_dossiers_operation(ctl);
+            if (!c.cle) {
+                EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
+                continue;
+            }
+            if (!r) {
+                ADD_FAILURE() << "accepted";
+                continue;
+            }
+            EXPECT_EQ(r->cle, c.cle);
+            EXPECT_EQ(r->message, MESSAGES_FR.at(c.cle));
+            const bool avertissement = r->cle == "no_action" || r->cle == "msg_missing_folders_body";
+            EXPECT_EQ(r->kind, avertissement ? "warning" : "error");
+            EXPECT_EQ(r->titre, r->cle == "msg_missing_folders_body" ? "Dossiers manquants" : "Erreur");
+        }
+    }
+
     test::TempDir tmp;
     test::ScopedEnv data{"LOCALAPPDATA", (tmp / "data").string()};
     test::ScopedEnv home{"HOME", (tmp / "home").string()};
-};
-
-struct CasDossiers {
-    const char* nom;
-    std::string source;
-    std::string destination;
-    std::optional<std::string> action;
-    bool entreprise;
-    const char* cle;  // nullptr: the launch goes on
 };
 
 TEST_F(DossiersTest, EachCheckRefusesWithItsOwnAlertOrLetsTheLaunchGoOn) {
@@ -100,25 +127,7 @@ TEST_F(DossiersTest, EachCheckRefusesWithItsOwnAlertOrLetsTheLaunchGoOn) {
         {"home folder's own documents", "home/Docs", "dst", "copy", false, nullptr},
         {"plain pair", "src", "dst", "copy", false, nullptr},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        ControlesOrganiser ctl;
-        ctl.action_mode = c.action;
-        ctl.tri_entreprise = c.entreprise;
-        ctl.dossier_source = p(c.source);
-        ctl.dossier_destination = p(c.destination);
-        const auto r = _verifier_dossiers_operation(ctl);
-        if (!c.cle) {
-            EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
-            continue;
-        }
-        ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->cle, c.cle);
-        EXPECT_EQ(r->message, MESSAGES_FR.at(c.cle));
-        const bool avertissement = r->cle == "no_action" || r->cle == "msg_missing_folders_body";
-        EXPECT_EQ(r->kind, avertissement ? "warning" : "error");
-        EXPECT_EQ(r->titre, r->cle == "msg_missing_folders_body" ? "Dossiers manquants" : "Erreur");
-    }
+    verifier(cas);
 }
 
 TEST_F(DossiersTest, TextsComeFromTheTablesInTheLanguageOfTheControls) {
@@ -208,25 +217,7 @@ TEST_F(MontagesTest, FoldersHoldingEachOtherThroughABindMountAreRefused) {
         {"another folder shown inside the source", "Photos", "dst", "move", false, nullptr},
         {"the inner folder shown elsewhere and its sibling", "vues/src_inner", "src/a b", "move", false, nullptr},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.nom);
-        ControlesOrganiser ctl;
-        ctl.action_mode = c.action;
-        ctl.tri_entreprise = c.entreprise;
-        ctl.dossier_source = p(c.source);
-        ctl.dossier_destination = p(c.destination);
-        const auto r = _verifier_dossiers_operation(ctl);
-        if (!c.cle) {
-            EXPECT_FALSE(r.has_value()) << (r ? r->cle : "");
-            continue;
-        }
-        if (!r) {
-            ADD_FAILURE() << "accepted";
-            continue;
-        }
-        EXPECT_EQ(r->cle, c.cle);
-        EXPECT_EQ(r->message, MESSAGES_FR.at(c.cle));
-    }
+    verifier(cas);
 }
 
 TEST(CheminCommun, SharesOnlyWholeComponents) {
