@@ -269,6 +269,12 @@ std::string mount_table_text() {
     return ss.str();
 }
 
+// A path at a folder or below it, by whole components.
+bool at_or_under(const std::string& path, const std::string& folder) {
+    return path == folder || (path.compare(0, folder.size(), folder) == 0 &&
+                              (folder == "/" || (path.size() > folder.size() && path[folder.size()] == '/')));
+}
+
 // The FUSE mounts of the desktop that serve many places under one mount
 // point, one folder per place, the folder's name telling its backend.
 bool serves_many_places(const std::string& type) { return type == "fuse.gvfsd-fuse" || type == "fuse.kio-fuse"; }
@@ -349,12 +355,8 @@ std::optional<MountPlace> mount_place(const fs::path& p, std::string* resolved) 
     }
     std::optional<MountEntry> best;
     for (MountEntry& m : parse_mount_table(mount_table_text())) {
-        const std::string& point = m.point;
-        const bool under = target == point ||
-                           (target.compare(0, point.size(), point) == 0 &&
-                            (point == "/" || (target.size() > point.size() && target[point.size()] == '/')));
         // The later of two mounts at one point hides the earlier.
-        if (under && (!best || point.size() >= best->point.size())) {
+        if (at_or_under(target, m.point) && (!best || m.point.size() >= best->point.size())) {
             best = std::move(m);
         }
     }
@@ -395,11 +397,6 @@ std::optional<std::vector<MountInfo>> read_mount_info() {
         }
     }
     return out;
-}
-
-bool at_or_under(const std::string& path, const std::string& folder) {
-    return path == folder || (path.compare(0, folder.size(), folder) == 0 &&
-                              (folder == "/" || (path.size() > folder.size() && path[folder.size()] == '/')));
 }
 
 std::optional<std::string> resolved_folder(const fs::path& p) {
