@@ -214,6 +214,13 @@ public:
     // Spreads the steps over the run instead of spending them all at its
     // start.
     void pause() { std::this_thread::sleep_for(std::chrono::microseconds(pick(400))); }
+    // Steps on one side, a pause after each, until `ops` or `done`.
+    void run(void (Writer::*step)(), int ops, const std::atomic<bool>& done) {
+        for (int i = 0; i < ops && !done.load(); ++i) {
+            (this->*step)();
+            pause();
+        }
+    }
 
     void note(std::set<int>& set, char kind, int tag) {
         set.insert(tag);
@@ -498,12 +505,7 @@ void run_round(Mode mode, std::uint32_t seed, bool kill) {
             faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
             quenza::sorting::ScopedTransferFaults scoped(faults);
             std::atomic<bool> done{false};
-            std::thread t([&] {
-                for (int i = 0; i < max_ops && !done.load(); ++i) {
-                    wr.source_step();
-                    wr.pause();
-                }
-            });
+            std::thread t([&] { wr.run(&Writer::source_step, max_ops, done); });
             auto inbox = std::make_shared<ops::UiInbox>();
             ops::FinsOperation fins;
             ops::_worker_tri(make_test_run(c, inbox), quenza::texts::Language(), fins);
@@ -525,12 +527,7 @@ void run_round(Mode mode, std::uint32_t seed, bool kill) {
         Ends ends;
         {
             std::atomic<bool> done{false};
-            std::thread t([&] {
-                for (int i = 0; i < max_ops && !done.load(); ++i) {
-                    wr.source_step();
-                    wr.pause();
-                }
-            });
+            std::thread t([&] { wr.run(&Writer::source_step, max_ops, done); });
             auto inbox = std::make_shared<ops::UiInbox>();
             auto run = make_test_run(c, inbox);
             ends = run_headless(ops::_worker_tri, run, inbox);
@@ -614,12 +611,7 @@ void run_round(Mode mode, std::uint32_t seed, bool kill) {
     ops::UndoRunResult u;
     {
         std::atomic<bool> done{false};
-        std::thread t([&] {
-            for (int i = 0; i < max_ops / 2 && !done.load(); ++i) {
-                wr.destination_step();
-                wr.pause();
-            }
-        });
+        std::thread t([&] { wr.run(&Writer::destination_step, max_ops / 2, done); });
         u = undo_last_sort();
         done = true;
         t.join();
