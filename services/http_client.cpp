@@ -57,8 +57,12 @@ struct Transfer {
     // Download mode.
     bool to_file = false;
     const DownloadHooks* hooks = nullptr;
-    fs::path partial;
+    fs::path folder;
+    std::string partial;  // names in `folder`
+    std::string target;
+    int dir = -1;
     int fd = -1;
+    struct stat made {};  // the partial file as created
     bool created = false;
 
     // Why the write callback stopped the transfer.
@@ -76,21 +80,46 @@ bool status_is_success(long status) { return status >= 200 && status <= 299; }
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
+// The folder is opened once: every later step works on the names in it,
+// whatever is put in its place or along its path meanwhile.
+bool open_folder(Transfer& t) {
+    if (t.dir >= 0) return true;
+    t.dir = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (t.dir < 0) {
+        t.stop(HttpError::File, "cannot open the download folder: " + errno_text(errno));
+        return false;
+    }
+    return true;
+}
+
 // Creates the partial file afresh: whatever stands at its name from an
 // earlier attempt goes first (unlink removes a link itself, never what it
 // points at), and the open refuses anything that appears there meanwhile.
 bool create_partial(Transfer& t) {
-    if (::unlink(t.partial.c_str()) != 0 && errno != ENOENT) {
-        t.stop(HttpError::File, "cannot remove " + t.partial.filename().string() + ": " + errno_text(errno));
+    if (!open_folder(t)) return false;
+    if (::unlinkat(t.dir, t.partial.c_str(), 0) != 0 && errno != ENOENT) {
+        t.stop(HttpError::File, "cannot remove " + t.partial + ": " + errno_text(errno));
         return false;
     }
-    t.fd = ::open(t.partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    t.fd = ::openat(t.dir, t.partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (t.fd < 0) {
-        t.stop(HttpError::File, "cannot create " + t.partial.filename().string() + ": " + errno_text(errno));
+        t.stop(HttpError::File, "cannot create " + t.partial + ": " + errno_text(errno));
         return false;
     }
     t.created = true;
+    if (::fstat(t.fd, &t.made) != 0) {
+        t.stop(HttpError::File, "cannot read " + t.partial + ": " + errno_text(errno));
+        return false;
+    }
     return true;
+}
+
+// The entry `name` of the folder is the file this download wrote (the
+// descriptor still open, its number cannot have gone to another file).
+bool is_our_file(const Transfer& t, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(t.dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == t.made.st_dev && st.st_ino == t.made.st_ino;
 }
 
 bool write_all(Transfer& t, const char* p, std::size_t n) {
@@ -98,7 +127,7 @@ bool write_all(Transfer& t, const char* p, std::size_t n) {
         const ssize_t w = ::write(t.fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            t.stop(HttpError::File, "cannot write " + t.partial.filename().string() + ": " + errno_text(errno));
+            t.stop(HttpError::File, "cannot write " + t.partial + ": " + errno_text(errno));
             return false;
         }
         p += w;
@@ -213,14 +242,15 @@ struct SlistDeleter {
 
 enum class Method { Get, Post };
 
-// Closes the partial file and removes it when the download did not end in
-// its move onto the target.
+// Removes the partial file when the download did not end in its move onto
+// the target, and closes what the download held open.
 struct PartialGuard {
     Transfer& t;
     bool kept = false;
     ~PartialGuard() {
+        if (t.created && !kept) ::unlinkat(t.dir, t.partial.c_str(), 0);
         if (t.fd >= 0) ::close(t.fd);
-        if (t.created && !kept) ::unlink(t.partial.c_str());
+        if (t.dir >= 0) ::close(t.dir);
     }
 };
 
@@ -358,7 +388,10 @@ HttpResult http_download(const std::string& url, const HttpHeaders& headers, con
     Transfer t;
     t.to_file = true;
     t.hooks = &hooks;
-    t.partial = download_partial_path(target.path);
+    t.folder = target.path.parent_path();
+    if (t.folder.empty()) t.folder = ".";
+    t.partial = download_partial_path(target.path).filename().string();
+    t.target = target.path.filename().string();
     PartialGuard guard{t};
 
     HttpResult r = perform(Method::Get, url, headers, {}, options, t);
@@ -371,28 +404,39 @@ HttpResult http_download(const std::string& url, const HttpHeaders& headers, con
         // An empty body gives an empty file.
         if (!t.created && !create_partial(t)) return failure(t.stopped, t.stop_message);
         if (::fsync(t.fd) != 0) {
-            return failure(HttpError::File, "cannot sync " + t.partial.filename().string() + ": " + errno_text(errno));
+            return failure(HttpError::File, "cannot sync " + t.partial + ": " + errno_text(errno));
         }
-        const int fd = t.fd;
-        t.fd = -1;
-        if (::close(fd) != 0) {
-            return failure(HttpError::File, "cannot close " + t.partial.filename().string() + ": " + errno_text(errno));
-        }
+        // The file stays open until it is in place: what was accepted is
+        // what the target receives.
         if (hooks.accept && !hooks.accept()) return failure(HttpError::Refused, "download refused");
     } catch (const std::exception& e) {
         return failure(HttpError::Client, e.what());
     } catch (...) {
         return failure(HttpError::Client, "unknown error");
     }
+    // Whoever else may write in the folder could have put another file at
+    // the partial name: that one is never moved onto the target.
+    if (!is_our_file(t, t.partial)) return failure(HttpError::File, "the partial file was replaced");
     std::error_code ec;
     if (target.replace_existing) {
-        if (::rename(t.partial.c_str(), target.path.c_str()) != 0) ec = std::error_code(errno, std::generic_category());
+        if (::renameat(t.dir, t.partial.c_str(), t.dir, t.target.c_str()) != 0) {
+            ec = std::error_code(errno, std::generic_category());
+        }
     } else {
-        ec = platform::rename_no_replace(t.partial, target.path);
+        ec = platform::rename_no_replace_at(t.dir, t.partial, t.dir, t.target);
     }
     if (ec) return failure(HttpError::File, "cannot move the download into place: " + ec.message());
+    if (!is_our_file(t, t.target)) {
+        // Swapped in between: what the move put at the target is not the
+        // accepted file and does not stay there under its name.
+        ::unlinkat(t.dir, t.target.c_str(), 0);
+        return failure(HttpError::File, "the partial file was replaced");
+    }
     guard.kept = true;
-    sorting::sync_folder(target.path.parent_path());
+    // Synced before: a failing close loses nothing of the file.
+    ::close(t.fd);
+    t.fd = -1;
+    sorting::sync_folder_fd(t.dir);
     return r;
 }
 

@@ -104,7 +104,7 @@ struct DownloadHooks {
     // Called with each block of the body as it arrives, before it is
     // written; false refuses the download (Refused).
     std::function<bool(std::string_view block)> on_block;
-    // Called once the whole body is on the disk (flushed, synced, closed),
+    // Called once the whole body is on the disk (flushed and synced),
     // before it is moved onto the target; false refuses it (Refused).
     std::function<bool()> accept;
 };
@@ -125,6 +125,9 @@ std::filesystem::path download_partial_path(const std::filesystem::path& target)
 // bytes go to the partial file (a leftover one from an earlier attempt is
 // replaced; a link there is removed, never followed), are synced, offered to
 // `hooks.accept`, then renamed onto the target and the folder synced. The
+// folder is opened once and its names used from there; the file stays open
+// until it is in place, and one that another program put at the partial
+// name meanwhile is never moved onto the target (File). The
 // partial file is created only when a 2xx answer starts (so a refused size,
 // a 404 or a connection failure create nothing) and is removed on every
 // failure: the target only ever changes to a complete, accepted body.

@@ -394,6 +394,40 @@ INSTANTIATE_TEST_SUITE_P(Table, HttpDownloadFailures,
                                          FailedDownload{"NoServer", HttpError::Connect}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program that may write in the folder puts its own file at the
+// partial name while the download runs, or between the check of the body
+// and its move: the target never receives that file.
+TEST(HttpDownload, PartialFileSwappedForAnotherIsNeverMovedOntoTheTarget) {
+    for (const char* when : {"while_arriving", "after_the_check"}) {
+        SCOPED_TRACE(when);
+        TempDir dir;
+        const fs::path target = dir.write("setup.exe", "old installer");
+        HttpsServer server;
+        server.route("/file", HttpsReply::text(200, std::string(50'000, 'g'), ""));
+        const auto swap = [&] {
+            const fs::path forged = dir.write("forged", "forged installer");
+            fs::rename(forged, download_partial_path(target));
+        };
+        bool swapped = false;
+        DownloadHooks hooks;
+        hooks.on_block = [&](std::string_view) {
+            if (std::string_view(when) == "while_arriving" && !swapped) {
+                swap();
+                swapped = true;
+            }
+            return true;
+        };
+        hooks.accept = [&] {
+            if (std::string_view(when) == "after_the_check") swap();
+            return true;
+        };
+        const auto r = http_download(server.url("/file"), {}, {target, true}, trusting(server), hooks);
+        EXPECT_EQ(r.error, HttpError::File) << r.message;
+        EXPECT_EQ(read_file(target), "old installer");
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"setup.exe"});
+    }
+}
+
 TEST(HttpDownload, LeftoverPartialReplacedAndAPlantedLinkNeverFollowed) {
     TempDir dir;
     const fs::path victim = dir.write("elsewhere/victim.txt", "precious");
