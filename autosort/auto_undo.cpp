@@ -362,7 +362,7 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
             // filed copy was left. Only the file judged goes. On one volume
             // the return is a rename, never at both places: the same bytes
             // there are two files, and both stay.
-            if (sorting::_supprimer_si_meme_fichier(dst, vu.st_dev, vu.st_ino)) {
+            if (sorting::_supprimer_si_meme_fichier(dst, vu)) {
                 sorting::sync_folder(dossier_de(dst));
                 remis();
             } else {

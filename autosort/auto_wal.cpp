@@ -304,7 +304,7 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
             // source was left to do. Only the file judged goes. On one volume
             // the move is a rename, never at both places: the same bytes
             // there are two files, and both stay.
-            if (sorting::_supprimer_si_meme_fichier(src, vu.st_dev, vu.st_ino)) {
+            if (sorting::_supprimer_si_meme_fichier(src, vu)) {
                 sorting::sync_folder(dossier_de(src));
                 r.faits.push_back(a.entree);
             } else {

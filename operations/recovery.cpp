@@ -210,7 +210,7 @@ RecuperationDemarrage settle() {
         if (struct stat vue {}; s && d && both_places_hold_the_same_file(e, source, destination, vue)) {
             // Only the copy judged: a folder on its way swapped for a link
             // since never has another file removed.
-            if (sorting::_supprimer_si_meme_fichier(destination, vue.st_dev, vue.st_ino)) {
+            if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
                 sorting::sync_folder(fs::path(destination).parent_path());
                 continue;
             }

@@ -130,7 +130,7 @@ public:
     // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
     // no thread (it could not start) it is done here at once.
     // With `racine`, the folder is reached from that root without a link.
-    void retirer(std::size_t i, const fs::path& p, bool compte, std::uint64_t dev, std::uint64_t ino,
+    void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
                  const fs::path& racine) {
         if (!fil_.joinable() && !sans_fil_) {
             try {
@@ -142,7 +142,7 @@ public:
         chemins_.insert(p.native());
         index_.emplace(i, p.native());
         if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, dev, ino, racine});
+            Fait fait = retirer_ici({i, p, compte, vue, racine});
             std::lock_guard<std::mutex> lock(m_);
             faites_.push_back(std::move(fait));
             return;
@@ -150,7 +150,7 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         // Bounded: a few dozen removals ahead at most.
         cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
-        file_.push_back({i, p, compte, dev, ino, racine});
+        file_.push_back({i, p, compte, vue, racine});
         ++en_cours_;
         cv_.notify_all();
     }
@@ -180,8 +180,8 @@ private:
         std::size_t i;
         fs::path p;
         bool compte;
-        std::uint64_t dev;
-        std::uint64_t ino;
+        // The copy as judged: removed only while it is still that.
+        sorting::SignatureSource vue;
         fs::path racine;
     };
     static constexpr std::size_t EN_AVANCE = 64;
@@ -224,9 +224,9 @@ private:
             }
         }
         if (d.racine.empty() || dossier_fd_ < 0) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.dev, d.ino);
+            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
         }
-        return sorting::_retirer_copie_dans(dossier_fd_, d.p, d.dev, d.ino);
+        return sorting::_retirer_copie_dans(dossier_fd_, d.p, d.vue);
     }
 
     void oublier(std::size_t i) {
@@ -756,7 +756,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     }
     // Every check is made: the copy goes, on the removals' thread, and
     // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte, static_cast<std::uint64_t>(vue.st_dev), static_cast<std::uint64_t>(vue.st_ino),
+    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
                       racine_destination_ ? fs::path(*racine_destination_) : fs::path());
     return Issue::Continue;
 }
@@ -798,7 +798,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             return Issue::Interrupted;
         }
         if (*meme && vue_prise) {
-            if (sorting::_supprimer_si_meme_fichier(destination, vue.st_dev, vue.st_ino)) {
+            if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
                 heure_enregistree(i, source);
                 restaure(i, compte);
                 return Issue::Continue;

@@ -815,14 +815,13 @@ int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
     return std::exchange(dir.fd, -1);
 }
 
-FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const SignatureSource& vu) {
     const fs::path name = chemin.filename();
     struct stat st {};
     if (::fstatat(dossier, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return FsStatus::from_os(last_error(), chemin.string());
     }
-    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != dev ||
-        static_cast<std::uint64_t>(st.st_ino) != ino) {
+    if (!S_ISREG(st.st_mode) || SignatureSource::de_stat(st) != vu) {
         return FsStatus::failure(FsErrorKind::SourceChanged, std::string(MSG_SOURCE_CHANGEE) + " " + chemin.string());
     }
     if (::unlinkat(dossier, name.c_str(), 0) != 0) {
@@ -831,14 +830,30 @@ FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, std::uint64_t 
     return FsStatus::success();
 }
 
-FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+namespace {
+
+FsStatus supprimer_si_meme(const fs::path& chemin, dev_t dev, ino_t ino, const SignatureSource* attendue) {
     const fs::path folder = chemin.parent_path();
     Fd dir;
     dir.fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd < 0) {
         return errno == ENOENT || errno == ENOTDIR ? not_found(chemin) : FsStatus::from_os(last_error(), chemin.string());
     }
-    return delete_if_same(dir.fd, chemin.filename(), chemin, static_cast<dev_t>(dev), static_cast<ino_t>(ino));
+    return delete_if_same(dir.fd, chemin.filename(), chemin, dev, ino, attendue);
+}
+
+}  // namespace
+
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino) {
+    return supprimer_si_meme(chemin, static_cast<dev_t>(dev), static_cast<ino_t>(ino), nullptr);
+}
+
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSource& vu) {
+    return supprimer_si_meme(chemin, static_cast<dev_t>(vu.dev), static_cast<ino_t>(vu.ino), &vu);
+}
+
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu) {
+    return _supprimer_si_meme_fichier(chemin, SignatureSource::de_stat(vu));
 }
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {

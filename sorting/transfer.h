@@ -289,12 +289,18 @@ FsStatus _supprimer_source_apres_copie(const fs::path& source);
 // goes back to that name and stays. NotFound when nothing is there;
 // SourceChanged when another entry was.
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// The same, and only while the file keeps the size and modification time of
+// `vu`, the status its caller judged its bytes by: another program that
+// wrote into it since keeps what it wrote (SourceChanged).
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSource& vu);
+FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu);
 // Removes a copy this program made, named as `chemin`'s last part in the
-// folder open as `dossier`, while that name holds the regular file `dev` /
-// `ino` (a look, then the removal: the cheap form for an undo's many copies,
-// where only whoever could remove a file themselves could put one under
-// the name in between). SourceChanged when another entry is there.
-FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, std::uint64_t dev, std::uint64_t ino);
+// folder open as `dossier`, while that name holds the regular file `vu`
+// judged, with its size and time (a look, then the removal: the cheap form
+// for an undo's many copies, where only whoever could remove a file
+// themselves could put one under the name in between). SourceChanged when
+// another entry is there, or the copy was written to since.
+FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const SignatureSource& vu);
 // A copy of known content opened for a move of that very file: opened once
 // without following a link, and its bytes, read through that open, must
 // have the SHA-256 `hash` (when given). A folder on its way swapped for a

@@ -876,6 +876,70 @@ TEST(Move, SourceThatCannotBeDeletedStaysBesideACompleteDestination) {
     EXPECT_FALSE(has_temporary(two.dst_root()));
 }
 
+// A file judged by its bytes (a copy found at both places after a crash,
+// a return checked before the filed copy goes, a copy an undo removes) is
+// deleted only while it is as judged: bytes another program wrote into it
+// since stay with it.
+TEST(DeletionOfAJudgedFile, GoesOnlyWhileItIsAsItWasJudged) {
+    enum class Change { None, Appended, Rewritten, Touched, Replaced };
+    struct Row {
+        const char* why;
+        Change change;
+        FsErrorKind expected;
+        const char* left;  // what its name holds after, "" for nothing
+    };
+    for (const Row& row : {Row{"unchanged", Change::None, FsErrorKind::None, ""},
+                           Row{"appended to", Change::Appended, FsErrorKind::SourceChanged, "the copy+"},
+                           Row{"rewritten, same size", Change::Rewritten, FsErrorKind::SourceChanged, "THE COPY"},
+                           Row{"its time changed", Change::Touched, FsErrorKind::SourceChanged, "the copy"},
+                           Row{"another file under its name", Change::Replaced, FsErrorKind::SourceChanged, "other"}}) {
+        for (const bool dans_le_dossier : {false, true}) {
+            SCOPED_TRACE(std::string(row.why) + (dans_le_dossier ? ", in its folder held open" : ", by its path"));
+            TempDir dir;
+            const fs::path p = dir.write("D/photo.jpg", "the copy");
+            const struct stat judged = stat_of(p);
+            switch (row.change) {
+                case Change::None:
+                    break;
+                case Change::Appended:
+                    std::ofstream(p, std::ios::binary | std::ios::app) << "+";
+                    break;
+                case Change::Rewritten: {
+                    std::ofstream(p, std::ios::binary | std::ios::in) << "THE COPY";
+                    struct timespec later[2] = {{0, UTIME_OMIT}, judged.st_mtim};
+                    later[1].tv_nsec = (later[1].tv_nsec + 1) % 1'000'000'000;
+                    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), later, 0), 0);
+                    break;
+                }
+                case Change::Touched: {
+                    const struct timespec later[2] = {{0, UTIME_OMIT}, {judged.st_mtim.tv_sec + 5, 0}};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), later, 0), 0);
+                    break;
+                }
+                case Change::Replaced:
+                    fs::rename(dir.write("D/other", "other"), p);
+                    break;
+            }
+            FsStatus st;
+            if (dans_le_dossier) {
+                const int d = ::open(p.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ASSERT_GE(d, 0);
+                st = _retirer_copie_dans(d, p, SignatureSource::de_stat(judged));
+                ::close(d);
+            } else {
+                st = _supprimer_si_meme_fichier(p, judged);
+            }
+            EXPECT_EQ(st.kind, row.expected) << st.message;
+            if (*row.left == '\0') {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(p)));
+            } else {
+                EXPECT_EQ(read_file(p), row.left);
+            }
+            EXPECT_FALSE(has_temporary(dir.path()));
+        }
+    }
+}
+
 TEST(SameVolume, DriveAndVolumeDecide) {
     TempDir dir;
     EXPECT_TRUE(_meme_volume(dir / "a", dir / "b" / "c"));
