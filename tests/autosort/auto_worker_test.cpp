@@ -317,7 +317,8 @@ TEST(AutoWorker, AFileSwappedWithALinkIsFiledOrLeftButNeverItsTargetNorTheLink) 
         options.dossiers_surveilles = {watched.string()};
         int filed = 0;
         // A loaded machine may let the swap win every round: the race runs on
-        // (bounded) until the file was filed once, so the case is never empty.
+        // (bounded), then in races of a few swaps, until the file was filed
+        // once, so the case is never empty.
         for (int round = 0; round < 150 || (filed == 0 && round < 1500); ++round) {
             SCOPED_TRACE(round);
             std::error_code ec;
@@ -332,7 +333,7 @@ TEST(AutoWorker, AFileSwappedWithALinkIsFiledOrLeftButNeverItsTargetNorTheLink) 
             const AutoBatchItem item = f.item_de(bait);
             ResultatLot r;
             {
-                quenza::test::SwapLoop swap(bait, watched / "lien");
+                quenza::test::SwapLoop swap(bait, watched / "lien", round < 150 ? 0 : 2 * (round - 149));
                 ASSERT_TRUE(swap.running());
                 r = _auto_worker_lot({item}, options);
             }

@@ -908,7 +908,8 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
         c.is_move = row.is_move;
         int sorted = 0;
         // A loaded machine may let the swap win every round: the race runs on
-        // (bounded) until the file was sorted once, so the case is never empty.
+        // (bounded), then in races of a few swaps, until the file was sorted
+        // once, so the case is never empty.
         for (int round = 0; round < 70 || (sorted == 0 && round < 700); ++round) {
             SCOPED_TRACE(round);
             TempDir data;
@@ -923,7 +924,7 @@ TEST(SortWorker, AFileSwappedWithALinkIsSortedOrLeftButNeverItsTargetNorTheLink)
             fs::create_symlink(secret, src / "lien.jpg");
             Ends ends;
             {
-                SwapLoop swap(bait, src / "lien.jpg");
+                SwapLoop swap(bait, src / "lien.jpg", round < 70 ? 0 : 2 * (round - 69));
                 ASSERT_TRUE(swap.running());
                 auto inbox = std::make_shared<ops::UiInbox>();
                 ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);

@@ -36,13 +36,18 @@ class SwapLoop {
 public:
     // Starts swapping `a` and `b`; returns once a first swap succeeded, so
     // the race is running when the caller goes on (bounded: gives up after
-    // a few seconds without one, which `running()` then tells).
-    SwapLoop(std::filesystem::path a, std::filesystem::path b) : a_(std::move(a)), b_(std::move(b)) {
-        thread_ = std::thread([this] {
+    // a few seconds without one, which `running()` then tells). With
+    // `at_most` (an even number), the loop ends after that many swaps, the
+    // names as they were: a slow machine's work then gets a chance to see
+    // them still once the race is over.
+    SwapLoop(std::filesystem::path a, std::filesystem::path b, std::uint64_t at_most = 0)
+        : a_(std::move(a)), b_(std::move(b)) {
+        thread_ = std::thread([this, at_most] {
             // Bounded even if the caller never stops it.
             for (std::uint64_t i = 0; i < 50'000'000 && !stop_.load(std::memory_order_relaxed); ++i) {
-                if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0) {
-                    swaps_.fetch_add(1, std::memory_order_relaxed);
+                if (::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE) == 0 &&
+                    swaps_.fetch_add(1, std::memory_order_relaxed) + 1 == at_most) {
+                    break;
                 }
             }
         });
