@@ -35,8 +35,8 @@ public:
     // (committed).
     bool annoncer(const ActivityEntry& entree);
     bool confirmer(const std::string& id);
-    // The announced move was refused with the source in place (its target
-    // taken meanwhile): whatever stands at the target is not its file.
+    // The announced move failed: whatever stands at the target and the
+    // source is not a move made.
     bool abandonner(const std::string& id);
     void fermer();
 

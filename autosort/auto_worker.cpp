@@ -192,11 +192,12 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
         return e;
     };
 
-    // A target taken meanwhile refuses the move with nothing placed and the
-    // source in place: a file of the same bytes put there by someone else
-    // must never pass for this one's copy when the write-ahead file is read.
-    const auto abandonner_si_refuse = [&journal](const sorting::FsStatus& st, const std::string& id) {
-        if (st.kind == sorting::FsErrorKind::AlreadyExists) {
+    // A move that failed is not made, whatever the disk shows after it: a
+    // target taken meanwhile by a file of the same bytes, or a copy left at
+    // its target beside a source renamed away since, must never pass for a
+    // move done when the write-ahead file is read.
+    const auto abandonner_si_echec = [&journal](const sorting::FsStatus& st, const std::string& id) {
+        if (!st) {
             journal.abandonner(id);
         }
     };
@@ -328,7 +329,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie));
                 const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
                     copie, vers, file_hash.value_or(std::string()), checkpoint, &racine);
-                abandonner_si_refuse(ecarte, *aside.id);
+                abandonner_si_echec(ecarte, *aside.id);
                 exiger(ecarte);
                 synchroniser(*existant, vers);
                 journal.confirmer(*aside.id);
@@ -375,13 +376,13 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             }
             const sorting::FsStatus deplace = sorting::_deplacer_fichier_securise(
                 source, cible, empreinte.empty() ? file_hash.value_or(std::string()) : empreinte, checkpoint, &racine);
+            abandonner_si_echec(deplace, *entree.id);
             if (deplace.kind == sorting::FsErrorKind::SourceChanged) {
                 // Another entry took the name: nothing of it was filed (a
                 // renamed entry went back), and the file is looked at again.
                 r.a_revoir.push_back(item);
                 continue;
             }
-            abandonner_si_refuse(deplace, *entree.id);
             exiger(deplace);
             synchroniser(src, cible);
             journal.confirmer(*entree.id);

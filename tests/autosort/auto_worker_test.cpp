@@ -461,3 +461,35 @@ TEST(AutoWorker, BytesAddedWhileTheCopyTakesItsPlaceAreNeverLost) {
             << au_dernier_moment;
     }
 }
+
+TEST(AutoWorker, AMoveWhoseSourceWasRenamedAwayIsNeverRecordedByTheNextStart) {
+    // Once the copy stands under its final name, another program renames
+    // the source within the watched folder: the move fails with the file
+    // kept under its new name, and the next start must not read the copy
+    // at the target and nothing at the source as a move that was made.
+    AutoLotFixture f;
+    const auto item = f.item("notes.txt", "the notes");
+    const fs::path renomme = f.w / "notes renamed.txt";
+    platform::OsFake os;
+    const std::string root = f.w.string();
+    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p.string().rfind(root, 0) == 0 ? 1 : 2;
+    };
+    platform::ScopedOsFake fake(os);
+    bool renamed = false;
+    sorting::TransferFaults faults;
+    faults.delete_source = [&](const fs::path&) {
+        if (!renamed) {
+            renamed = true;
+            fs::rename(item.src, renomme);
+        }
+        return std::error_code{};
+    };
+    sorting::ScopedTransferFaults seam(faults);
+    const ResultatLot r = _auto_worker_lot({item}, f.options());
+    ASSERT_TRUE(renamed);
+    EXPECT_TRUE(r.faits.empty());
+    EXPECT_EQ(read_file(renomme), "the notes");
+    EXPECT_TRUE(_auto_reconcilier(f.dir / "data/activite_auto_en_cours.jsonl", {}).faits.empty())
+        << "a move that failed was recorded as made: its undo would bring back a stale copy";
+}
