@@ -72,12 +72,18 @@ std::string format_local(std::chrono::system_clock::time_point t, const char* fo
     return buf;
 }
 
+// A version copy this save made, in the versions folder it made it in.
+struct CopieVersion {
+    DossierEquipe versions;
+    std::string nom;
+    struct stat cree {};
+};
+
 // The version copy: exactly the bytes the save read, with their times,
 // under a name no other copy has.
 std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord& actuel, const FichierLu& lu,
-                               std::chrono::system_clock::time_point t, fs::path& copie) {
-    DossierEquipe versions;
-    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, versions)) {
+                               std::chrono::system_clock::time_point t, fs::path& copie, CopieVersion& faite) {
+    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, faite.versions)) {
         copie = equipe.chemin() / DOSSIER_VERSIONS;
         return ec;
     }
@@ -85,13 +91,30 @@ std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord
         "plan_equipe_v" + std::to_string(actuel.revision) + "_" + heure_compacte_locale(t);
     for (int n = 1; n <= 100; ++n) {
         const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
-        copie = versions.chemin() / nom;
-        const std::error_code ec = creer_fichier_exclusif(versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
+        copie = faite.versions.chemin() / nom;
+        const std::error_code ec = creer_fichier_exclusif(faite.versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
+        if (!ec) {
+            faite.nom = nom;
+            if (etat_entree(faite.versions, nom, faite.cree)) faite.nom.clear();
+        }
         if (ec != std::errc::file_exists) {
             return ec;
         }
     }
     return std::make_error_code(std::errc::file_exists);
+}
+
+// Takes back the copy of a save that replaced nothing in the end, so that
+// the versions folder keeps one copy per replaced plan; only when the file
+// at its name is still the one made.
+void retirer_copie(const CopieVersion& c) {
+    struct stat st {};
+    if (c.nom.empty() || etat_entree(c.versions, c.nom, st)) return;
+    if (S_ISREG(st.st_mode) && st.st_dev == c.cree.st_dev && st.st_ino == c.cree.st_ino &&
+        st.st_size == c.cree.st_size && st.st_mtim.tv_sec == c.cree.st_mtim.tv_sec &&
+        st.st_mtim.tv_nsec == c.cree.st_mtim.tv_nsec) {
+        (void)supprimer_entree(c.versions, c.nom);
+    }
 }
 
 // The team folder of the shared folder `dossier`, opened once as a real
@@ -105,6 +128,18 @@ std::error_code ouvrir_equipe(const fs::path& dossier, bool creer, DossierEquipe
         return ec;
     }
     return ouvrir_sous_dossier(partage, DOSSIER_EQUIPE, creer, equipe);
+}
+
+// The team folder held open still stands at its name in the shared folder:
+// one moved away, or deleted and made again, by another program is a folder
+// no other station reads any more.
+bool equipe_en_place(const fs::path& dossier, const DossierEquipe& equipe) {
+    DossierEquipe partage;
+    if (ouvrir_dossier_partage(dossier, partage)) return false;
+    struct stat nomme {};
+    struct stat tenu {};
+    if (etat_entree(partage, DOSSIER_EQUIPE, nomme) || ::fstat(equipe.fd(), &tenu) != 0) return false;
+    return S_ISDIR(nomme.st_mode) && nomme.st_dev == tenu.st_dev && nomme.st_ino == tenu.st_ino;
 }
 
 LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
@@ -276,9 +311,10 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
         if (abandon && abandon->load()) {
             return refus(ERR_HORS_LIGNE, "enregistrement abandonné avant l'écriture");
         }
+        CopieVersion faite;
         if (actuel.record) {
             fs::path copie;
-            if (std::error_code ec = copier_version(equipe, *actuel.record, actuel.fichier, maintenant(), copie)) {
+            if (std::error_code ec = copier_version(equipe, *actuel.record, actuel.fichier, maintenant(), copie, faite)) {
                 return refus(code_ecriture(ec), "copie de version " + copie.string() + " : " + ec.message());
             }
         }
@@ -292,14 +328,20 @@ IssueEcriture _equipe_ecrire(const DemandeEcriture& d, const IdentitePoste& id, 
         const std::string octets = dump_json(record_fichier(nouveau));
 
         bool verrou_perdu = false;
+        bool dossier_perdu = false;
         std::error_code ec;
         const IssueRemplacement pose = remplacer_fichier_dans(
             equipe, FICHIER_PLAN_EQUIPE, octets, actuel.record ? &actuel.fichier : nullptr, [&] {
                 verrou_perdu = !verrou_toujours_tenu(prise.verrou) || (abandon && abandon->load());
-                return !verrou_perdu;
+                dossier_perdu = !verrou_perdu && !equipe_en_place(d.dossier, equipe);
+                return !verrou_perdu && !dossier_perdu;
             }, ec);
         if (pose == IssueRemplacement::Erreur) {
             return refus(code_ecriture(ec), (equipe.chemin() / FICHIER_PLAN_EQUIPE).string() + " : " + ec.message());
+        }
+        if (dossier_perdu) {
+            retirer_copie(faite);
+            return refus(ERR_HORS_LIGNE, _equipe_chemin(d.dossier).string() + " : déplacé pendant l'enregistrement");
         }
         // Another station's plan, saved since the read, is never written over.
         if (pose == IssueRemplacement::Autre) {

@@ -346,6 +346,53 @@ TEST_F(TeamStore, ASaveWhoseLockWasTakenAwayMeanwhileIsNotReportedAsSaved) {
     EXPECT_EQ(read_file(verrou()), R"({"poste": "AUTRE", "t": "t"})") << "the other station's lock stays";
 }
 
+// Another program moves the team folder away (or deletes it) and makes a
+// new one while a save is under way: the save worked in a folder no other
+// station reads any more, so it is not reported as saved.
+TEST_F(TeamStore, ATeamFolderMovedAwayDuringASaveIsNotReportedAsSaved) {
+    const struct {
+        const char* nom;
+        EtapeEquipe etape;
+        bool vide;  // the new folder is made empty, else with the old plan
+    } cas[] = {{"BeforeTheLock", EtapeEquipe::Verrou, true},
+               {"AfterTheRead", EtapeEquipe::Copie, false},
+               {"AfterTheReadIntoAnEmptyFolder", EtapeEquipe::Copie, true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(dir_ / "ailleurs");
+        fs::remove_all(partage_);
+        fs::create_directories(partage_);
+        const IssueEcriture r1 = ecrire(plan_avec("Un"), std::nullopt, true);
+        ASSERT_TRUE(r1.ok);
+        const std::string plan_un = read_file(fichier());
+        bool fait = false;
+        const IssueEcriture r2 = [&] {
+            ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path&) {
+                if (e == c.etape && !fait) {
+                    fait = true;
+                    fs::rename(equipe(), dir_ / "ailleurs");
+                    fs::create_directories(equipe());
+                    if (!c.vide) dir_.write("Partage/QUENZA_Equipe/plan_equipe.json", plan_un);
+                }
+                return std::error_code{};
+            });
+            return ecrire(plan_avec("Deux"), _equipe_revision(&*r1.ecrit));
+        }();
+        ASSERT_TRUE(fait);
+        EXPECT_FALSE(r2.ok);
+        EXPECT_EQ(r2.erreur, "hors_ligne");
+        if (c.vide) {
+            EXPECT_FALSE(fs::exists(fichier()));
+        } else {
+            EXPECT_EQ(read_file(fichier()), plan_un);
+        }
+        EXPECT_EQ(read_file(dir_ / "ailleurs" / "plan_equipe.json"), plan_un) << "nothing written where no one looks";
+        EXPECT_FALSE(fs::exists(verrou()));
+        EXPECT_FALSE(fs::exists(dir_ / "ailleurs" / "plan_equipe.lock"));
+        EXPECT_TRUE(noms(dir_ / "ailleurs" / "versions").empty()) << "no copy of a plan that was not replaced";
+    }
+}
+
 // A station whose lock was broken (its clock, a save slower than 30 s)
 // may reach the write after another station saved: what that station saved
 // stays, whether a plan stood there before or not.
