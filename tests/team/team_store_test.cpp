@@ -328,6 +328,36 @@ TEST_F(TeamStore, AStationReleasesOnlyItsOwnLock) {
     EXPECT_EQ(read_file(dir_ / "v.lock"), R"({"poste": "TROIS", "t": "t"})");
 }
 
+// The lock is broken (its save outlived 30 s) and taken by another station
+// between the holder's last look at it and its removal: the other
+// station's lock stays, and nothing is left beside it.
+TEST_F(TeamStore, ALockTakenOverJustBeforeItsReleaseIsLeftToItsNewHolder) {
+    const PriseVerrou p = _equipe_prendre_verrou(dir_ / "v.lock", "POSTE1", "t", maintenant_);
+    ASSERT_EQ(p.issue, IssueVerrou::Pris);
+    const std::string autre = R"({"poste": "TROIS", "t": "t"})";
+    bool fait = false;
+    {
+        ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path& chemin) {
+            if (e == EtapeEquipe::Supprimer && chemin.filename() == "v.lock" && !fait) {
+                fait = true;
+                fs::remove(dir_ / "v.lock");
+                dir_.write("v.lock", autre);
+            }
+            return std::error_code{};
+        });
+        liberer_verrou(p.verrou);
+    }
+    ASSERT_TRUE(fait);
+    EXPECT_EQ(read_file(dir_ / "v.lock"), autre);
+    EXPECT_EQ(noms(dir_.path()), (std::vector<std::string>{"Partage", "v.lock"}));
+    // Its own lock, as found, is removed.
+    fs::remove(dir_ / "v.lock");
+    const PriseVerrou q = _equipe_prendre_verrou(dir_ / "v.lock", "POSTE1", "t", maintenant_);
+    ASSERT_EQ(q.issue, IssueVerrou::Pris);
+    liberer_verrou(q.verrou);
+    EXPECT_EQ(noms(dir_.path()), std::vector<std::string>{"Partage"});
+}
+
 TEST_F(TeamStore, ASaveWhoseLockWasTakenAwayMeanwhileIsNotReportedAsSaved) {
     ASSERT_TRUE(ecrire(plan_avec("Un"), std::nullopt, true).ok);
     const RevisionStamp base = _equipe_revision(_equipe_lire(partage_));
