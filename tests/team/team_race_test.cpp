@@ -259,7 +259,11 @@ private:
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) return false;
         const fs::path cible = cimetiere() / ("c" + std::to_string(++n_));
-        return ::rename(p.c_str(), cible.c_str()) == 0;
+        if (::rename(p.c_str(), cible.c_str()) != 0) return false;
+        // A station holding the lock of a team folder moved away releases it
+        // there (else a save that still holds that folder waits it out).
+        if (S_ISDIR(st.st_mode)) ecarter(cible / "plan_equipe.lock");
+        return true;
     }
 
     std::string texte_plan(const std::string& e) {
