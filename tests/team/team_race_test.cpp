@@ -538,6 +538,15 @@ void une_manche(unsigned graine, int operations) {
             ::usleep(static_cast<useconds_t>(r() % 3000));
         }
     });
+    // Stopped on every way out, a failed assertion included.
+    struct Arret {
+        std::atomic<bool>& fin;
+        std::thread& fil;
+        ~Arret() {
+            fin = true;
+            if (fil.joinable()) fil.join();
+        }
+    } arret{fin, fil};
     ScopedFauteEquipe seam([&](EtapeEquipe etape, const fs::path& chemin) {
         autre.dans_le_programme(etape, chemin);
         return std::error_code{};
