@@ -8,14 +8,17 @@
 // touched, and an undo of everything puts back what it can, over nothing.
 //
 // What is allowed besides: a file deleted while its move ran may be filed
-// all the same; a copy across volumes may stay beside a file renamed or
-// changed while it took its place, as when a deletion fails; and after a
-// kill, what went into a destination folder the writer moved away is out of
-// the settling's reach.
+// all the same, with what it held when copied; a copy across volumes may
+// stay beside a file renamed or changed while it took its place, as when a
+// deletion fails, and after a kill beside a source written to before the
+// start looked; bytes written after a move's deletion through a descriptor
+// opened before it go with the file; and after a kill, what went into a
+// destination folder the writer moved away is out of the settling's reach.
 //
 // Seeded and bounded. Locally, QUENZA_SOAK_ROUNDS runs more seeds,
 // QUENZA_SOAK_OPS gives the writer more operations per round and
-// QUENZA_SOAK_TRACE prints what both sides did.
+// QUENZA_SOAK_TRACE prints what both sides did; QUENZA_SOAK_FIRST starts
+// at a later round, to run other seeds.
 
 #include "autosort/auto_engine.h"
 #include "autosort/auto_undo.h"
@@ -59,6 +62,12 @@ const std::vector<std::string> NOMS = {"a.txt", "b.txt", "c.txt", "d.txt", "e.bi
 const std::vector<std::string> SOUS_DOSSIERS = {"Docs", "Autres"};
 
 std::string sous_dossier_de(const std::string& nom) { return nom.ends_with(".txt") ? "Docs" : "Autres"; }
+
+// `c` is what a file of content `r` held at some time: the writer only
+// ever appends ";A<n>" to a file it keeps.
+bool version_de(const std::string& c, const std::string& r) {
+    return r.compare(0, c.size(), c) == 0 && (r.size() == c.size() || r.compare(c.size(), 2, ";A") == 0);
+}
 
 std::string lire(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -182,6 +191,15 @@ private:
         return instances_[vivants[rng_() % vivants.size()]].contenu;
     }
 
+    // A move to another volume copies a file, checks it is unchanged, then
+    // deletes it: bytes written through a descriptor opened before that
+    // deletion and written after it go with the file, and its copy keeps
+    // what it held before. No deletion can see what is not written yet.
+    static bool ecrit_dans_un_fichier_supprime(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 && st.st_nlink == 0;
+    }
+
     void trace(const std::string& t) {
         if (std::getenv("QUENZA_SOAK_TRACE")) std::fprintf(stderr, "writer: %s\n", t.c_str());
     }
@@ -205,8 +223,12 @@ private:
             if (i >= 0) {
                 const std::string ajout = ";A" + std::to_string(++etiquette_);
                 if (::write(fd, ajout.data(), ajout.size()) == static_cast<ssize_t>(ajout.size())) {
-                    instances_[i].contenu += ajout;
-                    trace("appended " + ajout + " to #" + std::to_string(i) + " at " + p.string());
+                    if (ecrit_dans_un_fichier_supprime(fd)) {
+                        trace("appended " + ajout + " to #" + std::to_string(i) + " deleted meanwhile");
+                    } else {
+                        instances_[i].contenu += ajout;
+                        trace("appended " + ajout + " to #" + std::to_string(i) + " at " + p.string());
+                    }
                 }
             }
             ::close(fd);
@@ -228,6 +250,13 @@ private:
                 if (::write(fd, neuve.contenu.data(), neuve.contenu.size()) !=
                     static_cast<ssize_t>(neuve.contenu.size()))
                     std::abort();
+                if (ecrit_dans_un_fichier_supprime(fd)) {
+                    // Filed with what it held before.
+                    instances_[i].vivant = true;
+                    instances_.back().vivant = false;
+                    instances_.back().supprime = true;
+                    trace("truncated #" + std::to_string(i) + " deleted meanwhile");
+                }
             }
             ::close(fd);
         } else if (choix < 70) {
@@ -491,16 +520,24 @@ private:
     void verifier_contenus(const std::string& quand) {
         std::multiset<std::string> attendus;
         std::set<std::string> ecrases;
-        std::set<std::string> supprimes;
+        std::map<std::string, int> supprimes;
         // A file renamed while its copy to another volume took its place
-        // keeps that copy beside it, as when a deletion fails.
-        std::set<std::string> renommes;
+        // keeps that copy beside it, as when a deletion fails: with what it
+        // held then, before what was appended since.
+        std::vector<std::string> renommes;
         for (const auto& i : compte_.instances) {
-            if (mode_.autre_volume && i.noms.size() > 1) renommes.insert(i.contenu);
+            if (mode_.autre_volume && i.noms.size() > 1) renommes.push_back(i.contenu);
             if (i.vivant) attendus.insert(i.contenu);
-            else if (i.supprime) supprimes.insert(i.contenu);
+            else if (i.supprime) ++supprimes[i.contenu];
             else ecrases.insert(i.contenu);
         }
+        const auto version_parmi = [this](const std::string& c, auto&& retenue) {
+            return std::any_of(compte_.instances.begin(), compte_.instances.end(),
+                               [&](const Instance& i) { return retenue(i) && version_de(c, i.contenu); });
+        };
+        const auto renomme_avant = [&renommes](const std::string& c) {
+            return std::any_of(renommes.begin(), renommes.end(), [&c](const std::string& r) { return version_de(c, r); });
+        };
         std::multiset<std::string> trouves;
         std::map<std::string, std::string> ou;
         std::set<std::string> dans_deplace;
@@ -532,13 +569,32 @@ private:
         for (const auto& c : manquants)
             ADD_FAILURE() << quand << ", " << decrire(mode_, graine_) << ": missing " << c.substr(0, 40) << " ("
                           << c.size() << " bytes)";
+        std::map<std::string, int> revenus;
         for (const auto& c : en_trop) {
-            // Deleted while its move ran: the move came first.
-            if (supprimes.count(c) && !ecrases.count(c)) {
+            // Deleted while its move ran: the move came first. As many as
+            // were deleted (the same bytes overwritten elsewhere are not
+            // told apart).
+            if (const auto it = supprimes.find(c); it != supprimes.end() && revenus[c] < it->second) {
+                ++revenus[c];
                 ++revenants_;
                 continue;
             }
-            if (renommes.count(c)) {
+            // Deleted after it grew while its move ran: filed with what it
+            // held when copied.
+            if (version_parmi(c, [](const Instance& i) { return i.supprime; })) {
+                ++revenants_;
+                continue;
+            }
+            if (renomme_avant(c)) {
+                ++laisses_;
+                continue;
+            }
+            // Killed between a copy to another volume and the source's
+            // removal, then the source written to before the start looked:
+            // the source keeps its new bytes and the copy, behind them,
+            // stays beside it, as the start cannot tell which to keep.
+            if (mode_.tuer && mode_.autre_volume && ou[c].starts_with(d_.string() + "/") &&
+                version_parmi(c, [&c](const Instance& i) { return i.contenu != c || !i.vivant; })) {
                 ++laisses_;
                 continue;
             }
@@ -580,8 +636,32 @@ private:
             const std::string src = journal_[k].src.value_or("");
             if (fs::path(src).parent_path() != w_) continue;  // a copy moved aside from the destination
             const std::string nom = fs::path(src).filename().string();
-            bool vu = false;
-            for (const Instance* i : par_contenu[contenu]) vu = vu || i->noms.count(nom) || i->noms.empty();
+            // Filed as it was then: a file deleted after it grew while its
+            // move ran was filed with what it held when copied.
+            const auto convient = [&](const std::string& c) {
+                bool oui = false;
+                for (const Instance* i : par_contenu[c]) oui = oui || i->noms.count(nom) || i->noms.empty();
+                for (const auto& i : compte_.instances)
+                    oui = oui || (i.supprime && i.noms.count(nom) && version_de(c, i.contenu));
+                return oui;
+            };
+            bool vu = convient(contenu);
+            // Another file at the same path: the one recorded went with its
+            // folder when the writer moved it away.
+            for (const auto& s : SOUS_DOSSIERS) {
+                const std::string debut = (d_ / s).string() + "/";
+                if (vu || !ici.starts_with(debut)) continue;
+                std::error_code ec;
+                for (const auto& e : fs::directory_iterator(d_, ec)) {
+                    const fs::path ailleurs = e.path() / ici.substr(debut.size());
+                    struct stat sa {};
+                    if (e.path().filename().string().starts_with("Range") && ::lstat(ailleurs.c_str(), &sa) == 0 &&
+                        S_ISREG(sa.st_mode) && convient(lire(ailleurs))) {
+                        vu = true;
+                        break;
+                    }
+                }
+            }
             EXPECT_TRUE(vu) << decrire(mode_, graine_) << ": " << ici << " holds " << contenu.substr(0, 30)
                             << ", never at " << src;
         }
@@ -652,7 +732,8 @@ class AutoRace : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(AutoRace, EveryContentTheWriterLeftIsAccountedForAndTheUndoWritesOverNothing) {
     const int n = manches();
-    for (int i = 0; i < n; ++i) {
+    const int premier = std::getenv("QUENZA_SOAK_FIRST") ? std::atoi(std::getenv("QUENZA_SOAK_FIRST")) : 0;
+    for (int i = premier; i < premier + n; ++i) {
         const unsigned graine = 1000u + static_cast<unsigned>(i) * 31u + (GetParam().autre_volume ? 7u : 0u) +
                                 (GetParam().tuer ? 13u : 0u);
         Manche(GetParam(), graine).jouer(operations_par_manche());
