@@ -28,6 +28,16 @@ namespace {
 
 std::int64_t ns(int jour) { return (1'700'000'000LL + jour * 86'400LL) * 1'000'000'000LL; }
 
+// Everything below `root` on a volume of its own: a move out of it is a
+// verified copy, then the source's removal.
+platform::OsFake volume_a_part(const fs::path& root) {
+    platform::OsFake os;
+    os.volume = [r = root.string()](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p.string().rfind(r, 0) == 0 ? 1 : 2;
+    };
+    return os;
+}
+
 }  // namespace
 
 TEST(AutoNomLibre, TakesTheNameOrTheFirstFreeNumberBeforeTheExtension) {
@@ -305,12 +315,7 @@ TEST(AutoWorker, AFileSwappedWithALinkIsFiledOrLeftButNeverItsTargetNorTheLink) 
                 fs::create_directories(watched);
                 cleanup.p = watched;
             } else {
-                platform::OsFake os;
-                const std::string root = watched.string();
-                os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
-                    return p.string().rfind(root, 0) == 0 ? 1 : 2;
-                };
-                fake.emplace(os);
+                fake.emplace(volume_a_part(watched));
             }
         }
         OptionsLot options = f.options();
@@ -363,12 +368,7 @@ TEST(AutoWorker, ALinkSwappedInAtTheLastMomentIsPutBackAndNeverCopied) {
         fs::create_symlink(secret, f.w / "lien");
         std::optional<platform::ScopedOsFake> fake;
         if (cross_volume) {
-            platform::OsFake os;
-            const std::string root = f.w.string();
-            os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
-                return p.string().rfind(root, 0) == 0 ? 1 : 2;
-            };
-            fake.emplace(os);
+            fake.emplace(volume_a_part(f.w));
         }
         bool swapped = false;
         auto swap_once = [&] {
@@ -397,12 +397,7 @@ TEST(AutoWorker, ALinkSwappedInAtTheLastMomentIsPutBackAndNeverCopied) {
 TEST(AutoWorker, BytesAddedToAFileDuringItsCopyToAnotherVolumeAreNeverLost) {
     AutoLotFixture f;
     const auto item = f.item("video.mp4", "first part");
-    platform::OsFake os;
-    const std::string root = f.w.string();
-    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
-        return p.string().rfind(root, 0) == 0 ? 1 : 2;
-    };
-    platform::ScopedOsFake fake(os);
+    platform::ScopedOsFake fake(volume_a_part(f.w));
     bool appended = false;
     sorting::TransferFaults faults;
     faults.temp_complete = [&](const fs::path&, const fs::path&) {
@@ -427,12 +422,7 @@ TEST(AutoWorker, BytesAddedWhileTheCopyTakesItsPlaceAreNeverLost) {
     for (const bool au_dernier_moment : {false, true}) {
         AutoLotFixture f;
         const auto item = f.item("journal.log", "first lines");
-        platform::OsFake os;
-        const std::string root = f.w.string();
-        os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
-            return p.string().rfind(root, 0) == 0 ? 1 : 2;
-        };
-        platform::ScopedOsFake fake(os);
+        platform::ScopedOsFake fake(volume_a_part(f.w));
         bool ecrit = false;
         auto ecrire = [&] {
             if (ecrit || !fs::exists(f.d / "Docs/journal.log")) return;
@@ -470,12 +460,7 @@ TEST(AutoWorker, AMoveWhoseSourceWasRenamedAwayIsNeverRecordedByTheNextStart) {
     AutoLotFixture f;
     const auto item = f.item("notes.txt", "the notes");
     const fs::path renomme = f.w / "notes renamed.txt";
-    platform::OsFake os;
-    const std::string root = f.w.string();
-    os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
-        return p.string().rfind(root, 0) == 0 ? 1 : 2;
-    };
-    platform::ScopedOsFake fake(os);
+    platform::ScopedOsFake fake(volume_a_part(f.w));
     bool renamed = false;
     sorting::TransferFaults faults;
     faults.delete_source = [&](const fs::path&) {

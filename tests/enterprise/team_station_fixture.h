@@ -7,6 +7,7 @@
 #include "enterprise/team_sharing.h"
 #include "enterprise/team_views.h"
 
+#include "support/plans.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -22,15 +23,7 @@ namespace quenza::enterprise::test_support {
 
 namespace fs = std::filesystem;
 
-inline sorting::SortingPlan plan_avec(const std::string& dossier) {
-    sorting::SortingPlan p = sorting::plan_rangement_vide();
-    p.actif = true;
-    sorting::PlanRule r;
-    r.dossier = dossier;
-    r.mots = dossier;
-    p.regles.push_back(r);
-    return p;
-}
+using quenza::test::plan_avec;
 
 // Everything the team part reaches of the program, recorded.
 struct StationTest {

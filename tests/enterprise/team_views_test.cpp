@@ -12,6 +12,7 @@
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/toggle.h"
+#include "support/plans.h"
 #include "workspace_fixture.h"
 
 #include <QLineEdit>
@@ -32,18 +33,9 @@ using toolkit::KitButton;
 using toolkit::KitEntry;
 using toolkit::KitFrame;
 using toolkit::KitLabel;
+using quenza::test::plan_avec;
 
 std::string en(const char* cle) { return texts::_ent_textes(texts::EN).at(cle).get<std::string>(); }
-
-sorting::SortingPlan plan_avec(const std::string& dossier) {
-    sorting::SortingPlan p = sorting::plan_rangement_vide();
-    p.actif = true;
-    sorting::PlanRule r;
-    r.dossier = dossier;
-    r.mots = dossier;
-    p.regles.push_back(r);
-    return p;
-}
 
 template <class T>
 std::vector<std::shared_ptr<T>> tous(const std::shared_ptr<toolkit::W>& w) {

@@ -5,6 +5,7 @@
 #include "team/team_store.h"
 
 #include "support/child_process.h"
+#include "support/plans.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -25,22 +26,13 @@ using quenza::test::read_file;
 using quenza::test::TempDir;
 using quenza::test::wait_for_file;
 using namespace std::chrono_literals;
+using quenza::test::plan_avec;
 
 namespace {
 
 std::string env(const char* nom) {
     const char* v = std::getenv(nom);
     return v ? v : "";
-}
-
-sorting::SortingPlan plan_avec(const std::string& dossier) {
-    sorting::SortingPlan p = sorting::plan_rangement_vide();
-    p.actif = true;
-    sorting::PlanRule r;
-    r.dossier = dossier;
-    r.mots = dossier;
-    p.regles.push_back(r);
-    return p;
 }
 
 IssueEcriture ecrire(const fs::path& partage, const IdentitePoste& id, const sorting::SortingPlan& plan,

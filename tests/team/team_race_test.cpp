@@ -23,6 +23,7 @@
 #include "team/team_lock.h"
 #include "team/team_store.h"
 
+#include "support/plans.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Clock = std::chrono::system_clock;
+using quenza::test::plan_avec;
 
 int nombre_env(const char* nom, int defaut) {
     const char* v = std::getenv(nom);
@@ -499,16 +501,6 @@ private:
     std::map<std::string, Depot> depots_;
     PendantEnregistrement pendant_;
 };
-
-sorting::SortingPlan plan_avec(const std::string& dossier) {
-    sorting::SortingPlan p = sorting::plan_rangement_vide();
-    p.actif = true;
-    sorting::PlanRule r;
-    r.dossier = dossier;
-    r.mots = dossier;
-    p.regles.push_back(r);
-    return p;
-}
 
 struct Sauvegarde {
     std::string octets;

@@ -4,6 +4,7 @@
 #include "team/team_lock.h"
 #include "team/team_store.h"
 
+#include "support/plans.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Clock = std::chrono::system_clock;
+using quenza::test::plan_avec;
 
 std::int64_t mtime_ns(const fs::path& p) {
     struct stat st {};
@@ -47,16 +49,6 @@ std::vector<std::string> noms(const fs::path& dossier) {
     for (const auto& e : fs::directory_iterator(dossier, ec)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-sorting::SortingPlan plan_avec(const std::string& dossier) {
-    sorting::SortingPlan p = sorting::plan_rangement_vide();
-    p.actif = true;
-    sorting::PlanRule r;
-    r.dossier = dossier;
-    r.mots = dossier;
-    p.regles.push_back(r);
-    return p;
 }
 
 // Swaps two entries of one file system over and over (RENAME_EXCHANGE),
