@@ -180,22 +180,16 @@ bool JournalAvance::annoncer(const ActivityEntry& entree) {
     return ecrire(texte);
 }
 
-bool JournalAvance::confirmer(const std::string& id) {
-    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)("committed", id)) {
-        return false;
-    }
-    Json ligne = Json::object();
-    ligne["etat"] = "committed";
-    ligne["id"] = id;
-    return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+bool JournalAvance::confirmer(const std::string& id) { return marquer("committed", id); }
 
-bool JournalAvance::abandonner(const std::string& id) {
-    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)("abandoned", id)) {
+bool JournalAvance::abandonner(const std::string& id) { return marquer("abandoned", id); }
+
+bool JournalAvance::marquer(const char* etat, const std::string& id) {
+    if (const auto* refus = g_refus.load(std::memory_order_acquire); refus && (*refus)(etat, id)) {
         return false;
     }
     Json ligne = Json::object();
-    ligne["etat"] = "abandoned";
+    ligne["etat"] = etat;
     ligne["id"] = id;
     return ecrire(ligne.dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -44,6 +44,8 @@ public:
 
 private:
     bool ecrire(const std::string& ligne);
+    // The line that settles the announced move `id` as `etat`.
+    bool marquer(const char* etat, const std::string& id);
 
     fs::path fichier_;
     int fd_ = -1;
