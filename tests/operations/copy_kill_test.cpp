@@ -51,20 +51,7 @@ TEST(CopySortKill, KilledInsideACopyGroupLosesNothingAndTheUndoIsExact) {
         const pid_t pid = ::fork();
         ASSERT_NE(pid, -1);
         if (pid == 0) {
-            // The copy threads reach the seams too: one count for all.
-            std::atomic<int> n{0};
-            auto maybe_die = [&] {
-                if (n.fetch_add(1) + 1 == k) ::raise(SIGKILL);
-            };
-            ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus) {
-                maybe_die();
-                return false;
-            });
-            quenza::sorting::TransferFaults faults;
-            faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
-            faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
-            faults.folder_sync = [&](const fs::path&) { maybe_die(); };
-            quenza::sorting::ScopedTransferFaults scoped(faults);
+            KillAtPoint kill_at(k, true);
             auto inbox = std::make_shared<ops::UiInbox>();
             auto run = t.run(t.config(false), inbox);
             ops::FinsOperation fins;

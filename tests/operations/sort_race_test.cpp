@@ -492,18 +492,7 @@ void run_round(Mode mode, std::uint32_t seed, bool kill) {
         ASSERT_NE(pid, -1);
         if (pid == 0) {
             wr.log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-            std::atomic<int> points{0};
-            auto maybe_die = [&] {
-                if (points.fetch_add(1) + 1 == k) ::raise(SIGKILL);
-            };
-            ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus) {
-                maybe_die();
-                return false;
-            });
-            quenza::sorting::TransferFaults faults;
-            faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
-            faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
-            quenza::sorting::ScopedTransferFaults scoped(faults);
+            KillAtPoint kill_at(k);
             std::atomic<bool> done{false};
             std::thread t([&] { wr.run(&Writer::source_step, max_ops, done); });
             auto inbox = std::make_shared<ops::UiInbox>();
@@ -651,26 +640,20 @@ void run_round(Mode mode, std::uint32_t seed, bool kill) {
 
 }  // namespace
 
-TEST(SortRace, ASortAndItsUndoRacedByAnotherProgramLoseNothingAndMixNothing) {
+// Every mode, for the rounds and from the seed the environment asks.
+void run_rounds(bool kill) {
     const int rounds = env_int("QUENZA_SORT_RACE_ROUNDS", 2);
     const auto first = static_cast<std::uint32_t>(env_int("QUENZA_SORT_RACE_SEED", 1));
     for (int i = 0; i < rounds; ++i) {
         for (Mode m : {Mode::Move, Mode::MoveAcrossVolumes, Mode::Copy}) {
-            run_round(m, first + static_cast<std::uint32_t>(i), false);
+            run_round(m, first + static_cast<std::uint32_t>(i), kill);
             if (::testing::Test::HasFatalFailure()) return;
         }
     }
 }
 
+TEST(SortRace, ASortAndItsUndoRacedByAnotherProgramLoseNothingAndMixNothing) { run_rounds(false); }
+
 // The same, the sort killed at a journal line or a rename picked at random
 // while the other program writes, then the start's recovery, then the undo.
-TEST(SortRace, AKilledSortRecoveredThenUndoneRacedLosesNothingAndMixesNothing) {
-    const int rounds = env_int("QUENZA_SORT_RACE_ROUNDS", 2);
-    const auto first = static_cast<std::uint32_t>(env_int("QUENZA_SORT_RACE_SEED", 1));
-    for (int i = 0; i < rounds; ++i) {
-        for (Mode m : {Mode::Move, Mode::MoveAcrossVolumes, Mode::Copy}) {
-            run_round(m, first + static_cast<std::uint32_t>(i), true);
-            if (::testing::Test::HasFatalFailure()) return;
-        }
-    }
-}
+TEST(SortRace, AKilledSortRecoveredThenUndoneRacedLosesNothingAndMixesNothing) { run_rounds(true); }

@@ -794,17 +794,7 @@ TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
             const pid_t pid = ::fork();
             ASSERT_NE(pid, -1);
             if (pid == 0) {
-                int n = 0;
-                auto maybe_die = [&] {
-                    if (++n == k) ::raise(SIGKILL);
-                };
-                ops::ScopedJournalFault seam([&](const ops::UndoEntry&, ops::UndoEntryStatus) {
-                    maybe_die();
-                    return false;
-                });
-                quenza::sorting::TransferFaults faults;
-                faults.before_rename = [&](const fs::path&, const fs::path&) { maybe_die(); };
-                faults.temp_complete = [&](const fs::path&, const fs::path&) { maybe_die(); };
+                KillAtPoint kill_at(k);
                 quenza::platform::OsFake os;
                 const std::string source_root = t.src.string();
                 if (cross_volume) {
@@ -813,7 +803,6 @@ TEST(SortWorker, KilledAtAnyPointLosesNoFile) {
                     };
                 }
                 quenza::platform::ScopedOsFake fake(os);
-                quenza::sorting::ScopedTransferFaults scoped(faults);
                 auto inbox = std::make_shared<ops::UiInbox>();
                 auto run = t.run(t.config(true), inbox);
                 ops::FinsOperation fins;

@@ -4,16 +4,20 @@
 // workers, and a headless runner: the worker runs on the test thread and the
 // posted items are then run in order, as the UI thread would.
 
+#include "operations/journalled_transfer.h"
 #include "operations/operation_result.h"
 #include "operations/operation_state.h"
 #include "operations/ui_queue.h"
 #include "operations/undo_worker.h"
 #include "sorting/date_reader.h"
 #include "sorting/fake_operation_context.h"
+#include "sorting/transfer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -119,6 +123,38 @@ inline Ends run_headless(const Worker& worker, const std::shared_ptr<TestRun>& r
     }
     return ends;
 }
+
+// Kills this process (SIGKILL) at its `k`-th point where a sort's file work
+// can be cut: each journal line, each finished temporary and each rename,
+// and with `folder_syncs` each sync of a folder copies went into. The copy
+// threads reach the points too: one count for all.
+class KillAtPoint {
+public:
+    explicit KillAtPoint(int k, bool folder_syncs = false)
+        : k_(k),
+          journal_([this](const operations::UndoEntry&, operations::UndoEntryStatus) {
+              point();
+              return false;
+          }),
+          transfers_(faults(folder_syncs)) {}
+
+private:
+    void point() {
+        if (n_.fetch_add(1) + 1 == k_) ::raise(SIGKILL);
+    }
+    sorting::TransferFaults faults(bool folder_syncs) {
+        sorting::TransferFaults f;
+        f.before_rename = [this](const fs::path&, const fs::path&) { point(); };
+        f.temp_complete = [this](const fs::path&, const fs::path&) { point(); };
+        if (folder_syncs) f.folder_sync = [this](const fs::path&) { point(); };
+        return f;
+    }
+
+    const int k_;
+    std::atomic<int> n_{0};
+    operations::ScopedJournalFault journal_;
+    sorting::ScopedTransferFaults transfers_;
+};
 
 inline SortDate on_day(int y, int m, int d) { return *SortDate::from_parts(y, m, d, 12, 0, 0); }
 
