@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <openssl/rand.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -368,16 +370,20 @@ void deux_chiffres(unsigned v, char* out) {
 }  // namespace
 
 std::string new_uuid_hex() {
-    // 16 bytes from the system's random source, with the version-4 and
-    // variant bits, written as QUuid writes an Id128: 32 lower-case digits.
-    // Drawn from the system's source a few hundred at a time; a child
-    // process draws afresh, so it never repeats its parent's ids.
+    // 16 random bytes, with the version-4 and variant bits, written as QUuid
+    // writes an Id128: 32 lower-case digits. Drawn a few hundred at a time
+    // from OpenSSL's generator, seeded by the system: the system's source
+    // itself costs a sort's thread microseconds per id where the processor
+    // instruction traps (virtual machines). A child process draws afresh,
+    // so it never repeats its parent's ids.
     thread_local std::uint32_t reserve[256];
     thread_local std::size_t pris = 256;
     thread_local std::uint64_t tire_en = 0;
     const std::uint64_t generation = generation_fork();
     if (pris + 4 > 256 || tire_en != generation) {
-        QRandomGenerator::system()->fillRange(reserve);
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(reserve), sizeof reserve) != 1) {
+            QRandomGenerator::system()->fillRange(reserve);
+        }
         pris = 0;
         tire_en = generation;
     }
