@@ -525,11 +525,11 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
 
 }  // namespace
 
-ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
+DeplacementFait _deplacer_sans_confirmer(const EtatTri& etat, const TransfertPrepare& p) {
     // B. The move; it refuses to overwrite. (V: it has checked itself, or is
     // a plain rename on one volume.)
-    sorting::FsStatus st;
-    sorting::ArriveeDeplacement arrivee;
+    DeplacementFait fait;
+    sorting::FsStatus& st = fait.statut;
     if (p.meme_volume) {
         // The volume known (a move of a group, whose roots the run looks at
         // once the group is settled): a rename needs no right to read the
@@ -543,14 +543,18 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
         if (st) {
             st = sorting::_deplacer_fichier_securise(tenue ? p.source : ouverte, p.dest_path,
                                                      p.file_hash.value_or(std::string()), etat.checkpoint,
-                                                     _racine_tenue(etat), p.meme_volume, true, &arrivee);
+                                                     _racine_tenue(etat), p.meme_volume, true, &fait.arrivee);
         }
     } else {
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
-                                                 etat.checkpoint, &p.signature, _racine_tenue(etat), &arrivee);
+                                                 etat.checkpoint, &p.signature, _racine_tenue(etat), &fait.arrivee);
     }
-    if (!st) {
-        return {IssueTransfert::Erreur, st};
+    return fait;
+}
+
+ResultatTransfert _confirmer_deplacement(EtatTri& etat, const TransfertPrepare& p, const DeplacementFait& fait) {
+    if (!fait.statut) {
+        return {IssueTransfert::Erreur, fait.statut};
     }
     // Only a file of known content can be met again as a duplicate: the
     // others need no times kept.
@@ -558,7 +562,11 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
     if (etat.date_creation && contenu_connu) {
         etat.dates_origine[p.dest_path.string()] = p.avant;
     }
-    return confirmer(etat, p, &arrivee);
+    return confirmer(etat, p, &fait.arrivee);
+}
+
+ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
+    return _confirmer_deplacement(etat, p, _deplacer_sans_confirmer(etat, p));
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,

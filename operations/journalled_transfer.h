@@ -299,6 +299,16 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
 // A prepared move: the move itself, its confirmation and hash-cache record.
 ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& prepare);
 
+// The same in two steps, so that a group can make a move before the records
+// of the files ahead of it: the move alone, which changes nothing of the run,
+// then its record, confirmation and hash-cache record, in the group's order.
+struct DeplacementFait {
+    sorting::FsStatus statut;
+    sorting::ArriveeDeplacement arrivee;
+};
+DeplacementFait _deplacer_sans_confirmer(const EtatTri& etat, const TransfertPrepare& prepare);
+ResultatTransfert _confirmer_deplacement(EtatTri& etat, const TransfertPrepare& prepare, const DeplacementFait& fait);
+
 // The copy of a prepared copy and the hash of what arrived, which touch no
 // state of the run: any thread may do them.
 struct CopieFaite {

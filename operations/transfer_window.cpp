@@ -270,40 +270,57 @@ IssueTransfert FenetreTransferts::regler(const Fichier& f, const std::function<R
     return r.issue;
 }
 
-bool FenetreTransferts::ecarter_avant(Fichier& f) {
+FenetreTransferts::LigneEcart FenetreTransferts::ecrire_ligne_ecart(Fichier& f, EcartEnAttente& attente) {
     sorting::FsStatus erreur;
+    const std::int64_t taille = *f.ecart_apres_arrivee;
+    f.ecart_apres_arrivee.reset();
+    if (!arrivee(f.ecartee_de->native())) {
+        // The newer copy never arrived: nothing to move aside, the file
+        // takes the normal place as any other.
+        f.ecartee_de.reset();
+        return LigneEcart::Aucune;
+    }
+    // Its line only now, the copy being there, forced before it moves.
+    attente.ouverture = etat_.journal.ouverture();
+    const IssueTransfert ligne = _journaliser_ecart(etat_, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash,
+                                                    taille, true, attente.position, erreur);
+    if (ligne != IssueTransfert::Confirme) {
+        f.ecartee_de.reset();
+        conclure_(f, {ligne, std::move(erreur)});
+        return LigneEcart::Echec;
+    }
+    return LigneEcart::Ecrite;
+}
+
+bool FenetreTransferts::finir_ecart(Fichier& f, const EcartEnAttente& attente, bool force) {
+    if (!force || etat_.journal.ouverture() != attente.ouverture) {
+        // Its record goes (the last one), and the file stays.
+        etat_.historique_deplacement.erase(attente.position);
+        f.ecartee_de.reset();
+        noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+        conclure_(f, {IssueTransfert::Ignore, {}});
+        return false;
+    }
+    f.ecart = attente.position;
+    return ecarter_avant(f);
+}
+
+bool FenetreTransferts::ecarter_avant(Fichier& f) {
     if (f.ecart_apres_arrivee) {
-        const std::int64_t taille = *f.ecart_apres_arrivee;
-        f.ecart_apres_arrivee.reset();
-        if (!arrivee(f.ecartee_de->native())) {
-            // The newer copy never arrived: nothing to move aside, the file
-            // takes the normal place as any other.
-            f.ecartee_de.reset();
-            return true;
+        EcartEnAttente attente;
+        switch (ecrire_ligne_ecart(f, attente)) {
+            case LigneEcart::Aucune:
+                return true;
+            case LigneEcart::Echec:
+                return false;
+            case LigneEcart::Ecrite:
+                return finir_ecart(f, attente, !sync_refusee() && etat_.journal.sync());
         }
-        // Its line only now, the copy being there, forced before it moves.
-        const std::uint64_t ouverture = etat_.journal.ouverture();
-        std::size_t position = 0;
-        const IssueTransfert ligne = _journaliser_ecart(etat_, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash,
-                                                        taille, true, position, erreur);
-        if (ligne != IssueTransfert::Confirme) {
-            f.ecartee_de.reset();
-            conclure_(f, {ligne, std::move(erreur)});
-            return false;
-        }
-        if (sync_refusee() || !etat_.journal.sync() || etat_.journal.ouverture() != ouverture) {
-            // Its record goes (the last one), and the file stays.
-            etat_.historique_deplacement.erase(position);
-            f.ecartee_de.reset();
-            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-            conclure_(f, {IssueTransfert::Ignore, {}});
-            return false;
-        }
-        f.ecart = position;
     }
     if (!f.ecart) {
         return true;
     }
+    sorting::FsStatus erreur;
     const IssueTransfert ecart =
         _ecarter_prepare(etat_, *f.ecart, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash, erreur);
     if (ecart != IssueTransfert::Confirme) {
@@ -349,11 +366,42 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
     // renames are done.
     const ConfirmationsDifferees confirmations(etat_);
     bool synchronise = false;
+    // An older file whose newer copy arrived in the window has that copy's
+    // line forced alone before the copy moves aside. The forcing runs on the
+    // journal's thread while the plain moves after it are made (they touch
+    // neither file nor name of it); the older file follows once it ends, or
+    // before the next file that moves a copy aside. Every record, line and
+    // result keeps the group's order: the moves made meanwhile are
+    // confirmed after it.
+    std::optional<std::size_t> attendu;
+    EcartEnAttente attente;
+    bool attente_refusee = false;
+    std::vector<std::pair<std::size_t, DeplacementFait>> avances;
+    const auto conclure_deplacement = [&](Fichier& f, const std::function<ResultatTransfert()>& transfert) {
+        if (regler(f, transfert) == IssueTransfert::Confirme && f.prepare.file_hash) {
+            arrivees_.insert(f.prepare.dest_path.native());
+        }
+    };
+    const auto rattraper = [&] {
+        if (!attendu) {
+            return;
+        }
+        Fichier& f = groupe[*std::exchange(attendu, std::nullopt)];
+        const bool force = !attente_refusee && etat_.journal.fin_sync();
+        if (finir_ecart(f, attente, force)) {
+            conclure_deplacement(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+        }
+        for (auto& [j, fait] : avances) {
+            conclure_deplacement(groupe[j], [&] { return _confirmer_deplacement(etat_, groupe[j].prepare, fait); });
+        }
+        avances.clear();
+    };
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
         // waits here, and a stop leaves this file and the rest of the group
         // where they are (their "pending" lines name files never moved).
         if (!sorting::continue_at(etat_.checkpoint)) {
+            rattraper();
             arretee_ = true;
             for (std::size_t j = i; j < groupe.size(); ++j) {
                 // A copy not yet moved aside has nothing to put back.
@@ -407,16 +455,42 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
             }
         }
         Fichier& f = groupe[i];
+        if (attendu && f.ecartee_de) {
+            rattraper();
+        }
+        if (attendu) {
+            DeplacementFait fait;
+            try {
+                fait = _deplacer_sans_confirmer(etat_, f.prepare);
+            } catch (const std::system_error& e) {
+                // filesystem_error included: an OS failure of this file only.
+                fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+            }
+            avances.emplace_back(i, std::move(fait));
+            continue;
+        }
+        if (f.ecart_apres_arrivee) {
+            const LigneEcart ligne = ecrire_ligne_ecart(f, attente);
+            if (ligne == LigneEcart::Echec) {
+                continue;
+            }
+            if (ligne == LigneEcart::Ecrite) {
+                attente_refusee = sync_refusee();
+                if (!attente_refusee) {
+                    etat_.journal.lancer_sync();
+                }
+                attendu = i;
+                continue;
+            }
+        }
         // The newer copy it displaces goes aside first; the file stays where
         // it is unless it did.
         if (f.ecartee_de && !ecarter_avant(f)) {
             continue;
         }
-        if (regler(f, [&] { return _deplacer_prepare(etat_, f.prepare); }) == IssueTransfert::Confirme &&
-            f.prepare.file_hash) {
-            arrivees_.insert(f.prepare.dest_path.native());
-        }
+        conclure_deplacement(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
     }
+    rattraper();
     en_reglement_ = false;
 }
 

@@ -161,6 +161,16 @@ private:
     // The move aside `f` needs before it moves; false when `f` has been
     // concluded instead (it stays where it is).
     bool ecarter_avant(Fichier& f);
+    // The same in steps for a copy of the window that `f` moves aside once
+    // it arrived: its line and record, then (`finir_ecart`) the move aside,
+    // once the line is forced or not (`force`).
+    enum class LigneEcart { Aucune, Echec, Ecrite };
+    struct EcartEnAttente {
+        std::uint64_t ouverture = 0;
+        std::size_t position = 0;
+    };
+    LigneEcart ecrire_ligne_ecart(Fichier& f, EcartEnAttente& attente);
+    bool finir_ecart(Fichier& f, const EcartEnAttente& attente, bool force);
     void travailler();
     static std::string cle_reservee(const fs::path& destination);
 

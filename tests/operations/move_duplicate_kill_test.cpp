@@ -238,3 +238,41 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
         }
     }
 }
+
+// The moves after the older file in its group do not wait for the forcing of
+// the copy's line: they are made meanwhile. Their lines, records and results
+// still come after the older file's, in the group's order.
+TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJournalledAfterIt) {
+    DupTree t(Where::SameGroup);
+    TempDir logs;
+    const fs::path log = logs / "steps.log";
+    ASSERT_TRUE(sort_killed_at(t, 1 << 30, log));
+    const std::vector<std::string> steps = lines_of(log);
+    const auto first = [&](const std::string& start, const std::string& has) {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
+        }
+        ADD_FAILURE() << "no step " << start << " ... " << has;
+        return steps.size();
+    };
+    const std::size_t aside_line = first("line pending /", "/destination/2019/07_Juillet/Photos/photo.png photo.png");
+    const std::size_t aside = first("rename " + (t.dst / "2019/07_Juillet/Photos/photo.png").string(), " photo.png");
+    const std::size_t original = first("rename " + (t.src / "b/original.png").string(), "original.png");
+    const std::size_t later = first("rename " + (t.src / "c/photo.png").string(), "photo_1.png");
+    const std::size_t milieu = first("rename " + (t.src / "lot/milieu.txt").string(), "milieu.txt");
+    EXPECT_LT(aside_line, later);
+    EXPECT_LT(later, aside) << "the later duplicate waited for the forcing";
+    EXPECT_LT(milieu, aside) << "the plain move waited for the forcing";
+    EXPECT_LT(aside, original);
+
+    std::vector<std::string> committed;
+    for (const std::string& s : steps) {
+        if (s.rfind("line committed ", 0) == 0) committed.push_back(s.substr(15, s.find(' ', 15) - 15));
+    }
+    const std::string month = (t.dst / "2019/07_Juillet/Photos").string();
+    const std::vector<std::string> expected = {(t.src / "lot/debut.txt").string(), (t.src / "a/photo.png").string(),
+                                               month + "/photo.png",               (t.src / "b/original.png").string(),
+                                               (t.src / "c/photo.png").string(),   (t.src / "lot/milieu.txt").string(),
+                                               (t.src / "x/fin.txt").string()};
+    EXPECT_EQ(committed, expected);
+}
