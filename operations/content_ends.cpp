@@ -178,10 +178,10 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
     const auto& destination = donnees.operation_tailles_destination;
     // Positions beyond what an entry holds are left to the size rule.
     const std::size_t n = std::min<std::size_t>(fichiers.size(), SEUL - 1);
-    if (destination && !donnees.operation_tailles_doublons.empty()) {
+    if (destination) {
         for (std::size_t i = 0; i < n; ++i) {
             const TailleEnregistree& t = tailles[i];
-            if (t && donnees.operation_tailles_doublons.count(*t) != 0 && destination->count(*t) == 0) {
+            if (t && destination->count(*t) == 0) {
                 Membre m;
                 m.position = static_cast<std::uint32_t>(i);
                 m.statut.size = *t;  // the size until the blocks are read

@@ -3,11 +3,13 @@
 // Among the listed files of one size, a file whose first and last blocks
 // match no other's has no copy among them, and needs no full read to prove
 // it. Before the loop of a simulation or of a move sort within one volume,
-// the two blocks of every file whose size another listed file shares (and
-// no destination file has) are read once, in a few threads; at its turn, a
-// file whose blocks met another's is hashed in full as before, one whose
-// blocks met none is only proved readable. Two files are still duplicates only when their full hashes
-// match: the blocks only decide which files need that hash.
+// the blocks of every file whose size no destination file has are read
+// once, in a few threads; at its turn, a file whose blocks met another's is
+// hashed in full as before, one whose blocks met none is not read at all:
+// its blocks proved it readable. A file alone of its size has only its
+// first block read, which spares its turn the read that proves it readable.
+// Two files are still duplicates only when their full hashes match: the
+// blocks only decide which files need that hash.
 //
 // The blocks stand for a file only while its status is the one they were
 // read with. A file changed since is hashed at its turn, and from then on
@@ -37,10 +39,10 @@ public:
     static constexpr std::size_t BLOC = 4096;
 
     // Reads the blocks of the files of `fichiers` (recorded sizes in
-    // `tailles`, same order) whose size is in `donnees`' shared sizes and
-    // not among the destination's, with `fils` threads besides the caller
-    // (none: the caller alone). Nothing is read when the destination's sizes
-    // are unknown, nor for a size whose files all have an entry in `cache`
+    // `tailles`, same order) whose size is not among the destination's,
+    // with `fils` threads besides the caller (none: the caller alone).
+    // Nothing is read when the destination's sizes are unknown, nor for a
+    // size whose files all have an entry in `cache`
     // (their turns find their hashes there). A size with a file whose blocks
     // cannot be read, or read when the checkpoint said stop, keeps the size
     // rule for all its files.

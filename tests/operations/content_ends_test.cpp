@@ -275,7 +275,9 @@ TEST(ContentEnds, OnlyFilesWhoseBlocksMeetNoOtherAreSpared) {
         {"only the middle differs", {big, other_middle}, {}, {}, {}, false, {false, false}, 2},
         {"two copies and another", {big, other_start, big}, {}, {}, {}, false, {false, true, false}, 3},
         {"a size the destination has", {big, other_end}, {big.size()}, {}, {}, false, {false, false}, 0},
-        {"no other file of the size", {big, "x"}, {}, {}, {}, false, {false, false}, 0},
+        // Alone of its size: its first block proves it readable, and its
+        // turn reads nothing.
+        {"no other file of the size", {big, "x"}, {}, {}, {}, false, {true, true}, 2},
         {"every file of the size cached", {big, other_end}, {}, {0, 1}, {}, false, {false, false}, 0},
         {"one file of the size cached", {big, other_end}, {}, {0}, {}, false, {true, true}, 2},
         {"one file of the size cannot be read", {big, other_end, other_start}, {}, {}, {1}, false,
@@ -494,5 +496,41 @@ TEST(ContentEnds, MoveSortFindsWhatHashingEveryFileFinds) {
         EXPECT_EQ(move_result->repartition, copy.resultat->repartition);
         EXPECT_EQ(placements(*move_result), placements(*copy.resultat));
         EXPECT_EQ(moved, tree(copied.dst));
+    }
+}
+
+// A file alone of its size is spared its turn's read only while it is as its
+// first block found it: gone since, it is not readable; written since (same
+// size, a new time), its turn proves it readable again; a size that no longer
+// matches is hashed, as any file whose size changed.
+TEST(ContentEnds, AFileAloneOfItsSizeIsSparedItsReadOnlyWhileUnchanged) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string&)> meanwhile;
+        bool readable;
+        bool hashed;
+    };
+    const std::vector<Row> rows = {
+        {"unchanged", [](const std::string&) {}, true, false},
+        {"gone", [](const std::string& p) { fs::remove(p); }, false, false},
+        {"written again, same size", [](const std::string& p) { replace(p, bytes(3 * B, 77)); }, true, false},
+        {"grown", [](const std::string& p) { replace(p, bytes(3 * B + 1, 77)); }, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const std::vector<std::string> files = {dir.write("alone.bin", bytes(3 * B, 40)).string(),
+                                                dir.write("other.bin", bytes(2 * B, 41)).string()};
+        const std::vector<ops::TailleEnregistree> sizes = {3 * B, 2 * B};
+        ops::DonneesOperation donnees;
+        ops::preparer_tailles_enregistrees(donnees, sizes);
+        donnees.operation_tailles_destination = ops::SizeSet{};
+        quenza::sorting::HashCache cache;
+        BoutsContenus bouts(files, sizes, donnees, cache, {}, 0);
+        ASSERT_TRUE(bouts.seul_de_ses_bouts(0));
+        r.meanwhile(files[0]);
+        const BoutsContenus::Tour t = bouts.tour(0, files[0], sizes[0], cache, donnees, {}, nullptr);
+        EXPECT_EQ(t.empreinte.lisible, r.readable);
+        EXPECT_EQ(t.empreinte.hash.has_value(), r.hashed);
     }
 }
