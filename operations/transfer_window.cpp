@@ -302,7 +302,7 @@ bool FenetreTransferts::finir_ecart(Fichier& f, const EcartEnAttente& attente, b
         return false;
     }
     f.ecart = attente.position;
-    return ecarter_avant(f);
+    return ecarter_journalise(f);
 }
 
 bool FenetreTransferts::ecarter_avant(Fichier& f) {
@@ -317,9 +317,10 @@ bool FenetreTransferts::ecarter_avant(Fichier& f) {
                 return finir_ecart(f, attente, !sync_refusee() && etat_.journal.sync());
         }
     }
-    if (!f.ecart) {
-        return true;
-    }
+    return !f.ecart || ecarter_journalise(f);
+}
+
+bool FenetreTransferts::ecarter_journalise(Fichier& f) {
     sorting::FsStatus erreur;
     const IssueTransfert ecart =
         _ecarter_prepare(etat_, *f.ecart, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash, erreur);

@@ -171,6 +171,8 @@ private:
     };
     LigneEcart ecrire_ligne_ecart(Fichier& f, EcartEnAttente& attente);
     bool finir_ecart(Fichier& f, const EcartEnAttente& attente, bool force);
+    // The move aside of `f.ecart`, whose line is forced.
+    bool ecarter_journalise(Fichier& f);
     void travailler();
     static std::string cle_reservee(const fs::path& destination);
 
