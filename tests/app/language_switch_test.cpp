@@ -26,10 +26,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPixmap>
 #include <QAbstractItemModel>
 #include <QFileDialog>
 #include <QLabel>
+#include <QThread>
 #include <QLocale>
 #include <QTreeView>
 
@@ -319,11 +321,18 @@ TEST_F(LanguageSwitchTest, TheFolderChooserFollowsEverySwitch) {
         const std::string header = m->headerData(0, Qt::Horizontal).toString().toStdString();
         EXPECT_EQ(header == "Name", lang == texts::EN) << header;
         QModelIndex row;
-        for (int k = 0; k < 1000 && !row.isValid(); ++k) {
+        // The model lists the folder on a thread of its own: waited for by
+        // time, since events may all be handled long before it is done on a
+        // loaded machine.
+        const QDeadlineTimer deadline(20000);
+        while (!row.isValid() && !deadline.hasExpired()) {
             for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
                 if (m->index(r, 0, view->rootIndex()).data().toString() == "Photos") row = m->index(r, 0, view->rootIndex());
             }
-            if (!row.isValid()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (!row.isValid()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(5);
+            }
         }
         ASSERT_TRUE(row.isValid());
         EXPECT_EQ(row.siblingAtColumn(2).data().toString().toStdString(), texts::texte(lang, "chooser_folder_kind"));
