@@ -286,7 +286,7 @@ std::optional<HashAvance> HachageAnticipe::hacher(const fs::path& chemin, std::a
     r.hash = std::move(*h);
     r.cle = chemin.string();
     r.absent_du_cache = ecritures_ == Ecritures::AuTourSeulement;
-    r.entree = sorting::HashCacheEntry::from_status(r.statut, r.hash).to_json();
+    r.entree = sorting::HashCache::mapped_type(sorting::HashCacheEntry::from_status(r.statut, r.hash));
     return r;
 }
 

@@ -8,26 +8,30 @@
 namespace quenza::operations {
 
 void Repartition::ajouter(const std::string& cle, std::int64_t n) {
-    auto it = std::find_if(lignes_.begin(), lignes_.end(), [&](const auto& l) { return l.first == cle; });
-    if (it == lignes_.end()) {
+    const auto it = rangs_.find(cle);
+    if (it == rangs_.end()) {
         if (n > 0) {
+            rangs_.emplace(cle, lignes_.size());
             lignes_.emplace_back(cle, n);
         }
         return;
     }
-    it->second += n;
-    if (it->second <= 0) {
-        lignes_.erase(it);
+    const std::size_t rang = it->second;
+    lignes_[rang].second += n;
+    if (lignes_[rang].second <= 0) {
+        rangs_.erase(it);
+        lignes_.erase(lignes_.begin() + static_cast<std::ptrdiff_t>(rang));
+        for (auto& [k, r] : rangs_) {
+            if (r > rang) {
+                --r;
+            }
+        }
     }
 }
 
 std::int64_t Repartition::compte(const std::string& cle) const {
-    for (const auto& [k, n] : lignes_) {
-        if (k == cle) {
-            return n;
-        }
-    }
-    return 0;
+    const auto it = rangs_.find(cle);
+    return it == rangs_.end() ? 0 : lignes_[it->second].second;
 }
 
 std::int64_t Repartition::total() const {

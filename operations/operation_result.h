@@ -36,10 +36,13 @@ public:
     std::int64_t total() const;
     auto begin() const { return lignes_.begin(); }
     auto end() const { return lignes_.end(); }
-    bool operator==(const Repartition&) const = default;
+    bool operator==(const Repartition& autre) const { return lignes_ == autre.lignes_; }
 
 private:
     std::vector<std::pair<std::string, std::int64_t>> lignes_;
+    // Each key's row: a run adds once per file, over as many keys as it
+    // has folders.
+    std::unordered_map<std::string, std::size_t> rangs_;
 };
 
 using sorting::MagasinChemins;

@@ -240,3 +240,26 @@ TEST(RegistreDetails, FindsEachRecordAmongThousands) {
     EXPECT_EQ(r.repartition().compte(doublons), 1000);
     EXPECT_EQ(r.repartition().total(), 3000);
 }
+
+// Rows stay in the order their keys first came; a row whose count falls to
+// 0 goes, the rows after it keep theirs, and its key then comes back last.
+TEST(Repartition, KeepsOrderAndCountsWhenARowGoes) {
+    using quenza::operations::Repartition;
+    using Lignes = std::vector<std::pair<std::string, std::int64_t>>;
+    Repartition r;
+    for (const char* cle : {"A", "B", "C", "D", "B", "D"}) {
+        r.ajouter(cle);
+    }
+    r.ajouter("B", -2);
+    EXPECT_EQ(Lignes(r.begin(), r.end()), (Lignes{{"A", 1}, {"C", 1}, {"D", 2}}));
+    r.ajouter("D");
+    r.ajouter("C", -1);
+    r.ajouter("B");
+    r.ajouter("A", 0);
+    r.ajouter("E", -1);
+    EXPECT_EQ(Lignes(r.begin(), r.end()), (Lignes{{"A", 1}, {"D", 3}, {"B", 1}}));
+    EXPECT_EQ(r.compte("D"), 3);
+    EXPECT_EQ(r.compte("C"), 0);
+    EXPECT_EQ(r.compte("E"), 0);
+    EXPECT_EQ(r.total(), 5);
+}
