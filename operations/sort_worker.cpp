@@ -160,6 +160,21 @@ bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     return true;
 }
 
+// Looks a folder's text up without making a string of it.
+struct HachageTexte {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <typename T>
+using ParTexte = std::unordered_map<std::string, T, HachageTexte, std::equal_to<>>;
+
+// The folder part of an absolute path's text, as `parent_path` gives it
+// ("/" for a file at the top).
+std::string_view dossier_de(const std::string& chemin) {
+    const std::size_t coupe = chemin.rfind('/');
+    return coupe == 0 ? std::string_view(chemin).substr(0, 1) : std::string_view(chemin).substr(0, coupe);
+}
+
 // The folders of the source held open for the run, by path, so that its
 // files are opened and renamed by their names alone. Bounded as the
 // destination's folders are: never more than a quarter of the process's
@@ -171,23 +186,23 @@ public:
         max_ = limite ? std::min<std::size_t>(4096, *limite / 4) : 4096;
     }
     // Null when the folder cannot be held (the file then goes by its path).
-    std::shared_ptr<const sorting::DossierSource> dossier(const fs::path& chemin) {
-        if (const auto it = ouverts_.find(chemin.native()); it != ouverts_.end()) {
+    std::shared_ptr<const sorting::DossierSource> dossier(std::string_view chemin) {
+        if (const auto it = ouverts_.find(chemin); it != ouverts_.end()) {
             return it->second;
         }
         if (ouverts_.size() >= max_) {
             return nullptr;
         }
-        auto d = sorting::DossierSource::ouvrir(chemin);
+        auto d = sorting::DossierSource::ouvrir(fs::path(chemin));
         if (d) {
-            ouverts_.emplace(chemin.native(), d);
+            ouverts_.emplace(std::string(chemin), d);
         }
         return d;
     }
 
 private:
     std::size_t max_ = 0;
-    std::unordered_map<std::string, std::shared_ptr<const sorting::DossierSource>> ouverts_;
+    ParTexte<std::shared_ptr<const sorting::DossierSource>> ouverts_;
 };
 
 // A move that may join a group opens its source once, at its begin, in its
@@ -198,11 +213,12 @@ private:
 // all along, as before.
 sorting::SourceOuverte ouvrir_au_debut(DossiersSources& dossiers, const fs::path& filepath, bool lecture) {
     sorting::SourceOuverte ouverte;
-    const fs::path abs = sorting::chemin_absolu(filepath);
+    std::optional<fs::path> fait;
+    const fs::path& abs = sorting::chemin_absolu(filepath, fait);
     if (abs.empty() || !abs.has_filename()) {
         return ouverte;
     }
-    auto dossier = dossiers.dossier(abs.parent_path());
+    auto dossier = dossiers.dossier(dossier_de(abs.native()));
     if (!dossier) {
         return ouverte;
     }
@@ -227,21 +243,22 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance, const DateAvance* date_avance,
-                      std::unordered_map<std::string, bool>& volumes, DossiersSources& dossiers,
-                      BoutsContenus* bouts, const ListeTextes& traites) {
+                      ParTexte<bool>& volumes, DossiersSources& dossiers, BoutsContenus* bouts,
+                      const ListeTextes& traites, const fs::path& racine) {
     const sorting::OperationConfig& config = etat.config;
-    const fs::path racine(config.destination);
     try {
         // Whether a file's folder is on the destination's volume, asked once
         // per folder of the source.
         const auto sur_le_volume = [&] {
-            const std::string dossier = filepath.parent_path().native();
+            const std::string& texte = filepath.native();
+            const std::string_view dossier =
+                texte.find('/') == std::string::npos ? std::string_view() : dossier_de(texte);
             if (auto it = volumes.find(dossier); it != volumes.end()) {
                 return it->second;
             }
             const bool meme = sorting::_meme_volume(filepath, racine);
             if (volumes.size() < 65536) {
-                volumes.emplace(dossier, meme);
+                volumes.emplace(std::string(dossier), meme);
             }
             return meme;
         };
@@ -665,8 +682,9 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poster_injoignable(poster, fins, id_journalise(etat), perdue);
             return true;
         };
-        std::unordered_map<std::string, bool> volumes;
+        ParTexte<bool> volumes;
         DossiersSources dossiers_sources;
+        const fs::path racine_destination(config.destination);
         // Each file's date is needed only until its folder is decided: it
         // goes at the end of its turn (a file of the window is decided
         // already), so the dates are never all held beside the records.
@@ -718,7 +736,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             const std::size_t fiches_avant = etat.historique_deplacement.size();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
                              nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes,
-                             dossiers_sources, bouts ? &*bouts : nullptr, fichiers_traites);
+                             dossiers_sources, bouts ? &*bouts : nullptr, fichiers_traites, racine_destination);
             // A file passed unhashed keeps its record's position, where its
             // content is looked for if a file of its size changes later.
             if (bouts && bouts->seul_de_ses_bouts(position)) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quenza::operations {
@@ -169,10 +170,27 @@ constexpr std::array<std::uint8_t, 256> OCTETS_A_TRAITER = [] {
     return t;
 }();
 
+// Whether any of the 8 bytes of `x` is one to handle: below 0x20, a quote,
+// a backslash, or from 0x80 (exact for the whole word, not per byte).
+constexpr bool mot_a_traiter(std::uint64_t x) {
+    constexpr std::uint64_t un = 0x0101010101010101u;
+    constexpr std::uint64_t haut = 0x8080808080808080u;
+    const auto nul_dans = [](std::uint64_t v) { return (v - un) & ~v & haut; };
+    return ((x & haut) | ((x - 0x20 * un) & ~x & haut) | nul_dans(x ^ ('"' * un)) | nul_dans(x ^ ('\\' * un))) != 0;
+}
+
 }  // namespace
 
 bool echapper_texte_json(std::string_view s, std::string& out) {
+    // Paths are mostly plain: they are passed over a word at a time.
     std::size_t k = 0;
+    for (; k + 8 <= s.size(); k += 8) {
+        std::uint64_t mot;
+        std::memcpy(&mot, s.data() + k, 8);
+        if (mot_a_traiter(mot)) {
+            break;
+        }
+    }
     while (k < s.size() && OCTETS_A_TRAITER[static_cast<unsigned char>(s[k])] == 0) {
         ++k;
     }

@@ -1,11 +1,11 @@
 #include "sorting/paths.h"
 
-#include <type_traits>
-
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
+#include <type_traits>
 
 namespace quenza::sorting {
 
@@ -96,18 +96,20 @@ bool est_absolu_normal(const std::string& s) {
     if (s.back() == '/') {
         return false;
     }
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '/') {
-            continue;
-        }
-        // The step after this separator.
-        const std::size_t fin = s.find('/', i + 1);
-        const std::size_t n = (fin == std::string::npos ? s.size() : fin) - i - 1;
-        if (n == 0 || (n == 1 && s[i + 1] == '.') || (n == 2 && s[i + 1] == '.' && s[i + 2] == '.')) {
+    // Each step between two separators is neither empty, "." nor "..";
+    // the separators are found by `memchr`, many bytes at a time.
+    for (std::size_t debut = 1;;) {
+        const void* trouve = std::memchr(s.data() + debut, '/', s.size() - debut);
+        const std::size_t fin = trouve ? static_cast<std::size_t>(static_cast<const char*>(trouve) - s.data()) : s.size();
+        const std::size_t n = fin - debut;
+        if (n == 0 || (n <= 2 && s[debut] == '.' && (n == 1 || s[debut + 1] == '.'))) {
             return false;
         }
+        if (!trouve) {
+            return true;
+        }
+        debut = fin + 1;
     }
-    return true;
 }
 
 fs::path chemin_absolu(const fs::path& p) {
@@ -130,6 +132,16 @@ fs::path chemin_absolu(const fs::path& p) {
         abs = abs.parent_path();
     }
     return abs;
+}
+
+const fs::path& chemin_absolu(const fs::path& p, std::optional<fs::path>& fait) {
+    if constexpr (std::is_same_v<fs::path::string_type, std::string>) {
+        if (est_absolu_normal(p.native())) {
+            return p;
+        }
+    }
+    fait = chemin_absolu(p);
+    return *fait;
 }
 
 std::optional<std::string> _chemin_reel(const std::string& chemin) {

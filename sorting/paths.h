@@ -44,6 +44,9 @@ std::string cle_chemin(const std::string& chemin);
 // The absolute form used by the file store: the current folder in front of
 // a relative path, links not followed. Empty when it cannot be made.
 fs::path chemin_absolu(const fs::path& p);
+// The same with no copy when `p` is in that form already (most paths are):
+// `p` itself, else its form, kept in `fait`.
+const fs::path& chemin_absolu(const fs::path& p, std::optional<fs::path>& fait);
 
 // An absolute path already in normal form (no "." or ".." step, no doubled
 // or trailing separator): its absolute and normal forms are itself.

@@ -70,7 +70,12 @@ struct RootGuard::Dossiers {
         return limite ? std::min<std::size_t>(4096, *limite / 4) : 4096;
     }
     std::mutex mutex;
-    std::unordered_map<std::string, int> ouverts;
+    // Looked up by a folder's text, with no string made of it.
+    struct Hachage {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, Hachage, std::equal_to<>> ouverts;
     // Descriptors replaced since they were handed out: another thread may
     // still be renaming through one, so they close with the guard, never
     // under it (a number closed and reused would lead elsewhere).
@@ -208,12 +213,16 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
 }
 
 int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
-    return tenir(folder, why, check_root, look_at_folder, nullptr);
+    return tenir(folder.native(), &folder, why, check_root, look_at_folder, nullptr);
+}
+
+int RootGuard::folder_fd_of_text(std::string_view folder, FsStatus& why, bool check_root, bool look_at_folder) const {
+    return tenir(folder, nullptr, why, check_root, look_at_folder, nullptr);
 }
 
 int RootGuard::open_folder(const fs::path& folder, FsStatus& why) const {
     int libre = -1;
-    const int held = tenir(folder, why, true, true, &libre);
+    const int held = tenir(folder.native(), &folder, why, true, true, &libre);
     if (held < 0) {
         return libre;
     }
@@ -224,14 +233,15 @@ int RootGuard::open_folder(const fs::path& folder, FsStatus& why) const {
     return own;
 }
 
-int RootGuard::tenir(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder, int* libre) const {
+int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& why, bool check_root, bool look_at_folder,
+                     int* libre) const {
     why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
     }
     if (dossiers_) {
         std::lock_guard<std::mutex> lock(dossiers_->mutex);
-        if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
+        if (auto it = dossiers_->ouverts.find(texte); it != dossiers_->ouverts.end()) {
             // Reached through the descriptor before, the root checked just
             // now: nothing to make, nothing to walk, unless the folder was
             // removed since (then it is made again).
@@ -250,7 +260,10 @@ int RootGuard::tenir(const fs::path& folder, FsStatus& why, bool check_root, boo
     // Its caller goes by the descriptor, never the path: the walk may start
     // from a folder held already, as the descriptor of that one would be
     // used itself.
-    return walk(folder, why, false, true, libre);
+    if (!folder) {
+        return walk(fs::path(texte), why, false, true, libre);
+    }
+    return walk(*folder, why, false, true, libre);
 }
 
 int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu, int* libre) const {

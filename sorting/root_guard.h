@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <sys/types.h>
 
 namespace quenza::sorting {
@@ -60,6 +61,10 @@ public:
     // at whether it was removed since: for a caller that asks again with
     // the look when its work there fails as in a folder gone.
     int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
+    // The same for a folder given as the text its path would hold: no path
+    // is made unless the folder is walked to.
+    int folder_fd_of_text(std::string_view folder, FsStatus& why, bool check_root = true,
+                          bool look_at_folder = true) const;
     // The folder as `folder_fd` gives it (the root looked at, the folder
     // made again when removed), in a descriptor of the caller's own, which
     // it closes: also when the guard keeps no more folders. -1 with `why` a
@@ -82,7 +87,9 @@ private:
     // there instead of closed.
     int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false,
              int* libre = nullptr) const;
-    int tenir(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder, int* libre) const;
+    // `folder` when the caller has it as a path, else made from `texte`.
+    int tenir(std::string_view texte, const fs::path* folder, FsStatus& why, bool check_root, bool look_at_folder,
+              int* libre) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;

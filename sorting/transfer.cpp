@@ -502,7 +502,19 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                    const Checkpoint& checkpoint, std::optional<bool> same_volume, const RootGuard* racine,
                    bool racine_vue_ensuite = false, ArriveeDeplacement* arrivee = nullptr) {
     const fs::path& src = source.chemin();
-    const fs::path destination_dir = dst.parent_path();
+    // `dst` is absolute, normal and has a name: its folder is the text
+    // before its last separator. Made a path only off the usual way.
+    const std::string& dst_texte = dst.native();
+    const std::size_t coupe = dst_texte.rfind('/');
+    const std::string_view dossier_texte =
+        coupe == 0 ? std::string_view(dst_texte).substr(0, 1) : std::string_view(dst_texte).substr(0, coupe);
+    std::optional<fs::path> dossier_chemin;
+    const auto destination_dir = [&]() -> const fs::path& {
+        if (!dossier_chemin) {
+            dossier_chemin = dst.parent_path();
+        }
+        return *dossier_chemin;
+    };
     // Below a held root the folder is reached through its descriptor, kept
     // from the first file that went there. For a caller that looks at the
     // root once its batch is done, a rename on one volume goes through it
@@ -517,22 +529,22 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (racine && same_volume.value_or(false)) {
         FsStatus why;
         // A folder removed since shows in the rename, which then asks again.
-        dirfd = racine->folder_fd(destination_dir, why, !renommage, false);
+        dirfd = racine->folder_fd_of_text(dossier_texte, why, !renommage, false);
         if (dirfd < 0 && !why) {
             return why;
         }
     }
 
     // A copy to another volume makes its folder as it opens it, below.
-    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir);
+    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir());
     if (dirfd < 0 && renommer) {
-        if (FsStatus st = prepare_folder(destination_dir, racine); !st) {
+        if (FsStatus st = prepare_folder(destination_dir(), racine); !st) {
             return st;
         }
     }
     // The root not looked at yet: only for a rename through the descriptor.
     const bool racine_vue = dirfd < 0 || !renommage;
-    const std::string name = dst.filename().native();
+    const std::string name(std::string_view(dst_texte).substr(coupe + 1));
     // A look at the destination's own entry: a link (dangling or not) is
     // refused, anything else there already exists.
     const auto entree_prise = [&]() -> std::optional<FsStatus> {
@@ -564,7 +576,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                 // The held folder may have been removed since: looked at, and
                 // made again if so.
                 FsStatus why;
-                const int again = racine->folder_fd(destination_dir, why, false, true);
+                const int again = racine->folder_fd(destination_dir(), why, false, true);
                 if (again < 0 && !why) {
                     return why;
                 }
@@ -592,9 +604,9 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (dirfd >= 0) {
         dossier.fd = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
         if (dossier.fd < 0) {
-            return FsStatus::from_os(last_error(), destination_dir.string());
+            return FsStatus::from_os(last_error(), destination_dir().string());
         }
-    } else if (FsStatus st = open_copy_folder(destination_dir, racine, dossier); !st) {
+    } else if (FsStatus st = open_copy_folder(destination_dir(), racine, dossier); !st) {
         return st;
     }
     dirfd = dossier.fd;
@@ -666,8 +678,8 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     }
     // The source goes only once its new place is known to survive a power
     // cut; otherwise both stay and the caller hears of it.
-    if (std::error_code sec = sync_copies_folder(destination_dir, dirfd)) {
-        return FsStatus::from_os(sec, destination_dir.string());
+    if (std::error_code sec = sync_copies_folder(destination_dir(), dirfd)) {
+        return FsStatus::from_os(sec, destination_dir().string());
     }
     FsStatus supprime = delete_copied_source(*lue, src);
     if (supprime.kind == FsErrorKind::SourceChanged) {
@@ -974,7 +986,10 @@ FsStatus SourceOuverte::ouvrir_dans(std::shared_ptr<const DossierSource> dossier
         return FsStatus::failure(FsErrorKind::NotFound, chemin.string());
     }
     SourceOuverte s;
-    s.nom_ = chemin.filename().native();
+    // Its last part, taken from the text (`chemin` has a name, so it ends
+    // with no separator).
+    const std::string& texte = chemin.native();
+    s.nom_.assign(std::string_view(texte).substr(texte.rfind('/') + 1));
     // The flags of `ouvrir`, for the same answers.
     const int flags = lecture ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::openat(dossier->fd(), s.nom_.c_str(), flags);
@@ -1230,8 +1245,10 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const SignatureSource* attendue, const RootGuard* racine,
                                     ArriveeDeplacement* arrivee) {
-    const fs::path src = chemin_absolu(source);
-    const fs::path dst = chemin_absolu(destination);
+    std::optional<fs::path> src_fait;
+    std::optional<fs::path> dst_fait;
+    const fs::path& src = chemin_absolu(source, src_fait);
+    const fs::path& dst = chemin_absolu(destination, dst_fait);
     if (src.empty()) {
         return FsStatus::failure(FsErrorKind::NotFound, source.string());
     }
@@ -1252,7 +1269,8 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
                                     const std::string& expected_hash, const Checkpoint& checkpoint,
                                     const RootGuard* racine, std::optional<bool> meme_volume,
                                     bool racine_vue_ensuite, ArriveeDeplacement* arrivee) {
-    const fs::path dst = chemin_absolu(destination);
+    std::optional<fs::path> fait;
+    const fs::path& dst = chemin_absolu(destination, fait);
     if (!source.ouverte()) {
         return not_found(source.chemin());
     }

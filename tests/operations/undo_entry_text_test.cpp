@@ -33,13 +33,13 @@ UndoEntry base() {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     UndoEntry entry;
 };
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    auto add = [&](const char* name, auto change) {
+    auto add = [&](std::string name, auto change) {
         UndoEntry e = base();
         change(e);
         out.push_back({name, e});
@@ -78,6 +78,17 @@ std::vector<Case> cases() {
     });
     add("line and paragraph separators", [](UndoEntry& e) { e.source = "/x/\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBF"; });
     add("highest code point", [](UndoEntry& e) { e.source = "/x/\xF4\x8F\xBF\xBF"; });
+    // Plain texts are passed over by words of 8 bytes: a byte to escape or
+    // to check at any place of a word, and in the tail after the last word.
+    for (const std::string special : {"\x01", "\x1f", "\"", "\\", "\x7f", " ", "\xC3\xA9", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t avant = 0; avant < 18; ++avant) {
+            add("byte " + std::to_string(static_cast<unsigned char>(special[0])) + " after " + std::to_string(avant),
+                [&](UndoEntry& e) {
+                    e.source = std::string(avant, 'a') + special + std::string(avant % 11, 'b');
+                    e.destination = "/t/" + e.source;
+                });
+        }
+    }
     return out;
 }
 
@@ -121,7 +132,16 @@ TEST(UndoEntryText, SameBytesAsTheJsonLibrary) {
 }
 
 TEST(UndoEntryText, TextsThatAreNotUtf8AreRefusedAsTheLibraryRefusesThem) {
+    std::vector<std::pair<std::string, std::string>> textes;
     for (const auto& [name, bytes] : ill_formed()) {
+        textes.emplace_back(name, bytes);
+    }
+    // After plain bytes passed over by words, wherever it falls in one.
+    for (std::size_t avant = 0; avant < 18; ++avant) {
+        textes.emplace_back("lone continuation byte after " + std::to_string(avant),
+                            "/" + std::string(avant, 'a') + "\x80" + std::string(avant % 5, 'z'));
+    }
+    for (const auto& [name, bytes] : textes) {
         SCOPED_TRACE(name);
         for (int field = 0; field < 3; ++field) {
             UndoEntry e = base();

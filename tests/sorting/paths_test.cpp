@@ -145,7 +145,8 @@ TEST(PathRules, CommonFolderOfMany) {
 // answer agrees with the lexical normal form.
 TEST(NormalForm, TheQuickTestAgreesWithTheLexicalNormalForm) {
     for (const char* s : {"/", "/a", "/a/b", "/a/.b", "/a/..b", "/a/b.", "/a/...", "/.x", "//", "//a", "/a/", "/a//b",
-                          "/a/./b", "/a/../b", "/.", "/..", "/a/.", "/a/..", "a", "a/b", "", "./a"}) {
+                          "/a/./b", "/a/../b", "/.", "/..", "/a/.", "/a/..", "a", "a/b", "", "./a", "/a/b/.", "/a/b/..",
+                          "/a/b//c", "/..a/b", "/.../b", "/a/.b/c", "/a/b/c/d.e"}) {
         SCOPED_TRACE(s);
         const std::string normal = sans_separateur_final(fs::path(s).lexically_normal().string());
         const bool absolute = s[0] == '/';

@@ -234,6 +234,30 @@ TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
     EXPECT_FALSE(fs::is_symlink(annee));
 }
 
+// A folder named by its text is the folder of that path: the one held when
+// it is held, else made by the same walk; one outside the root is refused.
+TEST(RootGuard, AFolderNamedByItsTextIsTheFolderOfThatPath) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    quenza::sorting::FsStatus why;
+    const fs::path annee = tmp / "dest/Photos/2024";
+    const int tenu = guard->folder_fd(annee, why);
+    ASSERT_GE(tenu, 0) << why.message;
+    EXPECT_EQ(guard->folder_fd_of_text(annee.native(), why), tenu);
+
+    const fs::path mois = annee / "05";
+    const int fait = guard->folder_fd_of_text(mois.native(), why);
+    ASSERT_GE(fait, 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(mois));
+    EXPECT_EQ(guard->held_fd(mois), fait);
+
+    EXPECT_LT(guard->folder_fd_of_text((tmp / "elsewhere").native(), why), 0);
+    EXPECT_FALSE(why.ok());
+    EXPECT_FALSE(fs::exists(tmp / "elsewhere"));
+}
+
 // A move by path on one volume below a held root goes through the folder
 // the guard holds, once the root is looked at: a link put in the folder's
 // place is never followed, and a root replaced receives nothing.
