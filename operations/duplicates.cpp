@@ -142,8 +142,13 @@ IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path
     sorting::SourceOuverte copie;
     sorting::FsStatus st = sorting::_ouvrir_copie_de(existing_duplicate_path, file_hash, etat.checkpoint, copie);
     if (st) {
+        // The copy and the duplicates folder are both in the destination: a
+        // rename, through the folder held (a volume mounted on the way
+        // answers so, and the move is then a verified copy).
+        const sorting::RootGuard* racine = _racine_tenue(etat);
         st = sorting::_deplacer_fichier_securise(copie, r.existing_moved_to_duplicate, file_hash.value_or(std::string()),
-                                                 etat.checkpoint, _racine_tenue(etat));
+                                                 etat.checkpoint, racine,
+                                                 racine ? std::optional<bool>(true) : std::nullopt);
     }
     if (!st) {
         r.issue = IssueTransfert::Erreur;

@@ -288,6 +288,45 @@ TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
     EXPECT_FALSE(fs::exists(tmp / "dest-gone/Documents/aside/b.txt"));
 }
 
+// A file opened by its path and known to stay on its volume (a copy moved
+// aside in the destination) is renamed through the folder held once the
+// root is looked at: never through a link put in the folder's place, never
+// over a name taken, never into a root replaced.
+TEST(RootGuard, AnOpenFileOnTheVolumeMovesThroughTheHeldFolderAfterALookAtTheRoot) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    auto guard = RootGuard::take(tmp / "dest");
+    ASSERT_TRUE(guard);
+    const fs::path folder = tmp / "dest/Doublons";
+    quenza::sorting::FsStatus why;
+    ASSERT_GE(guard->folder_fd(folder, why), 0) << why.message;
+    const auto move = [&](const std::string& name) {
+        const fs::path src = tmp.write("dest/Photos/" + name, "contenu " + name);
+        quenza::sorting::SourceOuverte ouverte;
+        EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, true, ouverte).ok());
+        return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true);
+    };
+    fs::rename(folder, tmp / "dest/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    EXPECT_TRUE(move("a.jpg").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    EXPECT_EQ(read_file(tmp / "dest/aside/a.jpg"), "contenu a.jpg");
+    EXPECT_FALSE(fs::exists(tmp / "dest/Photos/a.jpg"));
+
+    // The name taken in the held folder: refused, the file stays.
+    tmp.write("dest/aside/b.jpg", "autre");
+    EXPECT_EQ(move("b.jpg").kind, FsErrorKind::AlreadyExists);
+    EXPECT_EQ(read_file(tmp / "dest/Photos/b.jpg"), "contenu b.jpg");
+    EXPECT_EQ(read_file(tmp / "dest/aside/b.jpg"), "autre");
+
+    fs::rename(tmp / "dest", tmp / "dest-gone");
+    fs::create_directories(tmp / "dest/Photos");
+    EXPECT_EQ(move("c.jpg").kind, FsErrorKind::Unreachable);
+    EXPECT_TRUE(fs::exists(tmp / "dest/Photos/c.jpg"));
+    EXPECT_FALSE(fs::exists(tmp / "dest-gone/aside/c.jpg"));
+}
+
 // A held folder removed by another program between two moves of a group is
 // made again at its path and the file renamed there; the source is never
 // left without a name.
