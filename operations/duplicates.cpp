@@ -209,7 +209,8 @@ bool _entrant_plus_ancien_doublon(const fs::path& incoming_path, const fs::path&
 bool _date_video_lue(const fs::path& filepath) { return video_exts().count(sorting::detail::lower_extension(filepath)) != 0; }
 
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
-                                  sorting::OperationContext& ctx, const DateAvance* date_entrant) {
+                                  sorting::OperationContext& ctx, const DateAvance* date_entrant,
+                                  sorting::DossiersDestination* dossiers, const fs::path* racine_donnee) {
     DecisionDoublon d;
     if (file_hash) {
         auto it = etat.hashes_vrais.find(*file_hash);
@@ -238,9 +239,15 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         }
     }
     d.remplacer_copie_plus_recente = d.is_duplicate && incoming_is_older && !d.existing_duplicate_path->empty();
-    const fs::path racine(etat.config.destination);
+    std::optional<fs::path> racine_faite;
+    if (!racine_donnee) {
+        racine_faite.emplace(etat.config.destination);
+    }
+    const fs::path& racine = racine_donnee ? *racine_donnee : *racine_faite;
     if (d.is_duplicate && !d.remplacer_copie_plus_recente) {
         d.dossier_cible = sorting::_dossier_doublons(racine, etat.config.lang);
+    } else if (dossiers) {
+        d.dossier_cible = dossiers->dossier(filepath).chemin;
     } else {
         d.dossier_cible = sorting::_construire_chemin_destination(racine, filepath, &etat.config, ctx, etat.config.lang);
     }

@@ -8,6 +8,7 @@
 #include "operations/hash_need.h"
 #include "operations/journalled_transfer.h"
 #include "platform/sort_date.h"
+#include "sorting/destination.h"
 #include "sorting/operation_context.h"
 
 #include <cstdint>
@@ -67,8 +68,11 @@ struct DecisionDoublon {
     fs::path dossier_cible;
 };
 
+// `dossiers`, when given, builds the run's folders (each once); the
+// destination root is `racine` then.
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
-                                  sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr);
+                                  sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr,
+                                  sorting::DossiersDestination* dossiers = nullptr, const fs::path* racine = nullptr);
 
 struct ResultatDeplacement {
     IssueTransfert issue = IssueTransfert::Confirme;

@@ -244,7 +244,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance, const DateAvance* date_avance,
                       ParTexte<bool>& volumes, DossiersSources& dossiers, BoutsContenus* bouts,
-                      const ListeTextes& traites, const fs::path& racine) {
+                      const ListeTextes& traites, const fs::path& racine,
+                      sorting::DossiersDestination& dossiers_destination) {
     const sorting::OperationConfig& config = etat.config;
     try {
         // Whether a file's folder is on the destination's volume, asked once
@@ -331,8 +332,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                     d.is_duplicate = true;
                     d.existing_duplicate_path = wp.dest_path;
                     d.remplacer_copie_plus_recente = true;
-                    d.dossier_cible =
-                        sorting::_construire_chemin_destination(racine, filepath, &config, run, config.lang);
+                    d.dossier_cible = dossiers_destination.dossier(filepath).chemin;
                     dans_fenetre = std::move(d);
                     taille_ecartee = wp.signature.size;
                 } else if (plus_ancien) {
@@ -350,7 +350,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         }
 
         const DecisionDoublon d =
-            dans_fenetre ? std::move(*dans_fenetre) : _decision_doublon(etat, filepath, file_hash, run, date_avance);
+            dans_fenetre ? std::move(*dans_fenetre)
+                         : _decision_doublon(etat, filepath, file_hash, run, date_avance, &dossiers_destination, &racine);
         // A file whose newer copy is to move aside joins too (a copy's own
         // newer copy of the window was settled above).
         const bool groupe = groupes_permis && (!config.is_move || same_volume_move);
@@ -685,6 +686,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         ParTexte<bool> volumes;
         DossiersSources dossiers_sources;
         const fs::path racine_destination(config.destination);
+        // Each folder of the run built once, as the forecast builds them.
+        sorting::DossiersDestination dossiers_destination(racine_destination, &etat.config, *run, etat.config.lang);
         // Each file's date is needed only until its folder is decided: it
         // goes at the end of its turn (a file of the window is decided
         // already), so the dates are never all held beside the records.
@@ -736,7 +739,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             const std::size_t fiches_avant = etat.historique_deplacement.size();
             trier_un_fichier(*run, etat, registre, compteurs, fenetre, groupes_permis, filepath, taille, index,
                              nombre_total, progression, poids_fait, en_avance, avance->date_prise(), volumes,
-                             dossiers_sources, bouts ? &*bouts : nullptr, fichiers_traites, racine_destination);
+                             dossiers_sources, bouts ? &*bouts : nullptr, fichiers_traites, racine_destination,
+                             dossiers_destination);
             // A file passed unhashed keeps its record's position, where its
             // content is looked for if a file of its size changes later.
             if (bouts && bouts->seul_de_ses_bouts(position)) {
