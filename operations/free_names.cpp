@@ -70,25 +70,32 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
                                 const std::function<bool(const fs::path&)>& reserve, int dossier_fd) {
     // Any entry of the name, a dangling link included; an error of the
     // test counts as free, as for `_chemin_pris`.
-    const auto present = [dossier_fd](const fs::path& p) {
+    // The name is tried as it is: no path is taken apart for it.
+    const auto present = [dossier_fd](const fs::path& p, const std::string& nom) {
         if (dossier_fd < 0) {
             return _chemin_pris(p);
         }
         struct stat st {};
-        return ::fstatat(dossier_fd, p.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return ::fstatat(dossier_fd, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    const auto pris = [&](const fs::path& p) { return (reserve && reserve(p)) || present(p); };
+    std::string nom = nom_fichier;
+    fs::path candidat = dossier / nom;
+    const auto pris = [&] { return (reserve && reserve(candidat)) || present(candidat, nom); };
+    if (!pris()) {
+        return candidat;
+    }
     const auto [base, extension] = _separer_nom_extension(nom_fichier);
-    fs::path candidat = dossier / nom_fichier;
-    for (int compteur = 1; pris(candidat); ++compteur) {
-        if (compteur > MAX_UNIQUE_NAME_COLLISIONS) {
-            do {
-                const std::string hex = QUuid::createUuid().toString(QUuid::Id128).toStdString();
-                candidat = dossier / _nom_avec_suffixe(base, "_" + hex, extension);
-            } while (pris(candidat));
+    const auto essayer = [&](const std::string& variante) {
+        nom = _nom_avec_suffixe(base, std::string(1, '_').append(variante), extension);
+        candidat = dossier / nom;
+        return !pris();
+    };
+    for (int compteur = 1; compteur <= MAX_UNIQUE_NAME_COLLISIONS; ++compteur) {
+        if (essayer(std::to_string(compteur))) {
             return candidat;
         }
-        candidat = dossier / _nom_avec_suffixe(base, "_" + std::to_string(compteur), extension);
+    }
+    while (!essayer(QUuid::createUuid().toString(QUuid::Id128).toStdString())) {
     }
     return candidat;
 }
