@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -29,6 +30,14 @@ std::size_t entries_below(const fs::path& dir) {
         ++n;
     }
     return n;
+}
+
+// The root "dest" held, with a folder "elsewhere" beside it for links to
+// point at.
+std::optional<RootGuard> dest_held_beside_elsewhere(const TempDir& tmp) {
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    return RootGuard::take(tmp / "dest");
 }
 
 }  // namespace
@@ -123,9 +132,7 @@ TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
 // whoever goes by the path has the link refused.
 TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) {
     TempDir tmp;
-    fs::create_directories(tmp / "dest");
-    fs::create_directories(tmp / "elsewhere");
-    auto guard = RootGuard::take(tmp / "dest");
+    auto guard = dest_held_beside_elsewhere(tmp);
     ASSERT_TRUE(guard);
     const fs::path folder = tmp / "dest/Documents/2024";
     ASSERT_TRUE(guard->make_folders(folder).ok());
@@ -207,9 +214,7 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
 // followed, and one removed since has the walk start again from the root.
 TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
     TempDir tmp;
-    fs::create_directories(tmp / "dest");
-    fs::create_directories(tmp / "elsewhere");
-    auto guard = RootGuard::take(tmp / "dest");
+    auto guard = dest_held_beside_elsewhere(tmp);
     ASSERT_TRUE(guard);
     quenza::sorting::FsStatus why;
     const fs::path annee = tmp / "dest/Documents/2024";
@@ -263,9 +268,7 @@ TEST(RootGuard, AFolderNamedByItsTextIsTheFolderOfThatPath) {
 // place is never followed, and a root replaced receives nothing.
 TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
     TempDir tmp;
-    fs::create_directories(tmp / "dest");
-    fs::create_directories(tmp / "elsewhere");
-    auto guard = RootGuard::take(tmp / "dest");
+    auto guard = dest_held_beside_elsewhere(tmp);
     ASSERT_TRUE(guard);
     const fs::path folder = tmp / "dest/Documents/2024";
     ASSERT_TRUE(guard->make_folders(folder).ok());
@@ -294,9 +297,7 @@ TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
 // over a name taken, never into a root replaced.
 TEST(RootGuard, AnOpenFileOnTheVolumeMovesThroughTheHeldFolderAfterALookAtTheRoot) {
     TempDir tmp;
-    fs::create_directories(tmp / "dest");
-    fs::create_directories(tmp / "elsewhere");
-    auto guard = RootGuard::take(tmp / "dest");
+    auto guard = dest_held_beside_elsewhere(tmp);
     ASSERT_TRUE(guard);
     const fs::path folder = tmp / "dest/Doublons";
     quenza::sorting::FsStatus why;
@@ -363,9 +364,7 @@ TEST(RootGuard, AHeldFolderRemovedBetweenTwoMovesIsMadeAgainForTheSecond) {
 // next month of a year is made from the year's descriptor.
 TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
     TempDir tmp;
-    fs::create_directories(tmp / "dest");
-    fs::create_directories(tmp / "elsewhere");
-    auto guard = RootGuard::take(tmp / "dest");
+    auto guard = dest_held_beside_elsewhere(tmp);
     ASSERT_TRUE(guard);
     quenza::sorting::FsStatus why;
     const fs::path annee = tmp / "dest/Documents/2024";
