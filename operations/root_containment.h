@@ -4,13 +4,14 @@
 // the records of one sort are: the links of the root and of each folder are
 // resolved once instead of once per file.
 
+#include "platform/text_hash.h"
+
 #include <filesystem>
 #include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quenza::operations {
 
@@ -36,11 +37,6 @@ public:
     bool contient_texte(const std::string& chemin);
 
 private:
-    // Looks a name up without making it a text.
-    struct Hachage {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     struct Dossier {
         // Whether the folder lies under the root.
         bool sous_racine = false;
@@ -48,7 +44,8 @@ private:
         enum class Lecture { a_faire, faite, absent, illisible };
         Lecture lecture = Lecture::a_faire;
         // Names read as links.
-        std::unordered_set<std::string, Hachage, std::equal_to<>> a_demander;
+        // Looked up without making a text of the name.
+        platform::EnsembleTextes a_demander;
     };
 
     // `chemin` in `dossier_texte` (its parent as `parent_path` gives it),

@@ -22,6 +22,7 @@
 #include "sorting/settings.h"
 
 #include "platform/os.h"
+#include "platform/text_hash.h"
 
 #include <algorithm>
 #include <memory>
@@ -160,14 +161,6 @@ bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registr
     return true;
 }
 
-// Looks a folder's text up without making a string of it.
-struct HachageTexte {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-template <typename T>
-using ParTexte = std::unordered_map<std::string, T, HachageTexte, std::equal_to<>>;
-
 // The folder part of an absolute path's text, as `parent_path` gives it
 // ("/" for a file at the top).
 std::string_view dossier_de(const std::string& chemin) {
@@ -202,7 +195,7 @@ public:
 
 private:
     std::size_t max_ = 0;
-    ParTexte<std::shared_ptr<const sorting::DossierSource>> ouverts_;
+    platform::TableParTexte<std::shared_ptr<const sorting::DossierSource>> ouverts_;
 };
 
 // A move that may join a group opens its source once, at its begin, in its
@@ -243,7 +236,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                       TailleEnregistree taille, std::int64_t index,
                       std::int64_t nombre_total, ProgressionFichiers& progression, double poids_fait,
                       HashAvance* avance, const DateAvance* date_avance,
-                      ParTexte<bool>& volumes, DossiersSources& dossiers, BoutsContenus* bouts,
+                      platform::TableParTexte<bool>& volumes, DossiersSources& dossiers, BoutsContenus* bouts,
                       const ListeTextes& traites, const fs::path& racine,
                       sorting::DossiersDestination& dossiers_destination) {
     const sorting::OperationConfig& config = etat.config;
@@ -683,7 +676,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             poster_injoignable(poster, fins, id_journalise(etat), perdue);
             return true;
         };
-        ParTexte<bool> volumes;
+        platform::TableParTexte<bool> volumes;
         DossiersSources dossiers_sources;
         const fs::path racine_destination(config.destination);
         // Each folder of the run built once, as the forecast builds them.

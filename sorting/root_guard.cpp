@@ -1,6 +1,7 @@
 #include "sorting/root_guard.h"
 
 #include "platform/os.h"
+#include "platform/text_hash.h"
 #include "sorting/paths.h"
 
 #include <algorithm>
@@ -71,11 +72,7 @@ struct RootGuard::Dossiers {
     }
     std::mutex mutex;
     // Looked up by a folder's text, with no string made of it.
-    struct Hachage {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, int, Hachage, std::equal_to<>> ouverts;
+    platform::TableParTexte<int> ouverts;
     // Descriptors replaced since they were handed out: another thread may
     // still be renaming through one, so they close with the guard, never
     // under it (a number closed and reused would lead elsewhere).
