@@ -210,7 +210,7 @@ bool _date_video_lue(const fs::path& filepath) { return video_exts().count(sorti
 
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
                                   sorting::OperationContext& ctx, const DateAvance* date_entrant,
-                                  sorting::DossiersDestination* dossiers, const fs::path* racine_donnee) {
+                                  sorting::DossiersDestination& dossiers, const fs::path& racine) {
     DecisionDoublon d;
     if (file_hash) {
         auto it = etat.hashes_vrais.find(*file_hash);
@@ -239,17 +239,10 @@ DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const
         }
     }
     d.remplacer_copie_plus_recente = d.is_duplicate && incoming_is_older && !d.existing_duplicate_path->empty();
-    std::optional<fs::path> racine_faite;
-    if (!racine_donnee) {
-        racine_faite.emplace(etat.config.destination);
-    }
-    const fs::path& racine = racine_donnee ? *racine_donnee : *racine_faite;
     if (d.is_duplicate && !d.remplacer_copie_plus_recente) {
         d.dossier_cible = sorting::_dossier_doublons(racine, etat.config.lang);
-    } else if (dossiers) {
-        d.dossier_cible = dossiers->dossier(filepath).chemin;
     } else {
-        d.dossier_cible = sorting::_construire_chemin_destination(racine, filepath, &etat.config, ctx, etat.config.lang);
+        d.dossier_cible = dossiers.dossier(filepath).chemin;
     }
     return d;
 }

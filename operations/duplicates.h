@@ -68,11 +68,11 @@ struct DecisionDoublon {
     fs::path dossier_cible;
 };
 
-// `dossiers`, when given, builds the run's folders (each once); the
-// destination root is `racine` then.
+// `dossiers` builds the run's folders, each once, below `racine`, the
+// destination.
 DecisionDoublon _decision_doublon(EtatTri& etat, const fs::path& filepath, const std::optional<std::string>& file_hash,
-                                  sorting::OperationContext& ctx, const DateAvance* date_entrant = nullptr,
-                                  sorting::DossiersDestination* dossiers = nullptr, const fs::path* racine = nullptr);
+                                  sorting::OperationContext& ctx, const DateAvance* date_entrant,
+                                  sorting::DossiersDestination& dossiers, const fs::path& racine);
 
 struct ResultatDeplacement {
     IssueTransfert issue = IssueTransfert::Confirme;

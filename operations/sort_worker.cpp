@@ -344,7 +344,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
 
         const DecisionDoublon d =
             dans_fenetre ? std::move(*dans_fenetre)
-                         : _decision_doublon(etat, filepath, file_hash, run, date_avance, &dossiers_destination, &racine);
+                         : _decision_doublon(etat, filepath, file_hash, run, date_avance, dossiers_destination, racine);
         // A file whose newer copy is to move aside joins too (a copy's own
         // newer copy of the window was settled above).
         const bool groupe = groupes_permis && (!config.is_move || same_volume_move);
