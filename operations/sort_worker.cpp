@@ -380,15 +380,11 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 const auto reserve = [&fenetre](const fs::path& p) { return fenetre.reserve(p); };
                 // A newer copy still pending in the window moves aside at
                 // this file's turn, once it has arrived, under a name chosen
-                // now. One on disk: a copy sort's moves aside now, with its
-                // own forced lines, and the incoming copy then follows its
-                // group (on disk, renamed, confirmed); a move sort's is one
-                // more entry of the group, its line with the group's.
-                const bool maintenant = !config.is_move && !taille_ecartee;
-                ResultatDeplacement r =
-                    maintenant ? _deplacer_copie_existante(etat, *d.existing_duplicate_path, file_hash, reserve)
-                               : _choisir_ecart(etat, *d.existing_duplicate_path, reserve);
-                if (!maintenant && r.issue == IssueTransfert::Confirme) {
+                // now. One on disk is one more entry of the group, its line
+                // forced with the group's: a sync per copy moved aside would
+                // cost more than the group's copies.
+                ResultatDeplacement r = _choisir_ecart(etat, *d.existing_duplicate_path, reserve);
+                if (r.issue == IssueTransfert::Confirme) {
                     if (taille_ecartee) {
                         f.ecart_apres_arrivee = taille_ecartee;
                     } else {
@@ -410,14 +406,10 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             TransfertPrepare& p = f.prepare;
             p.source = std::move(ouverte);
             const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
-            if (r.issue != IssueTransfert::Confirme && f.ecartee_de) {
-                if (f.ecart) {
-                    // Never moved: its record goes (whatever the window
-                    // settled meanwhile to count this failure in order).
-                    _oublier_ecart(etat, *f.ecartee_de, f.ecartee_vers);
-                } else if (!config.is_move && !f.ecart_apres_arrivee) {
-                    _retablir_copie_existante(etat, f.ecartee_vers, *f.ecartee_de, file_hash);
-                }
+            if (r.issue != IssueTransfert::Confirme && f.ecartee_de && f.ecart) {
+                // Never moved: its record goes (whatever the window settled
+                // meanwhile to count this failure in order).
+                _oublier_ecart(etat, *f.ecartee_de, f.ecartee_vers);
             }
             if (r.issue == IssueTransfert::Erreur) {
                 noter_echec(etat, filepath, raison(r.erreur));

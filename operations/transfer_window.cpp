@@ -131,10 +131,12 @@ bool FenetreTransferts::reserve(const fs::path& destination) const {
 
 void FenetreTransferts::ajouter(Fichier fichier) {
     const std::int64_t octets = std::max<std::int64_t>(0, fichier.prepare.signature.size);
+    // Its lines are written: the journal a group settled first opens again
+    // is not the one they went to.
+    fichier.ouverture = etat_.journal.ouverture();
     if (copies_ && !fichiers_.empty() && octets_ + octets > GROUPE_OCTETS_COPIES) {
         vider();
     }
-    fichier.ouverture = etat_.journal.ouverture();
     if (fichier.prepare.file_hash && !fichier.prepare.file_hash->empty()) {
         hashes_.insert(*fichier.prepare.file_hash);
     }
@@ -530,9 +532,18 @@ void FenetreTransferts::vider_copies() {
             a_forcer.push_back(&c.faite->temporaire);
         }
     }
+    // A newer copy on disk moves aside just before the file that displaces
+    // it: the group's lines are forced once, on the journal's thread while
+    // the copies' bytes are, before the first of them moves.
+    const bool ecarts = std::any_of(groupe.begin(), groupe.end(), [](const Fichier& f) { return f.ecart.has_value(); });
+    const bool ecarts_refuses = ecarts && sync_refusee();
+    if (ecarts && !ecarts_refuses) {
+        etat_.journal.lancer_sync();
+    }
     if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
         log_error("Copies non écrites sur le disque : " + ec.message());
     }
+    const bool ecarts_durables = ecarts && !ecarts_refuses && etat_.journal.fin_sync();
     arrivees_.clear();
     arrivees_avant_.clear();
     // The group's confirmations go to the journal in one write once its
@@ -545,11 +556,9 @@ void FenetreTransferts::vider_copies() {
         if (!sorting::continue_at(etat_.checkpoint)) {
             arretee_ = true;
             for (std::size_t j = i; j < groupe.size(); ++j) {
-                if (groupe[j].ecart_apres_arrivee) {
-                    // Its newer copy was not moved aside: nothing to put back.
-                    groupe[j].ecart_apres_arrivee.reset();
-                    groupe[j].ecartee_de.reset();
-                }
+                // Its newer copy was not moved aside: nothing to put back.
+                groupe[j].ecart_apres_arrivee.reset();
+                groupe[j].ecartee_de.reset();
                 if (faites[j].faite) {
                     faites[j].faite->temporaire.abandonner();
                 }
@@ -559,12 +568,30 @@ void FenetreTransferts::vider_copies() {
             break;
         }
         Fichier& f = groupe[i];
-        // A newer copy of the group itself goes aside once it has arrived;
-        // the copy then stays a temporary, dropped, unless it did.
-        if (f.ecart_apres_arrivee && !ecarter_avant(f)) {
+        if (f.ecart && (!ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
+            // Its line may not be on the disk: the newer copy stays where it
+            // is, and this copy is dropped (its record, as a stop's, names a
+            // file never moved).
+            f.ecart.reset();
+            f.ecartee_de.reset();
+            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+            conclure_(f, {IssueTransfert::Ignore, {}});
             continue;
         }
         CopieFaite& faite = *faites[i].faite;
+        if (f.ecartee_de && (!faite.statut || !faite.dest_hash || *faite.dest_hash != f.prepare.file_hash)) {
+            // A copy that will not take its name displaces nothing: the
+            // newer copy stays, its record (if made) naming a file never
+            // moved, and the copy's own failure is told below.
+            f.ecart.reset();
+            f.ecart_apres_arrivee.reset();
+            f.ecartee_de.reset();
+        }
+        // A newer copy goes aside first (one of the group itself once it has
+        // arrived); the copy then stays a temporary, dropped, unless it did.
+        if (f.ecartee_de && !ecarter_avant(f)) {
+            continue;
+        }
         if (regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); }) == IssueTransfert::Confirme &&
             f.prepare.file_hash) {
             arrivees_.insert(f.prepare.dest_path.native());

@@ -78,10 +78,10 @@ public:
         // in the window. When the copy is a file of the group, its record
         // and line are made at the file's turn, once it has arrived, the
         // line forced alone, then it moves aside (`ecart_apres_arrivee`, its
-        // size). When it was on disk as the file joined: a copy sort's is
-        // done and committed before the file joins; a move sort's is settled
-        // by the window just before the file, its record at `ecart`, its
-        // line forced with the group's.
+        // size). When it was on disk as the file joined, it is settled by
+        // the window just before the file, its record at `ecart`, its line
+        // forced with the group's (a copy group's once, beside its copies'
+        // bytes).
         std::optional<fs::path> ecartee_de;
         fs::path ecartee_vers;
         std::optional<std::size_t> ecart;

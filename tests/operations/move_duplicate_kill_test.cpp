@@ -84,7 +84,9 @@ struct DupTree {
         set_mtime(dir.write(rel, content), mtime);
     }
 
-    quenza::sorting::OperationConfig config() const { return tree_config(src, dst, true); }
+    quenza::sorting::OperationConfig config() const { return tree_config(src, dst, is_move); }
+
+    bool is_move = true;
 };
 
 // The contents below `root`, copy temporaries left out.
@@ -175,7 +177,12 @@ Phase phase_of(const std::vector<std::string>& steps) {
     }
     const std::size_t last = steps.size() - 1;
     if (committed && last > *committed) return Phase::AfterTheCommit;
-    if (rename && last > *rename && is(steps[last], "rename", "/original.png ")) return Phase::BetweenTheRenames;
+    // The older file's rename: of its source for a move, of its temporary
+    // for a copy.
+    const std::string onto = " original.png";
+    const bool original_renamed = steps[last].rfind("rename", 0) == 0 && steps[last].size() > onto.size() &&
+                                  steps[last].compare(steps[last].size() - onto.size(), onto.size(), onto) == 0;
+    if (rename && last > *rename && original_renamed) return Phase::BetweenTheRenames;
     if (!line || last < *line) return Phase::Elsewhere;
     for (std::size_t i = *line; i < last; ++i) {
         if (steps[i] == "sync") return Phase::Elsewhere;
@@ -275,4 +282,181 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
                                                (t.src / "c/photo.png").string(),   (t.src / "lot/milieu.txt").string(),
                                                (t.src / "x/fin.txt").string()};
     EXPECT_EQ(committed, expected);
+}
+
+// The same for a copy sort: a newer copy pending in the same group, or one
+// there before the sort, which moves aside just before the older file's copy
+// takes its name, its line forced with the group's. The sources are never
+// touched; once the next start has recovered, the copy that was there is at
+// its place or where a record sends it, with its bytes; the undo is exact.
+TEST(CopyDuplicateKill, KilledAroundAMoveAsideInsideACopyGroupLosesNothingAndTheUndoIsExact) {
+    struct Row {
+        const char* name;
+        Where where;
+    };
+    for (const Row& row :
+         {Row{"copy pending in the same group", Where::SameGroup}, Row{"copy there before the sort", Where::BeforeTheSort}}) {
+        std::set<Phase> phases;
+        bool finished = false;
+        for (int k = 1; k < 400 && !finished; ++k) {
+            SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
+            DupTree t(row.where);
+            t.is_move = false;
+            TempDir logs;
+            const fs::path log = logs / "steps.log";
+            const auto before = tree(t.dir.path());
+
+            finished = sort_killed_at(t, k, log);
+            const std::vector<std::string> steps = lines_of(log);
+            ASSERT_FALSE(steps.empty());
+            if (!finished) phases.insert(phase_of(steps));
+
+            const auto after = tree(t.dir.path());
+            for (const auto& [rel, content] : before) {
+                if (rel.rfind("source/", 0) == 0) {
+                    EXPECT_TRUE(after.count(rel) && after.at(rel) == content) << rel << " was touched";
+                }
+            }
+            if (finished) {
+                const std::string month = "destination/2019/07_Juillet/Photos/";
+                EXPECT_EQ(after.count(month + "original.png"), 1u);
+                EXPECT_EQ(after.count(month + "photo.png"), 0u);
+                EXPECT_EQ(after.count("destination/Doublons/photo.png"), 1u);
+                EXPECT_EQ(after.count("destination/Doublons/photo_1.png"), 1u);
+            } else {
+                (void)ops::_recuperer_historique_incomplet();
+            }
+            const auto settled = tree(t.dir.path());
+            std::map<std::string, std::string> went;
+            for (const auto& e : ops::_charger_historique_brut()) {
+                went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
+                    fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
+            }
+            for (const auto& [rel, content] : before) {
+                if (rel.rfind("destination/", 0) != 0) continue;
+                const std::string at = settled.count(rel) ? rel : (went.count(rel) ? went.at(rel) : rel);
+                EXPECT_TRUE(settled.count(at) && settled.at(at) == content) << rel << " was lost";
+            }
+            const ops::UndoRunResult r = undo_last_sort();
+            EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+            EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
+        }
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
+        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}) {
+            EXPECT_TRUE(phases.count(p)) << "no kill at phase " << static_cast<int>(p);
+        }
+    }
+}
+
+// Newer copies already in the destination, each moved aside for an older
+// file of one copy group: none moves before a line naming it is on the disk,
+// and their lines share the group's one sync instead of a forced write each.
+// When that sync fails, every newer copy keeps its place and none of the
+// copies that were to displace it takes a name; a copy that differs from its
+// source displaces nothing.
+TEST(CopyDuplicateKill, NewerCopiesOnDiskMoveAsideOnlyAfterTheGroupsOneSync) {
+    enum class Case { SyncMade, SyncRefused, CopiesDiffer };
+    for (const Case c : {Case::SyncMade, Case::SyncRefused, Case::CopiesDiffer}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        const bool refused = c == Case::SyncRefused;
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        quenza::sorting::init_date_reader();
+        const fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        const std::string month = "destination/2019/07_Juillet/Photos/";
+        std::map<std::string, std::int64_t> creation;
+        const int pairs = 4;
+        for (int i = 0; i < pairs; ++i) {
+            const std::string n = std::to_string(i);
+            set_mtime(dir.write(month + "photo" + n + ".png", "PNG " + n), on_day(2019, 7, 1));
+            set_mtime(dir.write("source/b/original" + n + ".png", "PNG " + n), on_day(2019, 7, 10));
+            creation["photo" + n + ".png"] = SortTree::ns(on_day(2023, 1, 1));
+            creation["original" + n + ".png"] = SortTree::ns(on_day(2018, 1, 1));
+        }
+        set_mtime(dir.write("source/lot/autre.txt", "autre"), on_day(2019, 8, 1));
+        const auto before = tree(dir.path());
+
+        struct Event {
+            enum Kind { Line, Sync, Rename } kind;
+            std::string file;
+            bool durable = false;
+        };
+        std::vector<Event> events;
+        ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool durable) {
+            if (s == ops::UndoEntryStatus::Pending) events.push_back({Event::Line, e.source, durable});
+            return false;
+        });
+        ops::ScopedJournalSyncFault syncs([&] {
+            events.push_back({Event::Sync, {}});
+            return refused;
+        });
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            events.push_back({Event::Rename, from.string()});
+        };
+        if (c == Case::CopiesDiffer) {
+            faults.temp_complete = [](const fs::path& temp, const fs::path& target) {
+                if (target.filename().string().rfind("original", 0) == 0) std::ofstream(temp, std::ios::app) << "!";
+            };
+        }
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(tree_config(src, dst, false), inbox);
+        run->creation = creation;
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+        ASSERT_TRUE(ends.resultat);
+
+        std::size_t asides = 0;
+        std::size_t syncs_made = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            syncs_made += events[i].kind == Event::Sync ? 1 : 0;
+            if (events[i].kind != Event::Rename || events[i].file.find("/destination/") == std::string::npos ||
+                events[i].file.find("/Doublons/") != std::string::npos ||
+                quenza::sorting::est_copie_temporaire(fs::path(events[i].file).filename().string())) {
+                continue;
+            }
+            ++asides;
+            std::optional<std::size_t> line;
+            for (std::size_t j = i; j-- > 0;) {
+                if (events[j].kind == Event::Line && events[j].file == events[i].file) {
+                    line = j;
+                    break;
+                }
+            }
+            ASSERT_TRUE(line) << events[i].file << " moved aside with no line naming it";
+            EXPECT_FALSE(events[*line].durable) << "a line forced by itself";
+            bool synced = events[*line].durable;
+            for (std::size_t j = *line + 1; j < i && !synced; ++j) synced = events[j].kind == Event::Sync;
+            EXPECT_TRUE(synced) << events[i].file << " moved aside before its line was forced";
+        }
+        const auto after = tree(dir.path());
+        if (c != Case::SyncMade) {
+            EXPECT_EQ(asides, 0u);
+            for (int i = 0; i < pairs; ++i) {
+                const std::string n = std::to_string(i);
+                EXPECT_EQ(after.count(month + "photo" + n + ".png") ? after.at(month + "photo" + n + ".png") : "",
+                          "PNG " + n);
+                EXPECT_EQ(after.count(month + "original" + n + ".png"), 0u);
+            }
+            EXPECT_EQ(ends.resultat->erreurs, pairs);
+        } else {
+            EXPECT_EQ(asides, static_cast<std::size_t>(pairs));
+            EXPECT_EQ(syncs_made, 1u) << "the group's moves aside share one sync";
+            EXPECT_EQ(ends.resultat->erreurs, 0);
+            for (int i = 0; i < pairs; ++i) {
+                const std::string n = std::to_string(i);
+                EXPECT_EQ(after.count(month + "original" + n + ".png"), 1u);
+                EXPECT_EQ(after.count("destination/Doublons/photo" + n + ".png"), 1u);
+            }
+        }
+        for (const auto& [rel, content] : after) {
+            EXPECT_FALSE(quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) << rel;
+        }
+        const ops::UndoRunResult r = undo_last_sort();
+        EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
+        EXPECT_EQ(tree(dir.path()), before) << "the undo gave the tree back exactly";
+    }
 }
