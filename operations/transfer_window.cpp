@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 
 namespace quenza::operations {
@@ -549,26 +552,109 @@ void FenetreTransferts::vider_copies() {
     // The group's confirmations go to the journal in one write once its
     // copies have their names.
     const ConfirmationsDifferees confirmations(etat_);
-    for (std::size_t i = 0; i < groupe.size(); ++i) {
-        // Each copy's own checkpoint, right before it takes its name, as a
-        // move's before its rename: a stop leaves this copy and the rest of
-        // the group as temporaries, dropped.
-        if (!sorting::continue_at(etat_.checkpoint)) {
+    const std::size_t n = groupe.size();
+    // Each copy's own checkpoint, right before it takes its name, as a
+    // move's before its rename: a stop leaves it and every copy after it
+    // that has no name yet as temporaries, dropped.
+    bool stoppee = false;
+    const auto peut_publier = [&] {
+        if (!stoppee && !sorting::continue_at(etat_.checkpoint)) {
+            stoppee = true;
             arretee_ = true;
-            for (std::size_t j = i; j < groupe.size(); ++j) {
-                // Its newer copy was not moved aside: nothing to put back.
-                groupe[j].ecart_apres_arrivee.reset();
-                groupe[j].ecartee_de.reset();
-                if (faites[j].faite) {
-                    faites[j].faite->temporaire.abandonner();
-                }
-                etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
-                conclure_(groupe[j], {IssueTransfert::Ignore, {}});
-            }
+        }
+        return !stoppee;
+    };
+    const auto essayer = [](const std::function<ResultatTransfert()>& transfert) {
+        try {
+            return transfert();
+        } catch (const std::system_error& e) {
+            // filesystem_error included: an OS failure of this file only.
+            return ResultatTransfert{IssueTransfert::Erreur,
+                                     sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
+        }
+    };
+    // Every copy that displaces nothing takes its name and is confirmed
+    // first, in the group's order: the newer copies of the group are then
+    // there, and the lines of their moves aside are forced together, once,
+    // before any of them moves. The results are told in the group's order.
+    std::vector<std::optional<ResultatTransfert>> publiees(n);
+    std::unordered_set<std::string> arrivees_du_groupe;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (groupe[i].ecartee_de) {
+            continue;
+        }
+        if (!peut_publier()) {
             break;
         }
+        publiees[i] = essayer([&] { return _achever_copie(etat_, groupe[i].prepare, *faites[i].faite); });
+        if (publiees[i]->issue == IssueTransfert::Confirme) {
+            arrivees_du_groupe.insert(groupe[i].prepare.dest_path.native());
+        }
+    }
+    std::vector<std::optional<ResultatTransfert>> echecs(n);
+    std::vector<bool> du_lot(n, false);
+    std::vector<std::size_t> lot;
+    const std::uint64_t ouverture_lot = etat_.journal.ouverture();
+    for (std::size_t i = 0; i < n && !stoppee; ++i) {
         Fichier& f = groupe[i];
-        if (f.ecart && (!ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
+        const CopieFaite& faite = *faites[i].faite;
+        if (!f.ecart_apres_arrivee || !arrivees_du_groupe.count(f.ecartee_de->native()) || !faite.statut ||
+            faite.dest_hash != f.prepare.file_hash) {
+            continue;
+        }
+        sorting::FsStatus erreur;
+        std::size_t position = 0;
+        const IssueTransfert ligne = _journaliser_ecart(etat_, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash,
+                                                        *f.ecart_apres_arrivee, false, position, erreur);
+        f.ecart_apres_arrivee.reset();
+        if (ligne != IssueTransfert::Confirme) {
+            f.ecartee_de.reset();
+            echecs[i] = ResultatTransfert{ligne, std::move(erreur)};
+            continue;
+        }
+        f.ecart = position;
+        du_lot[i] = true;
+        lot.push_back(i);
+    }
+    if (!lot.empty() &&
+        (sync_refusee() || !etat_.journal.sync() || etat_.journal.ouverture() != ouverture_lot)) {
+        // Their records go, the last ones of the run, newest first; each
+        // newer copy stays, and the copy that was to displace it is dropped.
+        for (auto it = lot.rbegin(); it != lot.rend(); ++it) {
+            Fichier& f = groupe[*it];
+            etat_.historique_deplacement.erase(*f.ecart);
+            f.ecart.reset();
+            f.ecartee_de.reset();
+            du_lot[*it] = false;
+            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+            echecs[*it] = ResultatTransfert{IssueTransfert::Ignore, {}};
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Fichier& f = groupe[i];
+        if (publiees[i]) {
+            conclure_(f, *publiees[i]);
+            if (publiees[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
+                arrivees_.insert(f.prepare.dest_path.native());
+            }
+            continue;
+        }
+        if (echecs[i]) {
+            conclure_(f, *echecs[i]);
+            continue;
+        }
+        if (!peut_publier()) {
+            // Its newer copy was not moved aside: nothing to put back.
+            f.ecart_apres_arrivee.reset();
+            f.ecartee_de.reset();
+            if (faites[i].faite) {
+                faites[i].faite->temporaire.abandonner();
+            }
+            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+            conclure_(f, {IssueTransfert::Ignore, {}});
+            continue;
+        }
+        if (f.ecart && !du_lot[i] && (!ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
             // Its line may not be on the disk: the newer copy stays where it
             // is, and this copy is dropped (its record, as a stop's, names a
             // file never moved).
@@ -579,16 +665,19 @@ void FenetreTransferts::vider_copies() {
             continue;
         }
         CopieFaite& faite = *faites[i].faite;
-        if (f.ecartee_de && (!faite.statut || !faite.dest_hash || *faite.dest_hash != f.prepare.file_hash)) {
-            // A copy that will not take its name displaces nothing: the
-            // newer copy stays, its record (if made) naming a file never
-            // moved, and the copy's own failure is told below.
+        // A copy that will not take its name displaces nothing, nor does one
+        // whose newer copy of the group was taken back: the newer copy stays,
+        // its record (if made) naming a file never moved.
+        const bool reprise = du_lot[i] && !arrivee(f.ecartee_de->native());
+        if (f.ecartee_de &&
+            (reprise || !faite.statut || !faite.dest_hash || *faite.dest_hash != f.prepare.file_hash)) {
             f.ecart.reset();
             f.ecart_apres_arrivee.reset();
             f.ecartee_de.reset();
         }
-        // A newer copy goes aside first (one of the group itself once it has
-        // arrived); the copy then stays a temporary, dropped, unless it did.
+        // A newer copy goes aside first (one of the group itself, whose line
+        // was not forced with the others, once it has arrived); the copy then
+        // stays a temporary, dropped, unless it did.
         if (f.ecartee_de && !ecarter_avant(f)) {
             continue;
         }

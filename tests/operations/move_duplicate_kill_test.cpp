@@ -286,7 +286,8 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
 
 // The same for a copy sort: a newer copy pending in the same group, or one
 // there before the sort, which moves aside just before the older file's copy
-// takes its name, its line forced with the group's. The sources are never
+// takes its name, its line forced with the group's (the group's copies that
+// displace nothing have their names and commits first). The sources are never
 // touched; once the next start has recovered, the copy that was there is at
 // its place or where a record sends it, with its bytes; the undo is exact.
 TEST(CopyDuplicateKill, KilledAroundAMoveAsideInsideACopyGroupLosesNothingAndTheUndoIsExact) {
@@ -343,22 +344,25 @@ TEST(CopyDuplicateKill, KilledAroundAMoveAsideInsideACopyGroupLosesNothingAndThe
         }
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
-        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}) {
+        // The copies that displace a newer one are the last of their group
+        // to take a name: no step of this tree comes after their commit.
+        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames}) {
             EXPECT_TRUE(phases.count(p)) << "no kill at phase " << static_cast<int>(p);
         }
     }
 }
 
-// Newer copies already in the destination, each moved aside for an older
-// file of one copy group: none moves before a line naming it is on the disk,
-// and their lines share the group's one sync instead of a forced write each.
-// When that sync fails, every newer copy keeps its place and none of the
-// copies that were to displace it takes a name; a copy that differs from its
-// source displaces nothing.
-TEST(CopyDuplicateKill, NewerCopiesOnDiskMoveAsideOnlyAfterTheGroupsOneSync) {
+// Newer copies, each moved aside for an older file of one copy group, the
+// copies already in the destination or made by the group itself: none moves
+// before a line naming it is on the disk, and their lines share one sync
+// instead of a forced write each. When that sync fails, every newer copy
+// keeps its place and none of the copies that were to displace it takes a
+// name; a copy that differs from its source displaces nothing.
+TEST(CopyDuplicateKill, NewerCopiesMoveAsideOnlyAfterTheGroupsOneSync) {
     enum class Case { SyncMade, SyncRefused, CopiesDiffer };
+    for (const bool on_disk : {true, false})
     for (const Case c : {Case::SyncMade, Case::SyncRefused, Case::CopiesDiffer}) {
-        SCOPED_TRACE(static_cast<int>(c));
+        SCOPED_TRACE(std::string(on_disk ? "on disk, case " : "in the group, case ") + std::to_string(static_cast<int>(c)));
         const bool refused = c == Case::SyncRefused;
         TempDir dir;
         TempDir data;
@@ -371,7 +375,8 @@ TEST(CopyDuplicateKill, NewerCopiesOnDiskMoveAsideOnlyAfterTheGroupsOneSync) {
         const int pairs = 4;
         for (int i = 0; i < pairs; ++i) {
             const std::string n = std::to_string(i);
-            set_mtime(dir.write(month + "photo" + n + ".png", "PNG " + n), on_day(2019, 7, 1));
+            set_mtime(dir.write((on_disk ? month : std::string("source/a/")) + "photo" + n + ".png", "PNG " + n),
+                      on_day(2019, 7, 1));
             set_mtime(dir.write("source/b/original" + n + ".png", "PNG " + n), on_day(2019, 7, 10));
             creation["photo" + n + ".png"] = SortTree::ns(on_day(2023, 1, 1));
             creation["original" + n + ".png"] = SortTree::ns(on_day(2018, 1, 1));
