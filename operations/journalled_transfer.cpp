@@ -48,7 +48,7 @@ bool journaliser_confirmation(EtatTri& etat, std::size_t i, bool differee) {
             return false;
         }
     }
-    HistoriqueTri::Lue lue;
+    HistoriqueTri::Lue& lue = etat.lue_confirmation;
     etat.historique_deplacement.lire(i, lue);
     return differee ? etat.journal.differer(lue.vue(), UndoEntryStatus::Committed)
                     : etat.journal.append(lue.vue(), UndoEntryStatus::Committed, false);
@@ -371,8 +371,8 @@ void HistoriqueTri::lire(std::size_t i, Lue& lue) const {
     v.operation_input_count = k.operation_input_count;
     v.operation_source_root = k.operation_source_root;
     v.operation_destination_root = k.operation_destination_root;
-    lue.source_ = chemins_->texte(f.source);
-    lue.destination_ = chemins_->texte(f.destination);
+    chemins_->texte_dans(f.source, lue.source_);
+    chemins_->texte_dans(f.destination, lue.destination_);
     v.source = lue.source_;
     v.destination = lue.destination_;
     v.hash.reset();

@@ -169,6 +169,9 @@ struct EtatTri {
     sorting::HashCache cache;
     // Every record journalled, in journal order.
     HistoriqueTri historique_deplacement;
+    // Where a record is read to write its confirmation: its texts' room
+    // serves the next.
+    HistoriqueTri::Lue lue_confirmation;
     // Copy made by this run -> the source it was copied from (as text: one
     // pair per copied file whose content is known, the only ones a later
     // file can be a duplicate of).

@@ -268,13 +268,18 @@ MagasinChemins::Id MagasinChemins::ajouter(std::string_view chemin, const Id* me
 }
 
 std::string MagasinChemins::texte(Id id) const {
+    std::string out;
+    texte_dans(id, out);
+    return out;
+}
+
+void MagasinChemins::texte_dans(Id id, std::string& out) const {
     const Entree& e = entrees_[id];
     const std::string& d = dossiers_[e.dossier];
     const std::string_view n = nom(e);
-    std::string out;
+    out.clear();
     out.reserve(d.size() + n.size());
     out.append(d).append(n);
-    return out;
 }
 
 bool MagasinChemins::egal(Id id, std::string_view chemin) const {

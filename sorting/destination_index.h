@@ -45,6 +45,8 @@ public:
     // costs no second copy of it.
     Id ajouter(std::string_view chemin, const Id* meme_nom = nullptr);
     std::string texte(Id id) const;
+    // The same into `out`, whose room is kept for the next.
+    void texte_dans(Id id, std::string& out) const;
     // Compares without making the text.
     bool egal(Id id, std::string_view chemin) const;
     std::size_t size() const { return entrees_.size(); }
