@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -190,22 +191,47 @@ Phase phase_of(const std::vector<std::string>& steps) {
     return Phase::BeforeTheSync;
 }
 
-}  // namespace
+// Once the run has ended or the next start has recovered: nothing lost or
+// doubled for a move; for a copy, each file the destination held is at its
+// place or where a record sends it, with its bytes.
+void judge_recovered(const DupTree& t, const std::map<std::string, std::string>& before) {
+    if (t.is_move) {
+        EXPECT_EQ(contents_without_temporaries(t.dir.path()), contents(before)) << "nothing lost, nothing doubled";
+        return;
+    }
+    const auto settled = tree(t.dir.path());
+    std::map<std::string, std::string> went;
+    for (const auto& e : ops::_charger_historique_brut()) {
+        went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
+            fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
+    }
+    for (const auto& [rel, content] : before) {
+        if (rel.rfind("destination/", 0) != 0) continue;
+        const std::string at = settled.count(rel) ? rel : (went.count(rel) ? went.at(rel) : rel);
+        EXPECT_TRUE(settled.count(at) && settled.at(at) == content) << rel << " was lost";
+    }
+}
 
-TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndoIsExact) {
-    struct Row {
-        const char* name;
-        Where where;
-    };
-    for (const Row& row : {Row{"copy pending in the same group", Where::SameGroup},
-                           Row{"copy placed by an earlier group", Where::EarlierGroup},
-                           Row{"copy in a sealed group, settled before the older file's", Where::SealedGroup},
-                           Row{"copy there before the sort", Where::BeforeTheSort}}) {
+// The rows of a kill test: where the newer copy comes from.
+struct Row {
+    const char* name;
+    Where where;
+};
+
+// The sort of each row's tree killed at each step in turn until one runs to
+// its end. `judge` looks at the tree right after the kill (`before`: the
+// tree there was); then the older file must hold the normal place in the
+// finished run, or the next start recovers, and the undo must be exact.
+// Each phase of `phases_met` must have been killed at.
+void kill_at_each_step(bool is_move, const std::vector<Row>& rows, const std::vector<Phase>& phases_met,
+                       const std::function<void(const DupTree&, const std::map<std::string, std::string>&)>& judge) {
+    for (const Row& row : rows) {
         std::set<Phase> phases;
         bool finished = false;
         for (int k = 1; k < 400 && !finished; ++k) {
             SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
             DupTree t(row.where);
+            t.is_move = is_move;
             TempDir logs;
             const fs::path log = logs / "steps.log";
             const auto before = tree(t.dir.path());
@@ -214,13 +240,7 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
             const std::vector<std::string> steps = lines_of(log);
             ASSERT_FALSE(steps.empty());
             if (!finished) phases.insert(phase_of(steps));
-
-            // No content is lost at any step (a move across volumes cut off
-            // may hold it twice until the next start).
-            const auto after_kill = contents_without_temporaries(t.dir.path());
-            for (const std::string& c : contents(before)) {
-                EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
-            }
+            judge(t, before);
             if (finished) {
                 // The older file holds the normal place, both newer copies
                 // are in the duplicates folder under names of their own.
@@ -233,17 +253,37 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
             } else {
                 (void)ops::_recuperer_historique_incomplet();
             }
-            EXPECT_EQ(contents_without_temporaries(t.dir.path()), contents(before)) << "nothing lost, nothing doubled";
+            judge_recovered(t, before);
             const ops::UndoRunResult r = undo_last_sort();
             EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
             EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
         }
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
-        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}) {
+        for (Phase p : phases_met) {
             EXPECT_TRUE(phases.count(p)) << "no kill at phase " << static_cast<int>(p);
         }
     }
+}
+
+}  // namespace
+
+TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndoIsExact) {
+    kill_at_each_step(true,
+                      {Row{"copy pending in the same group", Where::SameGroup},
+                       Row{"copy placed by an earlier group", Where::EarlierGroup},
+                       Row{"copy in a sealed group, settled before the older file's", Where::SealedGroup},
+                       Row{"copy there before the sort", Where::BeforeTheSort}},
+                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit},
+                      [](const DupTree& t, const std::map<std::string, std::string>& before) {
+                          // No content is lost at any step (a move across
+                          // volumes cut off may hold it twice until the next
+                          // start).
+                          const auto after_kill = contents_without_temporaries(t.dir.path());
+                          for (const std::string& c : contents(before)) {
+                              EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
+                          }
+                      });
 }
 
 // The moves after the older file in its group do not wait for the forcing of
@@ -288,68 +328,21 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
 // there before the sort, which moves aside just before the older file's copy
 // takes its name, its line forced with the group's (the group's copies that
 // displace nothing have their names and commits first). The sources are never
-// touched; once the next start has recovered, the copy that was there is at
-// its place or where a record sends it, with its bytes; the undo is exact.
+// touched, and the undo is exact. The copies that displace a newer one are
+// the last of their group to take a name: no step of this tree comes after
+// their commit.
 TEST(CopyDuplicateKill, KilledAroundAMoveAsideInsideACopyGroupLosesNothingAndTheUndoIsExact) {
-    struct Row {
-        const char* name;
-        Where where;
-    };
-    for (const Row& row :
-         {Row{"copy pending in the same group", Where::SameGroup}, Row{"copy there before the sort", Where::BeforeTheSort}}) {
-        std::set<Phase> phases;
-        bool finished = false;
-        for (int k = 1; k < 400 && !finished; ++k) {
-            SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
-            DupTree t(row.where);
-            t.is_move = false;
-            TempDir logs;
-            const fs::path log = logs / "steps.log";
-            const auto before = tree(t.dir.path());
-
-            finished = sort_killed_at(t, k, log);
-            const std::vector<std::string> steps = lines_of(log);
-            ASSERT_FALSE(steps.empty());
-            if (!finished) phases.insert(phase_of(steps));
-
+    kill_at_each_step(
+        false, {Row{"copy pending in the same group", Where::SameGroup}, Row{"copy there before the sort", Where::BeforeTheSort}},
+        {Phase::BeforeTheSync, Phase::BetweenTheRenames},
+        [](const DupTree& t, const std::map<std::string, std::string>& before) {
             const auto after = tree(t.dir.path());
             for (const auto& [rel, content] : before) {
                 if (rel.rfind("source/", 0) == 0) {
                     EXPECT_TRUE(after.count(rel) && after.at(rel) == content) << rel << " was touched";
                 }
             }
-            if (finished) {
-                const std::string month = "destination/2019/07_Juillet/Photos/";
-                EXPECT_EQ(after.count(month + "original.png"), 1u);
-                EXPECT_EQ(after.count(month + "photo.png"), 0u);
-                EXPECT_EQ(after.count("destination/Doublons/photo.png"), 1u);
-                EXPECT_EQ(after.count("destination/Doublons/photo_1.png"), 1u);
-            } else {
-                (void)ops::_recuperer_historique_incomplet();
-            }
-            const auto settled = tree(t.dir.path());
-            std::map<std::string, std::string> went;
-            for (const auto& e : ops::_charger_historique_brut()) {
-                went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
-                    fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
-            }
-            for (const auto& [rel, content] : before) {
-                if (rel.rfind("destination/", 0) != 0) continue;
-                const std::string at = settled.count(rel) ? rel : (went.count(rel) ? went.at(rel) : rel);
-                EXPECT_TRUE(settled.count(at) && settled.at(at) == content) << rel << " was lost";
-            }
-            const ops::UndoRunResult r = undo_last_sort();
-            EXPECT_EQ(r.conflits + r.erreurs, 0) << r.fin.body;
-            EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
-        }
-        SCOPED_TRACE(row.name);
-        EXPECT_TRUE(finished) << "the last rounds let the sort run to its end";
-        // The copies that displace a newer one are the last of their group
-        // to take a name: no step of this tree comes after their commit.
-        for (Phase p : {Phase::BeforeTheSync, Phase::BetweenTheRenames}) {
-            EXPECT_TRUE(phases.count(p)) << "no kill at phase " << static_cast<int>(p);
-        }
-    }
+        });
 }
 
 // Newer copies, each moved aside for an older file of one copy group, the
