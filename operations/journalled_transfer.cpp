@@ -587,6 +587,10 @@ CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination
     return f;
 }
 
+bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& p) {
+    return faite.statut && faite.dest_hash && p.file_hash && *faite.dest_hash == *p.file_hash;
+}
+
 ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite) {
     if (!faite.statut) {
         return {IssueTransfert::Erreur, faite.statut};
@@ -594,7 +598,7 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
 
     // V. The copy is compared with the source's hash; a copy that differs
     // never takes its target's name.
-    if (!faite.dest_hash || !p.file_hash || *faite.dest_hash != *p.file_hash) {
+    if (!_copie_publiable(faite, p)) {
         faite.temporaire.abandonner();
         noter_echec(etat, p.filepath,
                     faite.hash_arrete ? "copie non vérifiée (opération arrêtée), copie retirée"

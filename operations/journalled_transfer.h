@@ -334,6 +334,9 @@ CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination
 // rename of its temporary (forced to the disk) to its target, its
 // confirmation and hash-cache record, in the run's thread.
 ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite);
+// Whether `_achever_copie` gives the copy its name: written, and read back
+// with its source's bytes.
+bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& prepare);
 
 // Moves or copies `filepath` to `dest_path` with its two journal lines.
 // A copy is verified by hashing it again; a move is not: on one volume it

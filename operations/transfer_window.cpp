@@ -23,6 +23,16 @@ namespace {
 std::mutex g_sync_fault_mutex;
 ScopedJournalSyncFault::Refus* g_sync_fault = nullptr;
 
+// A transfer's result, an OS failure of this file only (filesystem_error
+// included) being an error of it.
+ResultatTransfert essayer(const std::function<ResultatTransfert()>& transfert) {
+    try {
+        return transfert();
+    } catch (const std::system_error& e) {
+        return {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
+    }
+}
+
 bool sync_refusee() {
     std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
     return g_sync_fault && (*g_sync_fault)();
@@ -264,13 +274,7 @@ bool FenetreTransferts::regler_en_forcant() {
 }
 
 IssueTransfert FenetreTransferts::regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert) {
-    ResultatTransfert r;
-    try {
-        r = transfert();
-    } catch (const std::system_error& e) {
-        // filesystem_error included: an OS failure of this file only.
-        r = {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
-    }
+    const ResultatTransfert r = essayer(transfert);
     conclure_(f, r);
     return r.issue;
 }
@@ -564,15 +568,6 @@ void FenetreTransferts::vider_copies() {
         }
         return !stoppee;
     };
-    const auto essayer = [](const std::function<ResultatTransfert()>& transfert) {
-        try {
-            return transfert();
-        } catch (const std::system_error& e) {
-            // filesystem_error included: an OS failure of this file only.
-            return ResultatTransfert{IssueTransfert::Erreur,
-                                     sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
-        }
-    };
     // Every copy that displaces nothing takes its name and is confirmed
     // first, in the group's order: the newer copies of the group are then
     // there, and the lines of their moves aside are forced together, once,
@@ -597,9 +592,8 @@ void FenetreTransferts::vider_copies() {
     const std::uint64_t ouverture_lot = etat_.journal.ouverture();
     for (std::size_t i = 0; i < n && !stoppee; ++i) {
         Fichier& f = groupe[i];
-        const CopieFaite& faite = *faites[i].faite;
-        if (!f.ecart_apres_arrivee || !arrivees_du_groupe.count(f.ecartee_de->native()) || !faite.statut ||
-            faite.dest_hash != f.prepare.file_hash) {
+        if (!f.ecart_apres_arrivee || !arrivees_du_groupe.count(f.ecartee_de->native()) ||
+            !_copie_publiable(*faites[i].faite, f.prepare)) {
             continue;
         }
         sorting::FsStatus erreur;
@@ -669,8 +663,7 @@ void FenetreTransferts::vider_copies() {
         // whose newer copy of the group was taken back: the newer copy stays,
         // its record (if made) naming a file never moved.
         const bool reprise = du_lot[i] && !arrivee(f.ecartee_de->native());
-        if (f.ecartee_de &&
-            (reprise || !faite.statut || !faite.dest_hash || *faite.dest_hash != f.prepare.file_hash)) {
+        if (f.ecartee_de && (reprise || !_copie_publiable(faite, f.prepare))) {
             f.ecart.reset();
             f.ecart_apres_arrivee.reset();
             f.ecartee_de.reset();
