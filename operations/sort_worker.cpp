@@ -25,6 +25,7 @@
 #include "platform/text_hash.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -506,6 +507,16 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             throw std::logic_error("tri sans configuration");
         }
         const sorting::OperationConfig& config = *snapshot;
+        // The hash cache's file is read while the source is walked and
+        // dated: the index needs it only then. Either end of the run waits
+        // for the reading first (it is joined before any end is posted).
+        std::future<sorting::HashCache> cache_lu = std::async(std::launch::async | std::launch::deferred,
+                                                              [] { return sorting::_charger_cache_hashes(); });
+        const auto attendre_cache = [&cache_lu] {
+            if (cache_lu.valid()) {
+                cache_lu.wait();
+            }
+        };
 
         // Held as texts for the rest of the run: a path object per file
         // would cost several times the text.
@@ -519,6 +530,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // The walk's list is not needed beside the ordered one.
         std::vector<std::string>().swap(trouves);
         if (run->stop_demande() || !ordonnee) {
+            attendre_cache();
             poster_arret(poster, fins, std::nullopt);
             return;
         }
@@ -533,6 +545,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // destination, and a stop then cannot pass for an empty run.
         const auto nombre_total = static_cast<std::int64_t>(fichiers_a_traiter.size());
         if (nombre_total == 0) {
+            attendre_cache();
             ResultatOperation vide;
             vide.is_simulation = false;
             _signaler_noms_invalides(run->donnees(), vide, true);
@@ -547,6 +560,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // The sizes serve the indexing only: not held again for the run.
         options.tailles_utiles = std::move(tailles_sources);
         options.checkpoint = run->checkpoint();
+        options.cache_lu = [&cache_lu] { return cache_lu.get(); };
         sorting::IndexationDestination indexation =
             sorting::_obtenir_indexation_destination(fs::path(config.destination), options);
         if (indexation.arretee()) {
@@ -771,8 +785,13 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         if (config.is_move && config.clean_empty) {
             sorting::_nettoyer_dossiers_vides(fs::path(config.source));
         }
-        sorting::_sauvegarder_cache_hashes(etat.cache);
-        // What only the loop needed goes before the records are written out.
+        // The cache is saved while the records are written out, neither
+        // waiting on the other's flushes; the save ends before the run's end
+        // is posted. What only the loop needed goes before the records are
+        // written out.
+        std::future<void> cache_sauve =
+            std::async(std::launch::async | std::launch::deferred,
+                       [cache = std::move(etat.cache)] { sorting::_sauvegarder_cache_hashes(cache); });
         sorting::HashCache().swap(etat.cache);
         sorting::DestinationIndex().swap(etat.hashes_vrais);
         decltype(etat.origines_copie)().swap(etat.origines_copie);
@@ -824,6 +843,8 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 etat.erreurs += 1;
             }
         }
+
+        cache_sauve.wait();
 
         ResultatOperation resultat;
         resultat.fichiers_valides = compteurs.fichiers_ranges;

@@ -493,7 +493,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
                                                       const IndexationOptions& options) {
     IndexationDestination resultat;
     if (!options.cache) {
-        resultat.cache = _charger_cache_hashes();
+        resultat.cache = options.cache_lu ? options.cache_lu() : _charger_cache_hashes();
     }
     HashCache& cache = options.cache ? *options.cache : resultat.cache;
     DestinationIndex index;

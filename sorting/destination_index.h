@@ -226,6 +226,9 @@ struct IndexationOptions {
     // The caller's cache, used and updated in place of the file's: the file
     // is then neither loaded, pruned nor saved here (the caller saves).
     HashCache* cache = nullptr;
+    // Without `cache`: how the file's cache is had, when the caller began
+    // reading it earlier (on a thread of its own); empty reads it here.
+    std::function<HashCache()> cache_lu;
     // Folders whose own files (not those of their sub-folders) are left out,
     // matched by device and inode: the watched folders of automatic sorting,
     // whose new arrivals are not yet the destination's content.
