@@ -507,11 +507,12 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             throw std::logic_error("tri sans configuration");
         }
         const sorting::OperationConfig& config = *snapshot;
-        // The hash cache's file is read while the source is walked and
-        // dated: the index needs it only then. Either end of the run waits
-        // for the reading first (it is joined before any end is posted).
-        std::future<sorting::HashCache> cache_lu = std::async(std::launch::async | std::launch::deferred,
-                                                              [] { return sorting::_charger_cache_hashes(); });
+        // The hash cache's file is read (and its paths gone are looked for)
+        // while the source is walked and dated: the index needs it only
+        // then. Either end of the run waits for the reading first (it is
+        // joined before any end is posted).
+        std::future<sorting::CacheDepart> cache_lu =
+            std::async(std::launch::async | std::launch::deferred, [] { return sorting::lire_cache_depart(); });
         const auto attendre_cache = [&cache_lu] {
             if (cache_lu.valid()) {
                 cache_lu.wait();

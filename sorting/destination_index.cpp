@@ -489,11 +489,34 @@ bool est_copie_temporaire(const std::string& nom) {
                        nom.end() - static_cast<std::ptrdiff_t>(fin.size()), hex_minuscule);
 }
 
+namespace {
+
+bool disparu(const std::string& chemin) {
+    std::error_code ec;
+    return fs::status(fs::path(chemin), ec).type() == fs::file_type::not_found;
+}
+
+}  // namespace
+
+CacheDepart lire_cache_depart() {
+    CacheDepart depart{_charger_cache_hashes(), {}};
+    for (const auto& [chemin, valeur] : depart.cache) {
+        if (disparu(chemin)) {
+            depart.disparues.push_back(chemin);
+        }
+    }
+    return depart;
+}
+
 IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_destination,
                                                       const IndexationOptions& options) {
     IndexationDestination resultat;
+    // A cache the caller holds is the caller's to prune and save.
+    std::vector<std::string> disparues;
     if (!options.cache) {
-        resultat.cache = options.cache_lu ? options.cache_lu() : _charger_cache_hashes();
+        CacheDepart depart = options.cache_lu ? options.cache_lu() : lire_cache_depart();
+        resultat.cache = std::move(depart.cache);
+        disparues = std::move(depart.disparues);
     }
     HashCache& cache = options.cache ? *options.cache : resultat.cache;
     DestinationIndex index;
@@ -594,15 +617,11 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
     indexeur.signal(scanned, total, true);
     resultat.tailles_destination = std::move(tailles);
 
-    // Entries of paths that no longer exist, wherever they lie; a cache the
-    // caller holds is the caller's to prune and save.
-    for (auto it = resultat.cache.begin(); !options.cache && it != resultat.cache.end();) {
-        std::error_code ec;
-        if (fs::status(fs::path(it->first), ec).type() == fs::file_type::not_found) {
-            it = resultat.cache.erase(it);
+    // Entries of paths gone when the cache was read and still gone now.
+    for (const std::string& chemin : disparues) {
+        if (const auto it = resultat.cache.find(chemin); it != resultat.cache.end() && disparu(chemin)) {
+            resultat.cache.erase(it);
             cache_mis_a_jour = true;
-        } else {
-            ++it;
         }
     }
     if (cache_mis_a_jour && !options.cache) {

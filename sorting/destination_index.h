@@ -211,6 +211,16 @@ private:
 
 using IndexProgress = std::function<void(std::int64_t scanned, std::int64_t total_connu)>;
 
+// The hash cache's file as an index starts from, and the paths of its
+// entries that no longer existed as it was read (wherever they lie): a walk
+// that completes drops those still gone. Both are had before the walk, so
+// a caller may have them read on a thread of its own meanwhile.
+struct CacheDepart {
+    HashCache cache;
+    std::vector<std::string> disparues;
+};
+CacheDepart lire_cache_depart();
+
 struct IndexationOptions {
     // The operation's language; the index is the same in every language.
     std::string lang;
@@ -228,7 +238,7 @@ struct IndexationOptions {
     HashCache* cache = nullptr;
     // Without `cache`: how the file's cache is had, when the caller began
     // reading it earlier (on a thread of its own); empty reads it here.
-    std::function<HashCache()> cache_lu;
+    std::function<CacheDepart()> cache_lu;
     // Folders whose own files (not those of their sub-folders) are left out,
     // matched by device and inode: the watched folders of automatic sorting,
     // whose new arrivals are not yet the destination's content.

@@ -172,7 +172,13 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     EXPECT_EQ(history[0]["duplicates"], 3);
     EXPECT_EQ(history[0]["input_count"], 8);
     EXPECT_EQ(history[0]["status"], "committed");
-    EXPECT_TRUE(fs::exists(quenza::CACHE_HASHES_FILE()));
+    // The run's own cache is saved (on a thread of its own, before the end
+    // is posted), with the places its hashed files took.
+    const quenza::sorting::HashCache saved = quenza::sorting::_charger_cache_hashes();
+    const auto in_destination = [&](const auto& entry) {
+        return entry.first.rfind(t.dst.string(), 0) == 0 && fs::exists(entry.first);
+    };
+    EXPECT_GE(std::count_if(saved.begin(), saved.end(), in_destination), 3);
 
     ASSERT_FALSE(ends.progress.empty());
     EXPECT_EQ(ends.progress.back().first, 1.0);
