@@ -420,7 +420,7 @@ UndoEntry nouvelle_entree(const EtatTri& etat, const fs::path& source, const fs:
     return e;
 }
 
-ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, fs::path dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,
                                       TransfertPrepare& prepare, bool force_ensuite) {
     const bool is_move = etat.config.is_move;
@@ -453,7 +453,7 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
     const std::optional<sorting::FileStatus> status = sorting::file_status_from_stat(st);
     prepare.signature = sorting::SignatureSource::de_stat(st);
     prepare.filepath = filepath;
-    prepare.dest_path = dest_path;
+    prepare.dest_path = std::move(dest_path);
     prepare.file_hash = file_hash;
     prepare.avant = {};
     // The times before the move serve only to judge the file against a
@@ -464,8 +464,8 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, c
                                         : etat.date_creation(filepath);
         prepare.avant.mtime_ns = status->mtime_ns;
     }
-    UndoEntry entry = nouvelle_entree(etat, filepath, dest_path, file_hash, static_cast<std::int64_t>(status->size),
-                                      status->mtime_ns, !is_move);
+    UndoEntry entry = nouvelle_entree(etat, filepath, prepare.dest_path, file_hash,
+                                      static_cast<std::int64_t>(status->size), status->mtime_ns, !is_move);
     // A move's line is forced to the disk: after a crash it is the only trace
     // of where the file went. One of a group waits for the group's sync,
     // which writes it with the others before any of them moves.

@@ -295,7 +295,7 @@ struct TransfertPrepare {
 // copy's never is): a group's sync, or the caller's own sync at once when
 // `force_ensuite`.
 // Confirme: `prepare` holds the transfer; else nothing was journalled.
-ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,
+ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, fs::path dest_path,
                                       const std::optional<std::string>& file_hash, bool forcer,
                                       TransfertPrepare& prepare, bool force_ensuite = false);
 

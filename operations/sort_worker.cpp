@@ -371,7 +371,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // Names are tried in the folder held open for the file, where it
         // goes: no walk of the whole path per name.
         const int dossier_fd = etat.racine_destination ? etat.racine_destination->held_fd(d.dossier_cible) : -1;
-        const fs::path dest_path = _obtenir_chemin_unique(
+        fs::path dest_path = _obtenir_chemin_unique(
             d.dossier_cible, filepath.filename().string(), [&fenetre](const fs::path& p) { return fenetre.reserve(p); },
             dossier_fd);
 
@@ -406,7 +406,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             }
             TransfertPrepare& p = f.prepare;
             p.source = std::move(ouverte);
-            const ResultatTransfert r = _preparer_transfert(etat, filepath, dest_path, file_hash, false, p);
+            const ResultatTransfert r = _preparer_transfert(etat, filepath, std::move(dest_path), file_hash, false, p);
             if (r.issue != IssueTransfert::Confirme && f.ecartee_de && f.ecart) {
                 // Never moved: its record goes (whatever the window settled
                 // meanwhile to count this failure in order).
