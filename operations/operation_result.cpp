@@ -155,14 +155,6 @@ ListeTextes::ListeTextes(const std::vector<std::string>& textes) {
     }
 }
 
-namespace {
-
-std::optional<std::string_view> texte(const std::optional<fs::path>& p) {
-    return p ? std::optional<std::string_view>(p->native()) : std::nullopt;
-}
-
-}  // namespace
-
 std::size_t RegistreDetails::empreinte(std::uint32_t valeur) const {
     const std::size_t i = (valeur & ~PAR_SOURCE) - 1;
     return std::hash<std::string>{}((valeur & PAR_SOURCE) ? details_.src(i) : details_.final_texte(i));
@@ -213,10 +205,10 @@ void RegistreDetails::indexer(const std::string& reference, std::size_t position
     cases_[i] = static_cast<std::uint32_t>(position + 1) | (par_source ? PAR_SOURCE : 0);
 }
 
-void RegistreDetails::normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
+void RegistreDetails::normal(const std::string& cle, const fs::path& src, CheminFinal final_path,
                              const fs::path& reference) {
     repartition_.ajouter(cle);
-    details_.push_back(cle, src.native(), texte(final_path));
+    details_.push_back(cle, src.native(), final_path.texte());
     const std::size_t position = details_.size() - 1;
     const std::string& ref = reference.native();
     // A reference given again now names the newer record.
@@ -235,10 +227,9 @@ void RegistreDetails::normal(const std::string& cle, const fs::path& src, const 
     }
 }
 
-std::size_t RegistreDetails::normal(const std::string& cle, const fs::path& src,
-                                   const std::optional<fs::path>& final_path) {
+std::size_t RegistreDetails::normal(const std::string& cle, const fs::path& src, CheminFinal final_path) {
     repartition_.ajouter(cle);
-    details_.push_back(cle, src.native(), texte(final_path));
+    details_.push_back(cle, src.native(), final_path.texte());
     return details_.size() - 1;
 }
 
@@ -270,13 +261,13 @@ bool RegistreDetails::connaitre_par_final(const fs::path& final_path) {
     return false;
 }
 
-void RegistreDetails::doublon(const fs::path& src, const std::optional<fs::path>& final_path) {
+void RegistreDetails::doublon(const fs::path& src, CheminFinal final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     repartition_.ajouter(cle);
-    details_.push_back(cle, src.native(), texte(final_path));
+    details_.push_back(cle, src.native(), final_path.texte());
 }
 
-void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs::path>& final_path) {
+void RegistreDetails::ecarter(const fs::path& reference, CheminFinal final_path) {
     const std::string cle(DUPLICATES_FOLDER_NAME);
     const std::string& ref = reference.native();
     std::size_t position = 0;
@@ -294,7 +285,7 @@ void RegistreDetails::ecarter(const fs::path& reference, const std::optional<fs:
     }
     repartition_.ajouter(details_.groupe(position), -1);
     repartition_.ajouter(cle);
-    details_.deplacer(position, cle, texte(final_path));
+    details_.deplacer(position, cle, final_path.texte());
 }
 
 }  // namespace quenza::operations

@@ -374,16 +374,32 @@ std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& r
 // where files end: when a file placed earlier by the run is moved aside as a
 // duplicate, its own record moves to the duplicates key instead of a second
 // record being added, so the counts of a folder match what it holds.
+// Where a record's file ends, if known: a view of the path the caller holds
+// through the call, so that naming it costs no copy of the path.
+class CheminFinal {
+public:
+    CheminFinal(const fs::path& p) : texte_(p.native()) {}
+    CheminFinal(const std::optional<fs::path>& p) {
+        if (p) {
+            texte_ = p->native();
+        }
+    }
+    CheminFinal(std::nullopt_t) {}
+    std::optional<std::string_view> texte() const { return texte_; }
+
+private:
+    std::optional<std::string_view> texte_;
+};
+
 class RegistreDetails {
 public:
     // A file at a normal place; `reference` is the path the run's content
     // map knows it by (its new place in a sort, its source in a simulation).
-    void normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path,
-                const fs::path& reference);
+    void normal(const std::string& cle, const fs::path& src, CheminFinal final_path, const fs::path& reference);
     // The same for a file that no later file can be found a duplicate of
     // (its content was not hashed): nothing is kept to find it again.
     // Returns the record's number.
-    std::size_t normal(const std::string& cle, const fs::path& src, const std::optional<fs::path>& final_path);
+    std::size_t normal(const std::string& cle, const fs::path& src, CheminFinal final_path);
     // The record numbered `numero`, made by the form above, is from now on
     // known by its source: its content was hashed after all.
     void connaitre_par_source(std::size_t numero);
@@ -392,10 +408,10 @@ public:
     // back; false when there is none.
     bool connaitre_par_final(const fs::path& final_path);
     // An incoming file sent to the duplicates folder.
-    void doublon(const fs::path& src, const std::optional<fs::path>& final_path);
+    void doublon(const fs::path& src, CheminFinal final_path);
     // The file known as `reference` leaves its normal place for the
     // duplicates folder (at `final_path`).
-    void ecarter(const fs::path& reference, const std::optional<fs::path>& final_path);
+    void ecarter(const fs::path& reference, CheminFinal final_path);
 
     // Room for the records of a run of `n` files, made once.
     void reserver(std::size_t n) { details_.reserve(n); }
