@@ -370,10 +370,6 @@ struct ResultatOperation {
 // lie under the root, which no file may be sent to.
 std::optional<std::string> cle_groupe(const fs::path& dossier, const fs::path& racine);
 
-// The records and per-group counts of a run, kept so that they always say
-// where files end: when a file placed earlier by the run is moved aside as a
-// duplicate, its own record moves to the duplicates key instead of a second
-// record being added, so the counts of a folder match what it holds.
 // Where a record's file ends, if known: a view of the path the caller holds
 // through the call, so that naming it costs no copy of the path.
 class CheminFinal {
@@ -391,6 +387,10 @@ private:
     std::optional<std::string_view> texte_;
 };
 
+// The records and per-group counts of a run, kept so that they always say
+// where files end: when a file placed earlier by the run is moved aside as a
+// duplicate, its own record moves to the duplicates key instead of a second
+// record being added, so the counts of a folder match what it holds.
 class RegistreDetails {
 public:
     // A file at a normal place; `reference` is the path the run's content
