@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -117,7 +118,8 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
     }
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-        int n = 0;
+        // Copy threads reach the seams too: the count is shared.
+        std::atomic<int> n{0};
         auto step = [&](const std::string& what) {
             const std::string line = what + "\n";
             (void)!::write(fd, line.data(), line.size());
