@@ -109,11 +109,10 @@ FenetreTransferts::~FenetreTransferts() {
     }
 }
 
-std::string FenetreTransferts::cle_reservee(const fs::path& destination) {
-    const std::string& texte = destination.native();
+std::string ClesReservees::plier(std::string_view texte) {
     const bool ascii = std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
-        std::string cle = texte;
+        std::string cle(texte);
         for (char& c : cle) {
             if (c >= 'A' && c <= 'Z') {
                 c = static_cast<char>(c - 'A' + 'a');
@@ -121,7 +120,30 @@ std::string FenetreTransferts::cle_reservee(const fs::path& destination) {
         }
         return cle;
     }
-    return QString::fromStdString(texte).toCaseFolded().toStdString();
+    return QString::fromUtf8(texte.data(), static_cast<qsizetype>(texte.size())).toCaseFolded().toStdString();
+}
+
+std::string ClesReservees::cle(const std::string& chemin) {
+    // A separator is a whole character of its own: the parts on each side
+    // fold as they would within the whole.
+    const std::size_t coupe = chemin.rfind('/');
+    if (coupe == std::string::npos) {
+        return plier(chemin);
+    }
+    const std::string_view dossier(chemin.data(), coupe);
+    auto it = dossiers_.find(dossier);
+    if (it == dossiers_.end()) {
+        if (dossiers_.size() >= DOSSIERS_MAX) {
+            dossiers_.clear();
+        }
+        it = dossiers_.emplace(std::string(dossier), plier(dossier)).first;
+    }
+    const std::string& dossier_plie = it->second;
+    const std::string nom_plie = plier(std::string_view(chemin).substr(coupe + 1));
+    std::string cle;
+    cle.reserve(dossier_plie.size() + 1 + nom_plie.size());
+    cle.append(dossier_plie).append(1, '/').append(nom_plie);
+    return cle;
 }
 
 bool FenetreTransferts::contient_hash(const std::string& hash) const { return hashes_.count(hash) != 0; }

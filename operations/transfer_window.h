@@ -32,6 +32,7 @@
 // cannot join).
 
 #include "operations/journalled_transfer.h"
+#include "platform/text_hash.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -42,6 +43,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -49,6 +51,22 @@
 namespace quenza::operations {
 
 namespace fs = std::filesystem;
+
+// The letter-case folded key of a destination path, under which the window
+// holds the names it is about to take. Each folder is folded once for the
+// files that go into it (a run's files go into few folders), and folding is
+// the same part by part.
+class ClesReservees {
+public:
+    std::string cle(const std::string& chemin);
+    // The whole text folded at once.
+    static std::string plier(std::string_view texte);
+
+private:
+    // Folders folded so far, a bounded number.
+    static constexpr std::size_t DOSSIERS_MAX = 4096;
+    platform::TableParTexte<std::string> dossiers_;
+};
 
 class FenetreTransferts {
 public:
@@ -174,7 +192,7 @@ private:
     // The move aside of `f.ecart`, whose line is forced.
     bool ecarter_journalise(Fichier& f);
     void travailler();
-    static std::string cle_reservee(const fs::path& destination);
+    std::string cle_reservee(const fs::path& destination) const { return cles_.cle(destination.native()); }
 
     EtatTri& etat_;
     Conclusion conclure_;
@@ -198,6 +216,7 @@ private:
     std::unordered_set<std::string> arrivees_avant_;
     std::unordered_multiset<std::string> hashes_;
     std::unordered_multiset<std::string> reserves_;
+    mutable ClesReservees cles_;
 
     // Copies: one case per file of the window, in its order; the threads
     // take them in that order.
