@@ -172,12 +172,17 @@ constexpr std::array<std::uint8_t, 256> OCTETS_A_TRAITER = [] {
 
 // Whether any of the 8 bytes of `x` is one to handle: below 0x20, a quote,
 // a backslash, or from 0x80 (exact for the whole word, not per byte).
-constexpr bool mot_a_traiter(std::uint64_t x) {
-    constexpr std::uint64_t un = 0x0101010101010101u;
-    constexpr std::uint64_t haut = 0x8080808080808080u;
-    const auto nul_dans = [](std::uint64_t v) { return (v - un) & ~v & haut; };
-    return ((x & haut) | ((x - 0x20 * un) & ~x & haut) | nul_dans(x ^ ('"' * un)) | nul_dans(x ^ ('\\' * un))) != 0;
+constexpr std::uint64_t UN = 0x0101010101010101u;
+constexpr std::uint64_t HAUT = 0x8080808080808080u;
+
+// Whether any of the 8 bytes of `x` is one to escape: below 0x20, a quote or
+// a backslash, whatever the other bytes (exact for the whole word).
+constexpr bool mot_a_echapper(std::uint64_t x) {
+    const auto nul_dans = [](std::uint64_t v) { return (v - UN) & ~v & HAUT; };
+    return (((x - 0x20 * UN) & ~x & HAUT) | nul_dans(x ^ ('"' * UN)) | nul_dans(x ^ ('\\' * UN))) != 0;
 }
+
+constexpr bool mot_a_traiter(std::uint64_t x) { return (x & HAUT) != 0 || mot_a_echapper(x); }
 
 }  // namespace
 
@@ -199,16 +204,24 @@ bool echapper_texte_json(std::string_view s, std::string& out) {
         return true;
     }
     // Everything before k is ASCII, so the rest starts on a character.
-    const std::string_view reste = s.substr(k);
-    bool ascii = true;
-    for (const char c : reste) {
-        ascii = ascii && OCTETS_A_TRAITER[static_cast<unsigned char>(c)] != 2;
-    }
-    if (!ascii && !is_valid_utf8(reste)) {
+    if (!is_valid_utf8(s.substr(k))) {
         return false;
     }
     std::size_t debut = k;
     for (; k < s.size(); ++k) {
+        // Words with nothing to escape, non-ASCII characters included, are
+        // passed over whole.
+        while (k + 8 <= s.size()) {
+            std::uint64_t mot;
+            std::memcpy(&mot, s.data() + k, 8);
+            if (mot_a_echapper(mot)) {
+                break;
+            }
+            k += 8;
+        }
+        if (k >= s.size()) {
+            break;
+        }
         const auto u = static_cast<unsigned char>(s[k]);
         if (OCTETS_A_TRAITER[u] != 1) {
             continue;

@@ -1,5 +1,8 @@
 #include "platform/numeric.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quenza {
 
 std::size_t utf8_length(std::string_view text) {
@@ -68,6 +71,15 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
+        // ASCII, most of a path, is passed over a word at a time.
+        if (i + 8 <= s.size()) {
+            std::uint64_t mot;
+            std::memcpy(&mot, s.data() + i, 8);
+            if ((mot & 0x8080808080808080u) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t len = sequence_length(s, i);
         if (len == 0) {
             return false;

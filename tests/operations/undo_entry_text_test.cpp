@@ -87,6 +87,14 @@ std::vector<Case> cases() {
                     e.source = std::string(avant, 'a') + special + std::string(avant % 11, 'b');
                     e.destination = "/t/" + e.source;
                 });
+            // The same after a character that is not ASCII, which words
+            // are passed over beyond too.
+            add("byte " + std::to_string(static_cast<unsigned char>(special[0])) + " after é and " +
+                    std::to_string(avant),
+                [&](UndoEntry& e) {
+                    e.source = "/é" + std::string(avant, 'a') + special + "ü" + std::string(avant % 11, 'b') + "\"";
+                    e.destination = "/Été/" + std::string(avant % 7, 'c') + special + "/" + e.source;
+                });
         }
     }
     return out;
@@ -140,6 +148,10 @@ TEST(UndoEntryText, TextsThatAreNotUtf8AreRefusedAsTheLibraryRefusesThem) {
     for (std::size_t avant = 0; avant < 18; ++avant) {
         textes.emplace_back("lone continuation byte after " + std::to_string(avant),
                             "/" + std::string(avant, 'a') + "\x80" + std::string(avant % 5, 'z'));
+        textes.emplace_back("lone continuation byte after é and " + std::to_string(avant),
+                            "/é" + std::string(avant, 'a') + "\x80" + std::string(avant % 5, 'z'));
+        textes.emplace_back("cut short after " + std::to_string(avant) + " and a quote",
+                            "/\"" + std::string(avant, 'a') + "\xE2\x82");
     }
     for (const auto& [name, bytes] : textes) {
         SCOPED_TRACE(name);

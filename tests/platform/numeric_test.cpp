@@ -43,6 +43,17 @@ TEST(Utf8, Validity) {
     EXPECT_FALSE(quenza::is_valid_utf8("\xC0\xAF"));      // overlong "/"
     EXPECT_FALSE(quenza::is_valid_utf8("\xED\xA0\x80"));  // surrogate
     EXPECT_FALSE(quenza::is_valid_utf8("\xE2\x82"));      // truncated
+    // ASCII is passed over by words of 8 bytes: a sequence at any place of
+    // a word, or one that a word's end cuts.
+    for (std::size_t avant = 0; avant < 18; ++avant) {
+        SCOPED_TRACE(avant);
+        const std::string a(avant, 'a');
+        EXPECT_TRUE(quenza::is_valid_utf8(a + "\xC3\xA9" + a + "\xF0\x9F\x93\x81" + a));
+        EXPECT_FALSE(quenza::is_valid_utf8(a + "\xE2\x82"));
+        EXPECT_FALSE(quenza::is_valid_utf8(a + "\xE2\x82" + a + "bbbbbbbb"));
+        EXPECT_FALSE(quenza::is_valid_utf8(a + "\xC3\xA9" + a + "\xC0\xAF" + a));
+        EXPECT_FALSE(quenza::is_valid_utf8(a + "\x80" + a));
+    }
 }
 
 TEST(Utf8, InvalidBytesEscapedWellFormedTextKept) {
