@@ -9,6 +9,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -718,7 +719,16 @@ void produire_texte_cache(const HashCache& cache, Rendre&& rendre) {
     bool first = true;
     std::string key_text;
     std::string value_text;
-    for (const auto& [key, value] : cache) {
+    // In the order of the path texts, byte by byte: the same cache always
+    // gives the same file.
+    std::vector<const HashCache::value_type*> entrees;
+    entrees.reserve(cache.size());
+    for (const auto& entree : cache) {
+        entrees.push_back(&entree);
+    }
+    std::sort(entrees.begin(), entrees.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const HashCache::value_type* entree : entrees) {
+        const auto& [key, value] = *entree;
         const Packed* packed = HashCacheValueAccess::packed(value);
         key_text.clear();
         value_text.clear();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <variant>
 
 #include <sys/stat.h>
@@ -96,8 +97,9 @@ private:
 
 // Path text, exactly as the user of the cache spelled it -> the stored entry.
 // Entries are kept as read from the file: a damaged one is judged (and
-// rejected) only when consulted.
-using HashCache = std::map<std::string, HashCacheValue>;
+// rejected) only when consulted. A save writes them in the order of their
+// path texts.
+using HashCache = std::unordered_map<std::string, HashCacheValue>;
 
 // SHA-256 of every byte of the file, as 64 lower-case hex digits. The
 // checkpoint is consulted before every 1 MiB read, the final empty read
