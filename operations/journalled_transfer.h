@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
     std::string source(std::size_t i) const { return chemins_->texte(fiches_[i].source); }
     std::string destination(std::size_t i) const { return chemins_->texte(fiches_[i].destination); }
+    // Whether the record's source is this text, told without making it.
+    bool source_est(std::size_t i, std::string_view texte) const { return chemins_->egal(fiches_[i].source, texte); }
     const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
     // Whether the record's source and destination are both there, told
     // without making their texts.

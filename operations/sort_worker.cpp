@@ -148,7 +148,7 @@ bool connaitre_passes(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         // move not made, leaves it unknown, as a file not in place is.
         const std::size_t r = passe.note;
         if (passe.note == BoutsContenus::SANS_NOTE || r >= historique.size() || passe.position >= traites.size() ||
-            historique.statut(r) != UndoEntryStatus::Committed || historique.source(r) != traites[passe.position]) {
+            historique.statut(r) != UndoEntryStatus::Committed || !historique.source_est(r, traites[passe.position])) {
             continue;
         }
         const fs::path arrivee(historique.destination(r));
@@ -746,7 +746,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             if (bouts && bouts->seul_de_ses_bouts(position)) {
                 const std::size_t fiches = etat.historique_deplacement.size();
                 if (fiches > fiches_avant && fiches - 1 < BoutsContenus::SANS_NOTE &&
-                    etat.historique_deplacement.source(fiches - 1) == texte) {
+                    etat.historique_deplacement.source_est(fiches - 1, texte)) {
                     bouts->noter_passe(position, static_cast<std::uint32_t>(fiches - 1));
                 }
             }
