@@ -170,8 +170,6 @@ constexpr std::array<std::uint8_t, 256> OCTETS_A_TRAITER = [] {
     return t;
 }();
 
-// Whether any of the 8 bytes of `x` is one to handle: below 0x20, a quote,
-// a backslash, or from 0x80 (exact for the whole word, not per byte).
 constexpr std::uint64_t UN = 0x0101010101010101u;
 constexpr std::uint64_t HAUT = 0x8080808080808080u;
 
@@ -182,6 +180,8 @@ constexpr bool mot_a_echapper(std::uint64_t x) {
     return (((x - 0x20 * UN) & ~x & HAUT) | nul_dans(x ^ ('"' * UN)) | nul_dans(x ^ ('\\' * UN))) != 0;
 }
 
+// Whether any of the 8 bytes of `x` is one to handle: one to escape, or from
+// 0x80 (exact for the whole word, not per byte).
 constexpr bool mot_a_traiter(std::uint64_t x) { return (x & HAUT) != 0 || mot_a_echapper(x); }
 
 }  // namespace
