@@ -663,6 +663,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             conclure(etat, registre, compteurs, f, t);
         });
         etat.avant_echec = [&fenetre] { fenetre.vider(); };
+        fenetre.racines_perdues_avec([&etat] { return _racine_perdue(etat) != RacinePerdue::Aucune; });
         const bool groupes_permis = racines_disjointes(config);
         // What was filed stays filed and journalled, for the undo.
         const auto finir_si_racine_perdue = [&] {

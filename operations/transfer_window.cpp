@@ -107,6 +107,17 @@ FenetreTransferts::~FenetreTransferts() {
     for (auto& f : fils_) {
         f.join();
     }
+    if (renommeur_.joinable()) {
+        // A group still under way ends before its next rename; its files
+        // are left to the next start, as the window's others are.
+        vol_annule_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_vol_);
+            vol_quitter_ = true;
+        }
+        travail_vol_.notify_all();
+        renommeur_.join();
+    }
 }
 
 std::string ClesReservees::plier(std::string_view texte) {
@@ -148,7 +159,10 @@ std::string ClesReservees::cle(const std::string& chemin) {
 
 bool FenetreTransferts::contient_hash(const std::string& hash) const { return hashes_.count(hash) != 0; }
 
-const FenetreTransferts::Fichier* FenetreTransferts::place_normale(const std::string& hash) const {
+const FenetreTransferts::Fichier* FenetreTransferts::place_normale(const std::string& hash) {
+    if (!hashes_vol_.empty() && hashes_vol_.count(hash) != 0) {
+        conclure_vol();
+    }
     if (!contient_hash(hash)) {
         return nullptr;
     }
@@ -160,8 +174,15 @@ const FenetreTransferts::Fichier* FenetreTransferts::place_normale(const std::st
     return nullptr;
 }
 
-bool FenetreTransferts::reserve(const fs::path& destination) const {
-    return !reserves_.empty() && reserves_.count(cle_reservee(destination)) != 0;
+bool FenetreTransferts::reserve(const fs::path& destination) {
+    if (reserves_.empty() && reserves_vol_.empty()) {
+        return false;
+    }
+    const std::string cle = cle_reservee(destination);
+    if (!reserves_vol_.empty() && reserves_vol_.count(cle) != 0) {
+        conclure_vol();
+    }
+    return reserves_.count(cle) != 0;
 }
 
 void FenetreTransferts::ajouter(Fichier fichier) {
@@ -204,7 +225,7 @@ void FenetreTransferts::ajouter(Fichier fichier) {
         // A full group: the one sealed before is settled (its sync has had
         // this group's time to end), and this one is sealed in turn.
         if (scelles_ != 0) {
-            regler_scelles();
+            regler_scelles(true);
         }
         if (!fichiers_.empty()) {
             sceller();
@@ -220,15 +241,26 @@ void FenetreTransferts::sceller() {
     }
 }
 
-void FenetreTransferts::regler_scelles() {
+void FenetreTransferts::regler_scelles(bool en_vol) {
     const std::size_t n = std::exchange(scelles_, 0);
     const bool durable = !std::exchange(scelle_refuse_, false) && etat_.journal.fin_sync();
     ++groupes_regles_;
+    // The group before is concluded first: results, records and lines keep
+    // the walk's order.
+    conclure_vol();
+    if (en_vol && peut_voler(n, durable)) {
+        envoler(n);
+        return;
+    }
     vider_deplacements(n, durable);
 }
 
 void FenetreTransferts::vider() {
-    if (en_reglement_ || fichiers_.empty()) {
+    if (en_reglement_) {
+        return;
+    }
+    conclure_vol();
+    if (fichiers_.empty()) {
         return;
     }
     ++groupes_regles_;
@@ -237,7 +269,7 @@ void FenetreTransferts::vider() {
         return;
     }
     if (scelles_ != 0) {
-        regler_scelles();
+        regler_scelles(false);
     }
     if (!fichiers_.empty()) {
         vider_deplacements(fichiers_.size(), std::nullopt);
@@ -251,7 +283,13 @@ void FenetreTransferts::abandonner() {
         vider();
         return;
     }
-    if (en_reglement_ || fichiers_.empty()) {
+    if (en_reglement_) {
+        return;
+    }
+    // A group under way stops before its next rename; what it moved is
+    // concluded as usual.
+    conclure_vol(true);
+    if (fichiers_.empty()) {
         return;
     }
     if (scelles_ != 0) {
@@ -260,18 +298,206 @@ void FenetreTransferts::abandonner() {
             (void)etat_.journal.fin_sync();
         }
     }
-    std::deque<Fichier> groupe;
-    groupe.swap(fichiers_);
-    hashes_.clear();
-    reserves_.clear();
-    octets_ = 0;
+    std::deque<Fichier> groupe = prendre(fichiers_.size());
     arrivees_.clear();
     arrivees_avant_.clear();
+    laisser(groupe);
+}
+
+std::deque<FenetreTransferts::Fichier> FenetreTransferts::prendre(std::size_t n) {
+    std::deque<Fichier> groupe;
+    if (n >= fichiers_.size()) {
+        groupe.swap(fichiers_);
+        hashes_.clear();
+        reserves_.clear();
+        octets_ = 0;
+        return groupe;
+    }
+    // The files after them stay in the window's questions.
+    const auto retirer = [](std::unordered_multiset<std::string>& ensemble, const std::string& cle) {
+        if (const auto it = ensemble.find(cle); it != ensemble.end()) {
+            ensemble.erase(it);
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        groupe.push_back(std::move(fichiers_.front()));
+        fichiers_.pop_front();
+        const Fichier& f = groupe.back();
+        if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
+            retirer(hashes_, *f.prepare.file_hash);
+        }
+        for (const std::string& cle : f.reservees) {
+            retirer(reserves_, cle);
+        }
+        octets_ -= std::max<std::int64_t>(0, f.prepare.signature.size);
+    }
+    return groupe;
+}
+
+void FenetreTransferts::laisser(std::deque<Fichier>& groupe) {
     for (Fichier& f : groupe) {
         // A copy not moved aside has nothing to put back.
         f.ecartee_de.reset();
         etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
         conclure_(f, {IssueTransfert::Ignore, {}});
+    }
+}
+
+bool FenetreTransferts::peut_voler(std::size_t n, bool durable) const {
+    if (!durable || racine_perdue_ || n == 0 || n > fichiers_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Fichier& f = fichiers_[i];
+        // A file that moves a copy aside is settled with its lines forced
+        // between two renames, on the sort's thread.
+        if (f.ouverture != etat_.journal.ouverture() || f.ecartee_de || f.ecart || f.ecart_apres_arrivee ||
+            !f.prepare.meme_volume) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void FenetreTransferts::envoler(std::size_t n) {
+    if (!renommeur_essaye_) {
+        renommeur_essaye_ = true;
+        try {
+            renommeur_ = platform::start_worker_thread([this] { renommer(); });
+        } catch (const std::system_error&) {
+            // Without it each group is renamed on the sort's thread.
+        }
+    }
+    if (!renommeur_.joinable()) {
+        vider_deplacements(n, true);
+        return;
+    }
+    std::deque<Fichier> groupe = prendre(n);
+    for (const Fichier& f : groupe) {
+        if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
+            hashes_vol_.insert(*f.prepare.file_hash);
+        }
+        for (const std::string& cle : f.reservees) {
+            reserves_vol_.insert(cle);
+        }
+    }
+    arrivees_avant_ = std::move(arrivees_);
+    arrivees_.clear();
+    en_vol_ = std::move(groupe);
+    faits_vol_.assign(en_vol_.size(), DeplacementFait{});
+    {
+        std::lock_guard<std::mutex> lock(mutex_vol_);
+        vol_fini_ = false;
+        vol_donne_ = true;
+        vol_faits_ = 0;
+        vol_arret_ = false;
+        vol_erreur_ = nullptr;
+    }
+    travail_vol_.notify_one();
+}
+
+void FenetreTransferts::renommer() {
+    std::unique_lock<std::mutex> lock(mutex_vol_);
+    for (;;) {
+        travail_vol_.wait(lock, [this] { return vol_quitter_ || vol_donne_; });
+        if (!vol_donne_) {
+            return;
+        }
+        vol_donne_ = false;
+        lock.unlock();
+        std::size_t i = 0;
+        bool arret = false;
+        std::exception_ptr erreur;
+        try {
+            for (; i < en_vol_.size(); ++i) {
+                if (vol_annule_) {
+                    break;
+                }
+                // Each file's own checkpoint, right before its rename: a
+                // pause waits here, a stop leaves it and the rest unmoved.
+                if (!sorting::continue_at(etat_.checkpoint)) {
+                    arret = true;
+                    break;
+                }
+                Fichier& f = en_vol_[i];
+                try {
+                    faits_vol_[i] = _deplacer_sans_confirmer(etat_, f.prepare);
+                } catch (const std::system_error& e) {
+                    // filesystem_error included: an OS failure of this file only.
+                    faits_vol_[i].statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+                }
+                // Its descriptor is done with: closed here, off the sort's thread.
+                f.prepare.source = sorting::SourceOuverte();
+            }
+        } catch (...) {
+            erreur = std::current_exception();
+        }
+        lock.lock();
+        vol_faits_ = i;
+        vol_arret_ = arret;
+        vol_erreur_ = erreur;
+        vol_fini_ = true;
+        fini_vol_.notify_all();
+    }
+}
+
+bool FenetreTransferts::conclure_vol(bool annuler) {
+    if (en_vol_.empty()) {
+        return false;
+    }
+    std::size_t faits = 0;
+    bool arret = false;
+    std::exception_ptr erreur;
+    {
+        if (annuler) {
+            vol_annule_ = true;
+        }
+        std::unique_lock<std::mutex> lock(mutex_vol_);
+        fini_vol_.wait(lock, [this] { return vol_fini_; });
+        faits = vol_faits_;
+        arret = vol_arret_;
+        erreur = std::exchange(vol_erreur_, nullptr);
+        vol_annule_ = false;
+    }
+    std::deque<Fichier> groupe;
+    groupe.swap(en_vol_);
+    std::vector<DeplacementFait> resultats;
+    resultats.swap(faits_vol_);
+    hashes_vol_.clear();
+    reserves_vol_.clear();
+    if (erreur) {
+        std::rethrow_exception(erreur);
+    }
+    const bool reglement = std::exchange(en_reglement_, true);
+    {
+        // The group's confirmations go to the journal in one write.
+        const ConfirmationsDifferees confirmations(etat_);
+        for (std::size_t i = 0; i < groupe.size(); ++i) {
+            Fichier& f = groupe[i];
+            if (i < faits) {
+                conclure_arrivee(f, [&] { return _confirmer_deplacement(etat_, f.prepare, resultats[i]); });
+                continue;
+            }
+            f.ecartee_de.reset();
+            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+            conclure_(f, {IssueTransfert::Ignore, {}});
+        }
+    }
+    if (arret) {
+        arretee_ = true;
+    }
+    en_reglement_ = reglement;
+    // Nothing more goes into a root gone: the run sees it after this file.
+    if (!racine_perdue_ && racines_perdues_ && racines_perdues_()) {
+        racine_perdue_ = true;
+        ++groupes_regles_;
+    }
+    return true;
+}
+
+void FenetreTransferts::conclure_arrivee(Fichier& f, const std::function<ResultatTransfert()>& transfert) {
+    if (regler(f, transfert) == IssueTransfert::Confirme && f.prepare.file_hash) {
+        arrivees_.insert(f.prepare.dest_path.native());
     }
 }
 
@@ -364,33 +590,12 @@ bool FenetreTransferts::ecarter_journalise(Fichier& f) {
 }
 
 void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> synchro) {
-    en_reglement_ = true;
-    std::deque<Fichier> groupe;
-    if (n >= fichiers_.size()) {
-        groupe.swap(fichiers_);
-        hashes_.clear();
-        reserves_.clear();
-        octets_ = 0;
-    } else {
-        // The files after them stay in the window's questions.
-        for (std::size_t i = 0; i < n; ++i) {
-            groupe.push_back(std::move(fichiers_.front()));
-            fichiers_.pop_front();
-            const Fichier& f = groupe.back();
-            const auto retirer = [](std::unordered_multiset<std::string>& ensemble, const std::string& cle) {
-                if (const auto it = ensemble.find(cle); it != ensemble.end()) {
-                    ensemble.erase(it);
-                }
-            };
-            if (f.prepare.file_hash && !f.prepare.file_hash->empty()) {
-                retirer(hashes_, *f.prepare.file_hash);
-            }
-            for (const std::string& cle : f.reservees) {
-                retirer(reserves_, cle);
-            }
-            octets_ -= std::max<std::int64_t>(0, f.prepare.signature.size);
-        }
+    std::deque<Fichier> groupe = prendre(n);
+    if (racine_perdue_) {
+        laisser(groupe);
+        return;
     }
+    en_reglement_ = true;
     arrivees_avant_ = std::move(arrivees_);
     arrivees_.clear();
 
@@ -410,9 +615,7 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
     bool attente_refusee = false;
     std::vector<std::pair<std::size_t, DeplacementFait>> avances;
     const auto conclure_deplacement = [&](Fichier& f, const std::function<ResultatTransfert()>& transfert) {
-        if (regler(f, transfert) == IssueTransfert::Confirme && f.prepare.file_hash) {
-            arrivees_.insert(f.prepare.dest_path.native());
-        }
+        conclure_arrivee(f, transfert);
     };
     const auto rattraper = [&] {
         if (!attendu) {

@@ -30,14 +30,25 @@
 // its turn as for a move. The window is settled first only when a decision
 // needs its files on disk (a failure to count in order, a transfer that
 // cannot join).
+//
+// A sealed group of plain moves (no copy to move aside), its lines forced,
+// is renamed on a thread of its own while the sort decides the files after
+// it; each rename still waits on its own checkpoint. Its files are
+// concluded (confirmed, recorded) on the sort's thread, in order, before
+// any other group is settled, and before any question of the window about
+// a content or a name of theirs is answered: a decision never sees them
+// half in place. After they are concluded the roots are looked at, and
+// nothing more moves once one is gone.
 
 #include "operations/journalled_transfer.h"
 #include "platform/text_hash.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -119,17 +130,23 @@ public:
     FenetreTransferts(const FenetreTransferts&) = delete;
     FenetreTransferts& operator=(const FenetreTransferts&) = delete;
 
-    bool vide() const { return fichiers_.empty(); }
+    bool vide() const { return fichiers_.empty() && en_vol_.empty(); }
     std::size_t taille() const { return fichiers_.size(); }
     // A file of the window has this content.
     bool contient_hash(const std::string& hash) const;
     // The file of the window with this content that goes to its normal
     // place, if one: the latest, since a later one takes that place only
-    // from an earlier one it moves aside.
-    const Fichier* place_normale(const std::string& hash) const;
+    // from an earlier one it moves aside. A group being renamed that holds
+    // this content is concluded first.
+    const Fichier* place_normale(const std::string& hash);
     // A file of the window goes to this path (letter case ignored, so a
-    // file system that ignores it is never asked for a name twice).
-    bool reserve(const fs::path& destination) const;
+    // file system that ignores it is never asked for a name twice). A group
+    // being renamed that holds this name is concluded first, so the name is
+    // then asked of the disk.
+    bool reserve(const fs::path& destination);
+    // Asked once a group renamed on its own thread is concluded: true when
+    // a root is gone, and then no file moves any more.
+    void racines_perdues_avec(std::function<bool()> perdues) { racines_perdues_ = std::move(perdues); }
 
     // A prepared file joins: a copy begins at once on a copy thread; a
     // move waits for its group's sync. A full window settles first.
@@ -172,7 +189,20 @@ private:
     // for them when they were sealed, else one is made here.
     void vider_deplacements(std::size_t n, std::optional<bool> synchro);
     void sceller();
-    void regler_scelles();
+    // `en_vol`: the group may be renamed on its own thread.
+    void regler_scelles(bool en_vol);
+    // The first `n` files out of the window and its questions.
+    std::deque<Fichier> prendre(std::size_t n);
+    // Lists each file as not moved.
+    void laisser(std::deque<Fichier>& groupe);
+    // The group renamed on its own thread.
+    bool peut_voler(std::size_t n, bool durable) const;
+    void envoler(std::size_t n);
+    // Waits for that group and concludes it; `annuler`: no rename begins
+    // any more. False when nothing was there to conclude.
+    bool conclure_vol(bool annuler = false);
+    void renommer();
+    void conclure_arrivee(Fichier& f, const std::function<ResultatTransfert()>& transfert);
     bool arrivee(const std::string& destination) const;
     void vider_copies();
     IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
@@ -217,6 +247,30 @@ private:
     std::unordered_multiset<std::string> hashes_;
     std::unordered_multiset<std::string> reserves_;
     mutable ClesReservees cles_;
+
+    // Moves: the group renamed on its own thread, its results, and its
+    // contents and names, which the window's questions wait on. The thread
+    // owns the group between `envoler` and the end it reports.
+    std::deque<Fichier> en_vol_;
+    std::vector<DeplacementFait> faits_vol_;
+    std::unordered_multiset<std::string> hashes_vol_;
+    std::unordered_multiset<std::string> reserves_vol_;
+    std::function<bool()> racines_perdues_;
+    bool racine_perdue_ = false;
+    std::mutex mutex_vol_;
+    std::condition_variable travail_vol_;
+    std::condition_variable fini_vol_;
+    bool vol_donne_ = false;
+    bool vol_fini_ = true;
+    std::atomic<bool> vol_annule_{false};
+    bool vol_quitter_ = false;
+    // Files of the group the thread took in turn (renamed or failed); the
+    // rest were left by a stop (`vol_arret_`) or by `vol_annule_`.
+    std::size_t vol_faits_ = 0;
+    bool vol_arret_ = false;
+    std::exception_ptr vol_erreur_;
+    std::thread renommeur_;
+    bool renommeur_essaye_ = false;
 
     // Copies: one case per file of the window, in its order; the threads
     // take them in that order.

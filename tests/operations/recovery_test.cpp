@@ -804,10 +804,22 @@ void add_group_before_a_displacement(quenza::test::SortTree& t) {
     }
 }
 
-void kill_inside_groups(bool is_move, void (*add)(quenza::test::SortTree&) = add_group_of_duplicates) {
+// More files than three groups of moves hold, with like names and contents
+// across them: a group is renamed on its own thread while the next ones are
+// decided.
+void add_groups_renamed_beside_the_next(quenza::test::SortTree& t) {
+    for (int i = 0; i < 200; ++i) {
+        t.put("source/serie" + std::to_string(i / 100) + "/page" + std::to_string(i % 100) + ".txt",
+              i % 7 == 0 ? "page " + std::to_string(i % 100) : "page " + std::to_string(i),
+              quenza::test::on_day(2016, 1 + i % 3, 4));
+    }
+}
+
+void kill_inside_groups(bool is_move, void (*add)(quenza::test::SortTree&) = add_group_of_duplicates,
+                        int step = 1) {
     const auto in_memory = temp_in_memory();
     int points = 0;
-    for (int k = 1; k < 400; ++k) {
+    for (int k = 1; k < 400 * step; k += step) {
         SCOPED_TRACE(k);
         quenza::test::SortTree t;
         add(t);
@@ -834,6 +846,10 @@ TEST(CrashInAGroup, ACopySortKilledInsideAGroupIsPutRightAndUndone) { kill_insid
 
 TEST(CrashInAGroup, AMoveSortKilledWhileACopyIsMovedAsideAfterAGroupIsPutRightAndUndone) {
     kill_inside_groups(true, add_group_before_a_displacement);
+}
+
+TEST(CrashInAGroup, AMoveSortKilledWhileAGroupIsRenamedBesideTheNextIsPutRightAndUndone) {
+    kill_inside_groups(true, add_groups_renamed_beside_the_next, 7);
 }
 
 // The files of one content and one name in a sort share their group: the

@@ -32,10 +32,17 @@ TEST(RootLost, ARootReplacedMidSortStopsItWithNothingPutInItsPlaceAndTheUndoGive
     // More files than two groups of moves hold: the next group has joined
     // when the root goes, and none of its files moves after.
     const int deux_groupes = 2 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 10;
+    // More than three: a group is renamed on its own thread while the next
+    // ones are decided.
+    const int trois_groupes = 3 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 10;
     for (const Row& row : {Row{"move, destination after 3", true, false, 3}, Row{"move, destination at once", true, false, 0},
                            Row{"copy, destination after 4", false, false, 4},
                            Row{"move, source after 3", true, true, 3}, Row{"copy, source after 2", false, true, 2},
-                           Row{"move, destination after 3, the next group joined", true, false, 3, deux_groupes}}) {
+                           Row{"move, destination after 3, the next group joined", true, false, 3, deux_groupes},
+                           Row{"move, destination after 70, a group renamed beside the next", true, false, 70,
+                               trois_groupes},
+                           Row{"move, source after 10, a group renamed beside the next", true, true, 10,
+                               trois_groupes}}) {
         SCOPED_TRACE(row.why);
         PlainTree t(row.files);
         const fs::path lost = row.lose_source ? t.src : t.dst;

@@ -633,17 +633,23 @@ TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
             bool pending = false;
             bool durable = false;
         };
+        // Renames are also made on a thread of their own: the events are
+        // noted in the order they happen.
+        std::mutex m;
         std::vector<Event> events;
         ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool durable) {
+            std::lock_guard<std::mutex> lock(m);
             events.push_back({Event::Line, e.source, s == ops::UndoEntryStatus::Pending, durable});
             return false;
         });
         ops::ScopedJournalSyncFault syncs([&] {
+            std::lock_guard<std::mutex> lock(m);
             events.push_back({Event::Sync, {}});
             return false;
         });
         quenza::sorting::TransferFaults faults;
         faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            std::lock_guard<std::mutex> lock(m);
             events.push_back({Event::Rename, from.string()});
         };
         quenza::sorting::ScopedTransferFaults seam(faults);
@@ -1266,4 +1272,152 @@ TEST(SortWorker, PauseSeenAtAFilesCheckpointHoldsTheRestOfTheGroup) {
         EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(stop_after));
         EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(10 - stop_after));
     }
+}
+
+// More groups than two: each full group of plain moves is renamed on a
+// thread of its own while the next ones are decided. Files that share a
+// name or a content with a group being renamed are decided as if it were in
+// place: every name is given once, one copy of each content keeps its
+// normal place, nothing is lost and the undo gives the tree back.
+TEST(SortWorker, AGroupRenamedBesideTheNextOnesEndsAsIfFiledOneByOne) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    const int files = 3 * group + 10;
+    struct Row {
+        const char* why;
+        bool same_names;  // file i and file i + files / 2 share a name
+        bool same_content;  // ... or a content
+    };
+    for (const Row& row : {Row{"like names across groups", true, false}, Row{"one content across groups", false, true}}) {
+        SCOPED_TRACE(row.why);
+        PlainTree t(0);
+        std::map<std::string, std::string> originals;
+        for (int i = 0; i < files; ++i) {
+            const int half = i % (files / 2);
+            const std::string rel = "lot" + std::to_string(i / (files / 2)) + "/" +
+                                    (row.same_names ? "fiche" + std::to_string(half) : "piece" + std::to_string(i)) +
+                                    ".txt";
+            const std::string content = row.same_content ? "contenu " + std::to_string(half) + std::string(200, '.')
+                                                         : "piece " + std::to_string(i);
+            // One day for all: each pair goes to one folder.
+            set_mtime(t.dir.write("source/" + rel, content), on_day(2018, 4, 2));
+            originals[rel] = content;
+        }
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(true), inbox);
+        std::mutex m;
+        std::set<std::thread::id> renamers;
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            std::lock_guard<std::mutex> lock(m);
+            renamers.insert(std::this_thread::get_id());
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+        ASSERT_TRUE(ends->resultat.has_value());
+        EXPECT_EQ(ends->resultat->erreurs, 0);
+        EXPECT_GE(renamers.size(), 2u) << "some groups were renamed off the sort's thread";
+
+        const auto in_dst = tree(t.dst);
+        EXPECT_TRUE(tree(t.src).empty());
+        ASSERT_EQ(in_dst.size(), originals.size()) << "every file arrived under a name of its own";
+        std::multiset<std::string> got, want;
+        for (const auto& [rel, content] : in_dst) got.insert(content);
+        for (const auto& [rel, content] : originals) want.insert(content);
+        EXPECT_EQ(got, want) << "nothing lost, nothing overwritten";
+        std::size_t in_duplicates = 0, renamed = 0;
+        for (const auto& [rel, content] : in_dst) {
+            if (rel.rfind("Doublons/", 0) == 0) ++in_duplicates;
+            if (rel.find("_1.txt") != std::string::npos) ++renamed;
+        }
+        if (row.same_content) {
+            EXPECT_EQ(in_duplicates, static_cast<std::size_t>(files / 2)) << "one of each pair at its normal place";
+        } else {
+            EXPECT_EQ(in_duplicates, 0u);
+            EXPECT_EQ(renamed, static_cast<std::size_t>(files / 2)) << "the second of each name takes the next free one";
+        }
+
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        EXPECT_EQ(tree(t.src), originals) << "the undo gives the tree back";
+    }
+}
+
+// A stop seen at a file's checkpoint in a group renamed on its own thread
+// moves exactly the files before it, whichever group it falls in; a file
+// that vanished before its rename is counted and listed, the others move.
+TEST(SortWorker, AGroupRenamedOnItsOwnThreadStopsAtTheFileThatSawTheStop) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    const int files = 3 * group + 10;
+    for (const int stop_after : {10, group + 6, 2 * group + 3}) {
+        SCOPED_TRACE(stop_after);
+        PlainTree t(files);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(true), inbox);
+        std::atomic<int> renames{0};
+        std::atomic<int> renamed_after_stop{0};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (run->stop_demande()) ++renamed_after_stop;
+            // The rename under way is made; the next checkpoint sees the stop.
+            if (++renames == stop_after) run->stop_event().set();
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+        ASSERT_EQ(ends->count, 1);
+        EXPECT_TRUE(ends->arret);
+        EXPECT_EQ(renamed_after_stop.load(), 0);
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(stop_after));
+        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - stop_after));
+
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.restaures, static_cast<std::size_t>(stop_after)) << u.fin.body;
+        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        EXPECT_EQ(tree(t.src), t.originals) << "the undo gives the tree back";
+    }
+}
+
+TEST(SortWorker, AFileGoneBeforeItsRenameInAGroupOnItsOwnThreadIsListedInItsTurn) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    const int files = 3 * group + 10;
+    PlainTree t(files);
+    const fs::path away = t.dir / "away";
+    fs::create_directories(away);
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = make_test_run(t.config(true), inbox);
+    std::atomic<int> renames{0};
+    std::string gone;
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path& from, const fs::path&) {
+        // Another program takes the twelfth file away just before its rename.
+        if (++renames == 12) {
+            gone = from.filename().string();
+            fs::rename(from, away / from.filename());
+        }
+    };
+    std::optional<Ends> ends;
+    {
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        ends = run_headless(ops::_worker_tri, run, inbox);
+    }
+    ASSERT_TRUE(ends->resultat.has_value());
+    ASSERT_FALSE(gone.empty());
+    EXPECT_EQ(ends->resultat->erreurs, 1);
+    ASSERT_EQ(ends->resultat->echecs.size(), 1u);
+    EXPECT_EQ(ends->resultat->echecs[0].chemin.filename().string(), gone);
+    EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(files - 1));
+    EXPECT_TRUE(tree(t.src).empty());
+    EXPECT_EQ(tree(away).size(), 1u) << "the file taken away is where it was taken";
+
+    // The record of the file that never moved stays for a look, as for a
+    // group renamed on the sort's thread.
+    const ops::UndoRunResult u = undo_last_sort();
+    EXPECT_EQ(u.restaures, static_cast<std::size_t>(files - 1)) << u.fin.body;
+    EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - 1));
+    EXPECT_EQ(tree(away).size(), 1u);
 }
