@@ -243,7 +243,8 @@ void FenetreTransferts::sceller() {
 
 void FenetreTransferts::regler_scelles(bool en_vol) {
     const std::size_t n = std::exchange(scelles_, 0);
-    const bool durable = !std::exchange(scelle_refuse_, false) && etat_.journal.fin_sync();
+    const bool durable = scelle_durable_ ? *std::exchange(scelle_durable_, std::nullopt)
+                                         : !std::exchange(scelle_refuse_, false) && etat_.journal.fin_sync();
     ++groupes_regles_;
     // The group before is concluded first: results, records and lines keep
     // the walk's order.
@@ -294,7 +295,9 @@ void FenetreTransferts::abandonner() {
     }
     if (scelles_ != 0) {
         scelles_ = 0;
-        if (!std::exchange(scelle_refuse_, false)) {
+        if (scelle_durable_) {
+            scelle_durable_.reset();
+        } else if (!std::exchange(scelle_refuse_, false)) {
             (void)etat_.journal.fin_sync();
         }
     }
@@ -349,10 +352,7 @@ bool FenetreTransferts::peut_voler(std::size_t n, bool durable) const {
     }
     for (std::size_t i = 0; i < n; ++i) {
         const Fichier& f = fichiers_[i];
-        // A file that moves a copy aside is settled with its lines forced
-        // between two renames, on the sort's thread.
-        if (f.ouverture != etat_.journal.ouverture() || f.ecartee_de || f.ecart || f.ecart_apres_arrivee ||
-            !f.prepare.meme_volume) {
+        if (f.ouverture != etat_.journal.ouverture() || !f.prepare.meme_volume) {
             return false;
         }
     }
@@ -384,13 +384,14 @@ void FenetreTransferts::envoler(std::size_t n) {
     arrivees_avant_ = std::move(arrivees_);
     arrivees_.clear();
     en_vol_ = std::move(groupe);
-    faits_vol_.assign(en_vol_.size(), DeplacementFait{});
+    faits_vol_.assign(en_vol_.size(), std::nullopt);
     {
         std::lock_guard<std::mutex> lock(mutex_vol_);
         vol_fini_ = false;
         vol_donne_ = true;
         vol_faits_ = 0;
         vol_arret_ = false;
+        vol_laisse_ = false;
         vol_erreur_ = nullptr;
     }
     travail_vol_.notify_one();
@@ -407,10 +408,19 @@ void FenetreTransferts::renommer() {
         lock.unlock();
         std::size_t i = 0;
         bool arret = false;
+        bool laisse = false;
         std::exception_ptr erreur;
         try {
             for (; i < en_vol_.size(); ++i) {
                 if (vol_annule_) {
+                    laisse = true;
+                    break;
+                }
+                Fichier& f = en_vol_[i];
+                // A file that moves a copy aside has lines written between
+                // its moves: it and the files after it are settled on the
+                // sort's thread, as a group is there.
+                if (f.ecartee_de) {
                     break;
                 }
                 // Each file's own checkpoint, right before its rename: a
@@ -419,12 +429,12 @@ void FenetreTransferts::renommer() {
                     arret = true;
                     break;
                 }
-                Fichier& f = en_vol_[i];
+                DeplacementFait& fait = faits_vol_[i].emplace();
                 try {
-                    faits_vol_[i] = _deplacer_sans_confirmer(etat_, f.prepare);
+                    fait = _deplacer_sans_confirmer(etat_, f.prepare);
                 } catch (const std::system_error& e) {
                     // filesystem_error included: an OS failure of this file only.
-                    faits_vol_[i].statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+                    fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
                 }
                 // Its descriptor is done with: closed here, off the sort's thread.
                 f.prepare.source = sorting::SourceOuverte();
@@ -435,6 +445,7 @@ void FenetreTransferts::renommer() {
         lock.lock();
         vol_faits_ = i;
         vol_arret_ = arret;
+        vol_laisse_ = laisse;
         vol_erreur_ = erreur;
         vol_fini_ = true;
         fini_vol_.notify_all();
@@ -445,8 +456,7 @@ bool FenetreTransferts::conclure_vol(bool annuler) {
     if (en_vol_.empty()) {
         return false;
     }
-    std::size_t faits = 0;
-    bool arret = false;
+    Vol vol;
     std::exception_ptr erreur;
     {
         if (annuler) {
@@ -454,39 +464,28 @@ bool FenetreTransferts::conclure_vol(bool annuler) {
         }
         std::unique_lock<std::mutex> lock(mutex_vol_);
         fini_vol_.wait(lock, [this] { return vol_fini_; });
-        faits = vol_faits_;
-        arret = vol_arret_;
+        vol.coupe = vol_faits_;
+        vol.arret = vol_arret_;
+        vol.laisse = vol_laisse_;
         erreur = std::exchange(vol_erreur_, nullptr);
         vol_annule_ = false;
     }
     std::deque<Fichier> groupe;
     groupe.swap(en_vol_);
-    std::vector<DeplacementFait> resultats;
-    resultats.swap(faits_vol_);
+    vol.faits.swap(faits_vol_);
     hashes_vol_.clear();
     reserves_vol_.clear();
     if (erreur) {
         std::rethrow_exception(erreur);
     }
-    const bool reglement = std::exchange(en_reglement_, true);
-    {
-        // The group's confirmations go to the journal in one write.
-        const ConfirmationsDifferees confirmations(etat_);
-        for (std::size_t i = 0; i < groupe.size(); ++i) {
-            Fichier& f = groupe[i];
-            if (i < faits) {
-                conclure_arrivee(f, [&] { return _confirmer_deplacement(etat_, f.prepare, resultats[i]); });
-                continue;
-            }
-            f.ecartee_de.reset();
-            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
-            conclure_(f, {IssueTransfert::Ignore, {}});
-        }
+    // The sealed group's forcing is answered first: a line forced alone
+    // below begins one of its own, and one runs at a time.
+    if (scelles_ != 0 && !scelle_durable_) {
+        scelle_durable_ = !std::exchange(scelle_refuse_, false) && etat_.journal.fin_sync();
     }
-    if (arret) {
-        arretee_ = true;
-    }
-    en_reglement_ = reglement;
+    // In the group's order, as if settled here: the files that move a copy
+    // aside are moved now, the others concluded from the thread's renames.
+    regler_groupe(groupe, true, &vol);
     // Nothing more goes into a root gone: the run sees it after this file.
     if (!racine_perdue_ && racines_perdues_ && racines_perdues_()) {
         racine_perdue_ = true;
@@ -595,14 +594,30 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
         laisser(groupe);
         return;
     }
-    en_reglement_ = true;
     arrivees_avant_ = std::move(arrivees_);
     arrivees_.clear();
+    regler_groupe(groupe, synchro, nullptr);
+}
 
+void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional<bool> synchro, const Vol* vol) {
+    en_reglement_ = true;
     // The group's confirmations go to the journal in one write once its
     // renames are done.
     const ConfirmationsDifferees confirmations(etat_);
-    bool synchronise = false;
+    // A group renamed on its own thread: its lines were forced before, and
+    // its checkpoints were seen there.
+    bool synchronise = vol != nullptr;
+    // The thread's rename of plain file `i`, if made.
+    const auto fait_vol = [&](std::size_t i) -> const DeplacementFait* {
+        return vol && vol->faits[i] ? &*vol->faits[i] : nullptr;
+    };
+    const auto deplacer = [&](std::size_t i) -> ResultatTransfert {
+        const Fichier& f = groupe[i];
+        if (const DeplacementFait* fait = fait_vol(i)) {
+            return _confirmer_deplacement(etat_, f.prepare, *fait);
+        }
+        return _deplacer_prepare(etat_, f.prepare);
+    };
     // An older file whose newer copy arrived in the window has that copy's
     // line forced alone before the copy moves aside. The forcing runs on the
     // journal's thread while the plain moves after it are made (they touch
@@ -635,9 +650,13 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
         // Each file's own checkpoint, right before its rename: a pause
         // waits here, and a stop leaves this file and the rest of the group
         // where they are (their "pending" lines name files never moved).
-        if (!sorting::continue_at(etat_.checkpoint)) {
+        // Past the files the thread took, the group goes on here unless a
+        // stop, or the window's end, left the rest.
+        const bool du_fil = vol && i < vol->coupe;
+        const bool laisse = vol && !du_fil && (vol->arret || vol->laisse);
+        if (!du_fil && (laisse || !sorting::continue_at(etat_.checkpoint))) {
             rattraper();
-            arretee_ = true;
+            arretee_ = arretee_ || !vol || !vol->laisse;
             for (std::size_t j = i; j < groupe.size(); ++j) {
                 // A copy not yet moved aside has nothing to put back.
                 groupe[j].ecartee_de.reset();
@@ -695,11 +714,15 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
         }
         if (attendu) {
             DeplacementFait fait;
-            try {
-                fait = _deplacer_sans_confirmer(etat_, f.prepare);
-            } catch (const std::system_error& e) {
-                // filesystem_error included: an OS failure of this file only.
-                fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+            if (const DeplacementFait* fv = fait_vol(i)) {
+                fait = *fv;
+            } else {
+                try {
+                    fait = _deplacer_sans_confirmer(etat_, f.prepare);
+                } catch (const std::system_error& e) {
+                    // filesystem_error included: an OS failure of this file only.
+                    fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+                }
             }
             avances.emplace_back(i, std::move(fait));
             continue;
@@ -723,7 +746,7 @@ void FenetreTransferts::vider_deplacements(std::size_t n, std::optional<bool> sy
         if (f.ecartee_de && !ecarter_avant(f)) {
             continue;
         }
-        conclure_deplacement(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+        conclure_deplacement(f, [&] { return deplacer(i); });
     }
     rattraper();
     en_reglement_ = false;

@@ -31,14 +31,15 @@
 // needs its files on disk (a failure to count in order, a transfer that
 // cannot join).
 //
-// A sealed group of plain moves (no copy to move aside), its lines forced,
-// is renamed on a thread of its own while the sort decides the files after
-// it; each rename still waits on its own checkpoint. Its files are
-// concluded (confirmed, recorded) on the sort's thread, in order, before
-// any other group is settled, and before any question of the window about
-// a content or a name of theirs is answered: a decision never sees them
-// half in place. After they are concluded the roots are looked at, and
-// nothing more moves once one is gone.
+// A sealed group of moves, its lines forced, is renamed on a thread of its
+// own up to its first file that moves a copy aside, while the sort decides
+// the files after it; each rename still waits on its own checkpoint. Its
+// files are concluded (confirmed, recorded) on the sort's thread, in order,
+// the rest of the group settled there as above, before any other group is
+// settled and before any question of the window about a content or a name
+// of theirs is answered: a decision never sees them half in place. After
+// they are concluded the roots are looked at, and nothing more moves once
+// one is gone.
 
 #include "operations/journalled_transfer.h"
 #include "platform/text_hash.h"
@@ -188,6 +189,20 @@ private:
     // Settles the first `n` files; `synchro`: the outcome of the sync begun
     // for them when they were sealed, else one is made here.
     void vider_deplacements(std::size_t n, std::optional<bool> synchro);
+    // What the thread did of a group: each plain file's rename, and the
+    // first file it left (a stop when `arret`).
+    struct Vol {
+        std::vector<std::optional<DeplacementFait>> faits;
+        // The thread renamed the files before `coupe`; the rest are
+        // settled here, or left when it saw a stop (`arret`) or was told
+        // to end (`laisse`).
+        std::size_t coupe = 0;
+        bool arret = false;
+        bool laisse = false;
+    };
+    // Settles `groupe`, taken out of the window, in its order; with `vol`,
+    // from what the thread did.
+    void regler_groupe(std::deque<Fichier>& groupe, std::optional<bool> synchro, const Vol* vol);
     void sceller();
     // `en_vol`: the group may be renamed on its own thread.
     void regler_scelles(bool en_vol);
@@ -240,6 +255,9 @@ private:
     // (refused by the test seam when `scelle_refuse_`).
     std::size_t scelles_ = 0;
     bool scelle_refuse_ = false;
+    // Its sync's outcome, once answered before its turn (a group renamed on
+    // its own thread concluded meanwhile).
+    std::optional<bool> scelle_durable_;
     // Where the files of known content that arrived in this settling and in
     // the one before are: a newer copy to move aside is in one of them.
     std::unordered_set<std::string> arrivees_;
@@ -252,7 +270,7 @@ private:
     // contents and names, which the window's questions wait on. The thread
     // owns the group between `envoler` and the end it reports.
     std::deque<Fichier> en_vol_;
-    std::vector<DeplacementFait> faits_vol_;
+    std::vector<std::optional<DeplacementFait>> faits_vol_;
     std::unordered_multiset<std::string> hashes_vol_;
     std::unordered_multiset<std::string> reserves_vol_;
     std::function<bool()> racines_perdues_;
@@ -268,6 +286,7 @@ private:
     // rest were left by a stop (`vol_arret_`) or by `vol_annule_`.
     std::size_t vol_faits_ = 0;
     bool vol_arret_ = false;
+    bool vol_laisse_ = false;
     std::exception_ptr vol_erreur_;
     std::thread renommeur_;
     bool renommeur_essaye_ = false;

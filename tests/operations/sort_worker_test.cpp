@@ -1421,3 +1421,54 @@ TEST(SortWorker, AFileGoneBeforeItsRenameInAGroupOnItsOwnThreadIsListedInItsTurn
     EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - 1));
     EXPECT_EQ(tree(away).size(), 1u);
 }
+
+// Older copies whose newer twins were filed a group or two before: each
+// newer one goes to the duplicates folder once its twin arrives, also when
+// the group holding it is renamed on its own thread and concluded early
+// because a file decided meanwhile has its content, while the next group's
+// lines are being forced. Nothing fails, nothing is lost, the undo is exact.
+TEST(SortWorker, NewerTwinsOfAGroupRenamedOnItsOwnThreadGoAsideAsIfFiledOneByOne) {
+    SortTree t;
+    const int files = 4 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 4;
+    const int distance = 70;
+    std::map<std::string, std::string> content_of;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        const bool twin = i >= distance && i % 3 == 0;
+        const std::string content = twin ? content_of["f" + std::to_string(i - distance) + ".txt"]
+                                         : "contenu " + std::to_string(i) + std::string(64, '-');
+        content_of[name] = content;
+        // The walk follows these dates; the creation times make each later
+        // twin the older file.
+        t.put("source/serie/" + name, content, on_day(2000 + i / 336, 1 + (i / 28) % 12, 1 + i % 28));
+        if (twin) {
+            t.creation[name] = SortTree::ns(on_day(1999, 1, 1));
+            t.creation["f" + std::to_string(i - distance) + ".txt"] = SortTree::ns(on_day(2024, 1, 1));
+        }
+    }
+    const auto originals = tree(t.dir.path());
+    const Ends ends = sort(t, true);
+    ASSERT_TRUE(ends.resultat.has_value());
+    EXPECT_EQ(ends.resultat->erreurs, 0);
+    for (const auto& e : ends.resultat->echecs) ADD_FAILURE() << e.chemin << ": " << e.raison;
+
+    std::map<std::string, int> aside, placed;
+    for (const auto& [rel, content] : tree(t.dst)) {
+        const std::string name = fs::path(rel).filename().string();
+        if (name.rfind('f', 0) != 0 || name.find(".txt") == std::string::npos) continue;
+        (rel.rfind("Doublons/", 0) == 0 ? aside : placed)[content] += 1;
+    }
+    int twins = 0;
+    for (int i = distance; i < files; ++i) {
+        if (i % 3 != 0) continue;
+        ++twins;
+        const std::string& c = content_of["f" + std::to_string(i) + ".txt"];
+        EXPECT_EQ(aside[c], 1) << "the newer twin of f" << i << " goes aside";
+        EXPECT_EQ(placed[c], 1) << "f" << i << " takes the normal place";
+    }
+    EXPECT_GT(twins, 50);
+
+    const ops::UndoRunResult u = undo_last_sort();
+    EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+    EXPECT_EQ(tree(t.dir.path()), originals) << "the undo gives the tree back";
+}
