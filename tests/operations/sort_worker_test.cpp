@@ -1472,3 +1472,45 @@ TEST(SortWorker, NewerTwinsOfAGroupRenamedOnItsOwnThreadGoAsideAsIfFiledOneByOne
     EXPECT_EQ(u.erreurs, 0) << u.fin.body;
     EXPECT_EQ(tree(t.dir.path()), originals) << "the undo gives the tree back";
 }
+
+// A pause asked at the k-th rename of a group renamed on its own thread
+// holds every later rename; the stop asked during the pause leaves exactly
+// k files moved.
+TEST(SortWorker, APauseHoldsAGroupRenamedOnItsOwnThread) {
+    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
+    const int files = 3 * group + 10;
+    for (const int pause_after : {5, group + 20}) {
+        SCOPED_TRACE(pause_after);
+        PlainTree t(files);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(true), inbox);
+        std::atomic<int> renames{0};
+        std::atomic<int> renamed_while_paused{0};
+        std::thread stopper;
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (!run->pause_event().is_set()) ++renamed_while_paused;
+            if (++renames == pause_after) {
+                run->pause_event().clear();
+                stopper = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    run->stop_event().set();
+                });
+            }
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+        if (stopper.joinable()) stopper.join();
+        ASSERT_EQ(ends->count, 1);
+        EXPECT_TRUE(ends->arret);
+        EXPECT_EQ(renamed_while_paused.load(), 0);
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(pause_after));
+        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - pause_after));
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
+        EXPECT_EQ(tree(t.src), t.originals);
+    }
+}
