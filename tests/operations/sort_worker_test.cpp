@@ -1346,37 +1346,55 @@ TEST(SortWorker, AGroupRenamedBesideTheNextOnesEndsAsIfFiledOneByOne) {
 }
 
 // A stop seen at a file's checkpoint in a group renamed on its own thread
-// moves exactly the files before it, whichever group it falls in; a file
-// that vanished before its rename is counted and listed, the others move.
+// moves exactly the files before it, whichever group it falls in; a pause
+// asked at a rename there holds every later one, and the stop asked during
+// the pause leaves exactly the files moved before it.
 TEST(SortWorker, AGroupRenamedOnItsOwnThreadStopsAtTheFileThatSawTheStop) {
     const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
     const int files = 3 * group + 10;
-    for (const int stop_after : {10, group + 6, 2 * group + 3}) {
-        SCOPED_TRACE(stop_after);
+    struct Row {
+        int after;  // renames made before the stop, or the pause, is asked
+        bool pause;
+    };
+    for (const Row& row : {Row{10, false}, Row{group + 6, false}, Row{2 * group + 3, false}, Row{5, true},
+                           Row{group + 20, true}}) {
+        SCOPED_TRACE(std::to_string(row.after) + (row.pause ? ", paused" : ""));
         PlainTree t(files);
         auto inbox = std::make_shared<ops::UiInbox>();
         auto run = make_test_run(t.config(true), inbox);
         std::atomic<int> renames{0};
-        std::atomic<int> renamed_after_stop{0};
+        std::atomic<int> renamed_after{0};
+        std::thread stopper;
         quenza::sorting::TransferFaults faults;
         faults.before_rename = [&](const fs::path&, const fs::path&) {
-            if (run->stop_demande()) ++renamed_after_stop;
-            // The rename under way is made; the next checkpoint sees the stop.
-            if (++renames == stop_after) run->stop_event().set();
+            if (renames.load() >= row.after) ++renamed_after;
+            // The rename under way is made; the next checkpoint sees the ask.
+            if (++renames != row.after) return;
+            if (!row.pause) {
+                run->stop_event().set();
+                return;
+            }
+            run->pause_event().clear();
+            // Stop is pressed while paused, from the interface's thread.
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                run->stop_event().set();
+            });
         };
         std::optional<Ends> ends;
         {
             quenza::sorting::ScopedTransferFaults seam(faults);
             ends = run_headless(ops::_worker_tri, run, inbox);
         }
+        if (stopper.joinable()) stopper.join();
         ASSERT_EQ(ends->count, 1);
         EXPECT_TRUE(ends->arret);
-        EXPECT_EQ(renamed_after_stop.load(), 0);
-        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(stop_after));
-        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - stop_after));
+        EXPECT_EQ(renamed_after.load(), 0);
+        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(row.after));
+        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - row.after));
 
         const ops::UndoRunResult u = undo_last_sort();
-        EXPECT_EQ(u.restaures, static_cast<std::size_t>(stop_after)) << u.fin.body;
+        EXPECT_EQ(u.restaures, static_cast<std::size_t>(row.after)) << u.fin.body;
         EXPECT_EQ(u.erreurs, 0) << u.fin.body;
         EXPECT_EQ(tree(t.src), t.originals) << "the undo gives the tree back";
     }
@@ -1471,46 +1489,4 @@ TEST(SortWorker, NewerTwinsOfAGroupRenamedOnItsOwnThreadGoAsideAsIfFiledOneByOne
     const ops::UndoRunResult u = undo_last_sort();
     EXPECT_EQ(u.erreurs, 0) << u.fin.body;
     EXPECT_EQ(tree(t.dir.path()), originals) << "the undo gives the tree back";
-}
-
-// A pause asked at the k-th rename of a group renamed on its own thread
-// holds every later rename; the stop asked during the pause leaves exactly
-// k files moved.
-TEST(SortWorker, APauseHoldsAGroupRenamedOnItsOwnThread) {
-    const int group = static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS);
-    const int files = 3 * group + 10;
-    for (const int pause_after : {5, group + 20}) {
-        SCOPED_TRACE(pause_after);
-        PlainTree t(files);
-        auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(true), inbox);
-        std::atomic<int> renames{0};
-        std::atomic<int> renamed_while_paused{0};
-        std::thread stopper;
-        quenza::sorting::TransferFaults faults;
-        faults.before_rename = [&](const fs::path&, const fs::path&) {
-            if (!run->pause_event().is_set()) ++renamed_while_paused;
-            if (++renames == pause_after) {
-                run->pause_event().clear();
-                stopper = std::thread([&] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    run->stop_event().set();
-                });
-            }
-        };
-        std::optional<Ends> ends;
-        {
-            quenza::sorting::ScopedTransferFaults seam(faults);
-            ends = run_headless(ops::_worker_tri, run, inbox);
-        }
-        if (stopper.joinable()) stopper.join();
-        ASSERT_EQ(ends->count, 1);
-        EXPECT_TRUE(ends->arret);
-        EXPECT_EQ(renamed_while_paused.load(), 0);
-        EXPECT_EQ(tree(t.dst).size(), static_cast<std::size_t>(pause_after));
-        EXPECT_EQ(tree(t.src).size(), static_cast<std::size_t>(files - pause_after));
-        const ops::UndoRunResult u = undo_last_sort();
-        EXPECT_EQ(u.erreurs, 0) << u.fin.body;
-        EXPECT_EQ(tree(t.src), t.originals);
-    }
 }
