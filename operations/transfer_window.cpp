@@ -384,7 +384,7 @@ void FenetreTransferts::envoler(std::size_t n) {
     arrivees_avant_ = std::move(arrivees_);
     arrivees_.clear();
     en_vol_ = std::move(groupe);
-    faits_vol_.assign(en_vol_.size(), std::nullopt);
+    faits_vol_.assign(en_vol_.size(), DeplacementFait{});
     {
         std::lock_guard<std::mutex> lock(mutex_vol_);
         vol_fini_ = false;
@@ -429,7 +429,7 @@ void FenetreTransferts::renommer() {
                     arret = true;
                     break;
                 }
-                DeplacementFait& fait = faits_vol_[i].emplace();
+                DeplacementFait& fait = faits_vol_[i];
                 try {
                     fait = _deplacer_sans_confirmer(etat_, f.prepare);
                 } catch (const std::system_error& e) {
@@ -452,9 +452,9 @@ void FenetreTransferts::renommer() {
     }
 }
 
-bool FenetreTransferts::conclure_vol(bool annuler) {
+void FenetreTransferts::conclure_vol(bool annuler) {
     if (en_vol_.empty()) {
-        return false;
+        return;
     }
     Vol vol;
     std::exception_ptr erreur;
@@ -491,7 +491,6 @@ bool FenetreTransferts::conclure_vol(bool annuler) {
         racine_perdue_ = true;
         ++groupes_regles_;
     }
-    return true;
 }
 
 void FenetreTransferts::conclure_arrivee(Fichier& f, const std::function<ResultatTransfert()>& transfert) {
@@ -607,14 +606,11 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
     // A group renamed on its own thread: its lines were forced before, and
     // its checkpoints were seen there.
     bool synchronise = vol != nullptr;
-    // The thread's rename of plain file `i`, if made.
-    const auto fait_vol = [&](std::size_t i) -> const DeplacementFait* {
-        return vol && vol->faits[i] ? &*vol->faits[i] : nullptr;
-    };
+    // The thread's rename of file `i` when it made one, else one made here.
     const auto deplacer = [&](std::size_t i) -> ResultatTransfert {
         const Fichier& f = groupe[i];
-        if (const DeplacementFait* fait = fait_vol(i)) {
-            return _confirmer_deplacement(etat_, f.prepare, *fait);
+        if (vol && i < vol->coupe) {
+            return _confirmer_deplacement(etat_, f.prepare, vol->faits[i]);
         }
         return _deplacer_prepare(etat_, f.prepare);
     };
@@ -629,9 +625,6 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
     EcartEnAttente attente;
     bool attente_refusee = false;
     std::vector<std::pair<std::size_t, DeplacementFait>> avances;
-    const auto conclure_deplacement = [&](Fichier& f, const std::function<ResultatTransfert()>& transfert) {
-        conclure_arrivee(f, transfert);
-    };
     const auto rattraper = [&] {
         if (!attendu) {
             return;
@@ -639,10 +632,10 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         Fichier& f = groupe[*std::exchange(attendu, std::nullopt)];
         const bool force = !attente_refusee && etat_.journal.fin_sync();
         if (finir_ecart(f, attente, force)) {
-            conclure_deplacement(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+            conclure_arrivee(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
         }
         for (auto& [j, fait] : avances) {
-            conclure_deplacement(groupe[j], [&] { return _confirmer_deplacement(etat_, groupe[j].prepare, fait); });
+            conclure_arrivee(groupe[j], [&] { return _confirmer_deplacement(etat_, groupe[j].prepare, fait); });
         }
         avances.clear();
     };
@@ -714,15 +707,11 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         }
         if (attendu) {
             DeplacementFait fait;
-            if (const DeplacementFait* fv = fait_vol(i)) {
-                fait = *fv;
-            } else {
-                try {
-                    fait = _deplacer_sans_confirmer(etat_, f.prepare);
-                } catch (const std::system_error& e) {
-                    // filesystem_error included: an OS failure of this file only.
-                    fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
-                }
+            try {
+                fait = _deplacer_sans_confirmer(etat_, f.prepare);
+            } catch (const std::system_error& e) {
+                // filesystem_error included: an OS failure of this file only.
+                fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
             }
             avances.emplace_back(i, std::move(fait));
             continue;
@@ -746,7 +735,7 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         if (f.ecartee_de && !ecarter_avant(f)) {
             continue;
         }
-        conclure_deplacement(f, [&] { return deplacer(i); });
+        conclure_arrivee(f, [&] { return deplacer(i); });
     }
     rattraper();
     en_reglement_ = false;

@@ -189,10 +189,9 @@ private:
     // Settles the first `n` files; `synchro`: the outcome of the sync begun
     // for them when they were sealed, else one is made here.
     void vider_deplacements(std::size_t n, std::optional<bool> synchro);
-    // What the thread did of a group: each plain file's rename, and the
-    // first file it left (a stop when `arret`).
+    // What the thread did of a group.
     struct Vol {
-        std::vector<std::optional<DeplacementFait>> faits;
+        std::vector<DeplacementFait> faits;
         // The thread renamed the files before `coupe`; the rest are
         // settled here, or left when it saw a stop (`arret`) or was told
         // to end (`laisse`).
@@ -214,8 +213,8 @@ private:
     bool peut_voler(std::size_t n, bool durable) const;
     void envoler(std::size_t n);
     // Waits for that group and concludes it; `annuler`: no rename begins
-    // any more. False when nothing was there to conclude.
-    bool conclure_vol(bool annuler = false);
+    // any more.
+    void conclure_vol(bool annuler = false);
     void renommer();
     void conclure_arrivee(Fichier& f, const std::function<ResultatTransfert()>& transfert);
     bool arrivee(const std::string& destination) const;
@@ -270,7 +269,7 @@ private:
     // contents and names, which the window's questions wait on. The thread
     // owns the group between `envoler` and the end it reports.
     std::deque<Fichier> en_vol_;
-    std::vector<std::optional<DeplacementFait>> faits_vol_;
+    std::vector<DeplacementFait> faits_vol_;
     std::unordered_multiset<std::string> hashes_vol_;
     std::unordered_multiset<std::string> reserves_vol_;
     std::function<bool()> racines_perdues_;
