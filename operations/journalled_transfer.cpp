@@ -475,9 +475,25 @@ ResultatTransfert _preparer_transfert(EtatTri& etat, const fs::path& filepath, f
         noter_echec(etat, filepath, "journal d'annulation impossible à écrire");
         return {IssueTransfert::Ignore, {}};
     }
+    prepare.ligne = is_move && !forcer ? etat.journal.derniere_retenue() : std::nullopt;
     etat.historique_deplacement.push_back(entry);
     prepare.position = etat.historique_deplacement.size() - 1;
     return {IssueTransfert::Confirme, {}};
+}
+
+bool _rediriger_prepare(EtatTri& etat, TransfertPrepare& prepare, const fs::path& destination) {
+    if (!prepare.ligne || prepare.position >= etat.historique_deplacement.size()) {
+        return false;
+    }
+    UndoEntry entry = etat.historique_deplacement[prepare.position];
+    entry.destination = destination.string();
+    if (refus_simule(entry, UndoEntryStatus::Pending, false) ||
+        !etat.journal.refaire(*prepare.ligne, entry, UndoEntryStatus::Pending)) {
+        return false;
+    }
+    etat.historique_deplacement.destination(prepare.position, entry.destination);
+    prepare.dest_path = destination;
+    return true;
 }
 
 namespace {

@@ -78,6 +78,9 @@ public:
     void statut(std::size_t i, UndoEntryStatus s) { fiches_[i].status = s; }
     std::string source(std::size_t i) const { return chemins_->texte(fiches_[i].source); }
     std::string destination(std::size_t i) const { return chemins_->texte(fiches_[i].destination); }
+    void destination(std::size_t i, std::string_view texte) {
+        fiches_[i].destination = chemins_->ajouter(texte, &fiches_[i].source);
+    }
     // Whether the record's source is this text, told without making it.
     bool source_est(std::size_t i, std::string_view texte) const { return chemins_->egal(fiches_[i].source, texte); }
     const std::string& operation_id(std::size_t i) const { return communs_[fiches_[i].commun].operation_id; }
@@ -288,7 +291,14 @@ struct TransfertPrepare {
     // that folder alone. Given before `_preparer_transfert`, which drops it
     // when the name holds another file by then.
     sorting::SourceOuverte source;
+    // Its "pending" line while the journal keeps it back.
+    std::optional<UndoJournalWriter::Retenue> ligne;
 };
+
+// A move prepared whose line is still kept back goes to `destination`
+// instead: its record and line say so, as if made for it. False, with
+// nothing changed, when its line has left already.
+bool _rediriger_prepare(EtatTri& etat, TransfertPrepare& prepare, const fs::path& destination);
 
 // The record of the move or copy of `filepath` to `dest_path` and its
 // "pending" line, before anything is touched. Only a regular file is

@@ -114,8 +114,11 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
         }
         return;
     }
+    // A copy sent aside straight is recorded at the normal place it was
+    // decided for: the older file's arrival moves it aside in the records.
+    const fs::path& arrivee = f.normale_ecartee ? *f.normale_ecartee : p.dest_path;
     if (p.file_hash && !p.file_hash->empty()) {
-        _maj_contenus(etat, *p.file_hash, p.dest_path, f.ecartee_de.has_value());
+        _maj_contenus(etat, *p.file_hash, arrivee, f.ecartee_de.has_value());
     }
     if (f.ecartee_de) {
         compteurs.doublons_trouves += 1;
@@ -126,7 +129,7 @@ void conclure(EtatTri& etat, RegistreDetails& registre, Compteurs& compteurs, co
         registre.doublon(p.filepath, p.dest_path);
     } else {
         compteurs.fichiers_ranges += 1;
-        noter_normal(registre, f.cle, p.filepath, p.dest_path, p.file_hash);
+        noter_normal(registre, f.cle, p.filepath, arrivee, p.file_hash);
     }
 }
 

@@ -193,6 +193,9 @@ void FenetreTransferts::ajouter(Fichier fichier) {
     if (copies_ && !fichiers_.empty() && octets_ + octets > GROUPE_OCTETS_COPIES) {
         vider();
     }
+    if (!copies_ && fichier.ecart_apres_arrivee) {
+        ecarter_directement(fichier);
+    }
     if (fichier.prepare.file_hash && !fichier.prepare.file_hash->empty()) {
         hashes_.insert(*fichier.prepare.file_hash);
     }
@@ -231,6 +234,31 @@ void FenetreTransferts::ajouter(Fichier fichier) {
             sceller();
         }
     }
+}
+
+void FenetreTransferts::ecarter_directement(Fichier& f) {
+    // Only a copy of the group not sealed yet: its line has not left.
+    for (std::size_t i = fichiers_.size(); i-- > scelles_;) {
+        Fichier& copie = fichiers_[i];
+        if (copie.prepare.dest_path != *f.ecartee_de) {
+            continue;
+        }
+        // A copy that moves one aside itself keeps the usual way.
+        if (copie.is_duplicate || copie.ecartee_de || copie.normale_ecartee ||
+            copie.ouverture != etat_.journal.ouverture() || copie.prepare.meme_volume != true ||
+            !copie.prepare.file_hash || copie.prepare.file_hash != f.prepare.file_hash ||
+            !_rediriger_prepare(etat_, copie.prepare, f.ecartee_vers)) {
+            return;
+        }
+        copie.normale_ecartee = *f.ecartee_de;
+        f.ecart_apres_arrivee.reset();
+        f.ecart_direct = true;
+        return;
+    }
+}
+
+bool FenetreTransferts::lie_a_son_ecart(const Fichier& f) const {
+    return f.ecart_direct && f.ecartee_de && arrivee(f.ecartee_vers.native());
 }
 
 void FenetreTransferts::sceller() {
@@ -420,12 +448,20 @@ void FenetreTransferts::renommer() {
                 // A file that moves a copy aside has lines written between
                 // its moves: it and the files after it are settled on the
                 // sort's thread, as a group is there.
-                if (f.ecartee_de) {
+                if (f.ecartee_de && !f.ecart_direct) {
                     break;
+                }
+                // Its copy sent aside straight: once that has moved, this
+                // file ends the move, whatever a stop says.
+                bool lie = false;
+                if (f.ecart_direct && f.ecartee_de) {
+                    for (std::size_t k = 0; k < i && !lie; ++k) {
+                        lie = en_vol_[k].prepare.dest_path == f.ecartee_vers && faits_vol_[k].statut;
+                    }
                 }
                 // Each file's own checkpoint, right before its rename: a
                 // pause waits here, a stop leaves it and the rest unmoved.
-                if (!sorting::continue_at(etat_.checkpoint)) {
+                if (!sorting::continue_at(etat_.checkpoint) && !lie) {
                     arret = true;
                     break;
                 }
@@ -647,10 +683,18 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         // stop, or the window's end, left the rest.
         const bool du_fil = vol && i < vol->coupe;
         const bool laisse = vol && !du_fil && (vol->arret || vol->laisse);
-        if (!du_fil && (laisse || !sorting::continue_at(etat_.checkpoint))) {
+        const bool lie = !du_fil && lie_a_son_ecart(groupe[i]);
+        if (lie && !laisse) {
+            (void)sorting::continue_at(etat_.checkpoint);
+        }
+        if (!du_fil && !lie && (laisse || !sorting::continue_at(etat_.checkpoint))) {
             rattraper();
             arretee_ = arretee_ || !vol || !vol->laisse;
             for (std::size_t j = i; j < groupe.size(); ++j) {
+                if (lie_a_son_ecart(groupe[j])) {
+                    conclure_arrivee(groupe[j], [&] { return _deplacer_prepare(etat_, groupe[j].prepare); });
+                    continue;
+                }
                 // A copy not yet moved aside has nothing to put back.
                 groupe[j].ecartee_de.reset();
                 etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
@@ -704,6 +748,11 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         Fichier& f = groupe[i];
         if (attendu && f.ecartee_de) {
             rattraper();
+        }
+        if (f.ecart_direct && f.ecartee_de && !arrivee(f.ecartee_vers.native())) {
+            // Its newer copy did not arrive: it takes the normal place as
+            // any other.
+            f.ecartee_de.reset();
         }
         if (attendu) {
             DeplacementFait fait;

@@ -24,7 +24,11 @@
 // entry of its group, journalled and forced with the others and settled
 // right before the file itself (after the copy's own move when it is one of
 // the group's; its line is written only then, forced alone: a line never
-// names a copy not there yet). An older copy whose newer copy is already on
+// names a copy not there yet). A newer copy of the group not yet sealed, its
+// line still kept back, goes to the duplicates folder straight from its
+// source instead, its line made again for that: the older file then ends
+// that move, even past a stop, or the copy is put back at its normal place
+// when the older file does not arrive. An older copy whose newer copy is already on
 // disk has that copy moved aside at once and joins as any other copy; one
 // whose newer copy is a copy of the window joins, that copy moved aside at
 // its turn as for a move. The window is settled first only when a decision
@@ -116,6 +120,15 @@ public:
         fs::path ecartee_vers;
         std::optional<std::size_t> ecart;
         std::optional<std::int64_t> ecart_apres_arrivee;
+        // A newer copy of the group whose line was still kept back when
+        // this file joined goes to the duplicates folder straight from its
+        // source instead (`ecart_direct` here; on the copy, the normal place
+        // it was decided for, `normale_ecartee`): no line between two
+        // renames. Once the copy has arrived this file moves even past a
+        // stop, as the second half of one move; if it does not arrive, the
+        // copy is put back at its normal place.
+        bool ecart_direct = false;
+        std::optional<fs::path> normale_ecartee;
     };
     // What the run records of a settled file (its result, in walk order).
     using Conclusion = std::function<void(const Fichier&, const ResultatTransfert&)>;
@@ -218,6 +231,11 @@ private:
     void renommer();
     void conclure_arrivee(Fichier& f, const std::function<ResultatTransfert()>& transfert);
     bool arrivee(const std::string& destination) const;
+    // A file that goes aside straight from its source for `f`, sent there
+    // if its line is still kept back.
+    void ecarter_directement(Fichier& f);
+    // `f` moves its newer copy aside straight and that copy has arrived.
+    bool lie_a_son_ecart(const Fichier& f) const;
     void vider_copies();
     IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
     // The move aside `f` needs before it moves; false when `f` has been

@@ -360,6 +360,7 @@ bool UndoJournalWriter::ecrire_differees() {
     }
     std::string text;
     text.swap(differees_);
+    vider_tampon();
     struct stat st {};
     const bool ok = pret(st) && ecrire(st, text, false);
     if (!ok) {
@@ -370,6 +371,36 @@ bool UndoJournalWriter::ecrire_differees() {
     text.clear();
     differees_.swap(text);
     return ok;
+}
+
+void UndoJournalWriter::vider_tampon() {
+    debuts_.clear();
+    ++lot_;
+}
+
+std::optional<UndoJournalWriter::Retenue> UndoJournalWriter::derniere_retenue() const {
+    if (debuts_.empty()) {
+        return std::nullopt;
+    }
+    return Retenue{lot_, debuts_.size() - 1};
+}
+
+bool UndoJournalWriter::refaire(const Retenue& ligne, const UndoEntry& entry, UndoEntryStatus status) {
+    if (ligne.lot != lot_ || ligne.rang >= debuts_.size()) {
+        return false;
+    }
+    std::string texte;
+    if (!ajouter_ligne_evenement(vue_entree(entry), status, texte)) {
+        return false;
+    }
+    const std::size_t debut = debuts_[ligne.rang];
+    const std::size_t fin = ligne.rang + 1 < debuts_.size() ? debuts_[ligne.rang + 1] : differees_.size();
+    differees_.replace(debut, fin - debut, texte);
+    const std::ptrdiff_t ecart = static_cast<std::ptrdiff_t>(texte.size()) - static_cast<std::ptrdiff_t>(fin - debut);
+    for (std::size_t i = ligne.rang + 1; i < debuts_.size(); ++i) {
+        debuts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(debuts_[i]) + ecart);
+    }
+    return true;
 }
 
 bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
@@ -388,6 +419,7 @@ bool UndoJournalWriter::append(const VueEntree& entry, UndoEntryStatus status, b
     }
     std::string text;
     text.swap(differees_);
+    vider_tampon();
     const bool ok = ecrire(st, text, durable);
     if (!ok && avec_differees) {
         differees_perdues_ = true;
@@ -407,9 +439,12 @@ bool UndoJournalWriter::differer(const VueEntree& entry, UndoEntryStatus status)
     if (fd_ < 0 && !open()) {
         return false;
     }
+    const std::size_t debut = differees_.size();
     if (!ajouter_ligne_evenement(entry, status, differees_)) {
+        differees_.resize(debut);
         return false;
     }
+    debuts_.push_back(debut);
     return differees_.size() < DIFFEREES_MAX || ecrire_differees();
 }
 

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -42,6 +44,19 @@ public:
     bool differer(const VueEntree& entry, UndoEntryStatus status);
     // Writes the lines kept back now, unforced. False when they were not.
     bool ecrire_differees();
+
+    // A line kept back, while it is: its place among the lines of the
+    // current batch.
+    struct Retenue {
+        std::uint64_t lot = 0;
+        std::size_t rang = 0;
+    };
+    // The line `differer` kept back last, if it still is.
+    std::optional<Retenue> derniere_retenue() const;
+    // Makes a line kept back again for `entry`, in its place: a file whose
+    // destination changed before its line left. False when the line was
+    // written since (it then stays as it was).
+    bool refaire(const Retenue& ligne, const UndoEntry& entry, UndoEntryStatus status);
 
     // Forces every line written so far to the disk at once, the journal's
     // name with them when this writer created it: a group of "pending"
@@ -96,6 +111,11 @@ private:
     // the last sync.
     std::string differees_;
     bool differees_perdues_ = false;
+    // Where each line kept back begins in `differees_`, and the count of
+    // batches written (or lost) so far.
+    std::vector<std::size_t> debuts_;
+    std::uint64_t lot_ = 0;
+    void vider_tampon();
 
     // The forcing begun by `lancer_sync`: a copy of the descriptor (the
     // journal may be opened again meanwhile), -1 when it already failed.

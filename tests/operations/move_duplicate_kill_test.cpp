@@ -22,10 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -125,7 +127,8 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
             (void)!::write(fd, line.data(), line.size());
             if (++n == k) ::raise(SIGKILL);
         };
-        const auto name = [](const std::string& p) { return fs::path(p).filename().string(); };
+        // A destination by its folder and name: "Doublons/photo.png".
+        const auto name = [](const fs::path& p) { return (p.parent_path().filename() / p.filename()).string(); };
         ops::ScopedJournalFault lines([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool) {
             step(std::string("line ") + std::string(ops::undo_entry_status_text(s)) + " " + e.source + " " +
                  name(e.destination));
@@ -137,7 +140,7 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
         });
         quenza::sorting::TransferFaults faults;
         faults.before_rename = [&](const fs::path& from, const fs::path& to) {
-            step("rename " + from.string() + " " + to.filename().string());
+            step("rename " + from.string() + " " + name(to));
         };
         faults.temp_complete = [&](const fs::path&, const fs::path&) { step("temporary"); };
         quenza::sorting::ScopedTransferFaults scoped(faults);
@@ -168,9 +171,12 @@ Phase phase_of(const std::vector<std::string>& steps) {
     const auto is = [](const std::string& s, const std::string& start, const std::string& has) {
         return s.rfind(start, 0) == 0 && s.find(has) != std::string::npos;
     };
-    // The copy moved aside: from the destination, to the name it had.
+    // The copy moved aside, to the name it had in the duplicates folder:
+    // from the destination, or straight from its source when its line was
+    // still kept back as the older file joined.
     const auto aside = [&](const std::string& s, const std::string& start) {
-        return is(s, start, "/photo.png photo.png") && s.find("/destination/") != std::string::npos;
+        return is(s, start, "/photo.png Doublons/photo.png") &&
+               (s.find("/destination/") != std::string::npos || s.find("/source/a/") != std::string::npos);
     };
     std::optional<std::size_t> line, rename, committed;
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -182,7 +188,7 @@ Phase phase_of(const std::vector<std::string>& steps) {
     if (committed && last > *committed) return Phase::AfterTheCommit;
     // The older file's rename: of its source for a move, of its temporary
     // for a copy.
-    const std::string onto = " original.png";
+    const std::string onto = "/original.png";
     const bool original_renamed = steps[last].rfind("rename", 0) == 0 && steps[last].size() > onto.size() &&
                                   steps[last].compare(steps[last].size() - onto.size(), onto.size(), onto) == 0;
     if (rename && last > *rename && original_renamed) return Phase::BetweenTheRenames;
@@ -290,9 +296,10 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
 
 // The moves after the older file in its group do not wait for the forcing of
 // the copy's line: they are made meanwhile. Their lines, records and results
-// still come after the older file's, in the group's order.
+// still come after the older file's, in the group's order. (A copy whose
+// line has left already: one of a sealed group.)
 TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJournalledAfterIt) {
-    DupTree t(Where::SameGroup);
+    DupTree t(Where::SealedGroup);
     TempDir logs;
     const fs::path log = logs / "steps.log";
     ASSERT_TRUE(sort_killed_at(t, 1 << 30, log));
@@ -304,11 +311,13 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
         ADD_FAILURE() << "no step " << start << " ... " << has;
         return steps.size();
     };
-    const std::size_t aside_line = first("line pending /", "/destination/2019/07_Juillet/Photos/photo.png photo.png");
-    const std::size_t aside = first("rename " + (t.dst / "2019/07_Juillet/Photos/photo.png").string(), " photo.png");
-    const std::size_t original = first("rename " + (t.src / "b/original.png").string(), "original.png");
-    const std::size_t later = first("rename " + (t.src / "c/photo.png").string(), "photo_1.png");
-    const std::size_t milieu = first("rename " + (t.src / "lot/milieu.txt").string(), "milieu.txt");
+    const std::size_t aside_line =
+        first("line pending /", "/destination/2019/07_Juillet/Photos/photo.png Doublons/photo.png");
+    const std::size_t aside =
+        first("rename " + (t.dst / "2019/07_Juillet/Photos/photo.png").string(), " Doublons/photo.png");
+    const std::size_t original = first("rename " + (t.src / "b/original.png").string(), "/original.png");
+    const std::size_t later = first("rename " + (t.src / "c/photo.png").string(), "/photo_1.png");
+    const std::size_t milieu = first("rename " + (t.src / "lot/milieu.txt").string(), "/milieu.txt");
     EXPECT_LT(aside_line, later);
     EXPECT_LT(later, aside) << "the later duplicate waited for the forcing";
     EXPECT_LT(milieu, aside) << "the plain move waited for the forcing";
@@ -316,7 +325,9 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
 
     std::vector<std::string> committed;
     for (const std::string& s : steps) {
-        if (s.rfind("line committed ", 0) == 0) committed.push_back(s.substr(15, s.find(' ', 15) - 15));
+        if (s.rfind("line committed ", 0) != 0) continue;
+        const std::string source = s.substr(15, s.find(' ', 15) - 15);
+        if (fs::path(source).filename().string().rfind("avant", 0) != 0) committed.push_back(source);
     }
     const std::string month = (t.dst / "2019/07_Juillet/Photos").string();
     const std::vector<std::string> expected = {(t.src / "lot/debut.txt").string(), (t.src / "a/photo.png").string(),
@@ -324,6 +335,127 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
                                                (t.src / "c/photo.png").string(),   (t.src / "lot/milieu.txt").string(),
                                                (t.src / "x/fin.txt").string()};
     EXPECT_EQ(committed, expected);
+}
+
+// A newer copy pending in the older file's own group, its line still kept
+// back when the older file joins, goes to the duplicates folder straight
+// from its source: its line is made again before the group's one sync,
+// nothing is moved out of the destination, no line is forced between two
+// renames, and the run keeps one record per file.
+TEST(MoveDuplicateKill, ACopyOfTheSameGroupGoesAsideStraightFromItsSource) {
+    DupTree t(Where::SameGroup);
+    TempDir logs;
+    const fs::path log = logs / "steps.log";
+    ASSERT_TRUE(sort_killed_at(t, 1 << 30, log));
+    const std::vector<std::string> steps = lines_of(log);
+    const std::string copy = (t.src / "a/photo.png").string();
+    std::vector<std::string> copy_lines;
+    std::optional<std::size_t> copy_rename, first_rename, remade;
+    // The group's steps: the last file, on another volume, is filed alone
+    // after it.
+    std::size_t group_end = steps.size();
+    for (std::size_t i = 0; i < steps.size() && group_end == steps.size(); ++i) {
+        if (steps[i].find((t.src / "x/fin.txt").string()) != std::string::npos) group_end = i;
+    }
+    for (std::size_t i = 0; i < group_end; ++i) {
+        const std::string& s = steps[i];
+        if (s.rfind("line pending " + copy + " ", 0) == 0) {
+            copy_lines.push_back(s.substr(14 + copy.size()));
+            if (copy_lines.size() == 2) remade = i;
+        }
+        if (s.rfind("rename ", 0) == 0) {
+            EXPECT_EQ(s.find("rename " + t.dst.string()), std::string::npos) << "moved out of the destination: " << s;
+            if (!first_rename) first_rename = i;
+        }
+        if (s.rfind("rename " + copy + " ", 0) == 0) copy_rename = i;
+    }
+    EXPECT_EQ(copy_lines, (std::vector<std::string>{"Photos/photo.png", "Doublons/photo.png"}));
+    ASSERT_TRUE(remade && copy_rename && first_rename);
+    EXPECT_LT(*remade, *first_rename) << "made again before anything moved";
+    EXPECT_EQ(steps[*copy_rename], "rename " + copy + " Doublons/photo.png");
+    for (std::size_t i = *first_rename; i < group_end; ++i) {
+        EXPECT_NE(steps[i].rfind("line pending", 0), 0u) << "a line between two renames: " << steps[i];
+        EXPECT_NE(steps[i], "sync") << "a forcing between two renames";
+    }
+
+    const auto records = ops::_charger_historique_brut();
+    std::map<std::string, std::string> went;
+    for (const auto& e : records) {
+        went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
+            fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
+    }
+    EXPECT_EQ(records.size(), 6u) << "one record per file";
+    EXPECT_EQ(went["source/a/photo.png"], "destination/Doublons/photo.png");
+    EXPECT_EQ(went["source/b/original.png"], "destination/2019/07_Juillet/Photos/original.png");
+    EXPECT_EQ(went["source/c/photo.png"], "destination/Doublons/photo_1.png");
+}
+
+// The copy sent aside straight and its older file are the two halves of one
+// move: when the older file does not arrive (another program took it away
+// just before its rename), the copy is put back at its normal place; a stop
+// asked while the copy moves lets the older file end the move, and leaves
+// the files after it. Nothing is lost, and the undo gives back every file
+// the run moved.
+TEST(MoveDuplicateKill, ACopySentAsideStraightEndsAsOneMoveWithItsOlderFile) {
+    enum class Case { OlderTakenAway, StopAtTheCopy };
+    for (const Case c : {Case::OlderTakenAway, Case::StopAtTheCopy}) {
+        SCOPED_TRACE(c == Case::OlderTakenAway ? "older file taken away" : "stop at the copy");
+        DupTree t(Where::SameGroup);
+        const fs::path away = t.dir / "away";
+        fs::create_directories(away);
+        const auto before = tree(t.dir.path());
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(), inbox);
+        run->creation = t.creation;
+        std::vector<std::string> renamed;
+        std::mutex m;
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path&) {
+            std::lock_guard<std::mutex> lock(m);
+            renamed.push_back(from.lexically_relative(t.dir.path()).generic_string());
+            if (c == Case::OlderTakenAway && from == t.src / "b/original.png") {
+                fs::rename(from, away / "original.png");
+            }
+            if (c == Case::StopAtTheCopy && from == t.src / "a/photo.png") run->stop_event().set();
+        };
+        quenza::platform::OsFake os;
+        const std::string other = (t.src / "x").string();
+        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(other, 0) == 0 ? 1 : 2;
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::platform::ScopedOsFake fake(os);
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+        ASSERT_EQ(ends->count, 1);
+        EXPECT_EQ(contents(tree(t.dir.path())), contents(before)) << "nothing lost, nothing doubled";
+        const std::string month = "destination/2019/07_Juillet/Photos/";
+        const auto after = tree(t.dir.path());
+        if (c == Case::OlderTakenAway) {
+            ASSERT_TRUE(ends->resultat);
+            EXPECT_EQ(ends->resultat->erreurs, 1);
+            EXPECT_EQ(after.count(month + "photo.png"), 1u) << "the copy is back at its normal place";
+            EXPECT_EQ(after.count("destination/Doublons/photo.png"), 0u);
+            EXPECT_EQ(after.count("away/original.png"), 1u);
+        } else {
+            EXPECT_TRUE(ends->arret);
+            EXPECT_EQ(after.count(month + "original.png"), 1u) << "the older file ends the move";
+            EXPECT_EQ(after.count("destination/Doublons/photo.png"), 1u);
+            EXPECT_EQ(after.count("source/c/photo.png"), 1u) << "the files after it stay";
+            EXPECT_EQ(after.count("source/lot/milieu.txt"), 1u);
+            EXPECT_EQ(std::count(renamed.begin(), renamed.end(), "source/c/photo.png"), 0);
+        }
+
+        (void)undo_last_sort();
+        auto expected = before;
+        if (c == Case::OlderTakenAway) {
+            expected["away/original.png"] = expected["source/b/original.png"];
+            expected.erase("source/b/original.png");
+        }
+        EXPECT_EQ(tree(t.dir.path()), expected) << "the undo gives back every file the run moved";
+    }
 }
 
 // The same for a copy sort: a newer copy pending in the same group, or one

@@ -883,10 +883,13 @@ TEST(CrashInAGroup, DuplicatesAndLikeNamesShareOneGroup) {
         };
         EXPECT_EQ(got, expected);
         if (is_move) {
-            // One group before the fixture's files that displace an older
-            // copy (each filed alone), one after them: the nine files of the
-            // lot, the two notes and the last photo end none.
-            EXPECT_EQ(syncs, 2);
+            // One group for all: the fixture's files that displace an older
+            // copy join it (the copy on disk moved aside as one more entry,
+            // the copy of the group sent aside straight from its source,
+            // with no line of its own forced between two renames), and the
+            // nine files of the lot, the two notes and the last photo end
+            // none.
+            EXPECT_EQ(syncs, 1);
         }
     }
 }

@@ -84,6 +84,13 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     SortTree t;
     const auto before = contents(tree(t.dir.path()));
     JournalWatch watch;
+    std::vector<std::string> scan1_pending_to;
+    watch.extra = [&](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+        if (s == ops::UndoEntryStatus::Pending && fs::path(e.source).filename() == "scan1.png") {
+            scan1_pending_to.push_back(fs::path(e.destination).lexically_relative(t.dir.path()).generic_string());
+        }
+        return false;
+    };
     const Ends ends = sort(t, true);
 
     ASSERT_EQ(ends.count, 1);
@@ -126,27 +133,28 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
     // file older than a copy on disk (facture, older than rapport) joins it
     // with the move aside of that copy, journalled with the group's; one
     // older than a file of the group itself (scan2 is scan1 and takes its
-    // place) joins it too, the move aside of scan1 journalled at its turn,
-    // once scan1 is there. A file that wants a name the group is taking
-    // stays in it and takes the next free name (the second notes.txt, as
-    // notes_1.txt).
+    // place) joins it too, and scan1, whose line is still kept back, goes
+    // to the duplicates folder straight from its source: its line is made
+    // again for that, no line comes between two renames. A file that wants
+    // a name the group is taking stays in it and takes the next free name
+    // (the second notes.txt, as notes_1.txt).
     std::vector<std::pair<std::string, std::string>> expected_lines;
-    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan2.png", "rapport.pdf", "facture.pdf",
-                          "notes.txt", "notes.txt", "IMG_new.jpg"}) {
+    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan2.png", "scan1.png", "rapport.pdf",
+                          "facture.pdf", "notes.txt", "notes.txt", "IMG_new.jpg"}) {
         expected_lines.emplace_back(f, "pending");
     }
-    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png"}) expected_lines.emplace_back(f, "committed");
-    expected_lines.emplace_back("scan1.png", "pending");
-    for (const char* f : {"scan1.png", "scan2.png", "rapport.pdf", "facture.pdf", "notes.txt", "notes.txt",
-                          "IMG_new.jpg"}) {
+    for (const char* f : {"chanson.mp3", "IMG_old.jpg", "scan1.png", "scan2.png", "rapport.pdf", "facture.pdf",
+                          "notes.txt", "notes.txt", "IMG_new.jpg"}) {
         expected_lines.emplace_back(f, "committed");
     }
     EXPECT_EQ(watch.lines, expected_lines);
+    EXPECT_EQ(scan1_pending_to, (std::vector<std::string>{"destination/2019/07_Juillet/Photos/scan1.png",
+                                                          "destination/Doublons/scan1.png"}));
 
     // The journal is folded into the details, with the run's duplicate count.
     EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
     const auto details = read_json_array(quenza::UNDO_DETAILS_FILE());
-    ASSERT_EQ(details.size(), 10u);
+    ASSERT_EQ(details.size(), 9u);
     const std::vector<std::string> move_keys = {"id", "operation_id", "operation_input_count", "operation_source_root",
                                                 "operation_destination_root", "source", "destination", "hash",
                                                 "size", "mtime_ns", "timestamp", "status",
@@ -164,7 +172,7 @@ TEST(SortWorker, MoveSortFilesDuplicatesAndJournalsEverything) {
         EXPECT_EQ(e["operation_input_count"], 8);
         EXPECT_EQ(e["operation_id"], details[0]["operation_id"]);
     }
-    EXPECT_EQ(displaced, 2);
+    EXPECT_EQ(displaced, 1) << "only the copy that was on disk is moved aside from the destination";
 
     const auto history = read_json_array(quenza::HISTORIQUE_FILE());
     ASSERT_EQ(history.size(), 1u);
