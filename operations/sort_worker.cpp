@@ -513,9 +513,14 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         // The hash cache's file is read (and its paths gone are looked for)
         // while the source is walked and dated: the index needs it only
         // then. Either end of the run waits for the reading first (it is
-        // joined before any end is posted).
-        std::future<sorting::CacheDepart> cache_lu =
-            std::async(std::launch::async | std::launch::deferred, [] { return sorting::lire_cache_depart(); });
+        // joined before any end is posted). That thread first grows the
+        // descriptor table for the folders the run holds open (source and
+        // destination, a share of the limit each, and the window's files),
+        // so that this one never waits for it.
+        std::future<sorting::CacheDepart> cache_lu = std::async(std::launch::async | std::launch::deferred, [] {
+            platform::grow_descriptor_table(2 * 4096 + 512);
+            return sorting::lire_cache_depart();
+        });
         const auto attendre_cache = [&cache_lu] {
             if (cache_lu.valid()) {
                 cache_lu.wait();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -144,6 +145,25 @@ std::optional<std::size_t> descriptor_limit() {
         return std::nullopt;
     }
     return static_cast<std::size_t>(lim.rlim_cur);
+}
+
+void grow_descriptor_table(std::size_t n) {
+    if (const std::optional<std::size_t> limite = descriptor_limit()) {
+        n = std::min(n, *limite);
+    }
+    n = std::min<std::size_t>(n, 1 << 20);
+    if (n < 2) {
+        return;
+    }
+    const int fd = ::open("/", O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // The lowest free descriptor from n - 1 on: the table grows to hold it.
+    if (const int haut = ::fcntl(fd, F_DUPFD_CLOEXEC, static_cast<int>(n - 1)); haut >= 0) {
+        ::close(haut);
+    }
+    ::close(fd);
 }
 
 std::optional<std::int64_t> creation_time_ns(int fd) {

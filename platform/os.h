@@ -57,6 +57,11 @@ std::optional<std::int64_t> creation_time_ns(int fd);
 // unlimited or unknown. Caches of open folders and groups of open files
 // take a share of it.
 std::optional<std::size_t> descriptor_limit();
+// Grows this process's table of descriptors to hold `n` (at most its limit)
+// in one step, best effort: each growth of a table its threads share waits
+// for the kernel's grace period, which a run that keeps thousands of folders
+// open would otherwise pay at every doubling, on its own thread.
+void grow_descriptor_table(std::size_t n);
 // Linux cannot set a birth time: a no-op that reports success.
 Status set_creation_time_ns(const fs::path& p, std::int64_t ns);
 // The same for the file open as `fd`.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <fstream>
@@ -334,4 +335,36 @@ TEST(MountTable, ThePlaceOfAPathAndItsDriveTypeFollowTheTable) {
         EXPECT_EQ(place->backend, r.backend) << r.nom;
         EXPECT_EQ(platform::drive_type(r.chemin), r.type) << r.nom;
     }
+}
+
+namespace {
+
+long status_field(const char* name) {
+    std::ifstream in("/proc/self/status");
+    const std::string key = std::string(name) + ":";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Grown once to what is asked (never past the limit), and nothing is left
+// open by it.
+TEST(DescriptorTable, GrowsInOneStepAndKeepsNothingOpen) {
+    const std::size_t limite = platform::descriptor_limit().value_or(1 << 20);
+    const long avant = status_field("FDSize");
+    ASSERT_GT(avant, 0);
+    const std::size_t voulu = static_cast<std::size_t>(avant) * 4;
+    const std::size_t ouverts = open_descriptors();
+    platform::grow_descriptor_table(voulu);
+    EXPECT_GE(static_cast<std::size_t>(status_field("FDSize")), std::min(voulu, limite));
+    EXPECT_EQ(open_descriptors(), ouverts);
 }
