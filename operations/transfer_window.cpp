@@ -451,17 +451,11 @@ void FenetreTransferts::renommer() {
                 if (f.ecartee_de && !f.ecart_direct) {
                     break;
                 }
-                // Its copy sent aside straight: once that has moved, this
-                // file ends the move, whatever a stop says.
-                bool lie = false;
-                if (f.ecart_direct && f.ecartee_de) {
-                    for (std::size_t k = 0; k < i && !lie; ++k) {
-                        lie = en_vol_[k].prepare.dest_path == f.ecartee_vers && faits_vol_[k].statut;
-                    }
-                }
                 // Each file's own checkpoint, right before its rename: a
-                // pause waits here, a stop leaves it and the rest unmoved.
-                if (!sorting::continue_at(etat_.checkpoint) && !lie) {
+                // pause waits here, a stop leaves it and the rest unmoved
+                // (a file whose copy went aside straight then ends that move
+                // as the group is concluded).
+                if (!sorting::continue_at(etat_.checkpoint)) {
                     arret = true;
                     break;
                 }

@@ -398,9 +398,29 @@ TEST(MoveDuplicateKill, ACopyOfTheSameGroupGoesAsideStraightFromItsSource) {
 // the run moved.
 TEST(MoveDuplicateKill, ACopySentAsideStraightEndsAsOneMoveWithItsOlderFile) {
     enum class Case { OlderTakenAway, StopAtTheCopy };
-    for (const Case c : {Case::OlderTakenAway, Case::StopAtTheCopy}) {
-        SCOPED_TRACE(c == Case::OlderTakenAway ? "older file taken away" : "stop at the copy");
+    struct Row {
+        Case c;
+        // Files after them fill their group and the next: it is renamed on
+        // its own thread while the next is decided.
+        bool on_its_thread;
+    };
+    for (const Row& row : {Row{Case::OlderTakenAway, false}, Row{Case::StopAtTheCopy, false},
+                           Row{Case::OlderTakenAway, true}, Row{Case::StopAtTheCopy, true}}) {
+        const Case c = row.c;
+        SCOPED_TRACE(std::string(c == Case::OlderTakenAway ? "older file taken away" : "stop at the copy") +
+                     (row.on_its_thread ? ", group renamed on its own thread" : ""));
         DupTree t(Where::SameGroup);
+        std::set<std::string> after_them;
+        if (row.on_its_thread) {
+            const int n = 2 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 2;
+            for (int i = 0; i < n; ++i) {
+                const std::string rel = "source/lot/apres" + std::to_string(i) + ".txt";
+                t.put(rel, "apres " + std::to_string(i), on_day(2019, 9 + i % 4, 1 + i % 28));
+                after_them.insert(rel);
+            }
+        }
+        after_them.insert("source/c/photo.png");
+        after_them.insert("source/lot/milieu.txt");
         const fs::path away = t.dir / "away";
         fs::create_directories(away);
         const auto before = tree(t.dir.path());
@@ -443,9 +463,10 @@ TEST(MoveDuplicateKill, ACopySentAsideStraightEndsAsOneMoveWithItsOlderFile) {
             EXPECT_TRUE(ends->arret);
             EXPECT_EQ(after.count(month + "original.png"), 1u) << "the older file ends the move";
             EXPECT_EQ(after.count("destination/Doublons/photo.png"), 1u);
-            EXPECT_EQ(after.count("source/c/photo.png"), 1u) << "the files after it stay";
-            EXPECT_EQ(after.count("source/lot/milieu.txt"), 1u);
-            EXPECT_EQ(std::count(renamed.begin(), renamed.end(), "source/c/photo.png"), 0);
+            for (const std::string& rel : after_them) {
+                EXPECT_EQ(after.count(rel), 1u) << rel << " stays";
+                EXPECT_EQ(std::count(renamed.begin(), renamed.end(), rel), 0) << rel;
+            }
         }
 
         (void)undo_last_sort();
