@@ -164,6 +164,24 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
     return finished;
 }
 
+// The steps of a sort of `t` left to run to its end.
+std::vector<std::string> steps_of_a_whole_sort(const DupTree& t) {
+    TempDir logs;
+    const fs::path log = logs / "steps.log";
+    EXPECT_TRUE(sort_killed_at(t, 1 << 30, log));
+    return lines_of(log);
+}
+
+// Where each file of the records went, both relative to the tree.
+std::map<std::string, std::string> records_by_source(const DupTree& t) {
+    std::map<std::string, std::string> went;
+    for (const auto& e : ops::_charger_historique_brut()) {
+        went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
+            fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
+    }
+    return went;
+}
+
 // Where the step killed at stands around the move aside of the copy.
 enum class Phase { BeforeTheSync, BetweenTheRenames, AfterTheCommit, Elsewhere };
 
@@ -208,11 +226,7 @@ void judge_recovered(const DupTree& t, const std::map<std::string, std::string>&
         return;
     }
     const auto settled = tree(t.dir.path());
-    std::map<std::string, std::string> went;
-    for (const auto& e : ops::_charger_historique_brut()) {
-        went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
-            fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
-    }
+    const std::map<std::string, std::string> went = records_by_source(t);
     for (const auto& [rel, content] : before) {
         if (rel.rfind("destination/", 0) != 0) continue;
         const std::string at = settled.count(rel) ? rel : (went.count(rel) ? went.at(rel) : rel);
@@ -300,10 +314,7 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
 // line has left already: one of a sealed group.)
 TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJournalledAfterIt) {
     DupTree t(Where::SealedGroup);
-    TempDir logs;
-    const fs::path log = logs / "steps.log";
-    ASSERT_TRUE(sort_killed_at(t, 1 << 30, log));
-    const std::vector<std::string> steps = lines_of(log);
+    const std::vector<std::string> steps = steps_of_a_whole_sort(t);
     const auto first = [&](const std::string& start, const std::string& has) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
@@ -344,10 +355,7 @@ TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJourna
 // renames, and the run keeps one record per file.
 TEST(MoveDuplicateKill, ACopyOfTheSameGroupGoesAsideStraightFromItsSource) {
     DupTree t(Where::SameGroup);
-    TempDir logs;
-    const fs::path log = logs / "steps.log";
-    ASSERT_TRUE(sort_killed_at(t, 1 << 30, log));
-    const std::vector<std::string> steps = lines_of(log);
+    const std::vector<std::string> steps = steps_of_a_whole_sort(t);
     const std::string copy = (t.src / "a/photo.png").string();
     std::vector<std::string> copy_lines;
     std::optional<std::size_t> copy_rename, first_rename, remade;
@@ -378,13 +386,8 @@ TEST(MoveDuplicateKill, ACopyOfTheSameGroupGoesAsideStraightFromItsSource) {
         EXPECT_NE(steps[i], "sync") << "a forcing between two renames";
     }
 
-    const auto records = ops::_charger_historique_brut();
-    std::map<std::string, std::string> went;
-    for (const auto& e : records) {
-        went[fs::path(e["source"].get<std::string>()).lexically_relative(t.dir.path()).generic_string()] =
-            fs::path(e["destination"].get<std::string>()).lexically_relative(t.dir.path()).generic_string();
-    }
-    EXPECT_EQ(records.size(), 6u) << "one record per file";
+    std::map<std::string, std::string> went = records_by_source(t);
+    EXPECT_EQ(ops::_charger_historique_brut().size(), 6u) << "one record per file";
     EXPECT_EQ(went["source/a/photo.png"], "destination/Doublons/photo.png");
     EXPECT_EQ(went["source/b/original.png"], "destination/2019/07_Juillet/Photos/original.png");
     EXPECT_EQ(went["source/c/photo.png"], "destination/Doublons/photo_1.png");
