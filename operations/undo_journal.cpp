@@ -360,7 +360,7 @@ bool UndoJournalWriter::ecrire_differees() {
     }
     std::string text;
     text.swap(differees_);
-    vider_tampon();
+    oublier_retenues();
     struct stat st {};
     const bool ok = pret(st) && ecrire(st, text, false);
     if (!ok) {
@@ -373,7 +373,7 @@ bool UndoJournalWriter::ecrire_differees() {
     return ok;
 }
 
-void UndoJournalWriter::vider_tampon() {
+void UndoJournalWriter::oublier_retenues() {
     debuts_.clear();
     ++lot_;
 }
@@ -419,7 +419,7 @@ bool UndoJournalWriter::append(const VueEntree& entry, UndoEntryStatus status, b
     }
     std::string text;
     text.swap(differees_);
-    vider_tampon();
+    oublier_retenues();
     const bool ok = ecrire(st, text, durable);
     if (!ok && avec_differees) {
         differees_perdues_ = true;
@@ -441,7 +441,6 @@ bool UndoJournalWriter::differer(const VueEntree& entry, UndoEntryStatus status)
     }
     const std::size_t debut = differees_.size();
     if (!ajouter_ligne_evenement(entry, status, differees_)) {
-        differees_.resize(debut);
         return false;
     }
     debuts_.push_back(debut);

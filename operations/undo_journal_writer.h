@@ -115,7 +115,8 @@ private:
     // batches written (or lost) so far.
     std::vector<std::size_t> debuts_;
     std::uint64_t lot_ = 0;
-    void vider_tampon();
+    // The lines kept back have left: their places are no longer known.
+    void oublier_retenues();
 
     // The forcing begun by `lancer_sync`: a copy of the descriptor (the
     // journal may be opened again meanwhile), -1 when it already failed.
