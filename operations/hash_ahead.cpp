@@ -17,6 +17,14 @@ constexpr std::size_t BLOC_CHOIX = 512;
 
 std::atomic<std::size_t> g_fils_vivants{0};
 
+// Whether the cache entry of `cle` holds for the file as it is now; a name
+// that holds no regular file any more is left to the loop, as one whose entry
+// holds.
+bool entree_valable(const sorting::HashCache& cache, const std::string& cle, const fs::path& chemin) {
+    const std::optional<sorting::FileStatus> statut = statut_fichier_regulier(chemin);
+    return !statut || sorting::hash_cache_lookup(cache, cle, *statut).has_value();
+}
+
 // A pool thread is counted from just before it starts to its very end.
 struct Vivant {
     ~Vivant() { g_fils_vivants.fetch_sub(1); }
@@ -210,7 +218,10 @@ void HachageAnticipe::choisir() {
                 choix = avec_chemin(i, [&](const fs::path& chemin) {
                     char c = 0;
                     if (candidat(i, chemin)) {
-                        if (cache.find(texte(i)) == cache.end()) {
+                        // A file whose entry no longer holds for it (changed,
+                        // or renamed back since) is read in full at its turn
+                        // too: hashed ahead as one with no entry.
+                        if (cache.find(texte(i)) == cache.end() || !entree_valable(cache, texte(i), chemin)) {
                             c |= A_HACHER;
                         }
                         if (date_voulue && (*date_voulue)(chemin)) {

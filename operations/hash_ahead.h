@@ -53,8 +53,10 @@ public:
     enum class Ecritures { AuTourSeulement, Quelconques };
 
     // Picks, on the calling thread and the pool's, the candidates that have
-    // no entry in `cache` (a cached file is left to the loop, which finds
-    // it there), then returns while `fils` threads hash them in the order
+    // no entry in `cache` that holds for them as they are now (a file whose
+    // entry holds is left to the loop, which finds it there; one changed or
+    // renamed back since its entry was made is hashed ahead as one with no
+    // entry), then returns while `fils` threads hash them in the order
     // of `fichiers`, the list the loop walks (each path once). The cache is
     // read only before the constructor returns: the loop may write it
     // afterwards. The threads honour the run's pause and stop before every

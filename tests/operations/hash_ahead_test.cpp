@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -165,6 +166,45 @@ TEST(HashAhead, SameResultsAndCacheAsTheLoopAlone) {
                              r.writes, r.threads, r.window);
         EXPECT_EQ(run_loop(t, t.cache, &pool), reference);
     }
+}
+
+// A candidate whose cache entry no longer holds for it (its content changed
+// since, or it was renamed away and back, as an undo does, which moves its
+// change time) is read in full at its turn: the pool hashes it ahead as one
+// with no entry, while one whose entry holds is left to the cache.
+TEST(HashAhead, AFileWhoseCacheEntryNoLongerHoldsIsHashedAheadAndOneThatHoldsIsNot) {
+    Tree t;
+    const fs::path renamed = t.dir / "f7.bin";
+    sorting::FileStatus before = status_of(renamed);
+    before.ctime_ns -= 1000;
+    t.cache[renamed.string()] = sorting::HashCacheEntry::from_status(before, std::string(64, 'd')).to_json();
+    const fs::path stale = t.dir / "stale.bin";
+    const fs::path cached = t.dir / "cached.bin";
+    for (const fs::path& f : {renamed, stale, cached}) ASSERT_TRUE(candidate(t, f)) << f;
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::set<fs::path> hashed;
+    const ops::ScopedHachageAnticipe seam(4, 64, [&](const fs::path& f) {
+        std::lock_guard lock(m);
+        hashed.insert(f);
+        cv.notify_all();
+    });
+    auto run = new_run();
+    {
+        HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
+                             HachageAnticipe::Ecritures::Quelconques);
+        {
+            // Each is taken by a thread before the loop reaches it.
+            std::unique_lock lock(m);
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20),
+                                    [&] { return hashed.count(renamed) != 0 && hashed.count(stale) != 0; }))
+                << "a file whose entry no longer holds is left to the loop's own read";
+        }
+        const Outcome o = run_loop(t, t.cache, &pool);
+        EXPECT_EQ(o, run_loop(t, t.cache, nullptr));
+    }
+    EXPECT_EQ(hashed.count(cached), 0u) << "a file whose entry holds is read by nobody";
 }
 
 // A file that changes, vanishes or becomes a folder after its hash was
