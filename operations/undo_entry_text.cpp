@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quenza::operations {
 
 namespace {
@@ -184,11 +188,34 @@ constexpr bool mot_a_echapper(std::uint64_t x) {
 // 0x80 (exact for the whole word, not per byte).
 constexpr bool mot_a_traiter(std::uint64_t x) { return (x & HAUT) != 0 || mot_a_echapper(x); }
 
+#if defined(__SSE2__)
+// The same for 16 bytes at once, a bit per byte.
+struct Bloc {
+    __m128i x;
+    explicit Bloc(const char* p) : x(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+    int a_echapper() const {
+        // Below 0x20: none of the three high bits set.
+        const __m128i controle =
+            _mm_cmpeq_epi8(_mm_and_si128(x, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
+        const __m128i guillemet = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+        const __m128i barre = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+        return _mm_movemask_epi8(_mm_or_si128(controle, _mm_or_si128(guillemet, barre)));
+    }
+    int a_traiter() const { return a_echapper() | _mm_movemask_epi8(x); }
+};
+#endif
+
 }  // namespace
 
 bool echapper_texte_json(std::string_view s, std::string& out) {
-    // Paths are mostly plain: they are passed over a word at a time.
+    // Paths are mostly plain: they are passed over 16 bytes, then a word,
+    // at a time.
     std::size_t k = 0;
+#if defined(__SSE2__)
+    while (k + 16 <= s.size() && Bloc(s.data() + k).a_traiter() == 0) {
+        k += 16;
+    }
+#endif
     for (; k + 8 <= s.size(); k += 8) {
         std::uint64_t mot;
         std::memcpy(&mot, s.data() + k, 8);
@@ -209,8 +236,13 @@ bool echapper_texte_json(std::string_view s, std::string& out) {
     }
     std::size_t debut = k;
     for (; k < s.size(); ++k) {
-        // Words with nothing to escape, non-ASCII characters included, are
-        // passed over whole.
+        // Blocks and words with nothing to escape, non-ASCII characters
+        // included, are passed over whole.
+#if defined(__SSE2__)
+        while (k + 16 <= s.size() && Bloc(s.data() + k).a_echapper() == 0) {
+            k += 16;
+        }
+#endif
         while (k + 8 <= s.size()) {
             std::uint64_t mot;
             std::memcpy(&mot, s.data() + k, 8);

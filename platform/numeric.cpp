@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quenza {
 
 std::size_t utf8_length(std::string_view text) {
@@ -71,7 +75,14 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
 
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
-        // ASCII, most of a path, is passed over a word at a time.
+        // ASCII, most of a path, is passed over 16 bytes or a word at a time.
+#if defined(__SSE2__)
+        if (i + 16 <= s.size() &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))) == 0) {
+            i += 16;
+            continue;
+        }
+#endif
         if (i + 8 <= s.size()) {
             std::uint64_t mot;
             std::memcpy(&mot, s.data() + i, 8);

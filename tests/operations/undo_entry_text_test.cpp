@@ -78,10 +78,11 @@ std::vector<Case> cases() {
     });
     add("line and paragraph separators", [](UndoEntry& e) { e.source = "/x/\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBF"; });
     add("highest code point", [](UndoEntry& e) { e.source = "/x/\xF4\x8F\xBF\xBF"; });
-    // Plain texts are passed over by words of 8 bytes: a byte to escape or
-    // to check at any place of a word, and in the tail after the last word.
+    // Plain texts are passed over by blocks of 16 bytes and words of 8: a
+    // byte to escape or to check at any place of a block or a word, and in
+    // the tail after the last one.
     for (const std::string special : {"\x01", "\x1f", "\"", "\\", "\x7f", " ", "\xC3\xA9", "\xF0\x9F\x98\x80"}) {
-        for (std::size_t avant = 0; avant < 18; ++avant) {
+        for (std::size_t avant = 0; avant < 34; ++avant) {
             add("byte " + std::to_string(static_cast<unsigned char>(special[0])) + " after " + std::to_string(avant),
                 [&](UndoEntry& e) {
                     e.source = std::string(avant, 'a') + special + std::string(avant % 11, 'b');
@@ -144,8 +145,9 @@ TEST(UndoEntryText, TextsThatAreNotUtf8AreRefusedAsTheLibraryRefusesThem) {
     for (const auto& [name, bytes] : ill_formed()) {
         textes.emplace_back(name, bytes);
     }
-    // After plain bytes passed over by words, wherever it falls in one.
-    for (std::size_t avant = 0; avant < 18; ++avant) {
+    // After plain bytes passed over by blocks and words, wherever it falls
+    // in one.
+    for (std::size_t avant = 0; avant < 34; ++avant) {
         textes.emplace_back("lone continuation byte after " + std::to_string(avant),
                             "/" + std::string(avant, 'a') + "\x80" + std::string(avant % 5, 'z'));
         textes.emplace_back("lone continuation byte after é and " + std::to_string(avant),

@@ -43,9 +43,9 @@ TEST(Utf8, Validity) {
     EXPECT_FALSE(quenza::is_valid_utf8("\xC0\xAF"));      // overlong "/"
     EXPECT_FALSE(quenza::is_valid_utf8("\xED\xA0\x80"));  // surrogate
     EXPECT_FALSE(quenza::is_valid_utf8("\xE2\x82"));      // truncated
-    // ASCII is passed over by words of 8 bytes: a sequence at any place of
-    // a word, or one that a word's end cuts.
-    for (std::size_t avant = 0; avant < 18; ++avant) {
+    // ASCII is passed over by blocks of 16 bytes and words of 8: a sequence
+    // at any place of a block or a word, or one that its end cuts.
+    for (std::size_t avant = 0; avant < 34; ++avant) {
         SCOPED_TRACE(avant);
         const std::string a(avant, 'a');
         EXPECT_TRUE(quenza::is_valid_utf8(a + "\xC3\xA9" + a + "\xF0\x9F\x93\x81" + a));
