@@ -94,7 +94,7 @@ public:
     // eighth of the process's descriptors (and never fewer than a group of
     // moves).
     static constexpr std::size_t GROUPE_DEPLACEMENTS = 64;
-    static constexpr std::size_t GROUPE_COPIES = 256;
+    static constexpr std::size_t GROUPE_COPIES = 1024;
     static constexpr std::int64_t GROUPE_OCTETS_COPIES = 256LL << 20;
 
     struct Fichier {
