@@ -337,6 +337,9 @@ struct TransferFaults {
     std::function<std::error_code(const fs::path& source)> delete_source;
     // Just before a folder that copies were renamed into is synced.
     std::function<void(const fs::path& folder)> folder_sync;
+    // Around the flush of a group of copies' temporaries, on the thread that
+    // forces them: before it (`ended` false) and once it returned.
+    std::function<void(const std::vector<fs::path>& temps, bool ended)> copies_flush;
     // True when the share holding the temporary `temp` is gone since it was
     // written: its rename onto its target and its removal then fail as on a
     // share cut off, and it is left where it is.

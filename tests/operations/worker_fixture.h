@@ -130,23 +130,26 @@ inline Ends run_headless(const Worker& worker, const std::shared_ptr<TestRun>& r
 // threads reach the points too: one count for all.
 class KillAtPoint {
 public:
-    explicit KillAtPoint(int k, bool folder_syncs = false)
+    // `copy_flushes`: the start and the end of each flush of a group of
+    // copies count too.
+    explicit KillAtPoint(int k, bool folder_syncs = false, bool copy_flushes = false)
         : k_(k),
           journal_([this](const operations::UndoEntry&, operations::UndoEntryStatus) {
               point();
               return false;
           }),
-          transfers_(faults(folder_syncs)) {}
+          transfers_(faults(folder_syncs, copy_flushes)) {}
 
 private:
     void point() {
         if (n_.fetch_add(1) + 1 == k_) ::raise(SIGKILL);
     }
-    sorting::TransferFaults faults(bool folder_syncs) {
+    sorting::TransferFaults faults(bool folder_syncs, bool copy_flushes) {
         sorting::TransferFaults f;
         f.before_rename = [this](const fs::path&, const fs::path&) { point(); };
         f.temp_complete = [this](const fs::path&, const fs::path&) { point(); };
         if (folder_syncs) f.folder_sync = [this](const fs::path&) { point(); };
+        if (copy_flushes) f.copies_flush = [this](const std::vector<fs::path>&, bool) { point(); };
         return f;
     }
 
