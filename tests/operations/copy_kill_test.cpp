@@ -99,8 +99,7 @@ void expect_nothing_lost(const SortTree& t, const std::map<std::string, std::str
 // Runs a copy sort of `t` in a child killed at its `k`-th point; true when
 // it ran to its end instead.
 bool copy_sort_killed_at(const SortTree& t, int k, bool copy_flushes, std::optional<rlim_t> descriptors) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return ran_to_end_in_child([&] {
         if (descriptors) {
             struct rlimit lim {};
             ::getrlimit(RLIMIT_NOFILE, &lim);
@@ -112,13 +111,7 @@ bool copy_sort_killed_at(const SortTree& t, int k, bool copy_flushes, std::optio
         auto run = t.run(t.config(false), inbox);
         ops::FinsOperation fins;
         ops::_worker_tri(run, quenza::texts::Language(), fins);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
-    return finished;
+    });
 }
 
 }  // namespace

@@ -113,12 +113,7 @@ std::vector<std::string> lines_of(const fs::path& p) {
 // line each, written before the step is taken), killed at the `k`-th.
 // True when the child ran to its end.
 bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
-    const pid_t pid = ::fork();
-    if (pid == -1) {
-        ADD_FAILURE() << "fork";
-        return true;
-    }
-    if (pid == 0) {
+    return ran_to_end_in_child([&] {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
         // Copy threads reach the seams too: the count is shared.
         std::atomic<int> n{0};
@@ -155,13 +150,7 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
         run->creation = t.creation;
         ops::FinsOperation fins;
         ops::_worker_tri(run, quenza::texts::Language(), fins);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
-    return finished;
+    });
 }
 
 // The steps of a sort of `t` left to run to its end.

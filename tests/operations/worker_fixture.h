@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <deque>
@@ -158,6 +161,26 @@ private:
     operations::ScopedJournalFault journal_;
     sorting::ScopedTransferFaults transfers_;
 };
+
+// Runs `body` in a child process that ends with it; true when the child
+// ran to its end (or could not start: a failure, and the caller's rounds
+// end), false when a kill point ended it (any other end fails).
+inline bool ran_to_end_in_child(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == -1) {
+        ADD_FAILURE() << "fork";
+        return true;
+    }
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(finished || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+    return finished;
+}
 
 inline SortDate on_day(int y, int m, int d) { return *SortDate::from_parts(y, m, d, 12, 0, 0); }
 
