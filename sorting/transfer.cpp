@@ -1153,73 +1153,90 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     return FsStatus::success();
 }
 
+namespace {
+
+// The test seam around a flush of copies: told before it and once it
+// returned, whichever way it returns.
+class TemoinVidange {
+public:
+    explicit TemoinVidange(const std::vector<CopieTemporaire*>& copies) : faults_(faults()) {
+        if (!faults_ || !faults_->copies_flush) {
+            return;
+        }
+        for (const CopieTemporaire* c : copies) {
+            if (c) {
+                temps_.push_back(c->temporaire());
+            }
+        }
+        faults_->copies_flush(temps_, false);
+    }
+    ~TemoinVidange() {
+        if (faults_ && faults_->copies_flush) {
+            faults_->copies_flush(temps_, true);
+        }
+    }
+    TemoinVidange(const TemoinVidange&) = delete;
+    TemoinVidange& operator=(const TemoinVidange&) = delete;
+
+private:
+    const TransferFaults* faults_;
+    std::vector<fs::path> temps_;
+};
+
+}  // namespace
+
 std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
-    const auto forcer = [&copies]() -> std::error_code {
-        // A lone copy (a file that could not join a group) is forced by itself:
-        // a syncfs would also wait for whatever every other program left
-        // unwritten on that file system, several times the file's own flush on
-        // a busy disk.
-        std::vector<CopieTemporaire*> a_forcer;
-        for (CopieTemporaire* c : copies) {
-            if (c && c->fd_ >= 0 && !c->sur_disque_) {
-                a_forcer.push_back(c);
-            }
-        }
-        if (a_forcer.size() == 1) {
-            CopieTemporaire& seule = *a_forcer.front();
-            if (::fsync(seule.fd_) != 0) {
-                return last_error();
-            }
-            seule.sur_disque_ = true;
-            return {};
-        }
-        // One syncfs per file system: every temporary's bytes, in one flush of
-        // the device instead of one per file. Where it fails, each temporary is
-        // forced on its own, so that one bad file does not hold back the rest.
-        std::vector<dev_t> faits;
-        std::error_code premiere;
-        std::vector<dev_t> en_echec;
-        for (CopieTemporaire* c : copies) {
-            if (!c || c->fd_ < 0 || c->sur_disque_) {
-                continue;
-            }
-            if (std::find(faits.begin(), faits.end(), c->dev_) != faits.end() ||
-                std::find(en_echec.begin(), en_echec.end(), c->dev_) != en_echec.end()) {
-                continue;
-            }
-            if (::syncfs(c->fd_) == 0) {
-                faits.push_back(c->dev_);
-            } else {
-                en_echec.push_back(c->dev_);
-            }
-        }
-        for (CopieTemporaire* c : copies) {
-            if (!c || c->fd_ < 0 || c->sur_disque_) {
-                continue;
-            }
-            const bool par_volume = std::find(faits.begin(), faits.end(), c->dev_) != faits.end();
-            if (par_volume || ::fdatasync(c->fd_) == 0) {
-                c->sur_disque_ = true;
-            } else if (!premiere) {
-                premiere = last_error();
-            }
-        }
-        return premiere;
-    };
-    const TransferFaults* f = faults();
-    if (!f || !f->copies_flush) {
-        return forcer();
-    }
-    std::vector<fs::path> temps;
-    for (const CopieTemporaire* c : copies) {
-        if (c) {
-            temps.push_back(c->temporaire_);
+    const TemoinVidange temoin(copies);
+    // A lone copy (a file that could not join a group) is forced by itself:
+    // a syncfs would also wait for whatever every other program left
+    // unwritten on that file system, several times the file's own flush on
+    // a busy disk.
+    std::vector<CopieTemporaire*> a_forcer;
+    for (CopieTemporaire* c : copies) {
+        if (c && c->fd_ >= 0 && !c->sur_disque_) {
+            a_forcer.push_back(c);
         }
     }
-    f->copies_flush(temps, false);
-    const std::error_code ec = forcer();
-    f->copies_flush(temps, true);
-    return ec;
+    if (a_forcer.size() == 1) {
+        CopieTemporaire& seule = *a_forcer.front();
+        if (::fsync(seule.fd_) != 0) {
+            return last_error();
+        }
+        seule.sur_disque_ = true;
+        return {};
+    }
+    // One syncfs per file system: every temporary's bytes, in one flush of
+    // the device instead of one per file. Where it fails, each temporary is
+    // forced on its own, so that one bad file does not hold back the rest.
+    std::vector<dev_t> faits;
+    std::error_code premiere;
+    std::vector<dev_t> en_echec;
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        if (std::find(faits.begin(), faits.end(), c->dev_) != faits.end() ||
+            std::find(en_echec.begin(), en_echec.end(), c->dev_) != en_echec.end()) {
+            continue;
+        }
+        if (::syncfs(c->fd_) == 0) {
+            faits.push_back(c->dev_);
+        } else {
+            en_echec.push_back(c->dev_);
+        }
+    }
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        const bool par_volume = std::find(faits.begin(), faits.end(), c->dev_) != faits.end();
+        if (par_volume || ::fdatasync(c->fd_) == 0) {
+            c->sur_disque_ = true;
+        } else if (!premiere) {
+            premiere = last_error();
+        }
+    }
+    return premiere;
 }
 
 FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {

@@ -17,8 +17,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -96,9 +94,14 @@ void expect_nothing_lost(const SortTree& t, const std::map<std::string, std::str
     EXPECT_EQ(tree(t.dir.path()), before) << "the undo gave the tree back exactly";
 }
 
+// The points a kill is counted at: the sort's steps (journal lines, copies
+// written, renames, folder syncs), those and the start and end of each
+// flush of a group of copies, or the flushes' alone.
+enum class Points { Steps, StepsAndFlushes, Flushes };
+
 // Runs a copy sort of `t` in a child killed at its `k`-th point; true when
 // it ran to its end instead.
-bool copy_sort_killed_at(const SortTree& t, int k, bool copy_flushes, std::optional<rlim_t> descriptors) {
+bool copy_sort_killed_at(const SortTree& t, int k, Points points, std::optional<rlim_t> descriptors) {
     return ran_to_end_in_child([&] {
         if (descriptors) {
             struct rlimit lim {};
@@ -106,7 +109,18 @@ bool copy_sort_killed_at(const SortTree& t, int k, bool copy_flushes, std::optio
             lim.rlim_cur = *descriptors;
             ::setrlimit(RLIMIT_NOFILE, &lim);
         }
-        KillAtPoint kill_at(k, true, copy_flushes);
+        std::optional<KillAtPoint> kill_at;
+        std::optional<quenza::sorting::ScopedTransferFaults> flushes;
+        std::atomic<int> n{0};
+        if (points == Points::Flushes) {
+            quenza::sorting::TransferFaults f;
+            f.copies_flush = [&](const std::vector<fs::path>&, bool) {
+                if (++n == k) ::raise(SIGKILL);
+            };
+            flushes.emplace(f);
+        } else {
+            kill_at.emplace(k, true, points == Points::StepsAndFlushes);
+        }
         auto inbox = std::make_shared<ops::UiInbox>();
         auto run = t.run(t.config(false), inbox);
         ops::FinsOperation fins;
@@ -123,7 +137,7 @@ TEST(CopySortKill, KilledInsideACopyGroupLosesNothingAndTheUndoIsExact) {
         SCOPED_TRACE(k);
         SortTree t;
         const auto before = tree(t.dir.path());
-        finished = copy_sort_killed_at(t, k, false, std::nullopt);
+        finished = copy_sort_killed_at(t, k, Points::Steps, std::nullopt);
         expect_nothing_lost(t, before, finished);
         if (!finished) ++points;
     }
@@ -148,15 +162,26 @@ TEST(CopySortKill, KilledAcrossGroupsWithTwinsBetweenThemLosesNothing) {
                   twin && i % 20 == 0 ? on_day(2016, 1, 1) : on_day(2017, 3, 4));
         }
     };
+    // Right before and right after each of the three groups' flushes: its
+    // copies written and none named yet, then forced and none named yet.
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE("flush point " + std::to_string(k));
+        SortTree t;
+        fill(t);
+        const auto before = tree(t.dir.path());
+        const bool ended = copy_sort_killed_at(t, k, Points::Flushes, rlim_t{512});
+        EXPECT_FALSE(ended) << "three groups, two points each";
+        expect_nothing_lost(t, before, ended);
+    }
     int points = 0;
     bool finished = false;
-    // Every ninth point; the two of each flush count among them.
+    // Every ninth point, the flushes' among them.
     for (int k = 1; k < 2000 && !finished; k += 9) {
         SCOPED_TRACE(k);
         SortTree t;
         fill(t);
         const auto before = tree(t.dir.path());
-        finished = copy_sort_killed_at(t, k, true, rlim_t{512});
+        finished = copy_sort_killed_at(t, k, Points::StepsAndFlushes, rlim_t{512});
         expect_nothing_lost(t, before, finished);
         if (!finished) ++points;
     }
