@@ -162,15 +162,16 @@ TEST(CopySortKill, KilledAcrossGroupsWithTwinsBetweenThemLosesNothing) {
                   twin && i % 20 == 0 ? on_day(2016, 1, 1) : on_day(2017, 3, 4));
         }
     };
-    // Right before and right after each of the three groups' flushes: its
-    // copies written and none named yet, then forced and none named yet.
+    // Right before and right after each of the first three flushes of
+    // copies (a run of 148 files in groups of 64 makes at least three):
+    // its copies written and none named yet, then forced and none named yet.
     for (int k = 1; k <= 6; ++k) {
         SCOPED_TRACE("flush point " + std::to_string(k));
         SortTree t;
         fill(t);
         const auto before = tree(t.dir.path());
         const bool ended = copy_sort_killed_at(t, k, Points::Flushes, rlim_t{512});
-        EXPECT_FALSE(ended) << "three groups, two points each";
+        EXPECT_FALSE(ended) << "at least three flushes, two points each";
         expect_nothing_lost(t, before, ended);
     }
     int points = 0;
