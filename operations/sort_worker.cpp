@@ -664,6 +664,17 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
             },
             etat.cache, *run, HachageAnticipe::Ecritures::Quelconques, HachageAnticipe::DateVoulue(_date_video_lue));
 
+        // The record the run's end replaces is read whole first, to keep a
+        // damaged one: that is done beside the loop, and the end finds it
+        // known sound unless it changed since. Joined at every end.
+        std::future<void> details_lus = std::async(std::launch::async | std::launch::deferred, [] {
+            try {
+                garder_details_endommages();
+            } catch (...) {
+                // The end reads it again itself.
+            }
+        });
+
         RegistreDetails registre;
         registre.partager_magasin(chemins);
         Compteurs compteurs;
@@ -841,6 +852,7 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
                 fiches.lire(i, lue);
                 return texte_element_entree(lue.vue(), out);
             };
+            details_lus.wait();
             if (!compacter_journal_undo(liste)) {
                 etat.erreurs += 1;
             }

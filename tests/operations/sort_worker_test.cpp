@@ -1,5 +1,6 @@
 #include "operations/sort_worker.h"
 
+#include "operations/damaged_files.h"
 #include "operations/hash_ahead.h"
 #include "operations/journalled_transfer.h"
 #include "operations/simulation_worker.h"
@@ -409,6 +410,48 @@ TEST(SortWorker, DisplacedCopyComesBackWhenTheOlderFileCannotArrive) {
         ASSERT_EQ(ends.resultat->echecs.size(), 1u);
         EXPECT_EQ(ends.resultat->echecs[0].chemin.filename(), "facture.pdf");
     }
+}
+
+// The last sort's record is read for damage while the next one runs; a
+// damaged one is kept byte for byte before that run's end replaces it,
+// whether it was damaged before the run or while the run went on.
+TEST(SortWorker, ADamagedRecordOfTheLastSortIsKeptBeforeTheNextEndReplacesIt) {
+    const std::string damaged = "[\n  {\n    \"id\": \n  }\n]";
+    for (const bool while_running : {false, true}) {
+        SCOPED_TRACE(while_running ? "damaged while the sort runs" : "damaged before it");
+        ops::forget_damaged_data_files();
+        SortTree t;
+        const fs::path details = quenza::UNDO_DETAILS_FILE();
+        fs::create_directories(details.parent_path());
+        t.data.write(details, while_running ? "[]" : damaged);
+        JournalWatch watch;
+        bool changed = false;
+        watch.extra = [&](const ops::UndoEntry&, ops::UndoEntryStatus s) {
+            if (while_running && !changed && s == ops::UndoEntryStatus::Committed) {
+                t.data.write(details, damaged);
+                changed = true;
+            }
+            return false;
+        };
+        const Ends ends = sort(t, true);
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(ends.resultat->erreurs, 0);
+        EXPECT_EQ(changed, while_running);
+
+        std::vector<fs::path> copies;
+        for (const auto& e : fs::directory_iterator(details.parent_path())) {
+            if (e.path().filename().string().starts_with(details.filename().string() + ".endommage-")) {
+                copies.push_back(e.path());
+            }
+        }
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(read_file(copies[0]), damaged);
+        const std::vector<ops::DamagedDataFile> told = ops::take_damaged_data_files();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].moved_aside, copies[0]);
+        EXPECT_EQ(read_json_array(details).size(), 9u) << "the new record replaces it";
+    }
+    ops::forget_damaged_data_files();
 }
 
 // The records are written out one at a time at the end of a sort: the files
