@@ -4,8 +4,10 @@
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "sorting/destination_index.h"
+#include "sorting/duplicates_folders.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
+#include "sorting/paths.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
 
@@ -96,6 +98,35 @@ bool both_places_hold_the_same_file(const Json& entry, const std::string& source
     const auto s = digest_of(source);
     const std::string recorded = text_of(entry, "hash");
     return d && s && *d == *s && (recorded.empty() || recorded == *d);
+}
+
+// The record's two paths lie where its sort could have put them, as the
+// undo judges them: the source in the source folder (or, for a file the
+// sort moved aside or back within the destination tree, in that tree) and
+// the destination in the destination folder. A record naming anything else
+// is not the program's word on those files.
+bool within_the_sort_folders(const Json& entry, const std::string& source, const std::string& destination) {
+    const std::string source_root = text_of(entry, "operation_source_root");
+    const std::string destination_root = text_of(entry, "operation_destination_root");
+    const auto under_destination = [&](const std::string& p) {
+        return sorting::_chemin_sous_racine(fs::path(p), fs::path(destination_root));
+    };
+    const auto in_duplicates = [&](const std::string& p) {
+        for (const std::string& nom : sorting::_noms_dossiers_doublons()) {
+            if (sorting::_chemin_sous_racine(fs::path(p), fs::path(destination_root) / nom)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!destination_root.empty() && !under_destination(destination)) {
+        return false;
+    }
+    if (source_root.empty() || sorting::_chemin_sous_racine(fs::path(source), fs::path(source_root))) {
+        return true;
+    }
+    return !destination_root.empty() && under_destination(source) &&
+           (in_duplicates(destination) || (in_duplicates(source) && under_destination(destination)));
 }
 
 // Every copy temporary of the program's own pattern in the folders the
@@ -207,7 +238,9 @@ RecuperationDemarrage settle() {
         }
         const bool s = exists(source);
         const bool d = exists(destination);
-        if (struct stat vue {}; s && d && both_places_hold_the_same_file(e, source, destination, vue)) {
+        if (struct stat vue {};
+            s && d && within_the_sort_folders(e, source, destination) &&
+            both_places_hold_the_same_file(e, source, destination, vue)) {
             // Only the copy judged: a folder on its way swapped for a link
             // since never has another file removed.
             if (sorting::_supprimer_si_meme_fichier(destination, vue)) {

@@ -274,6 +274,46 @@ TEST(Recovery, OneFileReachedByTwoPathsIsNeverTakenForACopy) {
     EXPECT_EQ(read_file(w.src() / "a.jpg"), "the only copy");
 }
 
+// A pending record is the program's word only for the files of its sort:
+// one naming a file outside the sort's folders (a damaged or foreign
+// record) never has that file removed, even when its twin is elsewhere.
+TEST(Recovery, ARecordNamingAFileOutsideTheSortFoldersNeverHasItRemoved) {
+    struct Case {
+        const char* name;
+        // The record's two paths, the twin files being made there.
+        std::function<fs::path(const UndoWorld&)> source;
+        std::function<fs::path(const UndoWorld&)> destination;
+    };
+    const Case cases[] = {
+        {"DestinationOutsideTheDestinationFolder", [](const UndoWorld& w) { return w.src() / "a.jpg"; },
+         [](const UndoWorld& w) { return w.dir().path() / "backup" / "a.jpg"; }},
+        {"DestinationClimbingOutOfItByDotDot", [](const UndoWorld& w) { return w.src() / "a.jpg"; },
+         [](const UndoWorld& w) { return w.dst() / ".." / "backup" / "a.jpg"; }},
+        {"SourceOutsideTheSourceFolder", [](const UndoWorld& w) { return w.dir().path() / "backup" / "a.jpg"; },
+         [](const UndoWorld& w) { return w.dst() / "Images" / "a.jpg"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        fs::create_directories(w.src());
+        fs::create_directories(w.dst());
+        const fs::path source = c.source(w);
+        const fs::path destination = c.destination(w);
+        fs::create_directories(source.parent_path());
+        fs::create_directories(destination.parent_path());
+        write_with_mtime(source, "the same bytes", 1);
+        write_with_mtime(destination, "the same bytes", 1);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        const UndoEntry e = sort.entry_for(source, destination, true);
+        ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
+
+        _recuperer_historique_incomplet();
+        EXPECT_EQ(read_file(source), "the same bytes");
+        EXPECT_TRUE(fs::exists(destination)) << "removed on the word of a record outside the sort's folders";
+    }
+}
+
 // A move across volumes cut off after its copy took its name leaves the
 // same bytes at both places, and the start removes the copy; so does an
 // undo cut off after it put the file back, whose next run removes the
