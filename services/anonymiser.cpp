@@ -28,10 +28,12 @@ std::string dernier_element(const std::string& valeur, char sep) {
 
 // An absolute POSIX path or one under "~": not a slash inside a word, a
 // number or a date ("et/ou", "50/100"), not the tail of an address, and not
-// a lone slash. It ends as a Windows path does.
+// a lone slash. A doubled leading slash still starts one: "//nas/partage"
+// is a share as Qt writes it, and names the same folder as "/nas" here.
+// It ends as a Windows path does.
 const QRegularExpression& re_chemin_posix() {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<![\w:/.~])~?/(?=[^\s/"'<>|])(?:[^\r\n"'<>|]|(?<=[\p{L}\p{N}])'(?=[\p{L}\p{N}]))*)"),
+        QStringLiteral(R"((?<![\w:/.~])~?/+(?=[^\s/"'<>|])(?:[^\r\n"'<>|]|(?<=[\p{L}\p{N}])'(?=[\p{L}\p{N}]))*)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
