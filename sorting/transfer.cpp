@@ -422,6 +422,23 @@ std::error_code rename_into(const SourceOuverte& source, const fs::path& to, int
     return std::error_code(err, std::generic_category());
 }
 
+// Renames the entry `name` of the folder held as `dirfd` back to the
+// source's name, never over anything that took it since.
+std::error_code back_to_source(const SourceOuverte& source, const fs::path& destination, int dirfd,
+                               const std::string& name) {
+    std::error_code back;
+    const int retour = source.dossier_fd();
+    if (::syscall(SYS_renameat2, dirfd, name.c_str(), retour >= 0 ? retour : AT_FDCWD,
+                  retour >= 0 ? source.nom().c_str() : source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
+        back = last_error();
+        if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
+            back == std::errc::not_supported) {
+            back = platform::rename_no_replace(destination, source.chemin());
+        }
+    }
+    return back;
+}
+
 // check_arrival for a file renamed into the folder held as `dirfd`.
 FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destination, int dirfd, const std::string& name,
                           ArriveeDeplacement* arrivee) {
@@ -434,17 +451,7 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
         }
         return FsStatus::success();
     }
-    std::error_code back;
-    const int retour = source.dossier_fd();
-    if (::syscall(SYS_renameat2, dirfd, name.c_str(), retour >= 0 ? retour : AT_FDCWD,
-                  retour >= 0 ? source.nom().c_str() : source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
-        back = last_error();
-        if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
-            back == std::errc::not_supported) {
-            back = platform::rename_no_replace(destination, source.chemin());
-        }
-    }
-    if (back) {
+    if (const std::error_code back = back_to_source(source, destination, dirfd, name)) {
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), back);
     }
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
@@ -525,8 +532,12 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     // folder too, once the root is looked at: a link put in the folder's
     // place meanwhile is never followed, and the folder is not walked again.
     const bool renommage = racine_vue_ensuite && same_volume.value_or(false);
+    // Known before the folder is asked for: a caller that leaves the volume
+    // to the move gets the held folder too, or its rename would go by the
+    // path and follow a link put in a folder's place since the last look.
+    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir());
     int dirfd = -1;
-    if (racine && same_volume.value_or(false)) {
+    if (racine && renommer) {
         FsStatus why;
         // A folder removed since shows in the rename, which then asks again.
         dirfd = racine->folder_fd_of_text(dossier_texte, why, !renommage, false);
@@ -536,7 +547,6 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     }
 
     // A copy to another volume makes its folder as it opens it, below.
-    const bool renommer = same_volume ? *same_volume : _meme_volume(src, destination_dir());
     if (dirfd < 0 && renommer) {
         if (FsStatus st = prepare_folder(destination_dir(), racine); !st) {
             return st;
@@ -586,7 +596,21 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                 }
             }
             if (!rec) {
-                return check_arrival_at(source, dst, dirfd, name, arrivee);
+                FsStatus arrive = check_arrival_at(source, dst, dirfd, name, arrivee);
+                // A caller that never looks at the root once its moves are
+                // done has it looked at again: a root replaced between the
+                // first look and the rename keeps no file its path no longer
+                // reaches. One that cannot go back stays where it is, in the
+                // folder taken.
+                if (arrive && !racine_vue_ensuite) {
+                    if (FsStatus st = racine->check(); !st && !back_to_source(source, dst, dirfd, name)) {
+                        if (arrivee) {
+                            arrivee->connue = false;
+                        }
+                        return st;
+                    }
+                }
+                return arrive;
             }
             if (!_erreur_autre_disque(rec)) {
                 return echec_renommage(rec);

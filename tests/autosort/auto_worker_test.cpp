@@ -478,3 +478,45 @@ TEST(AutoWorker, AMoveWhoseSourceWasRenamedAwayIsNeverRecordedByTheNextStart) {
     EXPECT_TRUE(_auto_reconcilier(f.dir / "data/activite_auto_en_cours.jsonl", {}).faits.empty())
         << "a move that failed was recorded as made: its undo would bring back a stale copy";
 }
+
+// The destination is a folder others write too (the team's shared
+// documents): one of them removes a folder the batch just made there and
+// puts a link to a place of their own under its name, after its last look
+// and before the rename. No file of the user's, the one filed nor a twin
+// moved aside, ever goes through the link; each stays where it was and the
+// next start records no move.
+TEST(AutoWorker, ADestinationFolderSwappedForALinkBeforeTheRenameNeverReceivesAFile) {
+    struct Row {
+        const char* nom;
+        const char* dossier;
+    };
+    for (const Row row : {Row{"the file filed", "Docs"}, Row{"the twin moved aside", "Doublons"}}) {
+        SCOPED_TRACE(row.nom);
+        AutoLotFixture f;
+        TempDir outside;
+        f.dir.write("D/Old/x.bin", "same bytes");
+        f.creations["x.bin"] = ns(5);
+        const auto item = f.item("y.bin", row.dossier == std::string("Docs") ? "other bytes" : "same bytes");
+        f.creations["y.bin"] = ns(1);
+        const fs::path folder = f.d / row.dossier;
+        bool swapped = false;
+        sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (swapped || to.parent_path() != folder) return;
+            swapped = true;
+            fs::remove(folder);
+            fs::create_directory_symlink(outside.path(), folder);
+        };
+        ResultatLot r;
+        {
+            sorting::ScopedTransferFaults seam(faults);
+            r = _auto_worker_lot({item}, f.options());
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(quenza::test::files_below(outside.path()).empty()) << "a file went through the link";
+        EXPECT_TRUE(r.faits.empty());
+        EXPECT_EQ(read_file(item.src), row.dossier == std::string("Docs") ? "other bytes" : "same bytes");
+        EXPECT_EQ(read_file(f.d / "Old/x.bin"), "same bytes");
+        EXPECT_TRUE(_auto_reconcilier(f.dir / "data/activite_auto_en_cours.jsonl", {}).faits.empty());
+    }
+}

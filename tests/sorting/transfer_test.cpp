@@ -1242,3 +1242,53 @@ TEST(SourceOpenedInItsFolder, IsRenamedFromTheFolderItWasOpenedIn) {
         }
     }
 }
+
+// Someone who writes the destination too (a shared folder) swaps its folder
+// for a link to a place of their own after the folder's last look and before
+// the rename. A source opened on the file's volume, by a caller that leaves
+// the volume to the move, is renamed through the folder held as one that
+// names the volume is: never through the link, never out of the root.
+TEST(SourceOpenedOnce, ADestinationFolderSwappedForALinkBeforeTheRenameNeverTakesTheFileOutOfTheRoot) {
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "folder removed" : "folder renamed aside");
+        TempDir dir;
+        TempDir outside;
+        const fs::path src = dir.write("watched/a.txt", "the user's file");
+        const fs::path dest_root = dir / "dest";
+        fs::create_directories(dest_root);
+        auto racine = RootGuard::take(dest_root);
+        ASSERT_TRUE(racine);
+        const fs::path folder = dest_root / "Documents";
+        const fs::path aside = dest_root / "Documents-aside";
+        ASSERT_TRUE(racine->make_folders(folder).ok());
+        bool swapped = false;
+        TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (swapped) return;
+            swapped = true;
+            if (removed) {
+                fs::remove(folder);
+            } else {
+                fs::rename(folder, aside);
+            }
+            fs::create_directory_symlink(outside.path(), folder);
+        };
+        SourceOuverte s;
+        ASSERT_TRUE(SourceOuverte::ouvrir(src, nullptr, true, s).ok());
+        FsStatus st;
+        {
+            ScopedTransferFaults seam(faults);
+            st = _deplacer_fichier_securise(s, folder / "a.txt", "", {}, &*racine);
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(tree(outside.path()).empty()) << "the file went through the link";
+        if (removed) {
+            EXPECT_FALSE(st.ok());
+            EXPECT_EQ(read_file(src), "the user's file");
+        } else {
+            ASSERT_TRUE(st.ok()) << st.message;
+            EXPECT_EQ(read_file(aside / "a.txt"), "the user's file");
+            EXPECT_FALSE(fs::exists(src));
+        }
+    }
+}
