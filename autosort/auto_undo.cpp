@@ -172,6 +172,7 @@ private:
         // the name the engine reads it by, so that its block holds.
         const std::optional<fs::path> reel = surveille_resolu(dossier_de(src), o_.dossiers_surveilles);
         const fs::path lieu = reel ? *reel / src.filename() : src;
+        const bool meme_volume = sorting::_meme_volume(dst, dossier_de(lieu));
         for (int essai = 0; essai < ESSAIS_NOM_LIBRE; ++essai) {
             const fs::path cible = pris(lieu) ? _auto_nom_libre(lieu) : lieu;
             const fs::path nomme = reel ? dossier_de(src) / cible.filename() : cible;
@@ -190,12 +191,23 @@ private:
                 return;
             }
 
+            // The file judged above, and no other put in its place since,
+            // opened in its folder: the rename goes from that folder by its
+            // name, so a folder on its way swapped for a link since never has
+            // another file of that name moved, not even for the instant
+            // before it would go back.
+            sorting::SourceOuverte filee;
+            sorting::FsStatus m = sorting::SourceOuverte::ouvrir_dans(sorting::DossierSource::ouvrir(dossier_de(dst)),
+                                                                      dst, !meme_volume, filee);
+            if (m && filee.signature() != sorting::SignatureSource::de_stat(st)) {
+                m = sorting::FsStatus::failure(sorting::FsErrorKind::SourceChanged, sorting::MSG_SOURCE_CHANGEE);
+            }
             // The mover makes missing folders (never through a link), never
             // replaces what appears at the target, and checks a copy across
             // volumes against the bytes it read before the filed copy goes.
-            // The file judged above, and no other put in its place since.
-            const sorting::SignatureSource jugee = sorting::SignatureSource::de_stat(st);
-            const sorting::FsStatus m = sorting::_deplacer_fichier_securise(dst, cible, {}, checkpoint, &jugee);
+            if (m) {
+                m = sorting::_deplacer_fichier_securise(filee, cible, {}, checkpoint, nullptr, meme_volume);
+            }
             if (!m) {
                 if (m.kind == sorting::FsErrorKind::AlreadyExists) {
                     continue;

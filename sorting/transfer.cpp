@@ -96,9 +96,15 @@ FsStatus rename_status(std::error_code ec, const fs::path& to) {
     return FsStatus::from_os(ec, to.string());
 }
 
-std::error_code checked_rename(const fs::path& from, const fs::path& to) {
+// A source opened in a folder held (`from_dir` not -1) goes from that
+// folder by its name alone.
+std::error_code checked_rename(const fs::path& from, const fs::path& to, int from_dir = -1,
+                               const std::string& from_name = {}) {
     if (const TransferFaults* f = faults(); f && f->before_rename) {
         f->before_rename(from, to);
+    }
+    if (from_dir >= 0) {
+        return platform::rename_no_replace_at(from_dir, from_name, AT_FDCWD, to);
     }
     return platform::rename_no_replace(from, to);
 }
@@ -388,7 +394,10 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination,
         }
         return FsStatus::success();
     }
-    if (std::error_code ec = platform::rename_no_replace(destination, source.chemin())) {
+    const std::error_code ec = source.dossier_fd() >= 0
+                                   ? platform::rename_no_replace_at(AT_FDCWD, destination, source.dossier_fd(), source.nom())
+                                   : platform::rename_no_replace(destination, source.chemin());
+    if (ec) {
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), ec);
     }
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
@@ -615,7 +624,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
             if (!_erreur_autre_disque(rec)) {
                 return echec_renommage(rec);
             }
-        } else if (std::error_code rec = checked_rename(src, dst); !rec) {
+        } else if (std::error_code rec = checked_rename(src, dst, source.dossier_fd(), source.nom()); !rec) {
             return check_arrival(source, dst, arrivee);
         } else if (!_erreur_autre_disque(rec)) {
             return echec_renommage(rec);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +246,43 @@ TEST(AutoRestore, AFolderSwappedForALinkAfterTheLookNeverSendsAnotherFileBack) {
     EXPECT_EQ(read_file(secret), "PRIVATE");
     EXPECT_FALSE(fs::exists(f.w / "a.txt")) << "someone's file was moved into the watched folder";
     EXPECT_EQ(read_file(folder.parent_path() / "aside" / "a.txt"), "filed");
+}
+
+// The same swap once the filed file is open, just before its rename: the
+// rename goes from the folder it was opened in, so someone's file of that
+// name behind the link never leaves its folder, not even for an instant in
+// the watched folder where others could read it.
+TEST(AutoRestore, AFolderSwappedForALinkJustBeforeTheRenameNeverMovesAnotherFile) {
+    Fixture f;
+    ActivityEntry e = f.range("x", "a.txt", "filed");
+    TempDir outside;
+    const fs::path secret = outside.write("a.txt", "PRIVATE");
+    const fs::path folder = fs::path(*e.dst).parent_path();
+    const int veille = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(veille, 0);
+    ASSERT_GE(::inotify_add_watch(veille, outside.path().c_str(), IN_MOVED_FROM), 0);
+    bool swapped = false;
+    sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path& to) {
+        if (!swapped && to == f.w / "a.txt") {
+            swapped = true;
+            fs::rename(folder, folder.parent_path() / "aside");
+            fs::create_directory_symlink(outside.path(), folder);
+        }
+    };
+    UndoResult r;
+    {
+        sorting::ScopedTransferFaults scoped(faults);
+        r = _auto_restaurer(e, f.options());
+    }
+    ASSERT_TRUE(swapped);
+    char evenements[4096];
+    const ssize_t n = ::read(veille, evenements, sizeof evenements);
+    ::close(veille);
+    EXPECT_LT(n, 0) << "someone's file left its folder through the link";
+    EXPECT_EQ(read_file(secret), "PRIVATE");
+    EXPECT_EQ(r.etat, Etat::Ok) << r.detail;
+    EXPECT_EQ(read_file(f.w / "a.txt"), "filed");
 }
 
 TEST(AutoRestore, AcrossVolumesTheCopyIsCheckedBeforeTheFiledFileGoes) {
