@@ -86,6 +86,10 @@ ScopedAfterRegularOpen::~ScopedAfterRegularOpen() {
 std::optional<SizedFile> open_sized(const std::filesystem::path& p) {
     // The stream reads the very file opened here, through its descriptor.
     const RegularFile held(p);
+    return open_sized(held);
+}
+
+std::optional<SizedFile> open_sized(const RegularFile& held) {
     if (!held.is_open()) {
         return std::nullopt;
     }

@@ -17,10 +17,6 @@ struct SizedFile {
     std::uint64_t size = 0;
 };
 
-// The file opened for binary reading with its size; nullopt when it cannot
-// be opened, is no regular file or its size cannot be told.
-std::optional<SizedFile> open_sized(const std::filesystem::path& p);
-
 // A descriptor reading the file at `path`, its status in `st`; -1 with
 // errno set when it cannot be opened or is no regular file (EISDIR for a
 // folder, EINVAL for anything else). Never waits on a pipe or a device put
@@ -51,6 +47,12 @@ private:
     struct ::stat st_ {};  // before fd_: filled by the open
     int fd_ = -1;
 };
+
+// The file opened for binary reading with its size; nullopt when it cannot
+// be opened, is no regular file or its size cannot be told.
+std::optional<SizedFile> open_sized(const std::filesystem::path& p);
+// The same of a file held: the stream reads that very file.
+std::optional<SizedFile> open_sized(const RegularFile& held);
 
 // Test seam: while alive, `after` is called with the path once
 // `open_regular` has opened and checked a file, before it returns.

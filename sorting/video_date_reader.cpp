@@ -18,6 +18,9 @@
 #include <set>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quenza::sorting {
 
 namespace fs = std::filesystem;
@@ -272,24 +275,50 @@ std::optional<SortDate> date_from_segment(std::string_view b, std::size_t pos, s
 
 // ---- External probe ----
 
-std::optional<SortDate> probe_date(const fs::path& filepath) {
+struct FdCloser {
+    int fd = -1;
+    ~FdCloser() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// The probe reads the very file held: it is handed a copy of the descriptor
+// and the name /proc/self/fd/N of its own, so that a file or a link put at
+// the path since the check is never what it reads.
+std::optional<SortDate> probe_date(const RegularFile& held) {
     QString exe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
     if (exe.isEmpty()) {
         return std::nullopt;
     }
-    std::error_code ec;
-    fs::path abs = fs::absolute(filepath, ec);
-    // An absolute path is never taken for an option; a name that is not
-    // UTF-8 could not reach the probe unchanged.
-    if (ec || !abs.is_absolute() || !quenza::is_valid_utf8(abs.native())) {
-        return std::nullopt;
-    }
     QProcess proc;
+    QString target;
+    FdCloser passed;
+    const fs::path name = held.reopen_name();
+    if (name.native().starts_with("/proc/self/fd/")) {
+        // At 3 or above: clear of the standard streams the child is given.
+        passed.fd = ::fcntl(held.fd(), F_DUPFD_CLOEXEC, 3);
+        if (passed.fd < 0) {
+            return std::nullopt;
+        }
+        target = QStringLiteral("/proc/self/fd/") + QString::number(passed.fd);
+        // Kept open across the exec in the child alone.
+        proc.setChildProcessModifier([fd = passed.fd] { ::fcntl(fd, F_SETFD, 0); });
+    } else {
+        std::error_code ec;
+        fs::path abs = fs::absolute(name, ec);
+        // An absolute path is never taken for an option; a name that is not
+        // UTF-8 could not reach the probe unchanged.
+        if (ec || !abs.is_absolute() || !quenza::is_valid_utf8(abs.native())) {
+            return std::nullopt;
+        }
+        target = QString::fromStdString(abs.native());
+    }
     proc.setProgram(exe);
     proc.setArguments({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
                        QStringLiteral("format_tags=creation_time,date,date_recorded,encoded_date"),
-                       QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1:nokey=1"),
-                       QString::fromStdString(abs.native())});
+                       QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1:nokey=1"), target});
     proc.setStandardInputFile(QProcess::nullDevice());
     proc.start();
     if (!proc.waitForFinished(3000)) {
@@ -397,6 +426,24 @@ std::optional<SortDate> lire_atomes(std::istream& f, std::uint64_t debut, std::u
     return std::nullopt;
 }
 
+namespace {
+
+// The date `read` finds in the first MAX_VIDEO_METADATA_SCAN_BYTES bytes of
+// the file held; none when they cannot be read.
+std::optional<SortDate> prefix_date(const RegularFile& held, std::optional<SortDate> (*read)(std::string_view)) {
+    try {
+        auto prefix = detail::read_prefix(held, MAX_VIDEO_METADATA_SCAN_BYTES);
+        if (!prefix) {
+            return std::nullopt;
+        }
+        return read(*prefix);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 std::optional<SortDate> lire_matroska_webm_octets(std::string_view b) {
     // Walk the element tree down to Segment > Info > DateUTC: a raw byte
     // search would take dates out of media data.
@@ -421,15 +468,8 @@ std::optional<SortDate> lire_matroska_webm_octets(std::string_view b) {
 }
 
 std::optional<SortDate> lire_matroska_webm(const fs::path& filepath_local) {
-    try {
-        auto prefix = detail::read_prefix(filepath_local, MAX_VIDEO_METADATA_SCAN_BYTES);
-        if (!prefix) {
-            return std::nullopt;
-        }
-        return lire_matroska_webm_octets(*prefix);
-    } catch (...) {
-        return std::nullopt;
-    }
+    const RegularFile held(filepath_local);
+    return prefix_date(held, lire_matroska_webm_octets);
 }
 
 std::optional<SortDate> lire_avi_octets(std::string_view b) {
@@ -467,22 +507,22 @@ std::optional<SortDate> lire_avi_octets(std::string_view b) {
 }
 
 std::optional<SortDate> lire_avi(const fs::path& filepath_local) {
-    try {
-        auto prefix = detail::read_prefix(filepath_local, MAX_VIDEO_METADATA_SCAN_BYTES);
-        if (!prefix) {
-            return std::nullopt;
-        }
-        return lire_avi_octets(*prefix);
-    } catch (...) {
-        return std::nullopt;
-    }
+    const RegularFile held(filepath_local);
+    return prefix_date(held, lire_avi_octets);
 }
 
 std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) {
     try {
+        // Opened once: the container's reader and the probe read this very
+        // file, whatever its path holds a moment later. What is no regular
+        // file has no date to read.
+        const RegularFile held(filepath);
+        if (!held.is_open()) {
+            return std::nullopt;
+        }
         std::string ext = detail::lower_extension(filepath);
         if (kIsoExtensions.count(ext)) {
-            auto file = open_sized(filepath);
+            auto file = open_sized(held);
             if (!file) {
                 return std::nullopt;
             }
@@ -494,15 +534,15 @@ std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) {
                 return std::nullopt;
             }
         } else if (kMatroskaExtensions.count(ext)) {
-            if (auto d = lire_matroska_webm(filepath)) {
+            if (auto d = prefix_date(held, lire_matroska_webm_octets)) {
                 return d;
             }
         } else if (kAviExtensions.count(ext)) {
-            if (auto d = lire_avi(filepath)) {
+            if (auto d = prefix_date(held, lire_avi_octets)) {
                 return d;
             }
         }
-        return probe_date(filepath);
+        return probe_date(held);
     } catch (...) {
         return std::nullopt;
     }

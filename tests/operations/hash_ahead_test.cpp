@@ -434,7 +434,10 @@ struct FakeProbe {
 
     explicit FakeProbe(const std::string& body = {}) {
         const std::string script =
-            body.empty() ? "b=${7##*/}\nprintf '%s\\n' \"$b\" >> '" + launches.string() + "'\nif [ -f '" +
+            // The video comes under a name of the probe's own descriptor: the
+            // file's name is read back from that link.
+            body.empty() ? "f=$7\ncase $f in /proc/self/fd/*) f=$(/usr/bin/readlink \"$f\");; esac\nb=${f##*/}\n"
+                               "printf '%s\\n' \"$b\" >> '" + launches.string() + "'\nif [ -f '" +
                                (dir / "dates").string() + "/'\"$b\" ]; then read -r d < '" + (dir / "dates").string() +
                                "/'\"$b\"; printf '%s\\n' \"$d\"; fi\n"
                          : body;

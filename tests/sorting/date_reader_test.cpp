@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -635,14 +636,20 @@ TEST_F(ProbeTest, ArgumentsAndLines) {
     fs::path args = dir_ / "args.txt";
     install_probe("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + args.string() +
                   "'; done\nprintf 'nothing\\n\\n2023-05-06T10:11:12.000000Z\\n2020-01-01\\n'\nexit 3\n");
-    fs::path clip = file("-clip.flv", "data");
+    file("-clip.flv", "data");
     fs::path cwd = fs::current_path();
     fs::current_path(dir_.path());
     EXPECT_EQ(show(_lire_date_mp4("-clip.flv")), "2023-05-06 10:11:12");
     fs::current_path(cwd);
-    EXPECT_EQ(quenza::test::read_file(args),
-              "-v\nerror\n-show_entries\nformat_tags=creation_time,date,date_recorded,encoded_date\n-of\n"
-              "default=noprint_wrappers=1:nokey=1\n" + clip.string() + "\n");
+    // The file goes last, as a name of the probe's own that opens the very
+    // file the reader checked: never taken for an option.
+    const std::string given = quenza::test::read_file(args);
+    const std::string options =
+        "-v\nerror\n-show_entries\nformat_tags=creation_time,date,date_recorded,encoded_date\n-of\n"
+        "default=noprint_wrappers=1:nokey=1\n";
+    ASSERT_EQ(given.substr(0, options.size()), options);
+    EXPECT_TRUE(given.substr(options.size()).starts_with("/proc/self/fd/")) << given;
+    EXPECT_EQ(std::count(given.begin() + static_cast<std::ptrdiff_t>(options.size()), given.end(), '\n'), 1);
 }
 
 TEST_F(ProbeTest, UsedOnlyWhenTheContainerHasNoDate) {
@@ -686,6 +693,42 @@ TEST_F(ProbeTest, RunsFromWorkerThreads) {
         t.join();
     }
     EXPECT_EQ(right.load(), 20);
+}
+
+// Another file, a link to one or a pipe put in the video's place right after
+// its check: the probe is given the file checked, not what the path holds now.
+TEST_F(ProbeTest, WhatIsPutInTheVideosPlaceAfterItsCheckIsNotProbed) {
+    // The probe prints the first line of the file it is given.
+    install_probe("for a in \"$@\"; do last=$a; done\nread -r line < \"$last\"\nprintf '%s\\n' \"$line\"\n");
+    const fs::path other = file("other.bin", "2015-05-05 05:05:05\n");
+    enum class Put { Copy, Link, Pipe };
+    const struct {
+        const char* name;
+        Put put;
+    } cases[] = {{"a.mp4", Put::Copy}, {"a.mkv", Put::Copy}, {"a.avi", Put::Copy},
+                 {"b.mp4", Put::Link}, {"b.mkv", Put::Link}, {"c.mkv", Put::Pipe}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) +
+                     (c.put == Put::Copy ? ", a copy" : c.put == Put::Link ? ", a link" : ", a pipe"));
+        const fs::path p = file(c.name, "2019-09-09 09:09:09\n");
+        std::atomic<bool> swapped{false};
+        const ScopedAfterRegularOpen seam([&](const char* opened) {
+            if (p == opened && !swapped.exchange(true)) {
+                fs::rename(p, dir_ / "moved-away");
+                if (c.put == Put::Link) {
+                    fs::create_symlink(other, p);
+                } else if (c.put == Put::Pipe) {
+                    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+                } else {
+                    fs::copy_file(other, p);
+                }
+            }
+        });
+        EXPECT_EQ(show(_lire_date_mp4(p)), "2019-09-09 09:09:09");
+        EXPECT_TRUE(swapped.load());
+        fs::remove(p);
+        fs::remove(dir_ / "moved-away");
+    }
 }
 
 // ---- Threads ----
