@@ -54,7 +54,6 @@ private:
     std::string lang_;
 };
 
-bool est_tableau(const Json& v) { return v.is_array(); }
 bool est_objet(const Json& v) { return v.is_object(); }
 
 bool est_dossier(const std::string& p) {
@@ -210,16 +209,16 @@ void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& 
 void AutoEngine::_auto_initialiser_etat() {
     const SortDate maintenant = horloge_.locale_maintenant();
 
-    const LectureJson journal = lire_fichier_moteur(host_.fichier(RoleFichier::Activite), est_tableau, maintenant);
+    LectureJournal journal = lire_journal_moteur(host_.fichier(RoleFichier::Activite), maintenant);
     journal_protege_ = journal.etat == EtatLecture::Bloque;
-    _auto_activite = entrees_depuis_json(journal.valeur);
+    _auto_activite = std::move(journal.entrees);
     if (journal.etat == EtatLecture::MisDeCote || journal.etat == EtatLecture::Bloque) {
         avertir_fichier_abime(host_.fichier(RoleFichier::Activite), journal.mis_de_cote);
     }
     // The blocks on files an undo put back lived in the journal alone.
-    bool journal_perdu = false;
-    if (journal.etat == EtatLecture::MisDeCote) {
-        journal_perdu = !recuperer_annulations(journal.mis_de_cote);
+    NomsAGarder a_garder = std::move(journal.a_garder);
+    if (journal.etat == EtatLecture::MisDeCote && !journal.entier && !recuperer_annulations(journal.mis_de_cote)) {
+        a_garder.tous = true;
     }
 
     // Moves the last run made without recording them come first.
@@ -246,8 +245,9 @@ void AutoEngine::_auto_initialiser_etat() {
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {
         avertir_fichier_abime(host_.fichier(RoleFichier::DejaLa), store.mis_de_cote);
     }
-    if (journal_perdu) {
-        garder_presents_en_place();
+    if (!a_garder.vide()) {
+        garder_en_place(_auto_deja_la, reglages_.dossiers, a_garder);
+        _auto_sauver_deja_la();
     }
 
     // Files an undo cut off had already put back are marked before anything
@@ -292,27 +292,6 @@ bool AutoEngine::recuperer_annulations(const fs::path& copie) {
         _auto_sauver_activite();
     }
     return r.complet;
-}
-
-void AutoEngine::garder_presents_en_place() {
-    for (const std::string& d : reglages_.dossiers) {
-        const auto entrees = lister(d);
-        if (!entrees) {
-            continue;
-        }
-        const std::string cle = _auto_cle_dossier(d);
-        NameSet noms;
-        if (const NameSet* s = _auto_deja_la.trouver(cle)) {
-            noms = *s;
-        }
-        for (const auto& e : *entrees) {
-            if (e.ordinaire && is_valid_utf8(e.nom)) {
-                noms.ajouter(e.nom);
-            }
-        }
-        _auto_deja_la.remplacer(cle, std::move(noms));
-    }
-    _auto_sauver_deja_la();
 }
 
 void AutoEngine::demarrer_tick(int premier_ms, int intervalle_ms) {

@@ -334,9 +334,6 @@ private:
     // still read from its copy come back into the journal. False when some
     // of it could not be read, blocks included perhaps.
     bool recuperer_annulations(const fs::path& copie);
-    // What stands in the watched folders now joins their snapshots: files
-    // an undo put back whose block was lost are not filed again.
-    void garder_presents_en_place();
     void lancer_lot(std::vector<AutoBatchItem> lot);
     // The configuration one pass and its batch file with.
     sorting::OperationConfig config_du_passage();

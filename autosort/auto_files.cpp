@@ -1,9 +1,13 @@
 #include "autosort/auto_files.h"
 
+#include "operations/free_names.h"
 #include "platform/error_log.h"
+#include "platform/numeric.h"
 #include "sorting/durable_write.h"
 #include "sorting/settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <system_error>
 
 namespace quenza::autosort {
@@ -84,6 +88,123 @@ LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&)
               (m.ok ? " ; mis de côté sous " + m.payload.filename().string() : std::string(" ; laissé en place")));
     r.etat = m.ok ? EtatLecture::MisDeCote : EtatLecture::Bloque;
     return r;
+}
+
+void NomsAGarder::ajouter_entree(const Json& element) {
+    bool nomme = false;
+    if (element.is_object()) {
+        for (const char* cle : {"nom", "src", "restaure"}) {
+            const auto it = element.find(cle);
+            if (it == element.end() || !it->is_string()) {
+                continue;
+            }
+            const std::string nom = fs::path(it->get<std::string>()).filename().string();
+            if (!nom.empty()) {
+                nomme = true;
+                if (std::find(noms.begin(), noms.end(), nom) == noms.end()) {
+                    noms.push_back(nom);
+                }
+            }
+        }
+    }
+    tous = tous || !nomme;
+}
+
+bool NomsAGarder::couvre(const std::string& nom) const {
+    if (tous) {
+        return true;
+    }
+    const auto [base, ext] = operations::_separer_nom_extension(nom);
+    for (const std::string& n : noms) {
+        if (nom == n) {
+            return true;
+        }
+        const auto [base_n, ext_n] = operations::_separer_nom_extension(n);
+        // "<stem> (<digits or hex>)<ext>", the stem perhaps cut short.
+        const std::size_t p = base.rfind(" (");
+        if (ext != ext_n || p == std::string::npos || base.size() < p + 4 || base.back() != ')') {
+            continue;
+        }
+        const std::string numero = base.substr(p + 2, base.size() - p - 3);
+        const bool numerote = std::all_of(numero.begin(), numero.end(), [](unsigned char c) { return std::isxdigit(c); });
+        if (numerote && base_n.compare(0, p, base, 0, p) == 0 && p <= base_n.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool est_tableau(const Json& v) { return v.is_array(); }
+
+}  // namespace
+
+LectureJournal lire_journal_moteur(const fs::path& path, const SortDate& maintenant) {
+    LectureJournal r;
+    const LectureJson lu = lire_fichier_moteur(path, est_tableau, maintenant);
+    r.etat = lu.etat;
+    r.mis_de_cote = lu.mis_de_cote;
+    if (lu.etat != EtatLecture::Lu) {
+        return r;
+    }
+    r.entier = true;
+    for (const auto& v : lu.valeur) {
+        if (entree_lisible(v)) {
+            r.entrees.push_back(ActivityEntry::from_json(v));
+        } else {
+            r.a_garder.ajouter_entree(v);
+        }
+    }
+    if (r.a_garder.vide()) {
+        return r;
+    }
+    // The file as it stood stays beside, for whoever can still read it;
+    // what reads goes on in a new one.
+    const Result<fs::path> m = sorting::move_aside_damaged(path, maintenant);
+    log_error("Journal du rangement automatique : entrée(s) illisible(s) dans " + path.string() +
+              (m.ok ? " ; mis de côté sous " + m.payload.filename().string() : std::string(" ; laissé en place")));
+    if (!m.ok) {
+        r.etat = EtatLecture::Bloque;
+        return r;
+    }
+    r.etat = EtatLecture::MisDeCote;
+    r.mis_de_cote = m.payload;
+    if (!_ecrire_json_compact(path, entrees_vers_json(r.entrees))) {
+        log_error("Journal du rangement automatique non enregistré : " + path.string());
+    }
+    return r;
+}
+
+void garder_en_place(AlreadyThereStore& store, const std::vector<std::string>& dossiers, const NomsAGarder& garde) {
+    if (garde.vide()) {
+        return;
+    }
+    for (const std::string& d : dossiers) {
+        const std::string cle = _auto_cle_dossier(d);
+        NameSet* snap = store.trouver(cle);
+        if (snap == nullptr && !garde.tous) {
+            continue;
+        }
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(d), ec);
+        if (ec) {
+            continue;
+        }
+        NameSet noms = snap != nullptr ? *snap : NameSet{};
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code ect;
+            const std::string nom = it->path().filename().string();
+            if (it->symlink_status(ect).type() == fs::file_type::regular && !ect && is_valid_utf8(nom) &&
+                garde.couvre(nom)) {
+                noms.ajouter(nom);
+            }
+        }
+        if (ec) {
+            continue;
+        }
+        store.remplacer(cle, std::move(noms));
+    }
 }
 
 std::vector<ActivityEntry> entrees_depuis_json(const Json& tableau) {

@@ -66,6 +66,41 @@ struct LectureJson {
 // reported Bloque.
 LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&), const SortDate& maintenant);
 
+// The names of watched files that journal entries which could not be read
+// may have put back: each entry's own name and the free names an undo gives
+// beside it ("name (2).ext", a shortened stem for a long name), or any name
+// at all for an entry that names no file.
+struct NomsAGarder {
+    bool tous = false;
+    std::vector<std::string> noms;
+
+    bool vide() const { return !tous && noms.empty(); }
+    // Takes in what an unreadable element still names.
+    void ajouter_entree(const Json& element);
+    bool couvre(const std::string& nom) const;
+};
+
+// The journal as read at an engine start. A file that parses but holds an
+// entry that cannot be read is set aside whole, as a damaged file is
+// (etat MisDeCote, or Bloque when it could not be moved), and the entries
+// that read are written back at once in its place; `entier` tells them
+// from what a file that did not parse leaves (nothing).
+struct LectureJournal {
+    EtatLecture etat = EtatLecture::Absent;
+    fs::path mis_de_cote;
+    bool entier = false;
+    std::vector<ActivityEntry> entrees;
+    NomsAGarder a_garder;
+};
+
+LectureJournal lire_journal_moteur(const fs::path& path, const SortDate& maintenant);
+
+// Each regular file at the top level of the watched folders whose name
+// `garde` covers joins its folder's snapshot. A folder without a snapshot is
+// left for its first pass, which takes all it holds, unless every name is
+// to be kept: then it is photographed now.
+void garder_en_place(AlreadyThereStore& store, const std::vector<std::string>& dossiers, const NomsAGarder& garde);
+
 // The journal's objects in file order; other elements are dropped.
 std::vector<ActivityEntry> entrees_depuis_json(const Json& tableau);
 Json entrees_vers_json(const std::vector<ActivityEntry>& entrees);

@@ -119,6 +119,30 @@ bool seulement_separateurs(std::string_view s) {
 
 }  // namespace
 
+bool entree_lisible(const Json& element) {
+    if (!element.is_object()) {
+        return false;
+    }
+    bool une_cle = false;
+    for (auto it = element.begin(); it != element.end() && !une_cle; ++it) {
+        une_cle = cle_connue(it.key());
+    }
+    if (!une_cle) {
+        return false;
+    }
+    const ActivityEntry e = ActivityEntry::from_json(element);
+    // A known key still among the others is one of the wrong type.
+    for (auto it = e.autres.begin(); it != e.autres.end(); ++it) {
+        if (cle_connue(it.key())) {
+            return false;
+        }
+    }
+    if (e.sig && e.sig->size() != 2 && !e.sig->empty()) {
+        return false;
+    }
+    return !(e.est_bloque() && (!e.restaure || e.restaure->empty()));
+}
+
 JournalRecupere recuperer_journal(std::string_view texte) {
     static constexpr std::string_view DEBUT = "{\"id\":";
     JournalRecupere r;

@@ -73,6 +73,13 @@ struct ActivityEntry {
     bool operator==(const ActivityEntry&) const = default;
 };
 
+// False for an element of a journal that the program cannot have written
+// as it stands: not an object, none of an entry's keys, one of them of the
+// wrong type, a signature that is not a pair, or an undone entry still
+// blocked that does not say where its file went back. Such an entry may
+// have been the block on a file put back, so it is never taken as it reads.
+bool entree_lisible(const Json& element);
+
 // What still reads of a damaged journal: the entries whose objects parse
 // on their own, in file order, and whether nothing else stood between
 // them (no stretch of the file was lost).

@@ -455,6 +455,91 @@ TEST(AutoEngineUndo, AFilePutBackStaysPutWhenTheJournalIsDamaged) {
     }
 }
 
+// The journal still parses as a whole, but one entry no longer reads: the
+// entry of the undo, or another one. The file it may have put back stays
+// where it is, at this start and the next; the journal is set aside once,
+// with one alert, and what still reads goes on.
+TEST(AutoEngineUndo, AFilePutBackStaysPutWhenOneEntryNoLongerReads) {
+    struct Cas {
+        const char* nom;
+        // The undone entry's object, as stored, becomes this.
+        std::function<Json(Json)> abimer;
+        // The entry still names its file: only files of that name are kept.
+        bool nomme_son_fichier;
+    };
+    const std::vector<Cas> cas = {
+        {"source not a text", [](Json o) { o["src"] = Json::array({"x"}); return o; }, true},
+        {"put-back path a number", [](Json o) { o["restaure"] = 7; return o; }, true},
+        {"empty object", [](Json) { return Json::object(); }, false},
+        {"signature a text", [](Json o) { o["sig"] = "1,2"; return o; }, true},
+        {"undone a text", [](Json o) { o["annule"] = "true"; return o; }, true},
+        {"put-back key misspelt",
+         [](Json o) {
+             o["restuare"] = o["restaure"];
+             o.erase("restaure");
+             return o;
+         },
+         true},
+        {"not an object", [](Json) { return Json(7); }, false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        AutoEngineFixture f;
+        deposer_et_ranger(f, {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+        ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
+        const std::string id_b = par_nom(*f.engine, "b.txt")->id_texte();
+        f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+        ASSERT_TRUE(finir(f));
+        ASSERT_EQ(read_file(f.w / "a.txt"), "alpha");
+        f.engine.reset();
+
+        const fs::path journal = f.host.fichier(RoleFichier::Activite);
+        Json tableau = Json::parse(read_file(journal));
+        ASSERT_EQ(tableau.size(), 2u);
+        for (Json& o : tableau) {
+            if (o.value("nom", "") == "a.txt") o = c.abimer(o);
+        }
+        const std::string abime = tableau.dump();
+        f.dir.write(fs::relative(journal, f.dir.path()), abime);
+        // Arrived while the program was closed.
+        f.dir.write("W/n.txt", "new");
+        f.host.alertes.clear();
+        f.creer();
+        ASSERT_EQ(f.host.alertes.size(), 1u) << "the damaged entry is told once";
+        EXPECT_EQ(f.host.alertes[0].kind, "warning");
+        std::size_t mis_de_cote = 0;
+        for (const auto& e : fs::directory_iterator(journal.parent_path())) {
+            if (e.path().filename().string().rfind(journal.filename().string() + ".endommage-", 0) == 0) {
+                ++mis_de_cote;
+                EXPECT_EQ(read_file(e.path()), abime) << "the file is kept aside as it was";
+            }
+        }
+        EXPECT_EQ(mis_de_cote, 1u);
+        const ActivityEntry* b = par_nom(*f.engine, "b.txt");
+        ASSERT_NE(b, nullptr) << "the entries that read go on";
+        EXPECT_EQ(b->id_texte(), id_b);
+        EXPECT_FALSE(b->est_annule());
+
+        for (int i = 0; i < 3; ++i) {
+            f.avancer(31);
+            f.passe();
+        }
+        EXPECT_EQ(read_file(f.w / "a.txt"), "alpha") << "the file put back was filed again";
+        EXPECT_EQ(fs::exists(f.w / "n.txt"), !c.nomme_son_fichier) << "a file of another name is kept only when the entry names no file";
+
+        // Started again, the engine keeps it where it is and tells nothing.
+        f.engine.reset();
+        f.host.alertes.clear();
+        f.creer();
+        EXPECT_TRUE(f.host.alertes.empty());
+        for (int i = 0; i < 3; ++i) {
+            f.avancer(31);
+            f.passe();
+        }
+        EXPECT_EQ(read_file(f.w / "a.txt"), "alpha") << "after a second start";
+    }
+}
+
 // A child runs an undo and is killed at the k-th step that matters; the
 // next start then finds every file either still filed with its entry not
 // undone, or back with its entry undone and blocked, never both nor none.
