@@ -84,7 +84,11 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
     if (!pris()) {
         return candidat;
     }
-    const auto [base, extension] = _separer_nom_extension(nom_fichier);
+    // Named pair members, not a structured binding: the lambda below takes
+    // them by reference, which clang before 16 refuses for a binding.
+    const std::pair<std::string, std::string> separes = _separer_nom_extension(nom_fichier);
+    const std::string& base = separes.first;
+    const std::string& extension = separes.second;
     const auto essayer = [&](const std::string& variante) {
         nom = _nom_avec_suffixe(base, std::string(1, '_').append(variante), extension);
         candidat = dossier / nom;

@@ -664,8 +664,9 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         if (finir_ecart(f, attente, force)) {
             conclure_arrivee(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
         }
-        for (auto& [j, fait] : avances) {
-            conclure_arrivee(groupe[j], [&] { return _confirmer_deplacement(etat_, groupe[j].prepare, fait); });
+        for (auto& avance : avances) {
+            Fichier& g = groupe[avance.first];
+            conclure_arrivee(g, [&] { return _confirmer_deplacement(etat_, g.prepare, avance.second); });
         }
         avances.clear();
     };
