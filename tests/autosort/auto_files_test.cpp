@@ -195,6 +195,129 @@ TEST(EngineFileRead, AFolderStandingInTheWayIsLeftAndNeverToBeWritten) {
     EXPECT_TRUE(fs::is_directory(dir / "activite_auto.json"));
 }
 
+// A journal that parses whole but holds an entry the program cannot have
+// written: the file is kept aside as it was, the entries that read are
+// written back in its place, and the names the bad entry still holds are
+// the ones to keep where they are.
+TEST(EngineFileRead, AJournalEntryThatNoLongerReadsSetsTheFileAsideAndTheRestGoesOn) {
+    TempDir dir;
+    const fs::path f = dir / "activite_auto.json";
+    const Json bon = entree("good", "2025-03-07T10:00:00").to_json();
+    Json mauvais = entree("bad", "2025-03-07T11:00:00", true).to_json();
+    mauvais["src"] = "/w/Relevé.pdf";
+    mauvais["restaure"] = 7;
+    const std::string texte = Json::array({mauvais, bon}).dump();
+    dir.write("activite_auto.json", texte);
+
+    const LectureJournal l = lire_journal_moteur(f, le(2025, 3, 7, 14, 5, 9));
+    EXPECT_EQ(l.etat, EtatLecture::MisDeCote);
+    EXPECT_TRUE(l.entier);
+    EXPECT_EQ(l.mis_de_cote, dir / "activite_auto.json.endommage-20250307-140509");
+    EXPECT_EQ(read_file(l.mis_de_cote), texte);
+    ASSERT_EQ(l.entrees.size(), 1u);
+    EXPECT_EQ(l.entrees[0].id_texte(), "good");
+    EXPECT_EQ(read_file(f), Json::array({bon}).dump());
+    EXPECT_FALSE(l.a_garder.tous);
+    EXPECT_TRUE(l.a_garder.couvre("bad"));
+    EXPECT_TRUE(l.a_garder.couvre("Relevé.pdf"));
+    EXPECT_TRUE(l.a_garder.couvre("Relevé (2).pdf"));
+    EXPECT_FALSE(l.a_garder.couvre("good"));
+
+    // Read again, the new file is whole: nothing more is set aside.
+    const LectureJournal encore = lire_journal_moteur(f, le(2025, 3, 7, 14, 5, 10));
+    EXPECT_EQ(encore.etat, EtatLecture::Lu);
+    EXPECT_TRUE(encore.a_garder.vide());
+    EXPECT_EQ(encore.entrees.size(), 1u);
+}
+
+TEST(EngineFileRead, EntriesThatReadLeaveTheJournalAlone) {
+    TempDir dir;
+    const fs::path f = dir / "activite_auto.json";
+    ActivityEntry ancienne;  // an older entry without most keys
+    ancienne.id = "old";
+    ancienne.src = "/w/a.txt";
+    Json avec_autre = entree("x", "2025-03-07T10:00:00").to_json();
+    avec_autre["plus_tard"] = Json::array({1});
+    const std::string texte = Json::array({ancienne.to_json(), avec_autre}).dump();
+    dir.write("activite_auto.json", texte);
+    const LectureJournal l = lire_journal_moteur(f, le(2025, 3, 7));
+    EXPECT_EQ(l.etat, EtatLecture::Lu);
+    EXPECT_EQ(l.entrees.size(), 2u);
+    EXPECT_TRUE(l.a_garder.vide());
+    EXPECT_EQ(read_file(f), texte);
+}
+
+TEST(NamesToKeep, AnEntrysNameAndTheFreeNamesAnUndoGivesBesideItAreCovered) {
+    NomsAGarder g;
+    g.ajouter_entree(Json::parse(R"({"nom":"scan.pdf","src":["x"],"restaure":"/w/rapport (2).txt"})"));
+    const std::string long_nom = std::string(240, 'a') + ".txt";
+    g.ajouter_entree(Json::object({{"src", "/w/" + long_nom}}));
+    struct Row {
+        std::string nom;
+        bool couvert;
+    };
+    const std::vector<Row> rows = {
+        {"scan.pdf", true},         {"scan (2).pdf", true},         {"scan (17).pdf", true},
+        {"scan (3fa09c).pdf", true}, {"rapport (2).txt", true},      {"rapport (2) (3).txt", true},
+        {std::string(200, 'a') + " (2).txt", true},                 {"scan.txt", false},
+        {"scans (2).pdf", false},   {"scan (2) copie.pdf", false},  {"scan ().pdf", false},
+        {"scan (zz).pdf", false},   {"rapport.txt", false},         {"autre.pdf", false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(g.couvre(r.nom), r.couvert) << r.nom;
+    }
+    EXPECT_FALSE(g.tous);
+
+    // An entry that names no file may have put back any of them.
+    for (const char* rien : {"{}", R"({"nom":7,"src":null})", "7", R"("texte")"}) {
+        NomsAGarder tout;
+        tout.ajouter_entree(Json::parse(rien));
+        EXPECT_TRUE(tout.tous) << rien;
+        EXPECT_TRUE(tout.couvre("n'importe.quoi")) << rien;
+    }
+}
+
+TEST(ActivityEntryRecord, OnlyWhatTheProgramCanHaveWrittenReads) {
+    const Json bon = entree("a", "2025-03-07T10:00:00").to_json();
+    Json annule = entree("b", "2025-03-07T10:00:00", true).to_json();
+    annule["bloque"] = true;
+    annule["restaure"] = "/w/b";
+    annule["sig"] = Json::array({3, 4});
+    auto avec = [](Json o, const char* cle, Json v) {
+        o[cle] = std::move(v);
+        return o;
+    };
+    auto sans = [](Json o, const char* cle) {
+        o.erase(cle);
+        return o;
+    };
+    struct Row {
+        const char* nom;
+        Json element;
+        bool lisible;
+    };
+    const std::vector<Row> rows = {
+        {"filed", bon, true},
+        {"undone", annule, true},
+        {"released without a put-back path", sans(avec(annule, "bloque", false), "restaure"), true},
+        {"unknown key", avec(bon, "plus_tard", 1), true},
+        {"empty signature", avec(annule, "sig", Json::array()), true},
+        {"empty object", Json::object(), false},
+        {"unknown keys only", Json::object({{"x", 1}}), false},
+        {"not an object", Json(7), false},
+        {"source a list", avec(bon, "src", Json::array({"x"})), false},
+        {"size a fraction", avec(bon, "taille", 1.5), false},
+        {"put-back path a number", avec(annule, "restaure", 7), false},
+        {"blocked a number", avec(annule, "bloque", 1), false},
+        {"signature of one", avec(annule, "sig", Json::array({3})), false},
+        {"blocked without a put-back path", sans(annule, "restaure"), false},
+        {"blocked with an empty put-back path", avec(annule, "restaure", ""), false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(entree_lisible(r.element), r.lisible) << r.nom;
+    }
+}
+
 TEST(Archiving, MovesOnlyOldEntriesAndNeverLosesAnUnreadableArchive) {
     const SortDate maintenant = le(2025, 6, 30, 12, 0, 0);
     const std::string limite = limite_archivage(maintenant);
