@@ -14,7 +14,6 @@
 // entries go to. What reads must write back to the same records.
 namespace {
 
-bool est_tableau(const quenza::Json& v) { return v.is_array(); }
 bool est_objet(const quenza::Json& v) { return v.is_object(); }
 
 }  // namespace
@@ -39,9 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 1: {
             const fs::path file = folder / "activite_auto.json";
             fuzz::put_file(file, rest, left);
-            const LectureJson lu = lire_fichier_moteur(file, est_tableau, now);
-            const std::vector<ActivityEntry> entries = entrees_depuis_json(lu.valeur);
+            // As the engine reads it: an entry that does not read sets the
+            // file aside, and what reads is written back whole.
+            const LectureJournal lu = lire_journal_moteur(file, now);
+            const std::vector<ActivityEntry>& entries = lu.entrees;
             if (entrees_depuis_json(entrees_vers_json(entries)) != entries) std::abort();
+            for (const ActivityEntry& e : entries) {
+                if (!entree_lisible(e.to_json())) std::abort();
+                (void)lu.a_garder.couvre(e.nom.value_or(std::string()));
+            }
+            if (lu.etat == EtatLecture::MisDeCote && lu.entier) {
+                const LectureJournal encore = lire_journal_moteur(file, now);
+                if (encore.etat != EtatLecture::Lu || encore.entrees != entries) std::abort();
+            }
             (void)compte_aujourdhui(entries, now);
             break;
         }
