@@ -288,7 +288,7 @@ bool AutoEngine::recuperer_annulations(const fs::path& copie) {
     }
     if (repris) {
         log_error("Journal du rangement automatique abîmé : " + std::to_string(_auto_activite.size()) +
-                  " annulation(s) reprise(s) de " + copie.filename().string());
+                  " annulation(s) reprise(s) de " + log_name(copie.filename()));
         _auto_sauver_activite();
     }
     return r.complet;
@@ -317,7 +317,7 @@ bool AutoEngine::_auto_sauver_activite() {
     }
     const bool ok = _ecrire_json_compact(host_.fichier(RoleFichier::Activite), entrees_vers_json(_auto_activite));
     if (!ok && !echec_sauvegarde_signale_) {
-        log_error("Journal du rangement automatique non enregistré : " + host_.fichier(RoleFichier::Activite).string());
+        log_error("Journal du rangement automatique non enregistré : " + log_name(host_.fichier(RoleFichier::Activite)));
     }
     echec_sauvegarde_signale_ = !ok;
     return ok;
@@ -454,7 +454,7 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
         return;
     }
     log_error("Rangement automatique : nom de fichier qui n'est pas de l'UTF-8 valide, laissé en place : " +
-              lisible(chemin));
+              log_name(lisible(chemin)));
     if (!nom_invalide_dit_) {
         nom_invalide_dit_ = true;
         alerter(libelle("auto_title"), format_text(libelle("auto_bad_name"), {{"path", lisible(chemin)}}),
@@ -756,7 +756,7 @@ void AutoEngine::_auto_maj_surveillance() {
             for (const auto& r : refuses) {
                 log_error("Rangement automatique : dossier non surveillé par le système (les passages restent "
                           "réguliers) : " +
-                          r.toStdString());
+                          log_name(r.toStdString()));
             }
         }
         armes_ = std::set<std::string>(voulus.begin(), voulus.end());

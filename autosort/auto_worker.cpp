@@ -401,7 +401,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             r.faits.push_back(std::move(entree));
         } catch (const std::exception& e) {
             if (existe(src)) {
-                log_error("Rangement automatique : fichier laissé en place : " + item.src + " (" + e.what() + ")");
+                log_error("Rangement automatique : fichier laissé en place : " + log_name(item.src) + " (" + exception_text(e) + ")");
                 r.occupes.push_back(item);
             } else {
                 r.disparus.push_back(item);

@@ -250,7 +250,7 @@ bool PartageEquipeFichiers::enregistrer(DemandeEcriture d, bool signal) {
     if (!e) {
         abandon->store(true);
         erreur_ = std::string(ERR_HORS_LIGNE);
-        log_error("Partage d'équipe : le dossier commun " + dossier.string() + " n'a pas répondu à temps.");
+        log_error("Partage d'équipe : le dossier commun " + log_name(dossier) + " n'a pas répondu à temps.");
         return false;
     }
     return appliquer_ecriture(ticket, std::move(*e), false);

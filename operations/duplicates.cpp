@@ -416,14 +416,14 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
     std::error_code ec;
     const std::uint64_t taille = fs::file_size(moved_to, ec);
     if (ec || existe(existing_duplicate_path)) {
-        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string());
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + log_name(moved_to));
         return false;
     }
     UndoEntry entry = nouvelle_entree(etat, moved_to, existing_duplicate_path, file_hash,
                                       static_cast<std::int64_t>(taille), std::nullopt, false);
     if (!journaliser(etat, entry, UndoEntryStatus::Pending, true)) {
         log_error("Copie déplacée laissée dans le dossier des doublons (journal impossible à écrire) : " +
-                  moved_to.string());
+                  log_name(moved_to));
         return false;
     }
     etat.historique_deplacement.push_back(entry);
@@ -433,7 +433,7 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
                                                                file_hash.value_or(std::string()), etat.checkpoint,
                                                   nullptr, _racine_tenue(etat));
     if (!st) {
-        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string() + " (" + st.message +
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + log_name(moved_to) + " (" + st.message +
                   ")");
         return false;
     }

@@ -64,7 +64,7 @@ void _synchroniser_copies(EtatTri& etat) {
         // its copies went.
         const int tenu = etat.racine_destination ? etat.racine_destination->held_fd(fs::path(dossier)) : -1;
         if (const std::error_code ec = sorting::_synchroniser_dossier_copies(fs::path(dossier), tenu)) {
-            log_error("Dossier de copies non synchronisé : " + dossier + " -> " + ec.message());
+            log_error("Dossier de copies non synchronisé : " + log_name(dossier) + " -> " + ec.message());
         }
     }
     etat.dossiers_copies.clear();
@@ -130,7 +130,7 @@ void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raiso
         etat.avant_echec();
     }
     etat.erreurs += 1;
-    log_error("Fichier non range : " + chemin.string() + " -> " + raison);
+    log_error("Fichier non range : " + log_name(chemin) + " -> " + raison);
     etat.echecs.push_back({chemin, raison});
 }
 

@@ -291,7 +291,7 @@ TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
         << "the sort went on";
     const std::string log = read_file(t.data / "erreurs.log");
     EXPECT_NE(log.find("chanson.mp3"), std::string::npos);
-    EXPECT_NE(log.find("Fichier non range (illisible) : " + gone.string()), std::string::npos);
+    EXPECT_NE(log.find("Fichier non range (illisible) : " + quenza::log_name(gone)), std::string::npos);
 }
 
 // The result lists every file the sort set out to process, once each and
