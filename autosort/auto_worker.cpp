@@ -70,6 +70,20 @@ fs::path dossier_de(const fs::path& fichier) {
     return d.empty() ? fs::path(".") : d;
 }
 
+// The folder a file sits in, also when reached by another path (a bind
+// mount of it under the destination): a file filed there would land where
+// it is, under a new name, and be seen as new by the next pass.
+bool dossier_du_fichier(const fs::path& cible, const fs::path& fichier) {
+    const fs::path dossier = dossier_de(fichier);
+    if (_ent_meme_dossier(cible.string(), dossier.string())) {
+        return true;
+    }
+    struct stat sc {};
+    struct stat sd {};
+    return ::stat(cible.c_str(), &sc) == 0 && S_ISDIR(sc.st_mode) && ::stat(dossier.c_str(), &sd) == 0 &&
+           sc.st_dev == sd.st_dev && sc.st_ino == sd.st_ino;
+}
+
 // The same for the source, from its one descriptor: its status is the
 // descriptor's, and a hash is read from it, never from the name again.
 std::optional<std::string> hash_avec_cache(const sorting::SourceOuverte& source, sorting::HashCache& cache,
@@ -246,6 +260,26 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 r.occupes.push_back(item);
             }
             continue;
+        }
+
+        // The target folder, from the file held: a date read through the
+        // path could be another file's, put there a moment ago.
+        if (item.dossier_cible.empty()) {
+            fs::path dossier_cible;
+            try {
+                if (options.destination) {
+                    dossier_cible = options.destination(fs::path(item.racine), src, source.fd());
+                }
+            } catch (...) {
+                log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
+                              item.src);
+                continue;
+            }
+            if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, src)) {
+                r.en_place.push_back(item);
+                continue;
+            }
+            item.dossier_cible = dossier_cible.string();
         }
 
         try {

@@ -41,6 +41,11 @@ struct OptionsLot {
     const sorting::OperationContext* contexte = nullptr;
     // Local time of the records.
     std::function<SortDate()> horloge_locale;
+    // The target folder under `racine` of an item that comes without one,
+    // for the file named `fichier` and held open as `fd`: whatever it
+    // reads of the file (its date) is read from that descriptor. Empty
+    // when the rules give none; errors of the rules are thrown.
+    std::function<fs::path(const fs::path& racine, const fs::path& fichier, int fd)> destination;
 };
 
 struct ResultatLot {
@@ -53,6 +58,9 @@ struct ResultatLot {
     // Left in place to be looked at again without counting a failure: the
     // file changed since the pass decided, or another program holds it open.
     std::vector<AutoBatchItem> a_revoir;
+    // Left where they are for good: the rules give them no target folder,
+    // or the folder they already are in.
+    std::vector<AutoBatchItem> en_place;
 };
 
 ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options);
