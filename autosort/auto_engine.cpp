@@ -9,7 +9,6 @@
 #include "sorting/category.h"
 #include "sorting/destination.h"
 #include "sorting/protected_paths.h"
-#include "sorting/sort_date_rules.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
 #include "texts/auto_existing_texts.h"
@@ -660,9 +659,7 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<cons
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
     // On the worker's thread, from the file it holds open.
     options.destination = [ctx, lang](const fs::path& racine, const fs::path& fichier, int fd) {
-        const sorting::OperationConfig* c = &ctx->config();
-        return sorting::_construire_chemin_destination(
-            racine, fichier, c, *ctx, lang, [&] { return sorting::_calculer_date_tri_tenu(fichier, fd, c, *ctx); });
+        return _auto_dossier_cible(racine, fichier, fd, ctx->config(), *ctx, lang);
     };
 
     _auto_travail_en_cours = true;

@@ -5,11 +5,13 @@
 #include "operations/free_names.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
+#include "sorting/destination.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/root_guard.h"
+#include "sorting/sort_date_rules.h"
 #include "sorting/transfer.h"
 
 #include <QUuid>
@@ -156,6 +158,13 @@ fs::path _auto_nom_libre(const fs::path& chemin) {
     }
     const std::string hex = QUuid::createUuid().toString(QUuid::Id128).left(6).toLower().toStdString();
     return dossier / operations::_nom_avec_suffixe(base, " (" + hex + ")", ext);
+}
+
+fs::path _auto_dossier_cible(const fs::path& racine, const fs::path& fichier, int fd,
+                             const sorting::OperationConfig& config, sorting::OperationContext& ctx,
+                             const std::string& lang) {
+    return sorting::_construire_chemin_destination(
+        racine, fichier, &config, ctx, lang, [&] { return sorting::_calculer_date_tri_tenu(fichier, fd, &config, ctx); });
 }
 
 Acces sonder_acces(const fs::path& chemin) {

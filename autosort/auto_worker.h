@@ -10,6 +10,7 @@
 #include "autosort/auto_records.h"
 #include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
+#include "sorting/operation_config.h"
 #include "sorting/operation_context.h"
 #include "texts/language.h"
 
@@ -64,6 +65,13 @@ struct ResultatLot {
 };
 
 ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options);
+
+// The target folder under `racine` that the rules of `config` give the file
+// named `fichier` and held open as `fd`; its date, when the folder needs
+// one, is read from the descriptor. Empty when the rules give none.
+fs::path _auto_dossier_cible(const fs::path& racine, const fs::path& fichier, int fd,
+                             const sorting::OperationConfig& config, sorting::OperationContext& ctx,
+                             const std::string& lang);
 
 // The name itself when nothing (not even a dangling link) stands there, else
 // "base (2)ext" ... "base (999)ext", else six random hex digits between the

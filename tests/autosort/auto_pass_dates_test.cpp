@@ -6,6 +6,7 @@
 
 #include "autosort/auto_engine.h"
 
+#include "autosort/auto_fixture.h"
 #include "autosort/auto_host_fixture.h"
 #include "platform/os.h"
 #include "sorting/destination.h"
@@ -43,7 +44,9 @@ struct HangingProbe {
     std::unique_ptr<test::ScopedEnv> main_tid;
     int released_fd = -1;
 
-    HangingProbe() {
+    // `refuse`: the thread whose starts end at once; the main thread when
+    // not told.
+    explicit HangingProbe(std::string refuse = std::to_string(::getpid())) {
         EXPECT_EQ(::mkfifo(release.c_str(), 0600), 0);
         const std::string script =
             "#!/bin/sh\n"
@@ -61,7 +64,7 @@ struct HangingProbe {
         const fs::path exe = dir.write("bin/ffprobe", script);
         fs::permissions(exe, fs::perms::owner_all);
         path = std::make_unique<test::ScopedEnv>("PATH", (dir / "bin").string());
-        main_tid = std::make_unique<test::ScopedEnv>("QUENZA_TEST_MAIN_TID", std::to_string(::getpid()));
+        main_tid = std::make_unique<test::ScopedEnv>("QUENZA_TEST_MAIN_TID", refuse);
     }
     ~HangingProbe() { liberer(); }
 
@@ -258,4 +261,59 @@ TEST(AutoPassDates, AFileLeftInItsTargetFolderIsNotHandedOverAgainUntilItChanges
     ASSERT_TRUE(AutoEngineFixture::pomper([&] { return !f.engine->_auto_travail_en_cours; }));
     EXPECT_TRUE(fs::exists(p));
     EXPECT_TRUE(f.engine->_auto_activite.empty());
+}
+
+// The worker dates the file it holds open: a file swapped for a link to
+// someone's private file once the worker opened it, and put back before its
+// move, is filed under its own date.
+TEST(AutoPassDates, TheWorkerDatesTheFileItHoldsNotWhatItsPathHolds) {
+    const struct {
+        const char* cas;
+        const char* nom;
+    } cas[] = {
+        {"a video the probe dates", "film.mkv"},
+        {"a document dated by its time", "lettre.txt"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        test::AutoLotFixture f;
+        HangingProbe probe("none");
+        probe.liberer();
+        const fs::path v = f.dir.write(fs::path("W") / c.nom, "2011-06-07 08:09:10\nmine");
+        dater(v, 2011, 6, 7);
+        const fs::path prive = f.dir.write(fs::path("prive") / c.nom, "2019-06-07 08:09:10\nsomeone's");
+        dater(prive, 2019, 6, 7);
+        AutoBatchItem item = f.item_de(v);
+        item.dossier_cible.clear();
+
+        const auto config = _auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories,
+                                                   plan_tri_recommande());
+        test::FakeOperationContext ctx;
+        OptionsLot o = f.options();
+        const fs::path tenu = f.w / ".tenu";
+        bool echange = false;
+        o.destination = [&](const fs::path& racine, const fs::path& fichier, int fd) {
+            std::error_code ec;
+            fs::rename(v, tenu, ec);
+            fs::create_symlink(prive, v, ec);
+            echange = !ec;
+            const fs::path d = _auto_dossier_cible(racine, fichier, fd, config, ctx, "FR");
+            fs::remove(v, ec);
+            fs::rename(tenu, v, ec);
+            return d;
+        };
+        const ResultatLot r = _auto_worker_lot({item}, o);
+        ASSERT_TRUE(echange);
+        ASSERT_EQ(r.faits.size(), 1u);
+        test::FakeOperationContext autre;
+        const auto date_de = [&](int annee) {
+            return sorting::_construire_chemin_destination(f.d, v, &config, autre, "FR",
+                                                           [&] { return jour_de(annee); });
+        };
+        const fs::path range(r.faits[0].dst.value_or(""));
+        EXPECT_EQ(range.parent_path(), date_de(2011));
+        EXPECT_NE(range.parent_path(), date_de(2019));
+        EXPECT_EQ(test::read_file(range), "2011-06-07 08:09:10\nmine");
+        EXPECT_EQ(test::read_file(prive), "2019-06-07 08:09:10\nsomeone's");
+    }
 }
