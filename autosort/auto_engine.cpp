@@ -7,7 +7,6 @@
 #include "platform/os.h"
 #include "platform/text_format.h"
 #include "sorting/category.h"
-#include "sorting/destination.h"
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
