@@ -90,6 +90,7 @@ std::error_code lire_jusqu_a_la_fin(int fd, std::size_t max, const fs::path& che
     const std::unique_ptr<char, decltype(&std::free)> tampon(static_cast<char*>(brut), &std::free);
     const int drapeaux = ::fcntl(fd, F_GETFL);
     bool direct = drapeaux >= 0 && (drapeaux & O_DIRECT) != 0;
+    std::optional<std::size_t> coupe = taille_en_cache(chemin, direct);
     std::size_t lu = 0;
     while (lu < borne) {
         const std::size_t debut = direct ? lu / ALIGNEMENT_DIRECT * ALIGNEMENT_DIRECT : lu;
@@ -100,12 +101,13 @@ std::error_code lire_jusqu_a_la_fin(int fd, std::size_t max, const fs::path& che
                 // Refused at the read itself: plain reads, from the start.
                 if (::fcntl(fd, F_SETFL, drapeaux & ~O_DIRECT) != 0) return derniere_erreur();
                 direct = false;
+                coupe = taille_en_cache(chemin, direct);
                 lu = 0;
                 continue;
             }
             return derniere_erreur();
         }
-        if (const std::optional<std::size_t> coupe = taille_en_cache(chemin, direct)) {
+        if (coupe) {
             const std::size_t reste = *coupe > debut ? *coupe - debut : 0;
             n = std::min<ssize_t>(n, static_cast<ssize_t>(reste));
         }
