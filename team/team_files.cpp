@@ -54,7 +54,6 @@ const char* genre(mode_t m) {
     return "pas un fichier ordinaire";
 }
 
-
 // What O_DIRECT asks to be aligned (the buffer, the offset, the length) on
 // the file systems that take it: their logical block is at most this.
 constexpr std::size_t ALIGNEMENT_DIRECT = 4096;
@@ -118,6 +117,7 @@ std::error_code lire_jusqu_a_la_fin(int fd, std::size_t max, const fs::path& che
     out.assign(tampon.get(), std::min(lu, borne));
     return {};
 }
+
 }  // namespace
 
 ClasseErreur classer(const std::error_code& ec) {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -423,10 +424,6 @@ std::error_code ouvrir_postes(const fs::path& dossier, DossierEquipe& postes) {
     return ouvrir_sous_dossier(equipe, DOSSIER_POSTES, false, postes);
 }
 
-}  // namespace
-
-namespace {
-
 // A text field of a record, "" when missing or not a text.
 std::string champ(const Json& record, const char* cle) {
     auto it = record.find(cle);
@@ -525,14 +522,13 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
 
     // The stations known to be real are looked for by name, however many
     // files others put in the folder: this one and those that saved the plan.
-    std::vector<std::string> auteurs = auteurs_du_plan(equipe);
-    std::vector<std::string> ids_connus;
+    const std::vector<std::string> auteurs = auteurs_du_plan(equipe);
+    std::vector<std::string> ids_auteurs;
     std::vector<std::string> prefixes;
-    if (!moi.empty()) ids_connus.push_back(moi);
     for (const std::string& a : auteurs) {
         bool prefixe = false;
         const std::string id = id_de_l_auteur(a, prefixe);
-        ids_connus.push_back(id);
+        ids_auteurs.push_back(id);
         if (prefixe) prefixes.push_back(id + "_");
     }
 
@@ -546,7 +542,8 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
         if (!doc || !doc->is_object()) return;
         out.push_back({std::move(*doc), nom});
     };
-    for (const std::string& id : ids_connus) lire(id + ".json");
+    if (!moi.empty()) lire(moi + ".json");
+    for (const std::string& id : ids_auteurs) lire(id + ".json");
 
     std::vector<std::string> connus;
     std::vector<std::string> autres;
@@ -574,7 +571,7 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
     for (const std::string& nom : autres) lire(nom);
 
     // A date ahead of this computer's clock reads as now: a file dated 2099
-    // is not seen more recently than a station seen a minute ago.
+    // does not stay first for the next seventy years.
     const std::string maintenant_iso = heure_iso_locale(maintenant ? maintenant() : std::chrono::system_clock::now());
     struct Ligne {
         std::size_t indice;
@@ -582,6 +579,10 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
         int rang;
         std::string vu;
         bool a_son_nom;
+        // The author it claims to be, when its id is none of theirs, and
+        // whether its file bears the name that author's station would give it.
+        std::string auteur;
+        bool nom_d_auteur = false;
     };
     std::vector<Ligne> lignes;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -595,10 +596,14 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
         l.vu = vu == r.end() ? std::string() : texte_depuis_json(&*vu);
         if (l.vu > maintenant_iso) l.vu = maintenant_iso;
         l.a_son_nom = out[i].fichier == l.cle + ".json";
-        const bool auteur =
-            std::find(ids_connus.begin() + (moi.empty() ? 0 : 1), ids_connus.end(), l.cle) != ids_connus.end() ||
-            std::find(auteurs.begin(), auteurs.end(), auteur_du_record(r)) != auteurs.end();
-        l.rang = !moi.empty() && l.cle == moi ? 0 : auteur ? 1 : 2;
+        const bool id_d_auteur = std::find(ids_auteurs.begin(), ids_auteurs.end(), l.cle) != ids_auteurs.end();
+        if (!id_d_auteur && std::find(auteurs.begin(), auteurs.end(), auteur_du_record(r)) != auteurs.end()) {
+            l.auteur = auteur_du_record(r);
+            bool prefixe = false;
+            const std::string id = id_de_l_auteur(l.auteur, prefixe);
+            l.nom_d_auteur = out[i].fichier == id + ".json" || (prefixe && out[i].fichier.rfind(id + "_", 0) == 0);
+        }
+        l.rang = !moi.empty() && l.cle == moi ? 0 : id_d_auteur || !l.auteur.empty() ? 1 : 2;
         lignes.push_back(std::move(l));
     }
     // One row per station id: the file named after it, else the one seen last.
@@ -617,6 +622,20 @@ std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::st
         } else {
             it->rang = std::min(l.rang, it->rang);
         }
+    }
+    // Only one row per author on the word of its fields alone: many files
+    // claiming one author's name push no other author out.
+    std::unordered_map<std::string, std::size_t> par_auteur;
+    for (std::size_t k = 0; k < gardees.size(); ++k) {
+        Ligne& l = gardees[k];
+        if (l.rang != 1 || l.auteur.empty()) continue;
+        const auto [place, nouvelle] = par_auteur.try_emplace(l.auteur, k);
+        if (nouvelle) continue;
+        Ligne& premier = gardees[place->second];
+        const auto preference = [](const Ligne& x) { return std::tuple(x.nom_d_auteur, x.a_son_nom, x.vu); };
+        const bool mieux = preference(l) > preference(premier);
+        (mieux ? premier : l).rang = 2;
+        if (mieux) place->second = k;
     }
     std::stable_sort(gardees.begin(), gardees.end(), [](const Ligne& a, const Ligne& b) {
         return a.rang != b.rang ? a.rang < b.rang : a.vu > b.vu;

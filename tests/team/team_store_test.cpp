@@ -997,4 +997,20 @@ TEST_F(TeamStore, AFloodOfPresenceFilesDatedAheadHidesNoRealStation) {
             EXPECT_TRUE(ids.insert(p.record.value("id", std::string())).second) << "one row per station: " << p.fichier;
         }
     }
+
+    // Files claiming to be a saver by their fields alone push no other
+    // saver out.
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "COPIE-" + std::to_string(i);
+        dir_.write("Partage/QUENZA_Equipe/postes/" + id + ".json",
+                   R"({"id": ")" + id + R"(", "poste": "POSTE-E", "utilisateur": "", "vu": "2099-12-31T23:59:59"})");
+    }
+    const std::vector<PresencePoste> postes = _equipe_postes(partage_, _equipe_id_poste(moi), [this] { return maintenant_; });
+    ASSERT_EQ(postes.size(), 50u);
+    std::vector<std::string> premiers;
+    for (std::size_t i = 0; i < 4; ++i) premiers.push_back(postes[i].fichier);
+    std::sort(premiers.begin() + 1, premiers.end());
+    EXPECT_EQ(premiers, (std::vector<std::string>{"POSTE-C_carol.json", "POSTE-A_alice.json", "POSTE-B_bob.json",
+                                                  "POSTE-E_eve.json"}))
+        << "the saver's own file stands for it, not the files that only claim its name";
 }
