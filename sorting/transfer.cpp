@@ -476,7 +476,11 @@ bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd,
                     const fs::path& destination, dev_t dev, ino_t ino, struct stat* vu) {
     FsStatus why;
     const int ici = racine.reach_folder(folder, why);
-    if (ici < 0 || ici == dirfd ||
+    struct stat la {};
+    struct stat vu_ici {};
+    // The folder at its path is the one it is in: nothing to follow.
+    if (ici < 0 || ::fstat(ici, &vu_ici) != 0 || ::fstat(dirfd, &la) != 0 ||
+        (la.st_dev == vu_ici.st_dev && la.st_ino == vu_ici.st_ino) ||
         ::syscall(SYS_renameat2, dirfd, name.c_str(), ici, name.c_str(), RENAME_NOREPLACE) != 0) {
         return false;
     }

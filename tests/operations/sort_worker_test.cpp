@@ -1685,12 +1685,14 @@ TEST(SortWorker, AFolderRenamedDuringTheSortReceivesNoLaterFile) {
     }
 }
 
-// A newer file whose older twin comes later in the same group of moves goes
-// to the duplicates folder straight from its source: the folder its normal
-// place was decided in is not left behind, empty, with a plan or without.
+// A newer file whose older twin comes later in the same group goes to the
+// duplicates folder (a move straight from its source, a copy once it has
+// its name): the folder its normal place was decided in is not left behind,
+// empty, with a plan or without.
 TEST(SortWorker, NoFolderIsLeftForAFileSentToTheDuplicatesFolder) {
-    for (const bool with_plan : {false, true}) {
-        SCOPED_TRACE(with_plan ? "plan sort" : "plain sort");
+    for (const auto& [with_plan, is_move] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
+                                             std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(with_plan ? "plan sort" : "plain sort") + (is_move ? ", move" : ", copy"));
         TempDir dir;
         TempDir data;
         ScopedEnv env("LOCALAPPDATA", data.path().string());
@@ -1704,7 +1706,7 @@ TEST(SortWorker, NoFolderIsLeftForAFileSentToTheDuplicatesFolder) {
         set_mtime(older, on_day(2020, 8, 1));
         const fs::path other = dir.write("source/c/autre.txt", "autre");
         set_mtime(other, on_day(2021, 1, 1));
-        quenza::sorting::OperationConfig c = tree_config(src, dst, true);
+        quenza::sorting::OperationConfig c = tree_config(src, dst, is_move);
         if (with_plan) {
             quenza::sorting::SortingPlan plan;
             plan.actif = true;
