@@ -1360,7 +1360,7 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
     const fs::path dossier = copie.destination_.parent_path();
-    if (copie.racine_) {
+    if (copie.racine_ && copie.racine_->holds(dossier)) {
         // The folder its path reaches now (looked at once since the group's
         // flush): one renamed since the temporary was written has the
         // temporary follow to the folder made again there.
