@@ -171,6 +171,13 @@ IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path
         noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
         r.issue = IssueTransfert::Ignore;
     }
+    if (r.issue == IssueTransfert::Confirme) {
+        // A folder this run made for the copy goes with it, while empty: a
+        // file still to come there makes it again.
+        if (const sorting::RootGuard* racine = _racine_tenue(etat)) {
+            racine->remove_made_if_empty(existing_duplicate_path.parent_path());
+        }
+    }
     return r.issue;
 }
 
