@@ -441,6 +441,8 @@ struct FinCas {
     std::function<std::string(texts::Language)> ligne;
 };
 
+void PrintTo(const FinCas& c, std::ostream* os) { *os << c.nom; }
+
 std::string avec_doublon(texts::Language lang, const char* cle) {
     return format_text(texts::texte(lang, cle), {{"n", 4}}) +
            format_text(texts::texte(lang, "status_done_duplicates"), {{"n", 1}});

@@ -73,6 +73,8 @@ struct FormCase {
     const char* number;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
 class DoneLineNumbers : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(DoneLineNumbers, ArePlainInEveryLanguage) {
