@@ -29,6 +29,8 @@
 #include "texts/text_table.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
+#include "toolkit/drawing.h"
+#include "toolkit/fonts.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/label.h"
@@ -481,11 +483,11 @@ TEST_P(LigneDeFin, StaysThroughLanguageSwitchesInTheOrganisePageAndTheEnterprise
         ASSERT_EQ(arbre(tmp / "Rangement").size(), 4u);
         ASSERT_TRUE(p.attendre_que([&] { return p.o().btn_undo.lock()->cget("state").to_text() == "normal"; }));
         p.o().btn_undo.lock()->invoke();
+        // Running from the click until its end is handled on this thread.
+        ASSERT_TRUE(p.shell().operation_en_cours());
+        ASSERT_TRUE(p.attendre_que([&] { return !p.shell().operation_en_cours(); }));
+        p.shell().ui_queue()._traiter_file_ui();
         turn();
-        for (auto& alerte : fenetres<notices::QUENZAAlert>()) {
-            if (alerte->bouton_action()) alerte->bouton_action()->invoke();
-        }
-        p.attendre_operation();
         p.fermer_fenetres();
         EXPECT_TRUE(arbre(tmp / "Rangement").empty()) << "the copies are removed";
     }
@@ -507,6 +509,34 @@ TEST_P(LigneDeFin, StaysThroughLanguageSwitchesInTheOrganisePageAndTheEnterprise
         EXPECT_EQ(p.bloc().ent_progress.lock()->get(), 1.0);
     }
     p.capture(std::string("done_line_after_switch_") + cas.nom, "1280x720");
+    p.langue->changement->_changer_langue("ES");
+    p.capture(std::string("done_line_after_switch_") + cas.nom + "_ES", "1100x620");
+    // At the smallest window the line goes on two lines rather than losing
+    // its numbers, and the bar makes room for it: the buttons keep their
+    // height.
+    auto ligne = p.o().lbl_status.lock();
+    const QFont f = toolkit::_qfont(ligne->cget("font"));
+    const std::string texte = ligne->cget("text").to_text();
+    EXPECT_EQ(texte, cas.ligne(texts::ES));
+    EXPECT_GE(ligne->qw()->height(), toolkit::_text_block(f, texte, ligne->_wrap_width()).h);
+    EXPECT_LE(ligne->qw()->width(), p.o().action_bar.lock()->qw()->width());
+    auto hauteurs = [&] {
+        std::vector<int> h;
+        for (const auto& b : {p.o().btn_stop.lock(), p.o().btn_undo.lock(), p.o().btn_lancer.lock()}) {
+            h.push_back(b->qw()->height());
+        }
+        return h;
+    };
+    const std::vector<int> avec_la_ligne = hauteurs();
+    ligne->configure({{"text", texts::texte(texts::ES, "ready")}});
+    for (int k = 0; k < 5; ++k) {
+        p.app->update_idletasks();
+        QApplication::processEvents();
+    }
+    const std::vector<int> sous_une_ligne = hauteurs();
+    for (std::size_t i = 0; i < sous_une_ligne.size(); ++i) {
+        EXPECT_GE(avec_la_ligne[i], sous_une_ligne[i]) << "no shorter than under a line of one line";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
