@@ -79,7 +79,8 @@ void OrganisePage::build_action_bar(const Json& t) {
     status->pack();
     lbl_status = status;
     // The bar keeps its height, except by the lines the status line takes
-    // beyond its first: the buttons under it are never squeezed.
+    // beyond its first: a second line never takes its room from the
+    // buttons under it.
     std::weak_ptr<KitFrame> faible_barre = bar;
     std::weak_ptr<KitLabel> faible_statut = status;
     status->bind(
@@ -88,12 +89,16 @@ void OrganisePage::build_action_bar(const Json& t) {
             auto barre = faible_barre.lock();
             auto statut = faible_statut.lock();
             if (!barre || !statut || !barre->_alive || !statut->_alive || !statut->qw()) return;
-            const QFont f = toolkit::_qfont(statut->cget("font"));
-            const std::string texte = statut->cget("text").to_text();
-            const std::int64_t en_plus = std::max<std::int64_t>(
-                0, toolkit::_text_block(f, texte, statut->_wrap_width()).h - toolkit::_text_block(f, texte).h);
-            const long long voulu = HAUTEUR_BARRE_ACTION + toolkit::D(static_cast<double>(en_plus));
-            if (barre->cget("height").to_int() != voulu) barre->configure({{"height", voulu}});
+            try {
+                const QFont f = toolkit::_qfont(statut->cget("font"));
+                const std::string texte = statut->cget("text").to_text();
+                const std::int64_t en_plus = std::max<std::int64_t>(
+                    0, toolkit::_text_block(f, texte, statut->_wrap_width()).h - toolkit::_text_block(f, texte).h);
+                const long long voulu = HAUTEUR_BARRE_ACTION + toolkit::D(static_cast<double>(en_plus));
+                if (barre->cget("height").to_int() != voulu) barre->configure({{"height", voulu}});
+            } catch (...) {
+                // A window going away while it is laid out: nothing to fit.
+            }
         },
         true);
     auto percent =
