@@ -364,6 +364,8 @@ private:
     std::unordered_map<std::string, bool> dossiers_proteges_;
     std::int64_t total_ = 1;
     std::int64_t fait_ = 0;
+    // The operation undone was a copy sort: its undo removes copies.
+    bool copies_ = false;
     // Restored sources inside the source root (their count is the number of
     // files restored) and the positions of the restored records.
     ClesDistinctes fichiers_annules_;
@@ -382,6 +384,7 @@ private:
 
 void Annulation::fin(FinAnnulation f, bool verifier) {
     f.restaures = r_.restaures;
+    f.copies = copies_;
     r_.fin = f;
     if (env_.poster && env_.verifier_etat_undo && verifier) {
         env_.poster._poster_ui(0, env_.verifier_etat_undo);
@@ -1115,10 +1118,10 @@ UndoRunResult Annulation::run() {
     }
     enregistrer();
 
-    bool copies = false;
     for (std::size_t i : indices_) {
-        copies = copies || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
+        copies_ = copies_ || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
     }
+    const bool copies = copies_;
     if (!indices_.empty()) {
         // Files that a damaged record no longer describes may still be
         // sorted: such an undo is never recorded as complete.
