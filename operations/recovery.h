@@ -37,6 +37,8 @@ struct RecuperationDemarrage {
     // entry could be read).
     std::string dossier_source;
     std::string dossier_destination;
+    // The settled sort copied its files: the originals never moved.
+    bool tri_de_copies = false;
 };
 
 // Runs once per start on a worker once the window shows, as the running

@@ -1,6 +1,7 @@
 #include "operations/recovery.h"
 
 #include "operations/undo_fixture.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/journalled_transfer.h"
 #include "operations/sort_worker.h"
 #include "operations/transfer_window.h"
@@ -31,6 +32,19 @@ using namespace quenza::test;
 using quenza::Json;
 
 namespace {
+
+// The file at `p` written down as one the sort made, as the transfers do
+// when they make it.
+void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte) {
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI());
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    if (sorte == FichierFait::Sorte::Copie) {
+        quenza::sorting::_temoin_creations()->copie_posee(p, st);
+    } else {
+        quenza::sorting::_temoin_creations()->temporaire_prevu(p);
+    }
+}
 
 std::map<std::string, std::string> statuses_by_source() {
     std::map<std::string, std::string> out;
@@ -69,6 +83,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
         twice = e.destination;
+        made_by_the_sort(twice, FichierFait::Sorte::Copie);
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
@@ -78,10 +93,12 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         temp = quenza::sorting::temp_path_for(e.destination);
         write_with_mtime(temp, "partial", 1);
+        made_by_the_sort(temp, FichierFait::Sorte::Temporaire);
         write_with_mtime(fs::path(e.destination).parent_path() / ".other.jpg.QUENZA-copy-notours.tmp", "keep", 1);
-        // Leftovers of earlier versions: a whole-name temporary and the
-        // nested one of a cross-volume move, in the destination and the
-        // source folders the journal names.
+        // Files named like temporaries that this program never wrote down
+        // as made (a whole-name temporary and the nested one of a
+        // cross-volume move of earlier versions, or a user's), in the
+        // destination and the source folders the journal names: they stay.
         const std::string hex(32, 'a');
         for (const fs::path& folder : {fs::path(e.destination).parent_path(), files[4].parent_path()}) {
             const fs::path t1 = folder / (".IMG_9999.jpg.QUENZA-copy-" + hex + ".tmp");
@@ -118,16 +135,12 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
     EXPECT_EQ(st.count(name(4)), 0u);
     EXPECT_EQ(st[name(5)], "pending") << "other content at the target";
     EXPECT_FALSE(fs::exists(temp)) << "the temporary of a copy whose original is whole is ours";
-    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : leftovers) EXPECT_TRUE(fs::exists(p)) << "never written down as made: " << p;
     Tree dst_after = read_tree(w.dst());
     EXPECT_EQ(dst_after.erase(fs::relative(temp, w.dst()).string()), 0u);
     Tree dst_expected = dst_before;
     dst_expected.erase(fs::relative(temp, w.dst()).string());
     Tree src_expected = src_before;
-    for (const fs::path& p : leftovers) {
-        dst_expected.erase(fs::relative(p, w.dst()).string());
-        src_expected.erase(fs::relative(p, w.src()).string());
-    }
     dst_expected.erase(fs::relative(twice, w.dst()).string());
     EXPECT_EQ(dst_after, dst_expected) << "no user file is touched";
     EXPECT_EQ(read_tree(w.src()), src_expected);
