@@ -356,7 +356,8 @@ bool recuperation_a_faire() {
     if (fs::exists(fs::symlink_status(UNDO_JOURNAL_FILE(), ec))) {
         return true;
     }
-    return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec));
+    return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec)) ||
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec));
 }
 
 void _set_attente_recuperation(std::function<void()> attente) {
@@ -410,6 +411,12 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
     }
     try {
         finir_undo_interrompu();
+        // Temporaries of a sort whose folder was out of reach (a share gone)
+        // when it ended, written down beside no journal.
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(UNDO_JOURNAL_FILE(), ec))) {
+            retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
+        }
     } catch (...) {
         log_exception("Temporaires d'une annulation interrompue non retirés");
     }

@@ -255,8 +255,12 @@ bool retirer_temporaires_faits(const std::vector<FichierFait>& faits) {
         }
         struct stat st {};
         if (::lstat(f.chemin.c_str(), &st) != 0) {
-            // Gone (published or removed), or out of reach for now.
-            tous = tous && (errno == ENOENT || errno == ENOTDIR);
+            // Gone (published or removed) when its folder is there without
+            // it; a folder missing may be a share gone, its bare mount point
+            // showing nothing: the temporary is looked for again later.
+            struct stat dossier {};
+            tous = tous && errno == ENOENT && ::stat(f.chemin.parent_path().c_str(), &dossier) == 0 &&
+                   S_ISDIR(dossier.st_mode);
             continue;
         }
         if (!f.est(st)) {

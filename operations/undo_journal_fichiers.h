@@ -60,7 +60,8 @@ std::vector<FichierFait> lire_fichiers_faits(const std::filesystem::path& fichie
 std::unordered_map<std::string, FichierFait> copies_posees(const std::vector<FichierFait>& faits);
 
 // Removes every temporary of `faits` that is still the file written down.
-// True when none is left behind (a folder out of reach keeps its own).
+// True when none is left behind: a folder missing (perhaps a share gone)
+// or out of reach keeps its own.
 bool retirer_temporaires_faits(const std::vector<FichierFait>& faits);
 
 // The same for the temporaries written down in `fichier`; with `effacer`,
