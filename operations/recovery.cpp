@@ -12,6 +12,7 @@
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <mutex>
@@ -20,6 +21,8 @@
 #include <unordered_map>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -319,9 +322,37 @@ void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFa
     if (!d || !s || *d != *s || (!recorded.empty() && recorded != *d)) {
         return;
     }
-    if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
-        sorting::sync_folder(fs::path(destination).parent_path());
+    if (!sorting::_supprimer_si_meme_fichier(destination, vue)) {
+        return;
     }
+    sorting::sync_folder(fs::path(destination).parent_path());
+    // The file put back takes the time the sort recorded, as the undo gives
+    // it: a copy carries the sorted file's, cut short on a share that keeps
+    // whole seconds.
+    const Json* mtime = member(e, "mtime_ns");
+    if (mtime == nullptr || !mtime->is_number_integer()) {
+        return;
+    }
+    const std::int64_t mtime_ns = mtime->get<std::int64_t>();
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_dev == vue_source.st_dev && st.st_ino == vue_source.st_ino &&
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec != mtime_ns) {
+        constexpr std::int64_t NS = 1'000'000'000;
+        std::int64_t secondes = mtime_ns / NS;
+        if (mtime_ns % NS < 0) {
+            --secondes;
+        }
+        const struct timespec heures[2] = {{0, UTIME_OMIT},
+                                           {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
+        if (::futimens(fd, heures) == 0) {
+            ::fsync(fd);
+        }
+    }
+    ::close(fd);
 }
 
 // An undo cut off (its mark is still there): its temporaries are removed
