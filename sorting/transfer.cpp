@@ -280,11 +280,11 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
         return fail(FsStatus::from_os(last_error(), source.chemin().string()));
     }
     const struct stat& src_st = source.etat();
-    // O_EXCL: the temporary never takes over an entry that is already there,
-    // a link included.
     // Written down first: a kill right after the creation leaves nothing
     // the program cannot tell as its own.
     temporaire_prevu(temp);
+    // O_EXCL: the temporary never takes over an entry that is already there,
+    // a link included.
     out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out.fd < 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
