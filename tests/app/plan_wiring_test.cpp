@@ -3,11 +3,13 @@
 // after a restart; the Organise page then tells that its sorts do not use it.
 
 #include "app/enterprise_wiring.h"
+#include "app/incidents_adapter.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/themed_alerts.h"
+#include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "autosort/enterprise_settings.h"
 #include "operations/operation_state.h"
@@ -45,12 +47,29 @@ using namespace quenza::test;
 // One run of the program over a data folder that outlives it.
 struct Program {
     // `themed`: the shell's alerts in the themed dialog, as the entry plugs them.
-    explicit Program(const fs::path& data, bool themed = false) : env("LOCALAPPDATA", data.string()) {
+    // `statistiques`: the usage statistics and their start-up question
+    // plugged in as the entry does (events go nowhere).
+    explicit Program(const fs::path& data, bool themed = false, bool statistiques = false)
+        : env("LOCALAPPDATA", data.string()) {
         sorting::init_date_reader();
         BuilderHooks hooks;
         langue = brancher_langue(hooks);
         b = brancher_application(hooks);
         e = brancher_entreprise(hooks);
+        if (statistiques) {
+            services::OptionsStatistiques o;
+            o.url.clear();
+            stats = std::make_shared<BranchementStatistiques>(std::move(o));
+            stats->brancher(hooks);
+            BranchementMisesAJour::Options m;
+            services::ParametresMaj pm;
+            pm.public_key_b64 = "";
+            m.manager = std::make_shared<services::UpdateManager>(pm);
+            m.maj.fichier_auto = data / "QUENZA" / "mises_a_jour.json";
+            maj = std::make_shared<BranchementMisesAJour>(m);
+            maj->brancher(hooks);
+            maj->statistiques(stats);
+        }
         fenetre = std::make_shared<MainWindow>(std::move(hooks));
         e->fenetre = fenetre;
         plan = brancher_plan(*b, *e, fenetre);
@@ -60,13 +79,20 @@ struct Program {
         services.enterprise = e;
         services.plan = plan;
         if (themed) services.alerts = std::make_shared<ThemedAlerts>();
+        if (maj) services.updates = maj;
         app = QUENZAApp::create(services, false);
+        if (maj) {
+            maj->attacher(app->shell(), app, fenetre);
+            stats->attacher(app->shell(), app, fenetre);
+        }
         LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
         e->brancher_langue(host);
         attacher_langue(*langue, std::move(host));
         turn();
     }
     ~Program() {
+        if (maj) maj->liberer();
+        if (stats) stats->liberer();
         if (langue) langue->changement.reset();
         b->liberer();
         e->liberer();
@@ -100,6 +126,8 @@ struct Program {
     std::shared_ptr<EntrepriseBranchement> e;
     std::shared_ptr<PlanBranchement> plan;
     std::shared_ptr<LangueBranchement> langue;
+    std::shared_ptr<BranchementStatistiques> stats;
+    std::shared_ptr<BranchementMisesAJour> maj;
     std::shared_ptr<MainWindow> fenetre;
     std::shared_ptr<QUENZAApp> app;
 };
@@ -215,6 +243,40 @@ TEST(PlanWiring, AnUnreadablePlanFileIsSetAsideAndTheUserToldOnceTheWindowIsUp) 
             EXPECT_FALSE(m->isVisible());
         }
     }
+}
+
+std::vector<std::shared_ptr<notices::QUENZAAlert>> open_alerts();
+
+// A first start asks about usage statistics shortly after the window is up;
+// the damaged plan's alert, raised before that, waits until the question is
+// answered instead of opening over it and hiding it.
+TEST(PlanWiring, AnAlertOfTheStartOpensOnlyOnceTheStatisticsQuestionIsAnswered) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    data.write("QUENZA/plan_rangement.json", "{\"regles\": [");
+    Program p(data.path(), true, true);
+    auto& consent = p.stats->consentement();
+    ASSERT_TRUE(wait_for([&] {
+        auto d = consent.dialogue().fenetre.lock();
+        return d && d->qw() && d->qw()->isVisible();
+    })) << "a first start asks";
+    auto alerts = open_alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "the plan's alert was raised before the question";
+    auto alert = alerts[0];
+    EXPECT_EQ(alert->title(), "Plan de rangement");
+    EXPECT_TRUE(alert->en_attente());
+    EXPECT_FALSE(alert->qw()->isVisible()) << "nothing covers the question";
+    // However long the user takes to read it.
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        turn();
+    }
+    EXPECT_FALSE(alert->qw()->isVisible());
+    consent.dialogue().non.lock()->invoke();
+    ASSERT_TRUE(wait_for([&] { return alert->qw()->isVisible(); })) << "the alert follows the answer";
+    EXPECT_FALSE(alert->en_attente());
+    EXPECT_NE(alert->message_label()->cget("text").to_text().find("plan_rangement.json.endommage-"),
+              std::string::npos);
 }
 
 // ---- closing the program while a plan edit holds unsaved rules
