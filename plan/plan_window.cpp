@@ -137,6 +137,7 @@ void EditeurPlanFenetre::construire_fenetre(const std::string& nom_test) {
                                             Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
     zone->pack({{"fill", "both"}, {"expand", true}, {"padx", 24}, {"pady", List{4, 6}}});
     zone_ = zone;
+    suivre_largeur_zone();
 
     auto bas = W::make<KitFrame>(cadre, Options{{"fg_color", "transparent"}});
     bas->pack({{"fill", "x"}, {"padx", 24}});

@@ -21,6 +21,7 @@
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
+#include "toolkit/optionmenu.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
@@ -277,6 +278,113 @@ TEST(PlanWiring, AnAlertOfTheStartOpensOnlyOnceTheStatisticsQuestionIsAnswered) 
     EXPECT_FALSE(alert->en_attente());
     EXPECT_NE(alert->message_label()->cget("text").to_text().find("plan_rangement.json.endommage-"),
               std::string::npos);
+}
+
+// ---- the plan editors at the sizes the window allows
+
+// What of `w` the frames around it leave visible across, in its own
+// coordinates.
+std::pair<int, int> visible_across(QWidget* w) {
+    int left = 0;
+    int right = w->width();
+    QPoint off(0, 0);
+    for (QWidget* a = w; a->parentWidget() && !a->isWindow(); a = a->parentWidget()) {
+        off += a->pos();
+        QWidget* parent = a->parentWidget();
+        left = std::max(left, -off.x());
+        right = std::min(right, parent->width() - off.x());
+    }
+    return {left, right};
+}
+
+// Every control shown under `root` that the frames around it cut on the
+// left or the right, or that is squeezed to nothing.
+std::vector<std::string> controls_cut(const std::shared_ptr<toolkit::W>& root) {
+    std::vector<std::string> out;
+    QWidget* window = root->qw()->window();
+    for (const auto& d : descendants(root)) {
+        QWidget* q = d->qw();
+        if (!d->_alive || !q || !q->isVisibleTo(window)) continue;
+        const bool control = std::dynamic_pointer_cast<toolkit::KitButton>(d) ||
+                             std::dynamic_pointer_cast<toolkit::KitEntry>(d) ||
+                             std::dynamic_pointer_cast<toolkit::Toggle>(d) ||
+                             std::dynamic_pointer_cast<toolkit::KitOptionMenu>(d) ||
+                             (std::dynamic_pointer_cast<toolkit::KitLabel>(d) && !d->cget("text").to_text().empty());
+        if (!control) continue;
+        std::string name = d->cget("text").to_text();
+        if (name.empty()) name = q->metaObject()->className();
+        const auto [left, right] = visible_across(q);
+        const bool sized = !std::dynamic_pointer_cast<toolkit::KitLabel>(d);
+        if (q->width() < 4 || (sized && q->width() + 1 < d->_req().w)) {
+            out.push_back("\"" + name + "\" squeezed to " + std::to_string(q->width()) + " of " +
+                          std::to_string(d->_req().w) + " px");
+        } else if (left > 0 || right < q->width()) {
+            out.push_back("\"" + name + "\" shows " + std::to_string(std::max(0, right - left)) + " of " +
+                          std::to_string(q->width()) + " px");
+        }
+    }
+    return out;
+}
+
+void settle(const std::shared_ptr<toolkit::W>& w) {
+    for (int k = 0; k < 6; ++k) {
+        w->update_idletasks();
+        QApplication::processEvents();
+        toolkit::_flush_layouts();
+    }
+}
+
+void save_shot(QWidget* w, const std::string& name) {
+    const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / (name + ".png");
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(out.string())));
+}
+
+// From the smallest window up, every control of both plan editors and of
+// the activity tab stays whole on its card: the rows' boxes and their
+// delete button, the column headers, the buttons under the rows.
+TEST(PlanWiring, ThePlanEditorsKeepEveryControlOnItsCardAtEverySizeTheWindowAllows) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    autosort::EnterpriseSettings s;
+    s.equipe.choix = "solo";
+    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    Program p(data.path());
+    p.app->deiconify();
+    for (const char* size : {"1100x620", "1280x720", "1366x768"}) {
+        SCOPED_TRACE(size);
+        const std::string tag = std::string(size);
+        p.app->geometry(toolkit::Value(size));
+        p.fenetre->navigation()._afficher_page("entreprise");
+        auto plan_tab = button(p.page(), "Plan de rangement");
+        ASSERT_TRUE(plan_tab);
+        plan_tab->invoke();
+        turn();
+        settle(p.app);
+        EXPECT_EQ(controls_cut(p.page()), std::vector<std::string>{}) << "the plan tab";
+        save_shot(p.app->qw(), "plan_tab_" + tag);
+
+        auto activity_tab = button(p.page(), "Activit\u00e9");
+        ASSERT_TRUE(activity_tab);
+        activity_tab->invoke();
+        turn();
+        settle(p.app);
+        EXPECT_EQ(controls_cut(p.page()), std::vector<std::string>{}) << "the activity tab";
+        save_shot(p.app->qw(), "activity_tab_" + tag);
+
+        p.plan->ouvrir_editeur_plan(false);
+        turn();
+        auto win = p.plan->fenetre_plan()->win();
+        ASSERT_TRUE(win);
+        settle(win);
+        EXPECT_EQ(controls_cut(win), std::vector<std::string>{}) << "the plan window";
+        save_shot(win->qw(), "plan_window_" + tag);
+        // The window itself made as small as it goes.
+        win->geometry(toolkit::Value("940x580"));
+        settle(win);
+        EXPECT_EQ(controls_cut(win), std::vector<std::string>{}) << "the plan window at its smallest";
+        win->destroy();
+        turn();
+    }
 }
 
 // ---- closing the program while a plan edit holds unsaved rules
