@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -104,6 +105,36 @@ TEST_P(FolderChooserTexts, LabelsFolderKindAndDatesReadTheLanguage) {
         english != c.locale.monthName(when.date().month(), QLocale::ShortFormat)) {
         EXPECT_FALSE(date.contains(english)) << date.toStdString();
     }
+}
+
+// The kind and date columns are as wide as their texts and headers: no
+// date loses its year in the middle, no header its end.
+TEST_P(FolderChooserTexts, TheKindAndDateColumnsShowTheirTextsAndHeadersWhole) {
+    const LanguageCase& c = GetParam();
+    test::TempDir dir;
+    fs::create_directories(dir / "Photos de vacances");
+    ScopedLanguage language(c.locale, c.texts);
+
+    std::unique_ptr<QFileDialog> d = make_folder_dialog(nullptr, "Source", QString::fromStdString(dir.path().string()));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setViewMode(QFileDialog::Detail);
+    d->resize(640, 420);
+    d->show();
+    const QModelIndex row = row_of(*d, "Photos de vacances");
+    ASSERT_TRUE(row.isValid());
+    QTreeView* view = d->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(view);
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    QHeaderView* header = view->header();
+    for (const int column : {2, 3}) {
+        SCOPED_TRACE(column);
+        const QString text = row.siblingAtColumn(column).data().toString();
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column)) << text.toStdString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    const QString out = QCoreApplication::applicationDirPath() + "/folder_chooser_" + c.name + ".png";
+    EXPECT_TRUE(d->grab().save(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
