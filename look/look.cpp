@@ -6,7 +6,6 @@
 
 namespace quenza::look {
 
-using toolkit::List;
 using toolkit::Options;
 using toolkit::Value;
 
