@@ -2,6 +2,7 @@
 
 #include "app/application_shell.h"
 #include "app/ui_support.h"
+#include "look/look.h"
 #include "platform/numeric.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
@@ -406,10 +407,7 @@ void MainWindow::build_header(const Palette& c, const WindowTexts& x) {
 void MainWindow::build_home(const Palette& c, const WindowTexts& x) {
     auto page = _page_defilante(live(_pages_frame), c, 20);
     pw.page_home = page;
-    auto hero = mk<KitFrame>(page, {{"fg_color", colour(c, "surface")},
-                                    {"corner_radius", 18},
-                                    {"border_width", 1},
-                                    {"border_color", colour(c, "border")}});
+    auto hero = mk<KitFrame>(page, look::carte(c, 18));
     hero->pack({{"fill", "x"}, {"padx", 28}, {"pady", 28}});
     auto welcome = mk<KitLabel>(hero, {{"text", x.home_welcome()},
                                        {"font", font(27, true)},
@@ -451,7 +449,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
         w->pack({{"fill", "x"}, {"padx", padx}, {"pady", pair(before, after)}});
     };
 
-    auto header = mk<KitFrame>(page, card(c));
+    auto header = mk<KitFrame>(page, look::carte(c, 16));
     pack_x(header, 28, 28, 14);
     std::tie(settings_title, settings_subtitle) = header_labels(header, c, x.settings_title(), x.settings_subtitle());
 
@@ -461,7 +459,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     grid->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "settings"}});
 
     // Profile card.
-    auto profile_card = mk<KitFrame>(grid, card(c));
+    auto profile_card = mk<KitFrame>(grid, look::carte(c, 16));
     profile_card->grid({{"row", 0}, {"column", 0}, {"columnspan", 2}, {"sticky", "nsew"}, {"pady", 7}});
     auto ptitle = title_label(profile_card, x.profile_title());
     pack_x(ptitle, 18, 16, 12);
@@ -510,7 +508,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     profile_save_button = save;
 
     // Support card.
-    auto account = mk<KitFrame>(grid, card(c));
+    auto account = mk<KitFrame>(grid, look::carte(c, 16));
     account->grid({{"row", 1}, {"column", 0}, {"sticky", "nsew"}, {"padx", pair(0, 7)}, {"pady", 7}});
     auto atitle = title_label(account, x.support_heading());
     pack_x(atitle, 18, 16, 12);
@@ -545,7 +543,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
                                })}},
                              42, 20);
     };
-    auto appearance = mk<KitFrame>(grid, card(c));
+    auto appearance = mk<KitFrame>(grid, look::carte(c, 16));
     appearance->grid({{"row", 1}, {"column", 1}, {"sticky", "nsew"}, {"padx", pair(7, 0)}, {"pady", 7}});
     auto aptitle = title_label(appearance, x.appearance_title());
     pack_x(aptitle, 18, 16, 12);
@@ -599,7 +597,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     stats_switch = sswitch;
 
     // Language card.
-    auto language = mk<KitFrame>(grid, card(c));
+    auto language = mk<KitFrame>(grid, look::carte(c, 16));
     language->grid({{"row", 2}, {"column", 0}, {"sticky", "nsew"}, {"padx", pair(0, 7)}, {"pady", 7}});
     auto ltitle = title_label(language, x.language_title());
     pack_x(ltitle, 18, 16, 12);
@@ -611,7 +609,7 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
     settings_language_menu = lmenu;
 
     // About card.
-    auto info = mk<KitFrame>(grid, card(c));
+    auto info = mk<KitFrame>(grid, look::carte(c, 16));
     info->grid({{"row", 2}, {"column", 1}, {"sticky", "nsew"}, {"padx", pair(7, 0)}, {"pady", 7}});
     auto ititle = title_label(info, x.about_title());
     pack_x(ititle, 18, 16, 10);
@@ -658,10 +656,10 @@ void MainWindow::build_settings(const Palette& c, const WindowTexts& x) {
 void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
     auto page = _page_defilante(live(_pages_frame), c, 20);
     pw.page_faq = page;
-    auto header = mk<KitFrame>(page, card(c));
+    auto header = mk<KitFrame>(page, look::carte(c, 16));
     header->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(28, 14)}});
     std::tie(faq_page_title, faq_page_subtitle) = header_labels(header, c, x.faq_title(), x.faq_subtitle());
-    auto faq_card = mk<KitFrame>(page, card(c));
+    auto faq_card = mk<KitFrame>(page, look::carte(c, 16));
     faq_card->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(0, 14)}});
     auto title_row = mk<KitFrame>(faq_card, {{"fg_color", "transparent"}});
     title_row->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(16, 8)}});
@@ -706,14 +704,11 @@ void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
     history->grid_rowconfigure(1, {{"weight", 1}});
     history->grid_columnconfigure(0, {{"weight", 1}});
     pw.page_history = history;
-    auto hheader = mk<KitFrame>(history, card(c));
+    auto hheader = mk<KitFrame>(history, look::carte(c, 16));
     hheader->grid({{"row", 0}, {"column", 0}, {"sticky", "ew"}, {"padx", 28}, {"pady", pair(28, 14)}});
     history_header = hheader;
     std::tie(history_title, history_summary_label) = header_labels(hheader, c, x.history_title(), x.history_loading());
-    auto body = mk<toolkit::KitScrollableFrame>(history, {{"fg_color", colour(c, "surface")},
-                                                          {"corner_radius", 14},
-                                                          {"border_width", 1},
-                                                          {"border_color", colour(c, "border")}});
+    auto body = mk<toolkit::KitScrollableFrame>(history, look::carte(c, 14));
     body->grid({{"row", 1}, {"column", 0}, {"sticky", "nsew"}, {"padx", 28}, {"pady", pair(0, 28)}});
     body->_parent_canvas.configure({{"yscrollincrement", 40}});
     history_body = body;
@@ -722,7 +717,7 @@ void MainWindow::build_faq_history(const Palette& c, const WindowTexts& x) {
 void MainWindow::build_reviews(const Palette& c, const WindowTexts& x) {
     auto page = _page_defilante(live(_pages_frame), c, 0);
     pw.page_reviews = page;
-    auto header = mk<KitFrame>(page, card(c));
+    auto header = mk<KitFrame>(page, look::carte(c, 16));
     header->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(28, 14)}});
     std::tie(reviews_title, reviews_subtitle) = header_labels(header, c, x.reviews_title(), x.reviews_subtitle());
 
@@ -734,7 +729,7 @@ void MainWindow::build_reviews(const Palette& c, const WindowTexts& x) {
     review_slot_titles.clear();
     review_slot_texts.clear();
     for (int idx = 0; idx < 3; ++idx) {
-        auto slot = mk<KitFrame>(grid, card(c));
+        auto slot = mk<KitFrame>(grid, look::carte(c, 16));
         slot->grid({{"row", 0}, {"column", idx}, {"sticky", "nsew"}, {"padx", 6}, {"pady", 6}});
         mk<KitFrame>(slot, {{"corner_radius", 2}, {"fg_color", colour(c, "accent")}}, Value(), 3)
             ->pack({{"fill", "x"}, {"padx", 14}, {"pady", pair(12, 0)}});
@@ -761,7 +756,7 @@ void MainWindow::build_reviews(const Palette& c, const WindowTexts& x) {
         review_slot_texts.push_back(slot_text);
     }
 
-    auto invite = mk<KitFrame>(page, card(c));
+    auto invite = mk<KitFrame>(page, look::carte(c, 16));
     invite->pack({{"fill", "x"}, {"padx", 34}, {"pady", pair(8, 28)}});
     mk<KitFrame>(invite, {{"corner_radius", 2}, {"fg_color", colour(c, "cyan")}}, Value(), 3)
         ->pack({{"fill", "x"}, {"padx", 14}, {"pady", pair(12, 0)}});

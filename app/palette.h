@@ -1,13 +1,14 @@
 #pragma once
 
-// The named colours live with the pages that draw with them; the shell and
-// the main window use the same ones under their own namespace.
+// The shell and the main window draw with the program's named colours
+// under their own namespace.
 
-#include "pages/palette.h"
+#include "look/palette.h"
 
 namespace quenza::app {
 
-using pages::_palette;
-using pages::Palette;
+using look::Palette;
+
+inline Palette _palette() { return look::palette(); }
 
 }  // namespace quenza::app

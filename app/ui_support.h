@@ -8,7 +8,6 @@
 
 namespace quenza::app {
 
-using pages::card;
 using pages::colour;
 using pages::font;
 using pages::font_family;

@@ -114,10 +114,7 @@ VueActivite _ent_vue_activite(AutoEngine& moteur, EnterpriseWorkspace& espace, c
     VueActivite v;
     v.generation = ++espace._ent_act_generation;
 
-    auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
-                                          {"corner_radius", 14},
-                                          {"border_width", 1},
-                                          {"border_color", couleur(c, "border")}});
+    auto carte = creer<KitFrame>(parent, look::carte(c, 14));
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     auto haut = creer<KitFrame>(carte, {{"fg_color", "transparent"}});
     haut->pack({{"fill", "x"}, {"padx", List{18, 16}}, {"pady", List{14, 2}}});
@@ -272,10 +269,7 @@ void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
             ->pack({{"fill", "x"}, {"pady", List{2, 0}}});
     }
 
-    const Options options_bloc = {{"fg_color", couleur(c, "surface")},
-                                  {"corner_radius", 14},
-                                  {"border_width", 1},
-                                  {"border_color", couleur(c, "border")}};
+    const Options options_bloc = look::carte(c, 14);
     if (donnees.empty()) {
         auto vide = creer<KitFrame>(zone_derniers, options_bloc);
         vide->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});

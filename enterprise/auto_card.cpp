@@ -53,10 +53,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
     CarteAuto r;
     const AutoSortSettings& cfg = moteur.reglages();
 
-    auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
-                                          {"corner_radius", 14},
-                                          {"border_width", 1},
-                                          {"border_color", couleur(c, "border")}});
+    auto carte = creer<KitFrame>(parent, look::carte(c, 14));
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     auto haut = creer<KitFrame>(carte, {{"fg_color", couleur(c, "surface2")}, {"corner_radius", 10}});
     haut->pack({{"fill", "x"}, {"padx", 16}, {"pady", List{16, 8}}});
@@ -254,10 +251,7 @@ CarteAuto _ent_vue_auto(AutoEngine& moteur, EnterpriseWorkspace& espace, const s
     r.demarrage = option("demarrage", "auto_startup", cfg.demarrage || (autre && autre->demarrage));
     W::make<KitFrame>(carte, Value(), 14, Options{{"fg_color", "transparent"}})->pack({{"fill", "x"}});
 
-    auto jamais = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
-                                           {"corner_radius", 14},
-                                           {"border_width", 1},
-                                           {"border_color", couleur(c, "border")}});
+    auto jamais = creer<KitFrame>(parent, look::carte(c, 14));
     jamais->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     espace._ent_aide(jamais, "auto_jamais", c, "place", 12);
     creer<KitLabel>(jamais, {{"text", texte(txt, "auto_never_title")},

@@ -225,10 +225,7 @@ std::shared_ptr<toolkit::KitToplevel> _ent_details_jour(EnterpriseWorkspace& esp
     }
     fen->configure({{"fg_color", couleur(c, "bg")}});
 
-    auto tete = creer<KitFrame>(fen, {{"fg_color", couleur(c, "surface")},
-                                      {"corner_radius", 14},
-                                      {"border_width", 1},
-                                      {"border_color", couleur(c, "border")}});
+    auto tete = creer<KitFrame>(fen, look::carte(c, 14));
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
     creer<KitLabel>(tete, {{"text", titre + "  \u00B7  " +
                                         avec_n(texte(txt, "act_details_count"), static_cast<std::int64_t>(entrees.size()))},

@@ -85,10 +85,7 @@ void PageAutomatique::_construire_page_auto() {
 
     const look::Palette c = espace_.hote()._palette();
     const texts::Language lang = espace_.lang();
-    auto head = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},
-                                       {"corner_radius", 16},
-                                       {"border_width", 1},
-                                       {"border_color", couleur(c, "border")}});
+    auto head = creer<KitFrame>(page, look::carte(c, 16));
     head->pack({{"fill", "x"}, {"padx", 28}, {"pady", List{28, 14}}});
     creer<KitLabel>(head, {{"text", "\u27F3  " + texts::texte(lang, "auto_page_title")},
                            {"font", police(24, "bold")},

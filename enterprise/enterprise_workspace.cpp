@@ -31,7 +31,7 @@ namespace {
 // an application around it.
 class HoteAbsent final : public HoteEntreprise {
 public:
-    look::Palette _palette() const override { return look::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette(); }
     std::shared_ptr<W> fenetre_principale() const override { return nullptr; }
     void after(int, std::function<void()>) override {}
     void _appliquer_icone_fenetre(W&) override {}
@@ -308,10 +308,7 @@ void EnterpriseWorkspace::construire_page(const std::shared_ptr<W>& page) {
     const look::Palette c = hote_->_palette();
     const Json& txt = _ent_textes();
 
-    auto head = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},
-                                       {"corner_radius", 16},
-                                       {"border_width", 1},
-                                       {"border_color", couleur(c, "border")}});
+    auto head = creer<KitFrame>(page, look::carte(c, 16));
     head->pack({{"fill", "x"}, {"padx", 28}, {"pady", List{28, 14}}});
     creer<KitLabel>(head, {{"text", "\u25C6  " + texte(txt, "title")},
                            {"font", police(24, "bold")},

@@ -90,10 +90,7 @@ void EnterpriseWorkspace::_ent_vue_choix(const std::shared_ptr<W>& page, const l
 
 void EnterpriseWorkspace::_ent_bandeau_mode(const std::shared_ptr<W>& page, const look::Palette& c,
                                             const Json& txt, const std::string& mode) {
-    auto ligne = creer<KitFrame>(page, {{"fg_color", couleur(c, "surface")},
-                                        {"corner_radius", 12},
-                                        {"border_width", 1},
-                                        {"border_color", couleur(c, "border")}});
+    auto ligne = creer<KitFrame>(page, look::carte(c, 12));
     ligne->pack({{"fill", "x"}, {"padx", 28}, {"pady", List{0, 12}}});
     creer<KitLabel>(ligne, {{"text", texte(txt, "mode_label")},
                             {"font", police(13, "bold")},

@@ -51,10 +51,7 @@ void EnterpriseWorkspace::_ent_vue_ensemble(const std::shared_ptr<W>& parent, co
         _ent_tuile(tuiles, 2, texte(txt, "choice_chosen"), texte(txt, "mode_solo"), "", "text", c);
     }
 
-    auto carte = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
-                                          {"corner_radius", 14},
-                                          {"border_width", 1},
-                                          {"border_color", couleur(c, "border")}});
+    auto carte = creer<KitFrame>(parent, look::carte(c, 14));
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{10, 0}}});
     _ent_aide(carte, "ensemble", c, "place", 14);
     creer<KitLabel>(carte, {{"text", texte(txt, "plan_title")},
@@ -99,10 +96,7 @@ void EnterpriseWorkspace::_ent_vue_ensemble(const std::shared_ptr<W>& parent, co
 void EnterpriseWorkspace::_ent_tuile(const std::shared_ptr<W>& parent, int colonne, const std::string& titre,
                                      const std::string& valeur, const std::string& detail,
                                      const std::string& couleur_valeur, const look::Palette& c) {
-    auto tuile = creer<KitFrame>(parent, {{"fg_color", couleur(c, "surface")},
-                                          {"corner_radius", 14},
-                                          {"border_width", 1},
-                                          {"border_color", couleur(c, "border")}});
+    auto tuile = creer<KitFrame>(parent, look::carte(c, 14));
     tuile->grid({{"row", 0}, {"column", colonne}, {"sticky", "nsew"}, {"padx", 6}, {"pady", 6}});
     creer<KitLabel>(tuile, {{"text", titre},
                             {"font", police(12, "bold")},

@@ -221,12 +221,6 @@ void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, con
 // ------------------------------------------------------------------ team tab
 
 void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const look::Palette& c, const Json& txt) {
-    auto carte_style = [&c]() -> Options {
-        return {{"fg_color", couleur(c, "surface")},
-                {"corner_radius", 14},
-                {"border_width", 1},
-                {"border_color", couleur(c, "border")}};
-    };
     auto etiquette = [&c](const std::shared_ptr<W>& dans, const std::string& t, int taille, const char* poids,
                           const char* coul, bool enveloppe) {
         Options o{{"text", t},
@@ -240,7 +234,7 @@ void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const look:
         return creer<KitLabel>(dans, o);
     };
 
-    auto carte = creer<KitFrame>(parent, carte_style());
+    auto carte = creer<KitFrame>(parent, look::carte(c, 14));
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     etiquette(carte, texte(txt, "team_title"), 16, "bold", "text", false)
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{16, 2}}});
@@ -311,7 +305,7 @@ void EcransEquipe::_ent_vue_equipe(const std::shared_ptr<W>& parent, const look:
     etiquette(carte, texte(txt, "team_backup_note"), 12, "normal", "muted", true)
         ->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{0, 14}}});
 
-    auto liste = creer<KitFrame>(parent, carte_style());
+    auto liste = creer<KitFrame>(parent, look::carte(c, 14));
     liste->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     espace_._ent_aide(liste, "equipe_postes", c, "place", 12);
     etiquette(liste, texte(txt, "team_postes"), 16, "bold", "text", false)

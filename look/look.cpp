@@ -6,25 +6,8 @@
 
 namespace quenza::look {
 
-using toolkit::List;
 using toolkit::Options;
 using toolkit::Value;
-
-namespace {
-
-Value paire(const char* clair, const char* sombre) { return List{clair, sombre}; }
-
-}  // namespace
-
-Palette palette_de_repli() {
-    return {
-        {"bg", paire("#F8FAFC", "#0B1220")},       {"surface", paire("#FFFFFF", "#16233A")},
-        {"surface2", paire("#F1F5FB", "#1D2B45")}, {"border", paire("#D9E3F0", "#2B3D5B")},
-        {"text", paire("#172A46", "#F8FAFC")},     {"muted", paire("#70819A", "#91A4BF")},
-        {"accent", paire("#A78BFA", "#A78BFA")},   {"accent_hover", paire("#9270E8", "#8B6FE8")},
-        {"cyan", paire("#93C5FD", "#7DB5F8")},
-    };
-}
 
 Palette completee(Palette c, const Palette& repli) {
     c.insert(repli.begin(), repli.end());
@@ -33,7 +16,7 @@ Palette completee(Palette c, const Palette& repli) {
 
 Value couleur(const Palette& c, const std::string& nom, const Value& dernier) {
     if (auto it = c.find(nom); it != c.end()) return it->second;
-    const Palette repli = palette_de_repli();
+    const Palette repli = palette();
     auto r = repli.find(nom);
     return r != repli.end() ? r->second : dernier;
 }
@@ -50,6 +33,13 @@ std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids) {
 Options avec(Options base, const Options& suite) {
     base.insert(base.end(), suite.begin(), suite.end());
     return base;
+}
+
+Options carte(const Palette& c, int rayon) {
+    return {{"fg_color", couleur(c, "surface")},
+            {"corner_radius", rayon},
+            {"border_width", 1},
+            {"border_color", couleur(c, "border")}};
 }
 
 Options bouton_contour_metier(const Palette& c, int taille_police) {

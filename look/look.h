@@ -1,28 +1,21 @@
 #pragma once
 
-// The program's look in one place: the palette type every window draws
-// with, the one way to read a colour of it, the one font maker, and the
-// named button styles several windows share.
+// The program's look in one place: the palette every window draws with,
+// the one way to read a colour of it, the one font maker, and the named
+// card and button styles several windows share.
 
+#include "look/palette.h"
 #include "toolkit/value.h"
 
-#include <map>
 #include <memory>
 #include <string>
 
 namespace quenza::look {
 
-// Colour name -> toolkit colour (a (light, dark) List of two texts, or one
-// text for both themes).
-using Palette = std::map<std::string, toolkit::Value>;
-
-// The nine colours used when no application object is found.
-Palette palette_de_repli();
-
 // `c` with every colour of `repli` it lacks.
 Palette completee(Palette c, const Palette& repli);
 
-// The colour `nom` of `c`, else of the fallback palette, else `dernier`.
+// The colour `nom` of `c`, else of the program's palette, else `dernier`.
 toolkit::Value couleur(const Palette& c, const std::string& nom,
                        const toolkit::Value& dernier = toolkit::Value("#FFFFFF"));
 
@@ -35,7 +28,12 @@ std::shared_ptr<toolkit::KitFont> police(int taille, const char* poids = "normal
 // `base` followed by `suite`: the options of one widget, its look first.
 toolkit::Options avec(toolkit::Options base, const toolkit::Options& suite);
 
-// ---- named button styles
+// ---- named card and button styles
+
+// A card: the surface colour, corners of `rayon`, a thin border in the
+// border colour.
+toolkit::Options carte(const Palette& c, int rayon);
+
 
 // A transparent button outlined and written in the business colour (add a
 // watched folder, use the common destination, edit the plan, lock the team).

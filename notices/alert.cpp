@@ -94,7 +94,7 @@ std::pair<ApplicationFenetres*, look::Palette> _app_et_palette(const std::shared
             return {app, app->_palette()};
         }
     }
-    return {nullptr, look::palette_de_repli()};
+    return {nullptr, look::palette()};
 }
 
 bool message_long(std::string_view message) {

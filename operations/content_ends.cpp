@@ -1,5 +1,6 @@
 #include "operations/content_ends.h"
 
+#include "platform/worker_thread.h"
 #include "sorting/settings.h"
 #include "sorting/sized_file.h"
 
@@ -13,8 +14,6 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace quenza::operations {
@@ -341,19 +340,14 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
     };
     if (!groupes_.empty()) {
         const std::size_t voulus = std::min(fils, membres_.size() / LUS_PAR_FIL);
-        std::vector<std::thread> threads;
-        threads.reserve(voulus);
+        platform::WorkerThreads threads;
         for (std::size_t i = 0; i < voulus; ++i) {
-            try {
-                threads.emplace_back(proteger);
-            } catch (const std::system_error&) {
+            if (!threads.start(proteger)) {
                 break;  // fewer threads only means a slower read
             }
         }
         proteger();
-        for (auto& t : threads) {
-            t.join();
-        }
+        threads.join_all();
     }
     lus_ = lus.load();
     // A stopped read decides nothing: every file keeps the size rule.

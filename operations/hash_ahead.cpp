@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -93,7 +94,7 @@ std::size_t HachageAnticipe::dates_demandees() {
 }
 
 std::optional<SortDate> HachageAnticipe::lire_date(const fs::path& chemin) {
-    if (fils_.empty()) {
+    if (nombre_fils_ == 0) {
         return sorting::_lire_date_mp4(chemin);
     }
     Demande demande{chemin, false, std::nullopt};
@@ -152,21 +153,20 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>* chemins, const std
     choix_date_ = date_voulue ? &date_voulue : nullptr;
     choix_cache_ = &cache;
     nombre_blocs_ = (taille_ + BLOC_CHOIX - 1) / BLOC_CHOIX;
-    fils_.reserve(fils);
     for (std::size_t i = 0; i < fils; ++i) {
         g_fils_vivants.fetch_add(1);
-        try {
-            fils_.emplace_back([this] {
-                const Vivant vivant;
-                choisir();
-                travailler();
-            });
-        } catch (const std::system_error&) {
+        const Status lance = fils_.start([this] {
+            const Vivant vivant;
+            choisir();
+            travailler();
+        });
+        if (!lance) {
             g_fils_vivants.fetch_sub(1);
             // Fewer threads only means less hashed ahead; the loop hashes
             // whatever no thread took.
             break;
         }
+        ++nombre_fils_;
     }
     try {
         // This thread helps with the choice, then waits for its last block:
@@ -178,12 +178,10 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>* chemins, const std
     } catch (...) {
         annule_.store(true);
         place_.notify_all();
-        for (auto& f : fils_) {
-            f.join();
-        }
+        fils_.join_all();
         throw;
     }
-    if (!fils_.empty()) {
+    if (nombre_fils_ > 0) {
         installe_.emplace(static_cast<LecteurDatesVideo&>(*this));
     }
     place_.notify_all();
@@ -196,9 +194,7 @@ HachageAnticipe::~HachageAnticipe() {
         annule_.store(true);
     }
     place_.notify_all();
-    for (auto& f : fils_) {
-        f.join();
-    }
+    fils_.join_all();
 }
 
 void HachageAnticipe::choisir() {

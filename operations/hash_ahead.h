@@ -13,6 +13,7 @@
 
 #include "operations/hash_need.h"
 #include "operations/operation_state.h"
+#include "platform/worker_thread.h"
 #include "sorting/hash_cache.h"
 
 #include <atomic>
@@ -25,7 +26,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace quenza::operations {
@@ -175,7 +175,8 @@ private:
     std::optional<DateAvance> date_courante_;
     DatesVideoLues dates_lues_;
     std::function<void(const fs::path&)> apres_hachage_;
-    std::vector<std::thread> fils_;
+    // Threads started; the pool serves the loop's dates only when some are.
+    std::size_t nombre_fils_ = 0;
     std::deque<Demande*> demandes_;  // served before any file of the window
     std::size_t dates_demandees_ = 0;
     std::optional<LecteurDatesVideoInstalle> installe_;
@@ -188,6 +189,9 @@ private:
     std::size_t blocs_faits_ = 0;
     std::size_t nombre_blocs_ = 0;
     bool choix_fait_ = false;
+
+    // Last, so that it goes first: its threads use everything above.
+    platform::WorkerThreads fils_;
 };
 
 // Test seam: while alive, runs hash ahead with `fils` threads and a window

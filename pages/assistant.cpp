@@ -195,7 +195,7 @@ void Assistant::_masc_clic() {
 
 void Assistant::_masc_ouvrir(const std::string& vue) {
     _masc_fermer();
-    const look::Palette c = host_.palette ? host_.palette() : look::palette_de_repli();
+    const look::Palette c = host_.palette ? host_.palette() : look::palette();
     auto fenetre = host_.fenetre ? host_.fenetre() : nullptr;
     if (!fenetre) throw std::runtime_error("fenêtre principale absente");
     auto p = W::make<KitFrame>(fenetre, Options{{"fg_color", look::couleur(c, "surface")},

@@ -9,7 +9,7 @@
 // calls (name and arguments) and change nothing: a control then does
 // nothing visible, and tests can see what it asked for.
 
-#include "pages/palette.h"
+#include "look/palette.h"
 #include "platform/json.h"
 #include "texts/language.h"
 
@@ -24,6 +24,8 @@ class W;
 }  // namespace quenza::toolkit
 
 namespace quenza::pages {
+
+using look::Palette;
 
 struct ControlCommands {
     // Display modes and step help.

@@ -45,7 +45,7 @@ std::string sans_espaces_autour(const std::string& s) {
 FaqPage::FaqPage(FaqPageHost host) : host_(std::move(host)) {}
 
 look::Palette FaqPage::couleurs() const {
-    return host_.palette ? host_.palette() : look::palette_de_repli();
+    return host_.palette ? host_.palette() : look::palette();
 }
 
 bool FaqPage::fermeture() const { return host_.fermeture_en_cours && host_.fermeture_en_cours(); }
@@ -106,10 +106,7 @@ void FaqPage::_faq_render() {
             q->key = faq_cle_question(ci, qi);
             q->question = qa.at(0).get<std::string>();
             q->answer_text = qa.at(1).get<std::string>();
-            q->frame = W::make<KitFrame>(carte, Options{{"fg_color", look::couleur(c, "surface")},
-                                                        {"corner_radius", 9},
-                                                        {"border_width", 1},
-                                                        {"border_color", look::couleur(c, "border")}});
+            q->frame = W::make<KitFrame>(carte, look::carte(c, 9));
             const std::string key = q->key;
             q->button = W::make<KitButton>(q->frame, Value(), Value(36),
                                            Options{{"text", ""},

@@ -84,7 +84,7 @@ void HistoryPage::_afficher_historique() {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
     auto rendu = std::make_shared<Rendu>();
     rendu->lang = lang;
-    rendu->c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette_de_repli(),
+    rendu->c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette(),
                                couleurs_historique());
     const std::string chargement = texts::texte(lang, "history_loading");
     if (auto titre = p_.widgets.history_title.lock()) {
@@ -340,7 +340,7 @@ void HistoryPage::_annuler_dernier_tri_depuis_historique() {
 
 std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const HistoryOperation& operation) {
     const texts::Language lang = p_.app != nullptr ? p_.app->lang() : texts::Language();
-    const look::Palette c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette_de_repli(),
+    const look::Palette c = look::completee(p_.app != nullptr ? p_.app->_palette() : look::palette(),
                                             couleurs_historique());
     auto maitre = p_.fenetre.lock();
     auto fen = W::make<KitToplevel>(maitre);
@@ -359,10 +359,7 @@ std::shared_ptr<KitToplevel> HistoryPage::_afficher_details_historique(const His
     fen->grab_set();
     fen->configure({{"fg_color", look::couleur(c, "bg")}});
 
-    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", look::couleur(c, "surface")},
-                                               {"corner_radius", 14},
-                                               {"border_width", 1},
-                                               {"border_color", look::couleur(c, "border")}});
+    auto tete = W::make<KitFrame>(fen, look::carte(c, 14));
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
     W::make<KitLabel>(tete, Options{{"text", titre_mouvements(operation.entries.size(), lang)},
                                     {"font", look::police(16, "bold")},

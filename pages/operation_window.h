@@ -104,7 +104,7 @@ protected:
 
     // The application.
     virtual std::shared_ptr<toolkit::W> fenetre_principale() const = 0;
-    virtual look::Palette couleurs() const { return look::palette_de_repli(); }
+    virtual look::Palette couleurs() const { return look::palette(); }
     // Diagnostics record of the end: not running, step "prêt", the phase.
     virtual void boite_noire_fin(const std::string& /*phase*/) {}
     virtual void telemetrie(const std::string& /*evenement*/, std::int64_t /*valeur*/) {}

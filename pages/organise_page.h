@@ -18,12 +18,12 @@
 // configuration; the application's language is read through
 // ChampsOrganiser.
 
+#include "look/palette.h"
 #include "operations/recovery.h"
 #include "pages/control_commands.h"
 #include "pages/operation_launch.h"
 #include "pages/organise_rules.h"
 #include "pages/organise_window.h"
-#include "pages/palette.h"
 #include "platform/json.h"
 #include "notices/alert.h"
 #include "sorting/operation_config.h"
@@ -56,6 +56,8 @@ class ToolTip;
 }
 
 namespace quenza::pages {
+
+using look::Palette;
 
 // The three variables of one category's option boxes.
 struct CategorieVars {

@@ -144,7 +144,7 @@ std::shared_ptr<KitButton> OrganisePage::bouton_aide(const std::shared_ptr<W>& p
 }
 
 void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
-    c_ = _palette();
+    c_ = look::palette();
     const Json t = texts::texts_map(*champs_.lang);
     const Json ui = texts::_ui_texts(*champs_.lang);
 
@@ -172,7 +172,7 @@ void OrganisePage::construire(const std::shared_ptr<KitFrame>& page) {
 void OrganisePage::build_mode_bar(const Json& ui) {
     const Palette& c = c_;
     auto container = live(main_container);
-    auto mode = mk<KitFrame>(container, card(c));
+    auto mode = mk<KitFrame>(container, look::carte(c, 16));
     mode->pack({{"fill", "x"}, {"padx", 28}, {"pady", pair(24, 0)}});
     frame_mode = mode;
     auto top = mk<KitFrame>(mode, {{"fg_color", "transparent"}});
@@ -215,10 +215,10 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     columns->pack({{"fill", "both"}, {"expand", true}, {"padx", 28}, {"pady", pair(12, 24)}});
     columns->grid_columnconfigure(0, {{"weight", 1}, {"uniform", "cols"}});
     columns->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "cols"}});
-    auto gauche = mk<KitFrame>(columns, card(c));
+    auto gauche = mk<KitFrame>(columns, look::carte(c, 16));
     gauche->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}, {"padx", pair(0, 8)}});
     col_gauche = gauche;
-    auto droite = mk<KitFrame>(columns, card(c));
+    auto droite = mk<KitFrame>(columns, look::carte(c, 16));
     droite->grid({{"row", 0}, {"column", 1}, {"sticky", "nsew"}, {"padx", pair(8, 0)}});
     col_droite = droite;
 }
@@ -396,10 +396,7 @@ void OrganisePage::build_step_3(const Json& t) {
     // A snapshot: the cards show the configuration as it is now, in its order.
     const sorting::CategoryMap snapshot = config_tri_.categories;
     for (const auto& [key, opts] : snapshot) {
-        auto cat_card = mk<KitFrame>(panel, {{"fg_color", colour(c, "surface")},
-                                             {"corner_radius", 9},
-                                             {"border_width", 1},
-                                             {"border_color", colour(c, "border")}});
+        auto cat_card = mk<KitFrame>(panel, look::carte(c, 9));
         cat_card->pack({{"fill", "x"}, {"pady", 4}, {"padx", 2}});
         auto name = mk<KitLabel>(cat_card, {{"text", nom_categorie(t, key)},
                                             {"font", font(14, true)},
@@ -436,10 +433,7 @@ void OrganisePage::build_step_4(const Json& t) {
     auto filters = mk<KitFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
     filters->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     _frame_filters = filters;
-    auto standard = mk<KitFrame>(filters, {{"fg_color", colour(c, "surface")},
-                                           {"corner_radius", 9},
-                                           {"border_width", 1},
-                                           {"border_color", colour(c, "border")}});
+    auto standard = mk<KitFrame>(filters, look::carte(c, 9));
     standard->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(10, 8)}});
     frame_standard_filters = standard;
 
@@ -574,10 +568,7 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
         if (_control_commands._afficher_info_nettoyage) _control_commands._afficher_info_nettoyage();
     }, t);
 
-    auto card_name = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
-                                                         {"corner_radius", 9},
-                                                         {"border_width", 1},
-                                                         {"border_color", colour(c, "border")}});
+    auto card_name = mk<KitFrame>(live(_frame_filters), look::carte(c, 9));
     frame_filter_name = card_name;
     var_filter_name = std::make_shared<toolkit::BooleanVar>(Value(false));
     auto name_header = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
@@ -639,10 +630,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
     auto date_texte = [&date_txt](const std::string& key) { return texte_date_perso(date_txt, key); };
     const sorting::SortConfig& cfg = config_tri_;
 
-    auto card_dates = mk<KitFrame>(live(_frame_filters), {{"fg_color", colour(c, "surface")},
-                                                          {"corner_radius", 9},
-                                                          {"border_width", 1},
-                                                          {"border_color", colour(c, "border")}});
+    auto card_dates = mk<KitFrame>(live(_frame_filters), look::carte(c, 9));
     frame_date_personnalisee = card_dates;
     var_date_personnalisee = std::make_shared<toolkit::BooleanVar>(Value(cfg.date_personnalisee_active));
     auto header = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});

@@ -4,7 +4,7 @@
 // numbered step headings and help buttons the window draws for every page,
 // and the two widgets of the window's own that the page reaches.
 
-#include "pages/palette.h"
+#include "look/palette.h"
 #include "platform/json.h"
 #include "toolkit/widget.h"
 
@@ -19,6 +19,8 @@ class KitLabel;
 }  // namespace quenza::toolkit
 
 namespace quenza::pages {
+
+using look::Palette;
 
 // A numbered step heading of the page: its title label and its row.
 struct SectionTitle {

@@ -122,10 +122,7 @@ void SummaryWindow::_after_create() {
         ->pack({{"pady", List{0, 10}}});
     auto stats = W::make<KitFrame>(self, Options{{"fg_color", "transparent"}});
     stats->pack({{"fill", "x"}, {"padx", 20}, {"pady", 5}});
-    const Options carte{{"fg_color", look::couleur(_c, "surface")},
-                        {"corner_radius", 12},
-                        {"border_width", 1},
-                        {"border_color", look::couleur(_c, "border")}};
+    const Options carte = look::carte(_c, 12);
     auto card_files = W::make<KitFrame>(stats, carte);
     card_files->pack({{"side", "left"}, {"expand", true}, {"fill", "both"}, {"padx", List{0, 5}}});
     W::make<KitLabel>(card_files, Options{{"text", m.texte_fichiers}, {"font", look::police(22, "bold")},
@@ -272,10 +269,7 @@ std::shared_ptr<KitToplevel> SummaryWindow::_voir_fichiers() {
     fen->attributes({"-topmost", true});
     fen->configure({{"fg_color", look::couleur(_c, "bg")}});
 
-    auto tete = W::make<KitFrame>(fen, Options{{"fg_color", look::couleur(_c, "surface")},
-                                                {"corner_radius", 14},
-                                                {"border_width", 1},
-                                                {"border_color", look::couleur(_c, "border")}});
+    auto tete = W::make<KitFrame>(fen, look::carte(_c, 14));
     tete->pack({{"fill", "x"}, {"padx", 18}, {"pady", List{18, 10}}});
     titre_liste_ = W::make<KitLabel>(tete, Options{{"text", titre_liste_fichiers(lang, _groupes)},
                                                     {"font", look::police(16, "bold")},

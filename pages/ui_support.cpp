@@ -12,11 +12,6 @@ toolkit::Value colour(const Palette& palette, std::string_view key) {
     return it->second;
 }
 
-toolkit::Options card(const Palette& c) {
-    return {{"fg_color", colour(c, "surface")}, {"corner_radius", 16}, {"border_width", 1},
-            {"border_color", colour(c, "border")}};
-}
-
 std::string required_text(const Json& table, std::string_view table_name, std::string_view key) {
     if (table.is_object()) {
         auto it = table.find(key);

@@ -4,7 +4,7 @@
 // values, required text lookups, and weak widget handles that
 // are skipped once their widget is gone or before it is built.
 
-#include "pages/palette.h"
+#include "look/palette.h"
 #include "platform/json.h"
 #include "toolkit/value.h"
 #include "toolkit/widget.h"
@@ -16,6 +16,8 @@
 
 namespace quenza::pages {
 
+using look::Palette;
+
 // A text or a colour the window needs is missing: the build stops here
 // instead of leaving a half-built window.
 class MissingText : public std::runtime_error {
@@ -26,9 +28,6 @@ public:
 // The (light, dark) pair of `key` as a toolkit colour; throws MissingText
 // when the palette lacks it.
 toolkit::Value colour(const Palette& palette, std::string_view key);
-
-// The look of a card: the surface colour, round corners and a thin border.
-toolkit::Options card(const Palette& c);
 
 // A text of `table` that must exist: throws MissingText naming the table
 // and key when it is missing or not a text.

@@ -62,10 +62,7 @@ void CartePlan::effacer() {
 
 void CartePlan::_creer_carte_plan_rangement(const std::shared_ptr<W>& parent, const look::Palette& c) {
     const Json& txt = sorting::_plan_textes(lang().str());
-    auto frame = W::make<KitFrame>(parent, Options{{"fg_color", couleur(c, "surface")},
-                                                   {"corner_radius", 9},
-                                                   {"border_width", 1},
-                                                   {"border_color", couleur(c, "border")}});
+    auto frame = W::make<KitFrame>(parent, look::carte(c, 9));
     frame_ = frame;
     var_ = std::make_shared<toolkit::BooleanVar>(false);
 

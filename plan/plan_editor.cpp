@@ -115,10 +115,7 @@ void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, 
         if (s_.aide) s_.aide(rangee, cle, c, marge);
     };
 
-    auto carte = W::make<KitFrame>(parent, Options{{"fg_color", couleur(c, "surface")},
-                                                   {"corner_radius", 14},
-                                                   {"border_width", 1},
-                                                   {"border_color", couleur(c, "border")}});
+    auto carte = W::make<KitFrame>(parent, look::carte(c, 14));
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 8}}});
     carte_ = carte;
 

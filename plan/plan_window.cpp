@@ -90,7 +90,7 @@ void EditeurPlanFenetre::_ouvrir_editeur_plan(bool activer) {
         edition_.commencer(activer);
     }
     reprise_ = false;
-    debut_dessin(lang(), s_.palette ? s_.palette() : look::palette_de_repli(), edition_.mode());
+    debut_dessin(lang(), s_.palette ? s_.palette() : look::palette(), edition_.mode());
     construire_fenetre(nom_test);
 }
 

@@ -198,7 +198,7 @@ TEST_F(OrganiseLine, ShownWhileThePlanHoldsRulesWhetherOnOrOff) {
         {"no plan", false, sorting::SortingPlan{}, false},
         {"one rule, on", true, sorting::SortingPlan{1, true, "quenza", {regle("A", "a")}}, true},
     };
-    ligne_->_creer_ligne_plan_organiser(page_, look::palette_de_repli());
+    ligne_->_creer_ligne_plan_organiser(page_, look::palette());
     for (const auto& c : cas) {
         avec_plan_ = c.avec_plan;
         plan_ = c.plan;
@@ -210,7 +210,7 @@ TEST_F(OrganiseLine, ShownWhileThePlanHoldsRulesWhetherOnOrOff) {
 
 TEST_F(OrganiseLine, ARepeatedRefreshOnlyReTextsAndAReShownLineGoesLast) {
     plan_ = sorting::SortingPlan{1, true, "quenza", {regle("A", "a")}};
-    ligne_->_creer_ligne_plan_organiser(page_, look::palette_de_repli());
+    ligne_->_creer_ligne_plan_organiser(page_, look::palette());
     EXPECT_EQ(emballes(), (std::vector<std::shared_ptr<toolkit::W>>{avant_, ligne_->frame_plan_organiser()}));
     auto apres = creer<toolkit::KitLabel>(page_, {{"text", "après"}});
     apres->pack();
@@ -226,7 +226,7 @@ TEST_F(OrganiseLine, ARepeatedRefreshOnlyReTextsAndAReShownLineGoesLast) {
 
 TEST_F(OrganiseLine, ItsTextsFollowTheLanguageAndItsButtonOpensTheEnterprisePage) {
     plan_ = sorting::SortingPlan{1, true, "quenza", {regle("A", "a")}};
-    ligne_->_creer_ligne_plan_organiser(page_, look::palette_de_repli());
+    ligne_->_creer_ligne_plan_organiser(page_, look::palette());
     EXPECT_EQ(ligne_->lbl_plan_organiser()->cget("text").to_text(),
               "\u25C6  Le plan de rangement ne s’applique pas ici : la page Organiser fait le tri QUENZA habituel. "
               "Pour ranger avec votre plan, utilisez l’onglet Entreprise.");

@@ -104,7 +104,7 @@ class FakeHote final : public HoteEntreprise {
 public:
     explicit FakeHote(Journal j) : j_(std::move(j)) {}
     look::Palette _palette() const override {
-        look::Palette c = look::palette_de_repli();
+        look::Palette c = look::palette();
         const auto paire = [](const char* a, const char* b) { return toolkit::Value(toolkit::List{a, b}); };
         c["business"] = paire("#2563EB", "#3B82F6");
         c["white"] = paire("#FFFFFF", "#FFFFFF");

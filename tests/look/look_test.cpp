@@ -3,6 +3,7 @@
 #include "toolkit/button.h"
 #include "toolkit/core.h"
 #include "toolkit/fonts.h"
+#include "toolkit/frame.h"
 #include "toolkit/qapp.h"
 #include "toolkit/toplevel.h"
 
@@ -17,7 +18,7 @@ namespace {
 using toolkit::List;
 using toolkit::Value;
 
-TEST(Colour, ThePaletteThenTheFallbackPaletteThenTheLastResort) {
+TEST(Colour, ThePaletteThenTheProgramsPaletteThenTheLastResort) {
     Palette c{{"accent", List{"#111111", "#222222"}}, {"business", Value("#F4B183")}};
     struct Row {
         const char* name;
@@ -25,12 +26,13 @@ TEST(Colour, ThePaletteThenTheFallbackPaletteThenTheLastResort) {
     } rows[] = {
         {"accent", List{"#111111", "#222222"}},  // the palette's own, over the fallback's
         {"business", Value("#F4B183")},          // a single text stays a single text
-        {"bg", List{"#F8FAFC", "#0B1220"}},      // missing: the fallback palette's
+        {"bg", List{"#F8FAFC", "#0B1220"}},      // missing: the program's palette's
+        {"pause", List{"#FCA5A5", "#E98D8D"}},   // any of its 22 colours
         {"nope", Value("#FFFFFF")},              // in neither: white
     };
     for (const Row& r : rows) EXPECT_EQ(couleur(c, r.name), r.want) << r.name;
     EXPECT_EQ(couleur(c, "nope", Value("#A78BFA")), Value("#A78BFA"));
-    // The literal form skips the fallback palette.
+    // The literal form skips the program's palette.
     EXPECT_EQ(couleur_ou(c, "bg", Value("#22C55E")), Value("#22C55E"));
     EXPECT_EQ(couleur_ou(c, "accent", Value("#22C55E")), (List{"#111111", "#222222"}));
 }
@@ -52,10 +54,10 @@ TEST(Font, SizeAndWeightAsAsked) {
     EXPECT_NE(police(12), police(12)) << "each widget gets a font of its own";
 }
 
-class Buttons : public testing::Test {
+class Styles : public testing::Test {
 protected:
-    Buttons() { root_ = toolkit::W::make<toolkit::KitRoot>(); }
-    ~Buttons() override {
+    Styles() { root_ = toolkit::W::make<toolkit::KitRoot>(); }
+    ~Styles() override {
         if (root_ && root_->_alive) root_->destroy();
     }
     std::shared_ptr<toolkit::KitButton> bouton(const toolkit::Options& o) {
@@ -63,10 +65,20 @@ protected:
     }
     std::shared_ptr<toolkit::KitRoot> root_;
     const Palette c_ = completee({{"business", List{"#F4B183", "#F4B183"}}, {"white", List{"#FFFFFF", "#FFFFFF"}}},
-                                palette_de_repli());
+                                palette());
 };
 
-TEST_F(Buttons, TheBusinessOutlineIsTransparentWithABorderAndTextInTheBusinessColour) {
+TEST_F(Styles, ACardIsTheSurfaceWithTheCornersAskedAndAThinBorder) {
+    for (const int rayon : {9, 16}) {
+        auto f = toolkit::W::make<toolkit::KitFrame>(root_, carte(palette(), rayon));
+        EXPECT_EQ(f->cget("fg_color"), (List{"#FFFFFF", "#16233A"})) << rayon;
+        EXPECT_EQ(f->cget("corner_radius"), Value(rayon));
+        EXPECT_EQ(f->cget("border_width"), Value(1));
+        EXPECT_EQ(f->cget("border_color"), (List{"#D9E3F0", "#2B3D5B"}));
+    }
+}
+
+TEST_F(Styles, TheBusinessOutlineIsTransparentWithABorderAndTextInTheBusinessColour) {
     auto b = bouton(bouton_contour_metier(c_, 12));
     EXPECT_EQ(b->cget("text"), Value("Modifier"));
     EXPECT_EQ(b->cget("corner_radius"), Value(9));
@@ -82,7 +94,7 @@ TEST_F(Buttons, TheBusinessOutlineIsTransparentWithABorderAndTextInTheBusinessCo
     EXPECT_EQ((*font)->cget("weight"), Value("bold"));
 }
 
-TEST_F(Buttons, TheChosenModeIsFilledWithTheAccentAndTheOtherIsPale) {
+TEST_F(Styles, TheChosenModeIsFilledWithTheAccentAndTheOtherIsPale) {
     struct Row {
         bool choisi;
         List fond, survol, texte, texte_inactif;

@@ -29,7 +29,7 @@ class FakeApp : public KitToplevel, public ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
     look::Palette _palette() const override {
-        auto c = look::palette_de_repli();
+        auto c = look::palette();
         c["accent"] = List{"#111111", "#222222"};
         return c;
     }
@@ -89,7 +89,9 @@ TEST(AlertRules, ApplicationFoundThroughMasters) {
     auto seule = W::make<KitToplevel>();
     auto [aucune, repli] = _app_et_palette(seule);
     EXPECT_EQ(aucune, nullptr);
-    EXPECT_EQ(repli.size(), 9u);
+    // Without an application, the program's own colours, all of them.
+    EXPECT_EQ(repli, look::palette());
+    EXPECT_EQ(repli.size(), 22u);
     EXPECT_EQ(repli.at("cyan"), (Value(List{"#93C5FD", "#7DB5F8"})));
     EXPECT_EQ(_app_et_palette(nullptr).first, nullptr);
     seule->destroy();
@@ -151,7 +153,7 @@ TEST(Alert, ActionRunsAfterTheDialogIsGoneReturnAndEscapeNeverRunIt) {
     EXPECT_EQ(a->_size, (std::optional<std::pair<std::int64_t, std::int64_t>>{{520, 290}}));
     ASSERT_NE(a->bouton_action(), nullptr);
     EXPECT_EQ(a->bouton_action()->cget("text").to_text(), "Agir");
-    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette_de_repli().at("surface2"));
+    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette().at("surface2"));
     turn();
     a->bouton_action()->invoke();
     EXPECT_EQ(runs, 1);
@@ -175,7 +177,7 @@ TEST(Alert, LongMessageScrollsAndNoApplicationUsesTheParentsLanguage) {
     EXPECT_NE(std::dynamic_pointer_cast<KitScrollableFrame>(a->zone_message()), nullptr);
     EXPECT_EQ(a->message_label()->cget("wraplength").to_int(), 575);
     EXPECT_EQ(a->bouton_ok()->cget("text").to_text(), "Aceptar");
-    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette_de_repli().at("accent"));
+    EXPECT_EQ(a->bouton_ok()->cget("fg_color"), look::palette().at("accent"));
     EXPECT_EQ(a->bande_accent()->cget("fg_color"), couleur_accent("warning"));
     auto seule = QUENZAAlert::ouvrir(nullptr, "T", "M");
     EXPECT_EQ(seule->bouton_ok()->cget("text").to_text(), "OK");

@@ -58,7 +58,7 @@ void clic(QWidget* w) {
 class FakeApp : public toolkit::KitToplevel, public ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    look::Palette _palette() const override { return look::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette(); }
     texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override { ++icones; }
     int icones = 0;
@@ -152,9 +152,9 @@ TEST_F(Consent, TheDialogAsItIsBuilt) {
               "de fonctionner sans internet. Vous pouvez changer d'avis à tout moment dans Paramètres.");
     EXPECT_EQ(texte(w.oui), "Oui, j'accepte");
     EXPECT_EQ(texte(w.non), "Non merci");
-    EXPECT_EQ(w.oui.lock()->cget("fg_color"), look::palette_de_repli().at("accent"));
+    EXPECT_EQ(w.oui.lock()->cget("fg_color"), look::palette().at("accent"));
     EXPECT_EQ(w.oui.lock()->cget("text_color"), Value("#FFFFFF"));
-    EXPECT_EQ(w.non.lock()->cget("fg_color"), look::palette_de_repli().at("surface2"));
+    EXPECT_EQ(w.non.lock()->cget("fg_color"), look::palette().at("surface2"));
     EXPECT_EQ(w.corps.lock()->cget("wraplength").to_int(), 470);
 
     ASSERT_TRUE(pump_until([&] { return d->qw()->isVisible(); }));

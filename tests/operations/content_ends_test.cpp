@@ -3,6 +3,7 @@
 #include "operations/hash_ahead.h"
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
+#include "platform/worker_thread.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "worker_fixture.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,7 +316,9 @@ TEST(ContentEnds, OnlyFilesWhoseBlocksMeetNoOtherAreSpared) {
 }
 
 // Many files of one size read by several threads: each file's verdict is
-// its own, whichever thread read it.
+// its own, whichever thread read it. A read the system gives fewer threads
+// than it asks for, or none, runs with those it got and gives the same
+// verdicts.
 TEST(ContentEnds, ThreadsGiveTheVerdictsOfOneThread) {
     TempDir dir;
     std::vector<std::string> files;
@@ -329,11 +333,19 @@ TEST(ContentEnds, ThreadsGiveTheVerdictsOfOneThread) {
     ops::DonneesOperation donnees;
     ops::preparer_tailles_enregistrees(donnees, sizes);
     donnees.operation_tailles_destination = ops::SizeSet{};
-    const BoutsContenus bouts(files, sizes, donnees, {}, {}, 3);
-    EXPECT_EQ(bouts.lus(), files.size());
-    EXPECT_EQ(bouts.sans_hachage(), files.size() - 2);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(bouts.seul_de_ses_bouts(i), i != 10 && i != 610) << "file " << i;
+    // Starts the system allows (none: any), of the two the read asks for.
+    for (const std::optional<std::size_t> allowed : {std::optional<std::size_t>{}, std::optional<std::size_t>{0},
+                                                     std::optional<std::size_t>{1}}) {
+        SCOPED_TRACE(allowed ? std::to_string(*allowed) + " threads allowed" : "threads as asked");
+        std::optional<quenza::platform::ScopedWorkerStartFaults> faults;
+        if (allowed) faults.emplace(*allowed);
+        const BoutsContenus bouts(files, sizes, donnees, {}, {}, 3);
+        if (faults) EXPECT_EQ(faults->refusees(), 1u);
+        EXPECT_EQ(bouts.lus(), files.size());
+        EXPECT_EQ(bouts.sans_hachage(), files.size() - 2);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(bouts.seul_de_ses_bouts(i), i != 10 && i != 610) << "file " << i;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"
 #include "operations/ui_queue.h"
+#include "platform/worker_thread.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
 #include "support/temp_dir.h"
@@ -165,6 +166,26 @@ TEST(HashAhead, SameResultsAndCacheAsTheLoopAlone) {
         HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache, *run,
                              r.writes, r.threads, r.window);
         EXPECT_EQ(run_loop(t, t.cache, &pool), reference);
+    }
+}
+
+// A pool the system gives fewer threads than it asks for, or none, runs
+// with those it got, and the loop still finds what it finds alone.
+TEST(HashAhead, APoolGivenFewerThreadsThanItAsksForGivesTheSameResults) {
+    Tree t;
+    const Outcome reference = run_loop(t, t.cache, nullptr);
+    for (const std::size_t allowed : {0u, 1u, 3u}) {
+        SCOPED_TRACE(std::to_string(allowed) + " threads of 4");
+        const quenza::platform::ScopedWorkerStartFaults faults(allowed);
+        auto run = new_run();
+        {
+            HachageAnticipe pool(t.files, [&t](std::size_t, const fs::path& f) { return candidate(t, f); }, t.cache,
+                                 *run, HachageAnticipe::Ecritures::Quelconques, 4, 8);
+            EXPECT_EQ(faults.refusees(), 1u);
+            EXPECT_EQ(HachageAnticipe::fils_vivants(), allowed);
+            EXPECT_EQ(run_loop(t, t.cache, &pool), reference);
+        }
+        EXPECT_EQ(HachageAnticipe::fils_vivants(), 0u);
     }
 }
 

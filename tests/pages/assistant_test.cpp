@@ -51,7 +51,7 @@ std::string m(const char* key) { return texts::masc_texte(texts::FR, key); }
 std::string tip(const char* page, std::size_t i) { return texts::_masc_conseils_page(texts::FR, page).at(i); }
 
 look::Palette palette() {
-    auto c = look::palette_de_repli();
+    auto c = look::palette();
     c["danger"] = List{"#EF4444", "#F87171"};
     return c;
 }

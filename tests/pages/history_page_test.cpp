@@ -46,7 +46,7 @@ bool wait_until(P pred, std::chrono::milliseconds bound = 20s) {
 class FakeApp : public KitToplevel, public notices::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    look::Palette _palette() const override { return look::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette(); }
     texts::Language lang_ = texts::FR;
     texts::Language lang() const override { return lang_; }
     void _appliquer_icone_fenetre(W&) override {}
@@ -160,7 +160,7 @@ TEST_F(HistoryPageTest, RowsNewestFirstInBatchesWithButtonsOnTheTopRowOnly) {
               (std::vector<std::string>{"#13  2025-03-14 09:05  •  Terminée", "13 000 fichier(s)", "Source : /src",
                                         "Destination : /dst"}));
     EXPECT_EQ(row_texts(rows.back()).front(), "#1  2025-03-14 09:05  •  Terminée");
-    EXPECT_EQ(rows.front()->cget("fg_color"), look::palette_de_repli().at("surface2"));
+    EXPECT_EQ(rows.front()->cget("fg_color"), look::palette().at("surface2"));
     std::size_t buttons = 0;
     for (auto& r : rows) buttons += buttons_in(r);
     EXPECT_EQ(buttons, 2u);
@@ -398,7 +398,7 @@ public:
     void effacer_eta() override {}
     void verifier_etat_undo() override {
         if (button) {
-            _verifier_etat_undo(*button, look::palette_de_repli(), state && state->operation_en_cours(), {});
+            _verifier_etat_undo(*button, look::palette(), state && state->operation_en_cours(), {});
         }
     }
     void rafraichir_apres_annulation() override {
@@ -484,15 +484,15 @@ TEST(UndoButton, HeldDisabledDuringAnOperationAndInTheDisabledColour) {
     auto app = W::make<FakeApp>();
     auto button = W::make<KitButton>(app, Options{{"text", "↩️ Annuler"}});
     int relocks = 0;
-    _verifier_etat_undo(*button, look::palette_de_repli(), true, [&] { ++relocks; });
+    _verifier_etat_undo(*button, look::palette(), true, [&] { ++relocks; });
     EXPECT_EQ(button->cget("state").to_text(), "disabled");
     EXPECT_EQ(button->cget("fg_color"), Value(List{"#E5E7EB", "#4A4760"}));
     EXPECT_EQ(relocks, 1);
-    _verifier_etat_undo(*button, look::palette_de_repli(), false, [&] { ++relocks; });
+    _verifier_etat_undo(*button, look::palette(), false, [&] { ++relocks; });
     EXPECT_EQ(button->cget("state").to_text(), "normal");
     EXPECT_EQ(button->cget("fg_color"), Value(UNDO_ENABLED_COLOUR));
     fs::remove(UNDO_DETAILS_FILE());
-    _verifier_etat_undo(*button, look::palette_de_repli(), false, {});
+    _verifier_etat_undo(*button, look::palette(), false, {});
     EXPECT_EQ(button->cget("state").to_text(), "disabled");
     app->destroy();
 }

@@ -46,7 +46,7 @@ void turn() {
 class RootApp : public KitToplevel, public notices::ApplicationFenetres {
 public:
     using KitToplevel::KitToplevel;
-    look::Palette _palette() const override { return look::palette_de_repli(); }
+    look::Palette _palette() const override { return look::palette(); }
     texts::Language lang() const override { return texts::FR; }
     void _appliquer_icone_fenetre(W&) override {}
 };

@@ -80,7 +80,7 @@ TEST(FenetreAide, ModalWindowWhoseCloseButtonStaysInViewAndCloses) {
     p.taille = "560x360";
     p.bouton = {130, 36};
     int icones = 0;
-    auto w = _fenetre_aide(main, look::palette_de_repli(), texts::FR, p, [&](toolkit::W&) { ++icones; });
+    auto w = _fenetre_aide(main, look::palette(), texts::FR, p, [&](toolkit::W&) { ++icones; });
     EXPECT_EQ(w->title(), "Aide — Étape");
     EXPECT_TRUE(w->_modal);
     EXPECT_EQ(w->_resizable, (std::pair<bool, bool>{false, false}));

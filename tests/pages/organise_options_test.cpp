@@ -60,7 +60,7 @@ struct Hote : HoteOptions {
     int selected_period_idx() const override { return idx; }
     void set_selected_period_idx(int i) override { idx = i; }
     texts::Language lang() const override { return langue; }
-    look::Palette palette() const override { return look::palette_de_repli(); }
+    look::Palette palette() const override { return look::palette(); }
     std::vector<std::string> periodes_traduites() const override { return PERIODES_FR; }
     void maj_resume_config() override { ++resumes; }
     bool operation_en_cours() const override { return en_cours; }

@@ -61,7 +61,7 @@ protected:
         return *carte_;
     }
     void construire() {
-        carte()._creer_carte_plan_rangement(parent_, look::palette_de_repli());
+        carte()._creer_carte_plan_rangement(parent_, look::palette());
         tour();
     }
     std::string etat(const std::shared_ptr<toolkit::W>& w) const { return w->cget("state").to_text(); }

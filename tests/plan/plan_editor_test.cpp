@@ -151,7 +151,7 @@ protected:
     // What the plan tab does: prepare, then draw.
     void dessiner() {
         editeur().preparer();
-        editeur()._ent_editeur_integre(parent_, look::palette_de_repli(), texts::_ent_textes(lang_));
+        editeur()._ent_editeur_integre(parent_, look::palette(), texts::_ent_textes(lang_));
         tour();
     }
     // What a page rebuild does: keep the rows, destroy everything, draw again.

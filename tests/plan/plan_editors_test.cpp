@@ -105,7 +105,7 @@ protected:
             editeur().retenir();
             for (const auto& c : parent_->winfo_children()) c->destroy();
             editeur().preparer();
-            editeur()._ent_editeur_integre(parent_, look::palette_de_repli(), texts::_ent_textes(texts::EN));
+            editeur()._ent_editeur_integre(parent_, look::palette(), texts::_ent_textes(texts::EN));
         } else {
             editeur()._ouvrir_editeur_plan();
         }

@@ -58,7 +58,7 @@ protected:
     std::shared_ptr<toolkit::KitRoot> root_;
     std::shared_ptr<toolkit::KitFrame> zone_;
     AffichagesPlan aff_ = affichages_plan(texts::Language());
-    look::Palette couleurs_ = look::palette_de_repli();
+    look::Palette couleurs_ = look::palette();
     std::vector<std::string> appels_;
 };
 

@@ -113,7 +113,7 @@ protected:
             s.palette = [] {
                 // The colours of the program's palette the window uses
                 // beyond the fallback ones.
-                look::Palette c = look::palette_de_repli();
+                look::Palette c = look::palette();
                 auto paire = [](const char* a, const char* b) { return toolkit::Value(toolkit::List{a, b}); };
                 c["input"] = paire("#F8FAFE", "#101B30");
                 c["business"] = paire("#F4B183", "#F4B183");

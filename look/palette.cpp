@@ -1,6 +1,6 @@
-#include "pages/palette.h"
+#include "look/palette.h"
 
-namespace quenza::pages {
+namespace quenza::look {
 
 namespace {
 
@@ -8,7 +8,7 @@ toolkit::Value paire(const char* clair, const char* sombre) { return toolkit::Li
 
 }  // namespace
 
-Palette _palette() {
+Palette palette() {
     return {
         {"bg", paire("#F8FAFC", "#0B1220")},
         {"sidebar", paire("#FFFFFF", "#101A2E")},
@@ -35,4 +35,4 @@ Palette _palette() {
     };
 }
 
-}  // namespace quenza::pages
+}  // namespace quenza::look

@@ -1,4 +1,4 @@
-#include "app/palette.h"
+#include "look/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 
 #include <string>
 
-namespace quenza::app {
+namespace quenza::look {
 namespace {
 
 using toolkit::List;
 using toolkit::Value;
 
 TEST(Palette, TwentyTwoHexPairsHandedOutAsCopies) {
-    Palette p = _palette();
+    Palette p = palette();
     ASSERT_EQ(p.size(), 22u);
     const QRegularExpression hex(QStringLiteral("^#[0-9A-F]{6}$"));
     for (const auto& [name, colour] : p) {
@@ -27,9 +27,9 @@ TEST(Palette, TwentyTwoHexPairsHandedOutAsCopies) {
     ASSERT_EQ(p.count("pause"), 1u);
     EXPECT_EQ(p.at("pause"), (List{"#FCA5A5", "#E98D8D"}));
     p["bg"] = List{"#F8FAFC", "#000000"};
-    EXPECT_EQ(_palette().at("bg"), (List{"#F8FAFC", "#0B1220"}));
+    EXPECT_EQ(palette().at("bg"), (List{"#F8FAFC", "#0B1220"}));
     EXPECT_EQ(p.count("nope"), 0u);
 }
 
 }  // namespace
-}  // namespace quenza::app
+}  // namespace quenza::look
