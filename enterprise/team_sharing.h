@@ -11,6 +11,7 @@
 #include "team/team_session.h"
 
 #include <string>
+#include <utility>
 
 namespace quenza::enterprise {
 

@@ -14,9 +14,7 @@
 #include "platform/json.h"
 
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace quenza::enterprise {
 
