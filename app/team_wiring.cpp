@@ -43,7 +43,7 @@ std::shared_ptr<EquipeBranchement> brancher_equipe(Branchement& b, EntrepriseBra
         eq->liberer();
         eq->espace_ = &espace;
         enterprise::ServicesEquipe s;
-        s.ent_config = &app->ent_config;
+        enterprise::brancher_reglages(s, app->ent_config);
         s.plan_rangement = &app->plan_rangement;
         s.prendre_plan = [&espace](const sorting::SortingPlan& plan) { espace.prendre_plan(plan); };
         s.lang = [app] { return app->lang; };

@@ -6,10 +6,9 @@
 // fallback text.
 
 #include "platform/json.h"
+#include "texts/iso_timestamp.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QTime>
 
 #include <optional>
 #include <string>
@@ -17,16 +16,10 @@
 
 namespace quenza::enterprise {
 
-// A time stamp as the program and its team files write it: a calendar date
-// "YYYY-MM-DD", optionally "T" or a space and "HH:MM[:SS[.fraction]]",
-// optionally "Z" or an offset "+HH:MM" / "-HHMM".
-struct HorodatageIso {
-    QDate date;
-    QTime heure;           // midnight for a date alone
-    double fraction = 0.0;  // of a second, beyond `heure`
-    bool avec_decalage = false;
-};
-std::optional<HorodatageIso> lire_horodatage(std::string_view iso);
+// Time stamps as the team files write them (read below the widgets too).
+using texts::HorodatageIso;
+using texts::lire_horodatage;
+using texts::_ent_date_lisible;
 
 // How long ago `iso` was, from the local wall-clock time `maintenant`, in the
 // texts of `txt` ("team_now" under 90 s, also for a stamp in the future;
@@ -35,10 +28,6 @@ std::optional<HorodatageIso> lire_horodatage(std::string_view iso);
 // Empty for an unreadable stamp or one that carries an offset.
 std::string _ent_quand(std::string_view iso, const Json& txt, const QDateTime& maintenant);
 std::string _ent_quand(std::string_view iso, const Json& txt);
-
-// "%d/%m/%Y %H:%M" of the stamp (seconds dropped, an offset ignored, a date
-// alone at 00:00); an unreadable one is given back unchanged.
-std::string _ent_date_lisible(std::string_view iso);
 
 // The path unchanged when it has at most `n` characters (code points);
 // otherwise its first 28, " … " and its last n - 31, exactly `n` in all.

@@ -58,7 +58,7 @@ bool page_entreprise(const VuesEquipe& v) { return v.page_courante && v.page_cou
 
 // The plan tab shows the embedded editor to a station that may change the
 // plan: a rebuild would redraw it under the user's typing.
-bool onglet_plan_edite(PartageEquipeFichiers& equipe, const VuesEquipe& v) {
+bool onglet_plan_edite(SessionEquipe& equipe, const VuesEquipe& v) {
     return page_entreprise(v) && v.onglet && v.onglet() == ONGLET_PLAN && !equipe._equipe_lecture_seule();
 }
 
@@ -73,7 +73,7 @@ bool fenetre_plan_ouverte(const VuesEquipe& v) {
 
 }  // namespace
 
-void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& v) {
+void reagir_changement_equipe(ChangementEquipe quoi, SessionEquipe& equipe, const VuesEquipe& v) {
     switch (quoi) {
         case ChangementEquipe::PlanPlusRecent:
         case ChangementEquipe::Etat: {
@@ -111,7 +111,7 @@ void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equi
     }
 }
 
-EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& equipe)
+EcransEquipe::EcransEquipe(EnterpriseWorkspace& espace, SessionEquipe& equipe)
     : espace_(espace), equipe_(equipe) {}
 
 void EcransEquipe::installer() {

@@ -48,12 +48,12 @@ VuesEquipe vues_equipe(EnterpriseWorkspace& espace);
 // conflict rather than over the newer plan; otherwise a new edit starts
 // from the plan in use. The Enterprise page, when shown, is rebuilt unless
 // it shows the plan tab being edited.
-void reagir_changement_equipe(ChangementEquipe quoi, PartageEquipeFichiers& equipe, const VuesEquipe& vues);
+void reagir_changement_equipe(ChangementEquipe quoi, SessionEquipe& equipe, const VuesEquipe& vues);
 
 class EcransEquipe {
 public:
     // Both must outlive this object.
-    EcransEquipe(EnterpriseWorkspace& espace, PartageEquipeFichiers& equipe);
+    EcransEquipe(EnterpriseWorkspace& espace, SessionEquipe& equipe);
 
     // Plugs the screens into the workspace's views.
     void installer();
@@ -71,7 +71,7 @@ public:
 
 private:
     EnterpriseWorkspace& espace_;
-    PartageEquipeFichiers& equipe_;
+    SessionEquipe& equipe_;
 };
 
 }  // namespace quenza::enterprise

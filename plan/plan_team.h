@@ -2,8 +2,9 @@
 
 // What the sorting plan uses of team sharing: whether this station works
 // with the shared team plan, whether it may change it, and the write of a
-// new revision. The team part implements it; until then TeamPlanAbsent
-// keeps every station on its own plan.
+// new revision. An interface over the plan model alone: the team session
+// stands behind it, and EquipePlanAbsente keeps a station without one on
+// its own plan.
 
 #include "sorting/plan_model.h"
 

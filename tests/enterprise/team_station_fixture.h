@@ -32,7 +32,7 @@ struct StationTest {
         : donnees_(donnees) {
         fs::create_directories(donnees_);
         ServicesEquipe s;
-        s.ent_config = &config;
+        brancher_reglages(s, config);
         s.plan_rangement = &plan;
         s.lang = [this] { return lang; };
         s.operation_en_cours = [this] { return operation; };

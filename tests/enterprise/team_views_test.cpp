@@ -72,7 +72,7 @@ protected:
         s.equipe.choix = choix;
         ASSERT_TRUE(autosort::_ent_sauver_config(fichier(), s));
         ServicesEquipe e;
-        e.ent_config = &config_;
+        brancher_reglages(e, config_);
         e.plan_rangement = &plan_;
         e.lang = [this] { return lang_; };
         e.operation_en_cours = [] { return false; };
