@@ -4,7 +4,7 @@
 // file has kept the same size and time for the chosen delay, hands ready
 // files to the batch worker and records what the worker filed. The program
 // runs two with the same code, the enterprise engine and the personal one;
-// what differs between them (the files, the page that shows them) comes
+// each is told its files when it is made, the page that shows it comes
 // through the host, and each is told its settings block, where that block
 // is kept, the interface language and the plan it files with.
 //
@@ -89,11 +89,6 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The engine's file of a role, and the reports folder both share.
-    virtual fs::path fichier(RoleFichier role) const = 0;
-    virtual fs::path dossier_rapports() const = 0;
-    // The hash cache file the batch worker shares with the manual sort.
-    virtual fs::path fichier_cache_hashes() const = 0;
     // A manual simulation, sort or undo runs.
     virtual bool operation_en_cours() const = 0;
     // The manual operation's checkpoint, safe on any thread (true at once
@@ -138,6 +133,8 @@ struct AutoLancement {
     // dialogs change them). Empty: the default format, no category set.
     std::function<std::string()> format_mois;
     std::function<sorting::CategoryMap()> categories_defaut;
+    // The engine's files, its reports folder and the hash cache.
+    CheminsMoteur chemins;
 };
 
 class AutoEngine : public QObject, public MoteurAuto {
@@ -289,6 +286,8 @@ public:
     std::optional<fs::path> _auto_dernier_rapport;
 
     AutoHost& host() { return host_; }
+    // Where the engine keeps what it writes, as told at its making.
+    const CheminsMoteur& chemins() const { return lancement_.chemins; }
     // The engine's settings, for the views that show them.
     const AutoSortSettings& reglages() const { return reglages_; }
     // The block read from the settings file, before the engine runs and

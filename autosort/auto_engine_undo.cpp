@@ -117,7 +117,7 @@ void AutoEngine::marquer_remis(ActivityEntry& e, const std::string& chemin, cons
 }
 
 void AutoEngine::reprendre_annulation() {
-    const fs::path wal = host_.fichier(RoleFichier::Annulation);
+    const fs::path wal = chemins().fichier(RoleFichier::Annulation);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(wal, ec))) {
         return;
@@ -228,7 +228,7 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
     }
 
     OptionsAnnulation options;
-    options.journal_avance = host_.fichier(RoleFichier::Annulation);
+    options.journal_avance = chemins().fichier(RoleFichier::Annulation);
     options.textes = textes_annulation();
     options.arret = [this] { return arret_.load(); };
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
@@ -293,7 +293,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
     _auto_indexer_bloques();
     // The write-ahead file goes only once the journal holds what it says.
     if (_auto_sauver_activite()) {
-        effacer_journal_avance(host_.fichier(RoleFichier::Annulation));
+        effacer_journal_avance(chemins().fichier(RoleFichier::Annulation));
     }
 
     const bool a_signaler = std::any_of(resultats.begin(), resultats.end(),
@@ -325,7 +325,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
 std::optional<fs::path> AutoEngine::_auto_ecrire_rapport(const std::vector<UndoResult>& resultats) {
     const std::string texte = texte_rapport_annulation(resultats, textes(), horloge_.locale_maintenant());
     // The clock is read again for the name.
-    return ecrire_rapport_annulation(host_.dossier_rapports(), texte, horloge_.locale_maintenant());
+    return ecrire_rapport_annulation(chemins().dossier_rapports, texte, horloge_.locale_maintenant());
 }
 
 void AutoEngine::_ent_ouvrir_rapport() {

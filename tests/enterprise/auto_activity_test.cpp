@@ -72,7 +72,8 @@ protected:
         fs::create_directories(w_);
         AutoHorloge h;
         h.locale = [] { return *SortDate::from_parts(2025, 6, 30, 12, 0, 0); };
-        moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
+        moteur_ =
+            std::make_unique<AutoEngine>(auto_hote_, h, autosort::AutoLancement{{}, {}, {}, {}, auto_hote_.chemins()});
         moteur_->prendre_reglages(auto_hote_.cfg);
         auto_hote_.suivre(*moteur_);
         parent_ = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{{"fg_color", "transparent"}});
@@ -253,7 +254,8 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     auto_hote_.cfg.actif = true;
     auto_hote_.cfg.dossiers = {w_.string()};
     auto_hote_.cfg.destination = d.string();
-    moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
+    moteur_ =
+        std::make_unique<AutoEngine>(auto_hote_, h, autosort::AutoLancement{{}, {}, {}, {}, auto_hote_.chemins()});
     moteur_->prendre_reglages(auto_hote_.cfg);
     auto_hote_.suivre(*moteur_);
     moteur_->_auto_initialiser_etat();

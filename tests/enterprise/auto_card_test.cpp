@@ -47,7 +47,9 @@ protected:
         s.alerte = [this](const std::string&, const std::string& m, const std::string&, const std::string&,
                           std::function<void()>) { alertes_auto_.push_back(m); };
         hote_auto_ = std::make_shared<HoteAutoEntreprise>(s);
-        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
+        moteur_auto_ = std::make_shared<AutoEngine>(
+            *hote_auto_, AutoHorloge{},
+            autosort::AutoLancement{"/opt/quenza/quenza", {}, {}, {}, chemins_moteur(autosort::FICHIERS_ENTREPRISE())});
         EnterpriseWorkspace::Params p;
         p.etat.ent_config = &config_;
         p.etat.ent_pret = &pret_;
