@@ -95,7 +95,7 @@ EntrepriseBranchement::EntrepriseBranchement() = default;
 
 EntrepriseBranchement::~EntrepriseBranchement() { liberer(); }
 
-autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
+autosort::AutoTeamSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
     if (!espace_ || app_ != &app) {
         // Another application object: the old engine stops before its host.
         liberer();
@@ -160,7 +160,7 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
             if (f) f(*espace_);
         }
     }
-    autosort::EnterpriseSettings lu = espace_->_ent_charger_config();
+    autosort::AutoTeamSettings lu = espace_->_ent_charger_config();
     moteur_auto_->prendre_reglages(lu.auto_);
     return lu;
 }

@@ -852,7 +852,7 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     // A watched folder at or under a destination would take back what was
     // just filed there, again and again.
     auto sous = [&](const std::string& dest) {
-        return !dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest));
+        return !dest.empty() && (meme_dossier(dossier, dest) || dans_dossier(dossier, dest));
     };
     if (sous(reglages_.destination)) {
         return "auto_err_watch_dest";
@@ -861,7 +861,7 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
         // Watched by both, a file one engine puts back by an undo is new to
         // the other, which files it again.
         if (std::any_of(autre->dossiers.begin(), autre->dossiers.end(),
-                        [&](const std::string& d) { return _ent_meme_dossier(dossier, d); })) {
+                        [&](const std::string& d) { return meme_dossier(dossier, d); })) {
             return "auto_err_other_engine";
         }
         if (sous(autre->destination)) {
@@ -877,7 +877,7 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
     }
     auto tient = [&](const std::vector<std::string>& dossiers) {
         return std::any_of(dossiers.begin(), dossiers.end(), [&](const std::string& d) {
-            return _ent_meme_dossier(destination, d) || _ent_dans_dossier(d, destination);
+            return meme_dossier(destination, d) || dans_dossier(d, destination);
         });
     };
     if (tient(reglages_.dossiers)) {
@@ -952,14 +952,14 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
     }
     if (!equipe.empty()) {
         const std::string dossier_equipe = (fs::path(equipe) / "QUENZA_Equipe").string();
-        if (_ent_meme_dossier(choisi, equipe) || _ent_meme_dossier(choisi, dossier_equipe) ||
-            _ent_dans_dossier(choisi, dossier_equipe)) {
+        if (meme_dossier(choisi, equipe) || meme_dossier(choisi, dossier_equipe) ||
+            dans_dossier(choisi, dossier_equipe)) {
             return "auto_err_common";
         }
     }
     const AutoSortSettings& cfg = reglages_;
     const bool deja = std::any_of(cfg.dossiers.begin(), cfg.dossiers.end(),
-                                  [&](const std::string& d) { return _ent_meme_dossier(choisi, d); });
+                                  [&](const std::string& d) { return meme_dossier(choisi, d); });
     bool ajoute = false;
     if (!deja) {
         if (cfg.dossiers.size() >= MAX_DOSSIERS_SURVEILLES) {

@@ -13,9 +13,9 @@
 
 #include "autosort/auto_files.h"
 #include "autosort/auto_records.h"
+#include "autosort/auto_team_settings.h"
 #include "autosort/auto_undo.h"
 #include "autosort/auto_worker.h"
-#include "autosort/enterprise_settings.h"
 #include "autosort/engine_face.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -237,17 +237,17 @@ public:
     // --- undo and sort again. Actions name entries by id: the journal's
     // records stay the engine's own, and what a page showed may be stale.
     // One entry, without asking.
-    void _ent_annuler_un(const std::string& ident);
+    void annuler_un(const std::string& ident);
     // Today's entries not undone, and every entry not undone, after a
     // question giving their number.
-    void _ent_annuler_jour();
-    void _ent_annuler_tout();
+    void annuler_jour();
+    void annuler_tout();
     // The given entries (one day's), after a question with their number and
     // `date_txt`.
-    void _ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids);
+    void annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids);
     // Starts the undo of the entries of `ids` not undone yet, newest first,
     // on a thread of its own; nothing when none is left or an undo runs.
-    void _ent_lancer_annulation(const std::vector<std::string>& ids);
+    void lancer_annulation(const std::vector<std::string>& ids);
     // The end of an undo, on the UI thread: the entries put back are marked
     // undone and blocked, emptied folders go, the journal is saved, a report
     // is written when a file was not put back as it was, and the user told.
@@ -256,12 +256,12 @@ public:
     // not be written.
     std::optional<fs::path> _auto_ecrire_rapport(const std::vector<UndoResult>& resultats);
     // Opens the latest report, when there is one.
-    void _ent_ouvrir_rapport();
+    void ouvrir_rapport();
     // Releases undone blocked entries (all of them, or the one of `ident`),
     // the entries of `ids`, or those `garder` keeps, so that the next pass,
     // due now, files them again without a new wait.
-    void _ent_ranger_a_nouveau(const std::optional<std::string>& ident = std::nullopt);
-    void _ent_ranger_a_nouveau_ids(const std::vector<std::string>& ids);
+    void ranger_a_nouveau(const std::optional<std::string>& ident = std::nullopt);
+    void ranger_a_nouveau_ids(const std::vector<std::string>& ids);
     void _auto_ranger_a_nouveau(const std::function<bool(const ActivityEntry&)>& garder);
 
     // Runs `travail` on a thread the engine joins before it goes (the

@@ -13,7 +13,7 @@
 // are applied in the order their work was asked for: a read that started
 // before a save never undoes that save.
 
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "team/team_store.h"
 #include "team/team_worker.h"
 #include "enterprise/workspace_services.h"
@@ -68,7 +68,7 @@ enum class ChangementEquipe {
 
 // What team sharing reaches of the program; UI thread.
 struct ServicesEquipe {
-    EnterpriseSettings* ent_config = nullptr;
+    AutoTeamSettings* ent_config = nullptr;
     sorting::SortingPlan* plan_rangement = nullptr;
     // Replaces the plan in use (the workspace's setter, which tells the
     // engine); when empty, the plan is written into `plan_rangement`.

@@ -272,14 +272,14 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     ASSERT_EQ(moteur_->_auto_activite.size(), 2u);
     std::vector<std::string> ids;
     for (const auto& e : moteur_->_auto_activite) ids.push_back(e.id_texte());
-    moteur_->_ent_lancer_annulation(ids);
+    moteur_->lancer_annulation(ids);
     ASSERT_TRUE(test::AutoEngineFixture::pomper([&] { return !moteur_->_auto_annulation_en_cours; }));
     ASSERT_TRUE(fs::exists(w_ / "a.txt"));
 
     const VueActivite avant = construire();
     EXPECT_EQ(avant.total.lock()->cget("text").to_text(),
               "0 fichier(s) rangé(s) aujourd\u2019hui   \u00B7   Sur les 90 derniers jours : 2 rangé(s), 2 annulé(s).");
-    moteur_->_ent_ranger_a_nouveau();
+    moteur_->ranger_a_nouveau();
     passe();
     ASSERT_FALSE(fs::exists(w_ / "a.txt"));
     ASSERT_FALSE(fs::exists(w_ / "b.txt"));

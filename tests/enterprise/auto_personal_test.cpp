@@ -158,7 +158,7 @@ class DemarrageCommun : public Perso, public ::testing::WithParamInterface<CasDe
 
 TEST_P(DemarrageCommun, BothCardsShowWhetherTheOneEntryIsWanted) {
     const CasDemarrage& c = GetParam();
-    ouvrir([&](EnterpriseSettings& s) {
+    ouvrir([&](AutoTeamSettings& s) {
         s.auto_.demarrage = c.entreprise;
         s.auto_perso.demarrage = c.perso;
     });
@@ -191,7 +191,7 @@ TEST_F(Perso, EitherBoxSetsTheOneSessionStartForBoth) {
     EXPECT_FALSE(config_.auto_.demarrage);
     EXPECT_FALSE(config_.auto_perso.demarrage);
     EXPECT_FALSE(fs::exists(entree));
-    const EnterpriseSettings relu = _ent_charger_config(fichier()).config;
+    const AutoTeamSettings relu = charger_reglages(fichier()).config;
     EXPECT_FALSE(relu.auto_.demarrage || relu.auto_perso.demarrage);
     montrer_page_auto();
     EXPECT_FALSE(coche(demarrage(page_perso())));

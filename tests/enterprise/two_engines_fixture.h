@@ -113,11 +113,11 @@ protected:
     // The settings saved before the start, then the start-up as the
     // program runs it, with the Automatic page made beside the Enterprise
     // one.
-    void ouvrir(const std::function<void(EnterpriseSettings&)>& regler = {}) {
-        EnterpriseSettings s;
+    void ouvrir(const std::function<void(AutoTeamSettings&)>& regler = {}) {
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
         if (regler) regler(s);
-        ASSERT_TRUE(_ent_sauver_config(fichier(), s));
+        ASSERT_TRUE(sauver_reglages(fichier(), s));
         config_ = espace()._ent_charger_config();
         espace()._creer_page_entreprise(pages_, hote_->_palette());
         page_auto_->_creer_page_auto(pages_, hote_->_palette());
@@ -126,7 +126,7 @@ protected:
     }
     // Both engines switched on, each over its own folder and destination.
     void ouvrir_les_deux() {
-        ouvrir([&](EnterpriseSettings& s) {
+        ouvrir([&](AutoTeamSettings& s) {
             s.auto_.actif = true;
             s.auto_.dossiers = {w1_.string()};
             s.auto_.destination = d1_.string();
