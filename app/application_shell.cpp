@@ -30,7 +30,7 @@ void ignore_toolkit_errors(F&& f) {
 
 }  // namespace
 
-bool mode_auto_actif(const autosort::EnterpriseSettings& ent_config) {
+bool mode_auto_actif(const autosort::AutoTeamSettings& ent_config) {
     return ent_config.auto_.actif || ent_config.auto_perso.actif;
 }
 

@@ -122,7 +122,7 @@ public:
     std::string format_mois() const;
     sorting::CategoryMap _categories_defaut;
     sorting::SortingPlan plan_rangement;
-    autosort::EnterpriseSettings ent_config;
+    autosort::AutoTeamSettings ent_config;
     bool _ent_pret = false;
     bool _maj_auto_planifiee = false;
     // Set by the tray's quit entry and once an installer has started: the
@@ -169,7 +169,7 @@ AlerteFichiersEndommages texte_alerte_fichiers_endommages(texts::Language lang,
 
 // True when the enterprise settings switch an automatic mode on (block
 // "auto" or "auto_perso" with "actif" true).
-bool mode_auto_actif(const autosort::EnterpriseSettings& ent_config);
+bool mode_auto_actif(const autosort::AutoTeamSettings& ent_config);
 
 // The command line holds --arriere-plan.
 bool has_arriere_plan(int argc, char** argv);

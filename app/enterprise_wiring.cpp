@@ -45,14 +45,16 @@ enterprise::ServicesAutoApplication services_auto(ApplicationShell& app) {
 }
 
 // What each engine is given at its making: the running program, which the
-// session start entry starts, and the reads of the live sort
-// configuration's month format and default categories (the Organise page
-// changes them from several controls and dialogs, so each pass reads them).
-autosort::AutoLancement lancement(ApplicationShell& app) {
+// session start entry starts, the reads of the live sort configuration's
+// month format and default categories (the Organise page changes them from
+// several controls and dialogs, so each pass reads them), and where the
+// engine whose files bear `noms` keeps them.
+autosort::AutoLancement lancement(ApplicationShell& app, const autosort::NomsFichiersAuto& noms) {
     autosort::AutoLancement l;
     l.programme = std::filesystem::path(QCoreApplication::applicationFilePath().toStdString());
     l.format_mois = [&app] { return app.format_mois(); };
     l.categories_defaut = [&app] { return app._categories_defaut; };
+    l.chemins = enterprise::chemins_moteur(noms);
     return l;
 }
 
@@ -93,7 +95,7 @@ EntrepriseBranchement::EntrepriseBranchement() = default;
 
 EntrepriseBranchement::~EntrepriseBranchement() { liberer(); }
 
-autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
+autosort::AutoTeamSettings EntrepriseBranchement::_ent_charger_config(ApplicationShell& app) {
     if (!espace_ || app_ != &app) {
         // Another application object: the old engine stops before its host.
         liberer();
@@ -111,13 +113,15 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
         };
         hote_auto_ = std::make_shared<enterprise::HoteAutoEntreprise>(sa);
         hote_perso_ = std::make_shared<enterprise::HoteAutoParticulier>(sa);
-        moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_, autosort::AutoHorloge{}, lancement(app));
+        moteur_auto_ = std::make_shared<autosort::AutoEngine>(*hote_auto_, autosort::AutoHorloge{},
+                                                              lancement(app, autosort::FICHIERS_ENTREPRISE()));
         moteur_auto_->prendre_langue(app.lang);
         p.moteur = moteur_auto_;
         // Made by the start-up once the enterprise engine is set; its state
         // comes from its own files.
         p.creer_moteur_perso = [this]() -> std::shared_ptr<autosort::MoteurAuto> {
-            moteur_perso_ = std::make_shared<autosort::AutoEngine>(*hote_perso_, autosort::AutoHorloge{}, lancement(*app_));
+            moteur_perso_ = std::make_shared<autosort::AutoEngine>(
+                *hote_perso_, autosort::AutoHorloge{}, lancement(*app_, autosort::FICHIERS_PARTICULIER()));
             if (espace_) {
                 moteur_perso_->prendre_reglages(espace_->ent_config().auto_perso);
                 // Told before its start: what it finds damaged is told in it.
@@ -156,7 +160,7 @@ autosort::EnterpriseSettings EntrepriseBranchement::_ent_charger_config(Applicat
             if (f) f(*espace_);
         }
     }
-    autosort::EnterpriseSettings lu = espace_->_ent_charger_config();
+    autosort::AutoTeamSettings lu = espace_->_ent_charger_config();
     moteur_auto_->prendre_reglages(lu.auto_);
     return lu;
 }

@@ -39,7 +39,7 @@ public:
 
     // --- EnterpriseServices: the first call makes the workspace over the
     // shell's fields.
-    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) override;
+    autosort::AutoTeamSettings _ent_charger_config(ApplicationShell& app) override;
     void _ent_initialiser(ApplicationShell& app) override;
     std::optional<bool> mode_auto_actif() const override;
 

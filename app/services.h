@@ -9,7 +9,7 @@
 // in through ShellServices.
 
 #include "app/profile.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "operations/operation_ui.h"
 #include "platform/json.h"
 #include "sorting/plan_model.h"
@@ -147,7 +147,7 @@ public:
     virtual ~EnterpriseServices() = default;
     // The settings record, read at construction; `app` is the shell being
     // built. Never throws on a missing or bad file.
-    virtual autosort::EnterpriseSettings _ent_charger_config(ApplicationShell& app) = 0;
+    virtual autosort::AutoTeamSettings _ent_charger_config(ApplicationShell& app) = 0;
     // Enterprise start-up, once, after the main window is built.
     virtual void _ent_initialiser(ApplicationShell& app) = 0;
     // Whether either automatic engine is switched on, from the engines once
@@ -158,8 +158,8 @@ public:
 // No settings (every automatic mode off) and no start-up work.
 class AbsentEnterpriseServices final : public EnterpriseServices {
 public:
-    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell&) override {
-        return autosort::_ent_config_defaut();
+    autosort::AutoTeamSettings _ent_charger_config(ApplicationShell&) override {
+        return autosort::reglages_defaut();
     }
     void _ent_initialiser(ApplicationShell&) override {}
 };

@@ -200,11 +200,11 @@ void AutoEngine::avertir_fichier_abime(const fs::path& fichier, const fs::path& 
 void AutoEngine::_auto_initialiser_etat() {
     const SortDate maintenant = horloge_.locale_maintenant();
 
-    LectureJournal journal = lire_journal_moteur(host_.fichier(RoleFichier::Activite), maintenant);
+    LectureJournal journal = lire_journal_moteur(chemins().fichier(RoleFichier::Activite), maintenant);
     journal_protege_ = journal.etat == EtatLecture::Bloque;
     _auto_activite = std::move(journal.entrees);
     if (journal.etat == EtatLecture::MisDeCote || journal.etat == EtatLecture::Bloque) {
-        avertir_fichier_abime(host_.fichier(RoleFichier::Activite), journal.mis_de_cote);
+        avertir_fichier_abime(chemins().fichier(RoleFichier::Activite), journal.mis_de_cote);
     }
     // The blocks on files an undo put back lived in the journal alone.
     NomsAGarder a_garder = std::move(journal.a_garder);
@@ -217,7 +217,7 @@ void AutoEngine::_auto_initialiser_etat() {
     for (const auto& e : _auto_activite) {
         ids.insert(e.id_texte());
     }
-    const fs::path en_cours = host_.fichier(RoleFichier::EnCours);
+    const fs::path en_cours = chemins().fichier(RoleFichier::EnCours);
     Reprise reprise = _auto_reconcilier(en_cours, ids);
     if (!reprise.faits.empty()) {
         std::vector<ActivityEntry> tout(reprise.faits.rbegin(), reprise.faits.rend());
@@ -230,11 +230,11 @@ void AutoEngine::_auto_initialiser_etat() {
         effacer_journal_avance(en_cours);
     }
 
-    const LectureJson store = lire_fichier_moteur(host_.fichier(RoleFichier::DejaLa), est_objet, maintenant);
+    const LectureJson store = lire_fichier_moteur(chemins().fichier(RoleFichier::DejaLa), est_objet, maintenant);
     deja_la_protege_ = store.etat == EtatLecture::Bloque;
     _auto_deja_la = AlreadyThereStore::from_json(store.valeur);
     if (store.etat == EtatLecture::MisDeCote || store.etat == EtatLecture::Bloque) {
-        avertir_fichier_abime(host_.fichier(RoleFichier::DejaLa), store.mis_de_cote);
+        avertir_fichier_abime(chemins().fichier(RoleFichier::DejaLa), store.mis_de_cote);
     }
     if (!a_garder.vide()) {
         garder_en_place(_auto_deja_la, reglages_.dossiers, a_garder);
@@ -245,7 +245,7 @@ void AutoEngine::_auto_initialiser_etat() {
     // is archived, so that they stay blocked.
     reprendre_annulation();
 
-    if (!journal_protege_ && archiver_ancien(_auto_activite, host_.fichier(RoleFichier::Archive), maintenant)) {
+    if (!journal_protege_ && archiver_ancien(_auto_activite, chemins().fichier(RoleFichier::Archive), maintenant)) {
         _auto_sauver_activite();
     }
 
@@ -259,7 +259,7 @@ void AutoEngine::_auto_initialiser_etat() {
     _auto_prochain_scan = plus_tard(horloge_.maintenant(), 3.0);
     _auto_travail_en_cours = false;
     _auto_annulation_en_cours = false;
-    _auto_dernier_rapport = _auto_trouver_dernier_rapport(host_.dossier_rapports());
+    _auto_dernier_rapport = _auto_trouver_dernier_rapport(chemins().dossier_rapports);
 }
 
 bool AutoEngine::recuperer_annulations(const fs::path& copie) {
@@ -307,9 +307,9 @@ bool AutoEngine::_auto_sauver_activite() {
     if (journal_protege_) {
         return false;
     }
-    const bool ok = _ecrire_json_compact(host_.fichier(RoleFichier::Activite), entrees_vers_json(_auto_activite));
+    const bool ok = _ecrire_json_compact(chemins().fichier(RoleFichier::Activite), entrees_vers_json(_auto_activite));
     if (!ok && !echec_sauvegarde_signale_) {
-        log_error("Journal du rangement automatique non enregistré : " + log_name(host_.fichier(RoleFichier::Activite)));
+        log_error("Journal du rangement automatique non enregistré : " + log_name(chemins().fichier(RoleFichier::Activite)));
     }
     echec_sauvegarde_signale_ = !ok;
     return ok;
@@ -319,7 +319,7 @@ bool AutoEngine::_auto_sauver_deja_la() {
     if (deja_la_protege_) {
         return false;
     }
-    return _ecrire_json_compact(host_.fichier(RoleFichier::DejaLa), _auto_deja_la.to_json());
+    return _ecrire_json_compact(chemins().fichier(RoleFichier::DejaLa), _auto_deja_la.to_json());
 }
 
 int AutoEngine::_auto_compte_aujourdhui() const {
@@ -629,8 +629,8 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<cons
     config_lot_ = std::move(config);
     OptionsLot options;
     options.lang = langue_;
-    options.fichier_cache = host_.fichier_cache_hashes();
-    options.journal_avance = host_.fichier(RoleFichier::EnCours);
+    options.fichier_cache = chemins().fichier_cache_hashes;
+    options.journal_avance = chemins().fichier(RoleFichier::EnCours);
     options.dossiers_surveilles = cfg.dossiers;
     options.checkpoint = [this] { return !arret_.load() && host_.controle_operation(); };
     options.arret = [this] { return arret_.load(); };
@@ -699,7 +699,7 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
     for (const auto& e : faits) {
         ids.insert(e.id_texte());
     }
-    const fs::path en_cours = host_.fichier(RoleFichier::EnCours);
+    const fs::path en_cours = chemins().fichier(RoleFichier::EnCours);
     Reprise reprise = _auto_reconcilier(en_cours, ids);
     faits.insert(faits.end(), reprise.faits.begin(), reprise.faits.end());
     if (faits.empty()) {
@@ -852,7 +852,7 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
     // A watched folder at or under a destination would take back what was
     // just filed there, again and again.
     auto sous = [&](const std::string& dest) {
-        return !dest.empty() && (_ent_meme_dossier(dossier, dest) || _ent_dans_dossier(dossier, dest));
+        return !dest.empty() && (meme_dossier(dossier, dest) || dans_dossier(dossier, dest));
     };
     if (sous(reglages_.destination)) {
         return "auto_err_watch_dest";
@@ -861,7 +861,7 @@ std::string AutoEngine::refus_dossier(const std::string& dossier) const {
         // Watched by both, a file one engine puts back by an undo is new to
         // the other, which files it again.
         if (std::any_of(autre->dossiers.begin(), autre->dossiers.end(),
-                        [&](const std::string& d) { return _ent_meme_dossier(dossier, d); })) {
+                        [&](const std::string& d) { return meme_dossier(dossier, d); })) {
             return "auto_err_other_engine";
         }
         if (sous(autre->destination)) {
@@ -877,7 +877,7 @@ std::string AutoEngine::refus_destination(const std::string& destination) const 
     }
     auto tient = [&](const std::vector<std::string>& dossiers) {
         return std::any_of(dossiers.begin(), dossiers.end(), [&](const std::string& d) {
-            return _ent_meme_dossier(destination, d) || _ent_dans_dossier(d, destination);
+            return meme_dossier(destination, d) || dans_dossier(d, destination);
         });
     };
     if (tient(reglages_.dossiers)) {
@@ -952,14 +952,14 @@ std::optional<std::string> AutoEngine::_auto_ajouter_dossier(const std::string& 
     }
     if (!equipe.empty()) {
         const std::string dossier_equipe = (fs::path(equipe) / "QUENZA_Equipe").string();
-        if (_ent_meme_dossier(choisi, equipe) || _ent_meme_dossier(choisi, dossier_equipe) ||
-            _ent_dans_dossier(choisi, dossier_equipe)) {
+        if (meme_dossier(choisi, equipe) || meme_dossier(choisi, dossier_equipe) ||
+            dans_dossier(choisi, dossier_equipe)) {
             return "auto_err_common";
         }
     }
     const AutoSortSettings& cfg = reglages_;
     const bool deja = std::any_of(cfg.dossiers.begin(), cfg.dossiers.end(),
-                                  [&](const std::string& d) { return _ent_meme_dossier(choisi, d); });
+                                  [&](const std::string& d) { return meme_dossier(choisi, d); });
     bool ajoute = false;
     if (!deja) {
         if (cfg.dossiers.size() >= MAX_DOSSIERS_SURVEILLES) {

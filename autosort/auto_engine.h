@@ -4,7 +4,7 @@
 // file has kept the same size and time for the chosen delay, hands ready
 // files to the batch worker and records what the worker filed. The program
 // runs two with the same code, the enterprise engine and the personal one;
-// what differs between them (the files, the page that shows them) comes
+// each is told its files when it is made, the page that shows it comes
 // through the host, and each is told its settings block, where that block
 // is kept, the interface language and the plan it files with.
 //
@@ -13,9 +13,9 @@
 
 #include "autosort/auto_files.h"
 #include "autosort/auto_records.h"
+#include "autosort/auto_team_settings.h"
 #include "autosort/auto_undo.h"
 #include "autosort/auto_worker.h"
-#include "autosort/enterprise_settings.h"
 #include "autosort/engine_face.h"
 #include "platform/json.h"
 #include "platform/result.h"
@@ -89,11 +89,6 @@ class AutoHost {
 public:
     virtual ~AutoHost() = default;
 
-    // The engine's file of a role, and the reports folder both share.
-    virtual fs::path fichier(RoleFichier role) const = 0;
-    virtual fs::path dossier_rapports() const = 0;
-    // The hash cache file the batch worker shares with the manual sort.
-    virtual fs::path fichier_cache_hashes() const = 0;
     // A manual simulation, sort or undo runs.
     virtual bool operation_en_cours() const = 0;
     // The manual operation's checkpoint, safe on any thread (true at once
@@ -138,6 +133,8 @@ struct AutoLancement {
     // dialogs change them). Empty: the default format, no category set.
     std::function<std::string()> format_mois;
     std::function<sorting::CategoryMap()> categories_defaut;
+    // The engine's files, its reports folder and the hash cache.
+    CheminsMoteur chemins;
 };
 
 class AutoEngine : public QObject, public MoteurAuto {
@@ -240,17 +237,17 @@ public:
     // --- undo and sort again. Actions name entries by id: the journal's
     // records stay the engine's own, and what a page showed may be stale.
     // One entry, without asking.
-    void _ent_annuler_un(const std::string& ident);
+    void annuler_un(const std::string& ident);
     // Today's entries not undone, and every entry not undone, after a
     // question giving their number.
-    void _ent_annuler_jour();
-    void _ent_annuler_tout();
+    void annuler_jour();
+    void annuler_tout();
     // The given entries (one day's), after a question with their number and
     // `date_txt`.
-    void _ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids);
+    void annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids);
     // Starts the undo of the entries of `ids` not undone yet, newest first,
     // on a thread of its own; nothing when none is left or an undo runs.
-    void _ent_lancer_annulation(const std::vector<std::string>& ids);
+    void lancer_annulation(const std::vector<std::string>& ids);
     // The end of an undo, on the UI thread: the entries put back are marked
     // undone and blocked, emptied folders go, the journal is saved, a report
     // is written when a file was not put back as it was, and the user told.
@@ -259,12 +256,12 @@ public:
     // not be written.
     std::optional<fs::path> _auto_ecrire_rapport(const std::vector<UndoResult>& resultats);
     // Opens the latest report, when there is one.
-    void _ent_ouvrir_rapport();
+    void ouvrir_rapport();
     // Releases undone blocked entries (all of them, or the one of `ident`),
     // the entries of `ids`, or those `garder` keeps, so that the next pass,
     // due now, files them again without a new wait.
-    void _ent_ranger_a_nouveau(const std::optional<std::string>& ident = std::nullopt);
-    void _ent_ranger_a_nouveau_ids(const std::vector<std::string>& ids);
+    void ranger_a_nouveau(const std::optional<std::string>& ident = std::nullopt);
+    void ranger_a_nouveau_ids(const std::vector<std::string>& ids);
     void _auto_ranger_a_nouveau(const std::function<bool(const ActivityEntry&)>& garder);
 
     // Runs `travail` on a thread the engine joins before it goes (the
@@ -289,6 +286,8 @@ public:
     std::optional<fs::path> _auto_dernier_rapport;
 
     AutoHost& host() { return host_; }
+    // Where the engine keeps what it writes, as told at its making.
+    const CheminsMoteur& chemins() const { return lancement_.chemins; }
     // The engine's settings, for the views that show them.
     const AutoSortSettings& reglages() const { return reglages_; }
     // The block read from the settings file, before the engine runs and

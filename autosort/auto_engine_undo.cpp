@@ -117,7 +117,7 @@ void AutoEngine::marquer_remis(ActivityEntry& e, const std::string& chemin, cons
 }
 
 void AutoEngine::reprendre_annulation() {
-    const fs::path wal = host_.fichier(RoleFichier::Annulation);
+    const fs::path wal = chemins().fichier(RoleFichier::Annulation);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(wal, ec))) {
         return;
@@ -160,9 +160,9 @@ TextesAnnulation AutoEngine::textes_annulation() const {
 
 // ---- entry points
 
-void AutoEngine::_ent_annuler_un(const std::string& ident) { _ent_lancer_annulation({ident}); }
+void AutoEngine::annuler_un(const std::string& ident) { lancer_annulation({ident}); }
 
-void AutoEngine::_ent_annuler_jour() {
+void AutoEngine::annuler_jour() {
     const std::string jour = horloge_.locale_maintenant().date_iso();
     std::vector<std::string> ids;
     for (const ActivityEntry& e : _auto_activite) {
@@ -175,11 +175,11 @@ void AutoEngine::_ent_annuler_jour() {
     demander(texte_de(txt, "act_title"),
              format_text(texte_de(txt, "act_confirm_today"), {{"n", static_cast<std::int64_t>(ids.size())}}),
              [this, vivant, ids] {
-                 if (vivant.lock()) _ent_lancer_annulation(ids);
+                 if (vivant.lock()) lancer_annulation(ids);
              });
 }
 
-void AutoEngine::_ent_annuler_tout() {
+void AutoEngine::annuler_tout() {
     std::vector<std::string> ids;
     for (const ActivityEntry& e : _auto_activite) {
         if (!e.est_annule()) {
@@ -191,22 +191,22 @@ void AutoEngine::_ent_annuler_tout() {
     demander(texte_de(txt, "act_title"),
              format_text(texte_de(txt, "act_confirm_all"), {{"n", static_cast<std::int64_t>(ids.size())}}),
              [this, vivant, ids] {
-                 if (vivant.lock()) _ent_lancer_annulation(ids);
+                 if (vivant.lock()) lancer_annulation(ids);
              });
 }
 
-void AutoEngine::_ent_annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids) {
+void AutoEngine::annuler_liste(const std::string& date_txt, const std::vector<std::string>& ids) {
     const Json& txt = textes();
     std::weak_ptr<bool> vivant = vivant_;
     demander(texte_de(txt, "act_title"),
              format_text(texte_de(txt, "act_confirm_day"),
                          {{"n", static_cast<std::int64_t>(ids.size())}, {"date", date_txt}}),
              [this, vivant, ids] {
-                 if (vivant.lock()) _ent_lancer_annulation(ids);
+                 if (vivant.lock()) lancer_annulation(ids);
              });
 }
 
-void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
+void AutoEngine::lancer_annulation(const std::vector<std::string>& ids) {
     const std::unordered_set<std::string> voulus(ids.begin(), ids.end());
     std::vector<ActivityEntry> travail;
     for (const ActivityEntry& e : _auto_activite) {
@@ -228,7 +228,7 @@ void AutoEngine::_ent_lancer_annulation(const std::vector<std::string>& ids) {
     }
 
     OptionsAnnulation options;
-    options.journal_avance = host_.fichier(RoleFichier::Annulation);
+    options.journal_avance = chemins().fichier(RoleFichier::Annulation);
     options.textes = textes_annulation();
     options.arret = [this] { return arret_.load(); };
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
@@ -293,7 +293,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
     _auto_indexer_bloques();
     // The write-ahead file goes only once the journal holds what it says.
     if (_auto_sauver_activite()) {
-        effacer_journal_avance(host_.fichier(RoleFichier::Annulation));
+        effacer_journal_avance(chemins().fichier(RoleFichier::Annulation));
     }
 
     const bool a_signaler = std::any_of(resultats.begin(), resultats.end(),
@@ -312,7 +312,7 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
         if (rapport) {
             std::weak_ptr<bool> vivant = vivant_;
             ouvrir = [this, vivant] {
-                if (vivant.lock()) _ent_ouvrir_rapport();
+                if (vivant.lock()) ouvrir_rapport();
             };
         }
         alerter(texte_de(txt, "act_done_title"), m.message, m.avertissement ? "warning" : "success",
@@ -325,10 +325,10 @@ void AutoEngine::_auto_fin_annulation(std::vector<UndoResult> resultats) {
 std::optional<fs::path> AutoEngine::_auto_ecrire_rapport(const std::vector<UndoResult>& resultats) {
     const std::string texte = texte_rapport_annulation(resultats, textes(), horloge_.locale_maintenant());
     // The clock is read again for the name.
-    return ecrire_rapport_annulation(host_.dossier_rapports(), texte, horloge_.locale_maintenant());
+    return ecrire_rapport_annulation(chemins().dossier_rapports, texte, horloge_.locale_maintenant());
 }
 
-void AutoEngine::_ent_ouvrir_rapport() {
+void AutoEngine::ouvrir_rapport() {
     try {
         if (!_auto_dernier_rapport || _auto_dernier_rapport->empty()) {
             return;
@@ -350,13 +350,13 @@ void AutoEngine::_ent_ouvrir_rapport() {
 
 // ---- sort again
 
-void AutoEngine::_ent_ranger_a_nouveau(const std::optional<std::string>& ident) {
+void AutoEngine::ranger_a_nouveau(const std::optional<std::string>& ident) {
     _auto_ranger_a_nouveau([&ident](const ActivityEntry& e) {
         return e.est_bloque() && (!ident || e.id_texte() == *ident);
     });
 }
 
-void AutoEngine::_ent_ranger_a_nouveau_ids(const std::vector<std::string>& ids) {
+void AutoEngine::ranger_a_nouveau_ids(const std::vector<std::string>& ids) {
     const std::unordered_set<std::string> voulus(ids.begin(), ids.end());
     _auto_ranger_a_nouveau([&voulus](const ActivityEntry& e) { return voulus.count(e.id_texte()) != 0; });
 }

@@ -37,6 +37,19 @@ struct NomsFichiersAuto {
 const NomsFichiersAuto& FICHIERS_ENTREPRISE();
 const NomsFichiersAuto& FICHIERS_PARTICULIER();
 
+// Where one engine keeps what it writes, told once when it is made.
+struct CheminsMoteur {
+    // The folder of the engine's own files, and their names.
+    fs::path dossier;
+    NomsFichiersAuto noms;
+    // The undo reports folder both engines share.
+    fs::path dossier_rapports;
+    // The hash cache file the batch worker shares with the manual sort.
+    fs::path fichier_cache_hashes;
+
+    fs::path fichier(RoleFichier role) const { return dossier / noms.nom(role); }
+};
+
 // Writes `data` as compact JSON (no blanks, non-ASCII as is) to `path`: a
 // temporary `path` + "." + pid + ".tmp", flushed, synced and renamed over
 // the target, the folder synced. False (target untouched, no temporary

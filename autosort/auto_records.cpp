@@ -378,13 +378,13 @@ std::string _auto_cle_dossier(std::string_view dossier) {
     return sorting::plier_casse(sorting::_chemin_reel(texte).value_or(texte));
 }
 
-bool _ent_meme_dossier(std::string_view a, std::string_view b) {
+bool meme_dossier(std::string_view a, std::string_view b) {
     const auto ra = sorting::_norm(fs::path(std::string(a)));
     const auto rb = sorting::_norm(fs::path(std::string(b)));
     return ra && rb && *ra == *rb;
 }
 
-bool _ent_dans_dossier(std::string_view chemin, std::string_view dossier) {
+bool dans_dossier(std::string_view chemin, std::string_view dossier) {
     const auto c = sorting::_norm(fs::path(std::string(chemin)));
     const auto d = sorting::_norm(fs::path(std::string(dossier)));
     return c && d && *c != *d && sorting::sous_ou_egal(*c, *d);

@@ -172,11 +172,11 @@ std::string _auto_cle_dossier(std::string_view dossier);
 
 // True when both paths name one folder after resolution; an empty path, a
 // NUL character or a resolution error gives false.
-bool _ent_meme_dossier(std::string_view a, std::string_view b);
+bool meme_dossier(std::string_view a, std::string_view b);
 
 // True when `chemin` lies strictly below `dossier`, both resolved as above;
 // false on any doubt.
-bool _ent_dans_dossier(std::string_view chemin, std::string_view dossier);
+bool dans_dossier(std::string_view chemin, std::string_view dossier);
 
 // "YYYY-MM-DDTHH:MM:SS" of a local time, without fraction or zone.
 std::string horodatage_local(const SortDate& quand);

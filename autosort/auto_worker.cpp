@@ -77,7 +77,7 @@ fs::path dossier_de(const fs::path& fichier) {
 // it is, under a new name, and be seen as new by the next pass.
 bool dossier_du_fichier(const fs::path& cible, const fs::path& fichier) {
     const fs::path dossier = dossier_de(fichier);
-    if (_ent_meme_dossier(cible.string(), dossier.string())) {
+    if (meme_dossier(cible.string(), dossier.string())) {
         return true;
     }
     struct stat sc {};

@@ -3,7 +3,7 @@
 // What the enterprise workspace calls of an automatic-sorting engine, so
 // that it runs honestly with none plugged in.
 
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "sorting/plan_model.h"
 #include "texts/language.h"
 

@@ -245,14 +245,14 @@ void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
     auto rangee = creer<KitFrame>(zone_boutons, {{"fg_color", "transparent"}});
     rangee->pack({{"fill", "x"}});
     bouton(rangee, "\u21B6  " + format_text(texte(txt, "act_undo_today_n"), {{"n", n_jour}}),
-           [m] { m->_ent_annuler_jour(); }, n_jour != 0);
+           [m] { m->annuler_jour(); }, n_jour != 0);
     bouton(rangee,
            "\u21B6  " + format_text(texte(txt, "act_undo_all"), {{"n", static_cast<std::int64_t>(actifs)}}),
-           [m] { m->_ent_annuler_tout(); }, actifs != 0);
+           [m] { m->annuler_tout(); }, actifs != 0);
     bouton(rangee,
            "\u21BB  " + format_text(texte(txt, "act_refile_all"), {{"n", static_cast<std::int64_t>(bloques)}}),
-           [m] { m->_ent_ranger_a_nouveau(); }, bloques != 0);
-    bouton(rangee, "\U0001F4C4  " + texte(txt, "act_report"), [m] { m->_ent_ouvrir_rapport(); }, rapport_la);
+           [m] { m->ranger_a_nouveau(); }, bloques != 0);
+    bouton(rangee, "\U0001F4C4  " + texte(txt, "act_report"), [m] { m->ouvrir_rapport(); }, rapport_la);
     // Side by side while they fit, else on as many lines as they need, each
     // whole: a narrow window never squeezes one away.
     std::vector<std::vector<std::weak_ptr<W>>> boutons;
@@ -320,9 +320,9 @@ void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
                 ->pack({{"side", "right"}});
         };
         if (!e.est_annule()) {
-            bouton_ligne(100, "\u21B6  " + texte(txt, "act_undo"), [m, id] { m->_ent_annuler_un(id); });
+            bouton_ligne(100, "\u21B6  " + texte(txt, "act_undo"), [m, id] { m->annuler_un(id); });
         } else if (groupes.bloques_ids.count(id) != 0) {
-            bouton_ligne(130, "\u21BB  " + texte(txt, "act_refile"), [m, id] { m->_ent_ranger_a_nouveau(id); });
+            bouton_ligne(130, "\u21BB  " + texte(txt, "act_refile"), [m, id] { m->ranger_a_nouveau(id); });
         } else {
             const char* etat = e.bloque.value_or(true)                       ? "act_undone"
                                : groupes.ranges_a_nouveau.count(id) != 0 ? "act_refiled"

@@ -134,7 +134,7 @@ private:
             Options o = action;
             o.push_back({"text", avec_n(texte(txt_, "act_undo_day"), static_cast<std::int64_t>(a_annuler.size()))});
             o.push_back({"command", Callback([m, jeton, date_txt, a_annuler] {
-                             if (jeton.lock()) m->_ent_annuler_liste(date_txt, a_annuler);
+                             if (jeton.lock()) m->annuler_liste(date_txt, a_annuler);
                          })});
             creer<KitButton>(barre, o)->pack({{"side", "left"}, {"padx", List{0, 8}}});
         }
@@ -146,7 +146,7 @@ private:
             Options o = action;
             o.push_back({"text", avec_n(texte(txt_, "act_refile_n"), static_cast<std::int64_t>(ids.size()))});
             o.push_back({"command", Callback([m, jeton, ids] {
-                             if (jeton.lock()) m->_ent_ranger_a_nouveau_ids(ids);
+                             if (jeton.lock()) m->ranger_a_nouveau_ids(ids);
                          })});
             creer<KitButton>(barre, o)->pack({{"side", "left"}});
         }

@@ -13,11 +13,9 @@ HoteAutoEntreprise::HoteAutoEntreprise(ServicesAutoApplication services) : servi
 
 HoteAutoEntreprise::~HoteAutoEntreprise() = default;
 
-fs::path HoteAutoEntreprise::fichier(RoleFichier role) const { return APP_DATA_DIR() / FICHIERS_ENTREPRISE().nom(role); }
-
-fs::path HoteAutoEntreprise::dossier_rapports() const { return ENT_RAPPORTS_DIR(); }
-
-fs::path HoteAutoEntreprise::fichier_cache_hashes() const { return CACHE_HASHES_FILE(); }
+autosort::CheminsMoteur chemins_moteur(const autosort::NomsFichiersAuto& noms) {
+    return {APP_DATA_DIR(), noms, ENT_RAPPORTS_DIR(), CACHE_HASHES_FILE()};
+}
 
 texts::Language HoteAutoEntreprise::langue_interface() const { return espace_ ? espace_->lang() : texts::Language(); }
 

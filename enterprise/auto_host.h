@@ -1,8 +1,8 @@
 #pragma once
 
-// The host of the enterprise automatic-sorting engine: its files in the
-// data folder, the Enterprise page; the application's pieces (its UI queue,
-// its operation state, dialogs) come as functions from the program's wiring.
+// The host of the enterprise automatic-sorting engine: the Enterprise page;
+// the application's pieces (its UI queue, its operation state, dialogs)
+// come as functions from the program's wiring.
 
 #include "autosort/auto_engine.h"
 #include "enterprise/enterprise_workspace.h"
@@ -33,6 +33,10 @@ struct ServicesAutoApplication {
     std::function<void()> maj_tray;
 };
 
+// The paths an engine whose files bear `noms` is told at its making: its
+// files in the data folder, the shared reports folder and hash cache.
+autosort::CheminsMoteur chemins_moteur(const autosort::NomsFichiersAuto& noms);
+
 class HoteAutoEntreprise : public AutoHost {
 public:
     explicit HoteAutoEntreprise(ServicesAutoApplication services);
@@ -41,9 +45,6 @@ public:
     // Set once the workspace exists, before the engine runs.
     void set_espace(EnterpriseWorkspace* espace) { espace_ = espace; }
 
-    fs::path fichier(RoleFichier role) const override;
-    fs::path dossier_rapports() const override;
-    fs::path fichier_cache_hashes() const override;
     // The interface language, as the texts read it.
     texts::Language langue_interface() const;
     bool operation_en_cours() const override;

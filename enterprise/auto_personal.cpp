@@ -20,10 +20,6 @@ using toolkit::W;
 
 // ------------------------------------------------------------------ host
 
-fs::path HoteAutoParticulier::fichier(RoleFichier role) const {
-    return APP_DATA_DIR() / FICHIERS_PARTICULIER().nom(role);
-}
-
 void HoteAutoParticulier::reconstruire_page() {
     if (construire_page_ && services().page_courante && services().page_courante() == "auto") {
         construire_page_();

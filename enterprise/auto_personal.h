@@ -34,7 +34,6 @@ public:
     // screen.
     void set_construire_page(std::function<void()> f) { construire_page_ = std::move(f); }
 
-    fs::path fichier(RoleFichier role) const override;
     // The Automatic page, while it is shown.
     void reconstruire_page() override;
     // The same, at once.

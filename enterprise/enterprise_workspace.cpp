@@ -91,7 +91,7 @@ EnterpriseWorkspace::EnterpriseWorkspace(Params p)
     if (fichier_config_.empty()) fichier_config_ = ENT_CONFIG_FILE();
     // One writer for the file: each engine hands it its block, the team
     // block stays in the record.
-    reglages_ = std::make_shared<autosort::FichierReglagesEntreprise>(fichier_config_, *etat_.ent_config);
+    reglages_ = std::make_shared<autosort::AutoTeamSettingsFile>(fichier_config_, *etat_.ent_config);
     reglages_->set_sur_echec([this] {
         const Json& txt = _ent_textes();
         try {
@@ -129,7 +129,7 @@ void EnterpriseWorkspace::plus_tard(int ms, std::function<void()> f, const char*
 
 // ------------------------------------------------------------------ settings
 
-EnterpriseSettings EnterpriseWorkspace::_ent_charger_config() { return reglages_->charger(); }
+AutoTeamSettings EnterpriseWorkspace::_ent_charger_config() { return reglages_->charger(); }
 
 bool EnterpriseWorkspace::_ent_sauver_config() { return reglages_->enregistrer(); }
 

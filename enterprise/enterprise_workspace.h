@@ -10,7 +10,7 @@
 // place: whatever changes what it shows calls _reconstruire_page_entreprise,
 // which destroys the page's widgets and builds them again from the state.
 
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "enterprise/enterprise_host.h"
 #include "enterprise/workspace_services.h"
 #include "platform/json.h"
@@ -82,7 +82,7 @@ public:
     // Fields of the application object the workspace reads and changes;
     // each must outlive it. A null one is replaced by one of its own.
     struct EtatApplication {
-        EnterpriseSettings* ent_config = nullptr;
+        AutoTeamSettings* ent_config = nullptr;
         bool* ent_pret = nullptr;
         texts::Language* lang = nullptr;
         std::string* current_page = nullptr;
@@ -111,7 +111,7 @@ public:
     // --- settings
     // The record read from the settings file over the defaults. A file that
     // could not be read is set aside and the user told once, after start-up.
-    EnterpriseSettings _ent_charger_config();
+    AutoTeamSettings _ent_charger_config();
     // Saves the whole record. A failure is logged and told to the user; the
     // change stays in memory and goes to disk with the next good save. While
     // an unreadable file could not be set aside it is never written over.
@@ -193,8 +193,8 @@ public:
                                                         bool code_vide_ok = false);
 
     // --- state
-    EnterpriseSettings& ent_config() { return *etat_.ent_config; }
-    const EnterpriseSettings& ent_config() const { return *etat_.ent_config; }
+    AutoTeamSettings& ent_config() { return *etat_.ent_config; }
+    const AutoTeamSettings& ent_config() const { return *etat_.ent_config; }
     bool ent_pret() const { return *etat_.ent_pret; }
     texts::Language lang() const { return *etat_.lang; }
     // The page the shell shows ("entreprise", "auto", "home"…).
@@ -243,10 +243,10 @@ private:
 
     // The settings file's one writer; it remembers the unreadable file met
     // at this start. Whether the user was told of that file.
-    std::shared_ptr<autosort::FichierReglagesEntreprise> reglages_;
+    std::shared_ptr<autosort::AutoTeamSettingsFile> reglages_;
     bool avertissement_prevu_ = false;
 
-    EnterpriseSettings own_config_;
+    AutoTeamSettings own_config_;
     bool own_pret_ = false;
     texts::Language own_lang_;
     std::string own_page_ = "home";

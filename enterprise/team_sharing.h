@@ -5,7 +5,7 @@
 // workspace's PartageEquipe and the plan storage's EquipePlan, one object
 // for both.
 
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "enterprise/workspace_services.h"
 #include "plan/plan_team.h"
 #include "team/team_session.h"
@@ -37,7 +37,7 @@ using team::remplacer_poste_date;
 
 // The session's settings seam over the team block of `config`, which must
 // outlive the session.
-void brancher_reglages(ServicesEquipe& s, EnterpriseSettings& config);
+void brancher_reglages(ServicesEquipe& s, AutoTeamSettings& config);
 
 class PartageEquipeFichiers final : public SessionEquipe, public PartageEquipe, public plan::EquipePlan {
 public:

@@ -10,7 +10,7 @@
 #include "autosort/auto_engine.h"
 #include "autosort/auto_startup.h"
 #include "autosort/engine_face.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "platform/json.h"
 
 #include <filesystem>
@@ -30,7 +30,7 @@ using autosort::AutoSortSettings;
 using autosort::Changement;
 using autosort::ChargementReglages;
 using autosort::DELAIS_AUTORISES;
-using autosort::EnterpriseSettings;
+using autosort::AutoTeamSettings;
 using autosort::FICHIERS_ENTREPRISE;
 using autosort::FICHIERS_PARTICULIER;
 using autosort::IssueLecture;
@@ -40,9 +40,9 @@ using autosort::ResultatLot;
 using autosort::RoleFichier;
 using autosort::_auto_config_operation;
 using autosort::_auto_demarrage_windows;
-using autosort::_ent_charger_config;
-using autosort::_ent_config_defaut;
-using autosort::_ent_sauver_config;
+using autosort::charger_reglages;
+using autosort::reglages_defaut;
+using autosort::sauver_reglages;
 using autosort::mettre_de_cote;
 using autosort::plan_tri_recommande;
 

@@ -138,10 +138,10 @@ public:
 
 class FakeEnterprise final : public EnterpriseServices {
 public:
-    autosort::EnterpriseSettings _ent_charger_config(ApplicationShell&) override { return config; }
+    autosort::AutoTeamSettings _ent_charger_config(ApplicationShell&) override { return config; }
     void _ent_initialiser(ApplicationShell& app) override { app._ent_pret = true; }
     std::optional<bool> mode_auto_actif() const override { return moteurs; }
-    autosort::EnterpriseSettings config;
+    autosort::AutoTeamSettings config;
     // What the engines say once made; none: not made.
     std::optional<bool> moteurs;
 };

@@ -13,7 +13,7 @@
 #include "pages/organise_page.h"
 #include "enterprise/auto_activity.h"
 #include "enterprise/auto_days.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "notices/notification_card.h"
 #include "sorting/date_reader.h"
 #include "platform/text_format.h"
@@ -104,12 +104,12 @@ protected:
     }
 
     void start(bool actif = true, bool arriere_plan = false) {
-        autosort::EnterpriseSettings s;
+        autosort::AutoTeamSettings s;
         s.equipe.choix = "solo";
         s.auto_.actif = actif;
         s.auto_.dossiers = {w_.string()};
         s.auto_.destination = d_.string();
-        ASSERT_TRUE(autosort::_ent_sauver_config(data_ / "QUENZA" / "entreprise.json", s));
+        ASSERT_TRUE(autosort::sauver_reglages(data_ / "QUENZA" / "entreprise.json", s));
 
         BuilderHooks hooks;
         langue_ = brancher_langue(hooks);
@@ -286,7 +286,7 @@ TEST_F(AutoProgram, TheAutomaticPageWatchesAPersonalFolderAndShowsItsDays) {
     EXPECT_EQ(perso.dossiers, (std::vector<std::string>{w2.string()}));
     EXPECT_EQ(perso.destination, d2.string());
     EXPECT_EQ(app_->shell().ent_config.auto_.dossiers, (std::vector<std::string>{w_.string()}));
-    EXPECT_EQ(autosort::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
+    EXPECT_EQ(autosort::charger_reglages(data_ / "QUENZA" / "entreprise.json").config.auto_perso, perso);
     ASSERT_TRUE(plateforme_.icone);
     EXPECT_TRUE(plateforme_.icone->visible) << "the tray follows the personal switch";
 
@@ -376,7 +376,7 @@ TEST_F(AutoProgram, TheTrayOpensPausesAndClosingHidesTheWindowOnlyWithTheIcon) {
     entry("Mettre en pause")->trigger();
     turn();
     EXPECT_FALSE(app_->shell().ent_config.auto_.actif);
-    EXPECT_FALSE(autosort::_ent_charger_config(data_ / "QUENZA" / "entreprise.json").config.auto_.actif);
+    EXPECT_FALSE(autosort::charger_reglages(data_ / "QUENZA" / "entreprise.json").config.auto_.actif);
     EXPECT_FALSE(plateforme_.icone->visible);
     app_->shell()._fermer_application(false);
     turn();

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "sorting/date_reader.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
@@ -34,9 +34,9 @@ TEST(AutoWiring, TheEnterprisePageSetsUpTheEngineThatFilesADroppedFile) {
     fs::create_directories(data / "QUENZA");
     fs::create_directories(data / "W");
     fs::create_directories(data / "D");
-    autosort::EnterpriseSettings s;
+    autosort::AutoTeamSettings s;
     s.equipe.choix = "solo";
-    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::sauver_reglages(data / "QUENZA" / "entreprise.json", s));
 
     BuilderHooks hooks;
     auto langue = brancher_langue(hooks);
@@ -65,7 +65,7 @@ TEST(AutoWiring, TheEnterprisePageSetsUpTheEngineThatFilesADroppedFile) {
     widget<toolkit::KitCheckBox>(page, "Activer le rangement automatique")->invoke();
     toolkit::set_directory_chooser(std::nullopt);
 
-    const auto lu = autosort::_ent_charger_config(data / "QUENZA" / "entreprise.json").config;
+    const auto lu = autosort::charger_reglages(data / "QUENZA" / "entreprise.json").config;
     EXPECT_TRUE(lu.auto_.actif);
     EXPECT_EQ(lu.auto_.dossiers, (std::vector<std::string>{(data / "W").string()}));
     EXPECT_EQ(lu.auto_.destination, (data / "D").string());

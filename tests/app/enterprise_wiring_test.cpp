@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "sorting/date_reader.h"
 #include "texts/enterprise_texts.h"
 #include "support/temp_dir.h"
@@ -101,7 +101,7 @@ TEST(EnterpriseWiring, TheSidebarEntryOpensAWorkingPageFromTheModeQuestionToItsT
     // One computer: saved at once, the strip and tabs 10 ms later.
     button(p.page(), "Choisir")->invoke();
     EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "solo");
-    EXPECT_EQ(autosort::_ent_charger_config(p.data / "QUENZA" / "entreprise.json").config.equipe.choix, "solo");
+    EXPECT_EQ(autosort::charger_reglages(p.data / "QUENZA" / "entreprise.json").config.equipe.choix, "solo");
     ASSERT_TRUE(wait_for([&] { return has(shown_texts(p.page()), "Vue d’ensemble"); }));
     v = shown_texts(p.page());
     EXPECT_TRUE(has(v, "\u2713  \U0001F4BB  Un seul ordinateur"));
@@ -158,9 +158,9 @@ TEST(EnterpriseWiring, ALanguageSwitchIsToldToBothEngines) {
 
 TEST(EnterpriseWiring, ASettingsFileReadAtStartShowsItsMode) {
     RunningProgram p;
-    autosort::EnterpriseSettings s;
+    autosort::AutoTeamSettings s;
     s.equipe.choix = "equipe";
-    ASSERT_TRUE(autosort::_ent_sauver_config(p.data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::sauver_reglages(p.data / "QUENZA" / "entreprise.json", s));
     p.start();
     EXPECT_EQ(p.app->shell().ent_config.equipe.choix, "equipe");
     p.fenetre->navigation()._afficher_page("entreprise");

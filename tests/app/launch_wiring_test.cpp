@@ -13,7 +13,7 @@
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/wiring.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "pages/history_page.h"
 #include "pages/organise_page.h"
 #include "pages/summary_window.h"
@@ -114,9 +114,9 @@ struct Programme {
     explicit Programme(bool pages_langue = false) {
         sorting::init_date_reader();
         fs::create_directories(data / "QUENZA");
-        autosort::EnterpriseSettings s;
+        autosort::AutoTeamSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+        EXPECT_TRUE(autosort::sauver_reglages(data / "QUENZA" / "entreprise.json", s));
         sorting::PlanRule facture;
         facture.dossier = "Factures";
         facture.mots = "facture";

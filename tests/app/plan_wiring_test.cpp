@@ -11,7 +11,7 @@
 #include "app/themed_alerts.h"
 #include "app/updates_adapter.h"
 #include "app/wiring.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "operations/operation_state.h"
 #include "platform/sort_date.h"
 #include "notices/alert.h"
@@ -136,9 +136,9 @@ struct Program {
 TEST(PlanWiring, AUserWritesAPlanTestsANameSavesItAndFindsItAgainAfterARestart) {
     test::TempDir data;
     fs::create_directories(data / "QUENZA");
-    autosort::EnterpriseSettings s;
+    autosort::AutoTeamSettings s;
     s.equipe.choix = "solo";
-    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::sauver_reglages(data / "QUENZA" / "entreprise.json", s));
     const fs::path fichier = data / "QUENZA" / "plan_rangement.json";
     const std::string annee = std::to_string(SortDate::now().year());
     {
@@ -345,7 +345,7 @@ void save_shot(QWidget* w, const std::string& name) {
 TEST(PlanWiring, ThePlanEditorsKeepEveryControlOnItsCardAtEverySizeTheWindowAllows) {
     test::TempDir data;
     fs::create_directories(data / "QUENZA");
-    autosort::EnterpriseSettings s;
+    autosort::AutoTeamSettings s;
     s.equipe.choix = "solo";
     ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
     Program p(data.path());
@@ -392,9 +392,9 @@ TEST(PlanWiring, ThePlanEditorsKeepEveryControlOnItsCardAtEverySizeTheWindowAllo
 // A data folder whose workspace is set up for one station.
 void one_station(const test::TempDir& data) {
     fs::create_directories(data / "QUENZA");
-    autosort::EnterpriseSettings s;
+    autosort::AutoTeamSettings s;
     s.equipe.choix = "solo";
-    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::sauver_reglages(data / "QUENZA" / "entreprise.json", s));
 }
 
 std::vector<std::shared_ptr<notices::QUENZAAlert>> open_alerts() {

@@ -12,7 +12,7 @@
 #include "app/team_wiring.h"
 #include "app/wiring.h"
 #include "enterprise/display_helpers.h"
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "team/team_code.h"
 #include "team/team_store.h"
 #include "sorting/date_reader.h"
@@ -336,7 +336,7 @@ TEST(TeamWiring, TheAutomaticCardFilesIntoTheSharedDocumentsWhileTheFolderIsTher
     EXPECT_EQ(a.app->shell().ent_config.auto_.destination, documents);
     EXPECT_TRUE(fs::is_directory(shared / "Documents"));
     const fs::path config = root / "DataA" / "QUENZA" / "entreprise.json";
-    EXPECT_EQ(autosort::_ent_charger_config(config).config.auto_.destination, documents);
+    EXPECT_EQ(autosort::charger_reglages(config).config.auto_.destination, documents);
     EXPECT_TRUE(shows(a.page(), "\U0001F4C1  " + enterprise::_ent_chemin_court(documents)));
 
     // The shared folder vanished (an unplugged drive): told, nothing made.

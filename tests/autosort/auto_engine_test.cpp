@@ -828,7 +828,7 @@ TEST(AutoEngineSettings, TheSessionStartEntryFollowsBothEnginesBoxes) {
         test::ScopedEnv xdg("XDG_CONFIG_HOME", (f.dir / "config").string());
         const fs::path entree = f.dir / "config/autostart/quenza.desktop";
         f.dir.write("config/autostart/quenza.desktop", "[Desktop Entry]\nExec=/old/quenza --arriere-plan\n");
-        AutoEngine moteur(f.host, {}, AutoLancement{"/opt/quenza/quenza", {}});
+        AutoEngine moteur(f.host, {}, AutoLancement{"/opt/quenza/quenza", {}, {}, {}, f.host.chemins()});
         moteur.prendre_reglages(f.host.cfg);
         f.host.suivre(moteur);
         AutreMoteur autre;

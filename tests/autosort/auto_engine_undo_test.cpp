@@ -84,7 +84,7 @@ TEST(AutoEngineUndo, UndoTodayPutsTodaysFilesBackBlockedAndTellsIt) {
     const std::vector<fs::path> ranges = {*par_nom(*f.engine, "a.txt")->dst, *par_nom(*f.engine, "b.pdf")->dst};
 
     f.host.evenements.clear();
-    f.engine->_ent_annuler_jour();
+    f.engine->annuler_jour();
     ASSERT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.host.questions[0].titre, "Activité récente");
     EXPECT_EQ(f.host.questions[0].texte,
@@ -148,7 +148,7 @@ TEST(AutoEngineUndo, UndoAllWritesAReportWhenAFileWasNotPutBackAsItWas) {
     f.dir.write("W/busy.txt", "a new file of the same name");
     f.engine->_auto_dernier_rapport.reset();
 
-    f.engine->_ent_annuler_tout();
+    f.engine->annuler_tout();
     ASSERT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.host.questions[0].texte, "Remettre à leur place d\u2019origine les 3 fichier(s) rangés automatiquement "
                                          "ces 90 derniers jours ?");
@@ -188,7 +188,7 @@ TEST(AutoEngineUndo, UndoAllWritesAReportWhenAFileWasNotPutBackAsItWas) {
 
     // A report deleted since opens nothing.
     fs::remove(rapport);
-    f.engine->_ent_ouvrir_rapport();
+    f.engine->ouvrir_rapport();
     EXPECT_EQ(f.host.ouverts.size(), 1u);
 }
 
@@ -198,11 +198,11 @@ TEST(AutoEngineUndo, EntryPointsThatFindNothingStartNothing) {
     const std::string ida = par_nom(*f.engine, "a.txt")->id_texte();
     const std::string idb = par_nom(*f.engine, "b.txt")->id_texte();
 
-    f.engine->_ent_annuler_un("no-such-id");
+    f.engine->annuler_un("no-such-id");
     EXPECT_FALSE(f.engine->_auto_annulation_en_cours);
 
     // Cancel: the question goes unanswered.
-    f.engine->_ent_annuler_liste("30/06/2025", {ida, idb});
+    f.engine->annuler_liste("30/06/2025", {ida, idb});
     ASSERT_EQ(f.host.questions.size(), 1u);
     EXPECT_EQ(f.host.questions[0].texte,
               "Remettre à leur place d\u2019origine les 2 fichier(s) rangés le 30/06/2025 ?");
@@ -210,9 +210,9 @@ TEST(AutoEngineUndo, EntryPointsThatFindNothingStartNothing) {
     EXPECT_FALSE(f.engine->_auto_annulation_en_cours);
 
     // One running undo at a time.
-    f.engine->_ent_annuler_un(ida);
+    f.engine->annuler_un(ida);
     EXPECT_TRUE(f.engine->_auto_annulation_en_cours);
-    f.engine->_ent_annuler_un(idb);
+    f.engine->annuler_un(idb);
     ASSERT_TRUE(finir(f));
     EXPECT_TRUE(fs::exists(f.w / "a.txt"));
     EXPECT_FALSE(fs::exists(f.w / "b.txt"));
@@ -220,9 +220,9 @@ TEST(AutoEngineUndo, EntryPointsThatFindNothingStartNothing) {
     // An entry already undone is not undone twice; a question for nothing
     // starts nothing.
     f.host.alertes.clear();
-    f.engine->_ent_annuler_un(ida);
+    f.engine->annuler_un(ida);
     EXPECT_FALSE(f.engine->_auto_annulation_en_cours);
-    f.engine->_ent_annuler_liste("30/06/2025", {});
+    f.engine->annuler_liste("30/06/2025", {});
     EXPECT_EQ(f.host.questions.back().texte, "Remettre à leur place d\u2019origine les 0 fichier(s) rangés le 30/06/2025 ?");
     repondre_oui(f.host);
     EXPECT_FALSE(f.engine->_auto_annulation_en_cours);
@@ -234,7 +234,7 @@ TEST(AutoEngineUndo, ADaysListPutsBackJustTheGivenEntriesAfterTheQuestion) {
     deposer_et_ranger(f, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
     const std::string ida = par_nom(*f.engine, "a.txt")->id_texte();
     const std::string idc = par_nom(*f.engine, "c.txt")->id_texte();
-    f.engine->_ent_annuler_liste("30/06/2025", {ida, idc});
+    f.engine->annuler_liste("30/06/2025", {ida, idc});
     repondre_oui(f.host);
     ASSERT_TRUE(finir(f));
     EXPECT_EQ(read_file(f.w / "a.txt"), "a");
@@ -248,14 +248,14 @@ TEST(AutoEngineUndo, ADaysListPutsBackJustTheGivenEntriesAfterTheQuestion) {
 TEST(AutoEngineSortAgain, ReleasedFilesAreFiledAtTheNextPassWithoutANewWait) {
     AutoEngineFixture f;
     deposer_et_ranger(f, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
-    f.engine->_ent_lancer_annulation({par_nom(*f.engine, "a.txt")->id_texte(), par_nom(*f.engine, "b.txt")->id_texte(),
+    f.engine->lancer_annulation({par_nom(*f.engine, "a.txt")->id_texte(), par_nom(*f.engine, "b.txt")->id_texte(),
                                       par_nom(*f.engine, "c.txt")->id_texte()});
     ASSERT_TRUE(finir(f));
     ASSERT_TRUE(fs::exists(f.w / "c.txt"));
     // c was released already and deleted since: b is still blocked, a
     // released below.
     const std::string idc = par_nom(*f.engine, "c.txt")->id_texte();
-    f.engine->_ent_ranger_a_nouveau(idc);
+    f.engine->ranger_a_nouveau(idc);
     EXPECT_EQ(par_nom(*f.engine, "c.txt")->bloque, false);
     fs::remove(f.w / "c.txt");
     f.engine->_auto_vus.clear();
@@ -263,11 +263,11 @@ TEST(AutoEngineSortAgain, ReleasedFilesAreFiledAtTheNextPassWithoutANewWait) {
     // A release of an entry that is not undone changes nothing but still
     // saves and brings the pass forward.
     f.host.evenements.clear();
-    f.engine->_ent_ranger_a_nouveau_ids({});
+    f.engine->ranger_a_nouveau_ids({});
     EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"page"}));
     EXPECT_EQ(f.engine->_auto_prochain_scan, f.t0 + f.decalage);
 
-    f.engine->_ent_ranger_a_nouveau();
+    f.engine->ranger_a_nouveau();
     EXPECT_EQ(par_nom(*f.engine, "a.txt")->bloque, false);
     EXPECT_EQ(par_nom(*f.engine, "b.txt")->bloque, false);
     EXPECT_TRUE(f.engine->_auto_bloques.empty());
@@ -296,10 +296,10 @@ TEST(AutoEngineSortAgain, TheBatchAnActionBroughtForwardRefreshesThePageAtOnce) 
     EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "lot"), 1);
     EXPECT_EQ(std::count(f.host.evenements.begin(), f.host.evenements.end(), "lot_action"), 0);
 
-    f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+    f.engine->annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
     ASSERT_TRUE(finir(f));
     f.host.evenements.clear();
-    f.engine->_ent_ranger_a_nouveau();
+    f.engine->ranger_a_nouveau();
     f.passe();
     ASSERT_FALSE(fs::exists(f.w / "a.txt"));
     EXPECT_EQ(f.host.evenements, (std::vector<std::string>{"page", "lot_action"}));
@@ -336,7 +336,7 @@ TEST(AutoEngineUndo, AWatchedFolderReachedThroughALinkGetsItsFilesBack) {
     ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
     f.dir.write("disk2/Downloads/b.txt", "a new b");
 
-    f.engine->_ent_lancer_annulation(
+    f.engine->lancer_annulation(
         {par_nom(*f.engine, "a.txt")->id_texte(), par_nom(*f.engine, "b.txt")->id_texte()});
     ASSERT_TRUE(finir(f));
     EXPECT_EQ(read_file(reel / "a.txt"), "alpha");
@@ -415,7 +415,7 @@ TEST(AutoEngineUndo, AFilePutBackStaysPutWhenTheJournalIsDamaged) {
         AutoEngineFixture f;
         deposer_et_ranger(f, {{"a.txt", "alpha"}, {"b.txt", "beta"}});
         ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
-        f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+        f.engine->annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
         ASSERT_TRUE(finir(f));
         ASSERT_EQ(read_file(f.w / "a.txt"), "alpha");
         f.engine.reset();
@@ -488,7 +488,7 @@ TEST(AutoEngineUndo, AFilePutBackStaysPutWhenOneEntryNoLongerReads) {
         deposer_et_ranger(f, {{"a.txt", "alpha"}, {"b.txt", "beta"}});
         ASSERT_EQ(f.engine->_auto_activite.size(), 2u);
         const std::string id_b = par_nom(*f.engine, "b.txt")->id_texte();
-        f.engine->_ent_annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
+        f.engine->annuler_un(par_nom(*f.engine, "a.txt")->id_texte());
         ASSERT_TRUE(finir(f));
         ASSERT_EQ(read_file(f.w / "a.txt"), "alpha");
         f.engine.reset();

@@ -127,12 +127,12 @@ TEST(FolderKey, SpellingsAndLinksOfOneFolderMeet) {
     EXPECT_EQ(_auto_cle_dossier((dir / "lien").string()), cle);
     // Linux paths are case sensitive: another letter case is another folder.
     EXPECT_NE(_auto_cle_dossier((dir / "in").string()), cle);
-    EXPECT_TRUE(_ent_meme_dossier((dir / "lien").string(), (dir / "In").string()));
-    EXPECT_FALSE(_ent_meme_dossier("", (dir / "In").string()));
-    EXPECT_FALSE(_ent_meme_dossier(std::string("a\0b", 3), "a"));
-    EXPECT_TRUE(_ent_dans_dossier((dir / "In/sub").string(), (dir / "lien").string()));
-    EXPECT_FALSE(_ent_dans_dossier((dir / "Inbox").string(), (dir / "In").string()));
-    EXPECT_FALSE(_ent_dans_dossier((dir / "In").string(), (dir / "In").string()));
+    EXPECT_TRUE(meme_dossier((dir / "lien").string(), (dir / "In").string()));
+    EXPECT_FALSE(meme_dossier("", (dir / "In").string()));
+    EXPECT_FALSE(meme_dossier(std::string("a\0b", 3), "a"));
+    EXPECT_TRUE(dans_dossier((dir / "In/sub").string(), (dir / "lien").string()));
+    EXPECT_FALSE(dans_dossier((dir / "Inbox").string(), (dir / "In").string()));
+    EXPECT_FALSE(dans_dossier((dir / "In").string(), (dir / "In").string()));
 }
 
 TEST(CompactWriter, WritesCompactUtf8AndFailsCleanlyOnBadText) {

@@ -63,11 +63,12 @@ public:
         }
         return sauvegarde_reussit;
     }
-    fs::path fichier(autosort::RoleFichier role) const override {
-        return data_ / autosort::FICHIERS_ENTREPRISE().nom(role);
+    // Where an engine made on this host keeps what it writes.
+    autosort::CheminsMoteur chemins() const {
+        return {data_, autosort::FICHIERS_ENTREPRISE(), data_ / "rapports", data_ / "hash_cache.json"};
     }
-    fs::path dossier_rapports() const override { return data_ / "rapports"; }
-    fs::path fichier_cache_hashes() const override { return data_ / "hash_cache.json"; }
+    fs::path fichier(autosort::RoleFichier role) const { return chemins().fichier(role); }
+    fs::path dossier_rapports() const { return chemins().dossier_rapports; }
     // The configuration a pass files with under plan `p`, as the engine
     // builds it from what it is given below.
     sorting::OperationConfig config_operation(const sorting::SortingPlan& p) const {
@@ -101,6 +102,7 @@ public:
     autosort::AutoLancement lancement() {
         autosort::AutoLancement l;
         l.programme = "/opt/quenza/quenza";
+        l.chemins = chemins();
         l.format_mois = [] { return std::string("chiffre_nom"); };
         l.categories_defaut = [] { return sorting::SortConfig::defaults().categories; };
         l.entree_demarrage = [this](bool propre, bool autre, const fs::path& programme) {

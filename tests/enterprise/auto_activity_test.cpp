@@ -72,7 +72,8 @@ protected:
         fs::create_directories(w_);
         AutoHorloge h;
         h.locale = [] { return *SortDate::from_parts(2025, 6, 30, 12, 0, 0); };
-        moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
+        moteur_ =
+            std::make_unique<AutoEngine>(auto_hote_, h, autosort::AutoLancement{{}, {}, {}, {}, auto_hote_.chemins()});
         moteur_->prendre_reglages(auto_hote_.cfg);
         auto_hote_.suivre(*moteur_);
         parent_ = toolkit::W::make<toolkit::KitFrame>(hote_->root, toolkit::Options{{"fg_color", "transparent"}});
@@ -253,7 +254,8 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     auto_hote_.cfg.actif = true;
     auto_hote_.cfg.dossiers = {w_.string()};
     auto_hote_.cfg.destination = d.string();
-    moteur_ = std::make_unique<AutoEngine>(auto_hote_, h);
+    moteur_ =
+        std::make_unique<AutoEngine>(auto_hote_, h, autosort::AutoLancement{{}, {}, {}, {}, auto_hote_.chemins()});
     moteur_->prendre_reglages(auto_hote_.cfg);
     auto_hote_.suivre(*moteur_);
     moteur_->_auto_initialiser_etat();
@@ -270,14 +272,14 @@ TEST_F(Activite, AfterSortAgainEachFileCountsOnceAndItsOldEntryReadsFiledAgain) 
     ASSERT_EQ(moteur_->_auto_activite.size(), 2u);
     std::vector<std::string> ids;
     for (const auto& e : moteur_->_auto_activite) ids.push_back(e.id_texte());
-    moteur_->_ent_lancer_annulation(ids);
+    moteur_->lancer_annulation(ids);
     ASSERT_TRUE(test::AutoEngineFixture::pomper([&] { return !moteur_->_auto_annulation_en_cours; }));
     ASSERT_TRUE(fs::exists(w_ / "a.txt"));
 
     const VueActivite avant = construire();
     EXPECT_EQ(avant.total.lock()->cget("text").to_text(),
               "0 fichier(s) rangé(s) aujourd\u2019hui   \u00B7   Sur les 90 derniers jours : 2 rangé(s), 2 annulé(s).");
-    moteur_->_ent_ranger_a_nouveau();
+    moteur_->ranger_a_nouveau();
     passe();
     ASSERT_FALSE(fs::exists(w_ / "a.txt"));
     ASSERT_FALSE(fs::exists(w_ / "b.txt"));

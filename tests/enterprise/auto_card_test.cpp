@@ -47,7 +47,9 @@ protected:
         s.alerte = [this](const std::string&, const std::string& m, const std::string&, const std::string&,
                           std::function<void()>) { alertes_auto_.push_back(m); };
         hote_auto_ = std::make_shared<HoteAutoEntreprise>(s);
-        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
+        moteur_auto_ = std::make_shared<AutoEngine>(
+            *hote_auto_, AutoHorloge{},
+            autosort::AutoLancement{"/opt/quenza/quenza", {}, {}, {}, chemins_moteur(autosort::FICHIERS_ENTREPRISE())});
         EnterpriseWorkspace::Params p;
         p.etat.ent_config = &config_;
         p.etat.ent_pret = &pret_;
@@ -75,11 +77,11 @@ protected:
     }
 
     // The station as saved before the start, then the automatic sub-tab.
-    void ouvrir(const std::function<void(EnterpriseSettings&)>& regler = {}) {
-        EnterpriseSettings s;
+    void ouvrir(const std::function<void(AutoTeamSettings&)>& regler = {}) {
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
         if (regler) regler(s);
-        ASSERT_TRUE(_ent_sauver_config(fichier(), s));
+        ASSERT_TRUE(sauver_reglages(fichier(), s));
         demarrer();
         espace()._ent_changer_onglet(ONGLET_AUTO);
         tour();
@@ -129,7 +131,7 @@ TEST_F(AutoCard, TheExistingFilesLineHasNoMissingGlyphAndKeepsItsColon) {
 }
 
 TEST_F(AutoCard, FoldersWithoutADestinationWarnOfTheDestination) {
-    ouvrir([&](EnterpriseSettings& s) {
+    ouvrir([&](AutoTeamSettings& s) {
         s.auto_.actif = true;
         s.auto_.dossiers = {w_.string()};
     });
@@ -143,7 +145,7 @@ TEST_F(AutoCard, FoldersWithoutADestinationWarnOfTheDestination) {
 }
 
 TEST_F(AutoCard, ARunningEngineShowsTodaysCount) {
-    ouvrir([&](EnterpriseSettings& s) {
+    ouvrir([&](AutoTeamSettings& s) {
         s.auto_.actif = true;
         s.auto_.dossiers = {w_.string()};
         s.auto_.destination = d_.string();
@@ -176,7 +178,7 @@ TEST_F(AutoCard, TheCommonDestinationButtonShowsOnlyInATeamWithASharedFolder) {
 }
 
 TEST_F(AutoCard, TheDelayMenuShowsTheStoredWaitAndStoresTheChosenOne) {
-    ouvrir([](EnterpriseSettings& s) { s.auto_.delai = 60; });
+    ouvrir([](AutoTeamSettings& s) { s.auto_.delai = 60; });
     auto menu = carte_.delai.lock();
     ASSERT_TRUE(menu);
     const Json& libelles = texts::_ent_textes(texts::Language(lang_)).at("auto_delays");
@@ -184,7 +186,7 @@ TEST_F(AutoCard, TheDelayMenuShowsTheStoredWaitAndStoresTheChosenOne) {
     const int avant = constructions_;
     menu->_choose(libelles[2].get<std::string>());
     EXPECT_EQ(config_.auto_.delai, 300);
-    EXPECT_EQ(_ent_charger_config(fichier()).config.auto_.delai, 300);
+    EXPECT_EQ(charger_reglages(fichier()).config.auto_.delai, 300);
     EXPECT_EQ(constructions_, avant) << "a new wait does not rebuild the page";
 }
 
@@ -194,7 +196,7 @@ TEST_F(AutoCard, TheOptionBoxesStoreTheirKeysAndStartWithTheSession) {
     EXPECT_FALSE(config_.auto_.notifications);
     carte_.demarrage.lock()->invoke();
     EXPECT_TRUE(config_.auto_.demarrage);
-    EXPECT_TRUE(_ent_charger_config(fichier()).config.auto_.demarrage);
+    EXPECT_TRUE(charger_reglages(fichier()).config.auto_.demarrage);
     EXPECT_EQ(read_file(dir_ / "config/autostart/quenza.desktop"),
               "[Desktop Entry]\nType=Application\nName=QUENZA\nExec=\"/opt/quenza/quenza\" --arriere-plan\n");
     carte_.demarrage.lock()->invoke();
@@ -204,7 +206,7 @@ TEST_F(AutoCard, TheOptionBoxesStoreTheirKeysAndStartWithTheSession) {
 TEST_F(AutoCard, EachRowRemovesItsOwnFolder) {
     const fs::path x = dir_ / "X";
     fs::create_directories(x);
-    ouvrir([&](EnterpriseSettings& s) { s.auto_.dossiers = {w_.string(), x.string()}; });
+    ouvrir([&](AutoTeamSettings& s) { s.auto_.dossiers = {w_.string(), x.string()}; });
     std::vector<std::shared_ptr<toolkit::KitButton>> retirer;
     for (const auto& d : descendants(page())) {
         if (auto b = std::dynamic_pointer_cast<toolkit::KitButton>(d); b && texte_de(b) == t("auto_remove")) {
@@ -217,7 +219,7 @@ TEST_F(AutoCard, EachRowRemovesItsOwnFolder) {
 }
 
 TEST_F(AutoCard, ARefusedFolderShowsWhyUnderTheAddButton) {
-    ouvrir([&](EnterpriseSettings& s) { s.auto_.destination = d_.string(); });
+    ouvrir([&](AutoTeamSettings& s) { s.auto_.destination = d_.string(); });
     choisir(d_ / "Inside");
     fs::create_directories(d_ / "Inside");
     carte_.ajouter.lock()->invoke();
@@ -238,7 +240,7 @@ TEST_F(AutoCard, SwitchedOnWithAFolderAndADestinationAFileIsFiledAndCounted) {
     EXPECT_EQ(config_.auto_.destination, d_.string());
     carte_.actif.lock()->invoke();
     EXPECT_TRUE(config_.auto_.actif);
-    const EnterpriseSettings lu = _ent_charger_config(fichier()).config;
+    const AutoTeamSettings lu = charger_reglages(fichier()).config;
     EXPECT_TRUE(lu.auto_.actif);
     EXPECT_EQ(lu.auto_.destination, d_.string());
     EXPECT_TRUE(alertes_auto_.empty()) << "an empty folder has nothing to offer";
@@ -276,7 +278,7 @@ TEST_F(AutoCard, SwitchedOnWithAFolderAndADestinationAFileIsFiledAndCounted) {
 }
 
 TEST_F(AutoCard, TheRefreshAfterABatchSkipsASubTabTheUserTurnedTo) {
-    ouvrir([&](EnterpriseSettings& s) {
+    ouvrir([&](AutoTeamSettings& s) {
         s.auto_.actif = true;
         s.auto_.dossiers = {w_.string()};
         s.auto_.destination = d_.string();

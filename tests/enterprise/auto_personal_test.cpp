@@ -42,9 +42,9 @@ TEST_F(Perso, ItHasItsOwnBlockFilesAndTheRecommendedSort) {
     EXPECT_EQ(moteur_perso_->reglages_autre(), moteur_auto_->reglages_moteur());
     EXPECT_EQ(moteur_auto_->reglages_autre(), moteur_perso_->reglages_moteur());
     const fs::path data = dir_ / "QUENZA";
-    EXPECT_EQ(hote_perso_->fichier(RoleFichier::Activite), data / "activite_auto_particulier.json");
-    EXPECT_EQ(hote_perso_->fichier(RoleFichier::Archive), data / "activite_auto_particulier_archive.json");
-    EXPECT_EQ(hote_perso_->fichier(RoleFichier::DejaLa), data / "auto_particulier_deja_presents.json");
+    EXPECT_EQ(moteur_perso_->chemins().fichier(RoleFichier::Activite), data / "activite_auto_particulier.json");
+    EXPECT_EQ(moteur_perso_->chemins().fichier(RoleFichier::Archive), data / "activite_auto_particulier_archive.json");
+    EXPECT_EQ(moteur_perso_->chemins().fichier(RoleFichier::DejaLa), data / "auto_particulier_deja_presents.json");
     // Never the user's plan, whatever the workspace is told.
     espace_->prendre_plan(sorting::SortingPlan{1, true, "ignorer", {sorting::PlanRule{"Clients", "devis"}}});
     sorting::SortingPlan a = moteur_perso_->plan();
@@ -73,7 +73,7 @@ TEST_F(Perso, BothEnginesFileSideBySideIntoTheirOwnJournals) {
     EXPECT_EQ(journal_perso.find("entreprise.txt"), std::string::npos);
 
     // A restart reads each journal back into its own engine.
-    AutoEngine relu(*hote_perso_);
+    AutoEngine relu(*hote_perso_, {}, lancement(autosort::FICHIERS_PARTICULIER()));
     relu.prendre_reglages(config_.auto_perso);
     relu._auto_initialiser_etat();
     ASSERT_EQ(relu._auto_activite.size(), 1u);
@@ -158,7 +158,7 @@ class DemarrageCommun : public Perso, public ::testing::WithParamInterface<CasDe
 
 TEST_P(DemarrageCommun, BothCardsShowWhetherTheOneEntryIsWanted) {
     const CasDemarrage& c = GetParam();
-    ouvrir([&](EnterpriseSettings& s) {
+    ouvrir([&](AutoTeamSettings& s) {
         s.auto_.demarrage = c.entreprise;
         s.auto_perso.demarrage = c.perso;
     });
@@ -191,7 +191,7 @@ TEST_F(Perso, EitherBoxSetsTheOneSessionStartForBoth) {
     EXPECT_FALSE(config_.auto_.demarrage);
     EXPECT_FALSE(config_.auto_perso.demarrage);
     EXPECT_FALSE(fs::exists(entree));
-    const EnterpriseSettings relu = _ent_charger_config(fichier()).config;
+    const AutoTeamSettings relu = charger_reglages(fichier()).config;
     EXPECT_FALSE(relu.auto_.demarrage || relu.auto_perso.demarrage);
     montrer_page_auto();
     EXPECT_FALSE(coche(demarrage(page_perso())));

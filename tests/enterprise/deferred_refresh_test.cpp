@@ -21,9 +21,9 @@ using namespace test_support;
 class Rafraichissement : public WorkspaceTest {
 protected:
     Rafraichissement() {
-        EnterpriseSettings s;
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::sauver_reglages(fichier(), s));
         plan::StockagePlan::Params p;
         p.fichier = dir_ / "QUENZA" / "plan_rangement.json";
         p.plan_rangement = &plan_;

@@ -46,7 +46,7 @@ TEST_F(StartUp, CallsItsServicesInOrderThenArmsTheThreeTimers) {
 
 TEST_F(StartUp, ANewStationStartsWithNothingSwitchedOnAndNothingWritten) {
     demarrer();
-    EXPECT_EQ(config_, _ent_config_defaut());
+    EXPECT_EQ(config_, reglages_defaut());
     EXPECT_FALSE(fs::exists(fichier()));
     EXPECT_EQ(std::count(journal_->begin(), journal_->end(), "equipe.rafraichir"), 0);
     EXPECT_EQ(std::count(journal_->begin(), journal_->end(), "fenetre.withdraw"), 0);
@@ -88,10 +88,10 @@ TEST_F(StartUp, TheBackgroundSwitchHidesTheWindowOnlyWhenAnEngineIsOn) {
     for (const Row& r : rows) {
         espace_.reset();
         journal_->clear();
-        EnterpriseSettings e;
+        AutoTeamSettings e;
         e.auto_.actif = r.auto_on;
         e.auto_perso.actif = r.perso_on;
-        ASSERT_TRUE(_ent_sauver_config(fichier(), e));
+        ASSERT_TRUE(sauver_reglages(fichier(), e));
         hote_->args = r.args;
         espace()._ent_initialiser();
         EXPECT_EQ(std::count(journal_->begin(), journal_->end(), "fenetre.withdraw"), r.hidden ? 1 : 0) << r.name;
@@ -99,10 +99,10 @@ TEST_F(StartUp, TheBackgroundSwitchHidesTheWindowOnlyWhenAnEngineIsOn) {
 }
 
 TEST_F(StartUp, WithoutATrayIconTheBackgroundSwitchNeverHidesTheWindow) {
-    EnterpriseSettings e;
+    AutoTeamSettings e;
     e.auto_.actif = true;
     e.auto_perso.actif = true;
-    ASSERT_TRUE(_ent_sauver_config(fichier(), e));
+    ASSERT_TRUE(sauver_reglages(fichier(), e));
     hote_->args = {"quenza", "--arriere-plan"};
     tray_->visible = false;
     espace()._ent_initialiser();
@@ -239,7 +239,7 @@ TEST_F(Mode, TheChoiceScreenOnAFreshInstallThenTheStripAndTabsOnceAnswered) {
     trouver<toolkit::KitButton>(page(), "\U0001F5A5  Team \u00B7 several computers")->invoke();
     EXPECT_EQ(config_.equipe.choix, "equipe");
     EXPECT_EQ(espace()._ent_onglet, ONGLET_EQUIPE);
-    EXPECT_EQ(_ent_charger_config(fichier()).config.equipe.choix, "equipe");
+    EXPECT_EQ(charger_reglages(fichier()).config.equipe.choix, "equipe");
     hote_->fire(10);
     v = vus();
     EXPECT_TRUE(contient(v, "Team"));
@@ -254,7 +254,7 @@ TEST_F(Mode, TheChoiceScreenOnAFreshInstallThenTheStripAndTabsOnceAnswered) {
 
 TEST_F(Mode, TheHighlightedButtonDoesNothing) {
     config_.equipe.choix = "solo";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     demarrer();
     const auto avant = fs::last_write_time(fichier());
     const int generation = espace()._ent_act_generation;
@@ -285,7 +285,7 @@ TEST_F(Mode, TheChosenCardOfTheChoiceScreenIsMarked) {
 TEST_F(Mode, LeavingATeamInUseAsksFirstAndCancelChangesNothing) {
     equipe_->mode = "equipe";
     config_.equipe.choix = "equipe";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     demarrer();
     const std::string avant = read_file(fichier());
     espace()._ent_choisir_mode("solo");
@@ -336,7 +336,7 @@ TEST_F(Page, NothingIsBuiltBeforeTheStartUpAndEachRebuildCountsOnce) {
 
 TEST_F(Page, ClickingATabDestroysItAndShowsThatSubTab) {
     config_.equipe.choix = "solo";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     int plan_views = 0;
     vues_._ent_vue_plan = [&](const auto&, const auto&, const auto&) { ++plan_views; };
     demarrer();
@@ -357,7 +357,7 @@ TEST_F(Page, ClickingATabDestroysItAndShowsThatSubTab) {
 
 TEST_F(Page, OneComputerWithTheTeamTabStoredFallsBackToTheOverview) {
     config_.equipe.choix = "solo";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     demarrer();
     espace()._ent_onglet = ONGLET_EQUIPE;
     espace()._reconstruire_page_entreprise();
@@ -367,7 +367,7 @@ TEST_F(Page, OneComputerWithTheTeamTabStoredFallsBackToTheOverview) {
 
 TEST_F(Page, TheNextStepCardStandsAboveEverySubTabButTheTeamOne) {
     config_.equipe.choix = "equipe";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     int cards = 0, team_views = 0;
     vues_._ent_carte_etape_equipe = [&](const auto&, const auto&, const auto&) { ++cards; };
     vues_._ent_vue_equipe = [&](const auto&, const auto&, const auto&) { ++team_views; };
@@ -405,7 +405,7 @@ TEST_F(Page, ARebuildDropsThePlanCardReferencesFirst) {
 
 TEST_F(Page, ALanguageSwitchRebuildsThePageInTheNewLanguage) {
     config_.equipe.choix = "solo";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     demarrer();
     EXPECT_TRUE(contient(vus(), "Overview"));
     lang_ = texts::IT;

@@ -231,7 +231,7 @@ TEST_F(Overview, ThePlanCardShowsFoldersAndSummaryOrTheEmptyText) {
 
 TEST_F(Overview, OpenThePlanSelectsTheFilingPlanTabAndRebuilds) {
     config_.equipe.choix = "solo";
-    ASSERT_TRUE(_ent_sauver_config(fichier(), config_));
+    ASSERT_TRUE(sauver_reglages(fichier(), config_));
     int plan_views = 0;
     vues_._ent_vue_plan = [&](const auto&, const auto&, const auto&) { ++plan_views; };
     demarrer();

@@ -20,9 +20,9 @@ using plan::test_support::regle;
 class PlanTab : public WorkspaceTest {
 protected:
     PlanTab() {
-        EnterpriseSettings s;
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::sauver_reglages(fichier(), s));
         vues_._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette&,
                                          const Json&) {
             lancer_ = creer<toolkit::KitLabel>(parent, {{"text", "carte lancer"}});

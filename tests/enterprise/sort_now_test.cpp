@@ -72,9 +72,9 @@ TEST(ConfigurationEntreprise, ReplacesEveryFilterKeepsFoldersAndMonthFormatAndMo
 class SortNow : public WorkspaceTest {
 protected:
     SortNow() {
-        EnterpriseSettings s;
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
-        EXPECT_TRUE(autosort::_ent_sauver_config(fichier(), s));
+        EXPECT_TRUE(autosort::sauver_reglages(fichier(), s));
         vues_._ent_carte_lancer = [this](const std::shared_ptr<toolkit::W>& parent, const look::Palette& c,
                                          const Json& txt) {
             if (lancement_) carte_ = lancement_->_ent_carte_lancer(parent, c, txt);

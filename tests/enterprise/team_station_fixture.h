@@ -76,8 +76,8 @@ struct StationTest {
     }
 
     fs::path donnees_;
-    EnterpriseSettings config;
-    EnterpriseSettings config_sauvee;
+    AutoTeamSettings config;
+    AutoTeamSettings config_sauvee;
     sorting::SortingPlan plan = sorting::plan_rangement_vide();
     sorting::SortingPlan plan_local = sorting::plan_rangement_vide();
     texts::Language lang = texts::EN;

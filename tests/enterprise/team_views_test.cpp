@@ -68,9 +68,9 @@ protected:
 
     void brancher(IdentitePoste id = {"POSTE-A", "alice", ""}, const std::string& choix = "equipe",
                   std::function<bool()> edition_plan = {}, std::function<void()> clore_edition = {}) {
-        EnterpriseSettings s;
+        AutoTeamSettings s;
         s.equipe.choix = choix;
-        ASSERT_TRUE(autosort::_ent_sauver_config(fichier(), s));
+        ASSERT_TRUE(autosort::sauver_reglages(fichier(), s));
         ServicesEquipe e;
         brancher_reglages(e, config_);
         e.plan_rangement = &plan_;
@@ -252,7 +252,7 @@ TEST_F(TeamViews, CreatingWithACodeWritesOnlyItsFingerprintAndShowsTheUnlockedCr
     EXPECT_EQ(code.at("sel").get<std::string>().size(), 32u);
     EXPECT_EQ(code.at("empreinte").get<std::string>().size(), 64u);
     EXPECT_EQ(fichier_plan().at("plan").at("regles").at(0).at("dossier"), "MonPlan");
-    EXPECT_EQ(autosort::_ent_charger_config(fichier()).config.equipe.mode, "equipe");
+    EXPECT_EQ(autosort::charger_reglages(fichier()).config.equipe.mode, "equipe");
     EXPECT_TRUE(equipe_->_equipe_deverrouille());
 
     finir();
@@ -469,7 +469,7 @@ TEST_F(TeamViews, LeavingFromTheTeamTabAsksThenRestoresTheOwnPlanAndSettings) {
     appuyer("Back to this computer’s plan");
     appuyer(dialogue(), "Confirm");
     finir();
-    const EnterpriseSettings lu = autosort::_ent_charger_config(fichier()).config;
+    const AutoTeamSettings lu = autosort::charger_reglages(fichier()).config;
     EXPECT_EQ(lu.equipe.mode, "poste");
     EXPECT_EQ(lu.equipe.dossier_commun, partage_.string());
     EXPECT_EQ(lu.equipe.choix, "equipe");
@@ -500,7 +500,7 @@ TEST_F(TeamViews, TheModeChoiceLeavesTheTeamOnlyAfterConfirmation) {
     finir();
     EXPECT_EQ(config_.equipe.mode, "poste");
     EXPECT_EQ(config_.equipe.choix, "solo");
-    EXPECT_EQ(autosort::_ent_charger_config(fichier()).config.equipe.choix, "solo");
+    EXPECT_EQ(autosort::charger_reglages(fichier()).config.equipe.choix, "solo");
     EXPECT_EQ(plan_.regles.at(0).dossier, "PlanLocal");
     EXPECT_EQ(espace()._ent_onglet, ONGLET_ENSEMBLE) << "the Team tab is left for the overview";
     EXPECT_FALSE(fs::exists(partage_ / "QUENZA_Equipe" / "postes" / "POSTE-A_alice.json"));

@@ -45,6 +45,12 @@ protected:
     fs::path w2_ = dir_ / "W2";
     fs::path d2_ = dir_ / "D2";
 
+    // What the program gives an engine at its making, its files in the
+    // temporary data folder.
+    static autosort::AutoLancement lancement(const autosort::NomsFichiersAuto& noms) {
+        return {"/opt/quenza/quenza", {}, {}, {}, chemins_moteur(noms)};
+    }
+
     DeuxMoteurs() {
         for (const auto& d : {w1_, d1_, w2_, d2_}) fs::create_directories(d);
         queue_.start(0);
@@ -56,7 +62,8 @@ protected:
                           std::function<void()>) { alertes_auto_.push_back(m); };
         hote_auto_ = std::make_shared<HoteAutoEntreprise>(s);
         hote_perso_ = std::make_shared<HoteAutoParticulier>(s);
-        moteur_auto_ = std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
+        moteur_auto_ =
+            std::make_shared<AutoEngine>(*hote_auto_, AutoHorloge{}, lancement(autosort::FICHIERS_ENTREPRISE()));
         EnterpriseWorkspace::Params p;
         p.etat.ent_config = &config_;
         p.etat.ent_pret = &pret_;
@@ -66,7 +73,8 @@ protected:
         p.hote = hote_;
         p.moteur = moteur_auto_;
         p.creer_moteur_perso = [this]() -> std::shared_ptr<MoteurAuto> {
-            moteur_perso_ = std::make_shared<AutoEngine>(*hote_perso_, AutoHorloge{}, autosort::AutoLancement{"/opt/quenza/quenza", {}});
+            moteur_perso_ =
+                std::make_shared<AutoEngine>(*hote_perso_, AutoHorloge{}, lancement(autosort::FICHIERS_PARTICULIER()));
             moteur_perso_->prendre_reglages(config_.auto_perso);
             moteur_perso_->prendre_langue(lang_);
             moteur_perso_->_auto_initialiser_etat();
@@ -105,11 +113,11 @@ protected:
     // The settings saved before the start, then the start-up as the
     // program runs it, with the Automatic page made beside the Enterprise
     // one.
-    void ouvrir(const std::function<void(EnterpriseSettings&)>& regler = {}) {
-        EnterpriseSettings s;
+    void ouvrir(const std::function<void(AutoTeamSettings&)>& regler = {}) {
+        AutoTeamSettings s;
         s.equipe.choix = "solo";
         if (regler) regler(s);
-        ASSERT_TRUE(_ent_sauver_config(fichier(), s));
+        ASSERT_TRUE(sauver_reglages(fichier(), s));
         config_ = espace()._ent_charger_config();
         espace()._creer_page_entreprise(pages_, hote_->_palette());
         page_auto_->_creer_page_auto(pages_, hote_->_palette());
@@ -118,7 +126,7 @@ protected:
     }
     // Both engines switched on, each over its own folder and destination.
     void ouvrir_les_deux() {
-        ouvrir([&](EnterpriseSettings& s) {
+        ouvrir([&](AutoTeamSettings& s) {
             s.auto_.actif = true;
             s.auto_.dossiers = {w1_.string()};
             s.auto_.destination = d1_.string();

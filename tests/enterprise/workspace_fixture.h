@@ -273,7 +273,7 @@ protected:
     std::shared_ptr<FakeEquipe> equipe_ = std::make_shared<FakeEquipe>(journal_);
     std::shared_ptr<FakeTray> tray_ = std::make_shared<FakeTray>(journal_);
     VuesEntreprise vues_;
-    EnterpriseSettings config_;
+    AutoTeamSettings config_;
     bool pret_ = false;
     texts::Language lang_ = texts::EN;
     std::string page_ = "entreprise";

@@ -1,4 +1,4 @@
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 
 #include "operations/atomic_json.h"
 #include "platform/error_log.h"
@@ -109,12 +109,12 @@ Json AutoSortSettings::to_json() const { return platform::write_fields(*this, ch
 
 Json TeamSettings::to_json() const { return platform::write_fields(*this, champs_equipe); }
 
-Json EnterpriseSettings::to_json() const { return platform::write_fields(*this, champs_reglages); }
+Json AutoTeamSettings::to_json() const { return platform::write_fields(*this, champs_reglages); }
 
-EnterpriseSettings _ent_config_defaut() { return EnterpriseSettings{}; }
+AutoTeamSettings reglages_defaut() { return AutoTeamSettings{}; }
 
-EnterpriseSettings reglages_depuis_json(const Json& document) {
-    EnterpriseSettings cfg = _ent_config_defaut();
+AutoTeamSettings reglages_depuis_json(const Json& document) {
+    AutoTeamSettings cfg = reglages_defaut();
     if (document.is_object()) {
         platform::read_fields(document, cfg, champs_reglages);
     }
@@ -126,9 +126,9 @@ fs::path mettre_de_cote(const fs::path& fichier) {
     return r.ok ? r.payload : fs::path();
 }
 
-ChargementReglages _ent_charger_config(const fs::path& fichier) {
+ChargementReglages charger_reglages(const fs::path& fichier) {
     ChargementReglages r;
-    r.config = _ent_config_defaut();
+    r.config = reglages_defaut();
     try {
         // Only a file is moved aside: a folder standing at the path is the
         // user's, and a save will simply fail against it.
@@ -148,7 +148,7 @@ ChargementReglages _ent_charger_config(const fs::path& fichier) {
                   (r.mis_de_cote.empty() ? std::string(" ; laissé en place")
                                          : " ; mis de côté sous " + log_name(r.mis_de_cote.filename())));
     } catch (...) {
-        r.config = _ent_config_defaut();
+        r.config = reglages_defaut();
         r.issue = IssueLecture::Endommage;
         r.erreur = "erreur inattendue";
         log_exception("Lecture des réglages Entreprise :");
@@ -156,7 +156,7 @@ ChargementReglages _ent_charger_config(const fs::path& fichier) {
     return r;
 }
 
-bool _ent_sauver_config(const fs::path& fichier, const EnterpriseSettings& config) {
+bool sauver_reglages(const fs::path& fichier, const AutoTeamSettings& config) {
     try {
         return operations::_ecrire_json_atomique_generique(fichier, config.to_json());
     } catch (...) {
@@ -165,18 +165,18 @@ bool _ent_sauver_config(const fs::path& fichier, const EnterpriseSettings& confi
     }
 }
 
-FichierReglagesEntreprise::FichierReglagesEntreprise(fs::path fichier, EnterpriseSettings& record)
+AutoTeamSettingsFile::AutoTeamSettingsFile(fs::path fichier, AutoTeamSettings& record)
     : fichier_(std::move(fichier)), record_(record) {}
 
-EnterpriseSettings FichierReglagesEntreprise::charger() {
-    ChargementReglages r = _ent_charger_config(fichier_);
+AutoTeamSettings AutoTeamSettingsFile::charger() {
+    ChargementReglages r = charger_reglages(fichier_);
     if (r.issue == IssueLecture::Endommage && !endommage_) {
         endommage_ = r;
     }
     return r.config;
 }
 
-bool FichierReglagesEntreprise::enregistrer() {
+bool AutoTeamSettingsFile::enregistrer() {
     bool ok = true;
     // An unreadable file that could not be set aside at load is still the
     // user's: set it aside now, or write nothing over it.
@@ -191,7 +191,7 @@ bool FichierReglagesEntreprise::enregistrer() {
             }
         }
     }
-    ok = ok && _ent_sauver_config(fichier_, record_);
+    ok = ok && sauver_reglages(fichier_, record_);
     if (!ok) {
         log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + log_name(fichier_) + ").");
         if (sur_echec_) {
@@ -201,11 +201,11 @@ bool FichierReglagesEntreprise::enregistrer() {
     return ok;
 }
 
-void FichierReglagesEntreprise::garder_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
+void AutoTeamSettingsFile::garder_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
     (bloc == BlocMoteur::Particulier ? record_.auto_perso : record_.auto_) = reglages;
 }
 
-bool FichierReglagesEntreprise::enregistrer_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
+bool AutoTeamSettingsFile::enregistrer_bloc(BlocMoteur bloc, const AutoSortSettings& reglages) {
     garder_bloc(bloc, reglages);
     return enregistrer();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The enterprise settings file "entreprise.json": the settings of both
-// automatic-sorting engines and the station's choice between one computer
-// and a team. One record in memory, changed in place and saved whole; the
-// file is never patched.
+// The settings file of both automatic-sorting engines and the team block,
+// "entreprise.json": each engine's block and the station's choice between
+// one computer and a team. One record in memory, changed in place and saved
+// whole; the file is never patched.
 //
 // Reading cleans what it takes: unknown blocks and keys are dropped, flags
 // become booleans by their truth, folder paths that are not texts read as
@@ -61,24 +61,25 @@ struct TeamSettings {
     Json to_json() const;
 };
 
-struct EnterpriseSettings {
+// The whole file: both engines' blocks and the team block.
+struct AutoTeamSettings {
     AutoSortSettings auto_;      // "auto"
     AutoSortSettings auto_perso;  // "auto_perso"
     TeamSettings equipe;          // "equipe"
 
-    bool operator==(const EnterpriseSettings&) const = default;
+    bool operator==(const AutoTeamSettings&) const = default;
     // {"auto", "auto_perso", "equipe"} in that order.
     Json to_json() const;
 };
 
 // A fresh record of defaults: both engines off, no folder, 30 s, mode
 // "poste", no shared folder, no choice.
-EnterpriseSettings _ent_config_defaut();
+AutoTeamSettings reglages_defaut();
 
 // The record a stored document gives over the defaults: each known key of
 // each known block taken, then cleaned. Anything that is not an object
 // (the document or a block) gives defaults. Never fails.
-EnterpriseSettings reglages_depuis_json(const Json& document);
+AutoTeamSettings reglages_depuis_json(const Json& document);
 
 // What reading the file met.
 enum class IssueLecture {
@@ -88,7 +89,7 @@ enum class IssueLecture {
 };
 
 struct ChargementReglages {
-    EnterpriseSettings config;
+    AutoTeamSettings config;
     IssueLecture issue = IssueLecture::Absent;
     // Why the file could not be read; empty otherwise.
     std::string erreur;
@@ -104,7 +105,7 @@ struct ChargementReglages {
 // (a folder) is logged and left where it is. A document that is valid JSON
 // but not an object gives defaults without a log line. Writes nothing;
 // never throws.
-ChargementReglages _ent_charger_config(const std::filesystem::path& fichier);
+ChargementReglages charger_reglages(const std::filesystem::path& fichier);
 
 // Moves an unreadable settings file out of the way under the name above;
 // the new path, or empty when it could not be moved.
@@ -113,7 +114,7 @@ std::filesystem::path mettre_de_cote(const std::filesystem::path& fichier);
 // Writes the whole record atomically (2-space indent, UTF-8 as is, keys in
 // record order). False when it could not be written, the old file then
 // intact; never throws, a data folder that cannot be made included.
-bool _ent_sauver_config(const std::filesystem::path& fichier, const EnterpriseSettings& config);
+bool sauver_reglages(const std::filesystem::path& fichier, const AutoTeamSettings& config);
 
 // Which engine's block of the file an engine keeps.
 enum class BlocMoteur {
@@ -137,14 +138,14 @@ public:
 // record by the workspace, and every save writes the whole record. An
 // unreadable file met at a load is remembered: while it could not be set
 // aside it is never written over.
-class FichierReglagesEntreprise final : public EcritureReglages {
+class AutoTeamSettingsFile final : public EcritureReglages {
 public:
     // `record`: the program's record, which must outlive the writer.
-    FichierReglagesEntreprise(std::filesystem::path fichier, EnterpriseSettings& record);
+    AutoTeamSettingsFile(std::filesystem::path fichier, AutoTeamSettings& record);
 
-    // The file read over the defaults (see _ent_charger_config); the first
+    // The file read over the defaults (see charger_reglages); the first
     // unreadable one is remembered. The record is left as it is.
-    EnterpriseSettings charger();
+    AutoTeamSettings charger();
     // Writes the record whole. A failure is logged, then told through
     // `sur_echec`.
     bool enregistrer();
@@ -159,7 +160,7 @@ public:
 
 private:
     std::filesystem::path fichier_;
-    EnterpriseSettings& record_;
+    AutoTeamSettings& record_;
     std::optional<ChargementReglages> endommage_;
     std::function<void()> sur_echec_;
 };

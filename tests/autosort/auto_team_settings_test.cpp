@@ -1,4 +1,4 @@
-#include "autosort/enterprise_settings.h"
+#include "autosort/auto_team_settings.h"
 #include "sorting/durable_write.h"
 
 #include "platform/error_log.h"
@@ -59,9 +59,9 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
         std::optional<std::string> content;  // none: no file
         IssueLecture issue;
         int log_lines;
-        std::function<void(EnterpriseSettings&)> expected;  // applied to the defaults
+        std::function<void(AutoTeamSettings&)> expected;  // applied to the defaults
     };
-    const auto same = [](EnterpriseSettings&) {};
+    const auto same = [](AutoTeamSettings&) {};
     const std::vector<Row> rows = {
         {"no file", std::nullopt, IssueLecture::Absent, 0, same},
         {"top level is an array", "[1, 2]", IssueLecture::Lu, 0, same},
@@ -74,26 +74,26 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
         {"a leading byte-order mark is read",
          bom + R"({"auto": {"actif": true, "destination": "/dest"}, "equipe": {"choix": "solo"}})", IssueLecture::Lu,
          0,
-         [](EnterpriseSettings& e) {
+         [](AutoTeamSettings& e) {
              e.auto_.actif = true;
              e.auto_.destination = "/dest";
              e.equipe.choix = "solo";
          }},
         {"only the team block", R"({"equipe": {"mode": "equipe"}})", IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) { e.equipe.mode = "equipe"; }},
+         [](AutoTeamSettings& e) { e.equipe.mode = "equipe"; }},
         {"unknown blocks and keys are dropped",
          R"({"autre": {"x": 1}, "auto": {"inconnu": 2, "delai": 60}, "version": 3})", IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) { e.auto_.delai = 60; }},
+         [](AutoTeamSettings& e) { e.auto_.delai = 60; }},
         {"a block that is not an object", R"({"auto": [1], "auto_perso": "oui", "equipe": null})", IssueLecture::Lu,
          0, same},
         {"25 watched folders keep the first 20", "{\"auto_perso\": {\"dossiers\": " + vingt_cinq + "}}",
          IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) {
+         [](AutoTeamSettings& e) {
              for (int i = 1; i <= 20; ++i) e.auto_perso.dossiers.push_back("/d" + std::to_string(i));
          }},
         {"empty texts and other values are dropped before the count",
          R"({"auto": {"dossiers": ["/a", "", 5, null, "/b", " "]}})", IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) { e.auto_.dossiers = {"/a", "/b", " "}; }},
+         [](AutoTeamSettings& e) { e.auto_.dossiers = {"/a", "/b", " "}; }},
         {"folders given as one text read as none", R"({"auto": {"dossiers": "C:\\Clients"}})", IssueLecture::Lu, 0,
          same},
         {"folders given as an object read as none", R"({"auto": {"dossiers": {"a": "/a"}}})", IssueLecture::Lu, 0,
@@ -103,13 +103,13 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
         {"delay true falls back", R"({"auto": {"delai": true}})", IssueLecture::Lu, 0, same},
         {"delay null falls back", R"({"auto": {"delai": null}})", IssueLecture::Lu, 0, same},
         {"delay 300 stays", R"({"auto_perso": {"delai": 300}})", IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) { e.auto_perso.delai = 300; }},
+         [](AutoTeamSettings& e) { e.auto_perso.delai = 300; }},
         {"delay 60.0 is sixty", R"({"auto": {"delai": 60.0}})", IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) { e.auto_.delai = 60; }},
+         [](AutoTeamSettings& e) { e.auto_.delai = 60; }},
         {"flags take the truth of what is stored",
          R"({"auto": {"actif": 1, "notifications": 0, "demarrage": "oui"}, "auto_perso": {"actif": "", "notifications": []}})",
          IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) {
+         [](AutoTeamSettings& e) {
              e.auto_.actif = true;
              e.auto_.notifications = false;
              e.auto_.demarrage = true;
@@ -121,7 +121,7 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
         {"any other choice is no choice", R"({"equipe": {"choix": "team"}})", IssueLecture::Lu, 0, same},
         {"an empty choice is kept", R"({"equipe": {"choix": "", "mode": "equipe", "dossier_commun": "//nas/x"}})",
          IssueLecture::Lu, 0,
-         [](EnterpriseSettings& e) {
+         [](AutoTeamSettings& e) {
              e.equipe.mode = "equipe";
              e.equipe.dossier_commun = "//nas/x";
          }},
@@ -137,9 +137,9 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
         const auto before = contenu(data_);
         const int log_before = lignes(log());
 
-        const ChargementReglages r = _ent_charger_config(file_);
+        const ChargementReglages r = charger_reglages(file_);
 
-        EnterpriseSettings expected = _ent_config_defaut();
+        AutoTeamSettings expected = reglages_defaut();
         row.expected(expected);
         EXPECT_EQ(r.config, expected) << row.name;
         EXPECT_EQ(r.issue, row.issue) << row.name;
@@ -161,9 +161,9 @@ TEST_F(SettingsFile, EachLoadCleansWhatItReadsLogsOnlyFailuresAndNeverWrites) {
 
 TEST_F(SettingsFile, ASecondLoadAfterADamagedOneFindsNoFileAndLogsNothing) {
     dir_.write("QUENZA/entreprise.json", "{oops");
-    const ChargementReglages first = _ent_charger_config(file_);
+    const ChargementReglages first = charger_reglages(file_);
     const int after_first = lignes(log());
-    const ChargementReglages second = _ent_charger_config(file_);
+    const ChargementReglages second = charger_reglages(file_);
     EXPECT_EQ(first.issue, IssueLecture::Endommage);
     EXPECT_EQ(second.issue, IssueLecture::Absent);
     EXPECT_EQ(after_first, 1);
@@ -172,9 +172,9 @@ TEST_F(SettingsFile, ASecondLoadAfterADamagedOneFindsNoFileAndLogsNothing) {
 
 TEST_F(SettingsFile, TwoDamagedFilesInOneSecondNeverShareAName) {
     dir_.write("QUENZA/entreprise.json", "{one");
-    const fs::path a = _ent_charger_config(file_).mis_de_cote;
+    const fs::path a = charger_reglages(file_).mis_de_cote;
     dir_.write("QUENZA/entreprise.json", "{two");
-    const fs::path b = _ent_charger_config(file_).mis_de_cote;
+    const fs::path b = charger_reglages(file_).mis_de_cote;
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     EXPECT_NE(a, b);
@@ -184,26 +184,26 @@ TEST_F(SettingsFile, TwoDamagedFilesInOneSecondNeverShareAName) {
 
 TEST_F(SettingsFile, AFolderAtThePathIsLoggedAndLeftAlone) {
     fs::create_directories(file_ / "inside");
-    const ChargementReglages r = _ent_charger_config(file_);
+    const ChargementReglages r = charger_reglages(file_);
     EXPECT_EQ(r.issue, IssueLecture::Endommage);
-    EXPECT_EQ(r.config, _ent_config_defaut());
+    EXPECT_EQ(r.config, reglages_defaut());
     EXPECT_TRUE(r.mis_de_cote.empty());
     EXPECT_TRUE(fs::is_directory(file_ / "inside"));
     EXPECT_EQ(lignes(log()), 1);
 }
 
 TEST_F(SettingsFile, DefaultsShareNothing) {
-    EnterpriseSettings a = _ent_config_defaut();
-    const EnterpriseSettings b = _ent_config_defaut();
+    AutoTeamSettings a = reglages_defaut();
+    const AutoTeamSettings b = reglages_defaut();
     a.auto_.dossiers.push_back("/x");
     a.equipe.choix = "solo";
     EXPECT_TRUE(b.auto_.dossiers.empty());
-    EXPECT_TRUE(_ent_config_defaut().auto_.dossiers.empty());
+    EXPECT_TRUE(reglages_defaut().auto_.dossiers.empty());
     EXPECT_EQ(b.equipe.choix, "");
 }
 
 TEST_F(SettingsFile, SavesAreByteExactInRecordOrder) {
-    ASSERT_TRUE(_ent_sauver_config(file_, _ent_config_defaut()));
+    ASSERT_TRUE(sauver_reglages(file_, reglages_defaut()));
     const std::string bloc =
         "{\n"
         "    \"actif\": false,\n"
@@ -217,25 +217,25 @@ TEST_F(SettingsFile, SavesAreByteExactInRecordOrder) {
                                     ",\n  \"equipe\": {\n    \"mode\": \"poste\",\n    \"dossier_commun\": \"\",\n"
                                     "    \"choix\": \"\"\n  }\n}");
 
-    EnterpriseSettings e = _ent_config_defaut();
+    AutoTeamSettings e = reglages_defaut();
     e.auto_perso.actif = true;
     e.auto_perso.dossiers = {"/home/anne/Téléchargements", "/srv/reçus"};
     e.auto_perso.delai = 300;
     e.equipe.choix = "equipe";
-    ASSERT_TRUE(_ent_sauver_config(file_, e));
+    ASSERT_TRUE(sauver_reglages(file_, e));
     const std::string text = read_file(file_);
     EXPECT_NE(text.find("\"auto_perso\": {\n    \"actif\": true,\n    \"dossiers\": [\n"
                         "      \"/home/anne/Téléchargements\",\n      \"/srv/reçus\"\n    ],"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\"delai\": 300"), std::string::npos);
-    EXPECT_EQ(_ent_charger_config(file_).config, e);
+    EXPECT_EQ(charger_reglages(file_).config, e);
 }
 
 TEST_F(SettingsFile, DroppedMembersAreGoneAfterTheNextSave) {
     dir_.write("QUENZA/entreprise.json", R"({"autre": 1, "auto": {"inconnu": true, "actif": true}})");
-    EnterpriseSettings e = _ent_charger_config(file_).config;
-    ASSERT_TRUE(_ent_sauver_config(file_, e));
+    AutoTeamSettings e = charger_reglages(file_).config;
+    ASSERT_TRUE(sauver_reglages(file_, e));
     const std::string text = read_file(file_);
     EXPECT_EQ(text.find("autre"), std::string::npos);
     EXPECT_EQ(text.find("inconnu"), std::string::npos);
@@ -249,15 +249,15 @@ TEST_F(SettingsFile, AFailedSaveAnswersFalseAndLeavesTheOldFileWhole) {
         return step == sorting::DurableWriteStep::Write ? std::make_error_code(std::errc::no_space_on_device)
                                                         : std::error_code{};
     });
-    EnterpriseSettings e = _ent_config_defaut();
+    AutoTeamSettings e = reglages_defaut();
     e.equipe.choix = "equipe";
-    EXPECT_FALSE(_ent_sauver_config(file_, e));
+    EXPECT_FALSE(sauver_reglages(file_, e));
     EXPECT_EQ(read_file(file_), "{\"equipe\": {\"choix\": \"solo\"}}");
 }
 
 TEST_F(SettingsFile, ADataFolderThatCannotBeMadeIsAFailedSaveNotAnException) {
     dir_.write("plain", "a file where the folder should be");
-    EXPECT_FALSE(_ent_sauver_config(dir_ / "plain" / "QUENZA" / "entreprise.json", _ent_config_defaut()));
+    EXPECT_FALSE(sauver_reglages(dir_ / "plain" / "QUENZA" / "entreprise.json", reglages_defaut()));
 }
 
 // Both engines and the workspace share one writer: a block handed in
@@ -265,10 +265,10 @@ TEST_F(SettingsFile, ADataFolderThatCannotBeMadeIsAFailedSaveNotAnException) {
 // record goes with every save, and the bytes are those of one whole-record
 // save.
 TEST_F(SettingsFile, TheOneWriterWritesEachBlockHandedInWithTheRestOfTheRecord) {
-    EnterpriseSettings record = _ent_config_defaut();
+    AutoTeamSettings record = reglages_defaut();
     record.equipe.mode = "equipe";
     record.equipe.dossier_commun = "/srv/commun";
-    FichierReglagesEntreprise fichier(file_, record);
+    AutoTeamSettingsFile fichier(file_, record);
     int echecs = 0;
     fichier.set_sur_echec([&] { ++echecs; });
 
@@ -283,12 +283,12 @@ TEST_F(SettingsFile, TheOneWriterWritesEachBlockHandedInWithTheRestOfTheRecord) 
     EXPECT_FALSE(fs::exists(file_)) << "a block kept is not a save";
     ASSERT_TRUE(fichier.enregistrer_bloc(BlocMoteur::Entreprise, a));
 
-    EnterpriseSettings attendu = _ent_config_defaut();
+    AutoTeamSettings attendu = reglages_defaut();
     attendu.auto_ = a;
     attendu.auto_perso = p;
     attendu.equipe = record.equipe;
     EXPECT_EQ(record, attendu) << "the record the program reads is the one written";
-    ASSERT_TRUE(_ent_sauver_config(dir_ / "attendu.json", attendu));
+    ASSERT_TRUE(sauver_reglages(dir_ / "attendu.json", attendu));
     EXPECT_EQ(read_file(file_), read_file(dir_ / "attendu.json"));
 
     // The workspace's own change goes out with both engines' blocks.
