@@ -50,9 +50,9 @@ operations::DataFileLoad _charger_profil_local(const fs::path& fichier, LocalPro
             profil.email = member_text(*lu.read, "email");
         } else if (lu.read.damaged() &&
                    operations::report_damaged_data_file({operations::DataFileKind::Profile, fichier, lu.moved_aside})) {
-            log_error("Profil illisible (" + fichier.string() + ") : " + lu.read.error +
+            log_error("Profil illisible (" + log_name(fichier) + ") : " + lu.read.error +
                       (lu.moved_aside.empty() ? " ; laissé en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
-                                              : " ; mis de côté sous " + lu.moved_aside.string()));
+                                              : " ; mis de côté sous " + log_name(lu.moved_aside)));
         }
     } catch (...) {
         // What was read so far is kept.
@@ -65,7 +65,7 @@ bool _sauvegarder_profil_local(const fs::path& fichier, const LocalProfile& prof
                                operations::DataFileLoad* chargement) {
     try {
         if (chargement && !operations::mettre_de_cote_avant_sauvegarde(fichier, *chargement)) {
-            log_error("Profil non enregistré : le fichier illisible " + fichier.string() +
+            log_error("Profil non enregistré : le fichier illisible " + log_name(fichier) +
                       " n'a pas pu être mis de côté (" + chargement->left_in_place + ").");
             return false;
         }

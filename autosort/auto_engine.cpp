@@ -7,7 +7,6 @@
 #include "platform/os.h"
 #include "platform/text_format.h"
 #include "sorting/category.h"
-#include "sorting/destination.h"
 #include "sorting/protected_paths.h"
 #include "sorting/settings.h"
 #include "sorting/tables.h"
@@ -59,14 +58,6 @@ bool est_objet(const Json& v) { return v.is_object(); }
 bool est_dossier(const std::string& p) {
     std::error_code ec;
     return !p.empty() && fs::is_directory(fs::path(p), ec);
-}
-
-// The watched folder itself reached by another path (a bind mount of it
-// under the destination): a file filed there would land where it is, under
-// a new name, and be seen as new by the next pass.
-bool meme_dossier_sur_disque(const fs::path& a, const struct stat& b) {
-    struct stat sa {};
-    return ::stat(a.c_str(), &sa) == 0 && S_ISDIR(sa.st_mode) && sa.st_dev == b.st_dev && sa.st_ino == b.st_ino;
 }
 
 AutoEngine::Instant plus_tard(AutoEngine::Instant t, double secondes) {
@@ -260,6 +251,7 @@ void AutoEngine::_auto_initialiser_etat() {
 
     _auto_vus.clear();
     _auto_echecs.clear();
+    _auto_en_place.clear();
 
     _auto_indexer_bloques();
     _auto_watcher.reset();
@@ -288,7 +280,7 @@ bool AutoEngine::recuperer_annulations(const fs::path& copie) {
     }
     if (repris) {
         log_error("Journal du rangement automatique abîmé : " + std::to_string(_auto_activite.size()) +
-                  " annulation(s) reprise(s) de " + copie.filename().string());
+                  " annulation(s) reprise(s) de " + log_name(copie.filename()));
         _auto_sauver_activite();
     }
     return r.complet;
@@ -317,7 +309,7 @@ bool AutoEngine::_auto_sauver_activite() {
     }
     const bool ok = _ecrire_json_compact(host_.fichier(RoleFichier::Activite), entrees_vers_json(_auto_activite));
     if (!ok && !echec_sauvegarde_signale_) {
-        log_error("Journal du rangement automatique non enregistré : " + host_.fichier(RoleFichier::Activite).string());
+        log_error("Journal du rangement automatique non enregistré : " + log_name(host_.fichier(RoleFichier::Activite)));
     }
     echec_sauvegarde_signale_ = !ok;
     return ok;
@@ -454,7 +446,7 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
         return;
     }
     log_error("Rangement automatique : nom de fichier qui n'est pas de l'UTF-8 valide, laissé en place : " +
-              lisible(chemin));
+              log_name(lisible(chemin)));
     if (!nom_invalide_dit_) {
         nom_invalide_dit_ = true;
         alerter(libelle("auto_title"), format_text(libelle("auto_bad_name"), {{"path", lisible(chemin)}}),
@@ -480,7 +472,9 @@ void AutoEngine::_auto_traiter() {
 
     const bool suite_action = std::exchange(action_en_attente_, false);
     const std::string lang = langue_.str();
-    ContexteAuto ctx(config_du_passage(), lang);
+    // The batch files with this very configuration.
+    auto config = std::make_shared<const sorting::OperationConfig>(config_du_passage());
+    ContexteAuto ctx(*config, lang);
     const Instant maintenant = horloge_.maintenant();
     const int delai = cfg.delai;
     std::vector<AutoBatchItem> lot;
@@ -508,8 +502,6 @@ void AutoEngine::_auto_traiter() {
             noms_listes.insert(e.nom);
         }
         std::unordered_set<std::string> noms_presents;
-        struct stat st_dossier {};
-        const bool dossier_vu = ::stat(dossier.c_str(), &st_dossier) == 0;
 
         for (const Entree& e : *entrees) {
             if (!e.ordinaire) {
@@ -586,18 +578,15 @@ void AutoEngine::_auto_traiter() {
             if (!sorting::_categorie_est_incluse(chemin_p, &ctx.config(), ctx)) {
                 continue;
             }
-            fs::path cible;
-            try {
-                cible = sorting::_construire_chemin_destination(fs::path(racine), chemin_p, &ctx.config(), ctx, lang);
-            } catch (...) {
-                log_exception("Exception dans un rappel de l'interface :");
+            // Its target folder is the worker's to find: the date it takes
+            // may mean reading the file, or a probe that waits. What the
+            // worker left where it is stays until it or the rules change.
+            if (auto p = _auto_en_place.find(chemin); p != _auto_en_place.end() && p->second.sig == sig &&
+                                                       p->second.racine == racine && p->second.config &&
+                                                       *p->second.config == *config) {
                 continue;
             }
-            if (cible.empty() || _ent_meme_dossier(cible.string(), dossier) ||
-                (dossier_vu && meme_dossier_sur_disque(cible, st_dossier))) {
-                continue;
-            }
-            lot.push_back(AutoBatchItem{chemin, cible.string(), e.nom, static_cast<std::int64_t>(st.st_size), racine, sig});
+            lot.push_back(AutoBatchItem{chemin, std::string(), e.nom, static_cast<std::int64_t>(st.st_size), racine, sig});
         }
 
         // An empty listing of a folder whose snapshot holds names is a mount
@@ -619,6 +608,7 @@ void AutoEngine::_auto_traiter() {
 
     std::erase_if(_auto_vus, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
     std::erase_if(_auto_echecs, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
+    std::erase_if(_auto_en_place, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
     if (photo_modifiee) {
         _auto_sauver_deja_la();
     }
@@ -627,14 +617,16 @@ void AutoEngine::_auto_traiter() {
     }
     if (!lot.empty()) {
         lot_suite_action_ = suite_action;
-        lancer_lot(std::move(lot));
+        lancer_lot(std::move(lot), std::move(config));
     }
 }
 
-void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
+void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<const sorting::OperationConfig> config) {
     attendre_lot();
     const AutoSortSettings& cfg = reglages_;
-    auto ctx = std::make_shared<ContexteAuto>(config_du_passage(), langue_.str());
+    const std::string lang = langue_.str();
+    auto ctx = std::make_shared<ContexteAuto>(*config, lang);
+    config_lot_ = std::move(config);
     OptionsLot options;
     options.lang = langue_;
     options.fichier_cache = host_.fichier_cache_hashes();
@@ -643,6 +635,10 @@ void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot) {
     options.checkpoint = [this] { return !arret_.load() && host_.controle_operation(); };
     options.arret = [this] { return arret_.load(); };
     options.horloge_locale = [h = horloge_] { return h.locale_maintenant(); };
+    // On the worker's thread, from the file it holds open.
+    options.destination = [ctx, lang](const fs::path& racine, const fs::path& fichier, int fd) {
+        return _auto_dossier_cible(racine, fichier, fd, ctx->config(), *ctx, lang);
+    };
 
     _auto_travail_en_cours = true;
     const Status parti =
@@ -675,6 +671,10 @@ void AutoEngine::_auto_fin_lot(ResultatLot resultat) {
     for (const auto& item : resultat.disparus) {
         _auto_vus.erase(item.src);
         _auto_echecs.erase(item.src);
+        _auto_en_place.erase(item.src);
+    }
+    for (const auto& item : resultat.en_place) {
+        _auto_en_place[item.src] = EnPlace{item.sig, item.racine, config_lot_};
     }
     for (const auto& item : resultat.occupes) {
         auto it = _auto_echecs.find(item.src);
@@ -756,7 +756,7 @@ void AutoEngine::_auto_maj_surveillance() {
             for (const auto& r : refuses) {
                 log_error("Rangement automatique : dossier non surveillé par le système (les passages restent "
                           "réguliers) : " +
-                          r.toStdString());
+                          log_name(r.toStdString()));
             }
         }
         armes_ = std::set<std::string>(voulus.begin(), voulus.end());

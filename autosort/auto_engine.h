@@ -157,6 +157,13 @@ public:
         std::string id;
         std::vector<std::int64_t> sig;
     };
+    // A file the worker left where it is, as it was then, and under which
+    // destination and rules.
+    struct EnPlace {
+        FileSignature sig;
+        std::string racine;
+        std::shared_ptr<const sorting::OperationConfig> config;
+    };
 
     static constexpr int TICK_MS = 1000;
 
@@ -274,6 +281,7 @@ public:
     std::unordered_map<std::string, EchecFichier> _auto_echecs;
     AlreadyThereStore _auto_deja_la;
     std::unordered_map<std::string, Bloque> _auto_bloques;
+    std::unordered_map<std::string, EnPlace> _auto_en_place;
     std::unique_ptr<QFileSystemWatcher> _auto_watcher;
     Instant _auto_prochain_scan{};
     bool _auto_travail_en_cours = false;
@@ -334,7 +342,9 @@ private:
     // still read from its copy come back into the journal. False when some
     // of it could not be read, blocks included perhaps.
     bool recuperer_annulations(const fs::path& copie);
-    void lancer_lot(std::vector<AutoBatchItem> lot);
+    void lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<const sorting::OperationConfig> config);
+    // The configuration of the batch out.
+    std::shared_ptr<const sorting::OperationConfig> config_lot_;
     // The configuration one pass and its batch file with.
     sorting::OperationConfig config_du_passage();
     // What an undo cut off by the last run left in its write-ahead file.

@@ -83,9 +83,9 @@ LectureJson lire_fichier_moteur(const fs::path& path, bool (*forme)(const Json&)
     if (m.ok) {
         r.mis_de_cote = m.payload;
     }
-    log_error("Fichier du rangement automatique illisible : " + path.string() +
+    log_error("Fichier du rangement automatique illisible : " + log_name(path) +
               (lu.damaged() ? " (" + lu.error + ")" : std::string(" (forme inattendue)")) +
-              (m.ok ? " ; mis de côté sous " + m.payload.filename().string() : std::string(" ; laissé en place")));
+              (m.ok ? " ; mis de côté sous " + log_name(m.payload.filename()) : std::string(" ; laissé en place")));
     r.etat = m.ok ? EtatLecture::MisDeCote : EtatLecture::Bloque;
     return r;
 }

@@ -88,7 +88,7 @@ Status _auto_demarrage_windows(bool demarrage_entreprise, bool demarrage_particu
     const bool voulu = demarrage_entreprise || demarrage_particulier;
     const fs::path entree = chemin_entree_demarrage();
     auto echec = [&](const std::string& message) {
-        log_error("Démarrage avec la session : " + entree.string() + " : " + message);
+        log_error("Démarrage avec la session : " + log_name(entree) + " : " + message);
         return Status::failure(message);
     };
     std::error_code ec;

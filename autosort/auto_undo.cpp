@@ -224,7 +224,7 @@ private:
                 }
                 log_error("Annulation du rangement automatique : fichier remis, mais sa copie rangée n'a pas pu "
                           "être retirée : " +
-                          dst.string());
+                          log_name(dst));
             }
             sorting::sync_folder(dossier);
             sorting::sync_folder(dossier_de(dst));
@@ -379,14 +379,14 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
                 remis();
             } else {
                 log_error("Reprise d'une annulation du rangement automatique : copie rangée laissée en place : " +
-                          dst.string());
+                          log_name(dst));
                 remis();
             }
         } else if (pc == Presence::Fichier && a.confirme) {
             remis();
         } else {
             log_error("Reprise d'une annulation du rangement automatique : retour indéterminé laissé tel quel : " +
-                      dst.string() + " -> " + cible.string());
+                      log_name(dst) + " -> " + log_name(cible));
             ++r.incertains;
         }
     }
@@ -439,7 +439,7 @@ std::optional<fs::path> ecrire_rapport_annulation(const fs::path& dossier, const
     std::error_code ec;
     fs::create_directories(dossier, ec);
     if (ec || !fs::is_directory(dossier, ec)) {
-        log_error("Rapport d'annulation non écrit : dossier impossible à créer : " + dossier.string() +
+        log_error("Rapport d'annulation non écrit : dossier impossible à créer : " + log_name(dossier) +
                   (ec ? " (" + ec.message() + ")" : std::string()));
         return std::nullopt;
     }
@@ -452,7 +452,7 @@ std::optional<fs::path> ecrire_rapport_annulation(const fs::path& dossier, const
             return p;
         }
         if (wec != std::errc::file_exists) {
-            log_error("Rapport d'annulation non écrit : " + p.string() + " (" + wec.message() + ")");
+            log_error("Rapport d'annulation non écrit : " + log_name(p) + " (" + wec.message() + ")");
             return std::nullopt;
         }
     }

@@ -280,7 +280,7 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
                 ++r.non_faits;
             } else {
                 log_error("Reprise du rangement automatique : fichier parti de sa place sans être rangé : " +
-                          src.string());
+                          log_name(src));
                 ++r.incertains;
             }
             continue;
@@ -302,12 +302,12 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
                 sorting::sync_folder(dossier_de(src));
                 r.faits.push_back(a.entree);
             } else {
-                log_error("Reprise du rangement automatique : source laissée en place : " + src.string());
+                log_error("Reprise du rangement automatique : source laissée en place : " + log_name(src));
                 ++r.incertains;
             }
         } else {
-            log_error("Reprise du rangement automatique : déplacement indéterminé laissé tel quel : " + src.string() +
-                      " -> " + dst.string());
+            log_error("Reprise du rangement automatique : déplacement indéterminé laissé tel quel : " + log_name(src) +
+                      " -> " + log_name(dst));
             // Nothing arrived: a copy cut off midway is only a leftover,
             // whatever became of the source since.
             if (pd == Presence::Rien) {

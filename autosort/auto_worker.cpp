@@ -5,11 +5,13 @@
 #include "operations/free_names.h"
 #include "platform/error_log.h"
 #include "platform/numeric.h"
+#include "sorting/destination.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
 #include "sorting/root_guard.h"
+#include "sorting/sort_date_rules.h"
 #include "sorting/transfer.h"
 
 #include <QUuid>
@@ -68,6 +70,20 @@ bool meme_fichier(const fs::path& a, const fs::path& b) {
 fs::path dossier_de(const fs::path& fichier) {
     fs::path d = fichier.parent_path();
     return d.empty() ? fs::path(".") : d;
+}
+
+// The folder a file sits in, also when reached by another path (a bind
+// mount of it under the destination): a file filed there would land where
+// it is, under a new name, and be seen as new by the next pass.
+bool dossier_du_fichier(const fs::path& cible, const fs::path& fichier) {
+    const fs::path dossier = dossier_de(fichier);
+    if (_ent_meme_dossier(cible.string(), dossier.string())) {
+        return true;
+    }
+    struct stat sc {};
+    struct stat sd {};
+    return ::stat(cible.c_str(), &sc) == 0 && S_ISDIR(sc.st_mode) && ::stat(dossier.c_str(), &sd) == 0 &&
+           sc.st_dev == sd.st_dev && sc.st_ino == sd.st_ino;
 }
 
 // The same for the source, from its one descriptor: its status is the
@@ -142,6 +158,13 @@ fs::path _auto_nom_libre(const fs::path& chemin) {
     }
     const std::string hex = QUuid::createUuid().toString(QUuid::Id128).left(6).toLower().toStdString();
     return dossier / operations::_nom_avec_suffixe(base, " (" + hex + ")", ext);
+}
+
+fs::path _auto_dossier_cible(const fs::path& racine, const fs::path& fichier, int fd,
+                             const sorting::OperationConfig& config, sorting::OperationContext& ctx,
+                             const std::string& lang) {
+    return sorting::_construire_chemin_destination(
+        racine, fichier, &config, ctx, lang, [&] { return sorting::_calculer_date_tri_tenu(fichier, fd, &config, ctx); });
 }
 
 Acces sonder_acces(const fs::path& chemin) {
@@ -246,6 +269,26 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 r.occupes.push_back(item);
             }
             continue;
+        }
+
+        // The target folder, from the file held: a date read through the
+        // path could be another file's, put there a moment ago.
+        if (item.dossier_cible.empty()) {
+            fs::path dossier_cible;
+            try {
+                if (options.destination) {
+                    dossier_cible = options.destination(fs::path(item.racine), src, source.fd());
+                }
+            } catch (...) {
+                log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
+                              item.src);
+                continue;
+            }
+            if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, src)) {
+                r.en_place.push_back(item);
+                continue;
+            }
+            item.dossier_cible = dossier_cible.string();
         }
 
         try {
@@ -401,7 +444,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             r.faits.push_back(std::move(entree));
         } catch (const std::exception& e) {
             if (existe(src)) {
-                log_error("Rangement automatique : fichier laissé en place : " + item.src + " (" + e.what() + ")");
+                log_error("Rangement automatique : fichier laissé en place : " + log_name(item.src) + " (" + exception_text(e) + ")");
                 r.occupes.push_back(item);
             } else {
                 r.disparus.push_back(item);

@@ -10,6 +10,7 @@
 #include "autosort/auto_records.h"
 #include "platform/sort_date.h"
 #include "sorting/checkpoint.h"
+#include "sorting/operation_config.h"
 #include "sorting/operation_context.h"
 #include "texts/language.h"
 
@@ -41,6 +42,11 @@ struct OptionsLot {
     const sorting::OperationContext* contexte = nullptr;
     // Local time of the records.
     std::function<SortDate()> horloge_locale;
+    // The target folder under `racine` of an item that comes without one,
+    // for the file named `fichier` and held open as `fd`: whatever it
+    // reads of the file (its date) is read from that descriptor. Empty
+    // when the rules give none; errors of the rules are thrown.
+    std::function<fs::path(const fs::path& racine, const fs::path& fichier, int fd)> destination;
 };
 
 struct ResultatLot {
@@ -53,9 +59,19 @@ struct ResultatLot {
     // Left in place to be looked at again without counting a failure: the
     // file changed since the pass decided, or another program holds it open.
     std::vector<AutoBatchItem> a_revoir;
+    // Left where they are for good: the rules give them no target folder,
+    // or the folder they already are in.
+    std::vector<AutoBatchItem> en_place;
 };
 
 ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options);
+
+// The target folder under `racine` that the rules of `config` give the file
+// named `fichier` and held open as `fd`; its date, when the folder needs
+// one, is read from the descriptor. Empty when the rules give none.
+fs::path _auto_dossier_cible(const fs::path& racine, const fs::path& fichier, int fd,
+                             const sorting::OperationConfig& config, sorting::OperationContext& ctx,
+                             const std::string& lang);
 
 // The name itself when nothing (not even a dangling link) stands there, else
 // "base (2)ext" ... "base (999)ext", else six random hex digits between the

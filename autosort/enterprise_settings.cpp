@@ -144,9 +144,9 @@ ChargementReglages _ent_charger_config(const fs::path& fichier) {
         r.issue = IssueLecture::Endommage;
         r.erreur = lu.read.error;
         r.mis_de_cote = lu.moved_aside;
-        log_error("Fichier des réglages Entreprise illisible (" + fichier.string() + ") : " + r.erreur +
+        log_error("Fichier des réglages Entreprise illisible (" + log_name(fichier) + ") : " + r.erreur +
                   (r.mis_de_cote.empty() ? std::string(" ; laissé en place")
-                                         : " ; mis de côté sous " + r.mis_de_cote.filename().string()));
+                                         : " ; mis de côté sous " + log_name(r.mis_de_cote.filename())));
     } catch (...) {
         r.config = _ent_config_defaut();
         r.issue = IssueLecture::Endommage;
@@ -193,7 +193,7 @@ bool FichierReglagesEntreprise::enregistrer() {
     }
     ok = ok && _ent_sauver_config(fichier_, record_);
     if (!ok) {
-        log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + fichier_.string() + ").");
+        log_error("Les réglages Entreprise n'ont pas pu être enregistrés (" + log_name(fichier_) + ").");
         if (sur_echec_) {
             sur_echec_();
         }

@@ -250,7 +250,7 @@ bool PartageEquipeFichiers::enregistrer(DemandeEcriture d, bool signal) {
     if (!e) {
         abandon->store(true);
         erreur_ = std::string(ERR_HORS_LIGNE);
-        log_error("Partage d'équipe : le dossier commun " + dossier.string() + " n'a pas répondu à temps.");
+        log_error("Partage d'équipe : le dossier commun " + log_name(dossier) + " n'a pas répondu à temps.");
         return false;
     }
     return appliquer_ecriture(ticket, std::move(*e), false);
@@ -332,6 +332,7 @@ std::string PartageEquipeFichiers::_equipe_message_erreur(const std::string& lan
     if (erreur_ == ERR_EXISTE) return texte("team_err_exists");
     if (erreur_ == ERR_LECTURE_SEULE) return texte("team_err_readonly");
     if (erreur_ == ERR_ILLISIBLE) return texte("team_err_unreadable");
+    if (erreur_ == ERR_OBSTACLE) return texte("team_err_in_the_way");
     if (erreur_ == ERR_ECRITURE) return texte("team_err_write");
     return {};
 }
@@ -501,13 +502,14 @@ void PartageEquipeFichiers::lister_postes() {
     listage_en_cours_ = true;
     relister_ = false;
     const fs::path dossier = _equipe_dossier();
+    const std::string moi = _equipe_id_poste();
     using Liste = std::optional<std::vector<PresencePoste>>;
     travailleur_->lancer<Liste>(
-        [dossier]() -> Liste {
+        [dossier, moi, maintenant = s_.maintenant]() -> Liste {
             // Whatever happens, an answer comes back: a listing that never
             // answered would leave every later request waiting on it.
             try {
-                return enterprise::_equipe_postes(dossier);
+                return enterprise::_equipe_postes(dossier, moi, maintenant);
             } catch (...) {
                 journaliser();
                 return std::nullopt;

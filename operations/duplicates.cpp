@@ -171,6 +171,13 @@ IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path
         noter_echec(etat, existing_duplicate_path, "confirmation impossible à écrire dans le journal");
         r.issue = IssueTransfert::Ignore;
     }
+    if (r.issue == IssueTransfert::Confirme) {
+        // A folder this run made for the copy goes with it, while empty: a
+        // file still to come there makes it again.
+        if (const sorting::RootGuard* racine = _racine_tenue(etat)) {
+            racine->remove_made_if_empty(existing_duplicate_path.parent_path());
+        }
+    }
     return r.issue;
 }
 
@@ -416,14 +423,14 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
     std::error_code ec;
     const std::uint64_t taille = fs::file_size(moved_to, ec);
     if (ec || existe(existing_duplicate_path)) {
-        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string());
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + log_name(moved_to));
         return false;
     }
     UndoEntry entry = nouvelle_entree(etat, moved_to, existing_duplicate_path, file_hash,
                                       static_cast<std::int64_t>(taille), std::nullopt, false);
     if (!journaliser(etat, entry, UndoEntryStatus::Pending, true)) {
         log_error("Copie déplacée laissée dans le dossier des doublons (journal impossible à écrire) : " +
-                  moved_to.string());
+                  log_name(moved_to));
         return false;
     }
     etat.historique_deplacement.push_back(entry);
@@ -433,7 +440,7 @@ bool _retablir_copie_existante(EtatTri& etat, const fs::path& moved_to, const fs
                                                                file_hash.value_or(std::string()), etat.checkpoint,
                                                   nullptr, _racine_tenue(etat));
     if (!st) {
-        log_error("Copie déplacée laissée dans le dossier des doublons : " + moved_to.string() + " (" + st.message +
+        log_error("Copie déplacée laissée dans le dossier des doublons : " + log_name(moved_to) + " (" + st.message +
                   ")");
         return false;
     }

@@ -64,7 +64,7 @@ void _synchroniser_copies(EtatTri& etat) {
         // its copies went.
         const int tenu = etat.racine_destination ? etat.racine_destination->held_fd(fs::path(dossier)) : -1;
         if (const std::error_code ec = sorting::_synchroniser_dossier_copies(fs::path(dossier), tenu)) {
-            log_error("Dossier de copies non synchronisé : " + dossier + " -> " + ec.message());
+            log_error("Dossier de copies non synchronisé : " + log_name(dossier) + " -> " + ec.message());
         }
     }
     etat.dossiers_copies.clear();
@@ -72,20 +72,26 @@ void _synchroniser_copies(EtatTri& etat) {
 
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier) {
     if (etat.racine_destination) {
-        // A folder the run reached before is not walked again: the transfer
+        // A folder the run reached before is not walked again while its
+        // path still reaches it (looked at once per round): the transfer
         // that puts a file there checks the root and the folder itself.
-        if (etat.racine_destination->holds(dossier)) {
-            return sorting::FsStatus::success();
-        }
-        // Made from the deepest folder held already; the transfer goes by
-        // the folder's descriptor.
+        // One renamed since is made again, so its free names are asked of
+        // the folder the file will go to. Any other is made from the
+        // deepest folder held already, the root looked at first; the
+        // transfer goes by the folder's descriptor.
         sorting::FsStatus why;
-        (void)etat.racine_destination->folder_fd(dossier, why);
+        (void)etat.racine_destination->folder_fd(dossier, why, false, false);
         return why;
     }
     std::error_code ec;
     fs::create_directories(dossier, ec);
     return ec ? sorting::FsStatus::from_os(ec, dossier.string()) : sorting::FsStatus::success();
+}
+
+void _revoir_dossiers(const EtatTri& etat) {
+    if (etat.racine_destination) {
+        etat.racine_destination->look_again();
+    }
 }
 
 RacinePerdue _racine_perdue(const EtatTri& etat) {
@@ -130,7 +136,7 @@ void noter_echec(EtatTri& etat, const fs::path& chemin, const std::string& raiso
         etat.avant_echec();
     }
     etat.erreurs += 1;
-    log_error("Fichier non range : " + chemin.string() + " -> " + raison);
+    log_error("Fichier non range : " + log_name(chemin) + " -> " + raison);
     etat.echecs.push_back({chemin, raison});
 }
 
@@ -562,6 +568,8 @@ DeplacementFait _deplacer_sans_confirmer(const EtatTri& etat, const TransfertPre
                                                      _racine_tenue(etat), p.meme_volume, true, &fait.arrivee);
         }
     } else {
+        // A move on its own: the folders held are looked at again first.
+        _revoir_dossiers(etat);
         st = sorting::_deplacer_fichier_securise(p.filepath, p.dest_path, p.file_hash.value_or(std::string()),
                                                  etat.checkpoint, &p.signature, _racine_tenue(etat), &fait.arrivee);
     }
@@ -644,6 +652,7 @@ ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath,
     if (etat.config.is_move) {
         return _deplacer_prepare(etat, p);
     }
+    _revoir_dossiers(etat);
     CopieFaite faite = _copier_et_relire(filepath, dest_path, etat.checkpoint, &p.signature, _racine_tenue(etat));
     return _achever_copie(etat, p, faite);
 }

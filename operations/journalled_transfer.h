@@ -213,6 +213,11 @@ struct EtatTri {
 // transfer's own check), else with its missing parents.
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier);
 
+// The folders of the destination held are looked at again (their paths
+// from the root) before their next use: after a group's lines or bytes are
+// flushed, and before a transfer on its own.
+void _revoir_dossiers(const EtatTri& etat);
+
 // The held destination root, for the transfers of the run (none when the
 // run holds none).
 inline const sorting::RootGuard* _racine_tenue(const EtatTri& etat) {

@@ -168,13 +168,13 @@ void keep_journal_aside(const fs::path& journal, const BilanJournal& bilan, Recu
     if (!aside) {
         result.journal_conserve = true;
         log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) +
-                  " ligne(s) illisible(s) dans " + journal.string() +
+                  " ligne(s) illisible(s) dans " + log_name(journal) +
                   " ; le journal n'a pas pu être mis de côté et reste en place (" + aside.message + ").");
         return;
     }
     result.journal_mis_de_cote = aside.payload;
     log_error("Reprise au démarrage : " + std::to_string(bilan.lignes_illisibles) + " ligne(s) illisible(s) dans " +
-              journal.string() + " ; journal conservé sous " + result.journal_mis_de_cote.string());
+              log_name(journal) + " ; journal conservé sous " + log_name(result.journal_mis_de_cote));
 }
 
 RecuperationDemarrage settle() {
@@ -377,7 +377,7 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
             }
             r.journal_conserve = r.journal_mis_de_cote.empty();
             if (!r.journal_mis_de_cote.empty()) {
-                log_error("Reprise au démarrage : journal conservé sous " + r.journal_mis_de_cote.string());
+                log_error("Reprise au démarrage : journal conservé sous " + log_name(r.journal_mis_de_cote));
             }
         }
     }

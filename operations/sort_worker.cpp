@@ -296,7 +296,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
         if (!empreinte.lisible) {
             fenetre.vider();
             etat.erreurs += 1;
-            log_error("Fichier non range (illisible) : " + filepath.string());
+            log_error("Fichier non range (illisible) : " + log_name(filepath));
             etat.echecs.push_back({filepath, "fichier illisible ou disparu"});
             return;
         }

@@ -393,10 +393,10 @@ void _signaler_noms_invalides(const DonneesOperation& donnees, ResultatOperation
         if (journaliser) {
             std::error_code ec;
             if (fs::is_directory(fs::symlink_status(p, ec))) {
-                log_error("Dossier non parcouru : " + texte +
+                log_error("Dossier non parcouru : " + log_name(texte) +
                           " -> nom illisible (pas en UTF-8), laissé en place avec son contenu");
             } else {
-                log_error("Fichier non range : " + texte + " -> nom illisible (pas en UTF-8), laissé en place");
+                log_error("Fichier non range : " + log_name(texte) + " -> nom illisible (pas en UTF-8), laissé en place");
             }
         }
         resultat.details->noms_illisibles.push_back(std::move(texte));

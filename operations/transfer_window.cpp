@@ -263,8 +263,25 @@ void FenetreTransferts::ecarter_directement(Fichier& f) {
         copie.normale_ecartee = *f.ecartee_de;
         f.ecart_apres_arrivee.reset();
         f.ecart_direct = true;
+        liberer_dossier(copie.normale_ecartee->parent_path());
         return;
     }
+}
+
+void FenetreTransferts::liberer_dossier(const fs::path& dossier) {
+    const sorting::RootGuard* racine = _racine_tenue(etat_);
+    if (!racine) {
+        return;
+    }
+    // Still the folder of a file to come: it stays for that file.
+    for (const std::deque<Fichier>* files : {&fichiers_, &en_vol_}) {
+        for (const Fichier& autre : *files) {
+            if (autre.prepare.dest_path.parent_path() == dossier) {
+                return;
+            }
+        }
+    }
+    racine->remove_made_if_empty(dossier);
 }
 
 bool FenetreTransferts::lie_a_son_ecart(const Fichier& f) const {
@@ -447,6 +464,9 @@ void FenetreTransferts::renommer() {
         }
         vol_donne_ = false;
         lock.unlock();
+        // The group's lines are on the disk: the folders it goes to are
+        // looked at again before the first of its files moves.
+        _revoir_dossiers(etat_);
         std::size_t i = 0;
         bool arret = false;
         bool laisse = false;
@@ -752,6 +772,9 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
                 }
                 break;
             }
+            // Their lines are on the disk: the folders they go to are looked
+            // at again before the first of them moves.
+            _revoir_dossiers(etat_);
         }
         Fichier& f = groupe[i];
         if (attendu && f.ecartee_de) {
@@ -869,6 +892,8 @@ void FenetreTransferts::vider_copies() {
     if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
         log_error("Copies non écrites sur le disque : " + ec.message());
     }
+    // The folders the copies take their names in are looked at again.
+    _revoir_dossiers(etat_);
     const bool ecarts_durables = ecarts && !ecarts_refuses && etat_.journal.fin_sync();
     arrivees_.clear();
     arrivees_avant_.clear();
@@ -1028,6 +1053,9 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
         }
         return;
     }
+    // Their lines and bytes are on the disk: the folders the copies take
+    // their names in are looked at again.
+    _revoir_dossiers(etat_);
     // The group's confirmations go to the journal in one write once its
     // sources are removed.
     const ConfirmationsDifferees confirmations(etat_);

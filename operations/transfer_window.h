@@ -256,6 +256,9 @@ private:
     // A file that goes aside straight from its source for `f`, sent there
     // if its line is still kept back.
     void ecarter_directement(Fichier& f);
+    // A folder made for a file that now goes elsewhere is removed, while
+    // empty and no other file of the window goes there.
+    void liberer_dossier(const fs::path& dossier);
     // `f` moves its newer copy aside straight and that copy has arrived.
     bool lie_a_son_ecart(const Fichier& f) const;
     void vider_copies();

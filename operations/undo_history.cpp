@@ -79,9 +79,9 @@ LectureHistorique lire_historique() {
     } else if (lu.read.damaged()) {
         r.endommage_en_place = lu.moved_aside.empty();
         if (report_damaged_data_file({DataFileKind::History, file, lu.moved_aside})) {
-            log_error("Historique des tris illisible (" + file.string() + ") : " + lu.read.error +
+            log_error("Historique des tris illisible (" + log_name(file) + ") : " + lu.read.error +
                       (lu.moved_aside.empty() ? " ; laissé en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
-                                              : " ; mis de côté sous " + lu.moved_aside.string()));
+                                              : " ; mis de côté sous " + log_name(lu.moved_aside)));
         }
     }
     const auto max = static_cast<std::size_t>(HISTORIQUE_MAX_OPERATIONS);
@@ -272,7 +272,7 @@ bool ecrire_resume(const FaitsResume& faits, std::optional<OperationStatus> stat
     LectureHistorique lue = lire_historique();
     if (lue.endommage_en_place) {
         log_error("Résumé de l'opération " + operation_id + " non écrit : l'historique illisible " +
-                  HISTORIQUE_FILE().string() + " n'a pas pu être mis de côté.");
+                  log_name(HISTORIQUE_FILE()) + " n'a pas pu être mis de côté.");
         return false;
     }
     const std::vector<Json>& stored = lue.list;

@@ -634,13 +634,13 @@ void conserver(const fs::path& details, EtatDetailsUndo& etat) {
     // Told once: a copy kept at an earlier start was told then.
     if (etat.conserve.empty()) {
         if (report_damaged_data_file({DataFileKind::UndoRecord, details, {}, rien})) {
-            log_error("Enregistrement d'annulation endommagé : " + details.string() +
+            log_error("Enregistrement d'annulation endommagé : " + log_name(details) +
                       " n'a pas pu être copié de côté ; il ne sera ni remplacé ni supprimé.");
         }
     } else if (nouvelle) {
         report_damaged_data_file({DataFileKind::UndoRecord, details, etat.conserve, rien});
-        log_error("Enregistrement d'annulation endommagé : " + details.string() + " conservé sous " +
-                  etat.conserve.string());
+        log_error("Enregistrement d'annulation endommagé : " + log_name(details) + " conservé sous " +
+                  log_name(etat.conserve));
     }
 }
 
@@ -896,7 +896,7 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
     bool remplacable = true;
     garder_details_endommages(&remplacable);
     if (!remplacable) {
-        log_error("Compactage du journal d'annulation refusé : " + details.string() +
+        log_error("Compactage du journal d'annulation refusé : " + log_name(details) +
                   " est endommagé et n'a pas pu être copié de côté ; le journal est conservé.");
         return false;
     }
@@ -912,7 +912,7 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
         std::vector<std::size_t>().swap(kept);
         const auto element = [&](std::size_t k, std::string& texte) { return liste.texte(out[k], texte); };
         if (!_ecrire_textes_liste_atomique(details, out.size(), element)) {
-            log_error("Compactage du journal d'annulation impossible : écriture de " + details.string() +
+            log_error("Compactage du journal d'annulation impossible : écriture de " + log_name(details) +
                       " refusée, le journal est conservé.");
             return false;
         }
@@ -928,7 +928,7 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
         }
         if (fs::exists(details, ec) || ec) {
             if (!fs::remove(details, ec) && ec) {
-                log_error("Compactage du journal d'annulation : suppression de " + details.string() +
+                log_error("Compactage du journal d'annulation : suppression de " + log_name(details) +
                           " impossible (" + ec.message() + "), le journal est conservé.");
                 return false;
             }
@@ -938,7 +938,7 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
     ec.clear();
     if (fs::exists(journal, ec) || ec) {
         if (!fs::remove(journal, ec) && ec) {
-            log_error("Compactage du journal d'annulation : suppression de " + journal.string() + " impossible (" +
+            log_error("Compactage du journal d'annulation : suppression de " + log_name(journal) + " impossible (" +
                       ec.message() + ").");
             return false;
         }
@@ -965,7 +965,7 @@ bool marquer_undo_en_cours(const std::string& operation_id) {
         ec = sorting::write_file_durably(marque, operation_id + "\n");
     }
     if (ec) {
-        log_error("Annulation : la marque " + marque.string() + " n'a pas pu être écrite (" + ec.message() + ").");
+        log_error("Annulation : la marque " + log_name(marque) + " n'a pas pu être écrite (" + ec.message() + ").");
         return false;
     }
     return true;

@@ -80,9 +80,9 @@ void Assistant::lire_preference() {
     const operations::DataFileLoad& lu = p.lu;
     if (lu.read.damaged() && operations::report_damaged_data_file(
                                  {operations::DataFileKind::Mascot, host_.fichier_preference, lu.moved_aside})) {
-        log_error("Préférence de la mascotte illisible (" + host_.fichier_preference.string() + ") : " + lu.read.error +
+        log_error("Préférence de la mascotte illisible (" + log_name(host_.fichier_preference) + ") : " + lu.read.error +
                   (lu.moved_aside.empty() ? " ; laissée en place (" + lu.left_in_place + "), rien ne sera écrit par-dessus"
-                                          : " ; mise de côté sous " + lu.moved_aside.string()));
+                                          : " ; mise de côté sous " + log_name(lu.moved_aside)));
     }
     if (!_masc_pref_visible) _masc_pref_visible = p.visible;
     preference_lue_ = std::move(p.lu);
@@ -105,7 +105,7 @@ void Assistant::_masc_enregistrer() {
         ok = false;
     }
     // The choice still holds for this run; the file keeps the old one.
-    if (!ok) log_error("Préférence de la mascotte non enregistrée : " + host_.fichier_preference.filename().string());
+    if (!ok) log_error("Préférence de la mascotte non enregistrée : " + log_name(host_.fichier_preference.filename()));
 }
 
 void Assistant::_masc_construire(const std::shared_ptr<W>& parent) {

@@ -203,7 +203,7 @@ HistoryLoadResult _preparer() {
             HistoryLoadResult r;
             r.file_unreadable = fichier_illisible();
             if (r.file_unreadable) {
-                log_error("Historique illisible : " + HISTORIQUE_FILE().string());
+                log_error("Historique illisible : " + log_name(HISTORIQUE_FILE()));
             }
             r.history_set_aside = historique_mis_de_cote();
             return r;

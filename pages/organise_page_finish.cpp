@@ -124,7 +124,7 @@ void OrganisePage::finir_recuperation(FinitionDemarrage f) {
                 log_error("Reprise au démarrage : le journal n'a pas pu être mis de côté.");
             } else {
                 log_error("Reprise au démarrage : journal conservé sous " +
-                          recuperation_.resultat.journal_mis_de_cote.string());
+                          log_name(recuperation_.resultat.journal_mis_de_cote));
             }
         }
     }

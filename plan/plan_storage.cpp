@@ -38,9 +38,9 @@ ChargementPlan charger_plan_rangement(const fs::path& fichier) {
         r.issue = IssueChargement::Endommage;
         r.erreur = lu.read.error;
         r.mis_de_cote = lu.moved_aside;
-        log_error("Fichier du plan de rangement illisible (" + fichier.string() + ") : " + r.erreur +
+        log_error("Fichier du plan de rangement illisible (" + log_name(fichier) + ") : " + r.erreur +
                   (r.mis_de_cote.empty() ? " ; laissé en place (" + lu.left_in_place + ")"
-                                         : " ; mis de côté sous " + r.mis_de_cote.filename().string()));
+                                         : " ; mis de côté sous " + log_name(r.mis_de_cote.filename())));
     } catch (...) {
         r = ChargementPlan{};
         r.issue = IssueChargement::Endommage;
@@ -123,7 +123,7 @@ bool StockagePlan::enregistrer(const BaseEdition& base) {
         if (fs::exists(fs::symlink_status(fichier_, ec))) {
             auto moved = sorting::move_aside_damaged(fichier_);
             if (!moved) {
-                log_error("Le plan de rangement n'est pas enregistré : le fichier illisible " + fichier_.string() +
+                log_error("Le plan de rangement n'est pas enregistré : le fichier illisible " + log_name(fichier_) +
                           " n'a pas pu être mis de côté (" + moved.message + ").");
                 return false;
             }
@@ -132,7 +132,7 @@ bool StockagePlan::enregistrer(const BaseEdition& base) {
     }
     const bool ok = ecrire_plan_rangement(fichier_, *plan_);
     if (!ok) {
-        log_error("Le plan de rangement n'a pas pu être enregistré (" + fichier_.string() + ").");
+        log_error("Le plan de rangement n'a pas pu être enregistré (" + log_name(fichier_) + ").");
     }
     return ok;
 }

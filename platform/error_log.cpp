@@ -157,12 +157,85 @@ void log_exception(const std::string& message) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            detail = std::string("\nTraceback: ") + typeid(ex).name() + ": " + ex.what();
+            detail = std::string("\nTraceback: ") + typeid(ex).name() + ": " + exception_text(ex);
         } catch (...) {
             detail = "\nTraceback: unknown exception";
         }
     }
     log_message(LogLevel::Error, message + detail);
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) min2 = 0xA0;
+        if (c == 0xED) max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) min2 = 0x90;
+        if (c == 0xF4) max2 = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < min2 || b(i + 1) > max2) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string log_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += LOG_NAME_OPEN;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const std::size_t n = utf8_length(name, i);
+        if (n == 0 || c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+            ++i;
+            continue;
+        }
+        out.append(name.substr(i, n));
+        i += n;
+    }
+    out += LOG_NAME_CLOSE;
+    return out;
+}
+
+std::string log_name(const fs::path& name) { return log_name(std::string_view(name.native())); }
+
+std::string exception_text(const std::exception& e) {
+    std::string texte = e.what();
+    if (const auto* fe = dynamic_cast<const fs::filesystem_error*>(&e)) {
+        // The paths stand last, each in brackets.
+        std::size_t depuis = 0;
+        for (const fs::path* p : {&fe->path1(), &fe->path2()}) {
+            if (p->empty()) continue;
+            const std::string brut = "[" + p->native() + "]";
+            const std::size_t at = texte.find(brut, depuis);
+            if (at == std::string::npos) continue;
+            const std::string marque = "[" + log_name(*p) + "]";
+            texte.replace(at, brut.size(), marque);
+            depuis = at + marque.size();
+        }
+    }
+    return texte;
 }
 
 }  // namespace quenza

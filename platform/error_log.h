@@ -6,8 +6,10 @@
 // call from any thread; a log that cannot be opened drops its records.
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quenza {
 
@@ -29,5 +31,21 @@ void log_message(LogLevel level, const std::string& message);
 inline void log_error(const std::string& message) { log_message(LogLevel::Error, message); }
 // An error record followed by the text of the exception being handled.
 void log_exception(const std::string& message);
+
+// A file or folder name, or a path, as a record carries it: between
+// LOG_NAME_OPEN and LOG_NAME_CLOSE, so that an incident report can replace
+// the whole name whatever it looks like. Inside, the two marks, every other
+// control character and bytes that are not UTF-8 are written "\xNN": a name
+// cannot close its span early, open another or cut the record's line.
+// Used only where the text goes into the error log or the session record,
+// never in a text shown to the user.
+constexpr char LOG_NAME_OPEN = '\x0e';
+constexpr char LOG_NAME_CLOSE = '\x0f';
+std::string log_name(std::string_view name);
+inline std::string log_name(const std::string& name) { return log_name(std::string_view(name)); }
+inline std::string log_name(const char* name) { return log_name(std::string_view(name)); }
+std::string log_name(const std::filesystem::path& name);
+// An exception's text for a record: a filesystem error's paths marked.
+std::string exception_text(const std::exception& e);
 
 }  // namespace quenza

@@ -1,10 +1,12 @@
 #include "services/anonymiser.h"
 
+#include "platform/error_log.h"
 #include "sorting/settings.h"
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -199,6 +201,46 @@ QString remplacer_noms_de_fichiers(const QString& t) {
     return out;
 }
 
+// The extension of a marked name: that of its last part, as the session
+// record takes it ("Clients/v1.2 notes/devis.PDF" gives "PDF"), so that a
+// dotted folder or word inside the name gives nothing away.
+QString extension_du_nom(const QString& nom) {
+    static const QRegularExpression re(QStringLiteral(R"((?<=[^/\\.])\.([A-Za-z0-9]{1,5})$)"));
+    const qsizetype barre = std::max(nom.lastIndexOf(u'/'), nom.lastIndexOf(u'\\'));
+    const auto m = re.match(nom.mid(barre + 1));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// The names the program marked in its own records, first: each span from
+// an opening mark to the next closing one on its line becomes "[chemin]"
+// and its extension, whatever the name looks like. An opening mark with no
+// closing one on its line (a record cut short) runs to the line end; a
+// closing mark alone is dropped.
+QString remplacer_noms_marques(const QString& t) {
+    const QChar ouvre = QChar(static_cast<char16_t>(LOG_NAME_OPEN));
+    const QChar ferme = QChar(static_cast<char16_t>(LOG_NAME_CLOSE));
+    if (!t.contains(ouvre) && !t.contains(ferme)) return t;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        const QChar c = t[i];
+        if (c == ferme) {
+            ++i;
+            continue;
+        }
+        if (c != ouvre) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype fin = i + 1;
+        while (fin < t.size() && t[fin] != ferme && t[fin] != u'\n' && t[fin] != u'\r') ++fin;
+        out += remplacement("[chemin]", extension_du_nom(t.mid(i + 1, fin - i - 1)));
+        i = fin < t.size() && t[fin] == ferme ? fin + 1 : fin;
+    }
+    return out;
+}
+
 bool nom_exempte(const QString& nom) {
     const QString bas = nom.toLower();
     return bas == u"quenza" || bas == u"user" || bas == u"windows" || bas == u"admin";
@@ -227,7 +269,7 @@ std::size_t points(std::string_view s) {
 }  // namespace
 
 std::string _anonymiser(std::string_view texte) {
-    QString t = q(texte);
+    QString t = remplacer_noms_marques(q(texte));
     t.replace(re_cadre(), QStringLiteral("\\1\\2(\\3)"));
     t.replace(re_email(), QStringLiteral("[e-mail]"));
     t = remplacer_chemins(t, RE_CHEMIN());

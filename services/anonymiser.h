@@ -12,6 +12,12 @@
 namespace quenza::services {
 
 // In this order:
+// - a name the program marked in its own record (log_name) becomes
+//   "[chemin]" followed by "." and the extension of its last part,
+//   lower-cased ("[chemin]" alone when there is none or it is "py"); an
+//   opening mark without its closing one on the line runs to the line end,
+//   a closing mark alone goes. No mark is left in the result. The rules
+//   below stay for what other programs wrote;
 // - a stack frame line as the C library prints it ("/opt/x/quenza(sym+0x1a)
 //   [0x55...]") keeps the module's base name and its parenthesis only;
 // - an e-mail address becomes "[e-mail]";

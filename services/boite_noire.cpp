@@ -109,7 +109,7 @@ std::string pile_courante() {
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                detail = "\nTraceback: " + nom_de_type(typeid(ex).name()) + ": " + ex.what();
+                detail = "\nTraceback: " + nom_de_type(typeid(ex).name()) + ": " + exception_text(ex);
             } catch (...) {
                 const std::type_info* t = abi::__cxa_current_exception_type();
                 detail = std::string("\nTraceback: ") + (t ? nom_de_type(t->name()) : std::string("exception"));

@@ -21,7 +21,8 @@
 //   session overwrites it.
 // - An incident report is one anonymised plain text: the computer, the
 //   previous session's record and fault dump, and the lines the error log
-//   received since the last report. "rapports.json" keeps the error-log
+//   received since the last report. A name the program marked where it
+//   wrote it (log_name) goes whole, in the log and in the record alike. "rapports.json" keeps the error-log
 //   offset already reported, so a line goes into one report only. A report
 //   is uploaded on a worker thread by HTTPS only; nothing about its fate is
 //   logged, and only the caller that asks for it hears how it ended.

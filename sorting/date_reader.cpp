@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace quenza::sorting {
 
 namespace fs = std::filesystem;
@@ -421,15 +423,17 @@ SortDate modification_time_or_now(const fs::path& p) noexcept {
     return SortDate::now();
 }
 
-std::optional<SortDate> content_date(const fs::path& filepath) {
-    std::string ext = detail::lower_extension(filepath);
+// `nom` tells the format; every byte is read through `ouvrir`, the same
+// name or the name of a descriptor held.
+std::optional<SortDate> content_date(const fs::path& nom, const fs::path& ouvrir) {
+    std::string ext = detail::lower_extension(nom);
     if (ext.empty()) {
         return std::nullopt;
     }
     if (kImage.count(ext)) {
         // Opened once; the XMP scan reads again none of what the EXIF
         // reading read. What is no regular file has no date to read.
-        const RegularFile held(filepath);
+        const RegularFile held(ouvrir);
         std::optional<std::string> bytes;
         if (auto d = detail::exif_date(held, bytes)) {
             return d;
@@ -441,23 +445,23 @@ std::optional<SortDate> content_date(const fs::path& filepath) {
                      : std::nullopt;
     }
     if (kVideo.count(ext)) {
-        return _lire_date_mp4(filepath);
+        return detail::video_date(nom, ouvrir);
     }
     if (kOffice.count(ext)) {
-        return document_properties_date(filepath, "docProps/core.xml", QStringLiteral("created"),
+        return document_properties_date(ouvrir, "docProps/core.xml", QStringLiteral("created"),
                                         QStringLiteral("modified"));
     }
     if (kOpenDocument.count(ext)) {
-        return document_properties_date(filepath, "meta.xml", QStringLiteral("creation-date"), QStringLiteral("date"));
+        return document_properties_date(ouvrir, "meta.xml", QStringLiteral("creation-date"), QStringLiteral("date"));
     }
     if (ext == ".pdf") {
-        return pdf_date(filepath);
+        return pdf_date(ouvrir);
     }
     if (ext == ".epub") {
-        return epub_date(filepath);
+        return epub_date(ouvrir);
     }
     if (ext == ".eml" || ext == ".mime") {
-        return mail_date(filepath);
+        return mail_date(ouvrir);
     }
     return std::nullopt;
 }
@@ -649,13 +653,37 @@ void init_date_reader() {
 SortDate _obtenir_date_reelle_fichier(const fs::path& filepath) {
     try {
         init_date_reader();
-        if (auto d = content_date(filepath)) {
+        if (auto d = content_date(filepath, filepath)) {
             return *d;
         }
     } catch (...) {
         // A reader failure never keeps a file from being dated.
     }
     return modification_time_or_now(filepath);
+}
+
+SortDate _obtenir_date_reelle_fichier(const fs::path& filepath, int fd) {
+    const fs::path tenu = descriptor_name(fd);
+    if (tenu.empty()) {
+        // No name reads the file held: its own time, never what the path
+        // holds now.
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            const std::int64_t ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+            if (auto d = SortDate::from_timestamp_ns(ns)) {
+                return *d;
+            }
+        }
+        return SortDate::now();
+    }
+    try {
+        init_date_reader();
+        if (auto d = content_date(filepath, tenu)) {
+            return *d;
+        }
+    } catch (...) {
+    }
+    return modification_time_or_now(tenu);
 }
 
 }  // namespace quenza::sorting

@@ -28,6 +28,11 @@ void init_date_reader();
 // followed) in local time; otherwise the current local time. Never throws.
 quenza::SortDate _obtenir_date_reelle_fichier(const std::filesystem::path& filepath);
 
+// The same of the file read by `fd`, a descriptor held since `filepath`
+// named it: the name tells the format, and every byte and time is read
+// from the file held, whatever the path holds by now.
+quenza::SortDate _obtenir_date_reelle_fichier(const std::filesystem::path& filepath, int fd);
+
 // Creation date carried by a video container (ISO media atoms, Matroska/WebM,
 // AVI), else the external probe when one is on PATH; nullopt when no
 // plausible date was found. Dates stored in UTC come back in local time.

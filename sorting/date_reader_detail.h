@@ -58,6 +58,9 @@ std::optional<quenza::SortDate> exif_date(const RegularFile& held, std::optional
 // The same, of a whole file's bytes.
 std::optional<quenza::SortDate> exif_date_of_bytes(std::string_view bytes);
 
+// `_lire_date_mp4` of the file `ouvrir` opens, in the format `nom` tells.
+std::optional<quenza::SortDate> video_date(const std::filesystem::path& nom, const std::filesystem::path& ouvrir);
+
 // Local wall-clock time of a POSIX time in microseconds.
 std::optional<quenza::SortDate> local_from_unix_micros(std::int64_t us);
 // Microseconds from 1970-01-01 of a wall-clock time read as UTC.

@@ -62,6 +62,16 @@ std::filesystem::path _construire_chemin_destination(const std::filesystem::path
                                                      const std::filesystem::path& filepath,
                                                      const OperationConfig* config, OperationContext& ctx,
                                                      std::string_view lang) {
+    const auto cfg = resolve_rule_config(config, ctx);
+    return _construire_chemin_destination(dossier_racine_dest, filepath, config, ctx, lang,
+                                          [&]() { return _obtenir_date_operation(filepath, cfg.get(), ctx); });
+}
+
+std::filesystem::path _construire_chemin_destination(const std::filesystem::path& dossier_racine_dest,
+                                                     const std::filesystem::path& filepath,
+                                                     const OperationConfig* config, OperationContext& ctx,
+                                                     std::string_view lang,
+                                                     const std::function<SortDate()>& date_du_fichier) {
     std::string langue(lang);
     if (langue.empty() && config) langue = config->lang;
     if (langue.empty()) langue = ctx.langue();
@@ -70,20 +80,18 @@ std::filesystem::path _construire_chemin_destination(const std::filesystem::path
     const std::string categorie = _detecter_categorie_fichier(filepath);
 
     if (cfg->plan_rangement) {
-        // The plan reads the date only when its rule needs one; it then
-        // comes from the operation's cache like every other date.
-        const PlanDateSource date_source = [&]() { return _obtenir_date_operation(filepath, cfg.get(), ctx); };
+        // The plan reads the date only when its rule needs one.
         const std::string_view format = cfg->format_mois.empty() ? std::string_view("chiffre_nom")
                                                                  : std::string_view(cfg->format_mois);
         if (auto folder = _plan_chemin_destination(dossier_racine_dest, filepath, *cfg->plan_rangement, categorie,
-                                                   date_source, format, langue)) {
+                                                   date_du_fichier, format, langue)) {
             return *folder;
         }
     }
 
     // Dated even when no date folder is wanted, so every file of an
     // operation is dated once, the same way.
-    const SortDate date = _obtenir_date_operation(filepath, cfg.get(), ctx);
+    const SortDate date = date_du_fichier();
     return dossier_sans_plan(dossier_racine_dest, categorie, date, *cfg, langue);
 }
 

@@ -4,11 +4,13 @@
 // when it gives one, else the built-in rules (category folder named in the
 // operation's language, with year and month folders as the options say).
 
+#include "platform/sort_date.h"
 #include "sorting/operation_config.h"
 #include "sorting/operation_context.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +28,14 @@ std::filesystem::path _construire_chemin_destination(const std::filesystem::path
                                                      const std::filesystem::path& filepath,
                                                      const OperationConfig* config, OperationContext& ctx,
                                                      std::string_view lang = {});
+
+// The same, with the file's date asked of `date_du_fichier` (only when the
+// folder needs one), for a caller that dates the file it holds open.
+std::filesystem::path _construire_chemin_destination(const std::filesystem::path& dossier_racine_dest,
+                                                     const std::filesystem::path& filepath,
+                                                     const OperationConfig* config, OperationContext& ctx,
+                                                     std::string_view lang,
+                                                     const std::function<SortDate()>& date_du_fichier);
 
 // The destination folders of one operation's files, each folder built once.
 // Without a sorting plan a file's folder follows from its category and date

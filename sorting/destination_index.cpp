@@ -590,7 +590,7 @@ IndexationDestination _obtenir_indexation_destination(const fs::path& dossier_de
                     if (ec_hash) {
                         // One locked or damaged old file must not stop every
                         // sort into this destination: leave it out.
-                        log_error("Indexation de la destination : fichier illisible ignoré : " + cle + " (" +
+                        log_error("Indexation de la destination : fichier illisible ignoré : " + log_name(cle) + " (" +
                                   ec_hash.message() + ")");
                         resultat.fichiers_illisibles.push_back(chemin);
                         ++scanned;

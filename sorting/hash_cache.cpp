@@ -636,8 +636,8 @@ void mettre_de_cote_cache(const fs::path& file, const struct stat& lu, const cha
         return;
     }
     const Result<fs::path> moved = move_aside_damaged(file);
-    log_error("Cache des empreintes illisible (" + file.string() + ") : " + raison +
-              (moved ? " ; mis de côté sous " + moved.payload.string() + ", le tri repart d'un cache vide"
+    log_error("Cache des empreintes illisible (" + log_name(file) + ") : " + raison +
+              (moved ? " ; mis de côté sous " + log_name(moved.payload) + ", le tri repart d'un cache vide"
                      : " ; laissé en place (" + moved.message + "), le tri repart d'un cache vide"));
 }
 

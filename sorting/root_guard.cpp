@@ -5,9 +5,12 @@
 #include "sorting/paths.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <sys/stat.h>
@@ -58,7 +61,35 @@ private:
     int fd_;
 };
 
+// The names from the root `base` down to `folder` (none for the root
+// itself); nullopt when `folder` does not lie below the root.
+std::optional<std::vector<std::string>> parties(const std::string& folder, const std::string& base) {
+    const std::string target = normaliser_chemin(chemin_absolu(fs::path(folder)).string());
+    if (!sous_ou_egal(cle_chemin(target), cle_chemin(base))) {
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    for (const fs::path& part : fs::path(target).lexically_relative(fs::path(base))) {
+        if (std::string name = part.string(); !name.empty() && name != ".") {
+            parts.push_back(std::move(name));
+        }
+    }
+    return parts;
+}
+
 }  // namespace
+
+// A folder below the root reached so far: its descriptor and what it was
+// when reached.
+struct Tenu {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    // The last round in which its path from the root was seen to reach it.
+    std::uint64_t tour = 0;
+    // Made by the guard: it was not there before.
+    bool fait = false;
+};
 
 struct RootGuard::Dossiers {
     // Enough for every category, year and month folder of a large sort; a
@@ -72,18 +103,87 @@ struct RootGuard::Dossiers {
     }
     std::mutex mutex;
     // Looked up by a folder's text, with no string made of it.
-    platform::TableParTexte<int> ouverts;
+    platform::TableParTexte<Tenu> ouverts;
     // Descriptors replaced since they were handed out: another thread may
     // still be renaming through one, so they close with the guard, never
     // under it (a number closed and reused would lead elsewhere).
     std::vector<int> retires;
+    // The round of looks: a folder seen in an earlier one is looked at again
+    // before it is handed out.
+    std::atomic<std::uint64_t> tour{1};
     ~Dossiers() {
-        for (const auto& [chemin, fd] : ouverts) {
-            ::close(fd);
+        for (const auto& [chemin, tenu] : ouverts) {
+            ::close(tenu.fd);
         }
         for (const int fd : retires) {
             ::close(fd);
         }
+    }
+
+    // Lets a folder go: whoever works through its descriptor still can.
+    void lacher(platform::TableParTexte<Tenu>::iterator it) {
+        retires.push_back(it->second.fd);
+        ouverts.erase(it);
+    }
+
+    // Whether the path of the folder held as `cle` still reaches it from the
+    // root (`racine`, open as `racine_fd`): looked at once per round, with
+    // one look at its name in the folder above it, that folder looked at
+    // first the same way. A folder above it whose path no longer reaches it
+    // is let go. Called with the mutex held.
+    bool atteint(const std::string& cle, Tenu& tenu, std::uint64_t tour, int racine_fd, const std::string& racine) {
+        if (tenu.tour == tour) {
+            return true;
+        }
+        struct stat st {};
+        bool vu = false;
+        const std::string_view c(cle);
+        const std::size_t coupe = c.rfind('/');
+        if (coupe != std::string_view::npos && coupe + 1 < c.size()) {
+            const std::string_view parent = coupe == 0 ? c.substr(0, 1) : c.substr(0, coupe);
+            const std::string nom(c.substr(coupe + 1));
+            int dessus = -1;
+            if (parent == racine) {
+                dessus = racine_fd;
+            } else if (auto it = ouverts.find(parent); it != ouverts.end()) {
+                if (!atteint(it->first, it->second, tour, racine_fd, racine)) {
+                    lacher(it);
+                    return false;
+                }
+                dessus = it->second.fd;
+            }
+            if (dessus >= 0 && nom != "." && nom != "..") {
+                if (::fstatat(dessus, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                    return false;
+                }
+                vu = true;
+            }
+        }
+        // Nothing held above it: its path is walked from the root, never
+        // through a link.
+        if (!vu && !chercher(cle, racine_fd, racine, st)) {
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode) || st.st_dev != tenu.dev || st.st_ino != tenu.ino) {
+            return false;
+        }
+        tenu.tour = tour;
+        return true;
+    }
+
+    static bool chercher(const std::string& cle, int racine_fd, const std::string& racine, struct stat& st) {
+        const std::optional<std::vector<std::string>> parts = parties(cle, racine);
+        if (!parts) {
+            return false;
+        }
+        Fd dir(::fcntl(racine_fd, F_DUPFD_CLOEXEC, 0));
+        for (const std::string& nom : *parts) {
+            if (dir.get() < 0) {
+                return false;
+            }
+            dir.reset(::openat(dir.get(), nom.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        return dir.get() >= 0 && ::fstat(dir.get(), &st) == 0;
     }
 };
 
@@ -198,7 +298,85 @@ int RootGuard::held_fd(const fs::path& folder) const {
     }
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
     const auto it = dossiers_->ouverts.find(folder.native());
-    return it == dossiers_->ouverts.end() ? -1 : it->second;
+    return it == dossiers_->ouverts.end() ? -1 : it->second.fd;
+}
+
+void RootGuard::look_again() const {
+    if (dossiers_) {
+        dossiers_->tour.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+int RootGuard::reach_folder(const fs::path& folder, FsStatus& why) const {
+    look_again();
+    return tenir(folder.native(), &folder, why, false, true, nullptr);
+}
+
+bool RootGuard::reaches(const std::string& path, dev_t dev, ino_t ino, struct ::stat* vu) const {
+    // The path's text below the root's, as the run writes it; any other
+    // form is made normal first.
+    const std::string& base = root_.native();
+    const char* relatif = nullptr;
+    std::string fait;
+    if (base == "/" && path.size() > 1 && path[0] == '/') {
+        relatif = path.c_str() + 1;
+    } else if (path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/') {
+        relatif = path.c_str() + base.size() + 1;
+    } else {
+        const std::optional<std::vector<std::string>> parts = parties(path, base);
+        if (!parts || parts->empty()) {
+            return false;
+        }
+        for (const std::string& nom : *parts) {
+            if (!fait.empty()) {
+                fait.push_back('/');
+            }
+            fait += nom;
+        }
+        relatif = fait.c_str();
+    }
+    struct stat st {};
+    if (::fstatat(fd_, relatif, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev || st.st_ino != ino) {
+        return false;
+    }
+    if (vu) {
+        *vu = st;
+    }
+    return true;
+}
+
+void RootGuard::remove_made_if_empty(const fs::path& folder) const {
+    if (!dossiers_) {
+        return;
+    }
+    const std::string& base = root_.native();
+    std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    const std::uint64_t tour = dossiers_->tour.load(std::memory_order_relaxed);
+    std::string cle = folder.native();
+    while (cle != base) {
+        const auto it = dossiers_->ouverts.find(cle);
+        if (it == dossiers_->ouverts.end() || !it->second.fait ||
+            !dossiers_->atteint(it->first, it->second, tour, fd_, base)) {
+            return;
+        }
+        const std::size_t coupe = cle.rfind('/');
+        if (coupe == std::string::npos || coupe == 0) {
+            return;
+        }
+        std::string parent = cle.substr(0, coupe);
+        int dessus = -1;
+        if (parent == base) {
+            dessus = fd_;
+        } else if (const auto p = dossiers_->ouverts.find(parent); p != dossiers_->ouverts.end()) {
+            dessus = p->second.fd;
+        }
+        // Only an empty folder goes: anything put in it since keeps it.
+        if (dessus < 0 || ::unlinkat(dessus, cle.c_str() + coupe + 1, AT_REMOVEDIR) != 0) {
+            return;
+        }
+        dossiers_->lacher(it);
+        cle = std::move(parent);
+    }
 }
 
 FsStatus RootGuard::make_folders(const fs::path& folder) const {
@@ -239,15 +417,17 @@ int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& w
     if (dossiers_) {
         std::lock_guard<std::mutex> lock(dossiers_->mutex);
         if (auto it = dossiers_->ouverts.find(texte); it != dossiers_->ouverts.end()) {
-            // Reached through the descriptor before, the root checked just
-            // now: nothing to make, nothing to walk, unless the folder was
-            // removed since (then it is made again).
+            // Reached through the descriptor before: nothing to make, nothing
+            // to walk, while its path from the root still reaches it (looked
+            // at once per round) and it was not removed since. Otherwise it
+            // is made again there.
+            const std::uint64_t tour = dossiers_->tour.load(std::memory_order_relaxed);
             struct stat st {};
-            if (!look_at_folder || (::fstat(it->second, &st) == 0 && st.st_nlink > 0)) {
-                return it->second;
+            if (dossiers_->atteint(it->first, it->second, tour, fd_, root_.native()) &&
+                (!look_at_folder || (::fstat(it->second.fd, &st) == 0 && st.st_nlink > 0))) {
+                return it->second.fd;
             }
-            dossiers_->retires.push_back(it->second);
-            dossiers_->ouverts.erase(it);
+            dossiers_->lacher(it);
         }
     }
     // A folder to walk to: the root is checked first, whatever was asked.
@@ -267,21 +447,18 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     if (check_root && !(why = check())) {
         return -1;
     }
-    const std::string target = normaliser_chemin(chemin_absolu(folder).string());
     const std::string base = root_.string();
-    if (!sous_ou_egal(cle_chemin(target), cle_chemin(base))) {
+    const std::optional<std::vector<std::string>> trouvees = parties(folder.native(), base);
+    if (!trouvees) {
         why = FsStatus::failure(FsErrorKind::Other, folder.string(), std::make_error_code(std::errc::invalid_argument));
         return -1;
     }
-    const fs::path relative = fs::path(target).lexically_relative(fs::path(base));
-    std::vector<std::string> parts;
-    for (const fs::path& part : relative) {
-        if (std::string name = part.string(); !name.empty() && name != ".") {
-            parts.push_back(std::move(name));
-        }
-    }
+    const std::vector<std::string>& parts = *trouvees;
+    // What the walk finds is reached now: held from this round on.
+    const std::uint64_t tour = dossiers_ ? dossiers_->tour.load(std::memory_order_relaxed) : 0;
     // The deepest folder on the way held already (by the path as written
-    // from the root), and the names left below it.
+    // from the root) whose path still reaches it, and the names left below
+    // it.
     std::size_t debut = 0;
     Fd dir(-1);
     std::vector<std::string> prefixes;
@@ -297,7 +474,11 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         std::lock_guard<std::mutex> lock(dossiers_->mutex);
         for (std::size_t i = prefixes.size(); i > 0; --i) {
             if (auto it = dossiers_->ouverts.find(prefixes[i - 1]); it != dossiers_->ouverts.end()) {
-                if (const int d = ::dup(it->second); d >= 0) {
+                if (!dossiers_->atteint(it->first, it->second, tour, fd_, base)) {
+                    dossiers_->lacher(it);
+                    continue;
+                }
+                if (const int d = ::dup(it->second.fd); d >= 0) {
                     dir.reset(d);
                     debut = i;
                 }
@@ -306,14 +487,21 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         }
     }
     // The folders on the way below the start, kept too so that their other
-    // folders are made from them: (index in `prefixes`, descriptor).
-    std::vector<std::pair<std::size_t, int>> en_route;
+    // folders are made from them: (index in `prefixes`, descriptor, made
+    // here).
+    struct EnRoute {
+        std::size_t i;
+        int fd;
+        bool fait;
+    };
+    std::vector<EnRoute> en_route;
     const auto lacher_en_route = [&en_route] {
-        for (const auto& [i, fd] : en_route) {
-            ::close(fd);
+        for (const EnRoute& e : en_route) {
+            ::close(e.fd);
         }
         en_route.clear();
     };
+    bool dernier_fait = false;
     // From a held folder that has gone since, the walk starts again from
     // the root.
     for (int essai = 0; essai < 2; ++essai) {
@@ -329,7 +517,8 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         int err = 0;
         for (std::size_t i = debut; i < parts.size() && err == 0; ++i) {
             const std::string& name = parts[i];
-            if (::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+            const bool fait = ::mkdirat(dir.get(), name.c_str(), 0777) == 0;
+            if (!fait && errno != EEXIST) {
                 err = errno;
                 break;
             }
@@ -341,9 +530,10 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
                 break;
             }
             dir.reset(next);
+            dernier_fait = fait;
             if (i < prefixes.size()) {
                 if (const int d = ::dup(next); d >= 0) {
-                    en_route.emplace_back(i, d);
+                    en_route.push_back({i, d, fait});
                 }
             }
         }
@@ -363,26 +553,38 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         lacher_en_route();
         return -1;
     }
+    const auto tenu_de = [tour](int fd, bool fait) {
+        Tenu t;
+        t.fd = fd;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) {
+            t.dev = st.st_dev;
+            t.ino = st.st_ino;
+            t.tour = tour;
+        }
+        t.fait = fait;
+        return t;
+    };
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
-    for (const auto& [i, fd] : en_route) {
-        if (dossiers_->ouverts.size() < Dossiers::max() && dossiers_->ouverts.emplace(prefixes[i], fd).second) {
+    for (const EnRoute& e : en_route) {
+        if (dossiers_->ouverts.size() < Dossiers::max() &&
+            dossiers_->ouverts.emplace(prefixes[e.i], tenu_de(e.fd, e.fait)).second) {
             continue;
         }
-        ::close(fd);
+        ::close(e.fd);
     }
     en_route.clear();
     if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
         // Held already: the folder the path reaches now is the one kept
         // (another folder made in its place since replaces it).
-        struct stat held {};
         struct stat now {};
-        if (::fstat(it->second, &held) == 0 && ::fstat(dir.get(), &now) == 0 && held.st_dev == now.st_dev &&
-            held.st_ino == now.st_ino) {
-            return it->second;
+        if (::fstat(dir.get(), &now) == 0 && it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+            it->second.tour = tour;
+            return it->second.fd;
         }
-        dossiers_->retires.push_back(it->second);
-        it->second = dir.release();
-        return it->second;
+        dossiers_->retires.push_back(it->second.fd);
+        it->second = tenu_de(dir.release(), dernier_fait);
+        return it->second.fd;
     }
     if (dossiers_->ouverts.size() >= Dossiers::max()) {
         if (libre) {
@@ -391,7 +593,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         return -1;
     }
     const int fd = dir.release();
-    dossiers_->ouverts.emplace(folder.native(), fd);
+    dossiers_->ouverts.emplace(folder.native(), tenu_de(fd, dernier_fait));
     return fd;
 }
 

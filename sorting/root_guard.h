@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace quenza::sorting {
@@ -59,7 +60,9 @@ public:
     // descriptor only, which reaches the folder wherever the root is now.
     // Without `look_at_folder`, a folder held is handed over without a look
     // at whether it was removed since: for a caller that asks again with
-    // the look when its work there fails as in a folder gone.
+    // the look when its work there fails as in a folder gone. Either way a
+    // folder held is handed over only while its path from the root reached
+    // it in this round of looks (see look_again).
     int folder_fd(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
     // The same for a folder given as the text its path would hold: no path
     // is made unless the folder is walked to.
@@ -70,6 +73,26 @@ public:
     // it closes: also when the guard keeps no more folders. -1 with `why` a
     // failure when it cannot be made.
     int open_folder(const fs::path& folder, FsStatus& why) const;
+    // Every folder held is looked at again before it is next handed out:
+    // its path from the root must still reach it (one look at its name in
+    // the folder above it, from the root's descriptor), else it is made
+    // again there. Until then a folder seen once is trusted: for a caller
+    // about to put files in after time has passed (a group's lines or bytes
+    // flushed), so a folder another program renamed since receives none.
+    void look_again() const;
+    // The folder that `folder`'s path reaches now from the root, looked at
+    // whatever was seen before, made again when the one held is no longer
+    // there: for a file that arrived in a held folder moved meanwhile.
+    int reach_folder(const fs::path& folder, FsStatus& why) const;
+    // The entry at `path`, below the root, looked up from the root's
+    // descriptor (its last name not followed), is the file `dev`/`ino`; its
+    // status then in `vu`. The check that a file arrived where its record
+    // says, not only in the folder it was put through.
+    bool reaches(const std::string& path, dev_t dev, ino_t ino, struct ::stat* vu = nullptr) const;
+    // Removes `folder`, and each folder above it, below the root, while it
+    // was made by the guard, is empty and its path still reaches it: for a
+    // folder made for a file that then went elsewhere.
+    void remove_made_if_empty(const fs::path& folder) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root

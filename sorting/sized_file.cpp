@@ -69,6 +69,13 @@ std::filesystem::path RegularFile::reopen_name() const {
     return "/proc/self/fd/" + std::to_string(fd_);
 }
 
+std::filesystem::path descriptor_name(int fd) {
+    if (fd < 0 || !have_proc_fds()) {
+        return {};
+    }
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 int RegularFile::release() { return std::exchange(fd_, -1); }
 
 ScopedAfterRegularOpen::ScopedAfterRegularOpen(std::function<void(const char*)> after) {

@@ -48,6 +48,11 @@ private:
     int fd_ = -1;
 };
 
+// A name that opens again the file a descriptor reads (/proc/self/fd/N),
+// whatever the path it was opened by holds now; empty where there is no
+// such name.
+std::filesystem::path descriptor_name(int fd);
+
 // The file opened for binary reading with its size; nullopt when it cannot
 // be opened, is no regular file or its size cannot be told.
 std::optional<SizedFile> open_sized(const std::filesystem::path& p);

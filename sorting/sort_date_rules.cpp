@@ -2,6 +2,7 @@
 
 #include "sorting/category.h"
 #include "sorting/date_reader.h"
+#include "sorting/sized_file.h"
 #include "sorting/tables.h"
 
 #include <sys/stat.h>
@@ -41,20 +42,26 @@ SortDate date_reelle(const std::filesystem::path& filepath) {
     return _obtenir_date_reelle_fichier(filepath);
 }
 
+namespace {
+
+// "modification", "creation" or "metadata": what the custom per-category
+// rule reads for a file of `categorie`.
+std::string mode_personnalise(const std::string& categorie, const OperationConfig& cfg) {
+    const CategoryOptions* regles = cfg.categories.find(categorie);
+    const CategoryFlags& date_categories = cfg.date_personnalisee_categories;
+    const bool* coche = date_categories.find(categorie);
+    if (cfg.date_personnalisee_active && !date_categories.empty() && !(coche && *coche)) {
+        return "modification";
+    }
+    return (regles && regles->date_mode) ? *regles->date_mode : std::string("modification");
+}
+
+}  // namespace
+
 SortDate _obtenir_date_tri_business(const std::filesystem::path& filepath, const OperationConfig* config,
                                     const OperationContext& ctx) {
     const auto cfg = resolve_rule_config(config, ctx);
-    const std::string categorie = _detecter_categorie_fichier(filepath);
-    const CategoryOptions* regles = cfg->categories.find(categorie);
-    const CategoryFlags& date_categories = cfg->date_personnalisee_categories;
-
-    std::string mode;
-    const bool* coche = date_categories.find(categorie);
-    if (cfg->date_personnalisee_active && !date_categories.empty() && !(coche && *coche)) {
-        mode = "modification";
-    } else {
-        mode = (regles && regles->date_mode) ? *regles->date_mode : std::string("modification");
-    }
+    const std::string mode = mode_personnalise(_detecter_categorie_fichier(filepath), *cfg);
 
     if (mode == "creation") {
         if (!status_readable(filepath)) return SortDate::min();
@@ -69,6 +76,28 @@ SortDate _calculer_date_tri(const std::filesystem::path& filepath, const Operati
     if (config && config->date_personnalisee_active) return _obtenir_date_tri_business(filepath, config, ctx);
     if (_detecter_categorie_fichier(filepath) == CAT_DOCUMENTS) return lecture_modification(filepath);
     return date_reelle(filepath);
+}
+
+SortDate _calculer_date_tri_tenu(const std::filesystem::path& filepath, int fd, const OperationConfig* config,
+                                 const OperationContext& ctx) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return SortDate::min();
+    const std::int64_t mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+    const auto modification = [&] { return SortDate::from_timestamp_ns(mtime_ns).value_or(SortDate::min()); };
+    const std::string categorie = _detecter_categorie_fichier(filepath);
+    // The rules of `_calculer_date_tri`, read from the file held.
+    const std::string mode = config && config->date_personnalisee_active
+                                 ? mode_personnalise(categorie, *resolve_rule_config(config, ctx))
+                             : categorie == CAT_DOCUMENTS ? "modification"
+                                                          : "metadata";
+    if (mode == "metadata") return _obtenir_date_reelle_fichier(filepath, fd);
+    if (mode == "creation") {
+        // Asked of the name of the file held, never of the path.
+        const std::filesystem::path tenu = descriptor_name(fd);
+        const auto ns = tenu.empty() ? std::optional<std::int64_t>(mtime_ns) : ctx.date_creation_fichier(tenu);
+        return ns ? SortDate::from_timestamp_ns(*ns).value_or(SortDate::min()) : SortDate::min();
+    }
+    return modification();
 }
 
 SortDate _obtenir_date_operation(const std::filesystem::path& filepath, const OperationConfig* config,

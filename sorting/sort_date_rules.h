@@ -29,6 +29,12 @@ SortDate date_reelle(const std::filesystem::path& filepath);
 SortDate _calculer_date_tri(const std::filesystem::path& filepath, const OperationConfig* config,
                             const OperationContext& ctx);
 
+// The same of the file read by `fd`, a descriptor held since `filepath`
+// named it: the name gives the category and the format, the date is the
+// held file's whatever the path holds by now.
+SortDate _calculer_date_tri_tenu(const std::filesystem::path& filepath, int fd, const OperationConfig* config,
+                                 const OperationContext& ctx);
+
 // The same, noting the file to the operation first; while an operation runs
 // each path (exact text) is dated once and kept in the operation's cache.
 SortDate _obtenir_date_operation(const std::filesystem::path& filepath, const OperationConfig* config,

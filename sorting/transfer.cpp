@@ -466,6 +466,62 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
 }
 
+// The entry `name` of the folder held as `dirfd`, the file `dev`/`ino`,
+// whose path from the root no longer reaches it (the folder was renamed
+// meanwhile, within the root or out of it): it goes on by its name to the
+// folder `folder`'s path reaches now, made again there. True once its path
+// reaches it; `dirfd` is then, and on a failure after it left, the folder
+// it is in.
+bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
+                    const fs::path& destination, dev_t dev, ino_t ino, struct stat* vu) {
+    FsStatus why;
+    const int ici = racine.reach_folder(folder, why);
+    struct stat la {};
+    struct stat vu_ici {};
+    // The folder at its path is the one it is in: nothing to follow.
+    if (ici < 0 || ::fstat(ici, &vu_ici) != 0 || ::fstat(dirfd, &la) != 0 ||
+        (la.st_dev == vu_ici.st_dev && la.st_ino == vu_ici.st_ino) ||
+        ::syscall(SYS_renameat2, dirfd, name.c_str(), ici, name.c_str(), RENAME_NOREPLACE) != 0) {
+        return false;
+    }
+    dirfd = ici;
+    return racine.reaches(destination.native(), dev, ino, vu);
+}
+
+// check_arrival_at for a folder held below `racine`: the file must also be
+// where its path says, looked up from the root's descriptor. When the
+// folder it went through was moved meanwhile it follows to the folder made
+// again at that path, or goes back to its source.
+FsStatus check_arrival_below(const SourceOuverte& source, const fs::path& destination, int& dirfd,
+                             const std::string& name, const RootGuard& racine, const fs::path& folder,
+                             ArriveeDeplacement* arrivee) {
+    struct stat st {};
+    const dev_t dev = source.etat().st_dev;
+    const ino_t ino = source.etat().st_ino;
+    if (racine.reaches(destination.native(), dev, ino, &st)) {
+        if (arrivee) {
+            arrivee->connue = true;
+            arrivee->etat = st;
+        }
+        return FsStatus::success();
+    }
+    if (FsStatus arrive = check_arrival_at(source, destination, dirfd, name, arrivee); !arrive) {
+        return arrive;
+    }
+    if (suivre_dossier(racine, folder, dirfd, name, destination, dev, ino, &st)) {
+        if (arrivee) {
+            arrivee->connue = true;
+            arrivee->etat = st;
+        }
+        return FsStatus::success();
+    }
+    if (arrivee) {
+        arrivee->connue = false;
+    }
+    const std::error_code back = back_to_source(source, destination, dirfd, name);
+    return FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + destination.string(), back);
+}
+
 // Deletes the entry `name` of the folder `dir` (AT_FDCWD: `name` is the
 // path) only when it is the file `dev`/`ino`. A check of the name followed
 // by its deletion would let another entry take the name in between, so the
@@ -623,7 +679,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
                 }
             }
             if (!rec) {
-                FsStatus arrive = check_arrival_at(source, dst, dirfd, name, arrivee);
+                FsStatus arrive = check_arrival_below(source, dst, dirfd, name, *racine, destination_dir(), arrivee);
                 // A caller that never looks at the root once its moves are
                 // done has it looked at again: a root replaced between the
                 // first look and the rename keeps no file its path no longer
@@ -726,6 +782,13 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     }
     if (std::error_code rec = publish_at(dirfd, temp, dst)) {
         return fail(rename_status(rec, dst));
+    }
+    // The copy is where its path says, or follows a folder moved meanwhile
+    // to the one made again there; else it goes and the source stays.
+    if (racine && !racine->reaches(dst.native(), copie.st_dev, copie.st_ino) &&
+        !suivre_dossier(*racine, destination_dir(), dirfd, name, dst, copie.st_dev, copie.st_ino, nullptr)) {
+        (void)delete_if_same(dirfd, fs::path(name), dst, copie.st_dev, copie.st_ino);
+        return FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + dst.string());
     }
     // The source goes only once its new place is known to survive a power
     // cut; otherwise both stay and the caller hears of it.
@@ -1122,6 +1185,8 @@ CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dossier_(std::exchange(other.dossier_, -1)),
       dev_(other.dev_),
+      ino_(other.ino_),
+      racine_(other.racine_),
       sur_disque_(other.sur_disque_),
       temporaire_(std::move(other.temporaire_)),
       destination_(std::move(other.destination_)) {
@@ -1134,6 +1199,8 @@ CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         dossier_ = std::exchange(other.dossier_, -1);
         dev_ = other.dev_;
+        ino_ = other.ino_;
+        racine_ = other.racine_;
         sur_disque_ = other.sur_disque_;
         temporaire_ = std::move(other.temporaire_);
         destination_ = std::move(other.destination_);
@@ -1188,6 +1255,8 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
         return FsStatus::from_os(last_error(), temp.string());
     }
     c.dev_ = st.st_dev;
+    c.ino_ = st.st_ino;
+    c.racine_ = racine;
     out = std::move(c);
     temp_complete_seam(out.temporaire_, out.destination_);
     return FsStatus::success();
@@ -1297,10 +1366,59 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
     if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
+    const fs::path dossier = copie.destination_.parent_path();
+    if (copie.racine_ && copie.racine_->holds(dossier)) {
+        // The folder its path reaches now (looked at once since the group's
+        // flush): one renamed since the temporary was written has the
+        // temporary follow to the folder made again there.
+        FsStatus why;
+        const int ici = copie.racine_->folder_fd(dossier, why, false, false);
+        if (ici < 0 && !why) {
+            return fail(why);
+        }
+        struct stat la {};
+        struct stat vu {};
+        if (ici >= 0 && ::fstat(ici, &la) == 0 && ::fstat(copie.dossier_, &vu) == 0 &&
+            (la.st_dev != vu.st_dev || la.st_ino != vu.st_ino)) {
+            const std::string temp = copie.temporaire_.filename().native();
+            if (::syscall(SYS_renameat2, copie.dossier_, temp.c_str(), ici, temp.c_str(), RENAME_NOREPLACE) != 0) {
+                return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+            }
+            const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
+            if (propre < 0) {
+                const std::error_code ec = last_error();
+                ::unlinkat(ici, temp.c_str(), 0);
+                copie.temporaire_.clear();
+                return fail(FsStatus::from_os(ec, dossier.string()));
+            }
+            ::close(copie.dossier_);
+            copie.dossier_ = propre;
+        }
+    }
     if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
         return fail(rename_status(rec, copie.destination_));
     }
     copie.temporaire_.clear();
+    // The copy is where its path says, or follows a folder moved meanwhile
+    // to the one made again there; else it goes (the source is untouched).
+    if (copie.racine_ && !copie.racine_->reaches(copie.destination_.native(), copie.dev_, copie.ino_)) {
+        int dirfd = copie.dossier_;
+        const std::string nom = copie.destination_.filename().native();
+        if (!suivre_dossier(*copie.racine_, dossier, dirfd, nom, copie.destination_, copie.dev_, copie.ino_, nullptr)) {
+            (void)delete_if_same(dirfd, fs::path(nom), copie.destination_, copie.dev_, copie.ino_);
+            return fail(FsStatus::failure(FsErrorKind::Other,
+                                          std::string(MSG_DOSSIER_DEPLACE) + " " + copie.destination_.string()));
+        }
+        if (garder_dossier && dirfd != copie.dossier_) {
+            // The folder it followed to is the one its caller forces.
+            const int suivi = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+            if (suivi < 0) {
+                return fail(FsStatus::from_os(last_error(), dossier.string()));
+            }
+            ::close(copie.dossier_);
+            copie.dossier_ = suivi;
+        }
+    }
     if (!garder_dossier) {
         copie.abandonner();
     }
@@ -1348,6 +1466,8 @@ FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destinat
         return FsStatus::from_os(ec, temp.string());
     }
     c.dev_ = out.ecrite.st_dev;
+    c.ino_ = out.ecrite.st_ino;
+    c.racine_ = racine;
     // What was written is read back through the temporary's own descriptor.
     std::error_code hec;
     out.hash_copie = _calculer_hash_descripteur(c.fd_, checkpoint, hec);

@@ -35,6 +35,7 @@ inline constexpr const char* MSG_DESTINATION_LIEN = "La destination est un lien 
 inline constexpr const char* MSG_COPIE_INTERROMPUE = "Copie interrompue par l'opération.";
 inline constexpr const char* MSG_VERIFICATION_ECHOUEE = "La vérification SHA-256 du fichier copié a échoué.";
 inline constexpr const char* MSG_SOURCE_CHANGEE = "Le fichier source a été remplacé avant son transfert.";
+inline constexpr const char* MSG_DOSSIER_DEPLACE = "Le dossier de destination a été déplacé pendant le transfert.";
 
 // SourceChanged: the source's name now holds another file than the one the
 // caller decided on (nothing was transferred; an entry renamed by mistake
@@ -214,6 +215,10 @@ private:
     int fd_ = -1;
     int dossier_ = -1;
     dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    // The held root it was made below, if any: the folder its path reaches
+    // is looked at again before it takes its name.
+    const RootGuard* racine_ = nullptr;
     bool sur_disque_ = false;
     fs::path temporaire_;
     fs::path destination_;

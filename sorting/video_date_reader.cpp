@@ -511,16 +511,18 @@ std::optional<SortDate> lire_avi(const fs::path& filepath_local) {
     return prefix_date(held, lire_avi_octets);
 }
 
-std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) {
+std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) { return detail::video_date(filepath, filepath); }
+
+std::optional<SortDate> detail::video_date(const fs::path& nom, const fs::path& ouvrir) {
     try {
         // Opened once: the container's reader and the probe read this very
         // file, whatever its path holds a moment later. What is no regular
         // file has no date to read.
-        const RegularFile held(filepath);
+        const RegularFile held(ouvrir);
         if (!held.is_open()) {
             return std::nullopt;
         }
-        std::string ext = detail::lower_extension(filepath);
+        std::string ext = detail::lower_extension(nom);
         if (kIsoExtensions.count(ext)) {
             auto file = open_sized(held);
             if (!file) {

@@ -5,8 +5,11 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <cerrno>
@@ -19,6 +22,7 @@ namespace quenza::team {
 namespace {
 
 std::atomic<const FauteEquipe*> g_faute{nullptr};
+std::atomic<const TailleEnCache*> g_taille_en_cache{nullptr};
 
 std::error_code derniere_erreur() { return std::error_code(errno, std::generic_category()); }
 
@@ -50,6 +54,70 @@ const char* genre(mode_t m) {
     return "pas un fichier ordinaire";
 }
 
+// What O_DIRECT asks to be aligned (the buffer, the offset, the length) on
+// the file systems that take it: their logical block is at most this.
+constexpr std::size_t ALIGNEMENT_DIRECT = 4096;
+
+std::optional<std::size_t> taille_en_cache(const fs::path& chemin, bool direct) {
+    const TailleEnCache* t = g_taille_en_cache.load(std::memory_order_acquire);
+    if (t && *t) return (*t)(chemin, direct);
+    return std::nullopt;
+}
+
+// `nom` of `dirfd` opened for reading: no link followed, no FIFO blocking
+// the open, O_DIRECT where the file system takes it.
+int ouvrir_pour_lire(int dirfd, const char* nom) {
+    constexpr int drapeaux = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::openat(dirfd, nom, drapeaux | O_DIRECT);
+    if (fd >= 0 || errno != EINVAL) return fd;
+    return ::openat(dirfd, nom, drapeaux);
+}
+
+// `fd` read from its start to its end into `out`, at most `max` + 1 bytes
+// (one more than allowed tells a file larger than it should be). The end is
+// the read that brings nothing new, not the size the file was said to have.
+// With O_DIRECT every read starts at an aligned offset: the last partial
+// block is read again, and when nothing comes after it the file has ended.
+std::error_code lire_jusqu_a_la_fin(int fd, std::size_t max, const fs::path& chemin, std::string& out) {
+    out.clear();
+    const std::size_t borne = max + 1;
+    const std::size_t capacite = (borne + ALIGNEMENT_DIRECT - 1) / ALIGNEMENT_DIRECT * ALIGNEMENT_DIRECT;
+    void* brut = nullptr;
+    if (::posix_memalign(&brut, ALIGNEMENT_DIRECT, capacite) != 0) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
+    const std::unique_ptr<char, decltype(&std::free)> tampon(static_cast<char*>(brut), &std::free);
+    const int drapeaux = ::fcntl(fd, F_GETFL);
+    bool direct = drapeaux >= 0 && (drapeaux & O_DIRECT) != 0;
+    std::optional<std::size_t> coupe = taille_en_cache(chemin, direct);
+    std::size_t lu = 0;
+    while (lu < borne) {
+        const std::size_t debut = direct ? lu / ALIGNEMENT_DIRECT * ALIGNEMENT_DIRECT : lu;
+        ssize_t n = ::pread(fd, tampon.get() + debut, capacite - debut, static_cast<off_t>(debut));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EINVAL && direct) {
+                // Refused at the read itself: plain reads, from the start.
+                if (::fcntl(fd, F_SETFL, drapeaux & ~O_DIRECT) != 0) return derniere_erreur();
+                direct = false;
+                coupe = taille_en_cache(chemin, direct);
+                lu = 0;
+                continue;
+            }
+            return derniere_erreur();
+        }
+        if (coupe) {
+            const std::size_t reste = *coupe > debut ? *coupe - debut : 0;
+            n = std::min<ssize_t>(n, static_cast<ssize_t>(reste));
+        }
+        const std::size_t fin = debut + static_cast<std::size_t>(n);
+        if (fin <= lu) break;
+        lu = fin;
+    }
+    out.assign(tampon.get(), std::min(lu, borne));
+    return {};
+}
+
 }  // namespace
 
 ClasseErreur classer(const std::error_code& ec) {
@@ -58,8 +126,10 @@ ClasseErreur classer(const std::error_code& ec) {
     }
     switch (ec.value()) {
         case ENOENT:
-        case ENOTDIR:
             return ClasseErreur::Absent;
+        case ENOTDIR:
+        case ELOOP:
+            return ClasseErreur::Obstacle;
         case EIO:
         case ETIMEDOUT:
         case ENOTCONN:
@@ -99,6 +169,12 @@ ScopedFauteEquipe::ScopedFauteEquipe(FauteEquipe faute) : faute_(std::move(faute
 }
 
 ScopedFauteEquipe::~ScopedFauteEquipe() { g_faute.store(nullptr, std::memory_order_release); }
+
+ScopedTailleEnCache::ScopedTailleEnCache(TailleEnCache taille) : taille_(std::move(taille)) {
+    g_taille_en_cache.store(&taille_, std::memory_order_release);
+}
+
+ScopedTailleEnCache::~ScopedTailleEnCache() { g_taille_en_cache.store(nullptr, std::memory_order_release); }
 
 // ------------------------------------------------------------------ folders
 
@@ -158,6 +234,30 @@ std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct
     return {};
 }
 
+std::error_code ecarter_obstacle(const DossierEquipe& d, std::string_view nom_vu) {
+    const std::string nom(nom_vu);
+    if (std::error_code ec = faute_injectee(EtapeEquipe::Dossier, d.chemin() / nom)) return ec;
+    struct stat vu {};
+    if (::fstatat(d.fd(), nom.c_str(), &vu, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code{} : derniere_erreur();
+    }
+    if (S_ISDIR(vu.st_mode)) return {};
+    // A rename moves the name only: a FIFO is not opened, a sparse file not
+    // read, a link not followed.
+    const std::string cible = nom_unique(nom + ".endommage");
+    if (::renameat(d.fd(), nom.c_str(), d.fd(), cible.c_str()) != 0) {
+        return errno == ENOENT ? std::error_code{} : derniere_erreur();
+    }
+    struct stat deplace {};
+    if (::fstatat(d.fd(), cible.c_str(), &deplace, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(deplace.st_mode)) {
+        // Someone made the folder between the look and the move: it goes
+        // back where it belongs, or stays aside whole when the name is
+        // taken again.
+        (void)::renameat2(d.fd(), cible.c_str(), d.fd(), nom.c_str(), RENAME_NOREPLACE);
+    }
+    return {};
+}
+
 std::string nom_unique(std::string_view base) {
     unsigned char b[8] = {};
     if (RAND_bytes(b, sizeof b) != 1) {
@@ -195,7 +295,7 @@ FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std
     }
     // No link followed, and a FIFO swapped in after the look cannot block
     // the open.
-    const int fd = ::openat(d.fd(), nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ouvrir_pour_lire(d.fd(), nom.c_str());
     if (fd < 0) {
         return echec_errno(derniere_erreur(), chemin);
     }
@@ -212,25 +312,14 @@ FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom_vu, std
     FichierLu f;
     f.atime_ns = ns(ouvert.st_atim);
     f.mtime_ns = ns(ouvert.st_mtim);
-    // One byte more than allowed tells a file that grew since the look.
-    f.octets.resize(max + 1);
-    std::size_t lu = 0;
-    while (lu < f.octets.size()) {
-        const ssize_t n = ::read(fd, f.octets.data() + lu, f.octets.size() - lu);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const std::error_code ec = derniere_erreur();
-            ::close(fd);
-            return echec_errno(ec, chemin);
-        }
-        if (n == 0) break;
-        lu += static_cast<std::size_t>(n);
-    }
+    const std::error_code ec = lire_jusqu_a_la_fin(fd, max, chemin, f.octets);
     ::close(fd);
-    if (lu > max) {
+    if (ec) {
+        return echec_errno(ec, chemin);
+    }
+    if (f.octets.size() > max) {
         return echec(IssueFichier::Refuse, chemin.string() + " : a grandi pendant la lecture");
     }
-    f.octets.resize(lu);
     f.issue = IssueFichier::Lu;
     return f;
 }
@@ -315,22 +404,14 @@ bool sans_echange(int e) { return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP 
 // numbers: a network client may answer those from a stale cache, and equal
 // bytes replaced lose nothing (a version copy of them is kept).
 bool contient(const DossierEquipe& d, const std::string& nom, std::string_view attendus) {
-    const int fd = ::openat(d.fd(), nom.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ouvrir_pour_lire(d.fd(), nom.c_str());
     if (fd < 0) return false;
     struct stat st {};
-    bool egal = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // One byte more than expected tells a longer file.
-    std::string lu(attendus.size() + 1, '\0');
-    std::size_t n = 0;
-    while (egal && n < lu.size()) {
-        const ssize_t r = ::read(fd, lu.data() + n, lu.size() - n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) egal = false;
-        if (r <= 0) break;
-        n += static_cast<std::size_t>(r);
-    }
+    std::string lu;
+    const bool egal = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      !lire_jusqu_a_la_fin(fd, attendus.size(), d.chemin() / nom, lu) && lu == attendus;
     ::close(fd);
-    return egal && std::string_view(lu.data(), n) == attendus;
+    return egal;
 }
 
 // Puts the synced temporary `temp` (holding `nouveau`) at `nom`.

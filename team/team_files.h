@@ -42,9 +42,11 @@ inline constexpr std::size_t POSTE_MAX_OCTETS = 16 * 1024;
 
 // How an error of the file system reads for the user.
 enum class ClasseErreur {
-    Absent,       // nothing there (ENOENT, ENOTDIR)
+    Absent,       // nothing there (ENOENT)
     HorsLigne,    // the share or the network went away (EIO, ETIMEDOUT, ESTALE...)
     LectureSeule, // this account may not write there (EACCES, EPERM, EROFS)
+    Obstacle,     // something that is not a folder stands where one belongs
+                  // (ENOTDIR, a link): the share answers, it is no outage
     Autre,
 };
 ClasseErreur classer(const std::error_code& ec);
@@ -100,6 +102,13 @@ std::error_code ouvrir_dossier_partage(const fs::path& dossier, DossierEquipe& o
 std::error_code ouvrir_sous_dossier(const DossierEquipe& parent, std::string_view nom, bool creer,
                                     DossierEquipe& out);
 
+// Whatever stands at `nom` of `d` that is not a real folder (a file, a
+// FIFO, a link, a sparse file...) moved aside, as found, to a name of its
+// own, `nom` + ".endommage." + pid + "." + random, so that the folder can
+// be made again. Nothing is deleted; a real folder found there meanwhile
+// stays (or is put back). No error when nothing stands there any more.
+std::error_code ecarter_obstacle(const DossierEquipe& d, std::string_view nom);
+
 // The entry `nom` of `d` itself (a link is not followed).
 std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct ::stat& st);
 
@@ -108,6 +117,12 @@ std::error_code etat_entree(const DossierEquipe& d, std::string_view nom, struct
 // `max`. Opened without following a link and without blocking, and checked
 // again on the open descriptor, so a file swapped between the look and the
 // open is refused too.
+// A network client keeps a file's size while it caches its attributes
+// (sshfs some 20 s), and a plain read stops there: a file another computer
+// has just made longer would come back cut. So the file is read with
+// O_DIRECT, which goes to the server, into an aligned buffer up to the end
+// of the file (never up to the size the look gave); a plain read only where
+// the file system refuses O_DIRECT.
 FichierLu lire_fichier_dans(const DossierEquipe& d, std::string_view nom, std::size_t max);
 
 // A JSON document read strictly: valid UTF-8, no byte-order mark in front
@@ -180,5 +195,21 @@ private:
 
 // The seam's answer for a step (none when no seam is alive).
 std::error_code faute_injectee(EtapeEquipe etape, const fs::path& chemin);
+
+// Fault seam of a network client's attribute cache: the size at which a
+// read of `chemin` stops (`direct`: the read bypasses the client's cache);
+// none reads to the end. Off unless a ScopedTailleEnCache is alive.
+using TailleEnCache = std::function<std::optional<std::size_t>(const fs::path& chemin, bool direct)>;
+
+class ScopedTailleEnCache {
+public:
+    explicit ScopedTailleEnCache(TailleEnCache taille);
+    ~ScopedTailleEnCache();
+    ScopedTailleEnCache(const ScopedTailleEnCache&) = delete;
+    ScopedTailleEnCache& operator=(const ScopedTailleEnCache&) = delete;
+
+private:
+    TailleEnCache taille_;
+};
 
 }  // namespace quenza::team

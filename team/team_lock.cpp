@@ -235,12 +235,14 @@ PriseVerrou prendre(const DossierEquipe& equipe, const std::string& nom, const s
                 tout_de_suite = true;
                 break;
         }
-        if (steady_clock::now() >= fin || tour >= 1000) {
-            return refus(IssueVerrou::Occupe, refus_lecture_seule ? chemin.string() + " : " + ec.message() : std::string());
-        }
+        // A lock just found gone, broken or moved aside is tried again at
+        // once, even when the wait is over: that try waits for no one.
         if (tout_de_suite && immediats < ESSAIS_IMMEDIATS_MAX) {
             ++immediats;
             continue;
+        }
+        if (steady_clock::now() >= fin || tour >= 1000) {
+            return refus(IssueVerrou::Occupe, refus_lecture_seule ? chemin.string() + " : " + ec.message() : std::string());
         }
         immediats = 0;
         std::this_thread::sleep_for(std::min<steady_clock::duration>(PAUSE_VERROU, fin - steady_clock::now()));

@@ -72,8 +72,10 @@ struct PriseVerrou {
 std::string contenu_verrou(const std::string& poste, const std::string& t);
 
 // Takes "plan_equipe.lock" in the team folder `equipe`, trying for at most
-// `attente` while another save holds it. `maintenant`: this computer's
-// clock at the start (injected by tests).
+// `attente` while another save holds it; with no wait at all, a live lock
+// is busy at once, while one abandoned, gone or not a file is still dealt
+// with and taken. `maintenant`: this computer's clock at the start
+// (injected by tests).
 PriseVerrou _equipe_prendre_verrou(const DossierEquipe& equipe, const std::string& poste, const std::string& t,
                                    std::chrono::system_clock::time_point maintenant,
                                    std::chrono::milliseconds attente = ATTENTE_VERROU);

@@ -12,6 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quenza::team {
 
@@ -52,6 +55,7 @@ std::string code_ecriture(const std::error_code& ec) {
         case ClasseErreur::LectureSeule: return std::string(ERR_LECTURE_SEULE);
         case ClasseErreur::Absent:
         case ClasseErreur::HorsLigne: return std::string(ERR_HORS_LIGNE);
+        case ClasseErreur::Obstacle: return std::string(ERR_OBSTACLE);
         default: return std::string(ERR_ECRITURE);
     }
 }
@@ -83,7 +87,15 @@ struct CopieVersion {
 // under a name no other copy has.
 std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord& actuel, const FichierLu& lu,
                                std::chrono::system_clock::time_point t, fs::path& copie, CopieVersion& faite) {
-    if (std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, faite.versions)) {
+    std::error_code ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, faite.versions);
+    if (classer(ec) == ClasseErreur::Obstacle) {
+        // Anything but a folder at that name would refuse every save for
+        // ever: it is moved aside as found, as the lock's non-file is, and
+        // the folder made again.
+        ec = ecarter_obstacle(equipe, DOSSIER_VERSIONS);
+        if (!ec) ec = ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, true, faite.versions);
+    }
+    if (ec) {
         copie = equipe.chemin() / DOSSIER_VERSIONS;
         return ec;
     }
@@ -92,7 +104,7 @@ std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord
     for (int n = 1; n <= 100; ++n) {
         const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
         copie = faite.versions.chemin() / nom;
-        const std::error_code ec = creer_fichier_exclusif(faite.versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
+        ec = creer_fichier_exclusif(faite.versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
         if (!ec) {
             faite.nom = nom;
             if (etat_entree(faite.versions, nom, faite.cree)) faite.nom.clear();
@@ -142,7 +154,7 @@ bool equipe_en_place(const fs::path& dossier, const DossierEquipe& equipe) {
     return S_ISDIR(nomme.st_mode) && nomme.st_dev == tenu.st_dev && nomme.st_ino == tenu.st_ino;
 }
 
-LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
+LecturePlan lire_plan_une_fois(const DossierEquipe& equipe) {
     LecturePlan l;
     const fs::path chemin = equipe.chemin() / FICHIER_PLAN_EQUIPE;
     l.fichier = lire_fichier_dans(equipe, FICHIER_PLAN_EQUIPE, PLAN_EQUIPE_MAX_OCTETS);
@@ -175,6 +187,15 @@ LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
         return l;
     }
     l.issue = IssuePlan::Lu;
+    return l;
+}
+
+// A plan is called unreadable only when a second read says so too: the
+// first may have met another computer's save on its way (a network
+// client's stale view, a file replaced between the look and the open).
+LecturePlan lire_plan_dans(const DossierEquipe& equipe) {
+    LecturePlan l = lire_plan_une_fois(equipe);
+    if (l.issue == IssuePlan::Illisible) l = lire_plan_une_fois(equipe);
     return l;
 }
 
@@ -403,50 +424,227 @@ std::error_code ouvrir_postes(const fs::path& dossier, DossierEquipe& postes) {
     return ouvrir_sous_dossier(equipe, DOSSIER_POSTES, false, postes);
 }
 
-}  // namespace
+// A text field of a record, "" when missing or not a text.
+std::string champ(const Json& record, const char* cle) {
+    auto it = record.find(cle);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
-std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) {
-    std::vector<PresencePoste> out;
-    DossierEquipe postes;
-    if (dossier.empty() || ouvrir_postes(dossier, postes)) {
-        return out;
-    }
-    if (faute_injectee(EtapeEquipe::Lire, postes.chemin())) {
-        return out;
-    }
-    const int fd = ::fcntl(postes.fd(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        return out;
-    }
+// The author of a save as the station of a presence record writes it.
+std::string auteur_du_record(const Json& record) {
+    const std::string poste = champ(record, "poste");
+    if (poste.empty()) return {};
+    const std::string utilisateur = champ(record, "utilisateur");
+    return utilisateur.empty() ? poste : poste + " (" + utilisateur + ")";
+}
+
+// Who saved the plan: its current author and those of its newest version
+// copies, each once. The version copies' names hold their revision.
+std::vector<std::string> auteurs_du_plan(const DossierEquipe& equipe) {
+    std::vector<std::string> auteurs;
+    auto retenir = [&](const DossierEquipe& d, const std::string& nom) {
+        const FichierLu f = lire_fichier_dans(d, nom, PLAN_EQUIPE_MAX_OCTETS);
+        if (f.issue != IssueFichier::Lu) return;
+        const std::optional<Json> doc = json_strict(f.octets);
+        if (!doc || !doc->is_object()) return;
+        const std::string auteur = champ(*doc, "modifie_par");
+        if (!auteur.empty() && std::find(auteurs.begin(), auteurs.end(), auteur) == auteurs.end()) {
+            auteurs.push_back(auteur);
+        }
+    };
+    retenir(equipe, std::string(FICHIER_PLAN_EQUIPE));
+    DossierEquipe versions;
+    if (ouvrir_sous_dossier(equipe, DOSSIER_VERSIONS, false, versions)) return auteurs;
+    const int fd = ::fcntl(versions.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return auteurs;
     DIR* rep = ::fdopendir(fd);
     if (!rep) {
         ::close(fd);
-        return out;
+        return auteurs;
     }
-    std::size_t examines = 0;
-    while (examines < POSTES_MAX_EXAMINES) {
-        errno = 0;
+    constexpr std::string_view prefixe = "plan_equipe_v";
+    std::vector<std::pair<std::int64_t, std::string>> copies;
+    for (std::size_t n = 0; n < VERSIONS_MAX_EXAMINEES; ++n) {
         const dirent* e = ::readdir(rep);
         if (!e) break;
-        const std::string nom = e->d_name;
-        if (nom == "." || nom == "..") continue;
-        ++examines;
-        // Only what Remove accepts is listed, so a row's button always works.
-        if (!nom_presence_valide(nom)) continue;
-        const FichierLu f = lire_fichier_dans(postes, nom, POSTE_MAX_OCTETS);
-        if (f.issue != IssueFichier::Lu) continue;
-        std::optional<Json> doc = json_strict(f.octets);
-        if (!doc || !doc->is_object()) continue;
-        out.push_back({std::move(*doc), nom});
+        const std::string_view nom = e->d_name;
+        if (nom.substr(0, prefixe.size()) != prefixe) continue;
+        std::int64_t revision = 0;
+        std::size_t i = prefixe.size();
+        for (; i < nom.size() && i < prefixe.size() + 18 && nom[i] >= '0' && nom[i] <= '9'; ++i) {
+            revision = revision * 10 + (nom[i] - '0');
+        }
+        if (i == prefixe.size() || i >= nom.size() || nom[i] != '_') continue;
+        copies.emplace_back(revision, std::string(nom));
     }
     ::closedir(rep);
-    auto vu = [](const PresencePoste& p) {
-        auto it = p.record.find("vu");
-        return it == p.record.end() ? std::string() : texte_depuis_json(&*it);
+    const std::size_t lues = std::min(copies.size(), HISTORIQUE_COPIES_LUES);
+    std::partial_sort(copies.begin(), copies.begin() + static_cast<std::ptrdiff_t>(lues), copies.end(),
+                      [](const auto& a, const auto& b) { return a > b; });
+    for (std::size_t k = 0; k < lues; ++k) retenir(versions, copies[k].second);
+    return auteurs;
+}
+
+// The station id an author's presence file is named after: "PC (user)" is
+// PC_user's; an author without a user name may have one the save did not
+// record (USER), so its files are those whose name starts with "PC_".
+std::string id_de_l_auteur(const std::string& auteur, bool& prefixe) {
+    IdentitePoste id;
+    const std::size_t p = auteur.find(" (");
+    prefixe = p == std::string::npos || auteur.back() != ')';
+    if (prefixe) {
+        id.ordinateur = auteur;
+    } else {
+        id.ordinateur = auteur.substr(0, p);
+        id.username = auteur.substr(p + 2, auteur.size() - p - 3);
+    }
+    return _equipe_id_poste(id);
+}
+
+}  // namespace
+
+std::vector<PresencePoste> _equipe_postes(const fs::path& dossier) { return _equipe_postes(dossier, {}, horloge_systeme()); }
+
+std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::string& moi, const Maintenant& maintenant) {
+    std::vector<PresencePoste> out;
+    if (dossier.empty()) {
+        return out;
+    }
+    DossierEquipe equipe;
+    bool partage_absent = false;
+    if (ouvrir_equipe(dossier, false, equipe, partage_absent)) {
+        return out;
+    }
+    DossierEquipe postes;
+    if (ouvrir_sous_dossier(equipe, DOSSIER_POSTES, false, postes) || faute_injectee(EtapeEquipe::Lire, postes.chemin())) {
+        return out;
+    }
+
+    // The stations known to be real are looked for by name, however many
+    // files others put in the folder: this one and those that saved the plan.
+    const std::vector<std::string> auteurs = auteurs_du_plan(equipe);
+    std::vector<std::string> ids_auteurs;
+    std::vector<std::string> prefixes;
+    for (const std::string& a : auteurs) {
+        bool prefixe = false;
+        const std::string id = id_de_l_auteur(a, prefixe);
+        ids_auteurs.push_back(id);
+        if (prefixe) prefixes.push_back(id + "_");
+    }
+
+    std::unordered_set<std::string> lus;
+    auto lire = [&](const std::string& nom) {
+        // Only what Remove accepts is listed, so a row's button always works.
+        if (!nom_presence_valide(nom) || !lus.insert(nom).second) return;
+        const FichierLu f = lire_fichier_dans(postes, nom, POSTE_MAX_OCTETS);
+        if (f.issue != IssueFichier::Lu) return;
+        std::optional<Json> doc = json_strict(f.octets);
+        if (!doc || !doc->is_object()) return;
+        out.push_back({std::move(*doc), nom});
     };
-    std::stable_sort(out.begin(), out.end(), [&](const PresencePoste& a, const PresencePoste& b) { return vu(a) > vu(b); });
-    if (out.size() > POSTES_MAX) out.resize(POSTES_MAX);
-    return out;
+    if (!moi.empty()) lire(moi + ".json");
+    for (const std::string& id : ids_auteurs) lire(id + ".json");
+
+    std::vector<std::string> connus;
+    std::vector<std::string> autres;
+    if (const int fd = ::fcntl(postes.fd(), F_DUPFD_CLOEXEC, 0); fd >= 0) {
+        if (DIR* rep = ::fdopendir(fd)) {
+            for (std::size_t n = 0; n < POSTES_NOMS_MAX_EXAMINES; ++n) {
+                const dirent* e = ::readdir(rep);
+                if (!e) break;
+                const std::string nom = e->d_name;
+                if (nom == "." || nom == ".." || !nom_presence_valide(nom)) continue;
+                const bool connu = std::any_of(prefixes.begin(), prefixes.end(),
+                                               [&](const std::string& p) { return nom.rfind(p, 0) == 0; });
+                if (connu && connus.size() < POSTES_CONNUS_MAX) {
+                    connus.push_back(nom);
+                } else if (autres.size() < POSTES_MAX_EXAMINES) {
+                    autres.push_back(nom);
+                }
+            }
+            ::closedir(rep);
+        } else {
+            ::close(fd);
+        }
+    }
+    for (const std::string& nom : connus) lire(nom);
+    for (const std::string& nom : autres) lire(nom);
+
+    // A date ahead of this computer's clock reads as now: a file dated 2099
+    // does not stay first for the next seventy years.
+    const std::string maintenant_iso = heure_iso_locale(maintenant ? maintenant() : std::chrono::system_clock::now());
+    struct Ligne {
+        std::size_t indice;
+        std::string cle;
+        int rang;
+        std::string vu;
+        bool a_son_nom;
+        // The author it claims to be, when its id is none of theirs, and
+        // whether its file bears the name that author's station would give it.
+        std::string auteur;
+        bool nom_d_auteur = false;
+    };
+    std::vector<Ligne> lignes;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const Json& r = out[i].record;
+        Ligne l;
+        l.indice = i;
+        l.cle = champ(r, "id");
+        // A record without an id is a station of its own, by its file.
+        if (l.cle.empty()) l.cle = std::string(1, '\0') + out[i].fichier;
+        auto vu = r.find("vu");
+        l.vu = vu == r.end() ? std::string() : texte_depuis_json(&*vu);
+        if (l.vu > maintenant_iso) l.vu = maintenant_iso;
+        l.a_son_nom = out[i].fichier == l.cle + ".json";
+        const bool id_d_auteur = std::find(ids_auteurs.begin(), ids_auteurs.end(), l.cle) != ids_auteurs.end();
+        if (!id_d_auteur && std::find(auteurs.begin(), auteurs.end(), auteur_du_record(r)) != auteurs.end()) {
+            l.auteur = auteur_du_record(r);
+            bool prefixe = false;
+            const std::string id = id_de_l_auteur(l.auteur, prefixe);
+            l.nom_d_auteur = out[i].fichier == id + ".json" || (prefixe && out[i].fichier.rfind(id + "_", 0) == 0);
+        }
+        l.rang = !moi.empty() && l.cle == moi ? 0 : id_d_auteur || !l.auteur.empty() ? 1 : 2;
+        lignes.push_back(std::move(l));
+    }
+    // One row per station id: the file named after it, else the one seen last.
+    std::vector<Ligne> gardees;
+    std::unordered_map<std::string, std::size_t> par_cle;
+    for (Ligne& l : lignes) {
+        const auto [place, nouvelle] = par_cle.try_emplace(l.cle, gardees.size());
+        if (nouvelle) {
+            gardees.push_back(std::move(l));
+            continue;
+        }
+        Ligne* it = &gardees[place->second];
+        if ((l.a_son_nom && !it->a_son_nom) || (l.a_son_nom == it->a_son_nom && l.vu > it->vu)) {
+            l.rang = std::min(l.rang, it->rang);
+            *it = std::move(l);
+        } else {
+            it->rang = std::min(l.rang, it->rang);
+        }
+    }
+    // Only one row per author on the word of its fields alone: many files
+    // claiming one author's name push no other author out.
+    std::unordered_map<std::string, std::size_t> par_auteur;
+    for (std::size_t k = 0; k < gardees.size(); ++k) {
+        Ligne& l = gardees[k];
+        if (l.rang != 1 || l.auteur.empty()) continue;
+        const auto [place, nouvelle] = par_auteur.try_emplace(l.auteur, k);
+        if (nouvelle) continue;
+        Ligne& premier = gardees[place->second];
+        const auto preference = [](const Ligne& x) { return std::tuple(x.nom_d_auteur, x.a_son_nom, x.vu); };
+        const bool mieux = preference(l) > preference(premier);
+        (mieux ? premier : l).rang = 2;
+        if (mieux) place->second = k;
+    }
+    std::stable_sort(gardees.begin(), gardees.end(), [](const Ligne& a, const Ligne& b) {
+        return a.rang != b.rang ? a.rang < b.rang : a.vu > b.vu;
+    });
+    std::vector<PresencePoste> liste;
+    for (std::size_t k = 0; k < gardees.size() && liste.size() < POSTES_MAX; ++k) {
+        liste.push_back(std::move(out[gardees[k].indice]));
+    }
+    return liste;
 }
 
 std::error_code retirer_presence(const fs::path& dossier, const std::string& fichier) {

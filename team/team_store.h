@@ -33,18 +33,27 @@ namespace fs = std::filesystem;
 // Why a save was refused, as the user is told (texts of the Enterprise
 // table): the share out of reach, refused to this account, another save
 // under way, a team already there, a newer plan than the one edited, a plan
-// file that is there but cannot be read, any other failure to write.
+// file that is there but cannot be read, something other than a folder
+// where one of the team's folders belongs, any other failure to write.
 inline constexpr std::string_view ERR_HORS_LIGNE = "hors_ligne";
 inline constexpr std::string_view ERR_LECTURE_SEULE = "lecture_seule";
 inline constexpr std::string_view ERR_OCCUPE = "occupe";
 inline constexpr std::string_view ERR_EXISTE = "existe";
 inline constexpr std::string_view ERR_CONFLIT = "conflit";
 inline constexpr std::string_view ERR_ILLISIBLE = "illisible";
+inline constexpr std::string_view ERR_OBSTACLE = "obstacle";
 inline constexpr std::string_view ERR_ECRITURE = "ecriture";
 
-// Presence folder entries looked at in one listing, and records kept.
+// One presence listing: names of "postes" looked at, files of stations
+// not known to be real read, files of known ones read, records kept; and
+// of the plan's history, the version copies' names looked at and the
+// newest copies read for their authors.
+inline constexpr std::size_t POSTES_NOMS_MAX_EXAMINES = 100000;
 inline constexpr std::size_t POSTES_MAX_EXAMINES = 1000;
+inline constexpr std::size_t POSTES_CONNUS_MAX = 100;
 inline constexpr std::size_t POSTES_MAX = 50;
+inline constexpr std::size_t VERSIONS_MAX_EXAMINEES = 100000;
+inline constexpr std::size_t HISTORIQUE_COPIES_LUES = 10;
 inline constexpr std::size_t ID_POSTE_MAX = 80;
 
 // Who this station is, as the system reports it.
@@ -161,11 +170,18 @@ struct PresencePoste {
     Json record;
     std::string fichier;
 };
-// The presence records, newest `vu` first (records without come last,
-// equal ones in listing order), at most 50. Only regular files whose name
-// ends in ".json", never through a link, each at most 16 KiB, strict JSON
-// objects; at most 1000 entries are looked at. Nothing for a folder that
-// cannot be listed.
+// The presence records, at most 50, one per station id (the file named
+// after the id, else the one seen last): first this station's (`moi`),
+// then those of the stations that saved the plan (the authors of the plan
+// and of its newest version copies), then the others; within each, newest
+// `vu` first, a `vu` ahead of `maintenant` read as now (records without
+// come last, equal ones in listing order). The known stations' files are
+// looked for by name, so no number of other files hides them. Only regular
+// files whose name ends in ".json", never through a link, each at most
+// 16 KiB, strict JSON objects; at most 1000 files of other stations are
+// read. Nothing for a folder that cannot be listed.
+std::vector<PresencePoste> _equipe_postes(const fs::path& dossier, const std::string& moi, const Maintenant& maintenant);
+// The same with no station of its own, on the system clock.
 std::vector<PresencePoste> _equipe_postes(const fs::path& dossier);
 // A name the listing shows and Remove takes: a plain name ending in ".json".
 bool nom_presence_valide(std::string_view nom);

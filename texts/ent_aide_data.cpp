@@ -91,7 +91,7 @@ const Chunks& ent_aide() {
  ],
  "activite": [
   "L’activité et l’annulation",
-  "📋  Tout ce que le rangement automatique a rangé ces 90 derniers jours. « {E:act_undo} » annule un fichier, « {E:act_undo_day} » une journée, « {E:act_undo_all} » le tout.\n\n↻  « {E:act_refile} » : un fichier remis à sa place n’est plus rangé automatiquement (pour éviter les boucles) ; ce bouton le range à nouveau.\n\n📄  Après une annulation, un rapport liste les fichiers remis en place, ceux qui ont reçu un numéro comme (2) à la fin du nom parce qu’un fichier du même nom était là, et ceux qui sont introuvables.\n\n↩  Annulez toujours avec QUENZA (ici, ou « {X:history} » pour un tri lancé à la main), jamais avec Ctrl+Z dans l’Explorateur Windows."
+  "📋  Tout ce que le rangement automatique a rangé ces 90 derniers jours. « {E:act_undo} » annule un fichier, « {E:act_undo_day} » une journée, « {E:act_undo_all} » le tout.\n\n↻  « {E:act_refile} » : un fichier remis à sa place n’est plus rangé automatiquement (pour éviter les boucles) ; ce bouton le range à nouveau.\n\n📄  Après une annulation, un rapport liste les fichiers remis en place, ceux qui ont reçu un numéro comme (2) à la fin du nom parce qu’un fichier du même nom était là, et ceux qui sont introuvables.\n\n↩  Annulez toujours avec QUENZA (ici, ou « {X:history} » pour un tri lancé à la main), jamais avec Ctrl+Z dans le gestionnaire de fichiers."
  ]
 }
 )json"
@@ -179,7 +179,7 @@ const Chunks& ent_aide() {
  ],
  "activite": [
   "Activity and undo",
-  "📋  Everything automatic filing has filed in the last 90 days. “{E:act_undo}” undoes one file, “{E:act_undo_day}” one day, “{E:act_undo_all}” everything.\n\n↻  “{E:act_refile}”: a file put back in its place is no longer filed automatically (to avoid loops); this button files it again.\n\n📄  After an undo, a report lists the files put back, those that received a number such as (2) at the end of their name because a file of the same name was there, and those that could not be found.\n\n↩  Always undo with QUENZA (here, or “{X:history}” for a sort started by hand), never with Ctrl+Z in Windows Explorer."
+  "📋  Everything automatic filing has filed in the last 90 days. “{E:act_undo}” undoes one file, “{E:act_undo_day}” one day, “{E:act_undo_all}” everything.\n\n↻  “{E:act_refile}”: a file put back in its place is no longer filed automatically (to avoid loops); this button files it again.\n\n📄  After an undo, a report lists the files put back, those that received a number such as (2) at the end of their name because a file of the same name was there, and those that could not be found.\n\n↩  Always undo with QUENZA (here, or “{X:history}” for a sort started by hand), never with Ctrl+Z in the file manager."
  ]
 }
 )json"
@@ -267,7 +267,7 @@ const Chunks& ent_aide() {
  ],
  "activite": [
   "La actividad y la anulación",
-  "📋  Todo lo que la organización automática ha ordenado en los últimos 90 días. «{E:act_undo}» deshace un archivo, «{E:act_undo_day}» un día, «{E:act_undo_all}» todo.\n\n↻  «{E:act_refile}»: un archivo devuelto a su sitio ya no se ordena automáticamente (para evitar bucles); este botón lo vuelve a ordenar.\n\n📄  Después de deshacer, un informe enumera los archivos devueltos a su sitio, los que recibieron un número como (2) al final del nombre porque ya había allí un archivo con el mismo nombre, y los que no se encontraron.\n\n↩  Deshaz siempre con QUENZA (aquí, o «{X:history}» para una clasificación iniciada a mano), nunca con Ctrl+Z en el Explorador de Windows."
+  "📋  Todo lo que la organización automática ha ordenado en los últimos 90 días. «{E:act_undo}» deshace un archivo, «{E:act_undo_day}» un día, «{E:act_undo_all}» todo.\n\n↻  «{E:act_refile}»: un archivo devuelto a su sitio ya no se ordena automáticamente (para evitar bucles); este botón lo vuelve a ordenar.\n\n📄  Después de deshacer, un informe enumera los archivos devueltos a su sitio, los que recibieron un número como (2) al final del nombre porque ya había allí un archivo con el mismo nombre, y los que no se encontraron.\n\n↩  Deshaz siempre con QUENZA (aquí, o «{X:history}» para una clasificación iniciada a mano), nunca con Ctrl+Z en el gestor de archivos."
  ]
 }
 )json"
@@ -355,7 +355,7 @@ const Chunks& ent_aide() {
  ],
  "activite": [
   "L’attività e l’annullamento",
-  "📋  Tutto ciò che l’archiviazione automatica ha archiviato negli ultimi 90 giorni. «{E:act_undo}» annulla un file, «{E:act_undo_day}» una giornata, «{E:act_undo_all}» tutto.\n\n↻  «{E:act_refile}»: un file rimesso al suo posto non viene più archiviato automaticamente (per evitare cicli); questo pulsante lo archivia di nuovo.\n\n📄  Dopo un annullamento, un resoconto elenca i file rimessi al loro posto, quelli che hanno ricevuto un numero come (2) alla fine del nome perché lì c’era già un file con lo stesso nome, e quelli non trovati.\n\n↩  Annulla sempre con QUENZA (qui, oppure «{X:history}» per un ordinamento avviato a mano), mai con Ctrl+Z in Esplora file di Windows."
+  "📋  Tutto ciò che l’archiviazione automatica ha archiviato negli ultimi 90 giorni. «{E:act_undo}» annulla un file, «{E:act_undo_day}» una giornata, «{E:act_undo_all}» tutto.\n\n↻  «{E:act_refile}»: un file rimesso al suo posto non viene più archiviato automaticamente (per evitare cicli); questo pulsante lo archivia di nuovo.\n\n📄  Dopo un annullamento, un resoconto elenca i file rimessi al loro posto, quelli che hanno ricevuto un numero come (2) alla fine del nome perché lì c’era già un file con lo stesso nome, e quelli non trovati.\n\n↩  Annulla sempre con QUENZA (qui, oppure «{X:history}» per un ordinamento avviato a mano), mai con Ctrl+Z nel gestore dei file."
  ]
 }
 )json"
@@ -443,7 +443,7 @@ const Chunks& ent_aide() {
  ],
  "activite": [
   "A atividade e a anulação",
-  "📋  Tudo o que a arrumação automática arrumou nos últimos 90 dias. «{E:act_undo}» anula um ficheiro, «{E:act_undo_day}» um dia, «{E:act_undo_all}» tudo.\n\n↻  «{E:act_refile}»: um ficheiro reposto no seu lugar deixa de ser arrumado automaticamente (para evitar ciclos); este botão arruma-o novamente.\n\n📄  Depois de uma anulação, um relatório lista os ficheiros repostos, os que receberam um número como (2) no fim do nome porque já lá estava um ficheiro com o mesmo nome, e os que não foram encontrados.\n\n↩  Anule sempre com o QUENZA (aqui, ou «{X:history}» para uma organização iniciada à mão), nunca com Ctrl+Z no Explorador do Windows."
+  "📋  Tudo o que a arrumação automática arrumou nos últimos 90 dias. «{E:act_undo}» anula um ficheiro, «{E:act_undo_day}» um dia, «{E:act_undo_all}» tudo.\n\n↻  «{E:act_refile}»: um ficheiro reposto no seu lugar deixa de ser arrumado automaticamente (para evitar ciclos); este botão arruma-o novamente.\n\n📄  Depois de uma anulação, um relatório lista os ficheiros repostos, os que receberam um número como (2) no fim do nome porque já lá estava um ficheiro com o mesmo nome, e os que não foram encontrados.\n\n↩  Anule sempre com o QUENZA (aqui, ou «{X:history}» para uma organização iniciada à mão), nunca com Ctrl+Z no gestor de ficheiros."
  ]
 }
 )json"

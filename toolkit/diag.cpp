@@ -124,7 +124,7 @@ std::string format_current_exception() {
     try {
         std::rethrow_exception(e);
     } catch (const std::exception& ex) {
-        tail = demangle(typeid(ex).name()) + ": " + ex.what();
+        tail = demangle(typeid(ex).name()) + ": " + exception_text(ex);
     } catch (...) {
         const std::type_info* ti = abi::__cxa_current_exception_type();
         tail = (ti ? demangle(ti->name()) : std::string("exception inconnue")) + ": ";

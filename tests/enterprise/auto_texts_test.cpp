@@ -55,3 +55,26 @@ TEST(AutoTexts, EveryRefusalAndWarningHasItsFiveLanguages) {
         }
     }
 }
+
+// The activity tab tells how to undo without naming a system the program
+// may not run on: the file manager, in every language, on the tab and in
+// its help.
+TEST(AutoTexts, TheUndoReminderNamesTheFileManagerInEachLanguage) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"FR", "Pour annuler, utilisez toujours QUENZA (ici, ou Historique pour un tri lancé à la main), jamais "
+               "Ctrl+Z dans le gestionnaire de fichiers."},
+        {"EN", "To undo, always use QUENZA (here, or History for a manual sort), never Ctrl+Z in the file manager."},
+        {"ES", "Para anular, usa siempre QUENZA (aquí, o Historial para una clasificación manual), nunca Ctrl+Z en el "
+               "gestor de archivos."},
+        {"IT", "Per annullare usa sempre QUENZA (qui, o Cronologia per un riordino manuale), mai Ctrl+Z nel gestore "
+               "dei file."},
+        {"PT", "Para anular, use sempre o QUENZA (aqui, ou Histórico para uma arrumação manual), nunca Ctrl+Z no "
+               "gestor de ficheiros."},
+    };
+    for (const auto& [lang, attendu] : rows) {
+        EXPECT_EQ(texte(lang, "act_ctrlz"), attendu) << lang;
+        const auto [titre, aide] = texts::ent_aide_texte(texts::Language(lang), "activite");
+        EXPECT_FALSE(aide.empty()) << lang;
+        EXPECT_EQ(aide.find("Windows"), std::string::npos) << lang << ": " << aide;
+    }
+}

@@ -179,6 +179,7 @@ TEST_F(TeamSharing, EachErrorIsToldApart) {
         {"Denied", EtapeEquipe::Ecrire, std::errc::permission_denied, "team_err_readonly"},
         {"Offline", EtapeEquipe::Ecrire, std::errc::io_error, "team_err_offline"},
         {"OtherWriteFailure", EtapeEquipe::Ecrire, std::errc::no_space_on_device, "team_err_write"},
+        {"SomethingInTheWay", EtapeEquipe::Ecrire, std::errc::not_a_directory, "team_err_in_the_way"},
     };
     for (const auto& c : cas) {
         ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path&) {
@@ -196,6 +197,12 @@ TEST_F(TeamSharing, EachErrorIsToldApart) {
     EXPECT_FALSE(a_.equipe->_equipe_ecrire_plan(plan_avec("X")));
     EXPECT_EQ(a_.equipe->_equipe_message_erreur(), en("team_err_unreadable"));
     EXPECT_EQ(read_file(partage_ / "QUENZA_Equipe" / "plan_equipe.json"), "\xEF\xBB\xBF{}");
+    // The file may hold a colleague's newer save: no language advises
+    // putting an older version back over it.
+    for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
+        const std::string t = texts::_ent_textes(texts::Language(lang)).at("team_err_unreadable").get<std::string>();
+        EXPECT_EQ(t.find("versions"), std::string::npos) << lang << ": " << t;
+    }
 }
 
 TEST_F(TeamSharing, ARefreshAdoptsTheNewerPlanAndMovesTheBaseUnlessTheUserIsEditing) {

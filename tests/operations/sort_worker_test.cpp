@@ -291,7 +291,7 @@ TEST(SortWorker, PerFileFailuresAreCountedListedAndLogged) {
         << "the sort went on";
     const std::string log = read_file(t.data / "erreurs.log");
     EXPECT_NE(log.find("chanson.mp3"), std::string::npos);
-    EXPECT_NE(log.find("Fichier non range (illisible) : " + gone.string()), std::string::npos);
+    EXPECT_NE(log.find("Fichier non range (illisible) : " + quenza::log_name(gone)), std::string::npos);
 }
 
 // The result lists every file the sort set out to process, once each and
@@ -1539,4 +1539,202 @@ TEST(SortWorker, NewerTwinsOfAGroupRenamedOnItsOwnThreadGoAsideAsIfFiledOneByOne
     const ops::UndoRunResult u = undo_last_sort();
     EXPECT_EQ(u.erreurs, 0) << u.fin.body;
     EXPECT_EQ(tree(t.dir.path()), originals) << "the undo gives the tree back";
+}
+
+// Another program renames a folder the sort made, within the destination or
+// out of it, between two of its files (as the next file's line is written,
+// or just before the next file takes its name): the later files go to a
+// folder made again at the path their lines and the summary name, never
+// into the renamed one, and the undo gives back every file found where it
+// was recorded.
+TEST(SortWorker, AFolderRenamedDuringTheSortReceivesNoLaterFile) {
+    enum class Mode { Move, Copy, CrossVolumeMove };
+    enum class Moment { AtTheNextLine, AtTheNextRename };
+    struct Row {
+        const char* why;
+        Mode mode;
+        Moment moment;
+        bool out_of_root;
+    };
+    const Row rows[] = {
+        {"move, within the root, at the next line", Mode::Move, Moment::AtTheNextLine, false},
+        {"move, out of the root, at the next line", Mode::Move, Moment::AtTheNextLine, true},
+        {"move, within the root, at the next rename", Mode::Move, Moment::AtTheNextRename, false},
+        {"move, out of the root, at the next rename", Mode::Move, Moment::AtTheNextRename, true},
+        {"copy, within the root, at the next line", Mode::Copy, Moment::AtTheNextLine, false},
+        {"copy, out of the root, at the next line", Mode::Copy, Moment::AtTheNextLine, true},
+        {"copy, within the root, at the next rename", Mode::Copy, Moment::AtTheNextRename, false},
+        {"copy, out of the root, at the next rename", Mode::Copy, Moment::AtTheNextRename, true},
+        {"cross-volume move, within the root, at the next line", Mode::CrossVolumeMove, Moment::AtTheNextLine, false},
+        {"cross-volume move, out of the root, at the next line", Mode::CrossVolumeMove, Moment::AtTheNextLine, true},
+        {"cross-volume move, within the root, at the next rename", Mode::CrossVolumeMove, Moment::AtTheNextRename,
+         false},
+        {"cross-volume move, out of the root, at the next rename", Mode::CrossVolumeMove, Moment::AtTheNextRename,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        TempDir outside;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        std::optional<quenza::platform::ScopedOsFake> fake;
+        struct Cleanup {
+            fs::path p;
+            ~Cleanup() {
+                std::error_code ec;
+                if (!p.empty()) fs::remove_all(p, ec);
+            }
+        } cleanup;
+        if (row.mode == Mode::CrossVolumeMove) {
+            if (const fs::path shm = other_volume_than(dir.path()); !shm.empty()) {
+                src = shm / ("quenza-renamed-" + dir.path().filename().string());
+                cleanup.p = src;
+            } else {
+                quenza::platform::OsFake os;
+                const std::string root = src.string();
+                os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(root, 0) == 0 ? 1 : 2;
+                };
+                fake.emplace(os);
+            }
+        }
+        const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+        std::map<std::string, std::string> originals;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const fs::path p = src / "lot" / names[i];
+            fs::create_directories(p.parent_path());
+            const std::string content = "texte " + names[i] + std::string(10 * (i + 1), '.');
+            std::ofstream(p, std::ios::binary) << content;
+            set_mtime(p, on_day(2024, 3, 5 + static_cast<int>(i)));
+            originals["lot/" + names[i]] = content;
+        }
+        fs::create_directories(dst);
+        const fs::path folder = dst / "Documents/2024/03_Mars";
+        const fs::path renamed = row.out_of_root ? outside / "ailleurs" : dst / "Documents/2024/renomme";
+        std::atomic<bool> done{false};
+        const auto rename_folder = [&] {
+            if (!done.exchange(true)) fs::rename(folder, renamed);
+        };
+        std::optional<ops::ScopedJournalFault> lines;
+        std::optional<quenza::sorting::ScopedTransferFaults> renames;
+        if (row.moment == Moment::AtTheNextLine) {
+            lines.emplace([&](const ops::UndoEntry& e, ops::UndoEntryStatus s, bool) {
+                if (s == ops::UndoEntryStatus::Pending && fs::path(e.source).filename() == "b.txt") rename_folder();
+                return false;
+            });
+        } else {
+            quenza::sorting::TransferFaults f;
+            f.before_rename = [&](const fs::path&, const fs::path& to) {
+                if (to.filename() == "b.txt") rename_folder();
+            };
+            renames.emplace(f);
+        }
+        quenza::sorting::OperationConfig c = tree_config(src, dst, row.mode != Mode::Copy);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        const Ends ends = run_headless(ops::_worker_tri, make_test_run(c, inbox), inbox);
+        lines.reset();
+        renames.reset();
+        ASSERT_EQ(ends.count, 1);
+        ASSERT_TRUE(ends.resultat.has_value());
+        ASSERT_TRUE(done.load()) << "the folder was never renamed";
+        EXPECT_EQ(ends.resultat->erreurs, 0);
+        for (const auto& e : ends.resultat->echecs) ADD_FAILURE() << e.chemin << ": " << e.raison;
+
+        // The first file was in the folder when it was renamed, unless its
+        // move was still to come.
+        const bool first_carried = row.moment == Moment::AtTheNextRename || row.mode == Mode::CrossVolumeMove;
+        std::map<std::string, std::string> in_renamed;
+        std::map<std::string, std::string> in_folder;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            (i == 0 && first_carried ? in_renamed : in_folder)[names[i]] = originals["lot/" + names[i]];
+        }
+        EXPECT_EQ(tree(renamed), in_renamed) << "a later file went into the renamed folder";
+        EXPECT_EQ(tree(folder), in_folder) << "the later files are not at their recorded paths";
+        if (row.out_of_root) {
+            EXPECT_EQ(tree(outside.path()).size(), in_renamed.size()) << "a file left the destination";
+        }
+        // The summary names where each file is.
+        ASSERT_TRUE(ends.resultat->details.has_value());
+        std::size_t named = 0;
+        for (const auto& d : ends.resultat->details->liste) {
+            ASSERT_TRUE(d.final_path.has_value());
+            const std::string name = fs::path(*d.final_path).filename().string();
+            EXPECT_EQ(fs::path(*d.final_path), folder / name);
+            if (in_folder.count(name)) {
+                EXPECT_EQ(read_file(*d.final_path), in_folder[name]);
+                ++named;
+            }
+        }
+        EXPECT_EQ(named, in_folder.size());
+
+        // The undo gives back every file that is where its line says; the
+        // one carried away with the folder stays where the other program
+        // put it.
+        const ops::UndoRunResult u = undo_last_sort();
+        EXPECT_EQ(u.restaures, in_folder.size()) << u.fin.body;
+        std::map<std::string, std::string> back = originals;
+        if (first_carried && row.mode != Mode::Copy) back.erase("lot/a.txt");
+        EXPECT_EQ(tree(src), back);
+        EXPECT_TRUE(tree(folder).empty());
+        EXPECT_EQ(tree(renamed), in_renamed);
+        if (HasFailure()) break;
+    }
+}
+
+// A newer file whose older twin comes later in the same group goes to the
+// duplicates folder (a move straight from its source, a copy once it has
+// its name): the folder its normal place was decided in is not left behind,
+// empty, with a plan or without.
+TEST(SortWorker, NoFolderIsLeftForAFileSentToTheDuplicatesFolder) {
+    for (const auto& [with_plan, is_move] : {std::pair{false, true}, std::pair{true, true}, std::pair{false, false},
+                                             std::pair{true, false}}) {
+        SCOPED_TRACE(std::string(with_plan ? "plan sort" : "plain sort") + (is_move ? ", move" : ", copy"));
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env("LOCALAPPDATA", data.path().string());
+        const fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        fs::create_directories(dst);
+        // Walked first by its date, but the newer by its creation time.
+        const fs::path newer = dir.write("source/a/vacances plage.jpg", "JPEG-VACANCES");
+        set_mtime(newer, on_day(2019, 7, 1));
+        const fs::path older = dir.write("source/b/vacances mer.jpg", "JPEG-VACANCES");
+        set_mtime(older, on_day(2020, 8, 1));
+        const fs::path other = dir.write("source/c/autre.txt", "autre");
+        set_mtime(other, on_day(2021, 1, 1));
+        quenza::sorting::OperationConfig c = tree_config(src, dst, is_move);
+        if (with_plan) {
+            quenza::sorting::SortingPlan plan;
+            plan.actif = true;
+            quenza::sorting::PlanRule rule;
+            rule.dossier = "Photos vacances";
+            rule.mots = "vacances";
+            rule.annee = true;
+            plan.regles.push_back(rule);
+            c.plan_rangement = std::make_shared<const quenza::sorting::SortingPlan>(plan);
+        }
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(c, inbox);
+        run->creation["vacances plage.jpg"] = SortTree::ns(on_day(2023, 1, 1));
+        run->creation["vacances mer.jpg"] = SortTree::ns(on_day(2018, 1, 1));
+        const Ends ends = run_headless(ops::_worker_tri, run, inbox);
+        ASSERT_EQ(ends.count, 1);
+        ASSERT_TRUE(ends.resultat.has_value());
+        EXPECT_EQ(ends.resultat->erreurs, 0);
+        EXPECT_EQ(ends.resultat->doublons, 1);
+        const auto arrived = tree(dst);
+        EXPECT_EQ(arrived.count("Doublons/vacances plage.jpg"), 1u);
+        if (with_plan) {
+            EXPECT_EQ(arrived.count("Photos vacances/2020/vacances mer.jpg"), 1u);
+        }
+        for (auto it = fs::recursive_directory_iterator(dst); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->is_directory() && fs::is_empty(it->path())) {
+                ADD_FAILURE() << "a folder made for no file: " << fs::relative(it->path(), dst);
+            }
+        }
+        if (HasFailure()) break;
+    }
 }

@@ -111,3 +111,39 @@ TEST(ErrorLog, ExceptionTextIsAppended) {
     EXPECT_NE(text.find("| ERROR | Erreur callback"), std::string::npos);
     EXPECT_NE(text.find("disk full"), std::string::npos);
 }
+
+// A marked name stays whole on its record's line: the marks inside it,
+// line ends and bytes that are not UTF-8 are written as escapes.
+TEST(ErrorLog, MarkedNamesStayOnTheirLineBetweenTheirMarks) {
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        std::string marque;
+    };
+    const Cas cas[] = {
+        {"plain", "Relevé bancaire Dupont.pdf", "\x0eRelevé bancaire Dupont.pdf\x0f"},
+        {"marks_inside", std::string("a\x0f b\x0e c"), "\x0e" "a\\x0f b\\x0e c\x0f"},
+        {"line_ends", "a\nb\rc\td", "\x0e" "a\\x0ab\\x0dc\\x09d\x0f"},
+        {"not_utf8", std::string("a\xff\xc3 b\xe2\x82"), "\x0e" "a\\xff\\xc3 b\\xe2\\x82\x0f"},
+        {"empty", "", "\x0e\x0f"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(quenza::log_name(c.entree), c.marque) << c.nom;
+    EXPECT_EQ(quenza::log_name(fs::path("Clients/Dupont SARL")), "\x0e" "Clients/Dupont SARL\x0f");
+
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    ASSERT_TRUE(quenza::init_error_log(file));
+    quenza::log_error("Dossier non parcouru : " + quenza::log_name(std::string("Dupont\nMartin")) + " (refus)");
+    try {
+        throw fs::filesystem_error("cannot copy", fs::path("Clients/a b.pdf"), fs::path("/srv/c"),
+                                   std::make_error_code(std::errc::io_error));
+    } catch (...) {
+        quenza::log_exception("Copie :");
+    }
+    quenza::close_error_log();
+    const std::string text = read_file(file);
+    EXPECT_EQ(count_lines(text), 3) << text;
+    EXPECT_NE(text.find("| ERROR | Dossier non parcouru : \x0e" "Dupont\\x0aMartin\x0f (refus)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[\x0e" "Clients/a b.pdf\x0f] [\x0e/srv/c\x0f]\n"), std::string::npos) << text;
+}

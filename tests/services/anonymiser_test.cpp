@@ -1,5 +1,7 @@
 #include "services/anonymiser.h"
 
+#include "platform/error_log.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,44 @@ TEST(Anonymiser, NoPathFileOrUserNameLeavesAnErrorLogTail) {
     }
     EXPECT_NE(sortie.find("Fichier non range : [chemin].pdf> Permission refusée\n"), std::string::npos) << sortie;
     EXPECT_NE(sortie.find("écoute impossible pour [utilisateur]"), std::string::npos) << sortie;
+}
+
+// A name the program marked becomes a path, however it is written; the
+// text around it is left to the rules above.
+TEST(Anonymiser, MarkedNamesBecomeAPathWithTheirOwnExtension) {
+    Utilisateur u;
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        const char* sortie;
+    };
+    const Cas cas[] = {
+        {"lower_case", "Fichier non range : " + log_name(std::string("scan de marie curie.pdf")) + " -> refus",
+         "Fichier non range : [chemin].pdf -> refus"},
+        {"folder", "Le dossier " + log_name(std::string("Succession Dupont")) + " est vide",
+         "Le dossier [chemin] est vide"},
+        {"extension_of_the_last_part_lower_cased", log_name(std::string("v1.2 notes/Jean.Marc/devis.PDF")),
+         "[chemin].pdf"},
+        {"a_folder_ending_in_a_slash", log_name(std::string("Clients/Jean.Marc/")), "[chemin]"},
+        {"py_dropped", log_name(std::string("outils/script.py")), "[chemin]"},
+        {"six_letters_are_no_extension", log_name(std::string("Succession.Dupont")), "[chemin]"},
+        {"next_to_other_rules", "Copie de " + log_name(std::string("a b.txt")) + " vers /home/solene/x.odt",
+         "Copie de [chemin].txt vers [chemin].odt"},
+        {"cut_short_runs_to_the_line_end", "Fichier : \x0e" "Dupont Martin\nsuite", "Fichier : [chemin]\nsuite"},
+        {"stray_closing_mark_goes", "fin\x0f de ligne", "fin de ligne"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(_anonymiser(c.entree), c.sortie) << c.nom;
+}
+
+// A name holding the marks themselves cannot end its span early or open
+// another one: nothing of it, and nothing after it, escapes the rule.
+TEST(Anonymiser, ANameHoldingTheMarksCannotUnmarkTheRest) {
+    Utilisateur u;
+    const std::string piege = std::string("Dupont") + LOG_NAME_CLOSE + " Martin " + LOG_NAME_OPEN + "Durand" +
+                              LOG_NAME_CLOSE + " Bernard.pdf";
+    const std::string ligne = "Fichier non range : " + log_name(piege) + " -> refus ; dossier " +
+                              log_name(std::string("Succession Lefèvre")) + " vide";
+    EXPECT_EQ(_anonymiser(ligne), "Fichier non range : [chemin].pdf -> refus ; dossier [chemin] vide");
 }
 
 TEST(FinParLignes, TailStartsAtALineStart) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace quenza::services {
 namespace {
@@ -133,6 +134,107 @@ TEST(IncidentReport, CrashTraceAndNewErrorsAreAnonymised) {
         << r;
     for (const char* fuite : {"solene", "Oréal", "Devis", "/home"}) {
         EXPECT_EQ(r.find(fuite), std::string::npos) << fuite << " in\n" << r;
+    }
+}
+
+// The program's own messages as its log calls write them, each quoting a
+// name the text rules alone cannot recognise (or only in part): through the
+// real error log, the report and the support tail carry none of it.
+struct MessageNomme {
+    const char* cas;
+    std::string avant;    // the message before the name
+    std::string nom;      // a file or folder name, or a path
+    std::string apres;    // the message after it
+    const char* attendu;  // what the name becomes
+    std::vector<std::string> fuites;
+    std::string second = {};  // a second name, after `apres`
+
+    std::string ecrit() const { return avant + log_name(nom) + apres + (second.empty() ? "" : log_name(second)); }
+    std::string lu() const { return avant + attendu + apres + (second.empty() ? "" : "[chemin]"); }
+};
+
+std::vector<MessageNomme> messages_nommes() {
+    return {
+        {"lower_case_file_name", "Fichier non range : ", "scan de marie curie.pdf", " -> Permission refusée",
+         "[chemin].pdf", {"scan", "marie", "curie"}},
+        {"lower_case_word_inside", "Copie déplacée laissée dans le dossier des doublons : ", "Relevé bancaire Dupont.pdf",
+         "", "[chemin].pdf", {"Relevé", "bancaire", "Dupont"}},
+        {"folder_without_extension", "Le dossier ", "Succession Dupont", " est vide", "[chemin]",
+         {"Succession", "Dupont"}},
+        {"relative_two_parts", "Dossier non parcouru : ", "Clients/Dupont SARL", " (accès refusé)", "[chemin]",
+         {"Clients", "Dupont", "SARL"}},
+        {"relative_three_parts_with_spaces", "Dossier non parcouru : ", "Clients/Dupont SARL/2024", "", "[chemin]",
+         {"Clients", "Dupont", "SARL"}},
+        {"relative_two_parts_lower_case", "Reprise : source laissée en place : ", "martin/notes", "", "[chemin]",
+         {"martin", "notes"}},
+        {"upper_case", "Fichier non range (illisible) : ", "FACTURE MARTIN.PDF", "", "[chemin].pdf",
+         {"FACTURE", "MARTIN"}},
+        {"accents_and_apostrophe", "Fichier non range : ", "Photos d'été à Nîmes/IMG_0042.JPG", " -> refus",
+         "[chemin].jpg", {"Photos", "été", "Nîmes", "IMG_0042"}},
+        {"file_without_extension", "Fichier non range : ", "lisez-moi hélène", " -> nom illisible", "[chemin]",
+         {"lisez", "hélène"}},
+        {"hidden_file", "Fichier non range : ", ".notes durand", "", "[chemin]", {"notes", "durand"}},
+        {"absolute_posix_path", "Rapport d'annulation non écrit : ", "/srv/partage/Succession Dupont/acte notarié.odt",
+         " (disque plein)", "[chemin].odt", {"srv", "partage", "Succession", "Dupont", "acte", "notarié"}},
+        {"absolute_windows_path", "Profil illisible (", "C:\\Users\\marc\\Clients\\Martin\\devis.pdf", ") : JSON",
+         "[chemin].pdf", {"marc", "Clients", "Martin", "devis"}},
+        {"quotes_and_angles_inside", "Fichier non range : ", "l'acte \"Durand\" <v2>.docx", " -> refus",
+         "[chemin].docx", {"acte", "Durand", "<v2>"}},
+        {"an_arrow_inside", "Fichier non range : ", "Dupont -> Martin.txt", " -> refus", "[chemin].txt",
+         {"Dupont", "Martin"}},
+        {"dotted_folder_then_file", "Dossier de copies non synchronisé : ", "Jean.Marc/Dossier 2.1 final/bilan.XLSX",
+         "", "[chemin].xlsx", {"Jean", "Marc", "Dossier 2", "final", "bilan"}},
+        {"a_line_feed_inside", "Fichier non range : ", "Dupont\nMartin.txt", "", "[chemin].txt", {"Dupont", "Martin"}},
+        {"not_utf8", "Fichier non range : ", std::string("Dupont \xff\xfe Martin.txt"), "", "[chemin].txt",
+         {"Dupont", "Martin"}},
+        {"two_names_in_one_message", "Annulation : ", "Clients/Dupont", " remis depuis ", "[chemin]",
+         {"Clients", "Dupont", "archives", "vieux"}, "archives/Dupont vieux"},
+    };
+}
+
+TEST(IncidentReport, TheProgramsOwnNamesNeverReachAReport) {
+    Boite x;
+    ASSERT_TRUE(init_error_log(x.journal()));
+    for (const MessageNomme& m : messages_nommes()) log_error(m.ecrit());
+    // An exception the program did not word itself: a filesystem error's
+    // paths, relative or not, are marked as they are logged.
+    try {
+        throw fs::filesystem_error("cannot copy", fs::path("Clients/Dupont SARL/bilan.pdf"),
+                                   fs::path("/srv/Succession Dupont"), std::make_error_code(std::errc::io_error));
+    } catch (...) {
+        log_exception("Copie :");
+    }
+    close_error_log();
+    const std::string rapport = x.b->rapport("erreur", "FR");
+    const std::string fin = x.b->dernieres_erreurs(20'000);
+    for (const std::string& texte : {rapport, fin}) {
+        EXPECT_EQ(texte.find(LOG_NAME_OPEN), std::string::npos) << texte;
+        EXPECT_EQ(texte.find(LOG_NAME_CLOSE), std::string::npos) << texte;
+        for (const MessageNomme& m : messages_nommes()) {
+            SCOPED_TRACE(m.cas);
+            EXPECT_NE(texte.find(m.lu()), std::string::npos) << texte;
+            for (const std::string& f : m.fuites) EXPECT_EQ(texte.find(f), std::string::npos) << f << " in\n" << texte;
+        }
+        // ("Input/output" before the first path reads as a relative path to
+        // the text rules: words of a system message may go, never a name.)
+        EXPECT_NE(texte.find("filesystem error: cannot copy: "), std::string::npos) << texte;
+        EXPECT_NE(texte.find("[chemin].pdf] [[chemin]]"), std::string::npos) << texte;
+        EXPECT_EQ(texte.find("SARL"), std::string::npos) << texte;
+    }
+}
+
+// The session record keeps a marked name as it was written; the report's
+// progress line gives it as a path.
+TEST(IncidentReport, ANameMarkedInTheSessionRecordIsReplaced) {
+    Boite x;
+    x.b->maj(Json{{"phase", "Analyse de " + log_name(std::string("Succession Dupont/relevé marie.pdf"))}}, true);
+    const auto lu = parse_json(test::read_file(x.dossier / "session_en_cours.json"));
+    ASSERT_TRUE(lu);
+    x.b->precedente = *lu;
+    const std::string r = x.b->rapport("fermeture", "FR");
+    EXPECT_NE(r.find("  progression : Analyse de [chemin].pdf\n"), std::string::npos) << r;
+    for (const char* f : {"Succession", "Dupont", "relevé", "marie", "\x0e", "\x0f"}) {
+        EXPECT_EQ(r.find(f), std::string::npos) << f << " in\n" << r;
     }
 }
 

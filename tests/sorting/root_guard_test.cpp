@@ -127,9 +127,10 @@ TEST(RootGuard, ErrorsThatMeanTheFileSystemIsGone) {
 }
 
 // A folder the guard reached once is kept by its descriptor: removed, it is
-// made again; swapped for a link, the files a sort's group renames there
-// after the swap go into the folder itself, never through the link, and
-// whoever goes by the path has the link refused.
+// made again; renamed away and swapped for a link, the files a sort's group
+// renames there after the swap go neither through the link nor into the
+// folder renamed away (its path no longer reaches it): they stay where they
+// are, and whoever goes by the path has the link refused.
 TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) {
     TempDir tmp;
     auto guard = dest_held_beside_elsewhere(tmp);
@@ -154,13 +155,69 @@ TEST(RootGuard, AFolderKeptOpenIsMadeAgainWhenRemovedAndNeverFollowedIntoALink) 
 
     fs::rename(folder, tmp / "dest/Documents/aside");
     fs::create_directory_symlink(tmp / "elsewhere", folder);
-    EXPECT_TRUE(move("apres.txt").ok());
+    EXPECT_FALSE(move("apres.txt").ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
-    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the file is in the folder itself";
+    EXPECT_FALSE(fs::exists(tmp / "dest/Documents/aside/apres.txt")) << "the folder renamed away took the file";
+    EXPECT_EQ(read_file(tmp / "source/apres.txt"), "contenu apres.txt");
 
     // By the path, the link in the folder's place is refused.
     EXPECT_FALSE(guard->make_folders(folder).ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
+}
+
+// A folder renamed away by another program, within the root or out of it,
+// receives no later file: whether it was looked at again since (a group's
+// round) or not (the arrival is checked by the path), the next file goes
+// to the folder made again at its path.
+TEST(RootGuard, AFolderRenamedAwayIsMadeAgainForTheNextFile) {
+    for (const bool out_of_root : {false, true}) {
+        for (const bool looked_again : {false, true}) {
+            SCOPED_TRACE(std::string(out_of_root ? "out of the root" : "within the root") +
+                         (looked_again ? ", looked at again" : ", not looked at since"));
+            TempDir tmp;
+            auto guard = dest_held_beside_elsewhere(tmp);
+            ASSERT_TRUE(guard);
+            const fs::path folder = tmp / "dest/Documents/2024";
+            ASSERT_TRUE(guard->make_folders(folder).ok());
+            const auto move = [&](const std::string& name) {
+                const fs::path src = tmp.write("source/" + name, "contenu " + name);
+                quenza::sorting::SourceOuverte ouverte;
+                EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+                return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true,
+                                                                   true);
+            };
+            ASSERT_TRUE(move("avant.txt").ok());
+            const fs::path renamed = out_of_root ? tmp / "elsewhere/2024" : tmp / "dest/Documents/renomme";
+            fs::rename(folder, renamed);
+            if (looked_again) guard->look_again();
+            const auto st = move("apres.txt");
+            EXPECT_TRUE(st.ok()) << st.message;
+            EXPECT_EQ(read_file(folder / "apres.txt"), "contenu apres.txt");
+            EXPECT_FALSE(fs::exists(renamed / "apres.txt")) << "the renamed folder took the file";
+            EXPECT_TRUE(fs::exists(renamed / "avant.txt"));
+        }
+    }
+}
+
+// Folders the guard made for a file that went elsewhere go, while empty;
+// a folder that was there before, or that holds anything, stays.
+TEST(RootGuard, OnlyEmptyFoldersItMadeAreRemoved) {
+    TempDir tmp;
+    auto guard = dest_held_beside_elsewhere(tmp);
+    ASSERT_TRUE(guard);
+    fs::create_directories(tmp / "dest/Photos");
+    quenza::sorting::FsStatus why;
+    ASSERT_GE(guard->folder_fd(tmp / "dest/Photos/2019/07", why), 0) << why.message;
+    ASSERT_GE(guard->folder_fd(tmp / "dest/Photos/2020/08", why), 0) << why.message;
+    tmp.write("dest/Photos/2020/08/photo.jpg", "photo");
+    guard->remove_made_if_empty(tmp / "dest/Photos/2019/07");
+    guard->remove_made_if_empty(tmp / "dest/Photos/2020/08");
+    EXPECT_FALSE(fs::exists(tmp / "dest/Photos/2019")) << "made for nothing, empty";
+    EXPECT_TRUE(fs::exists(tmp / "dest/Photos/2020/08/photo.jpg"));
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Photos")) << "there before";
+    // Made again when asked for once more.
+    ASSERT_TRUE(guard->make_folders(tmp / "dest/Photos/2019/07").ok());
+    EXPECT_TRUE(fs::is_directory(tmp / "dest/Photos/2019/07"));
 }
 
 TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
@@ -265,7 +322,8 @@ TEST(RootGuard, AFolderNamedByItsTextIsTheFolderOfThatPath) {
 
 // A move by path on one volume below a held root goes through the folder
 // the guard holds, once the root is looked at: a link put in the folder's
-// place is never followed, and a root replaced receives nothing.
+// place is never followed, the folder renamed away receives nothing, and a
+// root replaced receives nothing.
 TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
     TempDir tmp;
     auto guard = dest_held_beside_elsewhere(tmp);
@@ -278,9 +336,10 @@ TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
     };
     fs::rename(folder, tmp / "dest/Documents/aside");
     fs::create_directory_symlink(tmp / "elsewhere", folder);
-    EXPECT_TRUE(move("a.txt").ok());
+    EXPECT_FALSE(move("a.txt").ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
-    EXPECT_TRUE(fs::exists(tmp / "dest/Documents/aside/a.txt"));
+    EXPECT_FALSE(fs::exists(tmp / "dest/Documents/aside/a.txt"));
+    EXPECT_EQ(read_file(tmp / "dest/incoming/a.txt"), "contenu a.txt");
 
     fs::rename(tmp / "dest", tmp / "dest-gone");
     fs::create_directories(tmp / "dest/incoming");
@@ -293,8 +352,9 @@ TEST(RootGuard, AMoveByPathGoesThroughTheHeldFolderAfterALookAtTheRoot) {
 
 // A file opened by its path and known to stay on its volume (a copy moved
 // aside in the destination) is renamed through the folder held once the
-// root is looked at: never through a link put in the folder's place, never
-// over a name taken, never into a root replaced.
+// root is looked at: never over a name taken, never through a link put in
+// the folder's place nor into the folder renamed away, never into a root
+// replaced.
 TEST(RootGuard, AnOpenFileOnTheVolumeMovesThroughTheHeldFolderAfterALookAtTheRoot) {
     TempDir tmp;
     auto guard = dest_held_beside_elsewhere(tmp);
@@ -308,18 +368,18 @@ TEST(RootGuard, AnOpenFileOnTheVolumeMovesThroughTheHeldFolderAfterALookAtTheRoo
         EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, true, ouverte).ok());
         return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true);
     };
-    fs::rename(folder, tmp / "dest/aside");
-    fs::create_directory_symlink(tmp / "elsewhere", folder);
-    EXPECT_TRUE(move("a.jpg").ok());
-    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
-    EXPECT_EQ(read_file(tmp / "dest/aside/a.jpg"), "contenu a.jpg");
-    EXPECT_FALSE(fs::exists(tmp / "dest/Photos/a.jpg"));
-
     // The name taken in the held folder: refused, the file stays.
-    tmp.write("dest/aside/b.jpg", "autre");
+    tmp.write("dest/Doublons/b.jpg", "autre");
     EXPECT_EQ(move("b.jpg").kind, FsErrorKind::AlreadyExists);
     EXPECT_EQ(read_file(tmp / "dest/Photos/b.jpg"), "contenu b.jpg");
-    EXPECT_EQ(read_file(tmp / "dest/aside/b.jpg"), "autre");
+    EXPECT_EQ(read_file(tmp / "dest/Doublons/b.jpg"), "autre");
+
+    fs::rename(folder, tmp / "dest/aside");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    EXPECT_FALSE(move("a.jpg").ok());
+    EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing reaches the link's target";
+    EXPECT_FALSE(fs::exists(tmp / "dest/aside/a.jpg"));
+    EXPECT_EQ(read_file(tmp / "dest/Photos/a.jpg"), "contenu a.jpg");
 
     fs::rename(tmp / "dest", tmp / "dest-gone");
     fs::create_directories(tmp / "dest/Photos");

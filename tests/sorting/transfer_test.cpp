@@ -1247,7 +1247,8 @@ TEST(SourceOpenedInItsFolder, IsRenamedFromTheFolderItWasOpenedIn) {
 // for a link to a place of their own after the folder's last look and before
 // the rename. A source opened on the file's volume, by a caller that leaves
 // the volume to the move, is renamed through the folder held as one that
-// names the volume is: never through the link, never out of the root.
+// names the volume is: never through the link, never out of the root, and
+// never left in the folder renamed away, whose path no longer reaches it.
 TEST(SourceOpenedOnce, ADestinationFolderSwappedForALinkBeforeTheRenameNeverTakesTheFileOutOfTheRoot) {
     for (const bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "folder removed" : "folder renamed aside");
@@ -1282,13 +1283,8 @@ TEST(SourceOpenedOnce, ADestinationFolderSwappedForALinkBeforeTheRenameNeverTake
         }
         ASSERT_TRUE(swapped);
         EXPECT_TRUE(tree(outside.path()).empty()) << "the file went through the link";
-        if (removed) {
-            EXPECT_FALSE(st.ok());
-            EXPECT_EQ(read_file(src), "the user's file");
-        } else {
-            ASSERT_TRUE(st.ok()) << st.message;
-            EXPECT_EQ(read_file(aside / "a.txt"), "the user's file");
-            EXPECT_FALSE(fs::exists(src));
-        }
+        EXPECT_FALSE(st.ok());
+        EXPECT_EQ(read_file(src), "the user's file");
+        EXPECT_FALSE(fs::exists(aside / "a.txt"));
     }
 }

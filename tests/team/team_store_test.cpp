@@ -12,6 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -218,13 +221,6 @@ TEST_F(TeamStore, AVersionCopyNeverReplacesAnotherAndItsFailureFailsTheSave) {
     }
     EXPECT_EQ(read_file(fichier()), avant) << "no copy, no replacement";
     EXPECT_FALSE(fs::exists(verrou()));
-
-    // A file where the versions folder belongs.
-    fs::remove_all(equipe() / "versions");
-    dir_.write("Partage/QUENZA_Equipe/versions", "pas un dossier");
-    const IssueEcriture r4 = ecrire(plan_avec("Quatre"), _equipe_revision(&*r2.ecrit));
-    EXPECT_FALSE(r4.ok);
-    EXPECT_EQ(read_file(fichier()), avant);
 }
 
 TEST_F(TeamStore, ASaveOverAnotherVersionIsAConflictThatNamesIt) {
@@ -487,7 +483,7 @@ TEST_F(TeamStore, APlantedLinkIsNeverReadThroughNorWrittenThrough) {
     fs::remove_all(equipe());
     fs::create_directories(dir_ / "config");
     fs::create_directory_symlink(dir_ / "config", equipe());
-    EXPECT_EQ(ecrire(plan_avec("X"), std::nullopt, true).erreur, "ecriture");
+    EXPECT_EQ(ecrire(plan_avec("X"), std::nullopt, true).erreur, "obstacle");
     EXPECT_EQ(lire_plan_equipe(partage_).issue, IssuePlan::Illisible);
     IdentitePoste id{"POSTE1", "jean", ""};
     EXPECT_TRUE(ecrire_presence(partage_, id, record_presence(id, nullptr, "2025-01-01T00:00:00")));
@@ -831,4 +827,190 @@ TEST_F(TeamStore, APresenceFileWhoseNameStartsWithADotIsListedAndRemoved) {
         for (const auto& p : _equipe_postes(partage_)) EXPECT_NE(p.fichier, nom) << "the row does not come back";
     }
     EXPECT_TRUE(noms(equipe() / "postes").empty());
+}
+
+// ------------------------------------------------------------------ the team's folders with something in the way
+
+TEST_F(TeamStore, AnythingButAFolderAtVersionsIsMovedAsideAndEverySaveGoesOn) {
+    const fs::path prive = dir_.write("prive/notes.txt", "à moi");
+    const struct {
+        const char* nom;
+        std::function<void(const fs::path&)> planter;
+        mode_t genre;
+    } cas[] = {
+        {"File", [&](const fs::path& p) { dir_.write(fs::relative(p, dir_.path()), "pas un dossier"); }, S_IFREG},
+        {"Fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, S_IFIFO},
+        {"LinkToAPrivateFolder", [&](const fs::path& p) { fs::create_directory_symlink(prive.parent_path(), p); },
+         S_IFLNK},
+        {"DanglingLink", [&](const fs::path& p) { fs::create_symlink(dir_ / "nulle_part", p); }, S_IFLNK},
+        {"SparseHugeFile",
+         [](const fs::path& p) {
+             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT, 0644);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::ftruncate(fd, 8LL << 30), 0);
+             ::close(fd);
+         },
+         S_IFREG},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(equipe());
+        IssueEcriture r = ecrire(plan_avec("Un"), std::nullopt, true);
+        ASSERT_TRUE(r.ok);
+        c.planter(equipe() / "versions");
+        struct stat plante {};
+        ASSERT_EQ(::lstat((equipe() / "versions").c_str(), &plante), 0);
+        for (int i = 0; i < 3; ++i) {
+            maintenant_ += 1s;
+            r = ecrire(plan_avec("Suite" + std::to_string(i)), _equipe_revision(&*r.ecrit));
+            ASSERT_TRUE(r.ok) << "save " << i << ": " << r.erreur << " " << r.raison;
+        }
+        EXPECT_EQ(Json::parse(read_file(fichier())).at("revision"), 4);
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(equipe() / "versions")));
+        EXPECT_EQ(noms(equipe() / "versions").size(), 3u) << "one copy per replaced plan";
+        std::vector<std::string> de_cote;
+        for (const std::string& n : noms(equipe())) {
+            if (n.rfind("versions.endommage.", 0) == 0) de_cote.push_back(n);
+        }
+        ASSERT_EQ(de_cote.size(), 1u) << "moved aside once, kept as found";
+        struct stat garde {};
+        ASSERT_EQ(::lstat((equipe() / de_cote[0]).c_str(), &garde), 0);
+        EXPECT_EQ(garde.st_mode & S_IFMT, c.genre);
+        EXPECT_EQ(garde.st_ino, plante.st_ino);
+        EXPECT_EQ(garde.st_size, plante.st_size);
+    }
+    EXPECT_EQ(noms(prive.parent_path()), std::vector<std::string>{"notes.txt"}) << "nothing written through the link";
+    EXPECT_EQ(read_file(prive), "à moi");
+}
+
+TEST_F(TeamStore, SomethingInTheWayOfTheTeamFolderIsNotTheShareOutOfReach) {
+    dir_.write("Partage/QUENZA_Equipe", "pas un dossier");
+    const IssueEcriture r = ecrire(plan_avec("X"), std::nullopt, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.erreur, "obstacle") << r.raison;
+    EXPECT_EQ(read_file(equipe()), "pas un dossier");
+    EXPECT_EQ(classer(std::make_error_code(std::errc::not_a_directory)), ClasseErreur::Obstacle);
+    EXPECT_EQ(classer(std::make_error_code(std::errc::no_such_file_or_directory)), ClasseErreur::Absent);
+}
+
+// ------------------------------------------------------------------ a network client's cached size
+
+TEST_F(TeamStore, APlanSavedLongerElsewhereIsReadWholeThoughACachedSizeWouldCutIt) {
+    // Where the file system refuses O_DIRECT the plain read is all there is.
+    {
+        const fs::path essai = dir_.write("essai_direct", "x");
+        const int fd = ::open(essai.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+        if (fd < 0) GTEST_SKIP() << "O_DIRECT refused in " << dir_.path() << ": " << std::strerror(errno);
+        ::close(fd);
+    }
+    const struct {
+        const char* nom;
+        // Which reads the client's cache cuts: plain ones always, or every
+        // other read of the plan whatever its kind.
+        bool direct_aussi;
+    } cas[] = {{"PlainReadsStopAtTheCachedSize", false}, {"OneReadInTwoIsCut", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(equipe());
+        const IssueEcriture r1 = ecrire(plan_avec("Un"), std::nullopt, true);
+        ASSERT_TRUE(r1.ok);
+        const std::size_t taille_vue = fs::file_size(fichier());
+        // Another computer saves a plan a few bytes longer.
+        IdentitePoste autre{"POSTE2", "marie", ""};
+        DemandeEcriture d;
+        d.dossier = partage_;
+        d.plan = plan_avec("Un-plus-long");
+        d.base = _equipe_revision(&*r1.ecrit);
+        ASSERT_TRUE(_equipe_ecrire(d, autre, [this] { return maintenant_ + 2s; }).ok);
+        ASSERT_GT(fs::file_size(fichier()), taille_vue);
+
+        int lectures = 0;
+        ScopedTailleEnCache cache([&](const fs::path& chemin, bool direct) -> std::optional<std::size_t> {
+            if (chemin.filename() != "plan_equipe.json") return std::nullopt;
+            if (!c.direct_aussi) return direct ? std::nullopt : std::optional<std::size_t>(taille_vue);
+            return lectures++ % 2 == 0 ? std::optional<std::size_t>(taille_vue) : std::nullopt;
+        });
+        const LecturePlan l = lire_plan_equipe(partage_);
+        ASSERT_EQ(l.issue, IssuePlan::Lu) << l.raison;
+        EXPECT_EQ(l.record->revision, 2);
+        EXPECT_EQ(l.record->modifie_par, "POSTE2 (marie)");
+        const IssueEcriture r3 = ecrire(plan_avec("Trois"), _equipe_revision(&*l.record));
+        ASSERT_TRUE(r3.ok) << r3.erreur << " " << r3.raison;
+        EXPECT_EQ(r3.ecrit->revision, 3);
+        const std::vector<std::string> copies = noms(equipe() / "versions");
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(Json::parse(read_file(equipe() / "versions" / copies[1])).at("modifie_par"), "POSTE2 (marie)")
+            << "the copy of what was replaced is whole";
+    }
+}
+
+// ------------------------------------------------------------------ a presence flood
+
+TEST_F(TeamStore, AFloodOfPresenceFilesDatedAheadHidesNoRealStation) {
+    // Stations that saved the plan: POSTE-A (alice), POSTE-B (bob), and
+    // POSTE-E, whose save carries no user name though its presence file is
+    // named after its account (USER).
+    const auto sauver = [&](IdentitePoste qui, const std::string& dossier) {
+        maintenant_ += 1s;
+        DemandeEcriture d;
+        d.dossier = partage_;
+        d.plan = plan_avec(dossier);
+        d.creation = !fs::exists(fichier());
+        ASSERT_TRUE(_equipe_ecrire(d, qui, [this] { return maintenant_; }).ok);
+    };
+    const IdentitePoste a{"POSTE-A", "alice", ""};
+    const IdentitePoste b{"POSTE-B", "bob", ""};
+    const IdentitePoste e{"POSTE-E", "", "eve"};
+    const IdentitePoste moi{"POSTE-C", "carol", ""};
+    sauver(b, "Un");
+    sauver(e, "Deux");
+    sauver(a, "Trois");
+    const std::string il_y_a_cinq_minutes = heure_iso_locale(maintenant_ - 5min);
+    for (const IdentitePoste* s : {&a, &b, &e, &moi}) {
+        ASSERT_FALSE(ecrire_presence(partage_, *s, record_presence(*s, nullptr, il_y_a_cinq_minutes)));
+    }
+    const auto inonder = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "FAUX-" + std::to_string(i);
+            dir_.write("Partage/QUENZA_Equipe/postes/" + id + ".json",
+                       R"({"id": ")" + id + R"(", "poste": "FAUX", "utilisateur": "", "vu": "2099-12-31T23:59:59"})");
+        }
+    };
+    // One more file for each real station, under another name, dated ahead.
+    for (const IdentitePoste* s : {&a, &moi}) {
+        dir_.write("Partage/QUENZA_Equipe/postes/double-" + _equipe_id_poste(*s) + ".json",
+                   record_presence(*s, nullptr, "2099-01-01T00:00:00").dump());
+    }
+    for (int flood : {60, 10000}) {
+        SCOPED_TRACE(flood);
+        inonder(flood);
+        const std::vector<PresencePoste> postes = _equipe_postes(partage_, _equipe_id_poste(moi), [this] { return maintenant_; });
+        ASSERT_EQ(postes.size(), 50u);
+        EXPECT_EQ(postes[0].fichier, "POSTE-C_carol.json") << "this station first";
+        std::vector<std::string> suivants;
+        for (std::size_t i = 1; i < 4; ++i) suivants.push_back(postes[i].fichier);
+        std::sort(suivants.begin(), suivants.end());
+        EXPECT_EQ(suivants, (std::vector<std::string>{"POSTE-A_alice.json", "POSTE-B_bob.json", "POSTE-E_eve.json"}))
+            << "then the stations that saved the plan";
+        std::set<std::string> ids;
+        for (const PresencePoste& p : postes) {
+            EXPECT_TRUE(ids.insert(p.record.value("id", std::string())).second) << "one row per station: " << p.fichier;
+        }
+    }
+
+    // Files claiming to be a saver by their fields alone push no other
+    // saver out.
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "COPIE-" + std::to_string(i);
+        dir_.write("Partage/QUENZA_Equipe/postes/" + id + ".json",
+                   R"({"id": ")" + id + R"(", "poste": "POSTE-E", "utilisateur": "", "vu": "2099-12-31T23:59:59"})");
+    }
+    const std::vector<PresencePoste> postes = _equipe_postes(partage_, _equipe_id_poste(moi), [this] { return maintenant_; });
+    ASSERT_EQ(postes.size(), 50u);
+    std::vector<std::string> premiers;
+    for (std::size_t i = 0; i < 4; ++i) premiers.push_back(postes[i].fichier);
+    std::sort(premiers.begin() + 1, premiers.end());
+    EXPECT_EQ(premiers, (std::vector<std::string>{"POSTE-C_carol.json", "POSTE-A_alice.json", "POSTE-B_bob.json",
+                                                  "POSTE-E_eve.json"}))
+        << "the saver's own file stands for it, not the files that only claim its name";
 }

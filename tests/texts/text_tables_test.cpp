@@ -265,7 +265,8 @@ TEST(UiTexts, EveryLanguageAndCopies) {
 TEST(EnterpriseTexts, AssembledTable) {
     for (const auto& lang : kLangs) {
         const Json& map = _ent_textes(Language(lang));
-        EXPECT_EQ(map.size(), 209u) << lang;
+        EXPECT_EQ(map.size(), 210u) << lang;
+        EXPECT_TRUE(map.contains("team_err_in_the_way")) << lang;
         EXPECT_EQ(map.at("tabs").size(), 5u);
         EXPECT_EQ(map.at("auto_delays").size(), 3u);
         EXPECT_EQ(map.at("auto_never").size(), 4u);
