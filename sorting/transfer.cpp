@@ -1440,10 +1440,9 @@ FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destinat
     if (FsStatus st = open_copy_folder(dst.parent_path(), racine, dossier); !st) {
         return st;
     }
-    // A copy is long: a name taken is found before it starts.
-    if (FsStatus st = check_copy_target(dossier.fd, dst); !st) {
-        return st;
-    }
+    // The name is not asked of the folder again: the sort has just found it
+    // free, and the copy takes it only by a rename that never replaces an
+    // entry (on a share each look is a round trip).
     // Forced at once, as a move's copy is: only its name waits for the
     // group.
     const fs::path temp = temp_path_for(dst);

@@ -267,8 +267,10 @@ struct CopieDeplacee {
     bool publiee = false;
 };
 // First step, on any thread: the source (`attendue` when given) opened,
-// written to a fresh temporary beside the destination (which must not
-// exist), forced to the disk and read back. On failure nothing is left.
+// written to a fresh temporary beside the destination, forced to the disk
+// and read back. The destination's name is not looked at here: the caller
+// has just found it free, and it is taken only by a rename that never
+// replaces an entry. On failure nothing is left.
 FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                 const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,
                                 CopieDeplacee& out);

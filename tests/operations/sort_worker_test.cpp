@@ -1644,8 +1644,9 @@ TEST(SortWorker, AFolderRenamedDuringTheSortReceivesNoLaterFile) {
         for (const auto& e : ends.resultat->echecs) ADD_FAILURE() << e.chemin << ": " << e.raison;
 
         // The first file was in the folder when it was renamed, unless its
-        // move was still to come.
-        const bool first_carried = row.moment == Moment::AtTheNextRename || row.mode == Mode::CrossVolumeMove;
+        // move was still to come: a move across volumes, grouped as the
+        // others, is still to come at the next line too.
+        const bool first_carried = row.moment == Moment::AtTheNextRename;
         std::map<std::string, std::string> in_renamed;
         std::map<std::string, std::string> in_folder;
         for (std::size_t i = 0; i < names.size(); ++i) {
