@@ -548,7 +548,19 @@ int share_main(const Options& o) {
                 o.dup * 100, source.c_str(), mount_point.c_str());
     bool all_ok = true;
     {
-        quenza::test::SftpShare share(backing, mount_point, work / "requests.log");
+        // The server's log is no part of the run: kept in memory where the
+        // machine has it, off the disk measured.
+        std::error_code shm_ec;
+        const fs::path logs = fs::is_directory("/dev/shm", shm_ec) ? fs::path("/dev/shm") : work;
+        const fs::path request_log = logs / ("quenza-share-requests-" + std::to_string(::getpid()) + ".log");
+        struct LogGone {
+            fs::path p;
+            ~LogGone() {
+                std::error_code ec;
+                fs::remove(p, ec);
+            }
+        } log_gone{request_log};
+        quenza::test::SftpShare share(backing, mount_point, request_log);
         if (!share.available()) {
             std::printf("share scenario skipped: %s\n", share.why_not().c_str());
             clean();
@@ -581,6 +593,9 @@ int share_main(const Options& o) {
         print_line("baseline cp -r to the share", n, bytes, cp.secs, -1, 0, cp.cpu);
         std::printf("  %.1f requests per file\n", cp_requests);
         all_ok &= check(cp.ok, "cp -r to the share");
+        // Each result leaves once checked: the disk holds one of them at a time.
+        std::error_code gone;
+        fs::remove_all(backing / "cp-copy", gone);
 
         auto sort_onto = [&](const char* step, const char* name, const fs::path& dest, double& requests) {
             const fs::path data = work / (std::string("data-") + step);
@@ -599,6 +614,7 @@ int share_main(const Options& o) {
             all_ok &= check(contents_of(snapshot_tree(backing / "copy-sort")) == contents_of(before),
                             "every source file found on the share");
         }
+        fs::remove_all(backing / "copy-sort", gone);
 
         // What the move does beyond a copy: the removal of the local tree.
         const fs::path doomed = work / "rm-copy";
