@@ -1,6 +1,7 @@
 #include "app/application_shell.h"
 
 #include "app/palette.h"
+#include "notices/alert.h"
 #include "operations/progress.h"
 #include "operations/recovery.h"
 #include "platform/error_log.h"
@@ -140,10 +141,21 @@ void ApplicationShell::construire() {
     services_.enterprise->_ent_initialiser(*this);
     services_.history->_verifier_etat_undo(*this);
 
+    // The statistics question comes shortly after the window: alerts raised
+    // before it (a damaged data file) wait until it is answered, or until
+    // the step finds it has nothing to ask, rather than open first and hide
+    // it.
+    retenue_alertes_ = notices::QUENZAAlert::retenir();
     window_.after(SUIVI_TELEMETRIE_MS, [this] {
-        if (!_fermeture_en_cours) {
-            services_.updates->_telemetrie_demarrage(*this);
+        try {
+            if (!_fermeture_en_cours) {
+                services_.updates->_telemetrie_demarrage(*this);
+            }
+        } catch (...) {
+            retenue_alertes_.reset();
+            throw;
         }
+        retenue_alertes_.reset();
     });
     if (!services_.recorder->precedente_traitee()) {
         services_.recorder->set_precedente_traitee(true);

@@ -105,6 +105,8 @@ public:
     operations::UiQueue& ui_queue() { return *ui_queue_; }
     bool operation_en_cours() const { return operation_state_ && operation_state_->operation_en_cours(); }
     bool fermeture_en_cours() const { return _fermeture_en_cours; }
+    // Alerts held back until the statistics step has run are let go now.
+    void _liberer_alertes() { retenue_alertes_.reset(); }
 
     // --- fields of the application object
     texts::Language lang;
@@ -140,6 +142,8 @@ private:
     bool abandon_plan_confirme_ = false;
     // The window has been shown to the user: alerts may open over it.
     bool fenetre_prete_ = false;
+    // Alerts wait while it lives: from the start until the statistics step.
+    std::shared_ptr<void> retenue_alertes_;
     std::unique_ptr<operations::UiQueue> ui_queue_;
     std::unique_ptr<operations::OperationState> operation_state_;
     void terminer_recuperation(operations::RecuperationDemarrage resultat, std::exception_ptr erreur, bool verrouillee);

@@ -114,9 +114,9 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
     set_text(w.btn_undo, tx("btn_undo"));
     // A running or paused operation keeps its own status line: "ready"
     // would tell the user nothing runs. Its next update is in the new
-    // language.
+    // language. An ended one keeps what it said, said again.
     if (!state.operation_en_cours) {
-        set_text(w.lbl_status, tx("ready"));
+        set_text(w.lbl_status, state.ligne_fin ? state.ligne_fin->texte(lang) : tx("ready"));
     }
     set_text(w.chk_clean_empty, tx("chk_clean_empty"));
     if (auto info = live(w.btn_info_clean_empty)) {
@@ -263,6 +263,7 @@ OrganiseTextState organise_text_state(ApplicationShell& app, const pages::Organi
     s.format_mois = page.config_tri().format_mois;
     s.operation_en_cours = app.operation_en_cours();
     s.operation_en_pause = s.operation_en_cours && app.operation_state().en_pause();
+    s.ligne_fin = app.operation_state().ligne_fin();
     return s;
 }
 

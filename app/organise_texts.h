@@ -7,11 +7,13 @@
 // the old label.
 
 #include "app/control_commands.h"
+#include "operations/done_line.h"
 #include "platform/json.h"
 #include "texts/language.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,8 @@ struct OrganiseTextState {
     bool operation_en_cours = false;
     // The running operation is paused by the user.
     bool operation_en_pause = false;
+    // What the last operation's end said, when the line still says it.
+    std::optional<operations::LigneFin> ligne_fin;
 };
 
 // The page's own refreshes, run at their steps; an empty one is skipped.

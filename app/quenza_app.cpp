@@ -58,6 +58,11 @@ QUENZAApp::QUENZAApp(ShellServices services, bool arriere_plan)
 
 QUENZAApp::~QUENZAApp() = default;
 
+void QUENZAApp::_mark_dead() {
+    if (shell_) shell_->_liberer_alertes();
+    KitRoot::_mark_dead();
+}
+
 void QUENZAApp::_after_create() {
     KitRoot::_after_create();
     window_ = std::make_unique<Window>(*this);

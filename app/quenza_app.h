@@ -26,6 +26,9 @@ public:
 
     // Runs the construction steps once the window exists; called by make.
     void _after_create() override;
+    // The window gone, nothing is asked any more: alerts held back for a
+    // question still to come are let go.
+    void _mark_dead() override;
 
     // What the windows it owns find by walking their masters.
     look::Palette _palette() const override;

@@ -7,6 +7,7 @@
 #include "platform/text_format.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
+#include "toolkit/flow.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -237,8 +238,7 @@ void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
                                   {"text_color", couleur(c, possible ? "text" : "muted")},
                                   {"font", police(12, "bold")},
                                   {"state", possible && !en_cours ? "normal" : "disabled"},
-                                  {"command", Callback(std::move(action))}})
-            ->pack({{"side", "left"}, {"padx", List{0, 8}}, {"pady", List{0, 4}}});
+                                  {"command", Callback(std::move(action))}});
     };
     AutoEngine* m = &moteur;
     std::error_code ec;
@@ -256,6 +256,11 @@ void _ent_act_rendu(AutoEngine& moteur, const look::Palette& c, const Json& txt,
            "\u21BB  " + format_text(texte(txt, "act_refile_all"), {{"n", static_cast<std::int64_t>(bloques)}}),
            [m] { m->_ent_ranger_a_nouveau(); }, bloques != 0);
     bouton(rangee, "\U0001F4C4  " + texte(txt, "act_report"), [m] { m->_ent_ouvrir_rapport(); }, rapport_la);
+    // Side by side while they fit, else on as many lines as they need, each
+    // whole: a narrow window never squeezes one away.
+    std::vector<std::vector<std::weak_ptr<W>>> boutons;
+    for (const auto& b : rangee->winfo_children()) boutons.push_back({b});
+    toolkit::en_lignes(rangee, std::move(boutons), {.bas = 4, .entre_groupes = 8, .entre_lignes = 4});
 
     if (bloques != 0) {
         creer<KitLabel>(zone_boutons, {{"text", texte(txt, "act_blocked_info")},

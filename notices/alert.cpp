@@ -40,7 +40,15 @@ std::vector<std::weak_ptr<toolkit::KitToplevel>>& dialogues_devant() {
     return d;
 }
 
+std::vector<std::weak_ptr<void>>& retenues() {
+    static std::vector<std::weak_ptr<void>> r;
+    return r;
+}
+
 bool un_dialogue_devant() {
+    auto& r = retenues();
+    r.erase(std::remove_if(r.begin(), r.end(), [](const std::weak_ptr<void>& w) { return w.expired(); }), r.end());
+    if (!r.empty()) return true;
     auto& d = dialogues_devant();
     d.erase(std::remove_if(d.begin(), d.end(),
                            [](const std::weak_ptr<toolkit::KitToplevel>& w) {
@@ -55,6 +63,12 @@ bool un_dialogue_devant() {
 
 void QUENZAAlert::attendre_derriere(const std::shared_ptr<toolkit::KitToplevel>& dialogue) {
     if (dialogue) dialogues_devant().push_back(dialogue);
+}
+
+std::shared_ptr<void> QUENZAAlert::retenir() {
+    auto jeton = std::make_shared<int>(0);
+    retenues().push_back(jeton);
+    return jeton;
 }
 
 void QUENZAAlert::montrer_des_que_libre() {

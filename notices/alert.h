@@ -89,6 +89,10 @@ public:
     // A dialog of another kind (the statistics question) that alerts raised
     // while it is open wait behind, rather than open over it.
     static void attendre_derriere(const std::shared_ptr<toolkit::KitToplevel>& dialogue);
+    // Holds every alert back while the returned token lives: a question
+    // still to come (the statistics question at start) must not open under
+    // an alert raised just before it.
+    static std::shared_ptr<void> retenir();
 
 private:
     // Places the dialog over its parent, shows it and takes the input.

@@ -1,5 +1,7 @@
 #include "operations/journalled_transfer.h"
 
+#include "operations/undo_journal_fichiers.h"
+
 #include "platform/error_log.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,20 +116,34 @@ void _retirer_temporaires_en_suspens(const EtatTri& etat) {
             debuts[cible.parent_path()].push_back(sorting::temp_name_start(cible));
         }
     }
+    if (debuts.empty()) {
+        return;
+    }
+    // Only a temporary this run made, still that very file: one of a user's
+    // named like it stays.
+    std::unordered_map<std::string, FichierFait> faits;
+    for (FichierFait& f : lire_fichiers_faits(FICHIERS_FAITS_TRI())) {
+        if (f.sorte == FichierFait::Sorte::Temporaire) {
+            std::string cle = f.chemin.native();
+            faits.insert_or_assign(std::move(cle), std::move(f));
+        }
+    }
     for (const auto& [dossier, noms] : debuts) {
         std::error_code ec;
-        std::vector<fs::path> restes;
+        std::vector<std::pair<fs::path, struct stat>> restes;
         for (fs::directory_iterator it(dossier, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string nom = it->path().filename().native();
-            std::error_code sec;
-            if (sorting::est_copie_temporaire(nom) && fs::is_regular_file(it->symlink_status(sec)) &&
+            const auto fait = faits.find(it->path().native());
+            struct stat st {};
+            if (fait != faits.end() && sorting::est_copie_temporaire(nom) &&
+                ::lstat(it->path().c_str(), &st) == 0 && fait->second.est(st) &&
                 std::any_of(noms.begin(), noms.end(), [&](const std::string& d) { return nom.starts_with(d); })) {
-                restes.push_back(it->path());
+                restes.emplace_back(it->path(), st);
             }
         }
-        for (const fs::path& p : restes) {
-            std::error_code rec;
-            fs::remove(p, rec);
+        for (const auto& [p, st] : restes) {
+            (void)sorting::_supprimer_si_meme_fichier(p, static_cast<std::uint64_t>(st.st_dev),
+                                                      static_cast<std::uint64_t>(st.st_ino));
         }
     }
 }

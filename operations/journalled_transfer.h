@@ -229,8 +229,9 @@ inline const sorting::RootGuard* _racine_tenue(const EtatTri& etat) {
 enum class RacinePerdue { Aucune, Destination, Source };
 
 // Removes the copy temporaries still beside the targets of the run's
-// transfers that never arrived (those of a root gone away stay for the
-// recovery and the undo, which look for them again).
+// transfers that never arrived, only those the run wrote down as made
+// (those of a root gone away stay written down for the recovery, the undo
+// and the next sort, which look for them again).
 void _retirer_temporaires_en_suspens(const EtatTri& etat);
 RacinePerdue _racine_perdue(const EtatTri& etat);
 

@@ -94,6 +94,8 @@ std::shared_ptr<OperationRun> OperationState::marquer_en_cours(std::shared_ptr<c
     // A new run starts with its pause flag set, its stop flag clear and an
     // empty date cache, whatever the previous one left.
     auto run = std::make_shared<OperationRun>(std::move(snapshot), poster_, std::move(recorder));
+    // The last operation's line ends where this one begins.
+    ligne_fin_.reset();
     std::lock_guard<std::mutex> lock(operation_lock_);
     courant_.store(run);
     return run;

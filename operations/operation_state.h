@@ -6,6 +6,7 @@
 // or stop of the manual operation never reaches automatic sorting, and a
 // worker of an ended run can never be woken by the next one.
 
+#include "operations/done_line.h"
 #include "operations/event_flag.h"
 #include "operations/operation_data.h"
 #include "operations/operation_ui.h"
@@ -146,6 +147,12 @@ public:
     // it cannot leave the program locked.
     void _activer_boutons();
 
+    // What the status line says since the last operation ended, told by its
+    // end: none before the first operation, once a new one starts, and after
+    // an end whose line is the plain "ready". UI thread.
+    const std::optional<LigneFin>& ligne_fin() const { return ligne_fin_; }
+    void noter_ligne_fin(LigneFin ligne) { ligne_fin_ = std::move(ligne); }
+
     // The exit: asks the worker to stop, waits at most `borne` and joins it.
     // A worker still busy then (a stuck device) is let go; it owns all it
     // uses. Returns whether every worker was joined.
@@ -173,6 +180,7 @@ private:
     // The date cache answered outside a run; the rules never write it then.
     std::shared_ptr<sorting::DateCache> cache_repos_ = std::make_shared<sorting::DateCache>();
     platform::WorkerThreads workers_;
+    std::optional<LigneFin> ligne_fin_;
 };
 
 // The scope of an end-of-operation handler. Its constructor returns the

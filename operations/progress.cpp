@@ -224,7 +224,7 @@ double _ratio_poids(double poids_fait, double poids_total) {
 
 std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total) {
     return format_text(texts::texte(lang, "status_simulating"),
-                       {{"index", _nombre_espace(index)}, {"total", _nombre_espace(total)}});
+                       {{"index", std::to_string(index)}, {"total", std::to_string(total)}});
 }
 
 std::string _message_tri(Language lang, std::int64_t index, std::int64_t total) {

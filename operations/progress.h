@@ -123,7 +123,8 @@ public:
 // last; the ratio is min(1, done / total) with a total of 0 read as 1.
 bool _poster_fichier(std::int64_t index, std::int64_t nombre);
 double _ratio_poids(double poids_fait, double poids_total);
-// "status_simulating" and "status_scanning_duplicates", numbers spaced.
+// "status_simulating" with plain numbers ("1500/20000");
+// "status_scanning_duplicates" spaced ("1 500 / 20 000").
 std::string _message_simulation(Language lang, std::int64_t index, std::int64_t total);
 std::string _message_tri(Language lang, std::int64_t index, std::int64_t total);
 

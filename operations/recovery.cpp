@@ -1,6 +1,7 @@
 #include "operations/recovery.h"
 
 #include "operations/atomic_json.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "sorting/destination_index.h"
@@ -11,13 +12,17 @@
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quenza::operations {
 
@@ -100,6 +105,14 @@ bool both_places_hold_the_same_file(const Json& entry, const std::string& source
     return d && s && *d == *s && (recorded.empty() || recorded == *d);
 }
 
+// The destination is the copy the sort itself renamed there, written down
+// as it did, and untouched since (`vue`: its entry as judged).
+bool placed_by_the_sort(const std::unordered_map<std::string, FichierFait>& copies, const std::string& destination,
+                        const struct stat& vue) {
+    const auto it = copies.find(fs::path(destination).lexically_normal().native());
+    return it != copies.end() && it->second.est(vue);
+}
+
 // The record's two paths lie where its sort could have put them, as the
 // undo judges them: the source in the source folder (or, for a file the
 // sort moved aside or back within the destination tree, in that tree) and
@@ -119,44 +132,22 @@ bool within_the_sort_folders(const Json& entry, const std::string& source, const
         }
         return false;
     };
-    if (!destination_root.empty() && !under_destination(destination)) {
+    // A record that does not say where its sort worked, or names the root
+    // of the file system, says nothing about whose files these are.
+    const auto root_named = [](const std::string& root) {
+        return !root.empty() && fs::path(root).is_absolute() && fs::path(root).lexically_normal() != fs::path("/");
+    };
+    if (!root_named(source_root) || !root_named(destination_root)) {
         return false;
     }
-    if (source_root.empty() || sorting::_chemin_sous_racine(fs::path(source), fs::path(source_root))) {
+    if (!under_destination(destination)) {
+        return false;
+    }
+    if (sorting::_chemin_sous_racine(fs::path(source), fs::path(source_root))) {
         return true;
     }
-    return !destination_root.empty() && under_destination(source) &&
+    return under_destination(source) &&
            (in_duplicates(destination) || (in_duplicates(source) && under_destination(destination)));
-}
-
-// Every copy temporary of the program's own pattern in the folders the
-// journal names: an interrupted transfer's temporary is never the only copy
-// of anything (its source is still in place until the final rename), and
-// left there it would keep the folder from being removed as empty.
-void remove_copy_temporaries(const std::set<fs::path>& folders) {
-    for (const fs::path& folder : folders) {
-        std::error_code ec;
-        std::vector<fs::path> found;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code sec;
-            if (sorting::est_copie_temporaire(it->path().filename().string()) &&
-                fs::is_regular_file(it->symlink_status(sec))) {
-                found.push_back(it->path());
-            }
-        }
-        for (const fs::path& p : found) {
-            remove_quietly(p);
-        }
-    }
-}
-
-void add_parent(std::set<fs::path>& folders, const std::string& path) {
-    if (!path.empty()) {
-        const fs::path parent = fs::path(path).parent_path();
-        if (!parent.empty()) {
-            folders.insert(parent);
-        }
-    }
 }
 
 // Keeps a journal with unreadable lines under a dated name, never deleting
@@ -197,6 +188,7 @@ RecuperationDemarrage settle() {
     // Nothing the journal says can be used: the details and the history,
     // which belong to an older sort, are left as they are.
     if (kept.empty() || bilan.evenements_lus == 0) {
+        retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
         if (journal_complet) {
             remove_quietly(journal);
         } else {
@@ -215,19 +207,20 @@ RecuperationDemarrage settle() {
         }
     }
 
-    std::set<fs::path> folders;
+    // What the sort made, as it made it: only those files are ever removed.
+    const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_TRI());
+    const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
     std::vector<Json> remaining;
     for (const Json& e : operation) {
         const std::string source = text_of(e, "source");
         const std::string destination = text_of(e, "destination");
-        add_parent(folders, source);
-        add_parent(folders, destination);
         if (result.dossier_source.empty()) {
             result.dossier_source = text_of(e, "operation_source_root");
         }
         if (result.dossier_destination.empty()) {
             result.dossier_destination = text_of(e, "operation_destination_root");
         }
+        result.tri_de_copies = result.tri_de_copies || text_of(e, "type") == UNDO_TYPE_COPIE;
         if (text_of(e, "status") != "pending") {
             remaining.push_back(e);
             continue;
@@ -240,7 +233,7 @@ RecuperationDemarrage settle() {
         const bool d = exists(destination);
         if (struct stat vue {};
             s && d && within_the_sort_folders(e, source, destination) &&
-            both_places_hold_the_same_file(e, source, destination, vue)) {
+            both_places_hold_the_same_file(e, source, destination, vue) && placed_by_the_sort(copies, destination, vue)) {
             // Only the copy judged: a folder on its way swapped for a link
             // since never has another file removed.
             if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
@@ -259,7 +252,7 @@ RecuperationDemarrage settle() {
         }
         remaining.push_back(std::move(settled));
     }
-    remove_copy_temporaries(folders);
+    const bool temporaires_retires = retirer_temporaires_faits(faits);
 
     // A damaged record that no copy keeps is neither replaced nor removed.
     bool details_ok = true;
@@ -296,26 +289,91 @@ RecuperationDemarrage settle() {
     } else {
         keep_journal_aside(journal, bilan, result);
     }
+    if (temporaires_retires) {
+        remove_quietly(FICHIERS_FAITS_TRI());
+    }
     return result;
 }
 
-// An undo cut off (its mark is still there): the temporaries of its copies
-// back across volumes are removed from the folders its records name, as its
-// own end would have done. The records are read one at a time.
+// An undo cut off between putting a file back across volumes and removing
+// the sorted one: the same bytes at both places. The sorted one goes, as
+// the undo would have removed it, only while the file put back is the very
+// copy the undo wrote down when it made it, untouched since.
+void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFait>& copies) {
+    if (text_of(e, "type") == UNDO_TYPE_COPIE) {
+        return;
+    }
+    const std::string source = text_of(e, "source");
+    const std::string destination = text_of(e, "destination");
+    if (source.empty() || destination.empty()) {
+        return;
+    }
+    const auto it = copies.find(fs::path(source).lexically_normal().native());
+    struct stat vue_source {};
+    struct stat vue {};
+    if (it == copies.end() || ::lstat(source.c_str(), &vue_source) != 0 || !it->second.est(vue_source) ||
+        ::lstat(destination.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode) ||
+        (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino) || vue.st_size != vue_source.st_size) {
+        return;
+    }
+    const auto d = digest_of(destination);
+    const auto s = digest_of(source);
+    const std::string recorded = text_of(e, "hash");
+    if (!d || !s || *d != *s || (!recorded.empty() && recorded != *d)) {
+        return;
+    }
+    if (!sorting::_supprimer_si_meme_fichier(destination, vue)) {
+        return;
+    }
+    sorting::sync_folder(fs::path(destination).parent_path());
+    // The file put back takes the time the sort recorded, as the undo gives
+    // it: a copy carries the sorted file's, cut short on a share that keeps
+    // whole seconds.
+    const Json* mtime = member(e, "mtime_ns");
+    if (mtime == nullptr || !mtime->is_number_integer()) {
+        return;
+    }
+    const std::int64_t mtime_ns = mtime->get<std::int64_t>();
+    const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_dev == vue_source.st_dev && st.st_ino == vue_source.st_ino &&
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec != mtime_ns) {
+        constexpr std::int64_t NS = 1'000'000'000;
+        std::int64_t secondes = mtime_ns / NS;
+        if (mtime_ns % NS < 0) {
+            --secondes;
+        }
+        const struct timespec heures[2] = {{0, UTIME_OMIT},
+                                           {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
+        if (::futimens(fd, heures) == 0) {
+            ::fsync(fd);
+        }
+    }
+    ::close(fd);
+}
+
+// An undo cut off (its mark is still there): its temporaries are removed
+// and its last file put back is settled, as its own end would have done.
+// The records are read one at a time.
 void finir_undo_interrompu() {
     const fs::path marque = UNDO_EN_COURS_FILE();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(marque, ec))) {
         return;
     }
-    std::set<fs::path> folders;
-    lire_objets_details_undo([&folders](Json&& e) {
-        if (is_file_entry(e)) {
-            add_parent(folders, text_of(e, "source"));
-            add_parent(folders, text_of(e, "destination"));
-        }
-    });
-    remove_copy_temporaries(folders);
+    const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_UNDO());
+    const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
+    if (!copies.empty()) {
+        lire_objets_details_undo([&copies](Json&& e) {
+            if (is_file_entry(e)) {
+                finir_retour(e, copies);
+            }
+        });
+    }
+    (void)retirer_temporaires_faits(faits);
     effacer_undo_en_cours();
 }
 
@@ -329,7 +387,8 @@ bool recuperation_a_faire() {
     if (fs::exists(fs::symlink_status(UNDO_JOURNAL_FILE(), ec))) {
         return true;
     }
-    return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec));
+    return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec)) ||
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec));
 }
 
 void _set_attente_recuperation(std::function<void()> attente) {
@@ -383,6 +442,12 @@ RecuperationDemarrage _recuperer_historique_incomplet() {
     }
     try {
         finir_undo_interrompu();
+        // Temporaries of a sort whose folder was out of reach (a share gone)
+        // when it ended, written down beside no journal.
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(UNDO_JOURNAL_FILE(), ec))) {
+            retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
+        }
     } catch (...) {
         log_exception("Temporaires d'une annulation interrompue non retirés");
     }

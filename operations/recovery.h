@@ -37,6 +37,8 @@ struct RecuperationDemarrage {
     // entry could be read).
     std::string dossier_source;
     std::string dossier_destination;
+    // The settled sort copied its files: the originals never moved.
+    bool tri_de_copies = false;
 };
 
 // Runs once per start on a worker once the window shows, as the running
@@ -46,8 +48,9 @@ struct RecuperationDemarrage {
 // written to the error log and start-up goes on.
 RecuperationDemarrage _recuperer_historique_incomplet();
 
-// True when the recovery has records to read: a journal, or the mark of an
-// undo cut off. Otherwise it only sweeps the data folders' temporaries.
+// True when the recovery has records to read: a journal, the mark of an
+// undo cut off, or temporaries a sort left out of reach. Otherwise it only
+// sweeps the data folders' temporaries.
 bool recuperation_a_faire();
 
 // A "pending" record whose file is still at its source and absent from its

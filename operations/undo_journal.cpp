@@ -1,6 +1,7 @@
 #include "operations/undo_store.h"
 #include "operations/damaged_files.h"
 #include "operations/undo_journal_writer.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/undo_entry_text.h"
 
 #include "platform/error_log.h"
@@ -302,6 +303,14 @@ bool UndoJournalWriter::open() {
     created_ = !existed;
     expected_size_ = -1;
     ++ouvertures_;
+    if (!noteur_) {
+        // Temporaries an earlier sort left (its folder out of reach then)
+        // are removed now that a sort writes again; what this one makes is
+        // written down from here. A journal that goes on keeps the copies
+        // written down for it.
+        retirer_temporaires_notes(FICHIERS_FAITS_TRI(), !existed);
+        noteur_ = std::make_unique<NoteurFichiersFaits>(FICHIERS_FAITS_TRI());
+    }
     return true;
 }
 
@@ -317,6 +326,7 @@ void UndoJournalWriter::fermer() {
 void UndoJournalWriter::close() {
     (void)ecrire_differees();
     fermer();
+    noteur_.reset();
 }
 
 bool UndoJournalWriter::pret(struct stat& st) {
@@ -943,6 +953,9 @@ bool compacter_journal_undo(const ListeACompacter& liste) {
             return false;
         }
     }
+    // What the sort made goes with its journal: its temporaries are removed
+    // first, those out of reach stay written down for the next sort.
+    retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
     return true;
 }
 
@@ -974,6 +987,8 @@ bool marquer_undo_en_cours(const std::string& operation_id) {
 void effacer_undo_en_cours() {
     const fs::path marque = UNDO_EN_COURS_FILE();
     std::error_code ec;
+    // What the undo made is settled with it.
+    fs::remove(FICHIERS_FAITS_UNDO(), ec);
     if (fs::remove(marque, ec)) {
         sorting::sync_folder(marque.parent_path());
     }

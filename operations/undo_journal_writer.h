@@ -19,6 +19,8 @@
 
 namespace quenza::operations {
 
+class NoteurFichiersFaits;
+
 class UndoJournalWriter {
 public:
     UndoJournalWriter();
@@ -99,6 +101,9 @@ private:
     bool ecrire(const struct ::stat& st, std::string& text, bool durable);
 
     int fd_ = -1;
+    // While the journal is open: every file the transfers make is written
+    // down beside it, as this sort's own.
+    std::unique_ptr<NoteurFichiersFaits> noteur_;
     // Created by this writer and not yet given a line: its name is synced
     // with the first durable line, as a fresh journal's always is.
     bool created_ = false;

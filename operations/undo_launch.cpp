@@ -1,6 +1,6 @@
 #include "operations/undo_launch.h"
 
-#include "operations/progress.h"
+#include "operations/done_line.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"
@@ -42,7 +42,9 @@ void AnnulationDernierTri::_annuler_dernier_tri() {
 
         env.lang = ui_.langue();
         env.verifier_etat_undo = [this] { fenetre_.verifier_etat_undo(); };
-        env.fin_annulation = [this](const FinAnnulation& f) { _fin_annulation(f.kind, f.title, f.body, f.restaures); };
+        env.fin_annulation = [this](const FinAnnulation& f) {
+            _fin_annulation(f.kind, f.title, f.body, f.restaures, f.copies);
+        };
         env.proteges = proteges_;
     } catch (...) {
         // No worker will end this run: give the window back first.
@@ -59,16 +61,22 @@ void AnnulationDernierTri::_annuler_dernier_tri() {
 }
 
 void AnnulationDernierTri::_fin_annulation(const std::string& kind, const std::string& title,
-                                           const std::string& body, std::size_t restaures) {
+                                           const std::string& body, std::size_t restaures, bool copies) {
     FinOperation fin(etat_);
     fin.activer_boutons();
     const bool succes = kind == "success";
     ui_.progression(succes ? 1.0 : 0.0);
     ui_.texte_pourcentage(succes ? "100 %" : "0 %");
     fenetre_.effacer_eta();
-    ui_.texte_statut(succes ? format_text(texts::texte(ui_.langue(), "status_undo_done"),
-                                          {{"n", _nombre_espace(static_cast<std::int64_t>(restaures))}})
-                            : texts::texte(ui_.langue(), "ready"));
+    if (succes) {
+        // Said again in the new language by a language switch, until the
+        // next operation starts.
+        LigneFin ligne = ligne_fin_annulation(copies, restaures);
+        ui_.texte_statut(ligne.texte(ui_.langue()));
+        etat_.noter_ligne_fin(std::move(ligne));
+    } else {
+        ui_.texte_statut(texts::texte(ui_.langue(), "ready"));
+    }
     // The records are final now; a reload at the start would show the
     // state before the undo.
     fenetre_.rafraichir_apres_annulation();

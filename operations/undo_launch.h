@@ -49,10 +49,10 @@ public:
     void _annuler_dernier_tri();
 
     // The end of the undo, posted by the worker.
-    // `restaures`: the files put back, told by the status line until the
-    // next operation.
+    // `restaures`: the files put back (`copies`: the copies a copy sort
+    // made, removed), told by the status line until the next operation.
     void _fin_annulation(const std::string& kind, const std::string& title, const std::string& body,
-                         std::size_t restaures = 0);
+                         std::size_t restaures = 0, bool copies = false);
 
     // Tests give their own folders that an undo never writes into.
     void set_proteges(sorting::CheminsProteges proteges) { proteges_ = std::move(proteges); }

@@ -1,5 +1,7 @@
 #include "operations/undo_worker.h"
 
+#include "operations/undo_journal_fichiers.h"
+
 #include "operations/distinct_keys.h"
 
 #include "operations/root_containment.h"
@@ -364,6 +366,8 @@ private:
     std::unordered_map<std::string, bool> dossiers_proteges_;
     std::int64_t total_ = 1;
     std::int64_t fait_ = 0;
+    // The operation undone was a copy sort: its undo removes copies.
+    bool copies_ = false;
     // Restored sources inside the source root (their count is the number of
     // files restored) and the positions of the restored records.
     ClesDistinctes fichiers_annules_;
@@ -382,6 +386,7 @@ private:
 
 void Annulation::fin(FinAnnulation f, bool verifier) {
     f.restaures = r_.restaures;
+    f.copies = copies_;
     r_.fin = f;
     if (env_.poster && env_.verifier_etat_undo && verifier) {
         env_.poster._poster_ui(0, env_.verifier_etat_undo);
@@ -527,56 +532,11 @@ std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, cons
 }
 
 void Annulation::retirer_temporaires() {
-    // The folders of the operation's targets are listed once each; leftovers
-    // are rare, so only a folder holding one looks at which targets are its.
-    std::unordered_set<std::string> dossiers;
-    for (std::uint32_t i : indices_) {
-        for (Cle cle : {Cle::Source, Cle::Destination}) {
-            const fs::path cible(texte(i, cle));
-            if (!cible.filename().empty()) {
-                dossiers.insert(cible.parent_path().native());
-            }
-        }
-    }
-    std::unordered_map<std::string, std::vector<fs::path>> restes;
-    for (const std::string& dossier : dossiers) {
-        std::error_code ec;
-        for (fs::directory_iterator it(fs::path(dossier), ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code sec;
-            if (sorting::est_copie_temporaire(it->path().filename().native()) &&
-                fs::is_regular_file(it->symlink_status(sec))) {
-                restes[dossier].push_back(it->path());
-            }
-        }
-    }
-    if (restes.empty()) {
-        return;
-    }
-    for (std::uint32_t i : indices_) {
-        for (Cle cle : {Cle::Source, Cle::Destination}) {
-            const fs::path cible(texte(i, cle));
-            auto it = restes.find(cible.parent_path().native());
-            if (it == restes.end() || cible.filename().empty()) {
-                continue;
-            }
-            // Today's short form, and the whole name (alone, or doubled by a
-            // cross-volume move) of earlier versions.
-            const std::string court = sorting::temp_name_start(cible);
-            const std::string entier = "." + cible.filename().native() + ".QUENZA-copy-";
-            auto& noms = it->second;
-            for (auto p = noms.begin(); p != noms.end();) {
-                const std::string nom = p->filename().native();
-                if (nom.starts_with(court) || nom.starts_with(entier) ||
-                    (nom.size() > 1 && std::string_view(nom).substr(1).starts_with(entier))) {
-                    std::error_code rec;
-                    fs::remove(*p, rec);
-                    p = noms.erase(p);
-                } else {
-                    ++p;
-                }
-            }
-        }
-    }
+    // Only what was written down as made, still that very file: a user's
+    // file named like a temporary stays. The undo's own, and those a sort
+    // left on a folder out of reach then.
+    (void)retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
+    retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
 }
 
 void Annulation::historique_annule(const std::string& operation_id) {
@@ -969,6 +929,9 @@ void Annulation::enregistrer() {
 }
 
 UndoRunResult Annulation::run() {
+    // Temporaries a sort left on a folder out of reach then (a share gone)
+    // are removed now it answers again, whatever is left to undo.
+    retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
     l_ = ListeAnnulation::charger(&etat_details_);
     if (etat_details_.endommage) {
         // Kept by the reader before anything is undone: the end of this
@@ -1084,6 +1047,9 @@ UndoRunResult Annulation::run() {
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
+    // Every file the undo makes from here is written down as its own.
+    std::optional<NoteurFichiersFaits> noteur;
+    noteur.emplace(FICHIERS_FAITS_UNDO());
     // Recorded as it goes, in a few steps whatever the size of the sort:
     // each one rewrites and flushes the whole record, so on a large sort
     // every step costs the device a flush of that whole file. A kill between
@@ -1106,6 +1072,7 @@ UndoRunResult Annulation::run() {
     }
     appliquer_retraits(true);
 
+    noteur.reset();
     retirer_temporaires();
     effacer_undo_en_cours();
     if (!restaurees_.empty()) {
@@ -1115,10 +1082,10 @@ UndoRunResult Annulation::run() {
     }
     enregistrer();
 
-    bool copies = false;
     for (std::size_t i : indices_) {
-        copies = copies || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
+        copies_ = copies_ || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
     }
+    const bool copies = copies_;
     if (!indices_.empty()) {
         // Files that a damaged record no longer describes may still be
         // sorted: such an undo is never recorded as complete.

@@ -37,8 +37,10 @@ struct FinAnnulation {
     std::string kind;
     std::string title;
     std::string body;
-    // Files put back, for the status line that stays after the undo.
+    // Files put back (copies removed, for a copy sort), for the status
+    // line that stays after the undo.
     std::size_t restaures = 0;
+    bool copies = false;
 };
 
 // One problem met by the undo (at most 50 are listed).

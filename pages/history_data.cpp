@@ -382,12 +382,10 @@ HistoryCounts compter_operations(const HistoryLoadResult& r) {
     }
     c.total = r.operations.size();
     for (const auto& [id, op] : r.operations) {
-        const std::string cle = statut_ligne(op.statuses).cle;
-        if (cle == "history_cancelled") ++c.undone;
-        else if (cle == "history_stopped") ++c.stopped;
-        else if (cle == "history_partial") ++c.partial;
-        else if (cle == "history_pending") ++c.pending;
-        else ++c.committed;
+        c.committed += contient(op.statuses, "committed");
+        c.partial += contient(op.statuses, "partial");
+        c.stopped += contient(op.statuses, "stopped");
+        c.pending += contient(op.statuses, "pending");
     }
     return c;
 }

@@ -101,11 +101,11 @@ bool bouton_undo_actif_enregistre(bool operation_en_cours);
 // Page rendering
 
 struct HistoryCounts {
-    std::size_t total = 0, committed = 0, partial = 0, stopped = 0, pending = 0, undone = 0;
+    std::size_t total = 0, committed = 0, partial = 0, stopped = 0, pending = 0;
 };
-// Each operation counts once, in the class its row reads (statut_ligne),
-// undone sorts included, so the classes add up to the total a user counts
-// in the list.
+// A sort counts in every class one of its statuses belongs to (a newest
+// sort with one status per file can be both committed and pending); one
+// only undone counts in the total alone, so the classes need not add up.
 HistoryCounts compter_operations(const HistoryLoadResult& r);
 
 // The newest operation when its row may offer the undo: its statuses or its

@@ -149,7 +149,7 @@ void HistoryPage::_afficher_resultat(HistoryLoadResult resultat, const std::shar
     std::string resume = texts::texte(lang, "history_summary");
     for (auto [cle, v] : {std::pair{"{total}", n.total}, std::pair{"{committed}", n.committed},
                           std::pair{"{partial}", n.partial}, std::pair{"{stopped}", n.stopped},
-                          std::pair{"{pending}", n.pending}, std::pair{"{undone}", n.undone}}) {
+                          std::pair{"{pending}", n.pending}}) {
         resume = remplacer(resume, cle, std::to_string(v));
     }
     if (auto label = p_.widgets.history_summary_label.lock()) {

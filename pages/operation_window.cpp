@@ -1,6 +1,6 @@
 #include "pages/operation_window.h"
 
-#include "operations/progress.h"
+#include "operations/done_line.h"
 #include "operations/recovery.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
@@ -201,15 +201,11 @@ void FenetreOperation::_fin_traitement(const operations::ResultatOperation& r) {
     garde("télémétrie", [&] { telemetrie(r.is_simulation ? "simulation" : "tri", r.fichiers_valides); });
     repos_barre(1.0, "100 %");
     // Until the next operation starts, the bar and its line say what this
-    // one did.
-    std::string statut = format_text(texts::texte(langue(), r.is_simulation ? "status_sim_done" : "status_sort_done"),
-                                     {{"n", operations::_nombre_espace(r.fichiers_valides)}});
+    // one did, in the language of the moment.
     const std::size_t nuage = run ? run->donnees().cloud_ignores.size() : 0;
-    if (nuage > 0) {
-        statut += "  ·  " + format_text(texts::_t42(langue(), "cloud_ignored"),
-                                        {{"n", static_cast<std::int64_t>(nuage)}});
-    }
-    garde("statut", [&] { texte_statut(statut); });
+    operations::LigneFin ligne = operations::ligne_fin_traitement(r, nuage);
+    garde("statut", [&] { texte_statut(ligne.texte(langue())); });
+    if (etat_) etat_->noter_ligne_fin(std::move(ligne));
     if (fin) fin->activer_boutons();
 
     const std::string nom_doublons = texts::texte(langue(), "folder_duplicates");
@@ -247,7 +243,8 @@ void FenetreOperation::_fin_operation_arret(bool is_simulation, const std::optio
     garde("diagnostic", [&] { boite_noire_fin("arrêté"); });
     if (fin) fin->activer_boutons();
     repos_barre(0.0, "0 %");
-    garde("statut", [&] { texte_statut(texts::texte(langue(), "status_stopped")); });
+    garde("statut", [&] { texte_statut(operations::ligne_fin_arret().texte(langue())); });
+    if (etat_) etat_->noter_ligne_fin(operations::ligne_fin_arret());
     if (is_simulation) {
         return;
     }

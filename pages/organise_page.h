@@ -273,6 +273,11 @@ public:
     // Column of the action bar kept for the summary, so the centre column
     // never runs under it (design pixels, with its margins).
     static constexpr int RESUME_LARGEUR = 340;
+    // The status line wraps at this width, or at the room it gets when
+    // that is narrower (design pixels).
+    static constexpr int LIGNE_STATUT_LARGEUR = 900;
+    // Height of the action bar with a status line of one line.
+    static constexpr int HAUTEUR_BARRE_ACTION = 200;
     // The recovery warning opens this long after the event loop starts.
     static constexpr int ALERTE_RECOVERY_MS = 150;
 

@@ -7,9 +7,14 @@
 #include "pages/ui_support.h"
 #include "sorting/settings.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
+#include "toolkit/drawing.h"
+#include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
 #include "toolkit/progressbar.h"
+
+#include <algorithm>
 
 namespace quenza::pages {
 
@@ -29,7 +34,7 @@ void OrganisePage::build_action_bar(const Json& t) {
                              {"corner_radius", 0},
                              {"border_width", 1},
                              {"border_color", colour(c, "border")}},
-                            Value(), 200);
+                            Value(), HAUTEUR_BARRE_ACTION);
     bar->grid({{"row", 1}, {"column", 0}, {"sticky", "ew"}});
     bar->grid_propagate(false);
     bar->pack_propagate(false);
@@ -63,12 +68,39 @@ void OrganisePage::build_action_bar(const Json& t) {
     center->pack({{"expand", true}, {"pady", 7}});
     action_center = center;
 
+    // A done line with its numbers is long in some languages: in a narrow
+    // window it goes on a second line rather than losing its last numbers.
     auto status = mk<KitLabel>(center,
                                {{"text", required_text(t, "TEXTS", "ready")},
                                 {"font", font(14, true)},
-                                {"text_color", colour(c, "cyan")}});
+                                {"text_color", colour(c, "cyan")},
+                                {"wraplength", LIGNE_STATUT_LARGEUR},
+                                {"justify", "center"}});
     status->pack();
     lbl_status = status;
+    // The bar keeps its height, except by the lines the status line takes
+    // beyond its first: a second line never takes its room from the
+    // buttons under it.
+    std::weak_ptr<KitFrame> faible_barre = bar;
+    std::weak_ptr<KitLabel> faible_statut = status;
+    status->bind(
+        "<Configure>",
+        [faible_barre, faible_statut](const toolkit::Event&) {
+            auto barre = faible_barre.lock();
+            auto statut = faible_statut.lock();
+            if (!barre || !statut || !barre->_alive || !statut->_alive || !statut->qw()) return;
+            try {
+                const QFont f = toolkit::_qfont(statut->cget("font"));
+                const std::string texte = statut->cget("text").to_text();
+                const std::int64_t en_plus = std::max<std::int64_t>(
+                    0, toolkit::_text_block(f, texte, statut->_wrap_width()).h - toolkit::_text_block(f, texte).h);
+                const long long voulu = HAUTEUR_BARRE_ACTION + toolkit::D(static_cast<double>(en_plus));
+                if (barre->cget("height").to_int() != voulu) barre->configure({{"height", voulu}});
+            } catch (...) {
+                // A window going away while it is laid out: nothing to fit.
+            }
+        },
+        true);
     auto percent =
         mk<KitLabel>(center, {{"text", "0 %"}, {"font", font(14, true)}, {"text_color", colour(c, "muted")}});
     percent->pack();

@@ -11,6 +11,7 @@
 #include "toolkit/core.h"
 #include "toolkit/drawing.h"
 #include "toolkit/entry.h"
+#include "toolkit/flow.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"
@@ -283,7 +284,8 @@ void OrganisePage::build_steps_1_2(const Json& t) {
                                 {"text_color", colour(c, text_colour)},
                                 {"border_width", 0},
                                 {"corner_radius", 8},
-                                {"font", font(14, true)}},
+                                {"font", font(14, true)},
+                                {"wrap", true}},
                                Value(), 36);
         return b;
     };
@@ -294,32 +296,13 @@ void OrganisePage::build_steps_1_2(const Json& t) {
     row->grid_columnconfigure(1, {{"weight", 1}, {"uniform", "action"}});
     auto move = action_button("action_move", "move", "accent", pair(0, 3));
     auto copy = action_button("action_copy", "copy", "cyan", pair(3, 0));
-    move->grid({{"row", 0}, {"column", 0}, {"sticky", "ew"}, {"padx", pair(0, 3)}});
-    copy->grid({{"row", 0}, {"column", 1}, {"sticky", "ew"}, {"padx", pair(3, 0)}});
+    // A label too long for its half of the row takes two lines, never an
+    // ellipsis, at any width and after any change of text: both buttons
+    // stand as high as the taller one, and go back once one line fits.
+    move->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}, {"padx", pair(0, 3)}});
+    copy->grid({{"row", 0}, {"column", 1}, {"sticky", "nsew"}, {"padx", pair(3, 0)}});
     btn_action_move = move;
     btn_action_copy = copy;
-    // A label too long for its half of the row takes two lines: both buttons
-    // grow to two lines' height together, and go back once one line fits.
-    std::weak_ptr<KitButton> weak_move = move, weak_copy = copy;
-    auto hauteur = [weak_move, weak_copy](const toolkit::Event&) {
-        auto m = weak_move.lock();
-        auto k = weak_copy.lock();
-        if (!m || !k || !m->_alive || !k->_alive) return;
-        bool une_ligne = true;
-        for (const auto& b : {m, k}) {
-            const QFont f = toolkit::_qfont(b->cget("font"));
-            if (!toolkit::_line_fits(f, QString::fromStdString(b->cget("text").to_text()), b->_text_rect().width())) {
-                une_ligne = false;
-            }
-        }
-        const double ligne = QFontMetricsF(toolkit::_qfont(m->cget("font"))).lineSpacing() / toolkit::K;
-        const int voulue = une_ligne ? 36 : std::max(36, static_cast<int>(std::ceil(2 * ligne)) + 10);
-        for (const auto& b : {m, k}) {
-            if (b->cget("height").to_int() != voulue) b->configure({{"height", voulue}});
-        }
-    };
-    move->bind("<Configure>", hauteur);
-    copy->bind("<Configure>", hauteur, true);
 }
 
 void OrganisePage::build_step_3(const Json& t) {
@@ -531,10 +514,9 @@ void OrganisePage::build_step_4(const Json& t) {
     const std::string annee = std::to_string(SortDate::now().year());
     // Until the period handler runs, the boxes already follow the period.
     const char* date_state = idx == 4 ? "normal" : "disabled";
-    auto date_label = [&](const char* key, List padx) {
+    auto date_label = [&](const char* key) {
         auto l = mk<KitLabel>(dates,
                               {{"text", req(t, key)}, {"font", font(12)}, {"text_color", colour(c, "muted")}});
-        l->pack({{"side", "left"}, {"padx", padx}, {"pady", 6}});
         return l;
     };
     auto date_entry = [&](const std::string& placeholder) {
@@ -551,7 +533,6 @@ void OrganisePage::build_step_4(const Json& t) {
                                {"text_color", colour(c, "text")},
                                {"placeholder_text_color", colour(c, "muted")}},
                               92, 26);
-        e->pack({{"side", "left"}, {"padx", pair(0, 8)}, {"pady", 6}});
         std::weak_ptr<KitEntry> weak = e;
         e->bind("<KeyRelease>", [this, weak](const toolkit::Event&) {
             auto entry = live(weak);
@@ -560,10 +541,18 @@ void OrganisePage::build_step_4(const Json& t) {
         e->configure({{"state", date_state}});
         return e;
     };
-    lbl_date_from = date_label("date_from", pair(8, 2));
-    entry_date_debut = date_entry(annee + "-06-01");
-    lbl_date_to = date_label("date_to", pair(2, 2));
-    entry_date_fin = date_entry(annee + "-08-31");
+    auto from = date_label("date_from");
+    auto debut = date_entry(annee + "-06-01");
+    auto to = date_label("date_to");
+    auto fin = date_entry(annee + "-08-31");
+    lbl_date_from = from;
+    entry_date_debut = debut;
+    lbl_date_to = to;
+    entry_date_fin = fin;
+    // Each label with its box, side by side while both fit, the second pair
+    // on a line of its own when not: a box never shows a date cut short.
+    toolkit::en_lignes(dates, {{from, debut}, {to, fin}},
+                       {.gauche = 8, .haut = 6, .bas = 6, .dans_groupe = 4, .entre_groupes = 8, .entre_lignes = 4});
     dates->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     if (_control_commands._maj_etat_dates_personnalisees) {
         _control_commands._maj_etat_dates_personnalisees();

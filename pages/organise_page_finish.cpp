@@ -38,8 +38,10 @@ AlerteRecuperation texte_alerte_recuperation(texts::Language lang, bool annulati
     a.titre = texts::ui_texte(lang, "msg_undo_title");
     const bool mis_de_cote = !r.journal_mis_de_cote.empty();
     if (!mis_de_cote) {
-        a.message = annulation_possible ? texts::ui_texte(lang, "msg_recovery_interrupted")
-                                        : texts::texte(lang, "recovery_nothing_to_put_back");
+        // A sort of copies moved nothing of the user's: said so.
+        a.message = !annulation_possible ? texts::texte(lang, "recovery_nothing_to_put_back")
+                    : r.tri_de_copies    ? texts::texte(lang, "recovery_interrupted_copy")
+                                         : texts::ui_texte(lang, "msg_recovery_interrupted");
         return a;
     }
     // Part of the journal could not be read: said as such, with where the

@@ -77,10 +77,14 @@ bool EditionPlan::modifiee() const {
     if (!en_cours_) {
         return false;
     }
+    // No row and blank rows alone hold the same plan: no rule.
+    const auto differe = [this](const std::vector<PlanRule>& regles) {
+        return regles != origine_ && !(tout_vide(regles) && tout_vide(origine_));
+    };
     if (dessin_.dessinee()) {
-        return dessin_.lignes_affichees() != origine_ || dessin_.mode_affiche() != origine_mode_;
+        return differe(dessin_.lignes_affichees()) || dessin_.mode_affiche() != origine_mode_;
     }
-    return donnees_ != origine_ || mode_ != origine_mode_;
+    return differe(donnees_) || mode_ != origine_mode_;
 }
 
 std::string EditionPlan::message() const { return message_ ? message_(lang()) : std::string(); }
@@ -129,7 +133,7 @@ void EditionPlan::supprimer(std::size_t i) {
         lire();
         if (i >= donnees_.size()) return;
         donnees_.erase(donnees_.begin() + static_cast<std::ptrdiff_t>(i));
-        if (donnees_.empty()) donnees_.push_back(PlanRule{});
+        if (donnees_.empty() && r_.toujours_une_ligne) donnees_.push_back(PlanRule{});
         construire();
     };
     if (ligne_vide(donnees_[i])) {

@@ -40,6 +40,9 @@ struct ReglesEdition {
     bool premieres_regles_allument = false;
     // A save to a shared plan without a team code asks first.
     bool confirmer_plan_partage_sans_code = false;
+    // The last rule deleted leaves one blank row to type in; otherwise it
+    // leaves a table with no row, and the add button brings one back.
+    bool toujours_une_ligne = true;
 };
 
 // What the edit reaches of the rest of the program; an empty member is
@@ -102,8 +105,8 @@ public:
     // Up to PLAN_MAX_REGLES rules; at the limit a message says so.
     void ajouter();
     void deplacer(std::size_t i, int sens);
-    // A row holding something asks first. The edit never has no row: the
-    // last rule deleted leaves one blank row, as a plan without rules opens.
+    // A row holding something asks first. The last rule deleted leaves one
+    // blank row, as a plan without rules opens, or none (toujours_une_ligne).
     void supprimer(std::size_t i);
     // The rules of template `cle` (one blank rule for "vide") in place of
     // every row; rows holding something ask first.

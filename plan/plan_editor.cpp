@@ -134,6 +134,7 @@ void EditeurPlanIntegre::_ent_editeur_integre(const std::shared_ptr<W>& parent, 
     auto zone = W::make<KitFrame>(carte, Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
     zone->pack({{"fill", "x"}, {"padx", 16}, {"pady", List{4, 6}}});
     zone_ = zone;
+    suivre_largeur_zone();
 
     auto bas = dessiner_ajout(carte, {{"fill", "x"}, {"padx", 16}, {"pady", List{0, 6}}},
                               lecture_ ? std::string() : texte(txt, "add_rule"), 16, etat);

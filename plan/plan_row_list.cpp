@@ -33,42 +33,96 @@ using toolkit::Options;
 using toolkit::Value;
 using toolkit::W;
 
-void LignesRegles::entetes(const std::shared_ptr<W>& entetes, const Json& textes, const look::Palette& c,
-                           const Value& padx_premier) const {
-    const std::pair<const char*, int> colonnes[] = {{"col_folder", forme_.largeur_dossier},
-                                                    {"col_words", forme_.largeur_mots},
-                                                    {"col_type", forme_.largeur_type},
-                                                    {"col_year", forme_.largeur_case},
-                                                    {"col_month", forme_.largeur_case}};
+std::vector<int> LignesRegles::largeurs_colonnes() const {
+    return {largeur_dossier(), largeur_mots(), forme_.largeur_type, forme_.largeur_case, forme_.largeur_case};
+}
+
+int LignesRegles::hauteur_entetes() const {
     // Each header stands in a cell exactly as wide as its column, so a long
     // header wraps inside it instead of pushing the next ones off their
-    // controls; the cells are two lines high only when a header needs it.
-    const Value font = police(12, "bold");
-    const QFont qfont = toolkit::_qfont(font);
-    const double ligne = QFontMetricsF(qfont).lineSpacing() / toolkit::K;
-    bool deux_lignes = false;
-    for (const auto& [cle, largeur] : colonnes) {
-        if (!toolkit::_line_fits(qfont, QString::fromStdString(texte(textes, cle)),
-                                 static_cast<double>(toolkit::S(largeur)))) {
-            deux_lignes = true;
-        }
+    // controls; the cells are as high as the header needing most lines.
+    const QFont qfont = toolkit::_qfont(police(12, "bold"));
+    const QFontMetricsF fm(qfont);
+    const double ligne = fm.lineSpacing() / toolkit::K;
+    const std::vector<int> largeurs = largeurs_colonnes();
+    int lignes = 1;
+    for (std::size_t i = 0; i < entetes_.size() && i < largeurs.size(); ++i) {
+        const QString t = QString::fromStdString(entetes_[i].libelle);
+        const double room = static_cast<double>(toolkit::S(largeurs[i]));
+        if (toolkit::_line_fits(qfont, t, room)) continue;
+        const double haut = fm.boundingRect(QRectF(0, 0, room, 100000.0), Qt::TextWordWrap, t).height();
+        lignes = std::max(lignes, std::max(2, static_cast<int>(std::ceil(haut / fm.lineSpacing() - 0.01))));
     }
-    const int hauteur = static_cast<int>(std::ceil((deux_lignes ? 2 : 1) * ligne)) + 4;
-    bool premiere = true;
-    for (const auto& [cle, largeur] : colonnes) {
-        auto cellule = W::make<KitFrame>(entetes, largeur, hauteur,
+    return static_cast<int>(std::ceil(lignes * ligne)) + 4;
+}
+
+void LignesRegles::entetes(const std::shared_ptr<W>& entetes, const Json& textes, const look::Palette& c,
+                           const Value& padx_premier) {
+    const char* cles[] = {"col_folder", "col_words", "col_type", "col_year", "col_month"};
+    const Value font = police(12, "bold");
+    entetes_.clear();
+    for (const char* cle : cles) entetes_.push_back({{}, {}, texte(textes, cle)});
+    const int hauteur = hauteur_entetes();
+    const std::vector<int> largeurs = largeurs_colonnes();
+    for (std::size_t i = 0; i < entetes_.size(); ++i) {
+        auto cellule = W::make<KitFrame>(entetes, largeurs[i], hauteur,
                                          Options{{"fg_color", "transparent"}, {"corner_radius", 0}});
         cellule->pack_propagate(false);
-        cellule->pack({{"side", "left"}, {"padx", premiere ? padx_premier : Value(List{0, 6})}});
-        W::make<KitLabel>(cellule, Options{{"text", texte(textes, cle)},
-                                           {"anchor", "w"},
-                                           {"justify", "left"},
-                                           {"padx", 0},
-                                           {"wraplength", largeur},
-                                           {"font", font},
-                                           {"text_color", couleur(c, "muted")}})
-            ->pack({{"fill", "both"}, {"expand", true}});
-        premiere = false;
+        cellule->pack({{"side", "left"}, {"padx", i == 0 ? padx_premier : Value(List{0, 6})}});
+        auto label = W::make<KitLabel>(cellule, Options{{"text", entetes_[i].libelle},
+                                                        {"anchor", "w"},
+                                                        {"justify", "left"},
+                                                        {"padx", 0},
+                                                        {"wraplength", largeurs[i]},
+                                                        {"font", font},
+                                                        {"text_color", couleur(c, "muted")}});
+        label->pack({{"fill", "both"}, {"expand", true}});
+        entetes_[i].cellule = cellule;
+        entetes_[i].texte = label;
+    }
+}
+
+void LignesRegles::ajuster(std::int64_t largeur) {
+    if (largeur <= 1) return;
+    // What a row holds beside the two entries: the gaps after each control,
+    // the type menu, the two boxes and the three buttons.
+    // The controls' own widths once a row shows them, which may exceed the
+    // set ones for a wide type name or box.
+    const auto large = [](const auto& w, int repli) -> std::int64_t {
+        if (!w || !w->_alive) return repli;
+        return std::max<std::int64_t>(repli, toolkit::D(static_cast<double>(w->_req().w)));
+    };
+    const PlanRuleRow* r = lignes_.empty() ? nullptr : &lignes_.front();
+    std::int64_t fixe = 5 * 6 + large(r ? r->menu_type : nullptr, forme_.largeur_type) +
+                        large(r ? r->chk_annee : nullptr, forme_.largeur_case) +
+                        large(r ? r->chk_mois : nullptr, forme_.largeur_case);
+    if (!forme_.sans_boutons) {
+        fixe += 2 * 4 + large(r ? r->haut : nullptr, 30) + large(r ? r->bas : nullptr, 30) +
+                large(r ? r->supprimer : nullptr, 30);
+    }
+    const std::int64_t voulu = forme_.largeur_dossier + forme_.largeur_mots;
+    const std::int64_t place = largeur - fixe - 2;
+    int dossier = 0;
+    int mots = 0;
+    if (place < voulu) {
+        dossier = static_cast<int>(std::max<std::int64_t>(LARGEUR_MIN_ENTREE, place * forme_.largeur_dossier / voulu));
+        mots = static_cast<int>(std::max<std::int64_t>(LARGEUR_MIN_ENTREE, place - dossier));
+    }
+    if (dossier == dossier_ && mots == mots_) return;
+    dossier_ = dossier;
+    mots_ = mots;
+    for (const PlanRuleRow& row : lignes_) {
+        if (row.dossier && row.dossier->_alive) row.dossier->configure({{"width", largeur_dossier()}});
+        if (row.mots && row.mots->_alive) row.mots->configure({{"width", largeur_mots()}});
+    }
+    const int hauteur = hauteur_entetes();
+    const std::vector<int> largeurs = largeurs_colonnes();
+    for (std::size_t i = 0; i < entetes_.size(); ++i) {
+        auto cellule = entetes_[i].cellule.lock();
+        auto label = entetes_[i].texte.lock();
+        if (!cellule || !cellule->_alive || !label || !label->_alive) continue;
+        cellule->configure({{"width", largeurs[i]}, {"height", hauteur}});
+        label->configure({{"wraplength", largeurs[i]}});
     }
 }
 
@@ -94,8 +148,8 @@ void LignesRegles::ajouter(const std::shared_ptr<W>& zone, std::size_t index, co
         e->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
         return e;
     };
-    row.dossier = entree(forme_.largeur_dossier, regle.dossier, "ph_folder");
-    row.mots = entree(forme_.largeur_mots, regle.mots, "ph_words");
+    row.dossier = entree(largeur_dossier(), regle.dossier, "ph_folder");
+    row.mots = entree(largeur_mots(), regle.mots, "ph_words");
 
     row.type = std::make_shared<toolkit::StringVar>(dessin.affichages.type_affiche(regle.type));
     Options options_type = menu(c, dessin.affichages.types_affiches, row.type);
@@ -232,6 +286,17 @@ EditeurRegles::EditeurRegles(StockagePlan& stockage, ReglesEdition regles, const
       edition_(stockage, std::move(regles), services, *this),
       confirmer_(services.confirmer) {}
 
+void EditeurRegles::suivre_largeur_zone() {
+    auto zone = zone_lignes();
+    W* contenu = zone ? zone->_content() : nullptr;
+    if (!contenu) return;
+    // The rows stand in the zone 6 px in from either side.
+    std::weak_ptr<EditeurRegles> moi = weak_from_this();
+    contenu->bind("<Configure>", [moi, contenu](const toolkit::Event&) {
+        if (auto e = moi.lock(); e && contenu->_alive) e->lignes_.ajuster(contenu->winfo_width() - 12);
+    });
+}
+
 std::function<void()> EditeurRegles::garde(std::function<void()> f) {
     std::weak_ptr<EditeurRegles> faible = weak_from_this();
     return [faible, f = std::move(f)] {
@@ -269,14 +334,38 @@ std::shared_ptr<KitFrame> EditeurRegles::dessiner_ajout(const std::shared_ptr<W>
                            bouton_contour(c_, texte_ajout, police(12, "bold"), garde([this] { ajouter(); })))
             ->pack({{"side", "left"}});
     }
-    W::make<KitLabel>(ligne, Options{{"text", texte(ptxt_, "unmatched_label")},
-                                     {"font", police(12)},
-                                     {"text_color", couleur(c_, "muted")}})
-        ->pack({{"side", "left"}, {"padx", List{ecart, 6}}});
+    auto libelle = W::make<KitLabel>(ligne, Options{{"text", texte(ptxt_, "unmatched_label")},
+                                                    {"font", police(12)},
+                                                    {"text_color", couleur(c_, "muted")},
+                                                    {"anchor", "w"},
+                                                    {"justify", "left"}});
+    libelle->pack({{"side", "left"}, {"padx", List{ecart, 6}}});
     Options options_mode = menu(c_, aff_.modes_affiches, var_mode_);
     if (!etat.empty()) options_mode.emplace_back("state", etat);
     options_mode.emplace_back("command", Callback(garde([this] { maj_test(); })));
-    W::make<KitOptionMenu>(ligne, 210, 30, options_mode)->pack({{"side", "left"}});
+    auto mode = W::make<KitOptionMenu>(ligne, 210, 30, options_mode);
+    mode->pack({{"side", "left"}});
+    // In a narrow window the label wraps to what the line leaves it, so that
+    // the menu and whatever follows it stay whole.
+    std::weak_ptr<KitFrame> faible_ligne = ligne;
+    std::weak_ptr<KitLabel> faible_libelle = libelle;
+    auto ajuster = [faible_ligne, faible_libelle](const toolkit::Event&) {
+        auto l = faible_ligne.lock();
+        auto lib = faible_libelle.lock();
+        if (!l || !lib || !l->_alive || !lib->_alive || l->winfo_width() <= 1) return;
+        std::int64_t autres = 0;
+        for (const auto& ch : l->winfo_children()) {
+            if (!ch->_alive || ch->_gm != "pack") continue;
+            if (const auto* pad = ch->_gopt["padx"].get_if<List>(); pad && pad->size() == 2) {
+                autres += (*pad)[0].to_int() + (*pad)[1].to_int();
+            }
+            if (ch != lib) autres += toolkit::D(static_cast<double>(ch->_req().w));
+        }
+        const Value retour(static_cast<long long>(std::max<std::int64_t>(80, l->winfo_width() - autres - 2)));
+        if (lib->cget("wraplength") != retour) lib->configure({{"wraplength", retour}});
+    };
+    ligne->bind("<Configure>", ajuster);
+    mode->bind("<Configure>", ajuster);
     return ligne;
 }
 

@@ -116,7 +116,17 @@ public:
     // The five column headers into `entetes`, each as wide as its column;
     // `padx_premier` is the first one's horizontal space.
     void entetes(const std::shared_ptr<toolkit::W>& entetes, const Json& textes, const look::Palette& c,
-                 const toolkit::Value& padx_premier) const;
+                 const toolkit::Value& padx_premier);
+
+    // The narrowest the folder and keyword entries get.
+    static constexpr int LARGEUR_MIN_ENTREE = 90;
+    // Fits the folder and keyword columns, headers and rows alike, to rows
+    // `largeur` design px wide: their set widths when they fit, else both
+    // narrowed in proportion, so that the type menu, the two boxes and the
+    // row's buttons always stay whole on the row.
+    void ajuster(std::int64_t largeur);
+    int largeur_dossier() const { return dossier_ > 0 ? dossier_ : forme_.largeur_dossier; }
+    int largeur_mots() const { return mots_ > 0 ? mots_ : forme_.largeur_mots; }
 
     // The row of `regle`, which stands at `index` of the edit, at the bottom
     // of `zone`; nothing when `zone` is gone.
@@ -137,8 +147,21 @@ public:
     const std::vector<PlanRuleRow>& lignes() const { return lignes_; }
 
 private:
+    struct Entete {
+        std::weak_ptr<toolkit::KitFrame> cellule;
+        std::weak_ptr<toolkit::KitLabel> texte;
+        std::string libelle;
+    };
+    // Two lines high, or as many as the narrowest header needs.
+    int hauteur_entetes() const;
+    std::vector<int> largeurs_colonnes() const;
+
     FormeLignes forme_;
     std::vector<PlanRuleRow> lignes_;
+    std::vector<Entete> entetes_;
+    // The fitted widths; 0 while the set ones fit.
+    int dossier_ = 0;
+    int mots_ = 0;
 };
 
 // The template line packed into `parent` with `place`: its label, a menu of
@@ -241,6 +264,8 @@ protected:
                           const std::string& texte_enregistrer, int largeur, int hauteur,
                           const std::string& texte_retour, const toolkit::Value& largeur_retour,
                           std::function<void()> retour);
+    // The rows and headers follow the width the rows are given in the zone.
+    void suivre_largeur_zone();
     // `f` while this editor exists, which is held for the whole call: a row
     // button whose click rebuilds the rows, or a save that closes or
     // rebuilds, returns into a live editor.

@@ -17,9 +17,11 @@ FormeLignes forme_lignes() {
 }
 
 // One opening is one edit, titled by the window: every redraw of its rows
-// takes the last message away, and a save switches the plan on only when
-// the window was opened to.
-const ReglesEdition REGLES{.cle_titre_questions = "editor_title", .reconstruction_efface_message = true};
+// takes the last message away, a save switches the plan on only when the
+// window was opened to, and the last rule deleted leaves no row.
+const ReglesEdition REGLES{.cle_titre_questions = "editor_title",
+                           .reconstruction_efface_message = true,
+                           .toujours_une_ligne = false};
 
 }  // namespace
 
@@ -135,6 +137,7 @@ void EditeurPlanFenetre::construire_fenetre(const std::string& nom_test) {
                                             Options{{"fg_color", couleur(c, "surface2")}, {"corner_radius", 9}});
     zone->pack({{"fill", "both"}, {"expand", true}, {"padx", 24}, {"pady", List{4, 6}}});
     zone_ = zone;
+    suivre_largeur_zone();
 
     auto bas = W::make<KitFrame>(cadre, Options{{"fg_color", "transparent"}});
     bas->pack({{"fill", "x"}, {"padx", 24}});

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -35,6 +36,27 @@ namespace {
 std::atomic<const TransferFaults*> g_faults{nullptr};
 
 const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire); }
+
+std::mutex g_temoin_mutex;
+std::shared_ptr<TemoinCreations> g_temoin;
+
+void temporaire_prevu(const fs::path& temp) {
+    if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
+        t->temporaire_prevu(temp);
+    }
+}
+
+// `name` in the folder open as `dirfd` is the copy `copie` judged, renamed
+// there just now.
+void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie) {
+    if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
+        struct stat st {};
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == copie.st_dev &&
+            st.st_ino == copie.st_ino) {
+            t->copie_posee(dst, st);
+        }
+    }
+}
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
@@ -258,6 +280,9 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
         return fail(FsStatus::from_os(last_error(), source.chemin().string()));
     }
     const struct stat& src_st = source.etat();
+    // Written down first: a kill right after the creation leaves nothing
+    // the program cannot tell as its own.
+    temporaire_prevu(temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included.
     out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -790,6 +815,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
         (void)delete_if_same(dirfd, fs::path(name), dst, copie.st_dev, copie.st_ino);
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + dst.string());
     }
+    copie_posee(dirfd, name, dst, copie);
     // The source goes only once its new place is known to survive a power
     // cut; otherwise both stay and the caller hears of it.
     if (std::error_code sec = sync_copies_folder(destination_dir(), dirfd)) {
@@ -1561,6 +1587,17 @@ FsStatus _deplacer_fichier_securise(const SourceOuverte& source, const fs::path&
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
     }
     return move_open(source, dst, expected_hash, checkpoint, meme_volume, racine, racine_vue_ensuite, arrivee);
+}
+
+std::shared_ptr<TemoinCreations> _set_temoin_creations(std::shared_ptr<TemoinCreations> temoin) {
+    std::lock_guard<std::mutex> lock(g_temoin_mutex);
+    std::swap(g_temoin, temoin);
+    return temoin;
+}
+
+std::shared_ptr<TemoinCreations> _temoin_creations() {
+    std::lock_guard<std::mutex> lock(g_temoin_mutex);
+    return g_temoin;
 }
 
 ScopedTransferFaults::ScopedTransferFaults(TransferFaults faults) : faults_(std::move(faults)) {

@@ -372,6 +372,23 @@ int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier);
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);
 
+// Told of the files the transfers create, so that the running operation
+// can write down which files are its own: a temporary just before it is
+// created (its name, drawn at random, is then free: the creation refuses
+// any entry there), and the copy a move across volumes has just renamed
+// onto its destination, before the source goes (its status then). One
+// operation runs at a time: the witness is process-wide. It may be called
+// from any thread that transfers.
+class TemoinCreations {
+public:
+    virtual ~TemoinCreations() = default;
+    virtual void temporaire_prevu(const fs::path& temporaire) = 0;
+    virtual void copie_posee(const fs::path& copie, const struct ::stat& etat) = 0;
+};
+// Installs `temoin` (null: none) and answers the one it replaced.
+std::shared_ptr<TemoinCreations> _set_temoin_creations(std::shared_ptr<TemoinCreations> temoin);
+std::shared_ptr<TemoinCreations> _temoin_creations();
+
 // Fault seam for tests, off unless a ScopedTransferFaults is alive. Each hook
 // may be left empty.
 struct TransferFaults {

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 
 namespace quenza::toolkit {
@@ -36,7 +37,8 @@ const WidgetClass& KitButton::klass() {
                       {"anchor", "center"},
                       {"state", "normal"},
                       {"command", Value()},
-                      {"font", Value()}};
+                      {"font", Value()},
+                      {"wrap", false}};
         return c;
     }();
     return cls;
@@ -91,7 +93,31 @@ std::pair<double, double> KitButton::_natural() {
     const double margin = side_anchor(lower_anchor(cget("anchor")))
                               ? std::max(2 * side_inset(cget("corner_radius")), static_cast<double>(S(24)))
                               : static_cast<double>(S(24));
-    return {static_cast<double>(t.w) + margin, static_cast<double>(t.h + S(6))};
+    double h = static_cast<double>(t.h + S(6));
+    if (_deux_lignes()) {
+        const double line = QFontMetricsF(_qfont(cget("font"))).lineSpacing();
+        h = std::max(h, std::ceil(2 * line) + static_cast<double>(S(10)));
+    }
+    return {static_cast<double>(t.w) + margin, h};
+}
+
+bool KitButton::_deux_lignes() const {
+    if (!cget("wrap").truthy()) return false;
+    QWidget* q = qw();
+    if (!q || q->width() <= 1) return false;
+    const QString text = QString::fromStdString(option_text(cget("text")));
+    if (text.isEmpty() || text.contains(QLatin1Char('\n'))) return false;
+    return !_line_fits(_qfont(cget("font")), text, _text_rect().width());
+}
+
+void KitButton::resizeEvent(QResizeEvent* e) {
+    // A width that changes whether the text fits on one line changes the
+    // height the button asks for.
+    if (const bool deux = _deux_lignes(); deux != _deux_lignes_demandees) {
+        _deux_lignes_demandees = deux;
+        _invalidate();
+    }
+    W::resizeEvent(e);
 }
 
 QRectF KitButton::_text_rect() const {

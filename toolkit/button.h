@@ -31,7 +31,12 @@ public:
 
     void _sync_cursor();
     void _on_opt(const std::string& key, const Value& value) override;
+    // With the "wrap" option, a text too long for one line at the present
+    // width asks for the height of two, so it wraps before it is shortened;
+    // the height follows each change of width or text.
     std::pair<double, double> _natural() override;
+    bool _deux_lignes() const;
+    void resizeEvent(QResizeEvent* e) override;
     // The box the text is drawn in, real pixels, and the lines drawn there
     // at the present size: one line when it fits, else two when the button
     // is high enough for them, the last ending on a whole word and "…".
@@ -46,6 +51,7 @@ public:
 
     bool _hover = false;
     bool _down = false;  // a left press that may still become a click
+    bool _deux_lignes_demandees = false;
 };
 
 }  // namespace quenza::toolkit

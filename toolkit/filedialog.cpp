@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QPointer>
+#include <QTreeView>
 
 namespace quenza::toolkit {
 
@@ -76,6 +78,17 @@ std::unique_ptr<QFileDialog> make_folder_dialog(QWidget* parent, const QString& 
     set_label(*d, QFileDialog::Reject, t.reject);
     // A native dialog takes no model and speaks the system's language.
     d->setProxyModel(new FolderList(QString::fromStdString(t.folder_kind), d.get()));
+    // The kind and date columns as wide as their longest text and their
+    // header, the name taking the rest: a date never loses its year in the
+    // middle, nor a header its end.
+    if (auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (const int column : {1, TYPE_COLUMN, DATE_COLUMN}) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
     return d;
 }
 

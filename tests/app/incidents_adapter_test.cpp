@@ -400,6 +400,10 @@ TEST_F(Incidents, AReportThatCannotBeSentSaysSo) {
         std::string url;
     } cas[] = {{"refused by the endpoint", serveur_.url("/v1/absent")},
                {"nobody listening", "https://127.0.0.1:1/v1/rapport"}};
+    // Answered before: on a first start the statistics question comes
+    // first, and the alert only once it is answered.
+    fs::create_directories(APP_DATA_DIR());
+    std::ofstream(STATS_FILE()) << R"({"accord": false})";
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         services::ParametresRapports rp;

@@ -237,7 +237,7 @@ TEST(LanguageTexts, ASwitchWhileTheHistoryIsShownReTextsItAtOnce) {
         p.switch_to(lang);
         std::string summary = texts::texte(lang, "history_summary");
         for (auto [key, n] : {std::pair{"{total}", 2}, std::pair{"{committed}", 1}, std::pair{"{partial}", 0},
-                              std::pair{"{stopped}", 0}, std::pair{"{pending}", 0}, std::pair{"{undone}", 1}}) {
+                              std::pair{"{stopped}", 0}, std::pair{"{pending}", 0}}) {
             summary = texts::remplacer(summary, key, std::to_string(n));
         }
         EXPECT_TRUE(p.pump_until([&] {

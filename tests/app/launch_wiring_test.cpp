@@ -18,6 +18,7 @@
 #include "pages/organise_page.h"
 #include "pages/summary_window.h"
 #include "platform/sort_date.h"
+#include "platform/text_format.h"
 #include "plan/plan_storage.h"
 #include "notices/alert.h"
 #include "sorting/date_reader.h"
@@ -28,6 +29,8 @@
 #include "texts/text_table.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
+#include "toolkit/drawing.h"
+#include "toolkit/fonts.h"
 #include "toolkit/entry.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/label.h"
@@ -420,6 +423,133 @@ TEST(LaunchWiring, APreviewWithoutADestinationSaysTheFoldersAreMissingAndNeverAs
     EXPECT_EQ(fenetres<notices::QUENZAAlert>().size(), 1u);
     p.fermer_fenetres();
 }
+
+}  // namespace
+}  // namespace quenza::app
+
+namespace quenza::app {
+namespace {
+
+// What the line of the action bar and of the Enterprise block says after an
+// operation of the Organise page, then after each language switch: the
+// operation's own line with its numbers, in the language of the moment,
+// never "ready", over a bar that stays full.
+struct FinCas {
+    const char* nom;
+    bool copie;
+    bool simulation;
+    bool annuler;
+    // The line in `lang`: four files, one of them a duplicate.
+    std::function<std::string(texts::Language)> ligne;
+};
+
+void PrintTo(const FinCas& c, std::ostream* os) { *os << c.nom; }
+
+std::string avec_doublon(texts::Language lang, const char* cle) {
+    return format_text(texts::texte(lang, cle), {{"n", 4}}) +
+           format_text(texts::texte(lang, "status_done_duplicates"), {{"n", 1}});
+}
+
+class LigneDeFin : public ::testing::TestWithParam<FinCas> {};
+
+TEST_P(LigneDeFin, StaysThroughLanguageSwitchesInTheOrganisePageAndTheEnterpriseBlock) {
+    const FinCas& cas = GetParam();
+    Programme p(/*pages_langue=*/true);
+    test::TempDir& tmp = p.tmp;
+    set_mtime(tmp.write("Bureau/vacances.jpg", "JPEGDATA-A"), 2019, 7);
+    set_mtime(tmp.write("Bureau/copie/vacances-2.jpg", "JPEGDATA-A"), 2021, 6);
+    set_mtime(tmp.write("Bureau/devis.pdf", "PDF-DEVIS"), 2020, 3);
+    set_mtime(tmp.write("Bureau/chanson.mp3", "ID3 chanson"), 2018, 1);
+    fs::create_directories(tmp / "Rangement");
+    const std::vector<std::string> source_avant = arbre(tmp / "Bureau");
+
+    p.fenetre->navigation()._afficher_page("organize");
+    turn();
+    std::deque<std::string> reponses{(tmp / "Bureau").string(), (tmp / "Rangement").string()};
+    toolkit::set_directory_chooser([&](QWidget*, const QString&, const QString&) {
+        QString r = QString::fromStdString(reponses.front());
+        reponses.pop_front();
+        return r;
+    });
+    p.o().btn_source.lock()->invoke();
+    p.o().btn_dest.lock()->invoke();
+    toolkit::set_directory_chooser(std::nullopt);
+    (cas.copie ? p.o().btn_action_copy : p.o().btn_action_move).lock()->invoke();
+    (cas.simulation ? p.o().btn_preview : p.o().btn_lancer).lock()->invoke();
+    p.attendre_operation();
+    p.fermer_fenetres();
+    if (cas.annuler) {
+        EXPECT_EQ(arbre(tmp / "Bureau"), source_avant) << "a copy sort moves nothing";
+        ASSERT_EQ(arbre(tmp / "Rangement").size(), 4u);
+        ASSERT_TRUE(p.attendre_que([&] { return p.o().btn_undo.lock()->cget("state").to_text() == "normal"; }));
+        p.o().btn_undo.lock()->invoke();
+        // Running from the click until its end is handled on this thread.
+        ASSERT_TRUE(p.shell().operation_en_cours());
+        ASSERT_TRUE(p.attendre_que([&] { return !p.shell().operation_en_cours(); }));
+        p.shell().ui_queue()._traiter_file_ui();
+        turn();
+        p.fermer_fenetres();
+        EXPECT_TRUE(arbre(tmp / "Rangement").empty()) << "the copies are removed";
+    }
+    EXPECT_EQ(arbre(tmp / "Bureau").size(), cas.simulation || cas.copie ? 4u : 0u);
+
+    auto statut = [&] { return p.o().lbl_status.lock()->cget("text").to_text(); };
+    EXPECT_EQ(statut(), cas.ligne(texts::EN));
+    for (const texts::Language lang : {texts::ES, texts::FR, texts::PT}) {
+        SCOPED_TRACE(lang.str());
+        p.langue->changement->_changer_langue(lang.str());
+        turn();
+        EXPECT_EQ(statut(), cas.ligne(lang));
+        EXPECT_NE(statut(), texts::texte(lang, "ready"));
+        EXPECT_EQ(p.o().progress.lock()->get(), 1.0);
+        // The block, built again by the switch, reads the line at once.
+        auto bloc = p.bloc().ent_lbl_status.lock();
+        ASSERT_TRUE(bloc);
+        EXPECT_EQ(bloc->cget("text").to_text(), cas.ligne(lang));
+        EXPECT_EQ(p.bloc().ent_progress.lock()->get(), 1.0);
+    }
+    p.capture(std::string("done_line_after_switch_") + cas.nom, "1280x720");
+    p.langue->changement->_changer_langue("ES");
+    p.capture(std::string("done_line_after_switch_") + cas.nom + "_ES", "1100x620");
+    // At the smallest window the line goes on two lines rather than losing
+    // its numbers, and the bar makes room for it: the buttons keep their
+    // height.
+    auto ligne = p.o().lbl_status.lock();
+    const QFont f = toolkit::_qfont(ligne->cget("font"));
+    const std::string texte = ligne->cget("text").to_text();
+    EXPECT_EQ(texte, cas.ligne(texts::ES));
+    EXPECT_GE(ligne->qw()->height(), toolkit::_text_block(f, texte, ligne->_wrap_width()).h);
+    EXPECT_LE(ligne->qw()->width(), p.o().action_bar.lock()->qw()->width());
+    auto hauteurs = [&] {
+        std::vector<int> h;
+        for (const auto& b : {p.o().btn_stop.lock(), p.o().btn_undo.lock(), p.o().btn_lancer.lock()}) {
+            h.push_back(b->qw()->height());
+        }
+        return h;
+    };
+    const std::vector<int> avec_la_ligne = hauteurs();
+    ligne->configure({{"text", texts::texte(texts::ES, "ready")}});
+    for (int k = 0; k < 5; ++k) {
+        p.app->update_idletasks();
+        QApplication::processEvents();
+    }
+    const std::vector<int> sous_une_ligne = hauteurs();
+    for (std::size_t i = 0; i < sous_une_ligne.size(); ++i) {
+        EXPECT_GE(avec_la_ligne[i], sous_une_ligne[i]) << "no shorter than under a line of one line";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LigneDeFin,
+    ::testing::Values(FinCas{"Simulation", false, true, false,
+                             [](texts::Language l) { return avec_doublon(l, "status_sim_done"); }},
+                      FinCas{"Sort", false, false, false,
+                             [](texts::Language l) { return avec_doublon(l, "status_sort_done"); }},
+                      FinCas{"CopyUndo", true, false, true,
+                             [](texts::Language l) {
+                                 return format_text(texts::texte(l, "status_undo_copies_done"), {{"n", 4}});
+                             }}),
+    [](const auto& info) { return std::string(info.param.nom); });
 
 }  // namespace
 }  // namespace quenza::app

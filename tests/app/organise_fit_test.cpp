@@ -224,6 +224,74 @@ TEST_P(OrganiseFitTest, EveryTextFitsOrEndsOnAWholeWordAtEachSmallSize) {
     }
 }
 
+// Whatever size the window had before (the program opens maximised on a
+// screen of any of these sizes, or is resized), a Move or Copy label too
+// long for one line of its half of the row takes two, never an ellipsis.
+TEST_P(OrganiseFitTest, MoveAndCopyWrapBeforeTheyElideWhateverSizeCameBefore) {
+    const std::vector<std::vector<const char*>> sequences = {
+        {"1366x768"}, {"1440x680", "1366x768"}, {"1920x1080", "1366x768"}, {"1100x620", "1366x768", "1280x720"},
+        {"1366x768", "1100x620"}, {"1280x720", "1366x768", "1440x900", "1100x620"}};
+    const auto whole = [this] {
+        for (const auto& weak : {page_->btn_action_move, page_->btn_action_copy}) {
+            auto b = weak.lock();
+            ASSERT_TRUE(b);
+            const toolkit::FittedText shown = b->_shown();
+            EXPECT_TRUE(shown.whole) << shown.joined().toStdString() << " in " << b->winfo_width() << "x"
+                                     << b->winfo_height();
+        }
+    };
+    for (const auto& sizes : sequences) {
+        for (const char* size : sizes) {
+            SCOPED_TRACE(size);
+            resize(size);
+            whole();
+        }
+    }
+    // A label changed at a size where the one before took one line (a
+    // language switch writes the new labels into the same buttons).
+    auto copy = page_->btn_action_copy.lock();
+    const std::string label = copy->cget("text").to_text();
+    for (const char* size : {"1100x620", "1280x720", "1366x768"}) {
+        SCOPED_TRACE(size);
+        resize(size);
+        copy->configure({{"text", "Copy"}});
+        resize("1440x900");
+        resize(size);
+        copy->configure({{"text", label}});
+        resize(size);
+        whole();
+    }
+}
+
+// The period's two date boxes, each beside its label, keep the width they
+// ask for at each small size: a date is never cut short ("2026-0…").
+TEST_P(OrganiseFitTest, ThePeriodsDateBoxesAreWholeBesideTheirLabels) {
+    for (const char* size : {"1100x620", "1280x720", "1366x768"}) {
+        SCOPED_TRACE(size);
+        resize(size);
+        auto frame = page_->frame_custom_dates.lock();
+        ASSERT_TRUE(frame);
+        const std::pair<std::weak_ptr<toolkit::KitLabel>, std::weak_ptr<toolkit::KitEntry>> pairs[] = {
+            {page_->lbl_date_from, page_->entry_date_debut}, {page_->lbl_date_to, page_->entry_date_fin}};
+        for (const auto& [weak_label, weak_entry] : pairs) {
+            auto label = weak_label.lock();
+            auto entry = weak_entry.lock();
+            ASSERT_TRUE(label && entry);
+            SCOPED_TRACE(label->cget("text").to_text());
+            for (const std::shared_ptr<toolkit::W> w : {std::shared_ptr<toolkit::W>(label), std::shared_ptr<toolkit::W>(entry)}) {
+                QWidget* q = w->qw();
+                ASSERT_TRUE(q->isVisibleTo(root_->qw()));
+                EXPECT_GE(q->width() + 1, w->_req().w) << "squeezed";
+                const auto [left, right] = visible_span(q);
+                EXPECT_EQ(left, 0);
+                EXPECT_EQ(right, q->width()) << "cut by its frame";
+            }
+            EXPECT_FALSE(label->qw()->geometry().intersects(entry->qw()->geometry()));
+            EXPECT_LT(label->qw()->geometry().left(), entry->qw()->geometry().left()) << "the label before its box";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, OrganiseFitTest, ::testing::ValuesIn(texts::Language::all()),
                          [](const auto& info) { return std::string(info.param.code()); });
 

@@ -606,6 +606,34 @@ TEST(RecoveryTexts, EveryLanguageSaysWhatCouldNotBeReadAndWhereItIs) {
               pages::texte_alerte_recuperation(texts::FR, false, rien).message);
 }
 
+// A sort of copies cut off moved nothing of the user's: the start says
+// what the copy did, in every language, never that files were moved.
+TEST(RecoveryTexts, AnInterruptedCopySortSaysTheOriginalsNeverMoved) {
+    operations::RecuperationDemarrage copies;
+    copies.journal_existait = true;
+    copies.tri_de_copies = true;
+    operations::RecuperationDemarrage deplacements = copies;
+    deplacements.tri_de_copies = false;
+    for (const char* lang : {"FR", "EN", "ES", "IT", "PT"}) {
+        SCOPED_TRACE(lang);
+        const texts::Language l(lang);
+        const auto a = pages::texte_alerte_recuperation(l, true, copies);
+        EXPECT_EQ(a.message, texts::texte(l, "recovery_interrupted_copy"));
+        EXPECT_NE(a.message, texts::ui_texte(l, "msg_recovery_interrupted"));
+        if (std::string(lang) != "FR") {
+            EXPECT_NE(a.message, texts::texte(texts::FR, "recovery_interrupted_copy")) << "in its own language";
+        }
+        EXPECT_EQ(pages::texte_alerte_recuperation(l, true, deplacements).message,
+                  texts::ui_texte(l, "msg_recovery_interrupted"));
+        EXPECT_EQ(pages::texte_alerte_recuperation(l, false, copies).message,
+                  texts::texte(l, "recovery_nothing_to_put_back"));
+    }
+    const auto fr = pages::texte_alerte_recuperation(texts::FR, true, copies).message;
+    EXPECT_EQ(fr.find("déjà déplacés"), std::string::npos) << fr;
+    const auto en = pages::texte_alerte_recuperation(texts::Language("EN"), true, copies).message;
+    EXPECT_EQ(en.find("already moved"), std::string::npos) << en;
+}
+
 TEST(RecoveryTexts, ASetAsideNameNeverReplacesAnEarlierOne) {
     TempDir dir;
     const fs::path j = dir.path() / "undo_journal.jsonl";

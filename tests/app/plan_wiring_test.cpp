@@ -3,11 +3,13 @@
 // after a restart; the Organise page then tells that its sorts do not use it.
 
 #include "app/enterprise_wiring.h"
+#include "app/incidents_adapter.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
 #include "app/plan_wiring.h"
 #include "app/quenza_app.h"
 #include "app/themed_alerts.h"
+#include "app/updates_adapter.h"
 #include "app/wiring.h"
 #include "autosort/enterprise_settings.h"
 #include "operations/operation_state.h"
@@ -19,6 +21,7 @@
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
+#include "toolkit/optionmenu.h"
 #include "toolkit/scrollable.h"
 #include "toolkit/toggle.h"
 #include "toolkit/toplevel.h"
@@ -45,12 +48,29 @@ using namespace quenza::test;
 // One run of the program over a data folder that outlives it.
 struct Program {
     // `themed`: the shell's alerts in the themed dialog, as the entry plugs them.
-    explicit Program(const fs::path& data, bool themed = false) : env("LOCALAPPDATA", data.string()) {
+    // `statistiques`: the usage statistics and their start-up question
+    // plugged in as the entry does (events go nowhere).
+    explicit Program(const fs::path& data, bool themed = false, bool statistiques = false)
+        : env("LOCALAPPDATA", data.string()) {
         sorting::init_date_reader();
         BuilderHooks hooks;
         langue = brancher_langue(hooks);
         b = brancher_application(hooks);
         e = brancher_entreprise(hooks);
+        if (statistiques) {
+            services::OptionsStatistiques o;
+            o.url.clear();
+            stats = std::make_shared<BranchementStatistiques>(std::move(o));
+            stats->brancher(hooks);
+            BranchementMisesAJour::Options m;
+            services::ParametresMaj pm;
+            pm.public_key_b64 = "";
+            m.manager = std::make_shared<services::UpdateManager>(pm);
+            m.maj.fichier_auto = data / "QUENZA" / "mises_a_jour.json";
+            maj = std::make_shared<BranchementMisesAJour>(m);
+            maj->brancher(hooks);
+            maj->statistiques(stats);
+        }
         fenetre = std::make_shared<MainWindow>(std::move(hooks));
         e->fenetre = fenetre;
         plan = brancher_plan(*b, *e, fenetre);
@@ -60,13 +80,20 @@ struct Program {
         services.enterprise = e;
         services.plan = plan;
         if (themed) services.alerts = std::make_shared<ThemedAlerts>();
+        if (maj) services.updates = maj;
         app = QUENZAApp::create(services, false);
+        if (maj) {
+            maj->attacher(app->shell(), app, fenetre);
+            stats->attacher(app->shell(), app, fenetre);
+        }
         LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
         e->brancher_langue(host);
         attacher_langue(*langue, std::move(host));
         turn();
     }
     ~Program() {
+        if (maj) maj->liberer();
+        if (stats) stats->liberer();
         if (langue) langue->changement.reset();
         b->liberer();
         e->liberer();
@@ -100,6 +127,8 @@ struct Program {
     std::shared_ptr<EntrepriseBranchement> e;
     std::shared_ptr<PlanBranchement> plan;
     std::shared_ptr<LangueBranchement> langue;
+    std::shared_ptr<BranchementStatistiques> stats;
+    std::shared_ptr<BranchementMisesAJour> maj;
     std::shared_ptr<MainWindow> fenetre;
     std::shared_ptr<QUENZAApp> app;
 };
@@ -214,6 +243,147 @@ TEST(PlanWiring, AnUnreadablePlanFileIsSetAsideAndTheUserToldOnceTheWindowIsUp) 
         if (auto* m = qobject_cast<QMessageBox*>(w)) {
             EXPECT_FALSE(m->isVisible());
         }
+    }
+}
+
+std::vector<std::shared_ptr<notices::QUENZAAlert>> open_alerts();
+
+// A first start asks about usage statistics shortly after the window is up;
+// the damaged plan's alert, raised before that, waits until the question is
+// answered instead of opening over it and hiding it.
+TEST(PlanWiring, AnAlertOfTheStartOpensOnlyOnceTheStatisticsQuestionIsAnswered) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    data.write("QUENZA/plan_rangement.json", "{\"regles\": [");
+    Program p(data.path(), true, true);
+    auto& consent = p.stats->consentement();
+    ASSERT_TRUE(wait_for([&] {
+        auto d = consent.dialogue().fenetre.lock();
+        return d && d->qw() && d->qw()->isVisible();
+    })) << "a first start asks";
+    auto alerts = open_alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "the plan's alert was raised before the question";
+    auto alert = alerts[0];
+    EXPECT_EQ(alert->title(), "Plan de rangement");
+    EXPECT_TRUE(alert->en_attente());
+    EXPECT_FALSE(alert->qw()->isVisible()) << "nothing covers the question";
+    // However long the user takes to read it.
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        turn();
+    }
+    EXPECT_FALSE(alert->qw()->isVisible());
+    consent.dialogue().non.lock()->invoke();
+    ASSERT_TRUE(wait_for([&] { return alert->qw()->isVisible(); })) << "the alert follows the answer";
+    EXPECT_FALSE(alert->en_attente());
+    EXPECT_NE(alert->message_label()->cget("text").to_text().find("plan_rangement.json.endommage-"),
+              std::string::npos);
+}
+
+// ---- the plan editors at the sizes the window allows
+
+// What of `w` the frames around it leave visible across, in its own
+// coordinates.
+std::pair<int, int> visible_across(QWidget* w) {
+    int left = 0;
+    int right = w->width();
+    QPoint off(0, 0);
+    for (QWidget* a = w; a->parentWidget() && !a->isWindow(); a = a->parentWidget()) {
+        off += a->pos();
+        QWidget* parent = a->parentWidget();
+        left = std::max(left, -off.x());
+        right = std::min(right, parent->width() - off.x());
+    }
+    return {left, right};
+}
+
+// Every control shown under `root` that the frames around it cut on the
+// left or the right, or that is squeezed to nothing.
+std::vector<std::string> controls_cut(const std::shared_ptr<toolkit::W>& root) {
+    std::vector<std::string> out;
+    QWidget* window = root->qw()->window();
+    for (const auto& d : descendants(root)) {
+        QWidget* q = d->qw();
+        if (!d->_alive || !q || !q->isVisibleTo(window)) continue;
+        const bool control = std::dynamic_pointer_cast<toolkit::KitButton>(d) ||
+                             std::dynamic_pointer_cast<toolkit::KitEntry>(d) ||
+                             std::dynamic_pointer_cast<toolkit::Toggle>(d) ||
+                             std::dynamic_pointer_cast<toolkit::KitOptionMenu>(d) ||
+                             (std::dynamic_pointer_cast<toolkit::KitLabel>(d) && !d->cget("text").to_text().empty());
+        if (!control) continue;
+        std::string name = d->cget("text").to_text();
+        if (name.empty()) name = q->metaObject()->className();
+        const auto [left, right] = visible_across(q);
+        const bool sized = !std::dynamic_pointer_cast<toolkit::KitLabel>(d);
+        if (q->width() < 4 || (sized && q->width() + 1 < d->_req().w)) {
+            out.push_back("\"" + name + "\" squeezed to " + std::to_string(q->width()) + " of " +
+                          std::to_string(d->_req().w) + " px");
+        } else if (left > 0 || right < q->width()) {
+            out.push_back("\"" + name + "\" shows " + std::to_string(std::max(0, right - left)) + " of " +
+                          std::to_string(q->width()) + " px");
+        }
+    }
+    return out;
+}
+
+void settle(const std::shared_ptr<toolkit::W>& w) {
+    for (int k = 0; k < 6; ++k) {
+        w->update_idletasks();
+        QApplication::processEvents();
+        toolkit::_flush_layouts();
+    }
+}
+
+void save_shot(QWidget* w, const std::string& name) {
+    const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) / (name + ".png");
+    EXPECT_TRUE(w->grab().save(QString::fromStdString(out.string())));
+}
+
+// From the smallest window up, every control of both plan editors and of
+// the activity tab stays whole on its card: the rows' boxes and their
+// delete button, the column headers, the buttons under the rows.
+TEST(PlanWiring, ThePlanEditorsKeepEveryControlOnItsCardAtEverySizeTheWindowAllows) {
+    test::TempDir data;
+    fs::create_directories(data / "QUENZA");
+    autosort::EnterpriseSettings s;
+    s.equipe.choix = "solo";
+    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    Program p(data.path());
+    p.app->deiconify();
+    for (const char* size : {"1100x620", "1280x720", "1366x768"}) {
+        SCOPED_TRACE(size);
+        const std::string tag = std::string(size);
+        p.app->geometry(toolkit::Value(size));
+        p.fenetre->navigation()._afficher_page("entreprise");
+        auto plan_tab = button(p.page(), "Plan de rangement");
+        ASSERT_TRUE(plan_tab);
+        plan_tab->invoke();
+        turn();
+        settle(p.app);
+        EXPECT_EQ(controls_cut(p.page()), std::vector<std::string>{}) << "the plan tab";
+        save_shot(p.app->qw(), "plan_tab_" + tag);
+
+        auto activity_tab = button(p.page(), "Activit\u00e9");
+        ASSERT_TRUE(activity_tab);
+        activity_tab->invoke();
+        turn();
+        settle(p.app);
+        EXPECT_EQ(controls_cut(p.page()), std::vector<std::string>{}) << "the activity tab";
+        save_shot(p.app->qw(), "activity_tab_" + tag);
+
+        p.plan->ouvrir_editeur_plan(false);
+        turn();
+        auto win = p.plan->fenetre_plan()->win();
+        ASSERT_TRUE(win);
+        settle(win);
+        EXPECT_EQ(controls_cut(win), std::vector<std::string>{}) << "the plan window";
+        save_shot(win->qw(), "plan_window_" + tag);
+        // The window itself made as small as it goes.
+        win->geometry(toolkit::Value("940x580"));
+        settle(win);
+        EXPECT_EQ(controls_cut(win), std::vector<std::string>{}) << "the plan window at its smallest";
+        win->destroy();
+        turn();
     }
 }
 

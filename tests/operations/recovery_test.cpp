@@ -1,6 +1,7 @@
 #include "operations/recovery.h"
 
 #include "operations/undo_fixture.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/journalled_transfer.h"
 #include "operations/sort_worker.h"
 #include "operations/transfer_window.h"
@@ -31,6 +32,19 @@ using namespace quenza::test;
 using quenza::Json;
 
 namespace {
+
+// The file at `p` written down as one the sort made, as the transfers do
+// when they make it.
+void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte) {
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI());
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    if (sorte == FichierFait::Sorte::Copie) {
+        quenza::sorting::_temoin_creations()->copie_posee(p, st);
+    } else {
+        quenza::sorting::_temoin_creations()->temporaire_prevu(p);
+    }
+}
 
 std::map<std::string, std::string> statuses_by_source() {
     std::map<std::string, std::string> out;
@@ -69,6 +83,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
         twice = e.destination;
+        made_by_the_sort(twice, FichierFait::Sorte::Copie);
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
@@ -78,10 +93,12 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         temp = quenza::sorting::temp_path_for(e.destination);
         write_with_mtime(temp, "partial", 1);
+        made_by_the_sort(temp, FichierFait::Sorte::Temporaire);
         write_with_mtime(fs::path(e.destination).parent_path() / ".other.jpg.QUENZA-copy-notours.tmp", "keep", 1);
-        // Leftovers of earlier versions: a whole-name temporary and the
-        // nested one of a cross-volume move, in the destination and the
-        // source folders the journal names.
+        // Files named like temporaries that this program never wrote down
+        // as made (a whole-name temporary and the nested one of a
+        // cross-volume move of earlier versions, or a user's), in the
+        // destination and the source folders the journal names: they stay.
         const std::string hex(32, 'a');
         for (const fs::path& folder : {fs::path(e.destination).parent_path(), files[4].parent_path()}) {
             const fs::path t1 = folder / (".IMG_9999.jpg.QUENZA-copy-" + hex + ".tmp");
@@ -118,16 +135,12 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
     EXPECT_EQ(st.count(name(4)), 0u);
     EXPECT_EQ(st[name(5)], "pending") << "other content at the target";
     EXPECT_FALSE(fs::exists(temp)) << "the temporary of a copy whose original is whole is ours";
-    for (const fs::path& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : leftovers) EXPECT_TRUE(fs::exists(p)) << "never written down as made: " << p;
     Tree dst_after = read_tree(w.dst());
     EXPECT_EQ(dst_after.erase(fs::relative(temp, w.dst()).string()), 0u);
     Tree dst_expected = dst_before;
     dst_expected.erase(fs::relative(temp, w.dst()).string());
     Tree src_expected = src_before;
-    for (const fs::path& p : leftovers) {
-        dst_expected.erase(fs::relative(p, w.dst()).string());
-        src_expected.erase(fs::relative(p, w.src()).string());
-    }
     dst_expected.erase(fs::relative(twice, w.dst()).string());
     EXPECT_EQ(dst_after, dst_expected) << "no user file is touched";
     EXPECT_EQ(read_tree(w.src()), src_expected);
@@ -312,6 +325,116 @@ TEST(Recovery, ARecordNamingAFileOutsideTheSortFoldersNeverHasItRemoved) {
         EXPECT_EQ(read_file(source), "the same bytes");
         EXPECT_TRUE(fs::exists(destination)) << "removed on the word of a record outside the sort's folders";
     }
+}
+
+// A "pending" line naming two files of the same bytes is never the
+// program's word that one of them is its copy: the line may not say where
+// its sort worked, name the root of the file system, or name the twins' own
+// folders. Only the copy a move wrote down when it placed it, untouched
+// since, goes.
+TEST(Recovery, APendingLineNeverHasATwinRemovedOnItsOwnWord) {
+    enum class Record { None, Untouched, ReplacedSinceBySameBytes };
+    struct Case {
+        const char* name;
+        // The line's roots; absent when nullopt. Empty text: the sort's own.
+        std::optional<std::string> source_root;
+        std::optional<std::string> destination_root;
+        // The twins under the sort's folders rather than in a user's two.
+        bool in_sort_folders;
+        Record record;
+        bool copy_goes;
+    };
+    const Case cases[] = {
+        {"NoRoots", std::nullopt, std::nullopt, false, Record::None, false},
+        {"SlashRoots", std::string("/"), std::string("/"), false, Record::None, false},
+        {"TheTwinsFoldersAsRoots", std::string("Documents"), std::string("Backup"), false, Record::None, false},
+        {"TheSortFoldersButNothingWrittenDown", std::string(), std::string(), true, Record::None, false},
+        {"ACopyWrittenDownThenReplacedByTheSameBytes", std::string(), std::string(), true,
+         Record::ReplacedSinceBySameBytes, false},
+        {"ACopyWrittenDownAndUntouched", std::string(), std::string(), true, Record::Untouched, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        fs::create_directories(w.src());
+        fs::create_directories(w.dst());
+        const fs::path home = w.dir().path();
+        const fs::path source = c.in_sort_folders ? w.src() / "contrat.pdf" : home / "Documents" / "contrat.pdf";
+        const fs::path destination =
+            c.in_sort_folders ? w.dst() / "Documents" / "contrat.pdf" : home / "Backup" / "contrat.pdf";
+        fs::create_directories(source.parent_path());
+        fs::create_directories(destination.parent_path());
+        write_with_mtime(source, "the signed contract", 1);
+        write_with_mtime(destination, "the signed contract", 1);
+        if (c.record != Record::None) {
+            made_by_the_sort(destination, FichierFait::Sorte::Copie);
+        }
+        if (c.record == Record::ReplacedSinceBySameBytes) {
+            // Another file since: the inode written down is no longer there.
+            const fs::path aside = destination.parent_path() / "kept-open";
+            fs::rename(destination, aside);
+            write_with_mtime(destination, "the signed contract", 1);
+        }
+
+        const auto root = [&](const std::optional<std::string>& r, const fs::path& own) -> std::optional<std::string> {
+            if (!r) return std::nullopt;
+            if (r->empty()) return own.string();
+            if (*r == "/") return *r;
+            return (home / *r).string();
+        };
+        Json entry = Json::object();
+        entry["id"] = "0123456789abcdef0123456789abcdef";
+        entry["operation_id"] = "fedcba9876543210fedcba9876543210";
+        entry["operation_input_count"] = 1;
+        if (auto r = root(c.source_root, w.src())) entry["operation_source_root"] = *r;
+        if (auto r = root(c.destination_root, w.dst())) entry["operation_destination_root"] = *r;
+        entry["source"] = source.string();
+        entry["destination"] = destination.string();
+        entry["hash"] = nullptr;
+        entry["size"] = 19;
+        entry["mtime_ns"] = 1;
+        entry["timestamp"] = "2026-01-02T03:04:05+00:00";
+        entry["status"] = "pending";
+        Json line = Json::object();
+        line["id"] = entry["id"];
+        line["status"] = "pending";
+        line["entry"] = entry;
+        fs::create_directories(quenza::UNDO_JOURNAL_FILE().parent_path());
+        { std::ofstream(quenza::UNDO_JOURNAL_FILE(), std::ios::binary) << line.dump() << "\n"; }
+
+        _recuperer_historique_incomplet();
+
+        EXPECT_EQ(read_file(source), "the signed contract") << "the original never goes";
+        EXPECT_EQ(fs::exists(destination), !c.copy_goes);
+        if (fs::exists(destination)) {
+            EXPECT_EQ(read_file(destination), "the signed contract");
+        }
+    }
+}
+
+// A file named like one of the program's temporaries beside a target the
+// journal names stays unless the sort wrote it down as made.
+TEST(Recovery, AFileNamedLikeATemporaryStaysUnlessTheSortMadeIt) {
+    UndoWorld w;
+    fs::create_directories(w.src());
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    write_with_mtime(w.src() / "a.jpg", "a photo", 1);
+    const fs::path target = w.dst() / "Images" / "a.jpg";
+    fs::create_directories(target.parent_path());
+    // Never made: its line says so, and the file stays at its source.
+    ASSERT_TRUE(_append_undo_journal(sort.entry_for(w.src() / "a.jpg", target, true), UndoEntryStatus::Pending));
+    const fs::path theirs = quenza::sorting::temp_path_for(target);
+    const fs::path ours = quenza::sorting::temp_path_for(target);
+    write_with_mtime(theirs, "a user's file", 1);
+    write_with_mtime(ours, "partial", 1);
+    made_by_the_sort(ours, FichierFait::Sorte::Temporaire);
+
+    _recuperer_historique_incomplet();
+
+    EXPECT_EQ(read_file(theirs), "a user's file") << "named like a temporary, never made by the program";
+    EXPECT_FALSE(fs::exists(ours)) << "the sort's own temporary goes";
+    EXPECT_EQ(read_file(w.src() / "a.jpg"), "a photo");
 }
 
 // A move across volumes cut off after its copy took its name leaves the
@@ -756,6 +879,48 @@ TEST(CrashAcrossVolumes, AStartAfterAnUndoKilledAtAnyStepLeavesNoTemporary) {
         ++points;
     }
     EXPECT_GE(points, 30);
+}
+
+// The same kills, then the start alone: no file is left at two places. An
+// undo cut off between putting a file back across volumes and removing the
+// sorted one is finished by the start, as the undo would have, since the
+// file put back is the very copy the undo wrote down when it made it.
+TEST(CrashAcrossVolumes, AStartAfterAnUndoKilledAtAnyStepLeavesNoFileInTwoPlaces) {
+    const auto in_memory = temp_in_memory();
+    int points = 0;
+    int cut_between = 0;
+    for (int k = 1; k < 300; ++k) {
+        SCOPED_TRACE(k);
+        quenza::test::SortTree t;
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        sort_headless(t);
+        const bool finished = run_killed_at(k, [&] { undo_fr(); });
+        const auto count_contents = [&] {
+            std::multiset<std::string> left;
+            for (auto it = fs::recursive_directory_iterator(t.dir.path()); it != fs::recursive_directory_iterator();
+                 ++it) {
+                if (it->is_regular_file() && !quenza::sorting::est_copie_temporaire(it->path().filename().string())) {
+                    left.insert(quenza::test::read_file(it->path()));
+                }
+            }
+            return left;
+        };
+        const std::multiset<std::string> expected = quenza::test::contents(originals);
+        cut_between += count_contents().size() > expected.size() ? 1 : 0;
+
+        _recuperer_historique_incomplet();
+        const std::multiset<std::string> left = count_contents();
+        for (const std::string& content : expected) {
+            EXPECT_EQ(left.count(content), expected.count(content)) << "lost or at two places: " << content;
+        }
+        EXPECT_EQ(left.size(), expected.size());
+        undo_and_expect_whole_again(t, originals);
+        if (finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 30);
+    EXPECT_GE(cut_between, 1) << "some kills must fall between the copy back and the removal";
 }
 
 // A move sort on one volume killed at each of its steps, groups included:

@@ -158,3 +158,98 @@ TEST(RootLost, TheStartAfterALostDestinationLeavesNoTemporary) {
     }
     EXPECT_EQ(tree(t.src), t.originals);
 }
+
+// The copies cut off on a share that went away stay there while it is
+// gone. The undo removes them once the share is back, and so does the next
+// sort to it, whatever was done while it was gone; the start after a lost
+// copy sort says that the originals never moved.
+TEST(RootLost, TheTemporariesLeftOnALostShareGoOnceItIsBack) {
+    enum class Then { UndoOnceBack, UndoWhileGoneThenTheNextSort, TheNextSort };
+    struct Row {
+        const char* why;
+        Then then;
+    };
+    for (const Row& row : {Row{"the undo once the share is back", Then::UndoOnceBack},
+                           Row{"an undo while it is gone, then the next sort", Then::UndoWhileGoneThenTheNextSort},
+                           Row{"the next sort once it is back", Then::TheNextSort}}) {
+        SCOPED_TRACE(row.why);
+        PlainTree t(12);
+        const fs::path gone = t.dir / "gone";
+        std::atomic<int> renames{0};
+        std::atomic<bool> lost{false};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (renames++ == 4) {
+                fs::rename(t.dst, gone);
+                fs::create_directory(t.dst);
+                lost = true;
+            }
+        };
+        faults.share_gone = [&](const fs::path&) { return lost.load(); };
+        const auto sort_once = [&] {
+            auto inbox = std::make_shared<ops::UiInbox>();
+            auto run = make_test_run(t.config(false), inbox);
+            return run_headless(ops::_worker_tri, run, inbox);
+        };
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ASSERT_TRUE(sort_once().injoignable);
+        }
+        const auto temporaries = [&] {
+            int n = 0;
+            for (const auto& [rel, content] : tree(fs::exists(gone) ? gone : t.dst)) {
+                n += rel.find(".QUENZA-copy-") != std::string::npos ? 1 : 0;
+            }
+            return n;
+        };
+        ASSERT_GT(temporaries(), 0) << "the case must leave copies cut off on the share";
+        const auto back = [&] {
+            fs::remove(t.dst);
+            fs::rename(gone, t.dst);
+        };
+        switch (row.then) {
+            case Then::UndoOnceBack:
+                back();
+                (void)undo_last_sort();
+                break;
+            case Then::UndoWhileGoneThenTheNextSort:
+                (void)undo_last_sort();
+                back();
+                (void)sort_once();
+                break;
+            case Then::TheNextSort:
+                back();
+                (void)sort_once();
+                break;
+        }
+        EXPECT_EQ(temporaries(), 0);
+        EXPECT_EQ(tree(t.src), t.originals) << "no original is touched";
+    }
+}
+
+TEST(RootLost, TheStartAfterALostCopySortSaysNothingWasMoved) {
+    for (const bool is_move : {false, true}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        PlainTree t(12);
+        const fs::path gone = t.dir / "gone";
+        std::atomic<int> renames{0};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (renames++ == 4) {
+                fs::rename(t.dst, gone);
+                fs::create_directory(t.dst);
+            }
+        };
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            auto inbox = std::make_shared<ops::UiInbox>();
+            auto run = make_test_run(t.config(is_move), inbox);
+            ASSERT_TRUE(run_headless(ops::_worker_tri, run, inbox).injoignable);
+        }
+        fs::remove(t.dst);
+        fs::rename(gone, t.dst);
+        const ops::RecuperationDemarrage r = ops::_recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_existait);
+        EXPECT_EQ(r.tri_de_copies, !is_move) << "what the sort did is what the start says";
+    }
+}

@@ -61,7 +61,7 @@ TEST(SimulationWorker, PredictsTheSortAndTouchesNothing) {
         EXPECT_EQ(sim.resultat->repartition.total(), static_cast<std::int64_t>(sim.resultat->details->liste.size()));
 
         ASSERT_FALSE(sim.progress.empty());
-        EXPECT_EQ(sim.progress.back().second, "🔍 Simulation : 8 / 8...");
+        EXPECT_EQ(sim.progress.back().second, "🔍 Simulation : 8/8...");
         EXPECT_LE(sim.progress.back().first, 1.0);
     }
 }

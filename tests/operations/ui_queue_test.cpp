@@ -273,7 +273,7 @@ TEST(PhaseCallbacks, RatiosAndMessages) {
     EXPECT_DOUBLE_EQ(dates.ratio, ops::PART_DATES.sur_la_barre(0.5));
     EXPECT_EQ(dates.texte, "🔍 Analyse du dossier source : 1 234 567 / 2 469 134...");
 
-    EXPECT_EQ(ops::_message_simulation(french, 1500, 20000), "🔍 Simulation : 1 500 / 20 000...");
+    EXPECT_EQ(ops::_message_simulation(french, 1500, 20000), "🔍 Simulation : 1500/20000...");
     EXPECT_EQ(ops::_message_tri(french, 1500, 20000), "🔄 Tri en cours : 1 500 / 20 000...");
 }
 

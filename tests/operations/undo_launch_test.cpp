@@ -131,6 +131,30 @@ TEST(UndoLaunch, StartLocksAndEndShowsTheResultAfterTheRecordsAreFinal) {
     EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE()));
 }
 
+// The undo of a copy sort removes the copies and moves nothing of the
+// user's: its line says so, never that files were put back, and its number
+// is the one the alert beside it gives.
+TEST(UndoLaunch, TheUndoOfACopySortSaysTheCopiesWereRemoved) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 4);
+    SortRun sort(w.src(), w.dst(), /*copie=*/true);
+    sort.sort_all(before);
+    sort.finish();
+    Bench b;
+
+    b.undo._annuler_dernier_tri();
+    ASSERT_TRUE(wait_until([&] { return !b.window.alerts.empty(); }));
+    ASSERT_EQ(b.window.alerts[0].kind, "success") << b.window.alerts[0].message;
+    EXPECT_EQ(read_tree(w.src()), before) << "the originals never moved";
+    const std::string line = b.ui.statuts.back();
+    EXPECT_EQ(line, quenza::format_text(b.ui.tx("status_undo_copies_done"), {{"n", "4"}}));
+    EXPECT_NE(line, quenza::format_text(b.ui.tx("status_undo_done"), {{"n", "4"}}));
+    EXPECT_EQ(b.window.alerts[0].message, quenza::format_text(b.ui.tx("msg_undo_success_copies"), {{"n", "4"}}));
+    // Kept to be said again after a language switch.
+    ASSERT_TRUE(b.state.ligne_fin());
+    EXPECT_EQ(*b.state.ligne_fin(), ligne_fin_annulation(true, 4));
+}
+
 TEST(UndoLaunch, AnEndOtherThanSuccessLeavesTheBarEmpty) {
     UndoWorld w;
     Bench b;

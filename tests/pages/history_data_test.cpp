@@ -307,34 +307,38 @@ TEST(DetailsText, FourLinesPerEntry) {
     EXPECT_EQ(texte_mouvements({}, defaults), "");
 }
 
-TEST(Counts, EachOperationCountsOnceInTheClassItsRowReadsSoTheClassesAddUp) {
+// A sort counts in every class one of its statuses belongs to; one whose
+// statuses are only "undone" or unknown texts counts in the total alone.
+TEST(Counts, EachSortCountsInEveryClassOneOfItsStatusesBelongsTo) {
     struct Case {
-        std::string id;
-        std::vector<std::string> statuses;
-        std::string row;  // the row's status label
+        const char* name;
+        std::vector<std::vector<std::string>> sorts;  // statuses of each sort
+        HistoryCounts expected;                       // total, committed, partial, stopped, pending
     };
-    const std::vector<Case> cases = {{"a", {"committed"}, "history_done"},
-                                     {"b", {"undone"}, "history_cancelled"},
-                                     {"c", {"stopped"}, "history_stopped"},
-                                     {"d", {"committed", "pending"}, "history_pending"},
-                                     {"e", {"committed", "undone"}, "history_done"},
-                                     {"f", {"undone", "undone"}, "history_cancelled"},
-                                     {"g", {"partial"}, "history_partial"},
-                                     {"h", {"weird"}, "history_done"}};
-    HistoryLoadResult r;
-    for (const auto& c : cases) {
-        EXPECT_EQ(statut_ligne(c.statuses).cle, c.row) << c.id;
-        r.operations[c.id].statuses = c.statuses;
-        r.operation_order.push_back(c.id);
+    const Case cases[] = {
+        {"empty", {}, {0, 0, 0, 0, 0}},
+        {"committed_undone_stopped", {{"committed"}, {"undone"}, {"stopped"}}, {3, 1, 0, 1, 0}},
+        {"per_file_committed_and_pending_in_both", {{"committed"}, {"committed", "pending", "committed"}}, {2, 2, 0, 0, 1}},
+        {"only_undone_in_the_total_alone", {{"undone"}, {"undone", "undone"}}, {2, 0, 0, 0, 0}},
+        {"per_file_undone_beside_committed", {{"committed", "undone"}}, {1, 1, 0, 0, 0}},
+        {"partial_and_unknown_text", {{"partial"}, {"weird"}, {"Committed"}}, {3, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryLoadResult r;
+        int i = 0;
+        for (const auto& st : c.sorts) {
+            const std::string id = "s" + std::to_string(i++);
+            r.operations[id].statuses = st;
+            r.operation_order.push_back(id);
+        }
+        const HistoryCounts n = compter_operations(r);
+        EXPECT_EQ(n.total, c.expected.total);
+        EXPECT_EQ(n.committed, c.expected.committed);
+        EXPECT_EQ(n.partial, c.expected.partial);
+        EXPECT_EQ(n.stopped, c.expected.stopped);
+        EXPECT_EQ(n.pending, c.expected.pending);
     }
-    const HistoryCounts n = compter_operations(r);
-    EXPECT_EQ(n.total, 8u);
-    EXPECT_EQ(n.committed, 3u);
-    EXPECT_EQ(n.partial, 1u);
-    EXPECT_EQ(n.stopped, 1u);
-    EXPECT_EQ(n.pending, 1u);
-    EXPECT_EQ(n.undone, 2u);
-    EXPECT_EQ(n.committed + n.partial + n.stopped + n.pending + n.undone, n.total);
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_F(HistoryPageTest, RowsNewestFirstInBatchesWithButtonsOnTheTopRowOnly) {
     b.first_batch();
     EXPECT_EQ(b.history->lignes().size(), 12u) << "the first batch holds 12 rows";
     EXPECT_TRUE(b.body_label_texts().empty()) << "the loading label is gone";
-    EXPECT_EQ(text_of(b.summary), "13 tri(s) • 13 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente • 0 annulé(s)");
+    EXPECT_EQ(text_of(b.summary), "13 tri(s) • 13 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente");
     ASSERT_TRUE(wait_until([&] { return b.history->lignes().size() == 13; }));
 
     const auto rows = b.history->lignes();
@@ -194,7 +194,7 @@ TEST_F(HistoryPageTest, ADamagedRecordIsSkippedAndTheDamageIsSaid) {
     b.history->_afficher_historique();
     b.first_batch();
     EXPECT_EQ(b.history->lignes().size(), 2u);
-    EXPECT_EQ(text_of(b.summary), "2 tri(s) • 2 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente • 0 annulé(s)");
+    EXPECT_EQ(text_of(b.summary), "2 tri(s) • 2 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente");
     const auto labels = b.body_label_texts();
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_NE(labels[0].find("1 opération(s)"), std::string::npos) << labels[0];
@@ -272,7 +272,7 @@ TEST_F(HistoryPageTest, AnUnreadableHistoryIsNotShownAsAnEmptyOne) {
         b.history->_afficher_historique();
         b.first_batch();
         EXPECT_TRUE(b.history->lignes().empty());
-        EXPECT_EQ(text_of(b.summary), "0 tri(s) • 0 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente • 0 annulé(s)");
+        EXPECT_EQ(text_of(b.summary), "0 tri(s) • 0 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente");
         std::vector<std::string> expected;
         if (damage == InPlace) expected.push_back("⚠️ L’historique n’a pas pu être lu.");
         if (damage == SetAside) {
@@ -312,39 +312,58 @@ TEST_F(HistoryPageTest, OnlyTheNewestRefreshDrawsWhateverOrderItsLoadersFinishIn
     QCoreApplication::processEvents();
 
     EXPECT_EQ(b.history->lignes().size(), 3u);
-    EXPECT_EQ(text_of(b.summary), "3 tri(s) • 3 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente • 0 annulé(s)");
+    EXPECT_EQ(text_of(b.summary), "3 tri(s) • 3 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente");
     ASSERT_TRUE(b.history->dernier_resultat());
     EXPECT_EQ(b.history->dernier_resultat()->operation_order.size(), 3u);
 }
 
-// One sort kept and two undone: the header's classes add up to the three
-// rows, each counted as its row reads, in every language.
-TEST_F(HistoryPageTest, TheSummaryClassesAddUpToTheRowsAsTheyRead) {
-    Bench b;
-    write(HISTORIQUE_FILE(), history_of(1, R"({"_quenza_summary":true,"operation_id":"u1","count":5,"status":"undone"},
-                                           {"_quenza_summary":true,"operation_id":"u2","count":6,"status":"undone"})"));
-    for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
-        SCOPED_TRACE(lang.str());
-        b.app->lang_ = lang;
+// The header over the history as the page reads it: a sort counts in
+// every class one of its statuses belongs to (the newest one through its
+// per-file record), one only undone in the total alone.
+TEST_F(HistoryPageTest, TheSummaryCountsEachSortInEveryClassOfItsStatuses) {
+    const auto summary = [](const char* id, const char* status) {
+        return std::string(R"({"_quenza_summary":true,"operation_id":")") + id +
+               R"(","timestamp":"2025-03-14T09:05:00","source":"/src","destination":"/dst","count":2,"duplicates":0,"status":")" +
+               status + "\"}";
+    };
+    const auto entry = [](const char* name, const char* status) {
+        return std::string(R"({"operation_id":"n","source":"/src/)") + name + R"(","destination":"/dst/)" + name +
+               R"(","size":1,"status":")" + status + "\"}";
+    };
+    struct Case {
+        const char* name;
+        texts::Language lang;
+        std::string history;
+        std::string details;  // the newest sort's per-file record; none when empty
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"empty", texts::FR, "[]", "", "0 tri(s) • 0 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente"},
+        {"committed_undone_stopped", texts::FR,
+         "[" + summary("a", "committed") + "," + summary("b", "undone") + "," + summary("c", "stopped") + "]", "",
+         "3 tri(s) • 1 terminé(s) • 0 partiel(s) • 1 arrêté(s) • 0 en attente"},
+        {"newest_per_file_committed_and_pending", texts::FR,
+         "[" + summary("a", "committed") + "," + summary("n", "committed") + "]",
+         "[" + entry("x.jpg", "committed") + "," + entry("y.jpg", "pending") + "]",
+         "2 tri(s) • 2 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 1 en attente"},
+        {"undone_in_the_total_alone", texts::EN,
+         "[" + summary("a", "undone") + "," + summary("b", "partial") + "," + summary("c", "undone") + "]", "",
+         "3 sort(s) • 0 completed • 1 partial • 0 stopped • 0 pending"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(HISTORIQUE_FILE(), c.history);
+        if (c.details.empty()) {
+            fs::remove(UNDO_DETAILS_FILE());
+        } else {
+            write(UNDO_DETAILS_FILE(), c.details);
+        }
+        Bench b;
+        b.app->lang_ = c.lang;
         b.history->_afficher_historique();
         b.first_batch();
-        ASSERT_EQ(b.history->lignes().size(), 3u);
-        std::string expected = texts::texte(lang, "history_summary");
-        for (auto [key, n] : {std::pair{"{total}", 3}, std::pair{"{committed}", 1}, std::pair{"{partial}", 0},
-                              std::pair{"{stopped}", 0}, std::pair{"{pending}", 0}, std::pair{"{undone}", 2}}) {
-            expected = texts::remplacer(expected, key, std::to_string(n));
-        }
-        EXPECT_EQ(text_of(b.summary), expected);
-        int undone_rows = 0;
-        for (const auto& row : b.history->lignes()) {
-            undone_rows += row_texts(row).front().ends_with(texts::texte(lang, "history_cancelled"));
-        }
-        EXPECT_EQ(undone_rows, 2);
+        EXPECT_EQ(text_of(b.summary), c.expected);
     }
-    b.app->lang_ = texts::FR;
-    b.history->_afficher_historique();
-    b.first_batch();
-    EXPECT_EQ(text_of(b.summary), "3 tri(s) • 1 terminé(s) • 0 partiel(s) • 0 arrêté(s) • 0 en attente • 2 annulé(s)");
 }
 
 TEST_F(HistoryPageTest, ABatchOfAnOlderRefreshBuildsNothing) {

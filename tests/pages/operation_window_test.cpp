@@ -257,8 +257,9 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     gate.set();
     pump_until_idle();
 
-    // Until the next operation, the line says what this one did.
-    EXPECT_EQ(txt(status), "🔍 Simulation terminée — fichiers analysés : 4");
+    // Until the next operation, the line says what this one did: the five
+    // files analysed, the duplicate among them.
+    EXPECT_EQ(txt(status), "🔍 Simulation terminée — fichiers analysés : 5, dont 1 doublon(s)");
     EXPECT_EQ(txt(pct), "100 %");
     EXPECT_DOUBLE_EQ(bar->get(), 1.0);
     EXPECT_EQ(txt(lancer, "state"), "normal");
@@ -306,7 +307,8 @@ TEST_F(OperationWindowTest, SimulationThenSortThroughTheWindowsOwnHandlers) {
     demarrer(false, tri());
     gate.set();
     pump_until_idle();
-    EXPECT_EQ(txt(status), "✅ Tri terminé — fichiers rangés : 4");
+    // Five files filed, the duplicate into the duplicates folder.
+    EXPECT_EQ(txt(status), "✅ Tri terminé — fichiers rangés : 5, dont 1 doublon(s)");
     EXPECT_DOUBLE_EQ(bar->get(), 1.0);
     resumes = fenetres<SummaryWindow>();
     ASSERT_EQ(resumes.size(), 1u);

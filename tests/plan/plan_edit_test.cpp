@@ -198,6 +198,40 @@ TEST_F(PlanEdit, TheRowsShownAreTheEditAndAreKeptBetweenDrawings) {
     EXPECT_FALSE(e.modifiee()) << "no edit, nothing unsaved";
 }
 
+// The last rule deleted: one blank row to type in, or, where the editor
+// says so, a table with no row. No row and a blank row hold the same plan.
+TEST_F(PlanEdit, TheLastRuleDeletedLeavesOneBlankRowOrNoneAsTheEditorSays) {
+    const struct {
+        const char* nom;
+        bool toujours_une_ligne;
+        std::vector<PlanRule> ecran, apres;
+    } cas[] = {
+        {"only rule, kept row", true, {A}, {VIDE}},
+        {"only rule, no row", false, {A}, {}},
+        {"only blank row, no row", false, {VIDE}, {}},
+        {"one of two, no row", false, {A, B}, {B}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        plan_ = SortingPlan{};
+        dessin_ = FauxDessin{};
+        ReglesEdition r;
+        r.toujours_une_ligne = c.toujours_une_ligne;
+        EditionPlan& e = edition(r);
+        dessin_.ecran = c.ecran;
+        e.supprimer(0);
+        for (auto& q : dessin_.questions) q.oui();
+        EXPECT_EQ(dessin_.ecran, c.apres);
+        EXPECT_EQ(e.regles(), c.apres);
+        EXPECT_EQ(dessin_.dessins, 1);
+        if (c.apres.empty()) {
+            EXPECT_FALSE(e.modifiee()) << "a plan without rules still has none";
+            e.ajouter();
+            EXPECT_EQ(dessin_.ecran, std::vector<PlanRule>{VIDE});
+        }
+    }
+}
+
 TEST_F(PlanEdit, AQuestionAnsweredAfterTheEditEndedChangesNothing) {
     plan_ = SortingPlan{1, true, "quenza", {A, B}};
     EditionPlan& e = edition();

@@ -177,13 +177,22 @@ TYPED_TEST(PlanEditors, AddMoveAndDeleteKeepWhatWasTypedAndNeverLeaveNoRow) {
     this->demandes_[0].oui();
     EXPECT_EQ(this->dossiers(), (std::vector<std::string>{"Invoices"}));
 
-    // The only rule gone leaves one blank row to type in.
+    // The only rule gone: the embedded editor keeps one blank row to type
+    // in; the window's table is left with no row, and adding brings one.
     this->ligne(0).supprimer->invoke();
     ASSERT_EQ(this->demandes_.size(), 2u);
     this->demandes_[1].oui();
-    ASSERT_EQ(this->editeur().lignes().size(), 1u);
-    EXPECT_EQ(this->editeur().lire_lignes()[0], PlanRule{});
-    EXPECT_EQ(this->ligne(0).type->get(), "All types");
+    if constexpr (TestFixture::INTEGRE) {
+        ASSERT_EQ(this->editeur().lignes().size(), 1u);
+        EXPECT_EQ(this->editeur().lire_lignes()[0], PlanRule{});
+        EXPECT_EQ(this->ligne(0).type->get(), "All types");
+    } else {
+        EXPECT_TRUE(this->editeur().lignes().empty());
+        EXPECT_TRUE(this->editeur().lire_lignes().empty());
+        this->bouton("add_rule")->invoke();
+        ASSERT_EQ(this->editeur().lignes().size(), 1u);
+        EXPECT_EQ(this->editeur().lire_lignes()[0], PlanRule{});
+    }
 
     // A blank row goes without a question.
     this->bouton("add_rule")->invoke();

@@ -325,16 +325,17 @@ TEST_F(PlanWindow, DeletingARowThatHoldsSomethingAsksFirst) {
     questions_[0].oui();
     EXPECT_EQ(dossiers(), (std::vector<std::string>{"A"}));
 
-    // The last rule deleted leaves one blank row, as a plan without rules
-    // opens: there is always a row to type in.
+    // The last rule deleted leaves a table with no row; the live test runs
+    // without a rule, and the next add shows one blank row.
     ligne(0).supprimer->invoke();
     questions_.back().oui();
+    EXPECT_TRUE(editeur().lignes().empty());
+    EXPECT_TRUE(editeur().lire_lignes().empty());
+    EXPECT_EQ(test(), "Tapez un nom de fichier pour voir o\u00f9 QUENZA le rangera.");
+    bouton("+ Ajouter une r\u00e8gle")->invoke();
     ASSERT_EQ(editeur().lignes().size(), 1u);
     EXPECT_EQ(editeur().lire_lignes()[0], PlanRule{});
     EXPECT_EQ(ligne(0).type->get(), "Tous les types");
-    EXPECT_EQ(test(), "Tapez un nom de fichier pour voir o\u00f9 QUENZA le rangera.");
-    bouton("+ Ajouter une r\u00e8gle")->invoke();
-    EXPECT_EQ(editeur().lignes().size(), 2u);
 }
 
 TEST_F(PlanWindow, AddingStopsAtTheLimitWithItsMessage) {

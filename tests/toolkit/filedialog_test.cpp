@@ -5,6 +5,7 @@
 #include "toolkit/filedialog.h"
 
 #include "support/temp_dir.h"
+#include "toolkit/qapp.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -26,6 +29,13 @@ namespace quenza::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Qt keeps the dialog's columns and history in the user's settings between
+// runs: each run of these tests starts from none and leaves the user's be.
+struct FreshQtSettings {
+    test::TempDir dir;
+    FreshQtSettings() { setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1); }
+} fresh_qt_settings;
 
 struct LanguageCase {
     const char* name;
@@ -104,6 +114,44 @@ TEST_P(FolderChooserTexts, LabelsFolderKindAndDatesReadTheLanguage) {
         english != c.locale.monthName(when.date().month(), QLocale::ShortFormat)) {
         EXPECT_FALSE(date.contains(english)) << date.toStdString();
     }
+}
+
+// The kind and date columns are as wide as their texts and headers: no
+// date loses its year in the middle, no header its end.
+TEST_P(FolderChooserTexts, TheKindAndDateColumnsShowTheirTextsAndHeadersWhole) {
+    const LanguageCase& c = GetParam();
+    test::TempDir dir;
+    fs::create_directories(dir / "Photos de vacances");
+    ScopedLanguage language(c.locale, c.texts);
+    // Qt's own headers in the language, as the program installs them.
+    installer_traductions_qt(c.name);
+    struct Back {
+        ~Back() { installer_traductions_qt("EN"); }
+    } back;
+
+    std::unique_ptr<QFileDialog> d = make_folder_dialog(nullptr, "Source", QString::fromStdString(dir.path().string()));
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setViewMode(QFileDialog::Detail);
+    QTreeView* view = d->findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(view);
+    // Columns as narrow as an earlier session in another language may have
+    // left them in Qt's stored dialog state.
+    view->header()->resizeSection(2, 30);
+    view->header()->resizeSection(3, 60);
+    d->show();
+    const QModelIndex row = row_of(*d, "Photos de vacances");
+    ASSERT_TRUE(row.isValid());
+    for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    QHeaderView* header = view->header();
+    for (const int column : {2, 3}) {
+        SCOPED_TRACE(column);
+        const QString text = row.siblingAtColumn(column).data().toString();
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column)) << text.toStdString();
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+            << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    }
+    const QString out = QCoreApplication::applicationDirPath() + "/folder_chooser_" + c.name + ".png";
+    EXPECT_TRUE(d->grab().save(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
