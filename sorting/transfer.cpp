@@ -1525,8 +1525,13 @@ FsStatus _publier_copie_deplacee(CopieDeplacee& copie, const std::string& hash_a
     if (!copie.source.est_a(src) || !copie.source.revoir(copie.source.signature())) {
         return fail(FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE));
     }
+    const fs::path dst = c.destination();
     FsStatus st = _publier_copie_temporaire(c, true);
     copie.publiee = static_cast<bool>(st);
+    if (copie.publiee) {
+        // Written down as placed before the source goes, as by a move alone.
+        copie_posee(c.dossier_, dst.filename().native(), dst, copie.ecrite);
+    }
     return st;
 }
 
