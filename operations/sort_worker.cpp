@@ -261,9 +261,12 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
             return meme;
         };
         const bool same_volume_move = config.is_move && sur_le_volume();
+        // A window of moves made as copies takes the moves to another
+        // volume; one of moves, those on one volume.
+        const bool joint_au_groupe = !config.is_move || (fenetre.par_copie() ? !same_volume_move : same_volume_move);
         const std::size_t rang = static_cast<std::size_t>(index - 1);
         sorting::SourceOuverte ouverte;
-        if (same_volume_move && groupes_permis) {
+        if (same_volume_move && groupes_permis && !fenetre.par_copie()) {
             // For reading when its turn is to read one byte of it: neither
             // passed by its blocks nor read in full.
             const bool lecture = !(bouts && bouts->seul_de_ses_bouts(rang)) &&
@@ -324,7 +327,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                     config.is_move && etat.date_creation
                         ? _entrant_plus_ancien_doublon(filepath, wp.filepath, wp.avant, run, date_avance, true)
                         : _entrant_plus_ancien_doublon(filepath, wp.filepath, run, date_avance, true);
-                if (plus_ancien && groupes_permis && (same_volume_move || !config.is_move)) {
+                if (plus_ancien && groupes_permis && (!config.is_move || (same_volume_move && !fenetre.par_copie()))) {
                     DecisionDoublon d;
                     d.is_duplicate = true;
                     d.existing_duplicate_path = wp.dest_path;
@@ -351,7 +354,8 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                          : _decision_doublon(etat, filepath, file_hash, run, date_avance, dossiers_destination, racine);
         // A file whose newer copy is to move aside joins too (a copy's own
         // newer copy of the window was settled above).
-        const bool groupe = groupes_permis && (!config.is_move || same_volume_move);
+        const bool groupe = groupes_permis && joint_au_groupe &&
+                            !(config.is_move && !same_volume_move && d.remplacer_copie_plus_recente);
         // A move across volumes that displaces a copy cannot join: its two
         // lines are forced by the window's sync, the window settled first,
         // instead of one more.
@@ -422,7 +426,7 @@ void trier_un_fichier(OperationRun& run, EtatTri& etat, RegistreDetails& registr
                 return;
             }
             if (config.is_move) {
-                p.meme_volume = true;
+                p.meme_volume = same_volume_move;
             }
             f.cle = *cle;
             // An older file goes to the normal place: later files of its
@@ -678,9 +682,12 @@ void _worker_tri(const std::shared_ptr<OperationRun>& run, Language lang, const 
         RegistreDetails registre;
         registre.partager_magasin(chemins);
         Compteurs compteurs;
-        FenetreTransferts fenetre(etat, [&](const FenetreTransferts::Fichier& f, const ResultatTransfert& t) {
-            conclure(etat, registre, compteurs, f, t);
-        });
+        // A move whose roots lie on two volumes copies on the copy threads
+        // in groups, as a copy sort does, each source removed once its group
+        // is in place.
+        FenetreTransferts fenetre(
+            etat, [&](const FenetreTransferts::Fichier& f, const ResultatTransfert& t) { conclure(etat, registre, compteurs, f, t); },
+            FenetreTransferts::fils_copie_defaut(), 0, config.is_move && verification_globale);
         etat.avant_echec = [&fenetre] { fenetre.vider(); };
         fenetre.racines_perdues_avec([&etat] { return _racine_perdue(etat) != RacinePerdue::Aucune; });
         const bool groupes_permis = racines_disjointes(config);

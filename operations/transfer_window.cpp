@@ -71,19 +71,22 @@ std::size_t FenetreTransferts::fils_copie_defaut() {
     return n == 0 ? 2 : std::min<std::size_t>(4, n);
 }
 
-std::size_t FenetreTransferts::groupe_defaut(bool copies) {
+std::size_t FenetreTransferts::groupe_defaut(bool copies, bool deplacements_par_copie) {
     if (!copies) {
         return GROUPE_DEPLACEMENTS;
     }
     const std::optional<std::size_t> limite = platform::descriptor_limit();
-    return limite ? std::clamp(*limite / 8, GROUPE_DEPLACEMENTS, GROUPE_COPIES) : GROUPE_COPIES;
+    const std::size_t n = limite ? std::clamp(*limite / 8, GROUPE_DEPLACEMENTS, GROUPE_COPIES) : GROUPE_COPIES;
+    return deplacements_par_copie ? std::max(GROUPE_DEPLACEMENTS, n / 2) : n;
 }
 
-FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie, std::size_t groupe)
+FenetreTransferts::FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie, std::size_t groupe,
+                                     bool deplacements_par_copie)
     : etat_(etat),
       conclure_(std::move(conclure)),
-      copies_(!etat.config.is_move),
-      capacite_(groupe != 0 ? groupe : groupe_defaut(copies_)) {
+      copies_(!etat.config.is_move || deplacements_par_copie),
+      deplacements_(etat.config.is_move && deplacements_par_copie),
+      capacite_(groupe != 0 ? groupe : groupe_defaut(copies_, deplacements_)) {
     if (copies_) {
         fils_.reserve(fils_copie);
         for (std::size_t i = 0; i < fils_copie; ++i) {
@@ -213,7 +216,14 @@ void FenetreTransferts::ajouter(Fichier fichier) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const TransfertPrepare& p = fichiers_.back().prepare;
-            copies_faites_.push_back({p.filepath, p.dest_path, p.signature, {}});
+            Copie c{p.filepath, p.dest_path, p.signature, {}, {}, false};
+            c.hacher_source = deplacements_ && (!p.file_hash || p.file_hash->empty());
+            // A move's "pending" line is in the journal file before its copy
+            // begins, forced later with its group's: a kill meanwhile leaves
+            // no copy the next start cannot find. One that cannot be written
+            // makes no copy (nor will its group's sync say yes).
+            c.refusee = deplacements_ && !etat_.journal.ecrire_differees();
+            copies_faites_.push_back(std::move(c));
             ++derniere_;
         }
         if (!fils_.empty()) {
@@ -326,7 +336,10 @@ void FenetreTransferts::vider() {
 
 void FenetreTransferts::abandonner() {
     if (copies_) {
+        // Moves made as copies publish nothing: their sources stay.
+        abandon_ = deplacements_;
         vider();
+        abandon_ = false;
         return;
     }
     if (en_reglement_) {
@@ -808,15 +821,34 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
     en_reglement_ = false;
 }
 
+void FenetreTransferts::copier(Copie& c) const {
+    if (deplacements_) {
+        c.deplacee.emplace();
+        if (c.refusee) {
+            c.deplacee->statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "journal d'annulation impossible à écrire");
+            return;
+        }
+        c.deplacee->statut = sorting::_ecrire_copie_deplacee(c.source, c.destination, etat_.checkpoint, &c.signature,
+                                                             _racine_tenue(etat_), c.hacher_source, *c.deplacee);
+        return;
+    }
+    c.faite = _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_), false);
+}
+
 void FenetreTransferts::vider_copies() {
     en_reglement_ = true;
+    // The lines of a group of moves are forced while its last copies are
+    // written.
+    const bool lignes_refusees = deplacements_ && sync_refusee();
+    if (deplacements_ && !lignes_refusees) {
+        etat_.journal.lancer_sync();
+    }
     std::deque<Copie> faites;
     if (fils_.empty()) {
         // No thread: each copy of the group is written here, in order.
         std::lock_guard<std::mutex> lock(mutex_);
         for (Copie& c : copies_faites_) {
-            c.faite = _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_),
-                                        false);
+            copier(c);
         }
         faites.swap(copies_faites_);
     } else {
@@ -835,6 +867,12 @@ void FenetreTransferts::vider_copies() {
     hashes_.clear();
     reserves_.clear();
     octets_ = 0;
+    if (deplacements_) {
+        const bool durable = !lignes_refusees && etat_.journal.fin_sync();
+        regler_deplacements_copies(groupe, faites, durable);
+        en_reglement_ = false;
+        return;
+    }
 
     // One flush for the whole group's bytes, before any copy takes its name.
     std::vector<sorting::CopieTemporaire*> a_forcer;
@@ -988,11 +1026,117 @@ void FenetreTransferts::vider_copies() {
     en_reglement_ = false;
 }
 
+void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites,
+                                                   bool durable) {
+    const std::size_t n = groupe.size();
+    arrivees_.clear();
+    arrivees_avant_.clear();
+    // A line that went to a journal deleted since is not on the disk.
+    for (const Fichier& f : groupe) {
+        durable = durable && f.ouverture == etat_.journal.ouverture();
+    }
+    if (!durable) {
+        // No file of the group moves: their records leave the run's list,
+        // newest first, as records whose line failed never enter it (the
+        // group is the window's last files).
+        for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
+            if (it->prepare.position < etat_.historique_deplacement.size()) {
+                etat_.historique_deplacement.erase(it->prepare.position);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (faites[i].deplacee) {
+                faites[i].deplacee->temporaire.abandonner();
+            }
+            noter_echec(etat_, groupe[i].prepare.filepath, "journal d'annulation impossible à écrire");
+            conclure_(groupe[i], {IssueTransfert::Ignore, {}});
+        }
+        return;
+    }
+    // Their lines and bytes are on the disk: the folders the copies take
+    // their names in are looked at again.
+    _revoir_dossiers(etat_);
+    // The group's confirmations go to the journal in one write once its
+    // sources are removed.
+    const ConfirmationsDifferees confirmations(etat_);
+    std::vector<std::optional<ResultatTransfert>> issues(n);
+    // Each copy's own checkpoint, right before it takes its name: a stop
+    // leaves it and every one after it as temporaries, dropped, and their
+    // sources where they are.
+    bool stoppee = abandon_;
+    // The folders the group's copies took their names in, each open once.
+    std::vector<std::pair<fs::path, int>> dossiers;
+    for (std::size_t i = 0; i < n; ++i) {
+        Fichier& f = groupe[i];
+        sorting::CopieDeplacee& c = *faites[i].deplacee;
+        if (!stoppee && !sorting::continue_at(etat_.checkpoint)) {
+            stoppee = true;
+            arretee_ = true;
+        }
+        if (stoppee) {
+            c.temporaire.abandonner();
+            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+            issues[i] = ResultatTransfert{IssueTransfert::Ignore, {}};
+            continue;
+        }
+        issues[i] = essayer([&]() -> ResultatTransfert {
+            const sorting::FsStatus st = sorting::_publier_copie_deplacee(c, f.prepare.file_hash.value_or(std::string()));
+            if (!st) {
+                return {IssueTransfert::Erreur, st};
+            }
+            return {IssueTransfert::Confirme, {}};
+        });
+        if (issues[i]->issue != IssueTransfert::Confirme) {
+            c.temporaire.abandonner();
+            continue;
+        }
+        issues[i].reset();
+        fs::path dossier = f.prepare.dest_path.parent_path();
+        if (std::none_of(dossiers.begin(), dossiers.end(), [&](const auto& d) { return d.first == dossier; })) {
+            dossiers.emplace_back(std::move(dossier), c.temporaire.dossier_fd());
+        }
+    }
+    // Every new name of the group on the disk, one flush per folder, before
+    // any source goes; a folder that cannot be forced keeps its sources.
+    std::vector<std::pair<fs::path, std::error_code>> forces;
+    for (const auto& [dossier, fd] : dossiers) {
+        forces.emplace_back(dossier, sorting::_synchroniser_dossier_copies(dossier, fd));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (issues[i]) {
+            continue;
+        }
+        Fichier& f = groupe[i];
+        sorting::CopieDeplacee& c = *faites[i].deplacee;
+        const fs::path dossier = f.prepare.dest_path.parent_path();
+        const auto force = std::find_if(forces.begin(), forces.end(), [&](const auto& d) { return d.first == dossier; });
+        issues[i] = essayer([&]() -> ResultatTransfert {
+            DeplacementFait fait;
+            if (force != forces.end() && force->second) {
+                fait.statut = sorting::FsStatus::from_os(force->second, dossier.string());
+            } else {
+                fait.statut = sorting::_retirer_source_deplacee(c);
+            }
+            return _confirmer_deplacement(etat_, f.prepare, fait);
+        });
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        faites[i].deplacee->temporaire.abandonner();
+        Fichier& f = groupe[i];
+        conclure_(f, *issues[i]);
+        if (issues[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
+            arrivees_.insert(f.prepare.dest_path.native());
+        }
+    }
+}
+
 void FenetreTransferts::travailler() {
     for (;;) {
         fs::path source;
         fs::path destination;
         sorting::SignatureSource signature;
+        bool hacher_source = false;
+        bool refusee = false;
         std::size_t numero = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -1005,18 +1149,31 @@ void FenetreTransferts::travailler() {
             source = c.source;
             destination = c.destination;
             signature = c.signature;
+            hacher_source = c.hacher_source;
+            refusee = c.refusee;
         }
-        CopieFaite faite;
+        Copie c{std::move(source), std::move(destination), signature, {}, {}, hacher_source, refusee};
         try {
-            faite = _copier_et_relire(source, destination, etat_.checkpoint, &signature, _racine_tenue(etat_), false);
+            copier(c);
         } catch (const std::exception& e) {
-            faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+            c.faite.emplace().statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
         } catch (...) {
-            faite.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "copie impossible");
+            c.faite.emplace().statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "copie impossible");
+        }
+        if (c.faite && c.deplacee) {
+            // Failed midway: the move's copy goes, its source untouched.
+            c.deplacee->temporaire.abandonner();
+            c.deplacee->statut = c.faite->statut;
+            c.faite.reset();
+        } else if (deplacements_ && c.faite) {
+            c.deplacee.emplace().statut = c.faite->statut;
+            c.faite.reset();
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            copies_faites_[numero - premiere_].faite = std::move(faite);
+            Copie& case_ = copies_faites_[numero - premiere_];
+            case_.faite = std::move(c.faite);
+            case_.deplacee = std::move(c.deplacee);
             ++faites_;
         }
         fini_.notify_all();

@@ -15,6 +15,14 @@
 // recorded) take its name, on the sort's thread in the walk's order, so no
 // name holds a copy that is not on the disk and the journal keeps that
 // order.
+// A move to another volume is such a copy followed by its source's
+// removal, and is settled as a group the same way: the group's "pending"
+// lines are forced while its copies are written, each copy forced to the
+// disk and read back on its thread; once the lines are on the disk each
+// checked copy takes its name in order, the group's folders are forced
+// once each, and only then is each source removed (still the file copied,
+// unchanged) and its move confirmed. Nothing is removed before its copy's
+// name is on the disk.
 //
 // The sort decides every file as it would if each earlier file were already
 // in place: a duplicate of a file of the window and a free name beside the
@@ -135,9 +143,11 @@ public:
 
     // `fils_copie` threads copy (0: each copy is made when settled, on the
     // sort's thread). Holds at most `groupe` files (0: a group of its kind,
-    // `groupe_defaut`).
+    // `groupe_defaut`). With `deplacements_par_copie`, a move sort's window
+    // takes moves to another volume, made as copies then removals (moves on
+    // one volume then never join it).
     FenetreTransferts(EtatTri& etat, Conclusion conclure, std::size_t fils_copie = fils_copie_defaut(),
-                      std::size_t groupe = 0);
+                      std::size_t groupe = 0, bool deplacements_par_copie = false);
     // Joins the copy threads; settles nothing (a run ending on an
     // unexpected error leaves its unsettled lines to the next start).
     ~FenetreTransferts();
@@ -145,6 +155,9 @@ public:
     FenetreTransferts& operator=(const FenetreTransferts&) = delete;
 
     bool vide() const { return fichiers_.empty() && en_vol_.empty(); }
+    // Its files are copies, or moves made as copies: a move on one volume
+    // does not join.
+    bool par_copie() const { return copies_; }
     std::size_t taille() const { return fichiers_.size(); }
     // A file of the window has this content.
     bool contient_hash(const std::string& hash) const;
@@ -188,8 +201,9 @@ public:
     // Copy threads of a run: min(4, processor count), 2 when unknown.
     static std::size_t fils_copie_defaut();
     // Files per group: GROUPE_DEPLACEMENTS for moves; for copies
-    // GROUPE_COPIES, or an eighth of the descriptor limit when that is less.
-    static std::size_t groupe_defaut(bool copies);
+    // GROUPE_COPIES, or an eighth of the descriptor limit when that is less;
+    // half that for moves made as copies, which hold their sources open too.
+    static std::size_t groupe_defaut(bool copies, bool deplacements_par_copie = false);
 
 private:
     struct Copie {
@@ -197,7 +211,15 @@ private:
         fs::path destination;
         sorting::SignatureSource signature;
         std::optional<CopieFaite> faite;
+        // A move: its copy, and whether it is checked against the source's
+        // bytes as read (no hash was known).
+        std::optional<sorting::CopieDeplacee> deplacee;
+        bool hacher_source = false;
+        // Its line could not be written: no copy is made.
+        bool refusee = false;
     };
+    // What a copy thread makes of `c`.
+    void copier(Copie& c) const;
 
     // Settles the first `n` files; `synchro`: the outcome of the sync begun
     // for them when they were sealed, else one is made here.
@@ -240,6 +262,9 @@ private:
     // `f` moves its newer copy aside straight and that copy has arrived.
     bool lie_a_son_ecart(const Fichier& f) const;
     void vider_copies();
+    // The rest of `vider_copies` for moves made as copies; `durable`: the
+    // sync of their lines said yes.
+    void regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites, bool durable);
     IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
     // The move aside `f` needs before it moves; false when `f` has been
     // concluded instead (it stays where it is).
@@ -262,9 +287,12 @@ private:
     EtatTri& etat_;
     Conclusion conclure_;
     const bool copies_;
+    const bool deplacements_;
     const std::size_t capacite_;
     bool en_reglement_ = false;
     bool arretee_ = false;
+    // Moves made as copies being abandoned: none takes its name.
+    bool abandon_ = false;
     // The outcome of the sync of the last settling of moves, when one ran.
     std::optional<bool> synchro_;
     std::int64_t octets_ = 0;

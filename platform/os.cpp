@@ -207,6 +207,29 @@ std::error_code rename_no_replace(const fs::path& from, const fs::path& to) {
     return rename_no_replace_at(AT_FDCWD, from, AT_FDCWD, to);
 }
 
+namespace {
+
+// File systems (by device) seen to number names, not files: a hard link
+// there shows another inode. The link is not tried there again: on a share
+// it costs three round trips and always ends in the plain rename below.
+std::mutex g_liens_numerotes_mutex;
+std::vector<dev_t> g_liens_numerotes;
+
+bool liens_numerotes(dev_t dev) {
+    std::lock_guard<std::mutex> lock(g_liens_numerotes_mutex);
+    return std::find(g_liens_numerotes.begin(), g_liens_numerotes.end(), dev) != g_liens_numerotes.end();
+}
+
+void noter_liens_numerotes(dev_t dev) {
+    std::lock_guard<std::mutex> lock(g_liens_numerotes_mutex);
+    if (std::find(g_liens_numerotes.begin(), g_liens_numerotes.end(), dev) == g_liens_numerotes.end() &&
+        g_liens_numerotes.size() < 64) {
+        g_liens_numerotes.push_back(dev);
+    }
+}
+
+}  // namespace
+
 std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
     long r = ::syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE);
     if (r == 0) {
@@ -222,7 +245,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
     if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::error_code(errno, std::generic_category());
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode) && !liens_numerotes(st.st_dev)) {
         if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) == 0) {
             // Some file systems (sshfs and other FUSE ones) number names, not
             // files: the new name would show another inode, and every check
@@ -241,6 +264,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
             if (::unlinkat(to_dir, to.c_str(), 0) != 0) {
                 return std::error_code(errno, std::generic_category());
             }
+            noter_liens_numerotes(st.st_dev);
         } else {
             int e = errno;
             if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP) {

@@ -593,6 +593,24 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
                           copied.etat().st_ino, &lue);
 }
 
+// The end of a move to another volume, once its copy's name is on the
+// disk: the source goes while it is the file copied. Another program wrote
+// into the source since it was copied: the source keeps those bytes and the
+// copy (`copie`, named `name` in `dirfd`), now behind them, goes again.
+// Another file at its name: both stay, as when a deletion fails.
+FsStatus remove_moved_source(const SourceOuverte& lue, const fs::path& src, int dirfd, const fs::path& name,
+                             const fs::path& dst, const struct stat& copie) {
+    FsStatus supprime = delete_copied_source(lue, src);
+    if (supprime.kind == FsErrorKind::SourceChanged) {
+        if (lue.est_a(src)) {
+            (void)delete_if_same(dirfd, name, dst, copie.st_dev, copie.st_ino);
+            return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+        }
+        supprime.kind = FsErrorKind::Other;
+    }
+    return supprime;
+}
+
 // The move proper, from an open source to an absolute destination.
 // `same_volume` is the answer already known, if any.
 FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::string& expected_hash,
@@ -803,18 +821,7 @@ FsStatus move_open(const SourceOuverte& source, const fs::path& dst, const std::
     if (std::error_code sec = sync_copies_folder(destination_dir(), dirfd)) {
         return FsStatus::from_os(sec, destination_dir().string());
     }
-    FsStatus supprime = delete_copied_source(*lue, src);
-    if (supprime.kind == FsErrorKind::SourceChanged) {
-        // Another program wrote into the source since it was copied: the
-        // source keeps those bytes and the copy, now behind them, goes again.
-        // Another file at its name: both stay, as when a deletion fails.
-        if (lue->est_a(src)) {
-            (void)delete_if_same(dirfd, fs::path(name), dst, copie.st_dev, copie.st_ino);
-            return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
-        }
-        supprime.kind = FsErrorKind::Other;
-    }
-    return supprime;
+    return remove_moved_source(*lue, src, dirfd, fs::path(name), dst, copie);
 }
 
 }  // namespace
@@ -1367,7 +1374,7 @@ std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& 
     return premiere;
 }
 
-FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) {
     if (copie.temporaire_.empty()) {
         return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), copie.destination_.string());
     }
@@ -1428,9 +1435,115 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie) {
             return fail(FsStatus::failure(FsErrorKind::Other,
                                           std::string(MSG_DOSSIER_DEPLACE) + " " + copie.destination_.string()));
         }
+        if (garder_dossier && dirfd != copie.dossier_) {
+            // The folder it followed to is the one its caller forces.
+            const int suivi = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+            if (suivi < 0) {
+                return fail(FsStatus::from_os(last_error(), dossier.string()));
+            }
+            ::close(copie.dossier_);
+            copie.dossier_ = suivi;
+        }
     }
-    copie.abandonner();
+    if (!garder_dossier) {
+        copie.abandonner();
+    }
     return FsStatus::success();
+}
+
+FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,
+                                CopieDeplacee& out) {
+    out.temporaire = CopieTemporaire();
+    out.hash_copie.reset();
+    out.empreinte_source.clear();
+    out.publiee = false;
+    fs::path dst;
+    if (FsStatus st = ouvrir_copie(source, destination, attendue, out.source, dst); !st) {
+        return st;
+    }
+    Fd dossier;
+    if (FsStatus st = open_copy_folder(dst.parent_path(), racine, dossier); !st) {
+        return st;
+    }
+    // The name is not asked of the folder again: the sort has just found it
+    // free, and the copy takes it only by a rename that never replaces an
+    // entry (on a share each look is a round trip).
+    // Forced at once, as a move's copy is: only its name waits for the
+    // group.
+    const fs::path temp = temp_path_for(dst);
+    Fd ecrite;
+    if (FsStatus st = write_temporary(out.source, dossier.fd, temp, checkpoint,
+                                      hacher_source ? &out.empreinte_source : nullptr, true, ecrite);
+        !st) {
+        return st;
+    }
+    CopieTemporaire& c = out.temporaire;
+    c.fd_ = std::exchange(ecrite.fd, -1);
+    c.dossier_ = std::exchange(dossier.fd, -1);
+    c.temporaire_ = temp;
+    c.destination_ = dst;
+    c.sur_disque_ = true;
+    temp_complete_seam(temp, dst);
+    if (::fstat(c.fd_, &out.ecrite) != 0) {
+        const std::error_code ec = last_error();
+        c.abandonner();
+        return FsStatus::from_os(ec, temp.string());
+    }
+    c.dev_ = out.ecrite.st_dev;
+    c.ino_ = out.ecrite.st_ino;
+    c.racine_ = racine;
+    // What was written is read back through the temporary's own descriptor.
+    std::error_code hec;
+    out.hash_copie = _calculer_hash_descripteur(c.fd_, checkpoint, hec);
+    if (hec) {
+        c.abandonner();
+        return FsStatus::from_os(hec, temp.string());
+    }
+    return FsStatus::success();
+}
+
+FsStatus _publier_copie_deplacee(CopieDeplacee& copie, const std::string& hash_attendu) {
+    if (!copie.statut) {
+        return copie.statut;
+    }
+    CopieTemporaire& c = copie.temporaire;
+    const auto fail = [&](FsStatus st) {
+        c.abandonner();
+        return st;
+    };
+    // Every cross-volume move is verified: against the caller's hash when it
+    // holds one, else against the bytes the copy read from the source.
+    const std::string& reference = hash_attendu.empty() ? copie.empreinte_source : hash_attendu;
+    if (!copie.hash_copie || reference.empty() || *copie.hash_copie != reference) {
+        return fail(FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE));
+    }
+    // The source's name no longer holds the file copied, or another program
+    // wrote into it since it was opened: the copy is dropped, the file
+    // itself is untouched wherever it now is.
+    const fs::path& src = copie.source.chemin();
+    if (!copie.source.est_a(src) || !copie.source.revoir(copie.source.signature())) {
+        return fail(FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE));
+    }
+    const fs::path dst = c.destination();
+    FsStatus st = _publier_copie_temporaire(c, true);
+    copie.publiee = static_cast<bool>(st);
+    if (copie.publiee) {
+        // Written down as placed before the source goes, as by a move alone.
+        copie_posee(c.dossier_, dst.filename().native(), dst, copie.ecrite);
+    }
+    return st;
+}
+
+FsStatus _retirer_source_deplacee(CopieDeplacee& copie) {
+    if (!copie.publiee) {
+        return FsStatus::failure(FsErrorKind::Other, MSG_VERIFICATION_ECHOUEE);
+    }
+    const fs::path dst = copie.temporaire.destination();
+    FsStatus st = remove_moved_source(copie.source, copie.source.chemin(), copie.temporaire.dossier_fd(),
+                                      dst.filename(), dst, copie.ecrite);
+    copie.temporaire.abandonner();
+    return st;
 }
 
 std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire& copie, const Checkpoint& checkpoint,

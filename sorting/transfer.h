@@ -177,6 +177,8 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const Checkpoint& checkpoint, const SignatureSource* attendue = nullptr,
                                        const RootGuard* racine = nullptr);
 
+struct CopieDeplacee;
+
 // A copy written to a fresh temporary beside its target and not yet forced
 // to the disk nor renamed, so that a sort pays one flush for a whole group
 // of copies. Its temporary is removed when it is dropped unpublished.
@@ -192,6 +194,9 @@ public:
     const fs::path& temporaire() const { return temporaire_; }
     const fs::path& destination() const { return destination_; }
     bool sur_disque() const { return sur_disque_; }
+    // The folder it was made in, open (-1 once dropped); kept past the
+    // publication when asked, for the folder's own flush.
+    int dossier_fd() const { return dossier_; }
     // Removes the temporary (nothing when it was published).
     void abandonner();
 
@@ -199,7 +204,10 @@ private:
     friend FsStatus _ecrire_copie_temporaire(const fs::path&, const fs::path&, const Checkpoint&,
                                              const SignatureSource*, const RootGuard*, CopieTemporaire&);
     friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
-    friend FsStatus _publier_copie_temporaire(CopieTemporaire&);
+    friend FsStatus _publier_copie_temporaire(CopieTemporaire&, bool);
+    friend FsStatus _ecrire_copie_deplacee(const fs::path&, const fs::path&, const Checkpoint&,
+                                           const SignatureSource*, const RootGuard*, bool, CopieDeplacee&);
+    friend FsStatus _publier_copie_deplacee(CopieDeplacee&, const std::string&);
     friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
                                                                std::error_code&);
     // The temporary, open for reading and writing, and the folder it was
@@ -228,14 +236,55 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
 std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies);
 // The second half: a temporary forced to the disk takes its target's name,
 // never over an entry (anything there already exists). Refused for one
-// not forced. On failure the temporary is gone.
-FsStatus _publier_copie_temporaire(CopieTemporaire& copie);
+// not forced. On failure the temporary is gone. With `garder_dossier`, its
+// folder stays open in `copie` once published.
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier = false);
 // The SHA-256 of what was written, read back through the temporary's own
 // descriptor (never its name, which someone who can write the folder could
 // give to another file). Nullopt with `ec` clear when the checkpoint stops
 // it.
 std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire& copie, const Checkpoint& checkpoint,
                                                     std::error_code& ec);
+
+// A move to another volume in three steps, so that a sort writes a group's
+// copies on its copy threads and removes their sources on its own thread
+// once every copy of the group has its name on the disk. The safeties are
+// those of `_deplacer_fichier_securise`: the source opened once and held
+// open to its removal, the copy forced to the disk and read back before it
+// takes its name, and the source removed only while its name holds that
+// very file, unchanged.
+struct CopieDeplacee {
+    FsStatus statut;
+    SourceOuverte source;
+    CopieTemporaire temporaire;
+    // The SHA-256 of the source bytes the copy read (asked for when the
+    // caller holds no hash to check the copy against).
+    std::string empreinte_source;
+    // The SHA-256 of what was written, read back; none when stopped.
+    std::optional<std::string> hash_copie;
+    // Once published: the copy's status as written.
+    struct ::stat ecrite {};
+    bool publiee = false;
+};
+// First step, on any thread: the source (`attendue` when given) opened,
+// written to a fresh temporary beside the destination, forced to the disk
+// and read back. The destination's name is not looked at here: the caller
+// has just found it free, and it is taken only by a rename that never
+// replaces an entry. On failure nothing is left.
+FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,
+                                CopieDeplacee& out);
+// Second step: the copy checked against `hash_attendu` (else the source's
+// bytes as read), the source still at its name and unchanged, then the
+// temporary renamed onto its target, never over an entry. On failure the
+// temporary is gone and the source untouched. The caller then forces the
+// folder (`temporaire.dossier_fd()`) to the disk before the third step.
+FsStatus _publier_copie_deplacee(CopieDeplacee& copie, const std::string& hash_attendu);
+// Third step, once the copy's name is on the disk: the source removed while
+// its name still holds the file copied, unchanged. One written to since
+// keeps its bytes and the copy goes (SourceChanged); another file put at
+// its name stays with the copy (a failure, both kept).
+FsStatus _retirer_source_deplacee(CopieDeplacee& copie);
 
 // Moves `source` to `destination`, which must not exist. On one volume a
 // rename; across volumes one temporary written from the source, its bytes

@@ -126,7 +126,11 @@ TEST(RealShare, AShareLostMidSortStopsItOnTheDestinationAndTheUndoGivesTheSource
                 << "lost: " << rel;
         }
         if (row.is_move) {
-            EXPECT_EQ(in_src.size() + on_server.size(), t.originals.size());
+            // A move's source goes only once its copy's name is known to be on
+            // the share's disk: the copies whose folder could not be forced
+            // before the share went keep their sources too, for the undo.
+            EXPECT_GE(in_src.size() + on_server.size(), t.originals.size());
+            EXPECT_LE(on_server.size(), t.originals.size());
         } else {
             EXPECT_EQ(in_src, t.originals) << "a copy sort leaves the source whole";
         }

@@ -760,6 +760,60 @@ TEST(CrashAcrossVolumes, AMoveSortKilledAtAnyStepIsPutRightAndUndone) {
     EXPECT_GE(points, 30);
 }
 
+// A group of moves to another volume killed at its first removal, halfway
+// through them and at its last: every copy of the group has its name before
+// any source goes, and only the sources before the kill have gone. The start
+// and the undo give the tree back.
+TEST(CrashAcrossVolumes, AMoveGroupKilledBeforeAndAfterItsRemovalsIsPutRightAndUndone) {
+    const auto in_memory = temp_in_memory();
+    constexpr int lot = 12;
+    for (const int kill_at : {1, lot / 2, lot}) {
+        SCOPED_TRACE(kill_at);
+        quenza::test::SortTree t;
+        // Files with nothing in common, none already in the destination:
+        // one group.
+        fs::remove_all(t.src);
+        fs::remove_all(t.dst);
+        fs::create_directories(t.dst);
+        for (int i = 0; i < lot; ++i) {
+            t.put("source/lot/piece" + std::to_string(i) + ".txt", "contenu " + std::to_string(i),
+                  quenza::test::on_day(2017, 1 + i % 12, 1 + i));
+        }
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int removals = 0;
+            quenza::sorting::TransferFaults faults;
+            faults.delete_source = [&](const fs::path&) {
+                if (++removals == kill_at) ::raise(SIGKILL);
+                return std::error_code{};
+            };
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            sort_headless(t);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        std::size_t sources = 0;
+        std::size_t named = 0;
+        for (const auto& [rel, content] : quenza::test::tree(t.dir.path())) {
+            if (rel.rfind("source/", 0) == 0) ++sources;
+            if (rel.rfind("destination/", 0) == 0 && !quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) {
+                ++named;
+            }
+        }
+        EXPECT_EQ(named, static_cast<std::size_t>(lot)) << "every copy of the group has its name before a source goes";
+        EXPECT_EQ(sources, static_cast<std::size_t>(lot - (kill_at - 1))) << "only the sources before the kill are gone";
+
+        const RecuperationDemarrage r = _recuperer_historique_incomplet();
+        EXPECT_TRUE(r.journal_mis_de_cote.empty()) << "a crash damages nothing";
+        undo_and_expect_whole_again(t, originals);
+    }
+}
+
 TEST(CrashAcrossVolumes, AnUndoKilledAtAnyStepIsFinishedByTheNextOne) {
     const auto in_memory = temp_in_memory();
     int points = 0;

@@ -663,8 +663,8 @@ TEST(SortWorker, LongNamesAreSortedAcrossVolumes) {
 // The rule every move keeps, grouped or alone: a file is renamed only once
 // a "pending" line naming it is on the disk, forced by itself or by the
 // sync of its group after it was written. Files of one folder with nothing
-// in common form groups; the tree's duplicates and a second volume make
-// files that must move alone. With more files than two groups hold, a
+// in common form groups, on one volume and across volumes; the tree's
+// duplicates make files that must move alone. With more files than two groups hold, a
 // group's sync runs while the next group joins: its files still wait for it,
 // and the next group's wait for their own.
 TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
@@ -740,11 +740,10 @@ TEST(SortWorker, NoFileMovesBeforeADurableLineNamesIt) {
             ++renames;
         }
         EXPECT_GE(renames, 28u);
-        if (cross_volume) {
-            EXPECT_EQ(grouped, 0u) << "a move across volumes is never grouped";
-        } else {
-            EXPECT_GE(grouped, 20u) << "files that need nothing of one another share a sync";
-        }
+        // Across volumes a move is a copy then its source's removal: its
+        // copy takes its name once its group's sync is done, as a rename on
+        // one volume does.
+        EXPECT_GE(grouped, 20u) << "files that need nothing of one another share a sync";
     }
 }
 
@@ -1645,8 +1644,9 @@ TEST(SortWorker, AFolderRenamedDuringTheSortReceivesNoLaterFile) {
         for (const auto& e : ends.resultat->echecs) ADD_FAILURE() << e.chemin << ": " << e.raison;
 
         // The first file was in the folder when it was renamed, unless its
-        // move was still to come.
-        const bool first_carried = row.moment == Moment::AtTheNextRename || row.mode == Mode::CrossVolumeMove;
+        // move was still to come: a move across volumes, grouped as the
+        // others, is still to come at the next line too.
+        const bool first_carried = row.moment == Moment::AtTheNextRename;
         std::map<std::string, std::string> in_renamed;
         std::map<std::string, std::string> in_folder;
         for (std::size_t i = 0; i < names.size(); ++i) {

@@ -124,7 +124,8 @@ std::string read_all(const fs::path& p) {
 
 }  // namespace
 
-SftpShare::SftpShare(const fs::path& backing, const fs::path& mount_point) {
+SftpShare::SftpShare(const fs::path& backing, const fs::path& mount_point, const fs::path& request_log)
+    : request_log_(request_log) {
     std::error_code ec;
     backing_ = fs::canonical(backing, ec);
     if (!ec) mount_point_ = fs::canonical(mount_point, ec);
@@ -149,7 +150,11 @@ SftpShare::SftpShare(const fs::path& backing, const fs::path& mount_point) {
     wrapper_ = tools_ / "ssh";
     {
         std::ofstream w(wrapper_);
-        w << "#!/bin/sh\nexec '" << server << "'\n";
+        w << "#!/bin/sh\nexec '" << server << "'";
+        // At this level the server logs every reply it sends, one line
+        // each with "sent" in it: the count of requests it answered.
+        if (!request_log_.empty()) w << " -e -l DEBUG3 2>>'" << request_log_.string() << "'";
+        w << "\n";
     }
     fs::permissions(wrapper_, fs::perms::owner_all, ec);
     if (!mount()) {
@@ -218,6 +223,17 @@ void SftpShare::end_client() {
         }
     }
     client_ = -1;
+}
+
+std::uint64_t SftpShare::requests_answered() const {
+    if (request_log_.empty()) return 0;
+    std::ifstream in(request_log_);
+    std::uint64_t n = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("debug", 0) == 0 && line.find(": sent ") != std::string::npos) ++n;
+    }
+    return n;
 }
 
 bool SftpShare::unmount_lazily() {

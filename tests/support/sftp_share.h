@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -23,8 +24,10 @@ namespace quenza::test {
 class SftpShare {
 public:
     // Mounts `backing` (the server's folder) at `mount_point`; both must be
-    // existing folders.
-    SftpShare(const std::filesystem::path& backing, const std::filesystem::path& mount_point);
+    // existing folders. With a `request_log`, the server writes there one
+    // line per request it answers (see requests_answered()).
+    SftpShare(const std::filesystem::path& backing, const std::filesystem::path& mount_point,
+              const std::filesystem::path& request_log = {});
     ~SftpShare();
     SftpShare(const SftpShare&) = delete;
     SftpShare& operator=(const SftpShare&) = delete;
@@ -46,6 +49,10 @@ public:
     // the share is there again.
     bool remount();
 
+    // The requests the server has answered so far, read from the request
+    // log; 0 without one.
+    std::uint64_t requests_answered() const;
+
 private:
     bool mount();
     void end_client();
@@ -55,6 +62,7 @@ private:
     std::string why_not_;
     TempDir tools_;
     std::filesystem::path wrapper_;
+    std::filesystem::path request_log_;
     std::string sshfs_;
     std::string fusermount_;
     pid_t client_ = -1;
