@@ -347,7 +347,7 @@ TEST(PlanWiring, ThePlanEditorsKeepEveryControlOnItsCardAtEverySizeTheWindowAllo
     fs::create_directories(data / "QUENZA");
     autosort::AutoTeamSettings s;
     s.equipe.choix = "solo";
-    ASSERT_TRUE(autosort::_ent_sauver_config(data / "QUENZA" / "entreprise.json", s));
+    ASSERT_TRUE(autosort::sauver_reglages(data / "QUENZA" / "entreprise.json", s));
     Program p(data.path());
     p.app->deiconify();
     for (const char* size : {"1100x620", "1280x720", "1366x768"}) {
