@@ -341,16 +341,7 @@ void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFa
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_dev == vue_source.st_dev && st.st_ino == vue_source.st_ino &&
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec != mtime_ns) {
-        constexpr std::int64_t NS = 1'000'000'000;
-        std::int64_t secondes = mtime_ns / NS;
-        if (mtime_ns % NS < 0) {
-            --secondes;
-        }
-        const struct timespec heures[2] = {{0, UTIME_OMIT},
-                                           {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
-        if (::futimens(fd, heures) == 0) {
-            ::fsync(fd);
-        }
+        poser_heure_modification(fd, mtime_ns);
     }
     ::close(fd);
 }

@@ -7,6 +7,7 @@
 #include "sorting/transfer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -294,6 +295,19 @@ NoteurFichiersFaits::~NoteurFichiersFaits() {
     // Only its own is taken away: a witness installed since stays.
     if (sorting::_temoin_creations() == temoin_) {
         (void)sorting::_set_temoin_creations(avant_);
+    }
+}
+
+void poser_heure_modification(int fd, std::int64_t mtime_ns) {
+    constexpr std::int64_t NS = 1'000'000'000;
+    std::int64_t secondes = mtime_ns / NS;
+    if (mtime_ns % NS < 0) {
+        --secondes;
+    }
+    const struct timespec heures[2] = {{0, UTIME_OMIT},
+                                       {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
+    if (::futimens(fd, heures) == 0) {
+        ::fsync(fd);
     }
 }
 

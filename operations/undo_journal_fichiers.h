@@ -68,6 +68,11 @@ bool retirer_temporaires_faits(const std::vector<FichierFait>& faits);
 // the file goes too once none is left (its placed copies no longer count).
 void retirer_temporaires_notes(const std::filesystem::path& fichier, bool effacer);
 
+// Gives the file open at `fd` the modification time `mtime_ns` (the one
+// recorded; a share that keeps whole seconds cut the copy's short) and
+// syncs it, as the copy's bytes were. Errors leave the file as it is.
+void poser_heure_modification(int fd, std::int64_t mtime_ns);
+
 // Writes down, while it lives, every file the transfers make into
 // `fichier` (the process-wide witness of the transfers; the one it
 // replaced is put back when it goes).

@@ -73,16 +73,7 @@ void poser_heure_enregistree(const fs::path& p, std::int64_t mtime_ns) {
     }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        constexpr std::int64_t NS = 1'000'000'000;
-        std::int64_t secondes = mtime_ns / NS;
-        if (mtime_ns % NS < 0) {
-            --secondes;
-        }
-        const struct timespec heures[2] = {{0, UTIME_OMIT},
-                                           {static_cast<time_t>(secondes), static_cast<long>(mtime_ns - secondes * NS)}};
-        if (::futimens(fd, heures) == 0) {
-            ::fsync(fd);
-        }
+        poser_heure_modification(fd, mtime_ns);
     }
     ::close(fd);
 }
