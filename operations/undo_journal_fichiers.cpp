@@ -221,8 +221,13 @@ bool FichierFait::est(const struct stat& st) const {
            static_cast<std::int64_t>(st.st_size) == size && ctime_ns_de(st) == ctime_ns;
 }
 
-std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier) {
-    std::vector<FichierFait> out;
+namespace {
+
+// Each line of `fichier` that reads, in order, one at a time: a run of
+// 100,000 copies writes as many lines, and a path held whole costs far more
+// than its text.
+template <typename Fn>
+void pour_chaque_fait(const fs::path& fichier, Fn&& fn) {
     std::ifstream in(fichier, std::ios::binary);
     std::string ligne;
     while (in && std::getline(in, ligne)) {
@@ -231,10 +236,17 @@ std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier) {
         }
         if (const std::optional<Json> j = parse_json(ligne)) {
             if (std::optional<FichierFait> f = fait_de(*j)) {
-                out.push_back(std::move(*f));
+                fn(*f);
             }
         }
     }
+}
+
+}  // namespace
+
+std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier) {
+    std::vector<FichierFait> out;
+    pour_chaque_fait(fichier, [&](FichierFait& f) { out.push_back(std::move(f)); });
     return out;
 }
 
@@ -248,30 +260,38 @@ std::unordered_map<std::string, FichierFait> copies_posees(const std::vector<Fic
     return out;
 }
 
+namespace {
+
+// Removes the temporary `f` while it is still the file written down. True
+// when it is not left behind: a folder missing (perhaps a share gone) or
+// out of reach keeps it.
+bool retirer_temporaire_fait(const FichierFait& f) {
+    if (f.sorte != FichierFait::Sorte::Temporaire) {
+        return true;
+    }
+    struct stat st {};
+    if (::lstat(f.chemin.c_str(), &st) != 0) {
+        // Gone (published or removed) when its folder is there without
+        // it; a folder missing may be a share gone, its bare mount point
+        // showing nothing: the temporary is looked for again later.
+        struct stat dossier {};
+        return errno == ENOENT && ::stat(f.chemin.parent_path().c_str(), &dossier) == 0 && S_ISDIR(dossier.st_mode);
+    }
+    if (!f.est(st)) {
+        return true;
+    }
+    // Removed only while its name still holds the file judged.
+    const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier(f.chemin, static_cast<std::uint64_t>(st.st_dev),
+                                                                    static_cast<std::uint64_t>(st.st_ino));
+    return r.ok() || r.kind == sorting::FsErrorKind::NotFound || r.kind == sorting::FsErrorKind::SourceChanged;
+}
+
+}  // namespace
+
 bool retirer_temporaires_faits(const std::vector<FichierFait>& faits) {
     bool tous = true;
     for (const FichierFait& f : faits) {
-        if (f.sorte != FichierFait::Sorte::Temporaire) {
-            continue;
-        }
-        struct stat st {};
-        if (::lstat(f.chemin.c_str(), &st) != 0) {
-            // Gone (published or removed) when its folder is there without
-            // it; a folder missing may be a share gone, its bare mount point
-            // showing nothing: the temporary is looked for again later.
-            struct stat dossier {};
-            tous = tous && errno == ENOENT && ::stat(f.chemin.parent_path().c_str(), &dossier) == 0 &&
-                   S_ISDIR(dossier.st_mode);
-            continue;
-        }
-        if (!f.est(st)) {
-            continue;
-        }
-        // Removed only while its name still holds the file judged.
-        const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier(f.chemin, static_cast<std::uint64_t>(st.st_dev),
-                                                                        static_cast<std::uint64_t>(st.st_ino));
-        tous = tous && (r.ok() || r.kind == sorting::FsErrorKind::NotFound ||
-                        r.kind == sorting::FsErrorKind::SourceChanged);
+        tous = retirer_temporaire_fait(f) && tous;
     }
     return tous;
 }
@@ -281,7 +301,9 @@ void retirer_temporaires_notes(const fs::path& fichier, bool effacer) {
     if (!fs::exists(fs::symlink_status(fichier, ec))) {
         return;
     }
-    if (retirer_temporaires_faits(lire_fichiers_faits(fichier)) && effacer) {
+    bool tous = true;
+    pour_chaque_fait(fichier, [&](const FichierFait& f) { tous = retirer_temporaire_fait(f) && tous; });
+    if (tous && effacer) {
         fs::remove(fichier, ec);
     }
 }
