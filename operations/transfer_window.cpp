@@ -1,11 +1,14 @@
 #include "operations/transfer_window.h"
 
+#include <sys/stat.h>
+
 #include "operations/duplicates.h"
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "platform/worker_thread.h"
 
 #include <QString>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -1064,8 +1067,18 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
     // leaves it and every one after it as temporaries, dropped, and their
     // sources where they are.
     bool stoppee = abandon_;
-    // The folders the group's copies took their names in, each open once.
-    std::vector<std::pair<fs::path, int>> dossiers;
+    // The folders the group's copies were named in, by the folder itself:
+    // a copy that followed a folder moved meanwhile sits in another one than
+    // its path's first copy, and is forced there.
+    struct DossierForce {
+        dev_t dev;
+        ino_t ino;
+        fs::path chemin;
+        int fd;
+        std::error_code force;
+    };
+    std::vector<DossierForce> dossiers;
+    std::vector<std::size_t> dossier_de(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         Fichier& f = groupe[i];
         sorting::CopieDeplacee& c = *faites[i].deplacee;
@@ -1091,16 +1104,30 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
             continue;
         }
         issues[i].reset();
-        fs::path dossier = f.prepare.dest_path.parent_path();
-        if (std::none_of(dossiers.begin(), dossiers.end(), [&](const auto& d) { return d.first == dossier; })) {
-            dossiers.emplace_back(std::move(dossier), c.temporaire.dossier_fd());
+        const int fd = c.temporaire.dossier_fd();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            // A folder that cannot be told apart is not known to be forced:
+            // its copy's source stays.
+            dossier_de[i] = dossiers.size();
+            dossiers.push_back({0, 0, f.prepare.dest_path.parent_path(), -1,
+                                std::error_code(errno, std::generic_category())});
+            continue;
+        }
+        const auto d = std::find_if(dossiers.begin(), dossiers.end(), [&](const DossierForce& x) {
+            return x.fd >= 0 && x.dev == st.st_dev && x.ino == st.st_ino;
+        });
+        dossier_de[i] = static_cast<std::size_t>(d - dossiers.begin());
+        if (d == dossiers.end()) {
+            dossiers.push_back({st.st_dev, st.st_ino, f.prepare.dest_path.parent_path(), fd, {}});
         }
     }
     // Every new name of the group on the disk, one flush per folder, before
     // any source goes; a folder that cannot be forced keeps its sources.
-    std::vector<std::pair<fs::path, std::error_code>> forces;
-    for (const auto& [dossier, fd] : dossiers) {
-        forces.emplace_back(dossier, sorting::_synchroniser_dossier_copies(dossier, fd));
+    for (DossierForce& d : dossiers) {
+        if (d.fd >= 0) {
+            d.force = sorting::_synchroniser_dossier_copies(d.chemin, d.fd);
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (issues[i]) {
@@ -1108,12 +1135,11 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
         }
         Fichier& f = groupe[i];
         sorting::CopieDeplacee& c = *faites[i].deplacee;
-        const fs::path dossier = f.prepare.dest_path.parent_path();
-        const auto force = std::find_if(forces.begin(), forces.end(), [&](const auto& d) { return d.first == dossier; });
+        const DossierForce& d = dossiers[dossier_de[i]];
         issues[i] = essayer([&]() -> ResultatTransfert {
             DeplacementFait fait;
-            if (force != forces.end() && force->second) {
-                fait.statut = sorting::FsStatus::from_os(force->second, dossier.string());
+            if (d.force) {
+                fait.statut = sorting::FsStatus::from_os(d.force, d.chemin.string());
             } else {
                 fait.statut = sorting::_retirer_source_deplacee(c);
             }
