@@ -506,7 +506,7 @@ bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd,
     // The folder at its path is the one it is in: nothing to follow.
     if (ici < 0 || ::fstat(ici, &vu_ici) != 0 || ::fstat(dirfd, &la) != 0 ||
         (la.st_dev == vu_ici.st_dev && la.st_ino == vu_ici.st_ino) ||
-        ::syscall(SYS_renameat2, dirfd, name.c_str(), ici, name.c_str(), RENAME_NOREPLACE) != 0) {
+        platform::rename_no_replace_at(dirfd, name, ici, name)) {
         return false;
     }
     dirfd = ici;
@@ -1407,8 +1407,9 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         if (ici >= 0 && ::fstat(ici, &la) == 0 && ::fstat(copie.dossier_, &vu) == 0 &&
             (la.st_dev != vu.st_dev || la.st_ino != vu.st_ino)) {
             const std::string temp = copie.temporaire_.filename().native();
-            if (::syscall(SYS_renameat2, copie.dossier_, temp.c_str(), ici, temp.c_str(), RENAME_NOREPLACE) != 0) {
-                return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+            // Never over a name taken there, on a share without the flag too.
+            if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
+                return fail(FsStatus::from_os(rec, copie.temporaire_.string()));
             }
             const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
             if (propre < 0) {
