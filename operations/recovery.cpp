@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <mutex>
 #include <set>
@@ -358,8 +359,15 @@ void finir_undo_interrompu() {
     const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_UNDO());
     const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
     if (!copies.empty()) {
-        lire_objets_details_undo([&copies](Json&& e) {
-            if (is_file_entry(e)) {
+        // Only the records of the sort that undo was undoing: another
+        // operation's record naming the same source is none of its business.
+        std::string operation;
+        {
+            std::ifstream in(marque, std::ios::binary);
+            std::getline(in, operation);
+        }
+        lire_objets_details_undo([&copies, &operation](Json&& e) {
+            if (is_file_entry(e) && (operation.empty() || normalize_operation_id(e) == operation)) {
                 finir_retour(e, copies);
             }
         });
