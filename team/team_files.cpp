@@ -111,7 +111,12 @@ std::error_code lire_jusqu_a_la_fin(int fd, std::size_t max, const fs::path& che
             n = std::min<ssize_t>(n, static_cast<ssize_t>(reste));
         }
         const std::size_t fin = debut + static_cast<std::size_t>(n);
-        if (fin <= lu) break;
+        if (fin <= lu) {
+            // Shorter on the read again (rewritten meanwhile): nothing of
+            // the older bytes past its end is kept.
+            lu = std::max(fin, debut);
+            break;
+        }
         lu = fin;
     }
     out.assign(tampon.get(), std::min(lu, borne));
