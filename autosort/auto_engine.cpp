@@ -475,6 +475,19 @@ void AutoEngine::_auto_traiter() {
     // The batch files with this very configuration.
     auto config = std::make_shared<const sorting::OperationConfig>(config_du_passage());
     ContexteAuto ctx(*config, lang);
+    // The files a batch left in place share its configuration: each one
+    // kept is compared with this pass's once, not once per file.
+    std::unordered_map<const sorting::OperationConfig*, bool> memes_configs;
+    const auto meme_config = [&](const std::shared_ptr<const sorting::OperationConfig>& c) {
+        if (!c) {
+            return false;
+        }
+        const auto [it, neuf] = memes_configs.try_emplace(c.get(), false);
+        if (neuf) {
+            it->second = *c == *config;
+        }
+        return it->second;
+    };
     const Instant maintenant = horloge_.maintenant();
     const int delai = cfg.delai;
     std::vector<AutoBatchItem> lot;
@@ -582,8 +595,7 @@ void AutoEngine::_auto_traiter() {
             // may mean reading the file, or a probe that waits. What the
             // worker left where it is stays until it or the rules change.
             if (auto p = _auto_en_place.find(chemin); p != _auto_en_place.end() && p->second.sig == sig &&
-                                                       p->second.racine == racine && p->second.config &&
-                                                       *p->second.config == *config) {
+                                                       p->second.racine == racine && meme_config(p->second.config)) {
                 continue;
             }
             lot.push_back(AutoBatchItem{chemin, std::string(), e.nom, static_cast<std::int64_t>(st.st_size), racine, sig});

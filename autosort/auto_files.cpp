@@ -162,8 +162,8 @@ LectureJournal lire_journal_moteur(const fs::path& path, const SortDate& mainten
     // The file as it stood stays beside, for whoever can still read it;
     // what reads goes on in a new one.
     const Result<fs::path> m = sorting::move_aside_damaged(path, maintenant);
-    log_error("Journal du rangement automatique : entrée(s) illisible(s) dans " + path.string() +
-              (m.ok ? " ; mis de côté sous " + m.payload.filename().string() : std::string(" ; laissé en place")));
+    log_error("Journal du rangement automatique : entrée(s) illisible(s) dans " + log_name(path) +
+              (m.ok ? " ; mis de côté sous " + log_name(m.payload.filename()) : std::string(" ; laissé en place")));
     if (!m.ok) {
         r.etat = EtatLecture::Bloque;
         return r;
@@ -200,7 +200,10 @@ void garder_en_place(AlreadyThereStore& store, const std::vector<std::string>& d
                 noms.ajouter(nom);
             }
         }
-        if (ec) {
+        // A listing cut short still adds to a snapshot (more names kept in
+        // place, never fewer); with none yet, a partial one would let the
+        // rest be filed.
+        if (ec && snap == nullptr) {
             continue;
         }
         store.remplacer(cle, std::move(noms));

@@ -281,7 +281,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 }
             } catch (...) {
                 log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
-                              item.src);
+                              log_name(item.src));
                 continue;
             }
             if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, src)) {
