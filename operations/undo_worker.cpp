@@ -298,6 +298,13 @@ private:
     void probleme(std::size_t i, const std::string& raison, const char* categorie);
     Issue traiter(std::size_t i);
     Issue restaurer_copie(std::size_t i, bool compte);
+    // The original of a copy is still the file that was copied: nullopt
+    // when it is, else how the entry ends (a conflict, an error, a stop).
+    std::optional<Issue> original_de_la_copie(std::size_t i, const fs::path& original, const fs::path& copie,
+                                              const struct stat& vue, std::optional<std::int64_t> size,
+                                              std::optional<std::int64_t> mtime, const std::string& h,
+                                              std::optional<std::string>& hash_copie);
+    Issue suppression_impossible(std::size_t i, const std::error_code& ec);
     Issue restaurer_deplacement(std::size_t i, bool compte);
     Issue finir_retour_coupe(std::size_t i, bool compte, const fs::path& source, const fs::path& destination);
     void restaure(std::size_t i, bool compte);
@@ -650,10 +657,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
-    auto erreur_os = [&](const std::error_code& ec) {
-        probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
-        return Issue::Continue;
-    };
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
     std::optional<sorting::FileStatus> st = sorting::file_status(copie, ec);
     if (!st) {
@@ -681,9 +685,31 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         return Issue::Continue;
     }
 
-    // The copy may be the only one left of these bytes: a new file can sit
-    // at the original's path (a card formatted and filled again). The copy
-    // goes only while the original is the file that was copied.
+    if (const std::optional<Issue> issue = original_de_la_copie(i, original, copie, vue, size, mtime, h, hash_copie)) {
+        return *issue;
+    }
+    // Every check is made: the copy goes, on the removals' thread, and
+    // counts as restored once its removal has returned.
+    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
+                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
+    return Issue::Continue;
+}
+
+Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& ec) {
+    probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
+    return Issue::Continue;
+}
+
+// The copy may be the only one left of these bytes: a new file can sit at
+// the original's path (a card formatted and filled again). The copy goes
+// only while the original is the file that was copied.
+std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
+                                                      const fs::path& copie, const struct stat& vue,
+                                                      std::optional<std::int64_t> size,
+                                                      std::optional<std::int64_t> mtime, const std::string& h,
+                                                      std::optional<std::string>& hash_copie) {
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
+    std::error_code ec;
     bool original_identique = regular_not_link(original);
     std::optional<sorting::FileStatus> so;
     if (original_identique) {
@@ -721,11 +747,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
         return Issue::Continue;
     }
-    // Every check is made: the copy goes, on the removals' thread, and
-    // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
-                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
-    return Issue::Continue;
+    return std::nullopt;
 }
 
 // A move back across volumes cut off before the sorted file went: that
