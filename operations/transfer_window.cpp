@@ -6,6 +6,7 @@
 #include "platform/error_log.h"
 #include "platform/os.h"
 #include "platform/worker_thread.h"
+#include "sorting/paths.h"
 
 #include <QString>
 #include <sys/stat.h>
@@ -288,10 +289,22 @@ void FenetreTransferts::liberer_dossier(const fs::path& dossier) {
     if (!racine) {
         return;
     }
-    // Still the folder of a file to come: it stays for that file.
+    // Still the folder of a file to come: it stays for that file. Paths in
+    // the normal absolute form the run writes are compared by their text,
+    // with no folder path made per file of the window.
+    const std::string& texte = dossier.native();
+    const bool normal = sorting::est_absolu_normal(texte);
+    const auto dans_le_dossier = [&](const fs::path& chemin) {
+        const std::string& c = chemin.native();
+        if (!normal || !sorting::est_absolu_normal(c)) {
+            return chemin.parent_path() == dossier;
+        }
+        const std::size_t coupe = c.rfind('/');
+        return coupe == 0 ? texte.size() == 1 : texte.size() == coupe && c.compare(0, coupe, texte) == 0;
+    };
     for (const std::deque<Fichier>* files : {&fichiers_, &en_vol_}) {
         for (const Fichier& autre : *files) {
-            if (autre.prepare.dest_path.parent_path() == dossier) {
+            if (dans_le_dossier(autre.prepare.dest_path)) {
                 return;
             }
         }
