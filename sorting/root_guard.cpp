@@ -64,6 +64,28 @@ private:
 // The names from the root `base` down to `folder` (none for the root
 // itself); nullopt when `folder` does not lie below the root.
 std::optional<std::vector<std::string>> parties(const std::string& folder, const std::string& base) {
+#ifndef _WIN32
+    // The form the run writes its paths in: the names are the text's own,
+    // with no path taken apart.
+    if (est_absolu_normal(folder) && est_absolu_normal(base)) {
+        std::vector<std::string> parts;
+        if (folder == base) {
+            return parts;
+        }
+        const std::size_t debut = base.size() == 1 ? 1 : base.size() + 1;
+        if (folder.size() <= debut || folder.compare(0, base.size(), base) != 0 || folder[debut - 1] != '/') {
+            return std::nullopt;
+        }
+        for (std::size_t i = debut;;) {
+            const std::size_t fin = folder.find('/', i);
+            parts.emplace_back(folder, i, fin == std::string::npos ? std::string::npos : fin - i);
+            if (fin == std::string::npos) {
+                return parts;
+            }
+            i = fin + 1;
+        }
+    }
+#endif
     const std::string target = normaliser_chemin(chemin_absolu(fs::path(folder)).string());
     if (!sous_ou_egal(cle_chemin(target), cle_chemin(base))) {
         return std::nullopt;
