@@ -13,7 +13,7 @@
 
 namespace quenza::sorting {
 
-using namespace detail;
+using namespace transfer_detail;
 
 namespace {
 
@@ -35,7 +35,7 @@ FsStatus delete_copied_source(const SourceOuverte& copied, const fs::path& src) 
 
 }  // namespace
 
-namespace detail {
+namespace transfer_detail {
 
 FsStatus copie_verifiee(const std::optional<std::string>& hash_copie, const std::string& reference,
                         const SourceOuverte& lue, const fs::path& src) {
@@ -61,7 +61,7 @@ FsStatus remove_moved_source(const SourceOuverte& lue, const fs::path& src, int 
     return supprime;
 }
 
-}  // namespace detail
+}  // namespace transfer_detail
 
 FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                 const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,

@@ -25,7 +25,7 @@
 
 namespace quenza::sorting {
 
-using namespace detail;
+using namespace transfer_detail;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {
 
 }  // namespace
 
-namespace detail {
+namespace transfer_detail {
 
 FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
                          std::string* source_digest, bool forcer, Fd& garder) {
@@ -185,7 +185,7 @@ FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Ch
     return write_temporary(source, out.dossier.fd, out.temporaire, checkpoint, source_digest, forcer, out.ecrite);
 }
 
-}  // namespace detail
+}  // namespace transfer_detail
 
 namespace {
 
@@ -274,7 +274,8 @@ void CopieTemporaire::abandonner() {
     sur_disque_ = false;
 }
 
-void CopieTemporaire::prendre(detail::CopieEcrite& ecrite, const fs::path& destination, const RootGuard* racine) {
+void CopieTemporaire::prendre(transfer_detail::CopieEcrite& ecrite, const fs::path& destination,
+                              const RootGuard* racine) {
     fd_ = std::exchange(ecrite.ecrite.fd, -1);
     dossier_ = std::exchange(ecrite.dossier.fd, -1);
     temporaire_ = ecrite.temporaire;

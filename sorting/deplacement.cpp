@@ -25,7 +25,7 @@
 
 namespace quenza::sorting {
 
-using namespace detail;
+using namespace transfer_detail;
 
 namespace {
 

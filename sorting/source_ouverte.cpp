@@ -18,7 +18,7 @@
 
 namespace quenza::sorting {
 
-using namespace detail;
+using namespace transfer_detail;
 
 SignatureSource SignatureSource::de_stat(const struct ::stat& st) {
     return SignatureSource{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),

@@ -38,7 +38,7 @@ std::shared_ptr<TemoinCreations> g_temoin;
 
 }  // namespace
 
-namespace detail {
+namespace transfer_detail {
 
 const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire); }
 
@@ -252,9 +252,9 @@ FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, d
     return FsStatus::success();
 }
 
-}  // namespace detail
+}  // namespace transfer_detail
 
-using namespace detail;
+using namespace transfer_detail;
 
 FsStatus FsStatus::from_os(std::error_code ec, const std::string& context) {
     FsStatus st;

@@ -183,7 +183,7 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const RootGuard* racine = nullptr);
 
 struct CopieDeplacee;
-namespace detail {
+namespace transfer_detail {
 struct CopieEcrite;
 }
 
@@ -219,7 +219,7 @@ private:
     friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
                                                                std::error_code&);
     // Takes over the temporary `ecrite` wrote for `destination`.
-    void prendre(detail::CopieEcrite& ecrite, const fs::path& destination, const RootGuard* racine);
+    void prendre(transfer_detail::CopieEcrite& ecrite, const fs::path& destination, const RootGuard* racine);
     // The temporary, open for reading and writing, and the folder it was
     // made in, where it is renamed and removed by its name alone.
     int fd_ = -1;

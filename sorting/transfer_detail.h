@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
-namespace quenza::sorting::detail {
+namespace quenza::sorting::transfer_detail {
 
 // The fault seam in force, if any.
 const TransferFaults* faults();
@@ -151,4 +151,4 @@ FsStatus copie_verifiee(const std::optional<std::string>& hash_copie, const std:
 FsStatus remove_moved_source(const SourceOuverte& lue, const fs::path& src, int dirfd, const fs::path& name,
                              const fs::path& dst, const struct stat& copie);
 
-}  // namespace quenza::sorting::detail
+}  // namespace quenza::sorting::transfer_detail
