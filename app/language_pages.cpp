@@ -25,7 +25,7 @@ void attacher_pages_langue(LangueBranchement& langue, const Branchement& branche
         };
     }
     if (pages::OrganisePage* organise = branchement.organise()) {
-        OrganiseTextServices services = organise_text_services(organise->_control_commands);
+        OrganiseTextServices services = organise_text_services(organise->commandes());
         services.maj_style_boutons_mode = [organise] { organise->_maj_style_boutons_mode(); };
         services.mettre_a_jour_style_action = [organise] { organise->_mettre_a_jour_style_action(); };
         ApplicationShell* app = &shell;

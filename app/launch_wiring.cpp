@@ -52,12 +52,10 @@ void LancementBranchement::creer(enterprise::EnterpriseWorkspace& espace) {
     };
     sp._arreter_operation = [app] { app->operation_state()._arreter_operation(); };
     sp._basculer_pause_operation = [page] {
-        if (page() && page()->_control_commands._basculer_pause_operation) {
-            page()->_control_commands._basculer_pause_operation();
-        }
+        if (page()) page()->_basculer_pause_operation();
     };
     sp._annuler_dernier_tri = [page] {
-        if (page() && page()->_control_commands._annuler_dernier_tri) page()->_control_commands._annuler_dernier_tri();
+        if (page()) page()->_annuler_dernier_tri();
     };
     sp.after = [app](int ms, std::function<void()> f) { app->window().after(ms, std::move(f)); };
     sp.lang = [app] { return app->lang; };

@@ -1,13 +1,11 @@
 #include "app/organise_texts.h"
 
 #include "app/application_shell.h"
-#include "app/control_commands.h"
 #include "app/language_switch.h"
 #include "pages/organise_page.h"
 #include "app/palette.h"
 #include "app/ui_support.h"
 #include "pages/organise_rules.h"
-#include "platform/sort_date.h"
 #include "notices/tooltip.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
@@ -40,11 +38,6 @@ List as_list(const std::vector<std::string>& items) {
         out.emplace_back(item);
     }
     return out;
-}
-
-// The five period labels of `lang`, the current year filled in.
-std::vector<std::string> period_labels(texts::Language lang) {
-    return pages::_periodes_traduites(lang, SortDate::now().year());
 }
 
 // Shows the item at `index` of a menu re-valued with `items`.
@@ -139,7 +132,7 @@ void retexter_page_organiser(const OrganiseTextWidgets& w, const OrganiseTextSta
 
     // Menus: the shown item follows the stored choice, not the old label.
     const std::vector<std::string> periods =
-        services.periodes_traduites ? services.periodes_traduites(lang) : period_labels(lang);
+        services.periodes_traduites ? services.periodes_traduites(lang) : pages::periodes_traduites(lang);
     if (state.selected_period_idx >= 0) {
         revalue(w.opt_period, periods, static_cast<std::size_t>(state.selected_period_idx));
     } else {
@@ -267,21 +260,13 @@ OrganiseTextState organise_text_state(ApplicationShell& app, const pages::Organi
     return s;
 }
 
-OrganiseTextServices organise_text_services(const ControlCommands& c) {
+OrganiseTextServices organise_text_services(pages::ControlCommands& c) {
     OrganiseTextServices s;
-    const ControlCommands* table = &c;
-    s.periodes_traduites = [table](texts::Language lang) {
-        return table->_periodes_traduites ? table->_periodes_traduites(lang) : period_labels(lang);
-    };
-    s.maj_affichage_tri_date_personnalise = [table] {
-        if (table->_maj_affichage_tri_date_personnalise) table->_maj_affichage_tri_date_personnalise();
-    };
-    s.maj_affichage_plan_rangement = [table] {
-        if (table->_maj_affichage_plan_rangement) table->_maj_affichage_plan_rangement();
-    };
-    s.maj_resume_config = [table] {
-        if (table->_maj_resume_config) table->_maj_resume_config();
-    };
+    pages::ControlCommands* commandes = &c;
+    s.periodes_traduites = [commandes](texts::Language lang) { return commandes->_periodes_traduites(lang); };
+    s.maj_affichage_tri_date_personnalise = [commandes] { commandes->_maj_affichage_tri_date_personnalise(); };
+    s.maj_affichage_plan_rangement = [commandes] { commandes->_maj_affichage_plan_rangement(); };
+    s.maj_resume_config = [commandes] { commandes->_maj_resume_config(); };
     return s;
 }
 

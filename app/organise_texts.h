@@ -6,8 +6,8 @@
 // item matching the stored state (an index or a configuration key), never
 // the old label.
 
-#include "app/control_commands.h"
 #include "operations/done_line.h"
+#include "pages/control_commands.h"
 #include "platform/json.h"
 #include "texts/language.h"
 
@@ -108,9 +108,10 @@ OrganiseTextWidgets organise_text_widgets(const pages::OrganisePage& page);
 // The page state: the application's language, the page's own folders and
 // settings.
 OrganiseTextState organise_text_state(ApplicationShell& app, const pages::OrganisePage& page);
-// The refreshes the command table holds, read at call time; the two
-// restylings of the page's handlers are added by the caller.
-OrganiseTextServices organise_text_services(const ControlCommands& commandes);
+// The refreshes among the page's commands, run through `commandes` (which
+// outlives the services); the two restylings of the page's handlers are
+// added by the caller.
+OrganiseTextServices organise_text_services(pages::ControlCommands& commandes);
 
 // The page re-texter for the language switch: guarded by the switch's
 // generation, its closing flag and the page's Browse button.

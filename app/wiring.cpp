@@ -1,7 +1,6 @@
 #include "app/wiring.h"
 
 #include "app/application_shell.h"
-#include "app/control_commands.h"
 #include "app/palette.h"
 #include "app/ui_support.h"
 #include "operations/legacy_history.h"
@@ -16,6 +15,7 @@
 #include "pages/options_lock.h"
 #include "pages/organise_options.h"
 #include "pages/organise_page.h"
+#include "pages/organise_rules.h"
 #include "pages/time_left.h"
 #include "platform/error_log.h"
 #include "notices/alert.h"
@@ -96,7 +96,7 @@ public:
     texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
     look::Palette palette() const override { return _palette(); }
     std::vector<std::string> periodes_traduites() const override {
-        return b_.page_ ? b_.page_->_periodes_traduites() : app::periodes_traduites(lang());
+        return b_.page_ ? b_.page_->_periodes_traduites() : pages::periodes_traduites(lang());
     }
     void maj_resume_config() override {
         if (b_.page_) b_.page_->_maj_resume_config();
@@ -119,6 +119,33 @@ public:
             b_.fenetre_->icons()._appliquer_icone_fenetre(*top, b_.app_ ? b_.app_->theme_mode : std::string("dark"),
                                                           false);
         }
+    }
+
+private:
+    Branchement& b_;
+};
+
+// What the organise page's controls ask of the application: the plan's row
+// and refresh, the launches, Pause, Stop and Undo.
+class CommandesApp final : public pages::HoteOrganiser {
+public:
+    explicit CommandesApp(Branchement& b) : b_(b) {}
+
+    void creer_ligne_plan(const std::shared_ptr<toolkit::W>& parent, const Palette& c) override {
+        if (b_.creer_ligne_plan_organiser) b_.creer_ligne_plan_organiser(parent, c);
+    }
+    void maj_affichage_plan_rangement() override {
+        if (b_.maj_affichage_plan_rangement) b_.maj_affichage_plan_rangement();
+    }
+    void lancer(bool simulation) override { b_.lancer(simulation); }
+    void basculer_pause_operation() override {
+        if (b_.app_) pages::basculer_pause_avec_eta(b_.app_->operation_state(), b_.operation_->eta());
+    }
+    void arreter_operation() override {
+        if (b_.app_) b_.app_->operation_state()._arreter_operation();
+    }
+    void annuler_dernier_tri() override {
+        if (b_.annulation_) b_.annulation_->_annuler_dernier_tri();
     }
 
 private:
@@ -228,22 +255,24 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     ui_ = &ui;
     operation_->set_etat(&app.operation_state());
 
+    // The option panels and the application's side first: the page's
+    // controls reach them.
+    hote_ = std::make_unique<HoteApp>(*this);
+    options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
+    commandes_ = std::make_unique<CommandesApp>(*this);
     pages::ChampsOrganiser champs;
     champs.lang = &app.lang;
     champs.mode_tri = [this]() -> std::optional<std::string> {
         if (!options_) return std::nullopt;
         return options_->mode_tri();
     };
-    page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs,
-                                                  commandes_enregistrees(std::make_shared<JournalCommandes>()),
-                                                  [] { return _palette(); });
+    champs.options = options_.get();
+    champs.hote = commandes_.get();
+    page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs, nullptr, [] { return _palette(); });
     page_->racine = racine();
     app.format_mois_organiser = [this] {
         return page_ ? page_->config_tri().format_mois : sorting::SortConfig::defaults().format_mois;
     };
-    hote_ = std::make_unique<HoteApp>(*this);
-    options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
-    remplir_commandes();
 
     creer_assistant();
 
@@ -297,67 +326,6 @@ void Branchement::creer_assistant() {
         return r ? r->dernieres_erreurs() : std::string();
     };
     assistant_ = std::make_unique<pages::Assistant>(std::move(h), app_->ui_queue().poster());
-}
-
-void Branchement::remplir_commandes() {
-    ControlCommands& c = page_->_control_commands;
-    pages::OrganisePage* p = page_.get();
-    c._choisir_source = [p] { p->_choisir_source(); };
-    c._choisir_destination = [p] { p->_choisir_destination(); };
-    c._planifier_maj_chemins = [p] { p->_planifier_maj_chemins(); };
-    c._choisir_action = [p](const std::string& mode) { p->_choisir_action(mode); };
-    c._changer_format_mois = [p](const std::string& label) { p->_changer_format_mois(label); };
-    c._selectionner_toutes_categories = [p] { p->_selectionner_toutes_categories(); };
-    c._deselectionner_toutes_categories = [p] { p->_deselectionner_toutes_categories(); };
-    c._maj_config_categorie = [p](const std::string& key) { p->_maj_config_categorie(key); };
-    c._periodes_traduites = [p](texts::Language lang) { return p->_periodes_traduites(lang); };
-    c._maj_resume_config = [p] { p->_maj_resume_config(); };
-    c._creer_ligne_plan_organiser = [this](const std::shared_ptr<toolkit::W>& parent, const Palette& pal) {
-        if (creer_ligne_plan_organiser) creer_ligne_plan_organiser(parent, pal);
-    };
-    c._maj_affichage_plan_rangement = [this] {
-        if (maj_affichage_plan_rangement) maj_affichage_plan_rangement();
-    };
-    c._organiser_simulation = [this] { lancer(true); };
-    c._organiser_tri = [this] { lancer(false); };
-    c._basculer_pause_operation = [this] {
-        if (app_) pages::basculer_pause_avec_eta(app_->operation_state(), operation_->eta());
-    };
-
-    pages::OptionsOrganise* op = options_.get();
-    c._mode_tri_par_defaut = [] { return pages::OptionsOrganise::_mode_tri_par_defaut(); };
-    c._definir_mode_tri = [op](const std::string& mode, bool manuel) { op->_definir_mode_tri(mode, manuel); };
-    c._afficher_aide_etape = [op](int etape) { op->_afficher_aide_etape(etape); };
-    c._maj_min_size_label = [op](double valeur) { op->_maj_min_size_label(valeur); };
-    c._gestion_affichage_periode_custom = [op](const std::string& choix) { op->_gestion_affichage_periode_custom(choix); };
-    c._valider_saisie_date = [](const std::string& texte) { return pages::OptionsOrganise::_valider_saisie_date(texte); };
-    c._gerer_saisie_date = [op](const std::shared_ptr<toolkit::KitEntry>& entree) { op->_gerer_saisie_date(entree); };
-    c._maj_etat_dates_personnalisees = [op] { op->_maj_etat_dates_personnalisees(); };
-    c._afficher_info_nettoyage = [op] { op->_afficher_info_nettoyage(); };
-    c._maj_affichage_filtre_nom = [op] { op->_maj_affichage_filtre_nom(); };
-    c._afficher_info_filtre_nom = [op] { op->_afficher_info_filtre_nom(); };
-    c._choisir_mode_filtre_nom = [op](const std::string& libelle) { op->_choisir_mode_filtre_nom(libelle); };
-    c._changer_date_personnalisee_active = [op] { op->_changer_date_personnalisee_active(); };
-    c._afficher_info_date_personnalisee = [op] { op->_afficher_info_date_personnalisee(); };
-    c._selectionner_toutes_categories_date_personnalisee = [op] {
-        op->_selectionner_toutes_categories_date_personnalisee();
-    };
-    c._deselectionner_toutes_categories_date_personnalisee = [op] {
-        op->_deselectionner_toutes_categories_date_personnalisee();
-    };
-    c._changer_categorie_date_personnalisee = [op](const std::string& categorie) {
-        op->_changer_categorie_date_personnalisee(categorie);
-    };
-    c._changer_mode_date_categorie = [op](const std::string& categorie, const std::string& libelle) {
-        op->_changer_mode_date_categorie(categorie, libelle);
-    };
-    c._maj_affichage_tri_date_personnalise = [op] { op->_maj_affichage_tri_date_personnalise(); };
-    c._arreter_operation = [this] {
-        if (app_) app_->operation_state()._arreter_operation();
-    };
-    c._annuler_dernier_tri = [this] {
-        if (annulation_) annulation_->_annuler_dernier_tri();
-    };
 }
 
 void Branchement::lancer(bool simulation) {
@@ -582,6 +550,7 @@ void Branchement::liberer() {
     hote_.reset();
     if (app_) app_->format_mois_organiser = {};
     page_.reset();
+    commandes_.reset();
     operation_->set_etat(nullptr);
     app_ = nullptr;
     ui_ = nullptr;
@@ -594,8 +563,7 @@ std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks) {
         if (p->page_) p->page_->construire(page);
     };
     hooks.afficher_aide_etape = [p](int etape) {
-        if (p->page_ && p->page_->_control_commands._afficher_aide_etape)
-            p->page_->_control_commands._afficher_aide_etape(etape);
+        if (p->page_) p->page_->_afficher_aide_etape(etape);
     };
     hooks.afficher_historique = [p] { p->ouvrir_historique(); };
     hooks.masc_construire = [p](const std::shared_ptr<toolkit::W>& cadre, const Palette&) {

@@ -38,6 +38,7 @@ namespace quenza::app {
 class FenetreApp;
 class AnnulationFenetre;
 class HoteApp;
+class CommandesApp;
 
 class Branchement final : public HistoryServices {
 public:
@@ -85,13 +86,13 @@ private:
     friend class FenetreApp;
     friend class AnnulationFenetre;
     friend class HoteApp;
+    friend class CommandesApp;
     friend std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks);
 
     void creer(ApplicationShell& app, operations::OperationUi& ui);
     void finir();
     void remplir_options();
     void creer_assistant();
-    void remplir_commandes();
     void remplir_controles();
     void verifier_etat_undo();
     void lancer(bool simulation);
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<pages::LancementOperation> lancement_;
     std::unique_ptr<HoteApp> hote_;
     std::unique_ptr<pages::OptionsOrganise> options_;
+    std::unique_ptr<CommandesApp> commandes_;
     std::unique_ptr<AnnulationFenetre> annulation_ui_;
     std::unique_ptr<operations::AnnulationDernierTri> annulation_;
     std::unique_ptr<operations::GardeTriPrecedent> garde_;

@@ -171,194 +171,165 @@ ScopedApresBouts::~ScopedApresBouts() {
     g_apres = nullptr;
 }
 
+// The reading of the blocks before the loop: the groups its threads take
+// in lots, and what they found. Each group is judged by one thread, its
+// members' entries written by it alone; the verdicts are set in `rang_`
+// once every thread is done.
+struct BoutsContenus::Lecture {
+    Lecture(BoutsContenus& b, const std::vector<std::string>& f, const sorting::HashCache& c,
+            const sorting::Checkpoint& p)
+        : bouts(b), fichiers(f), cache(c), checkpoint(p), seuls(b.membres_.size(), 0) {}
+    BoutsContenus& bouts;
+    const std::vector<std::string>& fichiers;
+    const sorting::HashCache& cache;
+    const sorting::Checkpoint& checkpoint;
+    std::atomic<std::size_t> suivant{0};
+    std::atomic<bool> arret{false};
+    std::atomic<std::size_t> lus{0};
+    std::vector<char> seuls;
+
+    // One thread's part, until no group is left or a stop.
+    void travailler();
+    // A failure (no memory) ends the reading as a stop does: the size rule
+    // then holds for every file.
+    void proteger() {
+        try {
+            travailler();
+        } catch (...) {
+            arret.store(true);
+        }
+    }
+};
+
+// What one thread holds while it judges a group.
+struct BoutsContenus::Lecteur {
+    BoutsContenus& bouts;
+    const std::vector<std::string>& fichiers;
+    std::array<char, BLOC * 2> tampon{};
+    // Per file of the group: its member, the digest of its blocks read so
+    // far, and its descriptor while it is kept open between two reads.
+    struct Lu {
+        std::uint32_t membre = 0;
+        std::uint64_t empreinte = 0;
+        int fd = -1;
+    };
+    std::vector<Lu> lus_groupe;
+    std::vector<Lu> deuxiemes;
+    std::vector<std::uint32_t> seuls_groupe;
+    std::size_t mes_lus = 0;
+
+    void fermer() {
+        for (Lu& l : lus_groupe) {
+            if (l.fd >= 0) {
+                ::close(l.fd);
+                l.fd = -1;
+            }
+        }
+    }
+    // Judges one group; false when a file of it could not be read.
+    bool juger(const Groupe& groupe);
+};
+
+bool BoutsContenus::Lecteur::juger(const Groupe& groupe) {
+    const auto debut = bouts.ordre_.begin() + groupe.debut;
+    const auto fin = bouts.ordre_.begin() + groupe.fin;
+    // First blocks first: most files differ there, and only the files whose
+    // first blocks meet have their last ones read.
+    const bool entier = groupe.taille <= 2 * BLOC;
+    const bool garder = !entier && groupe.fin - groupe.debut <= GARDES_MAX;
+    for (auto it = debut; it != fin; ++it) {
+        Membre& m = bouts.membres_[*it];
+        Lu l{*it, 0, -1};
+        const std::optional<Bouts> b =
+            lire_tete(fichiers[m.position], groupe.taille, tampon.data(), garder ? &l.fd : nullptr);
+        if (!b) {
+            return false;
+        }
+        m.statut = b->statut;
+        m.lu = true;
+        ++mes_lus;
+        l.empreinte = b->empreinte;
+        lus_groupe.push_back(l);
+    }
+    bool ok = true;
+    par_empreinte(
+        lus_groupe, [&](const Lu& l) { seuls_groupe.push_back(l.membre); },
+        [&](std::size_t a, std::size_t b) {
+            if (entier || !ok) {
+                return;  // read whole and alike: hashed in full
+            }
+            deuxiemes.clear();
+            for (std::size_t i = a; i < b; ++i) {
+                const Membre& m = bouts.membres_[lus_groupe[i].membre];
+                const std::optional<std::uint64_t> q =
+                    lire_queue(fichiers[m.position], groupe.taille, tampon.data(), lus_groupe[i].fd, m.statut);
+                if (!q) {
+                    ok = false;
+                    return;
+                }
+                deuxiemes.push_back(Lu{lus_groupe[i].membre, *q, -1});
+            }
+            par_empreinte(
+                deuxiemes, [&](const Lu& l) { seuls_groupe.push_back(l.membre); }, [](std::size_t, std::size_t) {});
+        });
+    return ok;
+}
+
+void BoutsContenus::Lecture::travailler() {
+    Lecteur lecteur{bouts, fichiers};
+    const std::vector<Groupe>& groupes = bouts.groupes_;
+    while (!arret.load(std::memory_order_relaxed)) {
+        const std::size_t premier = suivant.fetch_add(LOT_GROUPES);
+        if (premier >= groupes.size()) {
+            break;
+        }
+        if (!sorting::continue_at(checkpoint)) {
+            arret.store(true);
+            break;
+        }
+        const std::size_t dernier = std::min(groupes.size(), premier + LOT_GROUPES);
+        for (std::size_t g = premier; g < dernier; ++g) {
+            const Groupe& groupe = groupes[g];
+            if (std::all_of(bouts.ordre_.begin() + groupe.debut, bouts.ordre_.begin() + groupe.fin,
+                            [&](std::uint32_t k) { return cache.find(fichiers[bouts.membres_[k].position]) != cache.end(); })) {
+                continue;
+            }
+            lecteur.lus_groupe.clear();
+            lecteur.seuls_groupe.clear();
+            bool ok = false;
+            try {
+                ok = lecteur.juger(groupe);
+            } catch (...) {
+                lecteur.fermer();
+                throw;
+            }
+            lecteur.fermer();
+            // A file that could not be read meets its fault at its turn;
+            // every file of its size is hashed.
+            if (ok) {
+                for (const std::uint32_t k : lecteur.seuls_groupe) {
+                    seuls[k] = 1;
+                }
+            }
+        }
+    }
+    lus.fetch_add(lecteur.mes_lus);
+}
+
 BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std::vector<TailleEnregistree>& tailles,
                              const DonneesOperation& donnees, const sorting::HashCache& cache,
                              const sorting::Checkpoint& checkpoint, std::size_t fils) {
-    const auto& destination = donnees.operation_tailles_destination;
     // Positions beyond what an entry holds are left to the size rule.
     const std::size_t n = std::min<std::size_t>(fichiers.size(), SEUL - 1);
-    if (destination) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const TailleEnregistree& t = tailles[i];
-            if (t && destination->count(*t) == 0) {
-                Membre m;
-                m.position = static_cast<std::uint32_t>(i);
-                m.statut.size = *t;  // the size until the blocks are read
-                membres_.push_back(m);
-            }
-        }
-    }
-    {
-        // Sorted as (size, index) pairs held together: comparing through the
-        // members would reach all over them.
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> par_taille;
-        par_taille.reserve(membres_.size());
-        for (std::size_t k = 0; k < membres_.size(); ++k) {
-            par_taille.emplace_back(membres_[k].statut.size, static_cast<std::uint32_t>(k));
-        }
-        std::sort(par_taille.begin(), par_taille.end());
-        ordre_.reserve(par_taille.size());
-        for (std::size_t i = 0; i < par_taille.size();) {
-            const std::uint64_t taille = par_taille[i].first;
-            std::size_t j = i;
-            const auto groupe = static_cast<std::uint32_t>(groupes_.size());
-            for (; j < par_taille.size() && par_taille[j].first == taille; ++j) {
-                ordre_.push_back(par_taille[j].second);
-                membres_[par_taille[j].second].groupe = groupe;
-            }
-            groupes_.push_back(Groupe{taille, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), false});
-            i = j;
-        }
-    }
+    choisir_membres(tailles, donnees, n);
+    grouper_par_taille();
     if (!membres_.empty()) {
         rang_.assign(n, 0);
         for (std::size_t k = 0; k < membres_.size(); ++k) {
             rang_[membres_[k].position] = static_cast<std::uint32_t>(k + 1);
         }
     }
-
-    // Each group is judged by one thread, its members' entries written by
-    // it alone; the verdicts are set in `rang_` once every thread is done.
-    std::atomic<std::size_t> suivant{0};
-    std::atomic<bool> arret{false};
-    std::atomic<std::size_t> lus{0};
-    std::vector<char> seuls(membres_.size(), 0);
-    auto travailler = [&] {
-        std::array<char, BLOC * 2> tampon{};
-        // Per file of the group: its member, the digest of its blocks read so
-        // far, and its descriptor while it is kept open between two reads.
-        struct Lu {
-            std::uint32_t membre = 0;
-            std::uint64_t empreinte = 0;
-            int fd = -1;
-        };
-        std::vector<Lu> lus_groupe;
-        std::vector<Lu> deuxiemes;
-        std::vector<std::uint32_t> seuls_groupe;
-        std::size_t mes_lus = 0;
-        auto fermer = [&] {
-            for (Lu& l : lus_groupe) {
-                if (l.fd >= 0) {
-                    ::close(l.fd);
-                    l.fd = -1;
-                }
-            }
-        };
-        // Judges one group; false when a file of it could not be read.
-        auto juger = [&](const Groupe& groupe) {
-            const auto debut = ordre_.begin() + groupe.debut;
-            const auto fin = ordre_.begin() + groupe.fin;
-            // First blocks first: most files differ there, and only the
-            // files whose first blocks meet have their last ones read.
-            const bool entier = groupe.taille <= 2 * BLOC;
-            const bool garder = !entier && groupe.fin - groupe.debut <= GARDES_MAX;
-            for (auto it = debut; it != fin; ++it) {
-                Membre& m = membres_[*it];
-                Lu l{*it, 0, -1};
-                const std::optional<Bouts> b =
-                    lire_tete(fichiers[m.position], groupe.taille, tampon.data(), garder ? &l.fd : nullptr);
-                if (!b) {
-                    return false;
-                }
-                m.statut = b->statut;
-                m.lu = true;
-                ++mes_lus;
-                l.empreinte = b->empreinte;
-                lus_groupe.push_back(l);
-            }
-            bool ok = true;
-            par_empreinte(
-                lus_groupe, [&](const Lu& l) { seuls_groupe.push_back(l.membre); },
-                [&](std::size_t a, std::size_t b) {
-                    if (entier || !ok) {
-                        return;  // read whole and alike: hashed in full
-                    }
-                    deuxiemes.clear();
-                    for (std::size_t i = a; i < b; ++i) {
-                        const Membre& m = membres_[lus_groupe[i].membre];
-                        const std::optional<std::uint64_t> q = lire_queue(
-                            fichiers[m.position], groupe.taille, tampon.data(), lus_groupe[i].fd, m.statut);
-                        if (!q) {
-                            ok = false;
-                            return;
-                        }
-                        deuxiemes.push_back(Lu{lus_groupe[i].membre, *q, -1});
-                    }
-                    par_empreinte(
-                        deuxiemes, [&](const Lu& l) { seuls_groupe.push_back(l.membre); },
-                        [](std::size_t, std::size_t) {});
-                });
-            return ok;
-        };
-        while (!arret.load(std::memory_order_relaxed)) {
-            const std::size_t premier = suivant.fetch_add(LOT_GROUPES);
-            if (premier >= groupes_.size()) {
-                break;
-            }
-            if (!sorting::continue_at(checkpoint)) {
-                arret.store(true);
-                break;
-            }
-            const std::size_t dernier = std::min(groupes_.size(), premier + LOT_GROUPES);
-            for (std::size_t g = premier; g < dernier; ++g) {
-                const Groupe& groupe = groupes_[g];
-                if (std::all_of(ordre_.begin() + groupe.debut, ordre_.begin() + groupe.fin, [&](std::uint32_t k) {
-                        return cache.find(fichiers[membres_[k].position]) != cache.end();
-                    })) {
-                    continue;
-                }
-                lus_groupe.clear();
-                seuls_groupe.clear();
-                bool ok = false;
-                try {
-                    ok = juger(groupe);
-                } catch (...) {
-                    fermer();
-                    throw;
-                }
-                fermer();
-                // A file that could not be read meets its fault at its turn;
-                // every file of its size is hashed.
-                if (ok) {
-                    for (const std::uint32_t k : seuls_groupe) {
-                        seuls[k] = 1;
-                    }
-                }
-            }
-        }
-        lus.fetch_add(mes_lus);
-    };
-
-    // A failure (no memory) ends the reading as a stop does: the size rule
-    // then holds for every file.
-    auto proteger = [&] {
-        try {
-            travailler();
-        } catch (...) {
-            arret.store(true);
-        }
-    };
-    if (!groupes_.empty()) {
-        const std::size_t voulus = std::min(fils, membres_.size() / LUS_PAR_FIL);
-        platform::WorkerThreads threads;
-        for (std::size_t i = 0; i < voulus; ++i) {
-            if (!threads.start(proteger)) {
-                break;  // fewer threads only means a slower read
-            }
-        }
-        proteger();
-        threads.join_all();
-    }
-    lus_ = lus.load();
-    // A stopped read decides nothing: every file keeps the size rule.
-    if (!arret.load()) {
-        for (std::size_t k = 0; k < membres_.size(); ++k) {
-            if (seuls[k]) {
-                rang_[membres_[k].position] |= SEUL;
-                ++sans_hachage_;
-            }
-        }
-    }
+    lire(fichiers, cache, checkpoint, fils);
 
     std::function<void()> apres;
     {
@@ -367,6 +338,72 @@ BoutsContenus::BoutsContenus(const std::vector<std::string>& fichiers, const std
     }
     if (apres) {
         apres();
+    }
+}
+
+void BoutsContenus::choisir_membres(const std::vector<TailleEnregistree>& tailles, const DonneesOperation& donnees,
+                                    std::size_t n) {
+    const auto& destination = donnees.operation_tailles_destination;
+    if (!destination) {
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const TailleEnregistree& t = tailles[i];
+        if (t && destination->count(*t) == 0) {
+            Membre m;
+            m.position = static_cast<std::uint32_t>(i);
+            m.statut.size = *t;  // the size until the blocks are read
+            membres_.push_back(m);
+        }
+    }
+}
+
+void BoutsContenus::grouper_par_taille() {
+    // Sorted as (size, index) pairs held together: comparing through the
+    // members would reach all over them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> par_taille;
+    par_taille.reserve(membres_.size());
+    for (std::size_t k = 0; k < membres_.size(); ++k) {
+        par_taille.emplace_back(membres_[k].statut.size, static_cast<std::uint32_t>(k));
+    }
+    std::sort(par_taille.begin(), par_taille.end());
+    ordre_.reserve(par_taille.size());
+    for (std::size_t i = 0; i < par_taille.size();) {
+        const std::uint64_t taille = par_taille[i].first;
+        std::size_t j = i;
+        const auto groupe = static_cast<std::uint32_t>(groupes_.size());
+        for (; j < par_taille.size() && par_taille[j].first == taille; ++j) {
+            ordre_.push_back(par_taille[j].second);
+            membres_[par_taille[j].second].groupe = groupe;
+        }
+        groupes_.push_back(Groupe{taille, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), false});
+        i = j;
+    }
+}
+
+void BoutsContenus::lire(const std::vector<std::string>& fichiers, const sorting::HashCache& cache,
+                         const sorting::Checkpoint& checkpoint, std::size_t fils) {
+    Lecture lecture(*this, fichiers, cache, checkpoint);
+    if (!groupes_.empty()) {
+        const std::size_t voulus = std::min(fils, membres_.size() / LUS_PAR_FIL);
+        platform::WorkerThreads threads;
+        for (std::size_t i = 0; i < voulus; ++i) {
+            if (!threads.start([&lecture] { lecture.proteger(); })) {
+                break;  // fewer threads only means a slower read
+            }
+        }
+        lecture.proteger();
+        threads.join_all();
+    }
+    lus_ = lecture.lus.load();
+    // A stopped read decides nothing: every file keeps the size rule.
+    if (!lecture.arret.load()) {
+        for (std::size_t k = 0; k < membres_.size(); ++k) {
+            if (lecture.seuls[k]) {
+                rang_[membres_[k].position] |= SEUL;
+                ++sans_hachage_;
+            }
+        }
     }
 }
 

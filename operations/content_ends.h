@@ -113,6 +113,17 @@ private:
     // blocks met no other's.
     static constexpr std::uint32_t SEUL = 0x80000000u;
 
+    // The files of `tailles`' first `n` whose size no destination file has.
+    void choisir_membres(const std::vector<TailleEnregistree>& tailles, const DonneesOperation& donnees,
+                         std::size_t n);
+    void grouper_par_taille();
+    // Reads the members' blocks and marks those that met no other's.
+    void lire(const std::vector<std::string>& fichiers, const sorting::HashCache& cache,
+              const sorting::Checkpoint& checkpoint, std::size_t fils);
+    // That reading, shared by its threads, and one thread's share of it.
+    struct Lecture;
+    struct Lecteur;
+
     Membre* membre(std::size_t position);
     Groupe* groupe_de_taille(std::uint64_t taille);
 

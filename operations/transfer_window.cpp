@@ -36,6 +36,18 @@ ResultatTransfert essayer(const std::function<ResultatTransfert()>& transfert) {
     }
 }
 
+// A rename whose confirmation comes later, an OS failure of this file only
+// (filesystem_error included) being its failure.
+DeplacementFait renommer_seul(const EtatTri& etat, const TransfertPrepare& prepare) {
+    DeplacementFait fait;
+    try {
+        fait = _deplacer_sans_confirmer(etat, prepare);
+    } catch (const std::system_error& e) {
+        fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
+    }
+    return fait;
+}
+
 bool sync_refusee() {
     std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
     return g_sync_fault && (*g_sync_fault)();
@@ -400,11 +412,15 @@ std::deque<FenetreTransferts::Fichier> FenetreTransferts::prendre(std::size_t n)
 
 void FenetreTransferts::laisser(std::deque<Fichier>& groupe) {
     for (Fichier& f : groupe) {
-        // A copy not moved aside has nothing to put back.
-        f.ecartee_de.reset();
-        etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
-        conclure_(f, {IssueTransfert::Ignore, {}});
+        laisser_fichier(f);
     }
+}
+
+void FenetreTransferts::laisser_fichier(Fichier& f) {
+    // A copy not moved aside has nothing to put back.
+    f.ecartee_de.reset();
+    etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+    conclure_(f, {IssueTransfert::Ignore, {}});
 }
 
 bool FenetreTransferts::peut_voler(std::size_t n, bool durable) const {
@@ -495,13 +511,7 @@ void FenetreTransferts::renommer() {
                     arret = true;
                     break;
                 }
-                DeplacementFait& fait = faits_vol_[i];
-                try {
-                    fait = _deplacer_sans_confirmer(etat_, f.prepare);
-                } catch (const std::system_error& e) {
-                    // filesystem_error included: an OS failure of this file only.
-                    fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
-                }
+                faits_vol_[i] = renommer_seul(etat_, f.prepare);
                 // Its descriptor is done with: closed here, off the sort's thread.
                 f.prepare.source = sorting::SourceOuverte();
             }
@@ -680,32 +690,7 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         }
         return _deplacer_prepare(etat_, f.prepare);
     };
-    // An older file whose newer copy arrived in the window has that copy's
-    // line forced alone before the copy moves aside. The forcing runs on the
-    // journal's thread while the plain moves after it are made (they touch
-    // neither file nor name of it); the older file follows once it ends, or
-    // before the next file that moves a copy aside. Every record, line and
-    // result keeps the group's order: the moves made meanwhile are
-    // confirmed after it.
-    std::optional<std::size_t> attendu;
-    EcartEnAttente attente;
-    bool attente_refusee = false;
-    std::vector<std::pair<std::size_t, DeplacementFait>> avances;
-    const auto rattraper = [&] {
-        if (!attendu) {
-            return;
-        }
-        Fichier& f = groupe[*std::exchange(attendu, std::nullopt)];
-        const bool force = !attente_refusee && etat_.journal.fin_sync();
-        if (finir_ecart(f, attente, force)) {
-            conclure_arrivee(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
-        }
-        for (auto& avance : avances) {
-            Fichier& g = groupe[avance.first];
-            conclure_arrivee(g, [&] { return _confirmer_deplacement(etat_, g.prepare, avance.second); });
-        }
-        avances.clear();
-    };
+    EcartEnCours en_cours;
     for (std::size_t i = 0; i < groupe.size(); ++i) {
         // Each file's own checkpoint, right before its rename: a pause
         // waits here, and a stop leaves this file and the rest of the group
@@ -719,97 +704,41 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
             (void)sorting::continue_at(etat_.checkpoint);
         }
         if (!du_fil && !lie && (laisse || !sorting::continue_at(etat_.checkpoint))) {
-            rattraper();
+            rattraper(groupe, en_cours);
             arretee_ = arretee_ || !vol || !vol->laisse;
-            for (std::size_t j = i; j < groupe.size(); ++j) {
-                if (lie_a_son_ecart(groupe[j])) {
-                    conclure_arrivee(groupe[j], [&] { return _deplacer_prepare(etat_, groupe[j].prepare); });
-                    continue;
-                }
-                // A copy not yet moved aside has nothing to put back.
-                groupe[j].ecartee_de.reset();
-                etat_.echecs.push_back({groupe[j].prepare.filepath, "opération arrêtée avant son déplacement"});
-                conclure_(groupe[j], {IssueTransfert::Ignore, {}});
-            }
+            laisser_depuis(groupe, i);
             break;
         }
         if (!synchronise) {
             synchronise = true;
-            // One sync for the whole group, before any of its files moves.
-            // A line that went to a journal deleted since cannot be forced:
-            // then no file of the group moves, as when a single line cannot
-            // be written.
-            bool durable = synchro ? *synchro : !sync_refusee() && etat_.journal.sync();
-            // Only a sync made here covers every line written so far.
-            if (!synchro) {
-                synchro_ = durable;
-            }
-            for (const Fichier& f : groupe) {
-                durable = durable && f.ouverture == etat_.journal.ouverture();
-            }
-            if (!durable) {
-                // Their records leave the run's list, newest first, as records
-                // whose line failed never enter it. Only the records of the
-                // files that joined since come after them: those move up.
-                std::size_t retirees = 0;
-                for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
-                    const std::optional<std::size_t> positions[] = {it->prepare.position, it->ecart};
-                    for (const std::optional<std::size_t>& position : positions) {
-                        if (position && *position < etat_.historique_deplacement.size()) {
-                            etat_.historique_deplacement.erase(*position);
-                            ++retirees;
-                        }
-                    }
-                }
-                for (Fichier& suivant : fichiers_) {
-                    suivant.prepare.position -= retirees;
-                    if (suivant.ecart) {
-                        *suivant.ecart -= retirees;
-                    }
-                }
-                for (Fichier& f : groupe) {
-                    // A copy not moved aside has nothing to put back.
-                    f.ecartee_de.reset();
-                    noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-                    conclure_(f, {IssueTransfert::Ignore, {}});
-                }
+            if (!forcer_groupe(groupe, synchro)) {
                 break;
             }
-            // Their lines are on the disk: the folders they go to are looked
-            // at again before the first of them moves.
-            _revoir_dossiers(etat_);
         }
         Fichier& f = groupe[i];
-        if (attendu && f.ecartee_de) {
-            rattraper();
+        if (en_cours.attendu && f.ecartee_de) {
+            rattraper(groupe, en_cours);
         }
         if (f.ecart_direct && f.ecartee_de && !arrivee(f.ecartee_vers.native())) {
             // Its newer copy did not arrive: it takes the normal place as
             // any other.
             f.ecartee_de.reset();
         }
-        if (attendu) {
-            DeplacementFait fait;
-            try {
-                fait = _deplacer_sans_confirmer(etat_, f.prepare);
-            } catch (const std::system_error& e) {
-                // filesystem_error included: an OS failure of this file only.
-                fait.statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
-            }
-            avances.emplace_back(i, std::move(fait));
+        if (en_cours.attendu) {
+            en_cours.avances.emplace_back(i, renommer_seul(etat_, f.prepare));
             continue;
         }
         if (f.ecart_apres_arrivee) {
-            const LigneEcart ligne = ecrire_ligne_ecart(f, attente);
+            const LigneEcart ligne = ecrire_ligne_ecart(f, en_cours.attente);
             if (ligne == LigneEcart::Echec) {
                 continue;
             }
             if (ligne == LigneEcart::Ecrite) {
-                attente_refusee = sync_refusee();
-                if (!attente_refusee) {
+                en_cours.refusee = sync_refusee();
+                if (!en_cours.refusee) {
                     etat_.journal.lancer_sync();
                 }
-                attendu = i;
+                en_cours.attendu = i;
                 continue;
             }
         }
@@ -820,10 +749,85 @@ void FenetreTransferts::regler_groupe(std::deque<Fichier>& groupe, std::optional
         }
         conclure_arrivee(f, [&] { return deplacer(i); });
     }
-    rattraper();
+    rattraper(groupe, en_cours);
     en_reglement_ = false;
 }
 
+void FenetreTransferts::rattraper(std::deque<Fichier>& groupe, EcartEnCours& en_cours) {
+    if (!en_cours.attendu) {
+        return;
+    }
+    Fichier& f = groupe[*std::exchange(en_cours.attendu, std::nullopt)];
+    const bool force = !en_cours.refusee && etat_.journal.fin_sync();
+    if (finir_ecart(f, en_cours.attente, force)) {
+        conclure_arrivee(f, [&] { return _deplacer_prepare(etat_, f.prepare); });
+    }
+    for (auto& avance : en_cours.avances) {
+        Fichier& g = groupe[avance.first];
+        conclure_arrivee(g, [&] { return _confirmer_deplacement(etat_, g.prepare, avance.second); });
+    }
+    en_cours.avances.clear();
+}
+
+void FenetreTransferts::laisser_depuis(std::deque<Fichier>& groupe, std::size_t i) {
+    for (std::size_t j = i; j < groupe.size(); ++j) {
+        if (lie_a_son_ecart(groupe[j])) {
+            conclure_arrivee(groupe[j], [&] { return _deplacer_prepare(etat_, groupe[j].prepare); });
+            continue;
+        }
+        laisser_fichier(groupe[j]);
+    }
+}
+
+bool FenetreTransferts::forcer_groupe(std::deque<Fichier>& groupe, std::optional<bool> synchro) {
+    // One sync for the whole group, before any of its files moves. A line
+    // that went to a journal deleted since cannot be forced: then no file of
+    // the group moves, as when a single line cannot be written.
+    bool durable = synchro ? *synchro : !sync_refusee() && etat_.journal.sync();
+    // Only a sync made here covers every line written so far.
+    if (!synchro) {
+        synchro_ = durable;
+    }
+    for (const Fichier& f : groupe) {
+        durable = durable && f.ouverture == etat_.journal.ouverture();
+    }
+    if (!durable) {
+        retirer_groupe(groupe);
+        return false;
+    }
+    // Their lines are on the disk: the folders they go to are looked at
+    // again before the first of them moves.
+    _revoir_dossiers(etat_);
+    return true;
+}
+
+void FenetreTransferts::retirer_groupe(std::deque<Fichier>& groupe) {
+    // Their records leave the run's list, newest first, as records whose
+    // line failed never enter it. Only the records of the files that joined
+    // since come after them: those move up.
+    std::size_t retirees = 0;
+    for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
+        const std::optional<std::size_t> positions[] = {it->prepare.position, it->ecart};
+        for (const std::optional<std::size_t>& position : positions) {
+            if (position && *position < etat_.historique_deplacement.size()) {
+                etat_.historique_deplacement.erase(*position);
+                ++retirees;
+            }
+        }
+    }
+    for (Fichier& suivant : fichiers_) {
+        suivant.prepare.position -= retirees;
+        if (suivant.ecart) {
+            *suivant.ecart -= retirees;
+        }
+    }
+    for (Fichier& f : groupe) {
+        // A copy not moved aside has nothing to put back.
+        f.ecartee_de.reset();
+        noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+        conclure_(f, {IssueTransfert::Ignore, {}});
+    }
+}
 void FenetreTransferts::copier(Copie& c) const {
     if (deplacements_) {
         c.deplacee.emplace();
@@ -846,6 +850,28 @@ void FenetreTransferts::vider_copies() {
     if (deplacements_ && !lignes_refusees) {
         etat_.journal.lancer_sync();
     }
+    std::deque<Copie> faites = recueillir_copies();
+    std::deque<Fichier> groupe = prendre(fichiers_.size());
+    if (deplacements_) {
+        const bool durable = !lignes_refusees && etat_.journal.fin_sync();
+        regler_deplacements_copies(groupe, faites, durable);
+        en_reglement_ = false;
+        return;
+    }
+    const bool ecarts_durables = forcer_copies(groupe, faites);
+    arrivees_.clear();
+    arrivees_avant_.clear();
+    // The group's confirmations go to the journal in one write once its
+    // copies have their names.
+    const ConfirmationsDifferees confirmations(etat_);
+    CopiesEnReglement r(groupe, faites, ecarts_durables);
+    publier_sans_ecart(r);
+    journaliser_ecarts_du_groupe(r);
+    conclure_copies(r);
+    en_reglement_ = false;
+}
+
+std::deque<FenetreTransferts::Copie> FenetreTransferts::recueillir_copies() {
     std::deque<Copie> faites;
     if (fils_.empty()) {
         // No thread: each copy of the group is written here, in order.
@@ -865,18 +891,10 @@ void FenetreTransferts::vider_copies() {
         suivante_ = std::max(suivante_, premiere_);
         faites_ = 0;
     }
-    std::deque<Fichier> groupe;
-    groupe.swap(fichiers_);
-    hashes_.clear();
-    reserves_.clear();
-    octets_ = 0;
-    if (deplacements_) {
-        const bool durable = !lignes_refusees && etat_.journal.fin_sync();
-        regler_deplacements_copies(groupe, faites, durable);
-        en_reglement_ = false;
-        return;
-    }
+    return faites;
+}
 
+bool FenetreTransferts::forcer_copies(const std::deque<Fichier>& groupe, std::deque<Copie>& faites) {
     // One flush for the whole group's bytes, before any copy takes its name.
     std::vector<sorting::CopieTemporaire*> a_forcer;
     for (Copie& c : faites) {
@@ -897,50 +915,48 @@ void FenetreTransferts::vider_copies() {
     }
     // The folders the copies take their names in are looked at again.
     _revoir_dossiers(etat_);
-    const bool ecarts_durables = ecarts && !ecarts_refuses && etat_.journal.fin_sync();
-    arrivees_.clear();
-    arrivees_avant_.clear();
-    // The group's confirmations go to the journal in one write once its
-    // copies have their names.
-    const ConfirmationsDifferees confirmations(etat_);
-    const std::size_t n = groupe.size();
+    return ecarts && !ecarts_refuses && etat_.journal.fin_sync();
+}
+
+FenetreTransferts::CopiesEnReglement::CopiesEnReglement(std::deque<Fichier>& g, std::deque<Copie>& f, bool durables)
+    : groupe(g), faites(f), ecarts_durables(durables), publiees(g.size()), echecs(g.size()), du_lot(g.size(), false) {}
+
+bool FenetreTransferts::peut_publier(CopiesEnReglement& r) {
     // Each copy's own checkpoint, right before it takes its name, as a
     // move's before its rename: a stop leaves it and every copy after it
     // that has no name yet as temporaries, dropped.
-    bool stoppee = false;
-    const auto peut_publier = [&] {
-        if (!stoppee && !sorting::continue_at(etat_.checkpoint)) {
-            stoppee = true;
-            arretee_ = true;
-        }
-        return !stoppee;
-    };
+    if (!r.stoppee && !sorting::continue_at(etat_.checkpoint)) {
+        r.stoppee = true;
+        arretee_ = true;
+    }
+    return !r.stoppee;
+}
+
+void FenetreTransferts::publier_sans_ecart(CopiesEnReglement& r) {
     // Every copy that displaces nothing takes its name and is confirmed
     // first, in the group's order: the newer copies of the group are then
     // there, and the lines of their moves aside are forced together, once,
     // before any of them moves. The results are told in the group's order.
-    std::vector<std::optional<ResultatTransfert>> publiees(n);
-    std::unordered_set<std::string> arrivees_du_groupe;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (groupe[i].ecartee_de) {
+    for (std::size_t i = 0; i < r.groupe.size(); ++i) {
+        if (r.groupe[i].ecartee_de) {
             continue;
         }
-        if (!peut_publier()) {
+        if (!peut_publier(r)) {
             break;
         }
-        publiees[i] = essayer([&] { return _achever_copie(etat_, groupe[i].prepare, *faites[i].faite); });
-        if (publiees[i]->issue == IssueTransfert::Confirme) {
-            arrivees_du_groupe.insert(groupe[i].prepare.dest_path.native());
+        r.publiees[i] = essayer([&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite); });
+        if (r.publiees[i]->issue == IssueTransfert::Confirme) {
+            r.arrivees_du_groupe.insert(r.groupe[i].prepare.dest_path.native());
         }
     }
-    std::vector<std::optional<ResultatTransfert>> echecs(n);
-    std::vector<bool> du_lot(n, false);
-    std::vector<std::size_t> lot;
+}
+
+void FenetreTransferts::journaliser_ecarts_du_groupe(CopiesEnReglement& r) {
     const std::uint64_t ouverture_lot = etat_.journal.ouverture();
-    for (std::size_t i = 0; i < n && !stoppee; ++i) {
-        Fichier& f = groupe[i];
-        if (!f.ecart_apres_arrivee || !arrivees_du_groupe.count(f.ecartee_de->native()) ||
-            !_copie_publiable(*faites[i].faite, f.prepare)) {
+    for (std::size_t i = 0; i < r.groupe.size() && !r.stoppee; ++i) {
+        Fichier& f = r.groupe[i];
+        if (!f.ecart_apres_arrivee || !r.arrivees_du_groupe.count(f.ecartee_de->native()) ||
+            !_copie_publiable(*r.faites[i].faite, f.prepare)) {
             continue;
         }
         sorting::FsStatus erreur;
@@ -950,83 +966,87 @@ void FenetreTransferts::vider_copies() {
         f.ecart_apres_arrivee.reset();
         if (ligne != IssueTransfert::Confirme) {
             f.ecartee_de.reset();
-            echecs[i] = ResultatTransfert{ligne, std::move(erreur)};
+            r.echecs[i] = ResultatTransfert{ligne, std::move(erreur)};
             continue;
         }
         f.ecart = position;
-        du_lot[i] = true;
-        lot.push_back(i);
+        r.du_lot[i] = true;
+        r.lot.push_back(i);
     }
-    if (!lot.empty() &&
+    if (!r.lot.empty() &&
         (sync_refusee() || !etat_.journal.sync() || etat_.journal.ouverture() != ouverture_lot)) {
         // Their records go, the last ones of the run, newest first; each
         // newer copy stays, and the copy that was to displace it is dropped.
-        for (auto it = lot.rbegin(); it != lot.rend(); ++it) {
-            Fichier& f = groupe[*it];
+        for (auto it = r.lot.rbegin(); it != r.lot.rend(); ++it) {
+            Fichier& f = r.groupe[*it];
             etat_.historique_deplacement.erase(*f.ecart);
             f.ecart.reset();
             f.ecartee_de.reset();
-            du_lot[*it] = false;
+            r.du_lot[*it] = false;
             noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-            echecs[*it] = ResultatTransfert{IssueTransfert::Ignore, {}};
+            r.echecs[*it] = ResultatTransfert{IssueTransfert::Ignore, {}};
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        Fichier& f = groupe[i];
-        if (publiees[i]) {
-            conclure_(f, *publiees[i]);
-            if (publiees[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
+}
+
+void FenetreTransferts::conclure_copies(CopiesEnReglement& r) {
+    for (std::size_t i = 0; i < r.groupe.size(); ++i) {
+        Fichier& f = r.groupe[i];
+        if (r.publiees[i]) {
+            conclure_(f, *r.publiees[i]);
+            if (r.publiees[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
                 arrivees_.insert(f.prepare.dest_path.native());
             }
             continue;
         }
-        if (echecs[i]) {
-            conclure_(f, *echecs[i]);
+        if (r.echecs[i]) {
+            conclure_(f, *r.echecs[i]);
             continue;
         }
-        if (!peut_publier()) {
-            // Its newer copy was not moved aside: nothing to put back.
-            f.ecart_apres_arrivee.reset();
-            f.ecartee_de.reset();
-            if (faites[i].faite) {
-                faites[i].faite->temporaire.abandonner();
-            }
-            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
-            conclure_(f, {IssueTransfert::Ignore, {}});
-            continue;
-        }
-        if (f.ecart && !du_lot[i] && (!ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
-            // Its line may not be on the disk: the newer copy stays where it
-            // is, and this copy is dropped (its record, as a stop's, names a
-            // file never moved).
-            f.ecart.reset();
-            f.ecartee_de.reset();
-            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-            conclure_(f, {IssueTransfert::Ignore, {}});
-            continue;
-        }
-        CopieFaite& faite = *faites[i].faite;
-        // A copy that will not take its name displaces nothing, nor does one
-        // whose newer copy of the group was taken back: the newer copy stays,
-        // its record (if made) naming a file never moved.
-        const bool reprise = du_lot[i] && !arrivee(f.ecartee_de->native());
-        if (f.ecartee_de && (reprise || !_copie_publiable(faite, f.prepare))) {
-            f.ecart.reset();
-            f.ecart_apres_arrivee.reset();
-            f.ecartee_de.reset();
-        }
-        // A newer copy goes aside first (one of the group itself, whose line
-        // was not forced with the others, once it has arrived); the copy then
-        // stays a temporary, dropped, unless it did.
-        if (f.ecartee_de && !ecarter_avant(f)) {
-            continue;
-        }
-        if (regler(f, [&] { return _achever_copie(etat_, f.prepare, faite); }) == IssueTransfert::Confirme &&
-            f.prepare.file_hash) {
-            arrivees_.insert(f.prepare.dest_path.native());
-        }
+        regler_copie(r, i);
     }
-    en_reglement_ = false;
+}
+
+void FenetreTransferts::regler_copie(CopiesEnReglement& r, std::size_t i) {
+    Fichier& f = r.groupe[i];
+    if (!peut_publier(r)) {
+        // Its newer copy was not moved aside: nothing to put back.
+        f.ecart_apres_arrivee.reset();
+        f.ecartee_de.reset();
+        if (r.faites[i].faite) {
+            r.faites[i].faite->temporaire.abandonner();
+        }
+        etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+        conclure_(f, {IssueTransfert::Ignore, {}});
+        return;
+    }
+    if (f.ecart && !r.du_lot[i] && (!r.ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
+        // Its line may not be on the disk: the newer copy stays where it
+        // is, and this copy is dropped (its record, as a stop's, names a
+        // file never moved).
+        f.ecart.reset();
+        f.ecartee_de.reset();
+        noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
+        conclure_(f, {IssueTransfert::Ignore, {}});
+        return;
+    }
+    CopieFaite& faite = *r.faites[i].faite;
+    // A copy that will not take its name displaces nothing, nor does one
+    // whose newer copy of the group was taken back: the newer copy stays,
+    // its record (if made) naming a file never moved.
+    const bool reprise = r.du_lot[i] && !arrivee(f.ecartee_de->native());
+    if (f.ecartee_de && (reprise || !_copie_publiable(faite, f.prepare))) {
+        f.ecart.reset();
+        f.ecart_apres_arrivee.reset();
+        f.ecartee_de.reset();
+    }
+    // A newer copy goes aside first (one of the group itself, whose line
+    // was not forced with the others, once it has arrived); the copy then
+    // stays a temporary, dropped, unless it did.
+    if (f.ecartee_de && !ecarter_avant(f)) {
+        return;
+    }
+    conclure_arrivee(f, [&] { return _achever_copie(etat_, f.prepare, faite); });
 }
 
 void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites,

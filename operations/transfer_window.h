@@ -1,57 +1,10 @@
 #pragma once
 
 // The files of a sort whose "pending" lines are written and whose transfers
-// are not yet settled. Moves on one volume are settled as a group: their
-// lines are forced to the disk with one sync, and only then are the files
-// renamed, each after its own checkpoint, so no file moves before a durable
-// line names it, nor after a Stop, while the disk pays one sync per group
-// instead of one per file. A full group of moves is sealed and its sync
-// begun on the journal's own thread while the next group is decided and
-// joins; the sealed group is settled once the next one is full, or when the
-// window is settled: the sort does not wait on the disk between groups.
-// Copies are settled as a group too: a few threads write and read back
-// each file's temporary, the group's temporaries are forced to the disk
-// together, and only then does each (checked, renamed, confirmed,
-// recorded) take its name, on the sort's thread in the walk's order, so no
-// name holds a copy that is not on the disk and the journal keeps that
-// order.
-// A move to another volume is such a copy followed by its source's
-// removal, and is settled as a group the same way: the group's "pending"
-// lines are forced while its copies are written, each copy forced to the
-// disk and read back on its thread; once the lines are on the disk each
-// checked copy takes its name in order, the group's folders are forced
-// once each, and only then is each source removed (still the file copied,
-// unchanged) and its move confirmed. Nothing is removed before its copy's
-// name is on the disk.
-//
-// The sort decides every file as it would if each earlier file were already
-// in place: a duplicate of a file of the window and a free name beside the
-// names the window is about to take are decided against the window itself.
-// An older move whose newer copy is on disk or still pending in the window
-// joins with that copy's move aside into the duplicates folder as one more
-// entry of its group, journalled and forced with the others and settled
-// right before the file itself (after the copy's own move when it is one of
-// the group's; its line is written only then, forced alone: a line never
-// names a copy not there yet). A newer copy of the group not yet sealed, its
-// line still kept back, goes to the duplicates folder straight from its
-// source instead, its line made again for that: the older file then ends
-// that move, even past a stop, or the copy is put back at its normal place
-// when the older file does not arrive. An older copy whose newer copy is already on
-// disk has that copy moved aside at once and joins as any other copy; one
-// whose newer copy is a copy of the window joins, that copy moved aside at
-// its turn as for a move. The window is settled first only when a decision
-// needs its files on disk (a failure to count in order, a transfer that
-// cannot join).
-//
-// A sealed group of moves, its lines forced, is renamed on a thread of its
-// own up to its first file that moves a copy aside, while the sort decides
-// the files after it; each rename still waits on its own checkpoint. Its
-// files are concluded (confirmed, recorded) on the sort's thread, in order,
-// the rest of the group settled there as above, before any other group is
-// settled and before any question of the window about a content or a name
-// of theirs is answered: a decision never sees them half in place. After
-// they are concluded the roots are looked at, and nothing more moves once
-// one is gone.
+// are not yet settled, settled in groups: one forced write per group, no
+// file moved nor copy named before its line is on the disk, results and
+// lines in the walk's order. What a group is, when lines are forced and the
+// window is flushed, and what runs on which thread: transfer_window.md.
 
 #include "operations/journalled_transfer.h"
 #include "platform/text_hash.h"
@@ -70,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quenza::operations {
@@ -237,6 +191,14 @@ private:
     // Settles `groupe`, taken out of the window, in its order; with `vol`,
     // from what the thread did.
     void regler_groupe(std::deque<Fichier>& groupe, std::optional<bool> synchro, const Vol* vol);
+    // The group's one sync before any of its files moves; false when its
+    // lines are not all on the disk, and then no file of it moves
+    // (`retirer_groupe`: their records go, each listed as not sorted).
+    bool forcer_groupe(std::deque<Fichier>& groupe, std::optional<bool> synchro);
+    void retirer_groupe(std::deque<Fichier>& groupe);
+    // Files from `i` on, left by a stop: a file whose newer copy went aside
+    // straight still ends that move.
+    void laisser_depuis(std::deque<Fichier>& groupe, std::size_t i);
     void sceller();
     // `en_vol`: the group may be renamed on its own thread.
     void regler_scelles(bool en_vol);
@@ -244,6 +206,7 @@ private:
     std::deque<Fichier> prendre(std::size_t n);
     // Lists each file as not moved.
     void laisser(std::deque<Fichier>& groupe);
+    void laisser_fichier(Fichier& f);
     // The group renamed on its own thread.
     bool peut_voler(std::size_t n, bool durable) const;
     void envoler(std::size_t n);
@@ -262,6 +225,35 @@ private:
     // `f` moves its newer copy aside straight and that copy has arrived.
     bool lie_a_son_ecart(const Fichier& f) const;
     void vider_copies();
+    // The group's copies, once the threads are done with them.
+    std::deque<Copie> recueillir_copies();
+    // One flush for the group's bytes, the lines of the moves aside of
+    // newer copies on disk forced meanwhile: whether those lines are on
+    // the disk.
+    bool forcer_copies(const std::deque<Fichier>& groupe, std::deque<Copie>& faites);
+    // A group of copies taking its names, in three passes: the copies that
+    // displace nothing first (`publiees`), then the lines of the moves
+    // aside of the group's own newer copies, forced together (`lot`, and
+    // `echecs` where a line failed), then the rest in order, each after its
+    // checkpoint (`stoppee` once one said stop).
+    struct CopiesEnReglement {
+        CopiesEnReglement(std::deque<Fichier>& g, std::deque<Copie>& f, bool durables);
+        std::deque<Fichier>& groupe;
+        std::deque<Copie>& faites;
+        const bool ecarts_durables;
+        bool stoppee = false;
+        std::vector<std::optional<ResultatTransfert>> publiees;
+        std::unordered_set<std::string> arrivees_du_groupe;
+        std::vector<std::optional<ResultatTransfert>> echecs;
+        std::vector<bool> du_lot;
+        std::vector<std::size_t> lot;
+    };
+    bool peut_publier(CopiesEnReglement& r);
+    void publier_sans_ecart(CopiesEnReglement& r);
+    void journaliser_ecarts_du_groupe(CopiesEnReglement& r);
+    void conclure_copies(CopiesEnReglement& r);
+    // A copy of the last pass: its move aside first, when it has one.
+    void regler_copie(CopiesEnReglement& r, std::size_t i);
     // The rest of `vider_copies` for moves made as copies; `durable`: the
     // sync of their lines said yes.
     void regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites, bool durable);
@@ -277,6 +269,19 @@ private:
         std::uint64_t ouverture = 0;
         std::size_t position = 0;
     };
+    // While a group of moves is settled, an older file whose newer copy
+    // arrived in the window has that copy's line forced alone on the
+    // journal's thread (`attendu`) while the plain moves after it are made
+    // (`avances`: they touch neither file nor name of it). `rattraper`
+    // concludes the older file once the forcing ends, then those moves:
+    // every record, line and result keeps the group's order.
+    struct EcartEnCours {
+        std::optional<std::size_t> attendu;
+        EcartEnAttente attente;
+        bool refusee = false;
+        std::vector<std::pair<std::size_t, DeplacementFait>> avances;
+    };
+    void rattraper(std::deque<Fichier>& groupe, EcartEnCours& en_cours);
     LigneEcart ecrire_ligne_ecart(Fichier& f, EcartEnAttente& attente);
     bool finir_ecart(Fichier& f, const EcartEnAttente& attente, bool force);
     // The move aside of `f.ecart`, whose line is forced.

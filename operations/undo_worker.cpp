@@ -277,6 +277,19 @@ public:
     UndoRunResult run();
 
 private:
+    // The phases of the run, in their order.
+    bool lire_enregistrement();
+    std::optional<std::string> choisir_operation();
+    void retenir_entrees(const std::string& operation_id);
+    void compter_a_faire();
+    void remettre_fichiers(const std::string& operation_id);
+    void regler_restes();
+    void retirer_dossiers_vides();
+    void consigner();
+    void oublier_hashes_restaures();
+    void annoncer_fin();
+    std::string texte_problemes() const;
+
     std::string t(std::string_view key) const { return texts::texte(env_.lang, key); }
     std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
     void fin(FinAnnulation f, bool verifier);
@@ -285,7 +298,15 @@ private:
     void probleme(std::size_t i, const std::string& raison, const char* categorie);
     Issue traiter(std::size_t i);
     Issue restaurer_copie(std::size_t i, bool compte);
+    // The original of a copy is still the file that was copied: nullopt
+    // when it is, else how the entry ends (a conflict, an error, a stop).
+    std::optional<Issue> original_de_la_copie(std::size_t i, const fs::path& original, const fs::path& copie,
+                                              const struct stat& vue, std::optional<std::int64_t> size,
+                                              std::optional<std::int64_t> mtime, const std::string& h,
+                                              std::optional<std::string>& hash_copie);
+    Issue suppression_impossible(std::size_t i, const std::error_code& ec);
     Issue restaurer_deplacement(std::size_t i, bool compte);
+    Issue finir_retour_coupe(std::size_t i, bool compte, const fs::path& source, const fs::path& destination);
     void restaure(std::size_t i, bool compte);
     // The outcomes of the copy removals that have returned (all of them
     // with `toutes`), applied to the records and the counts.
@@ -355,6 +376,8 @@ private:
     std::optional<sorting::CheminsProteges> proteges_;
     // Folder (as written) -> protected.
     std::unordered_map<std::string, bool> dossiers_proteges_;
+    // The number of files the sort set out to process, as its records say.
+    std::int64_t input_count_ = 0;
     std::int64_t total_ = 1;
     std::int64_t fait_ = 0;
     // The operation undone was a copy sort: its undo removes copies.
@@ -634,10 +657,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
         return Issue::Continue;
     }
-    auto erreur_os = [&](const std::error_code& ec) {
-        probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
-        return Issue::Continue;
-    };
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
     std::optional<sorting::FileStatus> st = sorting::file_status(copie, ec);
     if (!st) {
@@ -665,9 +685,31 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         return Issue::Continue;
     }
 
-    // The copy may be the only one left of these bytes: a new file can sit
-    // at the original's path (a card formatted and filled again). The copy
-    // goes only while the original is the file that was copied.
+    if (const std::optional<Issue> issue = original_de_la_copie(i, original, copie, vue, size, mtime, h, hash_copie)) {
+        return *issue;
+    }
+    // Every check is made: the copy goes, on the removals' thread, and
+    // counts as restored once its removal has returned.
+    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
+                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
+    return Issue::Continue;
+}
+
+Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& ec) {
+    probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
+    return Issue::Continue;
+}
+
+// The copy may be the only one left of these bytes: a new file can sit at
+// the original's path (a card formatted and filled again). The copy goes
+// only while the original is the file that was copied.
+std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
+                                                      const fs::path& copie, const struct stat& vue,
+                                                      std::optional<std::int64_t> size,
+                                                      std::optional<std::int64_t> mtime, const std::string& h,
+                                                      std::optional<std::string>& hash_copie) {
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
+    std::error_code ec;
     bool original_identique = regular_not_link(original);
     std::optional<sorting::FileStatus> so;
     if (original_identique) {
@@ -705,10 +747,31 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
         return Issue::Continue;
     }
-    // Every check is made: the copy goes, on the removals' thread, and
-    // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
-                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
+    return std::nullopt;
+}
+
+// A move back across volumes cut off before the sorted file went: that
+// file goes when both places hold the recorded bytes.
+Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path& source,
+                                     const fs::path& destination) {
+    // The sorted file's entry as judged: only that file goes, never one a
+    // folder swapped for a link since would reach.
+    struct stat vue {};
+    struct stat vue_source {};
+    const bool vue_prise = ::lstat(destination.c_str(), &vue) == 0 && ::lstat(source.c_str(), &vue_source) == 0 &&
+                           !(vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino);
+    std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, destination);
+    if (!meme) {
+        return Issue::Interrupted;
+    }
+    if (*meme && vue_prise) {
+        if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
+            heure_enregistree(i, source);
+            restaure(i, compte);
+            return Issue::Continue;
+        }
+    }
+    probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
     return Issue::Continue;
 }
 
@@ -738,25 +801,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         return Issue::Continue;
     }
     if (entry_present(source)) {
-        // The sorted file's entry as judged: only that file goes, never one
-        // a folder swapped for a link since would reach.
-        struct stat vue {};
-        struct stat vue_source {};
-        const bool vue_prise = ::lstat(destination.c_str(), &vue) == 0 && ::lstat(source.c_str(), &vue_source) == 0 &&
-                               !(vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino);
-        std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, destination);
-        if (!meme) {
-            return Issue::Interrupted;
-        }
-        if (*meme && vue_prise) {
-            if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
-                heure_enregistree(i, source);
-                restaure(i, compte);
-                return Issue::Continue;
-            }
-        }
-        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
-        return Issue::Continue;
+        return finir_retour_coupe(i, compte, source, destination);
     }
     if (!regular_not_link(destination)) {
         probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
@@ -919,7 +964,30 @@ void Annulation::enregistrer() {
     changements_ = 0;
 }
 
+// The undo's road: each phase leaves its state in the members for the next.
 UndoRunResult Annulation::run() {
+    if (!lire_enregistrement()) {
+        fin_rien();
+        return r_;
+    }
+    const std::optional<std::string> operation_id = choisir_operation();
+    if (!operation_id) {
+        fin_rien();
+        return r_;
+    }
+    retenir_entrees(*operation_id);
+    compter_a_faire();
+    remettre_fichiers(*operation_id);
+    regler_restes();
+    retirer_dossiers_vides();
+    consigner();
+    oublier_hashes_restaures();
+    annoncer_fin();
+    return r_;
+}
+
+// Reads the undo records; false when there is none to undo.
+bool Annulation::lire_enregistrement() {
     // Temporaries a sort left on a folder out of reach then (a share gone)
     // are removed now it answers again, whatever is left to undo.
     retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
@@ -930,8 +998,7 @@ UndoRunResult Annulation::run() {
         details_conserves_ = etat_details_.conserve.empty() ? UNDO_DETAILS_FILE() : etat_details_.conserve;
     }
     if (l_.empty()) {
-        fin_rien();
-        return r_;
+        return false;
     }
     for (std::size_t i = 0; i < l_.size(); ++i) {
         if (l_.sans_operation(i)) {
@@ -939,37 +1006,42 @@ UndoRunResult Annulation::run() {
             l_.poser(i, Cle::OperationId, "LEGACY-" + (id.empty() ? new_uuid_hex() : id));
         }
     }
-    std::string operation_id;
-    {
-        // Operations in the order of their first record, with whether each
-        // still has a record to undo.
-        std::vector<std::string> ordre;
-        std::unordered_map<std::string, bool> a_annuler;
-        for (std::size_t i = 0; i < l_.size(); ++i) {
-            std::string id = l_.operation(i);
-            if (id.empty()) {
-                continue;
-            }
-            const std::string s = l_.statut(i);
-            const bool actif = s == "pending" || s == "committed";
-            auto [it, neuf] = a_annuler.try_emplace(id, actif);
-            if (neuf) {
-                ordre.push_back(std::move(id));
-            } else {
-                it->second = it->second || actif;
-            }
+    return true;
+}
+
+// The newest operation, when it still has a record to undo.
+std::optional<std::string> Annulation::choisir_operation() {
+    // Operations in the order of their first record, with whether each
+    // still has a record to undo.
+    std::vector<std::string> ordre;
+    std::unordered_map<std::string, bool> a_annuler;
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        std::string id = l_.operation(i);
+        if (id.empty()) {
+            continue;
         }
-        if (ordre.empty()) {
-            fin_rien();
-            return r_;
-        }
-        operation_id = ordre.back();
-        if (!a_annuler[operation_id]) {
-            historique_annule(operation_id);
-            fin_rien();
-            return r_;
+        const std::string s = l_.statut(i);
+        const bool actif = s == "pending" || s == "committed";
+        auto [it, neuf] = a_annuler.try_emplace(id, actif);
+        if (neuf) {
+            ordre.push_back(std::move(id));
+        } else {
+            it->second = it->second || actif;
         }
     }
+    if (ordre.empty()) {
+        return std::nullopt;
+    }
+    std::string operation_id = ordre.back();
+    if (!a_annuler[operation_id]) {
+        historique_annule(operation_id);
+        return std::nullopt;
+    }
+    return operation_id;
+}
+
+// The operation's records and its two roots.
+void Annulation::retenir_entrees(const std::string& operation_id) {
     // Ids are compared in one normal form everywhere: an id stored with
     // blanks around it still selects its own entries.
     for (std::size_t i = 0; i < l_.size(); ++i) {
@@ -978,10 +1050,8 @@ UndoRunResult Annulation::run() {
         }
     }
     restaure_.assign(l_.size(), false);
-
-    std::int64_t input_count = 0;
     for (std::size_t i : indices_) {
-        input_count = std::max(input_count, l_.compte(i, Cle::InputCount));
+        input_count_ = std::max(input_count_, l_.compte(i, Cle::InputCount));
         if (!racine_source_) {
             if (std::string r = texte(i, Cle::SourceRoot); !r.empty()) {
                 racine_source_ = sorting::normaliser_chemin(r);
@@ -993,6 +1063,12 @@ UndoRunResult Annulation::run() {
             }
         }
     }
+}
+
+// The progress total, posted before anything moves, and the folders the
+// walk checks its paths against.
+void Annulation::compter_a_faire() {
+    std::int64_t input_count = input_count_;
     if (input_count <= 0) {
         ClesDistinctes sources;
         for (std::uint32_t i : indices_) {
@@ -1034,7 +1110,11 @@ UndoRunResult Annulation::run() {
             sous_doublons_.emplace_back(fs::path(*racine_destination_) / nom);
         }
     }
+}
 
+// The walk from the last transferred file to the first, each put back or
+// reported; a stop ends it with what is done recorded.
+void Annulation::remettre_fichiers(const std::string& operation_id) {
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
@@ -1062,21 +1142,30 @@ UndoRunResult Annulation::run() {
         }
     }
     appliquer_retraits(true);
+}
 
-    noteur.reset();
+// The copy temporaries go, then the mark that would send the next start
+// after them.
+void Annulation::regler_restes() {
     retirer_temporaires();
     effacer_undo_en_cours();
+}
+
+void Annulation::retirer_dossiers_vides() {
     if (!restaurees_.empty()) {
         _nettoyer_dossiers_vides_destination(
             restaurees_.size(), [this](std::size_t k) { return texte(restaurees_[k], Cle::Destination); },
             racine_destination_.value_or(std::string()));
     }
-    enregistrer();
+}
 
+// The records as this run leaves them, then the operation's line in the
+// history.
+void Annulation::consigner() {
+    enregistrer();
     for (std::size_t i : indices_) {
         copies_ = copies_ || texte(i, Cle::Type) == UNDO_TYPE_COPIE;
     }
-    const bool copies = copies_;
     if (!indices_.empty()) {
         // Files that a damaged record no longer describes may still be
         // sorted: such an undo is never recorded as complete.
@@ -1090,9 +1179,12 @@ UndoRunResult Annulation::run() {
             },
             complet ? std::optional(OperationStatus::Undone) : std::nullopt);
     }
-
     r_.restaures = fichiers_annules_.compter([this](std::size_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
+}
 
+// The places the restored files left are dropped from the hash cache. The
+// list is freed here: nothing after reads it.
+void Annulation::oublier_hashes_restaures() {
     try {
         std::error_code ec;
         if (!restaurees_.empty() && fs::exists(CACHE_HASHES_FILE(), ec)) {
@@ -1115,7 +1207,35 @@ UndoRunResult Annulation::run() {
         }
     } catch (...) {
     }
+}
 
+// The problems listed under a partial undo's count, with how many more
+// there were.
+std::string Annulation::texte_problemes() const {
+    std::vector<std::string> blocs;
+    blocs.push_back(t("undo_problem_details"));
+    const std::string ls = t("undo_source_label");
+    const std::string ld = t("undo_destination_label");
+    for (const UndoProblem& p : r_.problemes) {
+        const std::string categorie =
+            t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
+        blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
+                        " : " + p.destination);
+    }
+    const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
+                            static_cast<long long>(r_.problemes.size());
+    if (reste > 0) {
+        blocs.push_back(format_text(
+            t("undo_extra_problems"), {{"n", reste}}));
+    }
+    std::string liste;
+    for (std::size_t k = 0; k < blocs.size(); ++k) {
+        liste += (k ? "\n\n" : "") + blocs[k];
+    }
+    return liste;
+}
+
+void Annulation::annoncer_fin() {
     const auto n = static_cast<long long>(r_.restaures);
     const std::string note_endommage =
         etat_details_.endommage
@@ -1126,39 +1246,19 @@ UndoRunResult Annulation::run() {
         std::string body =
             format_text(modele, {{"n", n}, {"conflicts", r_.conflits}, {"errors", r_.erreurs}});
         if (!r_.problemes.empty()) {
-            std::vector<std::string> blocs;
-            blocs.push_back(t("undo_problem_details"));
-            const std::string ls = t("undo_source_label");
-            const std::string ld = t("undo_destination_label");
-            for (const UndoProblem& p : r_.problemes) {
-                const std::string categorie =
-                    t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
-                blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
-                                " : " + p.destination);
-            }
-            const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
-                                    static_cast<long long>(r_.problemes.size());
-            if (reste > 0) {
-                blocs.push_back(format_text(
-                    t("undo_extra_problems"), {{"n", reste}}));
-            }
-            body += "\n\n";
-            for (std::size_t k = 0; k < blocs.size(); ++k) {
-                body += (k ? "\n\n" : "") + blocs[k];
-            }
+            body += "\n\n" + texte_problemes();
         }
         if (!note_endommage.empty()) {
             body += "\n\n" + note_endommage;
         }
         fin({"warning", t("msg_error_title"), std::move(body)}, true);
     } else if (!note_endommage.empty()) {
-        const std::string modele = t(copies ? "msg_undo_success_copies" : "msg_undo_success_body");
+        const std::string modele = t(copies_ ? "msg_undo_success_copies" : "msg_undo_success_body");
         fin({"warning", t("msg_undo_title"), format_text(modele, {{"n", n}}) + "\n\n" + note_endommage}, true);
     } else {
-        const std::string modele = t(copies ? "msg_undo_success_copies" : "msg_undo_success_body");
+        const std::string modele = t(copies_ ? "msg_undo_success_copies" : "msg_undo_success_body");
         fin({"success", t("msg_undo_success_title"), format_text(modele, {{"n", n}})}, true);
     }
-    return r_;
 }
 
 }  // namespace

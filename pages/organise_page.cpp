@@ -1,6 +1,7 @@
 #include "pages/organise_page.h"
 
-#include "platform/sort_date.h"
+#include "pages/organise_options.h"
+
 #include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -63,8 +64,13 @@ void configurer_si_change(toolkit::W& w, const std::string& option, const Value&
 
 }  // namespace
 
-OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlCommands commandes, SourceCouleurs couleurs)
-    : _control_commands(std::move(commandes)), fenetre_(fenetre), champs_(std::move(champs)), couleurs_(std::move(couleurs)) {
+OrganisePage::OrganisePage(FenetreOrganiser* fenetre, Champs champs, std::unique_ptr<ControlCommands> commandes,
+                           SourceCouleurs couleurs)
+    : fenetre_(fenetre),
+      champs_(std::move(champs)),
+      commandes_donnees_(std::move(commandes)),
+      commandes_(commandes_donnees_ ? commandes_donnees_.get() : this),
+      couleurs_(std::move(couleurs)) {
     if (!champs_.lang) champs_.lang = &lang_propre_;
 }
 
@@ -276,7 +282,11 @@ void OrganisePage::_changer_format_mois(const std::string& val) {
 // ---- summary, display-mode buttons, periods
 
 std::vector<std::string> OrganisePage::_periodes_traduites(std::optional<texts::Language> lang) const {
-    return pages::_periodes_traduites(lang.value_or(*champs_.lang), SortDate::now().year());
+    return periodes_traduites(lang.value_or(*champs_.lang));
+}
+
+std::vector<std::string> OrganisePage::_periodes_traduites(texts::Language lang) {
+    return _periodes_traduites(std::optional<texts::Language>(lang));
 }
 
 void OrganisePage::_maj_resume_config() {
@@ -364,6 +374,110 @@ DemandeOperation OrganisePage::demande_operation(bool simulation) {
     d.valider_filtres = [this] { return _valider_filtres_operation(); };
     d.capturer = [this] { return std::make_shared<const sorting::OperationConfig>(_capturer_configuration_operation()); };
     return d;
+}
+
+// ---- the option panels' commands
+
+std::string OrganisePage::_mode_tri_par_defaut() { return OptionsOrganise::_mode_tri_par_defaut(); }
+
+void OrganisePage::_definir_mode_tri(const std::string& mode, bool manuel) {
+    if (champs_.options) champs_.options->_definir_mode_tri(mode, manuel);
+}
+
+void OrganisePage::_afficher_aide_etape(int etape) {
+    if (champs_.options) champs_.options->_afficher_aide_etape(etape);
+}
+
+void OrganisePage::_maj_min_size_label(double valeur) {
+    if (champs_.options) champs_.options->_maj_min_size_label(valeur);
+}
+
+void OrganisePage::_gestion_affichage_periode_custom(const std::string& texte) {
+    if (champs_.options) champs_.options->_gestion_affichage_periode_custom(texte);
+}
+
+bool OrganisePage::_valider_saisie_date(const std::string& texte) { return OptionsOrganise::_valider_saisie_date(texte); }
+
+void OrganisePage::_gerer_saisie_date(const std::shared_ptr<toolkit::KitEntry>& entree) {
+    if (champs_.options) champs_.options->_gerer_saisie_date(entree);
+}
+
+void OrganisePage::_maj_etat_dates_personnalisees() {
+    if (champs_.options) champs_.options->_maj_etat_dates_personnalisees();
+}
+
+void OrganisePage::_afficher_info_nettoyage() {
+    if (champs_.options) champs_.options->_afficher_info_nettoyage();
+}
+
+void OrganisePage::_maj_affichage_filtre_nom() {
+    if (champs_.options) champs_.options->_maj_affichage_filtre_nom();
+}
+
+void OrganisePage::_afficher_info_filtre_nom() {
+    if (champs_.options) champs_.options->_afficher_info_filtre_nom();
+}
+
+void OrganisePage::_choisir_mode_filtre_nom(const std::string& libelle) {
+    if (champs_.options) champs_.options->_choisir_mode_filtre_nom(libelle);
+}
+
+void OrganisePage::_changer_date_personnalisee_active() {
+    if (champs_.options) champs_.options->_changer_date_personnalisee_active();
+}
+
+void OrganisePage::_afficher_info_date_personnalisee() {
+    if (champs_.options) champs_.options->_afficher_info_date_personnalisee();
+}
+
+void OrganisePage::_selectionner_toutes_categories_date_personnalisee() {
+    if (champs_.options) champs_.options->_selectionner_toutes_categories_date_personnalisee();
+}
+
+void OrganisePage::_deselectionner_toutes_categories_date_personnalisee() {
+    if (champs_.options) champs_.options->_deselectionner_toutes_categories_date_personnalisee();
+}
+
+void OrganisePage::_changer_categorie_date_personnalisee(const std::string& categorie) {
+    if (champs_.options) champs_.options->_changer_categorie_date_personnalisee(categorie);
+}
+
+void OrganisePage::_changer_mode_date_categorie(const std::string& categorie, const std::string& libelle) {
+    if (champs_.options) champs_.options->_changer_mode_date_categorie(categorie, libelle);
+}
+
+void OrganisePage::_maj_affichage_tri_date_personnalise() {
+    if (champs_.options) champs_.options->_maj_affichage_tri_date_personnalise();
+}
+
+// ---- the application's commands
+
+void OrganisePage::_creer_ligne_plan_organiser(const std::shared_ptr<toolkit::W>& parent, const Palette& c) {
+    if (champs_.hote) champs_.hote->creer_ligne_plan(parent, c);
+}
+
+void OrganisePage::_maj_affichage_plan_rangement() {
+    if (champs_.hote) champs_.hote->maj_affichage_plan_rangement();
+}
+
+void OrganisePage::_organiser_simulation() {
+    if (champs_.hote) champs_.hote->lancer(true);
+}
+
+void OrganisePage::_organiser_tri() {
+    if (champs_.hote) champs_.hote->lancer(false);
+}
+
+void OrganisePage::_basculer_pause_operation() {
+    if (champs_.hote) champs_.hote->basculer_pause_operation();
+}
+
+void OrganisePage::_arreter_operation() {
+    if (champs_.hote) champs_.hote->arreter_operation();
+}
+
+void OrganisePage::_annuler_dernier_tri() {
+    if (champs_.hote) champs_.hote->annuler_dernier_tri();
 }
 
 }  // namespace quenza::pages

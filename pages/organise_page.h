@@ -12,10 +12,13 @@
 // display mode, summary, recovery of an interrupted sort and its warning,
 // Undo state) are the page's too.
 //
-// The main window builder calls construire() with the page frame it made;
-// every control runs its command through _control_commands, read at click
-// time. The page owns its folders, its period and the live sort
-// configuration; the application's language is read through
+// The main window builder calls construire() with the page frame it made.
+// Every control runs one of the page's own commands (it implements
+// ControlCommands): its handlers below, the option panels' through
+// OptionsOrganise, and the plan row, the launches, Pause, Stop and Undo
+// through HoteOrganiser. A test may hand the page other commands, which
+// its controls then run instead. The page owns its folders, its period and
+// the live sort configuration; the application's language is read through
 // ChampsOrganiser.
 
 #include "look/palette.h"
@@ -66,12 +69,33 @@ struct CategorieVars {
     std::shared_ptr<toolkit::BooleanVar> var_mois;
 };
 
+class OptionsOrganise;
+
+// What the page's controls ask of the application: the sorting plan's row
+// and its refresh, the two launches, and Pause, Stop and the undo of the
+// last sort.
+class HoteOrganiser {
+public:
+    virtual ~HoteOrganiser() = default;
+
+    virtual void creer_ligne_plan(const std::shared_ptr<toolkit::W>& parent, const Palette& c) = 0;
+    virtual void maj_affichage_plan_rangement() = 0;
+    virtual void lancer(bool simulation) = 0;
+    virtual void basculer_pause_operation() = 0;
+    virtual void arreter_operation() = 0;
+    virtual void annuler_dernier_tri() = 0;
+};
+
 // What the page reads of the application object.
 struct ChampsOrganiser {
     // The interface language; null: the page holds its own.
     texts::Language* lang = nullptr;
     // The display mode ("recommande" or "avance"); none reads "avance".
     std::function<std::optional<std::string>()> mode_tri;
+    // The option panels and the application the page's commands reach;
+    // null: those commands do nothing. Both outlive the page's controls.
+    OptionsOrganise* options = nullptr;
+    HoteOrganiser* hote = nullptr;
 };
 
 // Where a folder chooser opens. Left to the dialog, it would open in the
@@ -114,15 +138,16 @@ struct FinitionDemarrage {
     std::function<void(std::function<void()>)> apres_recuperation;
 };
 
-class OrganisePage {
+class OrganisePage final : public ControlCommands {
 public:
     using Champs = ChampsOrganiser;
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
     using SourceCouleurs = std::function<look::Palette()>;
 
     // `fenetre` may be null: the page is then built without step headings'
-    // help buttons from a window (tests of the handlers alone).
-    OrganisePage(FenetreOrganiser* fenetre, Champs champs, ControlCommands commandes = {},
+    // help buttons from a window (tests of the handlers alone). `commandes`,
+    // when given, is what the controls run instead of the page's own.
+    OrganisePage(FenetreOrganiser* fenetre, Champs champs, std::unique_ptr<ControlCommands> commandes = nullptr,
                  SourceCouleurs couleurs = {});
     OrganisePage(const OrganisePage&) = delete;
     OrganisePage& operator=(const OrganisePage&) = delete;
@@ -134,8 +159,8 @@ public:
     // The finishing steps, in their order, once every page exists.
     void finir(FinitionDemarrage finition);
 
-    // Every command of the page's controls.
-    ControlCommands _control_commands;
+    // What the page's controls run: the page itself unless others were given.
+    ControlCommands& commandes() { return *commandes_; }
 
     // Replaces the alert dialog (tests).
     void set_alerte(Alerte alerte) { alerte_ = std::move(alerte); }
@@ -158,30 +183,61 @@ public:
     bool refresh_chemins_en_attente() const { return maj_chemins_id_.has_value(); }
 
     // ---- folders
-    void _choisir_source();
-    void _choisir_destination();
+    void _choisir_source() override;
+    void _choisir_destination() override;
     // Coalesces the labels' resize bursts into one refresh 80 ms later.
-    void _planifier_maj_chemins();
+    void _planifier_maj_chemins() override;
     // Also called by the enterprise workspace's folder choosers.
     void _mettre_a_jour_chemins_affiches();
 
     // ---- action, categories, month naming
     // "move" or "copy"; any other value changes nothing.
-    void _choisir_action(const std::string& mode);
+    void _choisir_action(const std::string& mode) override;
     void _mettre_a_jour_style_action();
-    void _selectionner_toutes_categories() { _cocher_toutes_categories(true); }
-    void _deselectionner_toutes_categories() { _cocher_toutes_categories(false); }
+    void _selectionner_toutes_categories() override { _cocher_toutes_categories(true); }
+    void _deselectionner_toutes_categories() override { _cocher_toutes_categories(false); }
     void _cocher_toutes_categories(bool valeur);
-    void _maj_config_categorie(const std::string& cat_name);
+    void _maj_config_categorie(const std::string& cat_name) override;
     // Command of the month-format menu, with the label chosen.
-    void _changer_format_mois(const std::string& val);
+    void _changer_format_mois(const std::string& val) override;
 
     // ---- summary, display-mode buttons, periods
-    void _maj_resume_config();
+    void _maj_resume_config() override;
     void _maj_style_boutons_mode();
     // The five labels of `lang` (the interface language when none) for the
     // current year of the local clock.
     std::vector<std::string> _periodes_traduites(std::optional<texts::Language> lang = std::nullopt) const;
+    std::vector<std::string> _periodes_traduites(texts::Language lang) override;
+
+    // ---- the option panels' commands
+    std::string _mode_tri_par_defaut() override;
+    void _definir_mode_tri(const std::string& mode, bool manuel) override;
+    void _afficher_aide_etape(int etape) override;
+    void _maj_min_size_label(double valeur) override;
+    void _gestion_affichage_periode_custom(const std::string& texte) override;
+    bool _valider_saisie_date(const std::string& texte) override;
+    void _gerer_saisie_date(const std::shared_ptr<toolkit::KitEntry>& entree) override;
+    void _maj_etat_dates_personnalisees() override;
+    void _afficher_info_nettoyage() override;
+    void _maj_affichage_filtre_nom() override;
+    void _afficher_info_filtre_nom() override;
+    void _choisir_mode_filtre_nom(const std::string& libelle) override;
+    void _changer_date_personnalisee_active() override;
+    void _afficher_info_date_personnalisee() override;
+    void _selectionner_toutes_categories_date_personnalisee() override;
+    void _deselectionner_toutes_categories_date_personnalisee() override;
+    void _changer_categorie_date_personnalisee(const std::string& categorie) override;
+    void _changer_mode_date_categorie(const std::string& categorie, const std::string& libelle) override;
+    void _maj_affichage_tri_date_personnalise() override;
+
+    // ---- the application's commands
+    void _creer_ligne_plan_organiser(const std::shared_ptr<toolkit::W>& parent, const Palette& c) override;
+    void _maj_affichage_plan_rangement() override;
+    void _organiser_simulation() override;
+    void _organiser_tri() override;
+    void _basculer_pause_operation() override;
+    void _arreter_operation() override;
+    void _annuler_dernier_tri() override;
 
     // ---- launch: the checks show their own alert when they refuse
     // `tri_entreprise`: the launch comes from the enterprise workspace, which
@@ -313,6 +369,9 @@ private:
     sorting::SortConfig config_tri_ = sorting::SortConfig::defaults();
     FenetreOrganiser* fenetre_;
     Champs champs_;
+    // The commands given in place of the page's own, and what runs.
+    std::unique_ptr<ControlCommands> commandes_donnees_;
+    ControlCommands* commandes_;
     SourceCouleurs couleurs_;
     Alerte alerte_;
     Palette c_;

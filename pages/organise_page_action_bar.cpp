@@ -118,11 +118,7 @@ void OrganisePage::build_action_bar(const Json& t) {
     auto mains = mk<KitFrame>(center, {{"fg_color", "transparent"}});
     mains->pack({{"pady", pair(0, 5)}});
     main_actions = mains;
-    auto command = [this](std::function<void()> ControlCommands::*m) {
-        return Callback([this, m] {
-            if (auto& f = _control_commands.*m; f) f();
-        });
-    };
+    auto command = [this](void (ControlCommands::*m)()) { return Callback([this, m] { (commandes_->*m)(); }); };
     auto preview = mk<KitButton>(mains,
                                  {{"text", required_text(t, "TEXTS", "btn_preview")},
                                   {"command", command(&ControlCommands::_organiser_simulation)},
@@ -149,7 +145,7 @@ void OrganisePage::build_action_bar(const Json& t) {
     auto controls = mk<KitFrame>(center, {{"fg_color", "transparent"}});
     controls->pack({{"pady", pair(0, 5)}});
     operation_controls = controls;
-    auto op_button = [&](const std::string& text, std::function<void()> ControlCommands::*m) {
+    auto op_button = [&](const std::string& text, void (ControlCommands::*m)()) {
         auto b = mk<KitButton>(controls,
                                {{"text", text},
                                 {"command", command(m)},

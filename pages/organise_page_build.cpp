@@ -187,8 +187,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     auto adv = mk<KitButton>(top,
                              look::avec({{"text", required_text(ui, "_ui_texts", "mode_adv")},
                                          {"command", Callback([this] {
-                                              if (_control_commands._definir_mode_tri)
-                                                  _control_commands._definir_mode_tri("avance", true);
+                                              commandes_->_definir_mode_tri("avance", true);
                                           })}},
                                         look::bouton_mode(c, false)),
                              170, 32);
@@ -197,8 +196,7 @@ void OrganisePage::build_mode_bar(const Json& ui) {
     auto reco = mk<KitButton>(top,
                               look::avec({{"text", required_text(ui, "_ui_texts", "mode_reco")},
                                           {"command", Callback([this] {
-                                               if (_control_commands._definir_mode_tri)
-                                                   _control_commands._definir_mode_tri("recommande", true);
+                                               commandes_->_definir_mode_tri("recommande", true);
                                            })}},
                                          look::bouton_mode(c, true)),
                               170, 32);
@@ -251,19 +249,19 @@ void OrganisePage::build_steps_1_2(const Json& t) {
                                     {"anchor", "w"}});
         l->pack({{"fill", "x"}, {"padx", 18}, {"pady", pair(0, 8)}});
         l->bind("<Configure>", [this](const toolkit::Event&) {
-            if (_control_commands._planifier_maj_chemins) _control_commands._planifier_maj_chemins();
+            commandes_->_planifier_maj_chemins();
         });
         return l;
     };
 
     btn_source = folder_button(req(t, "browse"), [this] {
-        if (_control_commands._choisir_source) _control_commands._choisir_source();
+        commandes_->_choisir_source();
     });
     lbl_source_path = path_label();
 
     label_step2 = titre_etape(col, 2);
     auto dest = folder_button(req(t, "destination"), [this] {
-        if (_control_commands._choisir_destination) _control_commands._choisir_destination();
+        commandes_->_choisir_destination();
     });
     dest->configure({{"state", dossier_source_.empty() ? "disabled" : "normal"}});
     btn_dest = dest;
@@ -277,7 +275,7 @@ void OrganisePage::build_steps_1_2(const Json& t) {
         auto b = mk<KitButton>(row,
                                {{"text", req(t, key)},
                                 {"command", Callback([this, m = std::string(mode)] {
-                                     if (_control_commands._choisir_action) _control_commands._choisir_action(m);
+                                     commandes_->_choisir_action(m);
                                  })},
                                 {"fg_color", colour(c, "surface2")},
                                 {"hover_color", colour(c, "border")},
@@ -334,7 +332,7 @@ void OrganisePage::build_step_3(const Json& t) {
     std::weak_ptr<KitOptionMenu> weak_menu = menu;
     menu->configure({{"command", Callback([this, weak_menu] {
                           auto m = live(weak_menu);
-                          if (m && _control_commands._changer_format_mois) _control_commands._changer_format_mois(m->get());
+                          if (m) commandes_->_changer_format_mois(m->get());
                       })}});
     menu->set(Value(m1));
     menu->pack({{"side", "right"}, {"padx", 2}});
@@ -363,12 +361,12 @@ void OrganisePage::build_step_3(const Json& t) {
 
     auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
     sel_row->pack({{"fill", "x"}, {"pady", pair(0, 5)}, {"padx", 2}});
-    auto sel_button = [&](const char* key, std::function<void()> ControlCommands::*m,
+    auto sel_button = [&](const char* key, void (ControlCommands::*m)(),
                           List padx) {
         auto b = mk<KitButton>(sel_row,
                                {{"text", req(t, key)},
                                 {"command", Callback([this, m] {
-                                     if (auto& f = _control_commands.*m; f) f();
+                                     (commandes_->*m)();
                                  })},
                                 {"corner_radius", 7},
                                 {"fg_color", colour(c, "surface")},
@@ -413,8 +411,7 @@ void OrganisePage::build_step_3(const Json& t) {
                                                                {{"text", req(t, text_key)},
                                                                 {"variable", var},
                                                                 {"command", Callback([this, k = key] {
-                                                                     if (_control_commands._maj_config_categorie)
-                                                                         _control_commands._maj_config_categorie(k);
+                                                                     commandes_->_maj_config_categorie(k);
                                                                  })},
                                                                 {"font", font(12)}}));
             box->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pady}});
@@ -459,8 +456,7 @@ void OrganisePage::build_step_4(const Json& t) {
                                  {"to", 1024},
                                  {"number_of_steps", 1024},
                                  {"command", toolkit::ValueCallback([this](const Value& v) {
-                                      if (_control_commands._maj_min_size_label)
-                                          _control_commands._maj_min_size_label(v.to_double());
+                                      commandes_->_maj_min_size_label(v.to_double());
                                   })},
                                  {"button_color", colour(c, "accent")},
                                  {"button_hover_color", colour(c, "accent_hover")},
@@ -477,8 +473,7 @@ void OrganisePage::build_step_4(const Json& t) {
     lbl_period->pack({{"anchor", "w"}});
     lbl_date_filter = lbl_period;
     auto periodes = [this] {
-        return _control_commands._periodes_traduites ? _control_commands._periodes_traduites(*champs_.lang)
-                                                     : periodes_traduites(*champs_.lang);
+        return commandes_->_periodes_traduites(*champs_.lang);
     };
     auto menu = mk<KitOptionMenu>(period_row,
                                   {{"values", as_list(periodes())},
@@ -492,8 +487,7 @@ void OrganisePage::build_step_4(const Json& t) {
     std::weak_ptr<KitOptionMenu> weak_menu = menu;
     menu->configure({{"command", Callback([this, weak_menu] {
                           auto m = live(weak_menu);
-                          if (m && _control_commands._gestion_affichage_periode_custom)
-                              _control_commands._gestion_affichage_periode_custom(m->get());
+                          if (m) commandes_->_gestion_affichage_periode_custom(m->get());
                       })}});
     const std::vector<std::string> shown = periodes();
     const int idx = selected_period_idx_;
@@ -515,7 +509,7 @@ void OrganisePage::build_step_4(const Json& t) {
     };
     auto date_entry = [&](const std::string& placeholder) {
         const std::string token = toolkit::register_validate(*dates, [this](const std::string& proposed) {
-            return _control_commands._valider_saisie_date ? _control_commands._valider_saisie_date(proposed) : true;
+            return commandes_->_valider_saisie_date(proposed);
         });
         auto e = mk<KitEntry>(dates,
                               {{"validate", "key"},
@@ -530,7 +524,7 @@ void OrganisePage::build_step_4(const Json& t) {
         std::weak_ptr<KitEntry> weak = e;
         e->bind("<KeyRelease>", [this, weak](const toolkit::Event&) {
             auto entry = live(weak);
-            if (entry && _control_commands._gerer_saisie_date) _control_commands._gerer_saisie_date(entry);
+            if (entry) commandes_->_gerer_saisie_date(entry);
         });
         e->configure({{"state", date_state}});
         return e;
@@ -548,9 +542,7 @@ void OrganisePage::build_step_4(const Json& t) {
     toolkit::en_lignes(dates, {{from, debut}, {to, fin}},
                        {.gauche = 8, .haut = 6, .bas = 6, .dans_groupe = 4, .entre_groupes = 8, .entre_lignes = 4});
     dates->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
-    if (_control_commands._maj_etat_dates_personnalisees) {
-        _control_commands._maj_etat_dates_personnalisees();
-    }
+    commandes_->_maj_etat_dates_personnalisees();
 }
 
 void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
@@ -565,7 +557,7 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     clean->pack({{"side", "left"}});
     chk_clean_empty = clean;
     btn_info_clean_empty = bouton_aide(header, [this] {
-        if (_control_commands._afficher_info_nettoyage) _control_commands._afficher_info_nettoyage();
+        commandes_->_afficher_info_nettoyage();
     }, t);
 
     auto card_name = mk<KitFrame>(live(_frame_filters), look::carte(c, 9));
@@ -578,14 +570,13 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
                                                    {{"text", req(t, "filter_name")},
                                                     {"variable", var_filter_name},
                                                     {"command", Callback([this] {
-                                                         if (_control_commands._maj_affichage_filtre_nom)
-                                                             _control_commands._maj_affichage_filtre_nom();
+                                                         commandes_->_maj_affichage_filtre_nom();
                                                      })},
                                                     {"font", font(14, true)}}));
     chk->pack({{"side", "left"}});
     chk_filter_name = chk;
     btn_info_filter_name = bouton_aide(name_header, [this] {
-        if (_control_commands._afficher_info_filtre_nom) _control_commands._afficher_info_filtre_nom();
+        commandes_->_afficher_info_filtre_nom();
     }, t);
 
     auto options = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
@@ -614,8 +605,7 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     std::weak_ptr<KitOptionMenu> weak_menu = menu;
     menu->configure({{"command", Callback([this, weak_menu] {
                           auto m = live(weak_menu);
-                          if (m && _control_commands._choisir_mode_filtre_nom)
-                              _control_commands._choisir_mode_filtre_nom(m->get());
+                          if (m) commandes_->_choisir_mode_filtre_nom(m->get());
                       })}});
     menu->set(Value(starts));
     var_filter_name_mode_display->set(Value(starts));
@@ -640,14 +630,13 @@ void OrganisePage::build_custom_dates(const Json& t) {
                                             {{"text", date_texte("off")},
                                              {"variable", var_date_personnalisee},
                                              {"command", Callback([this] {
-                                                  if (_control_commands._changer_date_personnalisee_active)
-                                                      _control_commands._changer_date_personnalisee_active();
+                                                  commandes_->_changer_date_personnalisee_active();
                                               })},
                                              {"font", font(14, true)}}));
     sw->pack({{"side", "left"}});
     chk_date_personnalisee = sw;
     btn_info_date_personnalisee = bouton_aide(header, [this] {
-        if (_control_commands._afficher_info_date_personnalisee) _control_commands._afficher_info_date_personnalisee();
+        commandes_->_afficher_info_date_personnalisee();
     }, t);
 
     auto description = mk<KitLabel>(
@@ -661,11 +650,11 @@ void OrganisePage::build_custom_dates(const Json& t) {
 
     auto bar = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
     bar->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 4)}});
-    auto sel_button = [&](const char* key, std::function<void()> ControlCommands::*m, int width) {
+    auto sel_button = [&](const char* key, void (ControlCommands::*m)(), int width) {
         return mk<KitButton>(bar,
                              {{"text", date_texte(key)},
                               {"command", Callback([this, m] {
-                                   if (auto& f = _control_commands.*m; f) f();
+                                   (commandes_->*m)();
                                })},
                               {"corner_radius", 7},
                               {"fg_color", colour(c, "surface2")},
@@ -702,8 +691,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
             case_a_cocher(
                 c, 16,
                 {{"text", ""}, {"variable", var}, {"command", Callback([this, k = cat_name] {
-                                                       if (_control_commands._changer_categorie_date_personnalisee)
-                                                           _control_commands._changer_categorie_date_personnalisee(k);
+                                                       commandes_->_changer_categorie_date_personnalisee(k);
                                                    })}}),
             16, 16);
         chk->pack({{"side", "left"}, {"padx", pair(0, 7)}});
@@ -728,8 +716,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
         std::weak_ptr<KitOptionMenu> weak_opt = opt;
         opt->configure({{"command", Callback([this, k = cat_name, weak_opt] {
                              auto m = live(weak_opt);
-                             if (m && _control_commands._changer_mode_date_categorie)
-                                 _control_commands._changer_mode_date_categorie(k, m->get());
+                             if (m) commandes_->_changer_mode_date_categorie(k, m->get());
                          })}});
         opt->set(Value(libelle_du_critere(opts.date_mode.value_or("modification"), choix)));
         opt->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
@@ -746,16 +733,12 @@ void OrganisePage::build_custom_dates(const Json& t) {
     fallback->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(2, 7)}});
     lbl_date_personnalisee_fallback = fallback;
     card_dates->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(0, 8)}});
-    if (_control_commands._maj_affichage_tri_date_personnalise) {
-        _control_commands._maj_affichage_tri_date_personnalise();
-    }
+    commandes_->_maj_affichage_tri_date_personnalise();
 }
 
 void OrganisePage::build_plan_and_reco(const Json& ui) {
     const Palette& c = c_;
-    if (_control_commands._creer_ligne_plan_organiser) {
-        _control_commands._creer_ligne_plan_organiser(live(_frame_filters), c);
-    }
+    commandes_->_creer_ligne_plan_organiser(live(_frame_filters), c);
     // The Enterprise and Automatic pages are made by the builder itself,
     // right after this page.
 

@@ -78,14 +78,9 @@ void OrganisePage::finir(FinitionDemarrage f) {
         _tooltips.push_back(notices::ToolTip::creer(sw, texts::design_texte(lang, "tip_theme")));
     }
 
-    const std::string mode =
-        _control_commands._mode_tri_par_defaut ? _control_commands._mode_tri_par_defaut() : std::string("avance");
-    if (_control_commands._definir_mode_tri) {
-        _control_commands._definir_mode_tri(mode, false);
-    }
-    if (_control_commands._maj_resume_config) {
-        _control_commands._maj_resume_config();
-    }
+    const std::string mode = commandes_->_mode_tri_par_defaut();
+    commandes_->_definir_mode_tri(mode, false);
+    commandes_->_maj_resume_config();
 
     // The journal is tested before the recovery, which deletes it.
     const fs::path journal = UNDO_JOURNAL_FILE();

@@ -2,6 +2,7 @@
 
 #include "platform/numeric.h"
 #include "platform/os.h"
+#include "platform/sort_date.h"
 #include "sorting/protected_paths.h"
 #include "sorting/source_filter.h"
 #include "sorting/tables.h"
@@ -300,6 +301,10 @@ std::vector<std::string> _periodes_traduites(texts::Language lang, int annee) {
         out.push_back(std::move(label));
     }
     return out;
+}
+
+std::vector<std::string> periodes_traduites(texts::Language lang) {
+    return _periodes_traduites(lang, SortDate::now().year());
 }
 
 std::optional<int> _indice_periode_menu(const std::vector<std::string>& valeurs_menu, const std::string& choisi) {

@@ -119,6 +119,8 @@ std::string _raccourcir_chemin_affiche(const std::string& chemin, std::string_vi
 
 // The five period labels of a language with the year filled in.
 std::vector<std::string> _periodes_traduites(texts::Language lang, int annee);
+// The same for the current year of the local clock.
+std::vector<std::string> periodes_traduites(texts::Language lang);
 
 // Index of the chosen label among the labels the menu offers; none when it
 // is not one of them. The menu's own list is the reference, so a label built

@@ -2,18 +2,16 @@
 
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace quenza::sorting {
 
 namespace {
 
 // One JSON object per language, kept as data so the five languages can be
-// read side by side.
-const std::vector<std::pair<const char*, const char*>>& chunks() {
-    static const std::vector<std::pair<const char*, const char*>> c = {
-        {"FR",
-         R"json({
+// read side by side. Constant, so it is in place before any thread asks.
+constexpr std::pair<const char*, const char*> CHUNKS[] = {
+    {"FR",
+     R"json({
  "title": "Plan de rangement",
  "enable": "Utiliser mon plan de rangement",
  "edit_btn": "🗂  Modifier mon plan de rangement",
@@ -69,8 +67,8 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "template_confirm": "Le modèle va remplacer toutes les règles affichées, y compris ce que vous avez tapé. Continuer ?",
  "delete_confirm": "Supprimer la règle {n} ? Elle quittera le plan au prochain enregistrement."
 })json"},
-        {"EN",
-         R"json({
+    {"EN",
+     R"json({
  "title": "Filing plan",
  "enable": "Use my filing plan",
  "edit_btn": "🗂  Edit my filing plan",
@@ -126,8 +124,8 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "template_confirm": "The template will replace every rule shown, including what you typed. Continue?",
  "delete_confirm": "Delete rule {n}? It leaves the plan when you next save."
 })json"},
-        {"ES",
-         R"json({
+    {"ES",
+     R"json({
  "title": "Plan de organización",
  "enable": "Usar mi plan de organización",
  "edit_btn": "🗂  Modificar mi plan de organización",
@@ -183,8 +181,8 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "template_confirm": "La plantilla va a sustituir todas las reglas mostradas, incluido lo que has escrito. ¿Continuar?",
  "delete_confirm": "¿Eliminar la regla {n}? Saldrá del plan la próxima vez que guardes."
 })json"},
-        {"IT",
-         R"json({
+    {"IT",
+     R"json({
  "title": "Piano di archiviazione",
  "enable": "Usa il mio piano di archiviazione",
  "edit_btn": "🗂  Modifica il mio piano di archiviazione",
@@ -240,8 +238,8 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "template_confirm": "Il modello sostituirà tutte le regole visualizzate, compreso ciò che hai scritto. Continuare?",
  "delete_confirm": "Eliminare la regola {n}? Uscirà dal piano al prossimo salvataggio."
 })json"},
-        {"PT",
-         R"json({
+    {"PT",
+     R"json({
  "title": "Plano de arrumação",
  "enable": "Usar o meu plano de arrumação",
  "edit_btn": "🗂  Alterar o meu plano de arrumação",
@@ -297,9 +295,9 @@ const std::vector<std::pair<const char*, const char*>>& chunks() {
  "template_confirm": "O modelo vai substituir todas as regras apresentadas, incluindo o que escreveu. Continuar?",
  "delete_confirm": "Eliminar a regra {n}? Sai do plano quando voltar a guardar."
 })json"},
-    };
-    return c;
-}
+};
+
+const auto& chunks() { return CHUNKS; }
 
 Json build() {
     Json table = Json::object();

@@ -91,6 +91,39 @@ struct Tenu {
     bool fait = false;
 };
 
+namespace {
+
+// `fd` held from round `tour`, by the folder it is now.
+Tenu tenu_par(int fd, bool fait, std::uint64_t tour) {
+    Tenu t;
+    t.fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        t.dev = st.st_dev;
+        t.ino = st.st_ino;
+        t.tour = tour;
+    }
+    t.fait = fait;
+    return t;
+}
+
+// The paths, as written from the root `base`, of the folders on the way
+// to the last of `parts`, that one left out.
+std::vector<std::string> prefixes_de(const std::string& base, const std::vector<std::string>& parts) {
+    std::vector<std::string> prefixes;
+    std::string p = base;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (p.empty() || p.back() != '/') {
+            p.push_back('/');
+        }
+        p += parts[i];
+        prefixes.push_back(p);
+    }
+    return prefixes;
+}
+
+}  // namespace
+
 struct RootGuard::Dossiers {
     // Enough for every category, year and month folder of a large sort; a
     // folder beyond it is walked each time, as before it was kept. Never more
@@ -169,6 +202,29 @@ struct RootGuard::Dossiers {
         }
         tenu.tour = tour;
         return true;
+    }
+
+    // The deepest of `prefixes` held whose path still reaches it, in `dir`
+    // (a descriptor of its own), and how many of them it stands for: 0 when
+    // none is, and the walk starts from the root. A folder held whose path
+    // no longer reaches it is let go.
+    std::size_t plus_profond(const std::vector<std::string>& prefixes, std::uint64_t tour, int racine_fd,
+                             const std::string& racine, Fd& dir) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = prefixes.size(); i > 0; --i) {
+            if (auto it = ouverts.find(prefixes[i - 1]); it != ouverts.end()) {
+                if (!atteint(it->first, it->second, tour, racine_fd, racine)) {
+                    lacher(it);
+                    continue;
+                }
+                if (const int d = ::dup(it->second.fd); d >= 0) {
+                    dir.reset(d);
+                    return i;
+                }
+                return 0;
+            }
+        }
+        return 0;
     }
 
     static bool chercher(const std::string& cle, int racine_fd, const std::string& racine, struct stat& st) {
@@ -463,28 +519,8 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     Fd dir(-1);
     std::vector<std::string> prefixes;
     if (depuis_tenu && dossiers_ && !parts.empty()) {
-        std::string p = base;
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            if (p.empty() || p.back() != '/') {
-                p.push_back('/');
-            }
-            p += parts[i];
-            prefixes.push_back(p);
-        }
-        std::lock_guard<std::mutex> lock(dossiers_->mutex);
-        for (std::size_t i = prefixes.size(); i > 0; --i) {
-            if (auto it = dossiers_->ouverts.find(prefixes[i - 1]); it != dossiers_->ouverts.end()) {
-                if (!dossiers_->atteint(it->first, it->second, tour, fd_, base)) {
-                    dossiers_->lacher(it);
-                    continue;
-                }
-                if (const int d = ::dup(it->second.fd); d >= 0) {
-                    dir.reset(d);
-                    debut = i;
-                }
-                break;
-            }
-        }
+        prefixes = prefixes_de(base, parts);
+        debut = dossiers_->plus_profond(prefixes, tour, fd_, base, dir);
     }
     // The folders on the way below the start, kept too so that their other
     // folders are made from them: (index in `prefixes`, descriptor, made
@@ -553,18 +589,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         lacher_en_route();
         return -1;
     }
-    const auto tenu_de = [tour](int fd, bool fait) {
-        Tenu t;
-        t.fd = fd;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0) {
-            t.dev = st.st_dev;
-            t.ino = st.st_ino;
-            t.tour = tour;
-        }
-        t.fait = fait;
-        return t;
-    };
+    const auto tenu_de = [tour](int fd, bool fait) { return tenu_par(fd, fait, tour); };
     std::lock_guard<std::mutex> lock(dossiers_->mutex);
     for (const EnRoute& e : en_route) {
         if (dossiers_->ouverts.size() < Dossiers::max() &&

@@ -7,6 +7,11 @@
 // place. The source is opened once, never through a link, and every byte
 // copied or hashed is read from that one descriptor; a renamed name is
 // checked to hold the file that was opened.
+//
+// source_ouverte.cpp opens the source and its folder, copie_temporaire.cpp
+// writes and publishes a copy, copie_deplacee.cpp moves a group's files to
+// another volume, deplacement.cpp moves one file, transfer.cpp holds what
+// they share (transfer_detail.h declares their common steps).
 
 #include "sorting/checkpoint.h"
 
@@ -178,6 +183,9 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const RootGuard* racine = nullptr);
 
 struct CopieDeplacee;
+namespace transfer_detail {
+struct CopieEcrite;
+}
 
 // A copy written to a fresh temporary beside its target and not yet forced
 // to the disk nor renamed, so that a sort pays one flush for a whole group
@@ -210,6 +218,8 @@ private:
     friend FsStatus _publier_copie_deplacee(CopieDeplacee&, const std::string&);
     friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
                                                                std::error_code&);
+    // Takes over the temporary `ecrite` wrote for `destination`.
+    void prendre(transfer_detail::CopieEcrite& ecrite, const fs::path& destination, const RootGuard* racine);
     // The temporary, open for reading and writing, and the folder it was
     // made in, where it is renamed and removed by its name alone.
     int fd_ = -1;

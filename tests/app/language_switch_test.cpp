@@ -1,4 +1,3 @@
-#include "app/control_commands.h"
 #include "app/faq_wiring.h"
 #include "app/language_switch.h"
 #include "app/language_wiring.h"
@@ -8,6 +7,7 @@
 #include "platform/error_log.h"
 #include "platform/sort_date.h"
 #include "notices/tooltip.h"
+#include "support/commandes_enregistrees.h"
 #include "support/temp_dir.h"
 #include "texts/faq.h"
 #include "texts/texts.h"
@@ -46,6 +46,8 @@ namespace fs = std::filesystem;
 using pages::AlerteRecuperation;
 using pages::FinitionDemarrage;
 using pages::OrganisePage;
+using test::commandes_enregistrees;
+using test::JournalCommandes;
 using test::TempDir;
 using toolkit::Value;
 
@@ -173,7 +175,7 @@ protected:
         switch_->host().pages.emplace_back("compteur", [this](int g) { page_calls_.push_back(g); });
         switch_->host().pages.emplace_back(
             "organiser", organise_page_retexter(*page_, *switch_, [this] { return state(); },
-                                                organise_text_services(page_->_control_commands)));
+                                                organise_text_services(page_->commandes())));
 
         MainWindow::State ws;
         ws.lang = &lang_;

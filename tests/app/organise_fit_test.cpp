@@ -1,11 +1,11 @@
 // The Organise page as a new user reads it, in every language at the small
 // window sizes: no label, title or button text cut in the middle of a word.
 
-#include "app/control_commands.h"
 #include "app/main_window.h"
 #include "app/ui_support.h"
 #include "pages/organise_page.h"
 #include "sorting/settings.h"
+#include "support/commandes_enregistrees.h"
 #include "support/temp_dir.h"
 #include "support/widgets.h"
 #include "texts/language.h"
@@ -32,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using pages::OrganisePage;
+using test::commandes_enregistrees;
+using test::JournalCommandes;
 using test::TempDir;
 using toolkit::Value;
 

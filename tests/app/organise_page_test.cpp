@@ -1,4 +1,3 @@
-#include "app/control_commands.h"
 #include "app/main_window.h"
 #include "pages/organise_page.h"
 #include "app/ui_support.h"
@@ -7,6 +6,7 @@
 #include "platform/sort_date.h"
 #include "notices/tooltip.h"
 #include "sorting/settings.h"
+#include "support/commandes_enregistrees.h"
 #include "support/temp_dir.h"
 #include "sorting/durable_write.h"
 #include "texts/page_texts.h"
@@ -45,6 +45,10 @@ namespace fs = std::filesystem;
 using pages::AlerteRecuperation;
 using pages::FinitionDemarrage;
 using pages::OrganisePage;
+using test::AppelCommande;
+using test::commandes_enregistrees;
+using test::identite_widget;
+using test::JournalCommandes;
 using test::TempDir;
 using toolkit::Value;
 
@@ -93,7 +97,7 @@ protected:
             page_->construire(page);
         };
         hooks.afficher_aide_etape = [this](int n) {
-            if (page_->_control_commands._afficher_aide_etape) page_->_control_commands._afficher_aide_etape(n);
+            page_->commandes()._afficher_aide_etape(n);
         };
         hooks.ouvrir_url = [](const std::string&) { return true; };
         window_ = std::make_shared<MainWindow>(std::move(hooks), root_);

@@ -585,4 +585,44 @@ TEST_F(PageFixture, ASortWithoutASnapshotTouchesNoFile) {
     EXPECT_TRUE(fs::is_empty(tmp / "Rangement"));
 }
 
+// The page answers its own commands: the application's go to its host, one
+// call each, and with no host they do nothing.
+TEST(OrganisePageCommands, TheApplicationsCommandsReachTheHostOnceEach) {
+    struct Hote final : HoteOrganiser {
+        std::vector<std::string> appels;
+        void creer_ligne_plan(const std::shared_ptr<W>&, const Palette&) override { appels.push_back("plan"); }
+        void maj_affichage_plan_rangement() override { appels.push_back("maj_plan"); }
+        void lancer(bool simulation) override { appels.push_back(simulation ? "simulation" : "tri"); }
+        void basculer_pause_operation() override { appels.push_back("pause"); }
+        void arreter_operation() override { appels.push_back("stop"); }
+        void annuler_dernier_tri() override { appels.push_back("undo"); }
+    };
+    const struct {
+        void (*commande)(ControlCommands&);
+        const char* attendu;
+    } lignes[] = {
+        {[](ControlCommands& c) { c._creer_ligne_plan_organiser(nullptr, {}); }, "plan"},
+        {[](ControlCommands& c) { c._maj_affichage_plan_rangement(); }, "maj_plan"},
+        {[](ControlCommands& c) { c._organiser_simulation(); }, "simulation"},
+        {[](ControlCommands& c) { c._organiser_tri(); }, "tri"},
+        {[](ControlCommands& c) { c._basculer_pause_operation(); }, "pause"},
+        {[](ControlCommands& c) { c._arreter_operation(); }, "stop"},
+        {[](ControlCommands& c) { c._annuler_dernier_tri(); }, "undo"},
+    };
+    Hote hote;
+    ChampsOrganiser champs;
+    champs.hote = &hote;
+    OrganisePage page{nullptr, champs};
+    OrganisePage seule{nullptr, {}};
+    EXPECT_EQ(&page.commandes(), static_cast<ControlCommands*>(&page));
+    for (const auto& l : lignes) {
+        SCOPED_TRACE(l.attendu);
+        hote.appels.clear();
+        l.commande(page.commandes());
+        EXPECT_EQ(hote.appels, (std::vector<std::string>{l.attendu}));
+        l.commande(seule.commandes());
+        EXPECT_EQ(hote.appels.size(), 1u);
+    }
+}
+
 }  // namespace
