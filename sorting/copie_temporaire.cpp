@@ -78,12 +78,20 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     // the program cannot tell as its own.
     temporaire_prevu(temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
-    // a link included.
-    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // a link included. Made with the source's rwx bits (the owner's read
+    // and write always, for the copy): most copies then need no change of
+    // bits, on a share a round trip each.
+    const mode_t bits = src_st.st_mode & 0777;
+    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
     if (out.fd < 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     temp_created = true;
+    // What the umask or a folder's default ACL left of them.
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
 
     // Hashing while copying costs CPU time, so only a caller that checks the
     // copy against the source bytes asks for it.
@@ -127,7 +135,7 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
 
     // Permission bits and times before the sync, so that they are as durable
     // as the bytes. Only the rwx bits: a copy never gains set-id bits.
-    if (::fchmod(out.fd, src_st.st_mode & 0777) != 0) {
+    if ((made.st_mode & 07777) != bits && ::fchmod(out.fd, bits) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};

@@ -252,6 +252,51 @@ TEST(Copy, BytesTimesAndModeKeptOneCheckpointPerBlock) {
     }
 }
 
+// The temporary is made with the source's bits where the umask leaves
+// them; whatever the umask takes away (or the owner's write the copy needs)
+// is set again, by the single copy and by a sort's group of copies alike.
+TEST(Copy, ModeKeptWhateverTheUmaskTakesAway) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        mode_t mask;
+    };
+    const std::vector<Case> cases = {
+        {"plain_file_plain_umask", 0644, 022},
+        {"group_writable_under_022", 0664, 022},
+        {"everyone_writable_under_022", 0666, 022},
+        {"group_bits_under_077", 0750, 077},
+        {"read_only", 0444, 022},
+        {"owner_write_only", 0200, 0},
+        {"no_bits_at_all", 0000, 022},
+    };
+    for (const Case& c : cases) {
+        for (bool group : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (group ? " group" : " single"));
+            TempDir dir;
+            fs::path src = dir.write("src/photo.jpg", "bytes of a photo");
+            ASSERT_EQ(::chmod(src.c_str(), c.mode), 0);
+            const fs::path dst = dir / "dest" / "Images" / "photo.jpg";
+            const mode_t before = ::umask(c.mask);
+            FsStatus st;
+            if (!group) {
+                st = _copier_fichier_interruptible(src, dst, {});
+            } else {
+                CopieTemporaire copie;
+                st = _ecrire_copie_temporaire(src, dst, {}, nullptr, nullptr, copie);
+                if (st.ok()) {
+                    EXPECT_FALSE(_forcer_copies_temporaires({&copie}));
+                    st = _publier_copie_temporaire(copie);
+                }
+            }
+            ::umask(before);
+            ASSERT_TRUE(st.ok()) << st.message;
+            EXPECT_EQ(stat_of(dst).st_mode & 07777, c.mode);
+            EXPECT_FALSE(has_temporary(dir.path()));
+        }
+    }
+}
+
 TEST(PutInPlace, NeverOverwritesAnExistingTarget) {
     for (Mode m : kModes) {
         SCOPED_TRACE(mode_name(m));
