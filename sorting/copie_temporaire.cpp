@@ -299,8 +299,11 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
         return st;
     }
+    // The name is not asked of the folder again, as for a move's copy: the
+    // sort has just found it free, and the copy takes it only by a rename
+    // that never replaces an entry.
     CopieEcrite ecrite;
-    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, true, nullptr, false, ecrite); !st) {
+    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, false, nullptr, false, ecrite); !st) {
         return st;
     }
     CopieTemporaire c;

@@ -234,9 +234,10 @@ private:
     fs::path destination_;
 };
 
-// The first half of `_copier_fichier_interruptible`: the same checks, the
-// same temporary with the source's times and bits, but its bytes not yet
-// forced and no rename.
+// The first half of `_copier_fichier_interruptible`: the same checks but
+// that of the target's name (a sort has just found it free; the rename
+// refuses any entry there), the same temporary with the source's times and
+// bits, but its bytes not yet forced and no rename.
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                   const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
 // Forces every given temporary's bytes to the disk: a lone one by its own

@@ -339,6 +339,40 @@ TEST(PutInPlace, TargetAppearingJustBeforeTheRenameIsNotReplaced) {
     }
 }
 
+// A sort's copy does not look at its target before writing (the sort has
+// just found the name free): an entry put there since, a dangling link
+// included, is never replaced, and nothing of the copy is left.
+TEST(PutInPlace, AGroupCopyNeverReplacesATargetTakenSinceTheSortChoseIt) {
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling_link" : "file");
+        TempDir dir;
+        const fs::path src = dir.write("src/a.jpg", "the photo");
+        const fs::path dst = dir / "dest" / "a.jpg";
+        fs::create_directories(dst.parent_path());
+        if (dangling) {
+            fs::create_symlink(dir / "nowhere", dst);
+        } else {
+            std::ofstream(dst) << "written by someone else";
+        }
+        CopieTemporaire copie;
+        FsStatus st = _ecrire_copie_temporaire(src, dst, {}, nullptr, nullptr, copie);
+        if (st.ok()) {
+            EXPECT_FALSE(_forcer_copies_temporaires({&copie}));
+            st = _publier_copie_temporaire(copie);
+        }
+        EXPECT_FALSE(st.ok());
+        if (dangling) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dst)));
+            EXPECT_EQ(fs::read_symlink(dst), dir / "nowhere");
+        } else {
+            EXPECT_EQ(st.kind, FsErrorKind::AlreadyExists) << st.message;
+            EXPECT_EQ(read_file(dst), "written by someone else");
+        }
+        EXPECT_EQ(read_file(src), "the photo");
+        EXPECT_FALSE(has_temporary(dir.path()));
+    }
+}
+
 TEST(PutInPlace, StopMidCopyLeavesTheSourceAndNoTemporary) {
     for (Mode m : {Mode::Copy, Mode::MoveOtherVolume}) {
         SCOPED_TRACE(mode_name(m));
