@@ -433,10 +433,12 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         if (ici < 0 && !why) {
             return fail(why);
         }
-        struct stat la {};
-        struct stat vu {};
-        if (ici >= 0 && ::fstat(ici, &la) == 0 && ::fstat(copie.dossier_, &vu) == 0 &&
-            (la.st_dev != vu.st_dev || la.st_ino != vu.st_ino)) {
+        dev_t la_dev = 0;
+        ino_t la_ino = 0;
+        dev_t vu_dev = 0;
+        ino_t vu_ino = 0;
+        if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
+            (la_dev != vu_dev || la_ino != vu_ino)) {
             const std::string temp = copie.temporaire_.filename().native();
             // Never over a name taken there, on a share without the flag too.
             if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
