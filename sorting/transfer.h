@@ -395,6 +395,9 @@ public:
     virtual ~TemoinCreations() = default;
     virtual void temporaire_prevu(const fs::path& temporaire) = 0;
     virtual void copie_posee(const fs::path& copie, const struct ::stat& etat) = 0;
+    // The temporary written down is gone by the transfer's own hand: renamed
+    // onto its target or removed. Nothing is left to look for under it.
+    virtual void temporaire_regle(const fs::path& temporaire) { (void)temporaire; }
 };
 // Installs `temoin` (null: none) and answers the one it replaced.
 std::shared_ptr<TemoinCreations> _set_temoin_creations(std::shared_ptr<TemoinCreations> temoin);
