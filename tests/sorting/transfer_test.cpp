@@ -256,28 +256,19 @@ TEST(Copy, BytesTimesAndModeKeptOneCheckpointPerBlock) {
 // them; whatever the umask takes away (or the owner's write the copy needs)
 // is set again, by the single copy and by a sort's group of copies alike.
 TEST(Copy, ModeKeptWhateverTheUmaskTakesAway) {
-    struct Case {
-        const char* name;
-        mode_t mode;
-        mode_t mask;
-    };
-    const std::vector<Case> cases = {
-        {"plain_file_plain_umask", 0644, 022},
-        {"group_writable_under_022", 0664, 022},
-        {"everyone_writable_under_022", 0666, 022},
-        {"group_bits_under_077", 0750, 077},
-        {"read_only", 0444, 022},
-        {"owner_write_only", 0200, 0},
-        {"no_bits_at_all", 0000, 022},
-    };
-    for (const Case& c : cases) {
+    // The source's bits and the umask of the copy: a plain file, bits the
+    // umask takes away, a read-only file, one its owner may not read, none.
+    const std::pair<mode_t, mode_t> cases[] = {{0644, 022}, {0664, 022}, {0666, 022}, {0750, 077},
+                                               {0444, 022}, {0200, 0},   {0000, 022}};
+    for (const auto& [mode, mask] : cases) {
         for (bool group : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (group ? " group" : " single"));
+            SCOPED_TRACE(testing::Message() << std::oct << "bits " << mode << ", umask " << mask
+                                            << (group ? ", group" : ", single"));
             TempDir dir;
             fs::path src = dir.write("src/photo.jpg", "bytes of a photo");
-            ASSERT_EQ(::chmod(src.c_str(), c.mode), 0);
+            ASSERT_EQ(::chmod(src.c_str(), mode), 0);
             const fs::path dst = dir / "dest" / "Images" / "photo.jpg";
-            const mode_t before = ::umask(c.mask);
+            const mode_t before = ::umask(mask);
             FsStatus st;
             if (!group) {
                 st = _copier_fichier_interruptible(src, dst, {});
@@ -291,7 +282,7 @@ TEST(Copy, ModeKeptWhateverTheUmaskTakesAway) {
             }
             ::umask(before);
             ASSERT_TRUE(st.ok()) << st.message;
-            EXPECT_EQ(stat_of(dst).st_mode & 07777, c.mode);
+            EXPECT_EQ(stat_of(dst).st_mode & 07777, mode);
             EXPECT_FALSE(has_temporary(dir.path()));
         }
     }
