@@ -78,12 +78,20 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     // the program cannot tell as its own.
     temporaire_prevu(temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
-    // a link included.
-    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // a link included. Made with the source's rwx bits (the owner's read
+    // and write always, for the copy): most copies then need no change of
+    // bits, on a share a round trip each.
+    const mode_t bits = src_st.st_mode & 0777;
+    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
     if (out.fd < 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     temp_created = true;
+    // What the umask or a folder's default ACL left of them.
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
 
     // Hashing while copying costs CPU time, so only a caller that checks the
     // copy against the source bytes asks for it.
@@ -127,7 +135,7 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
 
     // Permission bits and times before the sync, so that they are as durable
     // as the bytes. Only the rwx bits: a copy never gains set-id bits.
-    if (::fchmod(out.fd, src_st.st_mode & 0777) != 0) {
+    if ((made.st_mode & 07777) != bits && ::fchmod(out.fd, bits) != 0) {
         return fail(FsStatus::from_os(last_error(), temp.string()));
     }
     const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
@@ -291,8 +299,11 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
         return st;
     }
+    // The name is not asked of the folder again, as for a move's copy: the
+    // sort has just found it free, and the copy takes it only by a rename
+    // that never replaces an entry.
     CopieEcrite ecrite;
-    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, true, nullptr, false, ecrite); !st) {
+    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, false, nullptr, false, ecrite); !st) {
         return st;
     }
     CopieTemporaire c;
@@ -422,10 +433,12 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         if (ici < 0 && !why) {
             return fail(why);
         }
-        struct stat la {};
-        struct stat vu {};
-        if (ici >= 0 && ::fstat(ici, &la) == 0 && ::fstat(copie.dossier_, &vu) == 0 &&
-            (la.st_dev != vu.st_dev || la.st_ino != vu.st_ino)) {
+        dev_t la_dev = 0;
+        ino_t la_ino = 0;
+        dev_t vu_dev = 0;
+        ino_t vu_ino = 0;
+        if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
+            (la_dev != vu_dev || la_ino != vu_ino)) {
             const std::string temp = copie.temporaire_.filename().native();
             // Never over a name taken there, on a share without the flag too.
             if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {

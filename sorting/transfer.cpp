@@ -48,6 +48,12 @@ void temporaire_prevu(const fs::path& temp) {
     }
 }
 
+void temporaire_regle(const fs::path& temp) {
+    if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
+        t->temporaire_regle(temp);
+    }
+}
+
 void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie) {
     if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
         struct stat st {};
@@ -174,7 +180,11 @@ std::error_code publish_at(int dirfd, const fs::path& temp, const fs::path& targ
     if (const TransferFaults* f = faults(); f && f->share_gone && f->share_gone(temp)) {
         return std::make_error_code(std::errc::not_connected);
     }
-    return platform::rename_no_replace_at(dirfd, temp.filename(), dirfd, target.filename());
+    std::error_code ec = platform::rename_no_replace_at(dirfd, temp.filename(), dirfd, target.filename());
+    if (!ec) {
+        temporaire_regle(temp);
+    }
+    return ec;
 }
 
 std::error_code sync_copies_folder(const fs::path& folder, int dirfd) {
@@ -188,7 +198,9 @@ void drop_temporary(int dirfd, const fs::path& temp) {
     if (const TransferFaults* f = faults(); f && f->share_gone && f->share_gone(temp)) {
         return;
     }
-    ::unlinkat(dirfd, temp.filename().c_str(), 0);
+    if (::unlinkat(dirfd, temp.filename().c_str(), 0) == 0) {
+        temporaire_regle(temp);
+    }
 }
 
 void temp_complete_seam(const fs::path& temp, const fs::path& target) {

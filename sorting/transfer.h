@@ -234,9 +234,10 @@ private:
     fs::path destination_;
 };
 
-// The first half of `_copier_fichier_interruptible`: the same checks, the
-// same temporary with the source's times and bits, but its bytes not yet
-// forced and no rename.
+// The first half of `_copier_fichier_interruptible`: the same checks but
+// that of the target's name (a sort has just found it free; the rename
+// refuses any entry there), the same temporary with the source's times and
+// bits, but its bytes not yet forced and no rename.
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                   const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
 // Forces every given temporary's bytes to the disk: a lone one by its own
@@ -394,6 +395,9 @@ public:
     virtual ~TemoinCreations() = default;
     virtual void temporaire_prevu(const fs::path& temporaire) = 0;
     virtual void copie_posee(const fs::path& copie, const struct ::stat& etat) = 0;
+    // The temporary written down is gone by the transfer's own hand: renamed
+    // onto its target or removed. Nothing is left to look for under it.
+    virtual void temporaire_regle(const fs::path& temporaire) { (void)temporaire; }
 };
 // Installs `temoin` (null: none) and answers the one it replaced.
 std::shared_ptr<TemoinCreations> _set_temoin_creations(std::shared_ptr<TemoinCreations> temoin);

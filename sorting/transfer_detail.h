@@ -21,6 +21,9 @@ namespace quenza::sorting::transfer_detail {
 const TransferFaults* faults();
 // Tells the witness, if any, of a temporary about to be made.
 void temporaire_prevu(const fs::path& temp);
+// Tells the witness, if any, of a temporary gone by the transfer's own
+// hand (renamed onto its target or removed).
+void temporaire_regle(const fs::path& temp);
 // `name` in the folder open as `dirfd` is the copy `copie` judged, renamed
 // there just now: the witness, if any, is told of it.
 void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie);
