@@ -525,6 +525,48 @@ int parent_main(const Options& o) {
     return all_ok ? 0 : 1;
 }
 
+// The requests the share's server logged from byte `from` of its log on,
+// by type ("lstat", "open", "write", ...): one line "request N: TYPE" per
+// request it took, the lines of its replies saying "sent".
+std::map<std::string, std::uint64_t> request_types(const fs::path& log, std::uintmax_t from) {
+    std::map<std::string, std::uint64_t> out;
+    std::FILE* f = std::fopen(log.c_str(), "r");
+    if (!f) return out;
+    if (::fseeko(f, static_cast<off_t>(from), SEEK_SET) != 0) {
+        std::fclose(f);
+        return out;
+    }
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, f)) {
+        if (std::strncmp(buf, "debug", 5) != 0) continue;
+        const char* r = std::strstr(buf, ": request ");
+        if (!r) continue;
+        const char* colon = std::strchr(r + 10, ':');
+        if (!colon || colon[1] != ' ') continue;
+        const char* type = colon + 2;
+        std::size_t len = std::strcspn(type, " \n");
+        if (len == 0 || std::strncmp(type, "sent", len) == 0) continue;
+        ++out[std::string(type, len)];
+    }
+    std::fclose(f);
+    return out;
+}
+
+std::uintmax_t log_size(const fs::path& log) {
+    std::error_code ec;
+    const std::uintmax_t n = fs::file_size(log, ec);
+    return ec ? 0 : n;
+}
+
+void print_request_types(const std::map<std::string, std::uint64_t>& types, double files) {
+    std::vector<std::pair<std::uint64_t, std::string>> by_count;
+    for (const auto& [type, n] : types) by_count.emplace_back(n, type);
+    std::sort(by_count.rbegin(), by_count.rend());
+    std::string line = "   ";
+    for (const auto& [n, type] : by_count) line += " " + type + " " + fmt("%.2f", static_cast<double>(n) / files);
+    std::printf("%s\n", line.c_str());
+}
+
 // The sorts onto a network share: an sshfs mount over loopback (as the
 // tests mount one), the tree on the local disk beside it. Floors of the
 // same run: cp -r to the share, and rm -r of a local copy of the tree (what
@@ -553,13 +595,16 @@ int share_main(const Options& o) {
         std::error_code shm_ec;
         const fs::path logs = fs::is_directory("/dev/shm", shm_ec) ? fs::path("/dev/shm") : work;
         const fs::path request_log = logs / ("quenza-share-requests-" + std::to_string(::getpid()) + ".log");
+        // With --keep the log is kept too, beside the trees.
         struct LogGone {
             fs::path p;
+            fs::path keep;
             ~LogGone() {
                 std::error_code ec;
+                if (!keep.empty()) fs::copy_file(p, keep, fs::copy_options::overwrite_existing, ec);
                 fs::remove(p, ec);
             }
-        } log_gone{request_log};
+        } log_gone{request_log, o.keep ? work / "requests.log" : fs::path()};
         quenza::test::SftpShare share(backing, mount_point, request_log);
         if (!share.available()) {
             std::printf("share scenario skipped: %s\n", share.why_not().c_str());
@@ -588,10 +633,12 @@ int share_main(const Options& o) {
             return static_cast<double>(share.requests_answered() - from) / files;
         };
         std::uint64_t r0 = share.requests_answered();
+        std::uintmax_t log0 = log_size(request_log);
         Spawned cp = spawn({"cp", "-r", source.string(), (mount_point / "cp-copy").string()}, false);
         const double cp_requests = per_file(r0);
         print_line("baseline cp -r to the share", n, bytes, cp.secs, -1, 0, cp.cpu);
         std::printf("  %.1f requests per file\n", cp_requests);
+        print_request_types(request_types(request_log, log0), files);
         all_ok &= check(cp.ok, "cp -r to the share");
         // Each result leaves once checked: the disk holds one of them at a time.
         std::error_code gone;
@@ -601,10 +648,14 @@ int share_main(const Options& o) {
             const fs::path data = work / (std::string("data-") + step);
             fs::create_directories(data);
             r0 = share.requests_answered();
+            log0 = log_size(request_log);
             ChildResult r = run_child(step, source, dest, data, list);
             requests = per_file(r0);
             all_ok &= report_child(name, r);
-            if (r.ok) std::printf("  %.1f requests per file\n", requests);
+            if (r.ok) {
+                std::printf("  %.1f requests per file\n", requests);
+                print_request_types(request_types(request_log, log0), files);
+            }
             return r;
         };
         double copy_requests = 0, move_requests = 0;

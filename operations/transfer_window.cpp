@@ -7,6 +7,7 @@
 #include "platform/os.h"
 #include "platform/worker_thread.h"
 #include "sorting/paths.h"
+#include "sorting/posix_io.h"
 
 #include <QString>
 #include <sys/stat.h>
@@ -1138,8 +1139,9 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
         }
         issues[i].reset();
         const int fd = c.temporaire.dossier_fd();
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        if (!sorting::identite_tenue(fd, dev, ino)) {
             // A folder that cannot be told apart is not known to be forced:
             // its copy's source stays.
             dossier_de[i] = dossiers.size();
@@ -1148,11 +1150,11 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
             continue;
         }
         const auto d = std::find_if(dossiers.begin(), dossiers.end(), [&](const DossierForce& x) {
-            return x.fd >= 0 && x.dev == st.st_dev && x.ino == st.st_ino;
+            return x.fd >= 0 && x.dev == dev && x.ino == ino;
         });
         dossier_de[i] = static_cast<std::size_t>(d - dossiers.begin());
         if (d == dossiers.end()) {
-            dossiers.push_back({st.st_dev, st.st_ino, f.prepare.dest_path.parent_path(), fd, {}});
+            dossiers.push_back({dev, ino, f.prepare.dest_path.parent_path(), fd, {}});
         }
     }
     // Every new name of the group on the disk, one flush per folder, before

@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace quenza::operations {
 
@@ -126,6 +131,68 @@ std::optional<FichierFait> fait_de(const Json& j) {
     return f;
 }
 
+// The temporaries written down in a file that this process saw go by the
+// transfer's own hand (renamed onto their targets or removed), by the first
+// 64 bits of their random digits: the end of a run need not look for them
+// again, on a share one round trip each. Kept past the witness, which goes
+// with its journal before that journal's records are settled; forgotten
+// with the file.
+class TemporairesRegles {
+public:
+    static TemporairesRegles& du_processus() {
+        static TemporairesRegles r;
+        return r;
+    }
+    void noter(const fs::path& fichier, const fs::path& temporaire) {
+        const std::optional<std::uint64_t> cle = cle_de(temporaire);
+        if (!cle) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fichier_ != fichier) {
+            fichier_ = fichier;
+            cles_.clear();
+        }
+        cles_.push_back(*cle);
+        trie_ = false;
+    }
+    bool regle(const fs::path& fichier, const fs::path& temporaire) {
+        const std::optional<std::uint64_t> cle = cle_de(temporaire);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!cle || fichier_ != fichier) {
+            return false;
+        }
+        if (!trie_) {
+            std::sort(cles_.begin(), cles_.end());
+            trie_ = true;
+        }
+        return std::binary_search(cles_.begin(), cles_.end(), *cle);
+    }
+    void oublier(const fs::path& fichier) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fichier_ == fichier) {
+            fichier_.clear();
+            std::vector<std::uint64_t>().swap(cles_);
+        }
+    }
+
+private:
+    // The digits of a temporary's name: 32 before its ".tmp".
+    static std::optional<std::uint64_t> cle_de(const fs::path& temporaire) {
+        const std::string nom = temporaire.filename().native();
+        if (!sorting::est_copie_temporaire(nom)) {
+            return std::nullopt;
+        }
+        const std::string chiffres = nom.substr(nom.size() - 4 - 32, 16);
+        return std::strtoull(chiffres.c_str(), nullptr, 16);
+    }
+
+    std::mutex mutex_;
+    fs::path fichier_;
+    std::vector<std::uint64_t> cles_;
+    bool trie_ = true;
+};
+
 // Appends one line per file made, from whichever thread made it.
 class Noteur final : public sorting::TemoinCreations {
 public:
@@ -143,6 +210,9 @@ public:
     }
     void copie_posee(const fs::path& copie, const struct stat& etat) override {
         noter(FichierFait::de_stat(FichierFait::Sorte::Copie, copie, etat));
+    }
+    void temporaire_regle(const fs::path& temporaire) override {
+        TemporairesRegles::du_processus().noter(fichier_, temporaire);
     }
 
 private:
@@ -302,9 +372,17 @@ void retirer_temporaires_notes(const fs::path& fichier, bool effacer) {
         return;
     }
     bool tous = true;
-    pour_chaque_fait(fichier, [&](const FichierFait& f) { tous = retirer_temporaire_fait(f) && tous; });
+    TemporairesRegles& regles = TemporairesRegles::du_processus();
+    pour_chaque_fait(fichier, [&](const FichierFait& f) {
+        if (f.sorte == FichierFait::Sorte::Temporaire && regles.regle(fichier, f.chemin)) {
+            return;
+        }
+        tous = retirer_temporaire_fait(f) && tous;
+    });
     if (tous && effacer) {
-        fs::remove(fichier, ec);
+        if (fs::remove(fichier, ec)) {
+            regles.oublier(fichier);
+        }
     }
 }
 

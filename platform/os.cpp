@@ -228,23 +228,64 @@ void noter_liens_numerotes(dev_t dev) {
     }
 }
 
+// File systems (by device) seen to refuse the no-replace flag, on a rename
+// the plain one then made: a share looks the target up before it refuses,
+// a round trip per file for nothing. Until one is seen no rename pays the
+// look at the source this takes.
+std::atomic<bool> g_sans_drapeau_vu{false};
+std::mutex g_sans_drapeau_mutex;
+std::vector<dev_t> g_sans_drapeau;
+
+bool sans_drapeau(dev_t dev) {
+    std::lock_guard<std::mutex> lock(g_sans_drapeau_mutex);
+    return std::find(g_sans_drapeau.begin(), g_sans_drapeau.end(), dev) != g_sans_drapeau.end();
+}
+
+void noter_sans_drapeau(dev_t dev) {
+    std::lock_guard<std::mutex> lock(g_sans_drapeau_mutex);
+    if (std::find(g_sans_drapeau.begin(), g_sans_drapeau.end(), dev) == g_sans_drapeau.end() &&
+        g_sans_drapeau.size() < 64) {
+        g_sans_drapeau.push_back(dev);
+        g_sans_drapeau_vu.store(true, std::memory_order_release);
+    }
+}
+
 }  // namespace
 
 std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
-    long r = ::syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE);
-    if (r == 0) {
-        return {};
+    struct stat st {};
+    bool vu = false;
+    bool refuse = false;
+    if (g_sans_drapeau_vu.load(std::memory_order_acquire)) {
+        if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::error_code(errno, std::generic_category());
+        }
+        vu = true;
+        refuse = sans_drapeau(st.st_dev);
     }
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) {
-        return std::error_code(err, std::generic_category());
+    if (!refuse) {
+        long r = ::syscall(SYS_renameat2, from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE);
+        if (r == 0) {
+            return {};
+        }
+        int err = errno;
+        if (err != EINVAL && err != ENOSYS && err != ENOTSUP) {
+            return std::error_code(err, std::generic_category());
+        }
     }
     // The file system has no atomic no-replace rename. A hard link fails
     // when the target exists, so the target is never replaced.
-    struct stat st {};
-    if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!vu && ::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::error_code(errno, std::generic_category());
     }
+    // Only a rename made without the flag tells the flag, not this rename,
+    // was refused.
+    auto fait = [&]() -> std::error_code {
+        if (!refuse) {
+            noter_sans_drapeau(st.st_dev);
+        }
+        return {};
+    };
     if (!S_ISDIR(st.st_mode) && !liens_numerotes(st.st_dev)) {
         if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) == 0) {
             // Some file systems (sshfs and other FUSE ones) number names, not
@@ -259,7 +300,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
                     ::unlinkat(to_dir, to.c_str(), 0);
                     return std::error_code(e, std::generic_category());
                 }
-                return {};
+                return fait();
             }
             if (::unlinkat(to_dir, to.c_str(), 0) != 0) {
                 return std::error_code(errno, std::generic_category());
@@ -281,7 +322,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
     if (::renameat(from_dir, from.c_str(), to_dir, to.c_str()) != 0) {
         return std::error_code(errno, std::generic_category());
     }
-    return {};
+    return fait();
 }
 
 namespace {

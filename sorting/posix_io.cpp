@@ -1,6 +1,9 @@
 #include "sorting/posix_io.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quenza::sorting {
@@ -37,6 +40,25 @@ bool write_full(int fd, std::string_view bytes) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool identite_tenue(int fd, dev_t& dev, ino_t& ino) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO, &sx) == 0) {
+        dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        ino = static_cast<ino_t>(sx.stx_ino);
+        return true;
+    }
+    if (errno != ENOSYS) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    dev = st.st_dev;
+    ino = st.st_ino;
     return true;
 }
 

@@ -16,4 +16,10 @@ ssize_t read_full(int fd, unsigned char* buf, std::size_t want);
 // error (errno set).
 bool write_full(int fd, std::string_view bytes);
 
+// The device and inode of the entry open as `fd`, from the kernel's own
+// record of it: they never change while it is open, so a network file
+// system is not asked (after any change in a folder it would be, one round
+// trip each time). False on an error (errno set).
+bool identite_tenue(int fd, dev_t& dev, ino_t& ino);
+
 }  // namespace quenza::sorting

@@ -7,6 +7,11 @@
 // place. The source is opened once, never through a link, and every byte
 // copied or hashed is read from that one descriptor; a renamed name is
 // checked to hold the file that was opened.
+//
+// source_ouverte.cpp opens the source and its folder, copie_temporaire.cpp
+// writes and publishes a copy, copie_deplacee.cpp moves a group's files to
+// another volume, deplacement.cpp moves one file, transfer.cpp holds what
+// they share (transfer_detail.h declares their common steps).
 
 #include "sorting/checkpoint.h"
 
@@ -178,6 +183,9 @@ FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& d
                                        const RootGuard* racine = nullptr);
 
 struct CopieDeplacee;
+namespace transfer_detail {
+struct CopieEcrite;
+}
 
 // A copy written to a fresh temporary beside its target and not yet forced
 // to the disk nor renamed, so that a sort pays one flush for a whole group
@@ -210,6 +218,8 @@ private:
     friend FsStatus _publier_copie_deplacee(CopieDeplacee&, const std::string&);
     friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
                                                                std::error_code&);
+    // Takes over the temporary `ecrite` wrote for `destination`.
+    void prendre(transfer_detail::CopieEcrite& ecrite, const fs::path& destination, const RootGuard* racine);
     // The temporary, open for reading and writing, and the folder it was
     // made in, where it is renamed and removed by its name alone.
     int fd_ = -1;
@@ -224,9 +234,10 @@ private:
     fs::path destination_;
 };
 
-// The first half of `_copier_fichier_interruptible`: the same checks, the
-// same temporary with the source's times and bits, but its bytes not yet
-// forced and no rename.
+// The first half of `_copier_fichier_interruptible`: the same checks but
+// that of the target's name (a sort has just found it free; the rename
+// refuses any entry there), the same temporary with the source's times and
+// bits, but its bytes not yet forced and no rename.
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                   const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
 // Forces every given temporary's bytes to the disk: a lone one by its own
@@ -384,6 +395,9 @@ public:
     virtual ~TemoinCreations() = default;
     virtual void temporaire_prevu(const fs::path& temporaire) = 0;
     virtual void copie_posee(const fs::path& copie, const struct ::stat& etat) = 0;
+    // The temporary written down is gone by the transfer's own hand: renamed
+    // onto its target or removed. Nothing is left to look for under it.
+    virtual void temporaire_regle(const fs::path& temporaire) { (void)temporaire; }
 };
 // Installs `temoin` (null: none) and answers the one it replaced.
 std::shared_ptr<TemoinCreations> _set_temoin_creations(std::shared_ptr<TemoinCreations> temoin);

@@ -139,3 +139,35 @@ TEST(FichiersFaits, TheTemporariesWrittenDownGoAndAMissingFolderKeepsItsOwn) {
     EXPECT_FALSE(fs::exists(liste)) << "nothing left to look for";
     EXPECT_TRUE(fs::exists(theirs));
 }
+
+// A temporary the transfers saw go (renamed onto its target or removed) is
+// not looked for again: whatever took its name since is left alone, while
+// one they never saw go is removed. What was seen is forgotten with the
+// file, so a later run looks for its own again.
+TEST(FichiersFaits, ATemporarySeenToGoIsNotLookedForAgain) {
+    TempDir dir;
+    const fs::path liste = dir / "faits";
+    const fs::path gone = quenza::sorting::temp_path_for(dir / "Photos" / "a.jpg");
+    const fs::path left = quenza::sorting::temp_path_for(dir / "Photos" / "b.jpg");
+    {
+        NoteurFichiersFaits noteur(liste);
+        const auto temoin = quenza::sorting::_temoin_creations();
+        temoin->temporaire_prevu(gone);
+        temoin->temporaire_prevu(left);
+        temoin->temporaire_regle(gone);
+    }
+    dir.write("Photos/" + gone.filename().string(), "another program's");
+    dir.write("Photos/" + left.filename().string(), "partial");
+
+    retirer_temporaires_notes(liste, true);
+    EXPECT_TRUE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(liste));
+
+    {
+        NoteurFichiersFaits noteur(liste);
+        quenza::sorting::_temoin_creations()->temporaire_prevu(gone);
+    }
+    retirer_temporaires_notes(liste, true);
+    EXPECT_FALSE(fs::exists(gone)) << "the new run's own temporary";
+}

@@ -252,6 +252,42 @@ TEST(Copy, BytesTimesAndModeKeptOneCheckpointPerBlock) {
     }
 }
 
+// The temporary is made with the source's bits where the umask leaves
+// them; whatever the umask takes away (or the owner's write the copy needs)
+// is set again, by the single copy and by a sort's group of copies alike.
+TEST(Copy, ModeKeptWhateverTheUmaskTakesAway) {
+    // The source's bits and the umask of the copy: a plain file, bits the
+    // umask takes away, a read-only file, one its owner may not read, none.
+    const std::pair<mode_t, mode_t> cases[] = {{0644, 022}, {0664, 022}, {0666, 022}, {0750, 077},
+                                               {0444, 022}, {0200, 0},   {0000, 022}};
+    for (const auto& [mode, mask] : cases) {
+        for (bool group : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::oct << "bits " << mode << ", umask " << mask
+                                            << (group ? ", group" : ", single"));
+            TempDir dir;
+            fs::path src = dir.write("src/photo.jpg", "bytes of a photo");
+            ASSERT_EQ(::chmod(src.c_str(), mode), 0);
+            const fs::path dst = dir / "dest" / "Images" / "photo.jpg";
+            const mode_t before = ::umask(mask);
+            FsStatus st;
+            if (!group) {
+                st = _copier_fichier_interruptible(src, dst, {});
+            } else {
+                CopieTemporaire copie;
+                st = _ecrire_copie_temporaire(src, dst, {}, nullptr, nullptr, copie);
+                if (st.ok()) {
+                    EXPECT_FALSE(_forcer_copies_temporaires({&copie}));
+                    st = _publier_copie_temporaire(copie);
+                }
+            }
+            ::umask(before);
+            ASSERT_TRUE(st.ok()) << st.message;
+            EXPECT_EQ(stat_of(dst).st_mode & 07777, mode);
+            EXPECT_FALSE(has_temporary(dir.path()));
+        }
+    }
+}
+
 TEST(PutInPlace, NeverOverwritesAnExistingTarget) {
     for (Mode m : kModes) {
         SCOPED_TRACE(mode_name(m));
@@ -291,6 +327,40 @@ TEST(PutInPlace, TargetAppearingJustBeforeTheRenameIsNotReplaced) {
         EXPECT_EQ(read_file(dst), "written by someone else");
         EXPECT_EQ(read_file(src), content);
         EXPECT_FALSE(has_temporary(places.dst_root(m)));
+    }
+}
+
+// A sort's copy does not look at its target before writing (the sort has
+// just found the name free): an entry put there since, a dangling link
+// included, is never replaced, and nothing of the copy is left.
+TEST(PutInPlace, AGroupCopyNeverReplacesATargetTakenSinceTheSortChoseIt) {
+    for (bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling_link" : "file");
+        TempDir dir;
+        const fs::path src = dir.write("src/a.jpg", "the photo");
+        const fs::path dst = dir / "dest" / "a.jpg";
+        fs::create_directories(dst.parent_path());
+        if (dangling) {
+            fs::create_symlink(dir / "nowhere", dst);
+        } else {
+            std::ofstream(dst) << "written by someone else";
+        }
+        CopieTemporaire copie;
+        FsStatus st = _ecrire_copie_temporaire(src, dst, {}, nullptr, nullptr, copie);
+        if (st.ok()) {
+            EXPECT_FALSE(_forcer_copies_temporaires({&copie}));
+            st = _publier_copie_temporaire(copie);
+        }
+        EXPECT_FALSE(st.ok());
+        if (dangling) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dst)));
+            EXPECT_EQ(fs::read_symlink(dst), dir / "nowhere");
+        } else {
+            EXPECT_EQ(st.kind, FsErrorKind::AlreadyExists) << st.message;
+            EXPECT_EQ(read_file(dst), "written by someone else");
+        }
+        EXPECT_EQ(read_file(src), "the photo");
+        EXPECT_FALSE(has_temporary(dir.path()));
     }
 }
 

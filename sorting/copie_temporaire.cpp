@@ -1,0 +1,496 @@
+// The copy: its temporary written from the open source, then forced and
+// renamed, for a lone file or for a group forced together.
+
+#include "sorting/transfer.h"
+#include "sorting/transfer_detail.h"
+
+#include "sorting/root_guard.h"
+
+#include "platform/os.h"
+#include "sorting/hash_cache.h"
+#include "sorting/paths.h"
+#include "sorting/posix_io.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace quenza::sorting {
+
+using namespace transfer_detail;
+
+namespace {
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {
+    while (len > 0) {
+        ssize_t n = ::write(fd, p, len);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        p += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace transfer_detail {
+
+FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest, bool forcer, Fd& garder) {
+    garder.reset();
+    Fd out;
+    const std::string temp_name = temp.filename().native();
+    bool temp_created = false;
+    auto fail = [&](FsStatus st) {
+        out.reset();
+        if (temp_created) {
+            drop_temporary(dirfd, temp);
+        }
+        return st;
+    };
+
+    if (!source.lisible()) {
+        return fail(FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), source.chemin().string()));
+    }
+    // From the first byte, whatever read the descriptor before.
+    if (::lseek(source.fd(), 0, SEEK_SET) < 0) {
+        return fail(FsStatus::from_os(last_error(), source.chemin().string()));
+    }
+    const struct stat& src_st = source.etat();
+    // Written down first: a kill right after the creation leaves nothing
+    // the program cannot tell as its own.
+    temporaire_prevu(temp);
+    // O_EXCL: the temporary never takes over an entry that is already there,
+    // a link included. Made with the source's rwx bits (the owner's read
+    // and write always, for the copy): most copies then need no change of
+    // bits, on a share a round trip each.
+    const mode_t bits = src_st.st_mode & 0777;
+    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
+    if (out.fd < 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    temp_created = true;
+    // What the umask or a folder's default ACL left of them.
+    struct stat made {};
+    if (::fstat(out.fd, &made) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+
+    // Hashing while copying costs CPU time, so only a caller that checks the
+    // copy against the source bytes asks for it.
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx;
+    if (source_digest) {
+        ctx.reset(EVP_MD_CTX_new());
+        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+            return fail(FsStatus::from_os(std::make_error_code(std::errc::not_enough_memory)));
+        }
+    }
+    // Left uninitialised (zeroing cost more than copying a small file), and
+    // allocated per call, which lands in the heap's reused memory.
+    auto block = std::make_unique_for_overwrite<unsigned char[]>(COPY_BLOCK_SIZE);
+    unsigned char* buf = block.get();
+    for (std::size_t block = 0;; ++block) {
+        if (!continue_at(checkpoint)) {
+            return fail(FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
+                                          std::make_error_code(std::errc::interrupted)));
+        }
+        ssize_t n = read_full(source.fd(), buf, COPY_BLOCK_SIZE);
+        if (n < 0) {
+            return fail(FsStatus::from_os(last_error(), source.chemin().string()));
+        }
+        if (n == 0) {
+            break;
+        }
+        if (ctx) {
+            EVP_DigestUpdate(ctx.get(), buf, static_cast<std::size_t>(n));
+        }
+        std::error_code wec;
+        if (const TransferFaults* f = faults(); f && f->write_block) {
+            wec = f->write_block(block);
+        }
+        if (!wec) {
+            wec = write_all(out.fd, buf, static_cast<std::size_t>(n));
+        }
+        if (wec) {
+            return fail(FsStatus::from_os(wec, temp.string()));
+        }
+    }
+
+    // Permission bits and times before the sync, so that they are as durable
+    // as the bytes. Only the rwx bits: a copy never gains set-id bits.
+    if ((made.st_mode & 07777) != bits && ::fchmod(out.fd, bits) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    const struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
+    if (::futimens(out.fd, times) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+    _conserver_date_creation(source.fd(), out.fd);
+    if (!forcer) {
+        // The writeback starts now, on the copying thread: the group's one
+        // flush then waits on writes already under way instead of starting
+        // every file's itself. Only a hint, but a device that already
+        // refuses the bytes fails the copy here.
+        if (::sync_file_range(out.fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && (errno == EIO || errno == ENOSPC)) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
+    } else if (::fsync(out.fd) != 0) {
+        return fail(FsStatus::from_os(last_error(), temp.string()));
+    }
+
+    if (ctx) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int len = 0;
+        EVP_DigestFinal_ex(ctx.get(), digest, &len);
+        *source_digest = to_hex(digest, len);
+    }
+    garder.fd = std::exchange(out.fd, -1);
+    return FsStatus::success();
+}
+
+FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const SignatureSource* attendue,
+                      SourceOuverte& ouverte, fs::path& dst) {
+    const fs::path src = chemin_absolu(source);
+    dst = chemin_absolu(destination);
+    if (src.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, source.string());
+    }
+    if (dst.empty() || !dst.has_filename()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), destination.string());
+    }
+    return SourceOuverte::ouvrir(src, attendue, true, ouverte);
+}
+
+FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Checkpoint& checkpoint,
+                      const RootGuard* racine, bool voir_cible, std::string* source_digest, bool forcer,
+                      CopieEcrite& out) {
+    if (FsStatus st = open_copy_folder(dst.parent_path(), racine, out.dossier); !st) {
+        return st;
+    }
+    if (voir_cible) {
+        if (FsStatus st = check_copy_target(out.dossier.fd, dst); !st) {
+            return st;
+        }
+    }
+    out.temporaire = temp_path_for(dst);
+    return write_temporary(source, out.dossier.fd, out.temporaire, checkpoint, source_digest, forcer, out.ecrite);
+}
+
+}  // namespace transfer_detail
+
+namespace {
+
+// The copy proper, from an open source to an absolute destination.
+FsStatus copy_open(const SourceOuverte& source, const fs::path& destination, const Checkpoint& checkpoint,
+                   const RootGuard* racine) {
+    CopieEcrite copie;
+    if (FsStatus st = ecrire_copie(source, destination, checkpoint, racine, true, nullptr, true, copie); !st) {
+        return st;
+    }
+    auto fail = [&](FsStatus st) {
+        copie.ecrite.reset();
+        drop_temporary(copie.dossier.fd, copie.temporaire);
+        return st;
+    };
+    // A network file system may say only at the close that the bytes were
+    // refused.
+    if (copie.ecrite.reset() != 0) {
+        return fail(FsStatus::from_os(last_error(), copie.temporaire.string()));
+    }
+    temp_complete_seam(copie.temporaire, destination);
+    if (std::error_code rec = publish_at(copie.dossier.fd, copie.temporaire, destination)) {
+        return fail(rename_status(rec, destination));
+    }
+    // The folder is not synced here: its caller does, once per folder for a
+    // whole run of copies.
+    return FsStatus::success();
+}
+
+}  // namespace
+
+FsStatus _copier_fichier_interruptible(const fs::path& source, const fs::path& destination,
+                                       const Checkpoint& checkpoint, const SignatureSource* attendue,
+                                       const RootGuard* racine) {
+    SourceOuverte ouverte;
+    fs::path dst;
+    if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
+        return st;
+    }
+    return copy_open(ouverte, dst, checkpoint, racine);
+}
+
+CopieTemporaire::~CopieTemporaire() { abandonner(); }
+
+CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      dossier_(std::exchange(other.dossier_, -1)),
+      dev_(other.dev_),
+      ino_(other.ino_),
+      racine_(other.racine_),
+      sur_disque_(other.sur_disque_),
+      temporaire_(std::move(other.temporaire_)),
+      destination_(std::move(other.destination_)) {
+    other.temporaire_.clear();
+}
+
+CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
+    if (this != &other) {
+        abandonner();
+        fd_ = std::exchange(other.fd_, -1);
+        dossier_ = std::exchange(other.dossier_, -1);
+        dev_ = other.dev_;
+        ino_ = other.ino_;
+        racine_ = other.racine_;
+        sur_disque_ = other.sur_disque_;
+        temporaire_ = std::move(other.temporaire_);
+        destination_ = std::move(other.destination_);
+        other.temporaire_.clear();
+    }
+    return *this;
+}
+
+void CopieTemporaire::abandonner() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaire_.empty() && dossier_ >= 0) {
+        drop_temporary(dossier_, temporaire_);
+    }
+    temporaire_.clear();
+    if (dossier_ >= 0) {
+        ::close(dossier_);
+        dossier_ = -1;
+    }
+    sur_disque_ = false;
+}
+
+void CopieTemporaire::prendre(transfer_detail::CopieEcrite& ecrite, const fs::path& destination,
+                              const RootGuard* racine) {
+    fd_ = std::exchange(ecrite.ecrite.fd, -1);
+    dossier_ = std::exchange(ecrite.dossier.fd, -1);
+    temporaire_ = ecrite.temporaire;
+    destination_ = destination;
+    racine_ = racine;
+}
+
+FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out) {
+    out = CopieTemporaire();
+    SourceOuverte ouverte;
+    fs::path dst;
+    if (FsStatus st = ouvrir_copie(source, destination, attendue, ouverte, dst); !st) {
+        return st;
+    }
+    // The name is not asked of the folder again, as for a move's copy: the
+    // sort has just found it free, and the copy takes it only by a rename
+    // that never replaces an entry.
+    CopieEcrite ecrite;
+    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, false, nullptr, false, ecrite); !st) {
+        return st;
+    }
+    CopieTemporaire c;
+    c.prendre(ecrite, dst, racine);
+    struct stat st {};
+    if (::fstat(c.fd_, &st) != 0) {
+        return FsStatus::from_os(last_error(), ecrite.temporaire.string());
+    }
+    c.dev_ = st.st_dev;
+    c.ino_ = st.st_ino;
+    out = std::move(c);
+    temp_complete_seam(out.temporaire_, out.destination_);
+    return FsStatus::success();
+}
+
+namespace {
+
+// The test seam around a flush of copies: told before it and once it
+// returned, whichever way it returns.
+class TemoinVidange {
+public:
+    explicit TemoinVidange(const std::vector<CopieTemporaire*>& copies) : faults_(faults()) {
+        if (!faults_ || !faults_->copies_flush) {
+            return;
+        }
+        for (const CopieTemporaire* c : copies) {
+            if (c) {
+                temps_.push_back(c->temporaire());
+            }
+        }
+        faults_->copies_flush(temps_, false);
+    }
+    ~TemoinVidange() {
+        if (faults_ && faults_->copies_flush) {
+            faults_->copies_flush(temps_, true);
+        }
+    }
+    TemoinVidange(const TemoinVidange&) = delete;
+    TemoinVidange& operator=(const TemoinVidange&) = delete;
+
+private:
+    const TransferFaults* faults_;
+    std::vector<fs::path> temps_;
+};
+
+}  // namespace
+
+std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& copies) {
+    const TemoinVidange temoin(copies);
+    // A lone copy (a file that could not join a group) is forced by itself:
+    // a syncfs would also wait for whatever every other program left
+    // unwritten on that file system, several times the file's own flush on
+    // a busy disk.
+    std::vector<CopieTemporaire*> a_forcer;
+    for (CopieTemporaire* c : copies) {
+        if (c && c->fd_ >= 0 && !c->sur_disque_) {
+            a_forcer.push_back(c);
+        }
+    }
+    if (a_forcer.size() == 1) {
+        CopieTemporaire& seule = *a_forcer.front();
+        if (::fsync(seule.fd_) != 0) {
+            return last_error();
+        }
+        seule.sur_disque_ = true;
+        return {};
+    }
+    // One syncfs per file system: every temporary's bytes, in one flush of
+    // the device instead of one per file. Where it fails, each temporary is
+    // forced on its own, so that one bad file does not hold back the rest.
+    std::vector<dev_t> faits;
+    std::error_code premiere;
+    std::vector<dev_t> en_echec;
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        if (std::find(faits.begin(), faits.end(), c->dev_) != faits.end() ||
+            std::find(en_echec.begin(), en_echec.end(), c->dev_) != en_echec.end()) {
+            continue;
+        }
+        if (::syncfs(c->fd_) == 0) {
+            faits.push_back(c->dev_);
+        } else {
+            en_echec.push_back(c->dev_);
+        }
+    }
+    for (CopieTemporaire* c : copies) {
+        if (!c || c->fd_ < 0 || c->sur_disque_) {
+            continue;
+        }
+        const bool par_volume = std::find(faits.begin(), faits.end(), c->dev_) != faits.end();
+        if (par_volume || ::fdatasync(c->fd_) == 0) {
+            c->sur_disque_ = true;
+        } else if (!premiere) {
+            premiere = last_error();
+        }
+    }
+    return premiere;
+}
+
+FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) {
+    if (copie.temporaire_.empty()) {
+        return FsStatus::from_os(std::make_error_code(std::errc::invalid_argument), copie.destination_.string());
+    }
+    // Never before its bytes are on the disk: a name that survives a power
+    // cut must hold the whole file.
+    if (!copie.sur_disque_) {
+        const fs::path d = copie.destination_;
+        copie.abandonner();
+        return FsStatus::from_os(std::make_error_code(std::errc::io_error), d.string());
+    }
+    auto fail = [&](FsStatus st) {
+        copie.abandonner();
+        return st;
+    };
+    if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
+        return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+    }
+    const fs::path dossier = copie.destination_.parent_path();
+    if (copie.racine_ && copie.racine_->holds(dossier)) {
+        // The folder its path reaches now (looked at once since the group's
+        // flush): one renamed since the temporary was written has the
+        // temporary follow to the folder made again there.
+        FsStatus why;
+        const int ici = copie.racine_->folder_fd(dossier, why, false, false);
+        if (ici < 0 && !why) {
+            return fail(why);
+        }
+        dev_t la_dev = 0;
+        ino_t la_ino = 0;
+        dev_t vu_dev = 0;
+        ino_t vu_ino = 0;
+        if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
+            (la_dev != vu_dev || la_ino != vu_ino)) {
+            const std::string temp = copie.temporaire_.filename().native();
+            // Never over a name taken there, on a share without the flag too.
+            if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
+                return fail(FsStatus::from_os(rec, copie.temporaire_.string()));
+            }
+            const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
+            if (propre < 0) {
+                const std::error_code ec = last_error();
+                ::unlinkat(ici, temp.c_str(), 0);
+                copie.temporaire_.clear();
+                return fail(FsStatus::from_os(ec, dossier.string()));
+            }
+            ::close(copie.dossier_);
+            copie.dossier_ = propre;
+        }
+    }
+    if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
+        return fail(rename_status(rec, copie.destination_));
+    }
+    copie.temporaire_.clear();
+    // The copy is where its path says, or follows a folder moved meanwhile
+    // to the one made again there; else it goes (the source is untouched).
+    if (copie.racine_) {
+        int dirfd = copie.dossier_;
+        if (FsStatus st = copie_a_sa_place(*copie.racine_, dossier, dirfd, copie.destination_.filename().native(),
+                                           copie.destination_, copie.dev_, copie.ino_);
+            !st) {
+            return fail(st);
+        }
+        if (garder_dossier && dirfd != copie.dossier_) {
+            // The folder it followed to is the one its caller forces.
+            const int suivi = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+            if (suivi < 0) {
+                return fail(FsStatus::from_os(last_error(), dossier.string()));
+            }
+            ::close(copie.dossier_);
+            copie.dossier_ = suivi;
+        }
+    }
+    if (!garder_dossier) {
+        copie.abandonner();
+    }
+    return FsStatus::success();
+}
+
+std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire& copie, const Checkpoint& checkpoint,
+                                                    std::error_code& ec) {
+    if (copie.fd_ < 0) {
+        ec = std::make_error_code(std::errc::bad_file_descriptor);
+        return std::nullopt;
+    }
+    return _calculer_hash_descripteur(copie.fd_, checkpoint, ec);
+}
+
+}  // namespace quenza::sorting

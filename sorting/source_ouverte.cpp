@@ -1,0 +1,200 @@
+// The file a transfer reads and the source folder it is reached through,
+// each opened once and held.
+
+#include "sorting/transfer.h"
+#include "sorting/transfer_detail.h"
+
+#include "sorting/hash_cache.h"
+#include "sorting/paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace quenza::sorting {
+
+using namespace transfer_detail;
+
+SignatureSource SignatureSource::de_stat(const struct ::stat& st) {
+    return SignatureSource{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                           static_cast<std::int64_t>(st.st_size),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
+}
+
+SourceOuverte::~SourceOuverte() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+DossierSource::~DossierSource() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::shared_ptr<const DossierSource> DossierSource::ouvrir(const fs::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::shared_ptr<const DossierSource>(new DossierSource(fd));
+}
+
+SourceOuverte::SourceOuverte(SourceOuverte&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      lisible_(other.lisible_),
+      chemin_(std::move(other.chemin_)),
+      dossier_(std::move(other.dossier_)),
+      nom_(std::move(other.nom_)),
+      etat_(other.etat_) {}
+
+SourceOuverte& SourceOuverte::operator=(SourceOuverte&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        lisible_ = other.lisible_;
+        chemin_ = std::move(other.chemin_);
+        dossier_ = std::move(other.dossier_);
+        nom_ = std::move(other.nom_);
+        etat_ = other.etat_;
+    }
+    return *this;
+}
+
+FsStatus SourceOuverte::ouvrir(const fs::path& chemin, const SignatureSource* attendue, bool lecture,
+                               SourceOuverte& out) {
+    out = SourceOuverte();
+    const fs::path abs = chemin_absolu(chemin);
+    if (abs.empty()) {
+        return FsStatus::failure(FsErrorKind::NotFound, chemin.string());
+    }
+    // Non-blocking: a lease held by another program answers at once rather
+    // than after the lease's break time, and a pipe put in the file's place
+    // never waits for a writer.
+    const int flags = lecture ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(abs.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(abs);
+        }
+        return FsStatus::from_os(last_error(), abs.string());
+    }
+    SourceOuverte s;
+    s.fd_ = fd;
+    s.lisible_ = lecture;
+    s.chemin_ = abs;
+    if (::fstat(fd, &s.etat_) != 0) {
+        return FsStatus::from_os(last_error(), abs.string());
+    }
+    if (!S_ISREG(s.etat_.st_mode)) {
+        return not_found(abs);
+    }
+    if (attendue && s.signature() != *attendue) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    out = std::move(s);
+    return FsStatus::success();
+}
+
+FsStatus SourceOuverte::ouvrir_dans(std::shared_ptr<const DossierSource> dossier, const fs::path& chemin,
+                                    bool lecture, SourceOuverte& out) {
+    out = SourceOuverte();
+    if (!dossier || !chemin.has_filename()) {
+        return FsStatus::failure(FsErrorKind::NotFound, chemin.string());
+    }
+    SourceOuverte s;
+    // Its last part, taken from the text (`chemin` has a name, so it ends
+    // with no separator).
+    const std::string& texte = chemin.native();
+    s.nom_.assign(std::string_view(texte).substr(texte.rfind('/') + 1));
+    // The flags of `ouvrir`, for the same answers.
+    const int flags = lecture ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC : O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(dossier->fd(), s.nom_.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(chemin);
+        }
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    s.fd_ = fd;
+    s.lisible_ = lecture;
+    s.chemin_ = chemin;
+    s.dossier_ = std::move(dossier);
+    if (::fstat(fd, &s.etat_) != 0) {
+        return FsStatus::from_os(last_error(), chemin.string());
+    }
+    if (!S_ISREG(s.etat_.st_mode)) {
+        return not_found(chemin);
+    }
+    out = std::move(s);
+    return FsStatus::success();
+}
+
+FsStatus SourceOuverte::revoir(const SignatureSource& attendue) const {
+    if (fd_ < 0) {
+        return not_found(chemin_);
+    }
+    // The name's entry, not followed: when it is still this file, its
+    // status is this file's own, as an fstat would give it.
+    struct stat st {};
+    const int r = dossier_ ? ::fstatat(dossier_->fd(), nom_.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                           : ::lstat(chemin_.c_str(), &st);
+    if (r != 0) {
+        if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) {
+            return not_found(chemin_);
+        }
+        return FsStatus::from_os(last_error(), chemin_.string());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return not_found(chemin_);
+    }
+    if (st.st_dev != etat_.st_dev || st.st_ino != etat_.st_ino) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    if (SignatureSource::de_stat(st) != attendue) {
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    return FsStatus::success();
+}
+
+bool SourceOuverte::est_a(const fs::path& p) const {
+    struct stat st {};
+    return fd_ >= 0 && ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == etat_.st_dev &&
+           st.st_ino == etat_.st_ino;
+}
+
+FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
+                          SourceOuverte& out) {
+    if (FsStatus st = SourceOuverte::ouvrir(chemin, nullptr, true, out); !st) {
+        return st;
+    }
+    if (!hash || hash->empty()) {
+        return FsStatus::success();
+    }
+    std::error_code ec;
+    const std::optional<std::string> lu = _calculer_hash_descripteur(out.fd(), checkpoint, ec);
+    if (ec) {
+        out = SourceOuverte();
+        return FsStatus::from_os(ec, chemin.string());
+    }
+    if (!lu) {
+        out = SourceOuverte();
+        return FsStatus::failure(FsErrorKind::Interrupted, MSG_COPIE_INTERROMPUE,
+                                 std::make_error_code(std::errc::interrupted));
+    }
+    if (*lu != *hash) {
+        out = SourceOuverte();
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    return FsStatus::success();
+}
+
+}  // namespace quenza::sorting
