@@ -118,8 +118,11 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
 // where its path says, looked up from the root's descriptor. When the
 // folder it went through was moved meanwhile it follows to the folder made
 // again at that path, or goes back to its source.
+// `folder` gives the destination's folder as a path, made only when the
+// file did not arrive where its path says.
+template <class Dossier>
 FsStatus check_arrival_below(const SourceOuverte& source, const fs::path& destination, int& dirfd,
-                             const std::string& name, const RootGuard& racine, const fs::path& folder,
+                             const std::string& name, const RootGuard& racine, const Dossier& folder,
                              ArriveeDeplacement* arrivee) {
     struct stat st {};
     const dev_t dev = source.etat().st_dev;
@@ -134,7 +137,7 @@ FsStatus check_arrival_below(const SourceOuverte& source, const fs::path& destin
     if (FsStatus arrive = check_arrival_at(source, destination, dirfd, name, arrivee); !arrive) {
         return arrive;
     }
-    if (suivre_dossier(racine, folder, dirfd, name, destination, dev, ino, &st)) {
+    if (suivre_dossier(racine, folder(), dirfd, name, destination, dev, ino, &st)) {
         if (arrivee) {
             arrivee->connue = true;
             arrivee->etat = st;
@@ -285,7 +288,9 @@ private:
             }
         }
         if (!rec) {
-            FsStatus arrive = check_arrival_below(source_, dst_, dirfd_, name_, *racine_, destination_dir(), arrivee_);
+            FsStatus arrive = check_arrival_below(
+                source_, dst_, dirfd_, name_, *racine_, [this]() -> const fs::path& { return destination_dir(); },
+                arrivee_);
             // A caller that never looks at the root once its moves are
             // done has it looked at again: a root replaced between the
             // first look and the rename keeps no file its path no longer
