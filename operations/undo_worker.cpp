@@ -86,12 +86,62 @@ RetraitCopie retrait_du_moment() {
     return retrait_copie;
 }
 
-// Removes the verified copies on a thread of its own while the walk goes on
-// to the next ones. On a file system that frees a file's blocks on the spot
-// (online discard with no journal) each unlink waits on the device; that
-// wait then overlaps the hashing of the next copies instead of adding to it.
-// A removal counts as done only once it has returned: the walk applies the
-// outcomes on its own thread. No thread is started for an undo of moves.
+// The folders of the last removals held open, each reached from the root
+// one folder at a time without a link; the least recently used one closes
+// when a new one needs its place. The copies of one folder rarely follow
+// each other in the walk's order, and opening a folder from the root costs
+// one open per level.
+class DossiersTenus {
+public:
+    DossiersTenus() = default;
+    DossiersTenus(const DossiersTenus&) = delete;
+    DossiersTenus& operator=(const DossiersTenus&) = delete;
+    ~DossiersTenus() {
+        for (const auto& [chemin, tenu] : tenus_) {
+            ::close(tenu.fd);
+        }
+    }
+
+    // The folder `dossier` under `racine`; -1 with errno as
+    // `_ouvrir_dossier_sous` when it cannot be reached so.
+    int ouvrir(const fs::path& racine, const fs::path& dossier) {
+        if (const auto it = tenus_.find(dossier.native()); it != tenus_.end()) {
+            it->second.vu = ++horloge_;
+            return it->second.fd;
+        }
+        const int fd = sorting::_ouvrir_dossier_sous(racine, dossier);
+        if (fd < 0) {
+            return fd;
+        }
+        if (tenus_.size() >= MAX_TENUS) {
+            auto ancien = tenus_.begin();
+            for (auto it = tenus_.begin(); it != tenus_.end(); ++it) {
+                ancien = it->second.vu < ancien->second.vu ? it : ancien;
+            }
+            ::close(ancien->second.fd);
+            tenus_.erase(ancien);
+        }
+        tenus_.emplace(dossier.native(), Tenu{fd, ++horloge_});
+        return fd;
+    }
+
+private:
+    struct Tenu {
+        int fd;
+        std::uint64_t vu;
+    };
+    static constexpr std::size_t MAX_TENUS = 32;
+    std::unordered_map<std::string, Tenu> tenus_;
+    std::uint64_t horloge_ = 0;
+};
+
+// Removes the verified copies on threads of their own while the walk goes
+// on to the next ones. On a file system that frees a file's blocks on the
+// spot (online discard with no journal) each unlink waits on the device;
+// a few removals at once keep the device busy where one waits on each in
+// turn, and their waits overlap the hashing of the next copies. A removal
+// counts as done only once it has returned: the walk applies the outcomes
+// on its own thread. No thread is started for an undo of moves.
 class RetraitsCopies {
 public:
     struct Fait {
@@ -110,38 +160,32 @@ public:
             fin_ = true;
         }
         cv_.notify_all();
-        if (fil_.joinable()) {
-            fil_.join();
-        }
-        if (dossier_fd_ >= 0) {
-            ::close(dossier_fd_);
+        for (std::thread& fil : fils_) {
+            fil.join();
         }
     }
     RetraitsCopies(const RetraitsCopies&) = delete;
     RetraitsCopies& operator=(const RetraitsCopies&) = delete;
 
     // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
-    // no thread (it could not start) it is done here at once.
+    // no thread (none could start) it is done here at once.
     // With `racine`, the folder is reached from that root without a link.
     void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
                  const fs::path& racine) {
-        if (!fil_.joinable() && !sans_fil_) {
-            try {
-                fil_ = platform::start_worker_thread([this] { boucle(); });
-            } catch (...) {
-                sans_fil_ = true;
-            }
+        if (fils_.empty() && !sans_fil_) {
+            demarrer();
         }
         chemins_.insert(p.native());
         index_.emplace(i, p.native());
         if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, vue, racine});
+            Fait fait = retirer_ici({i, p, compte, vue, racine}, dossiers_ici_);
             std::lock_guard<std::mutex> lock(m_);
             faites_.push_back(std::move(fait));
             return;
         }
         std::unique_lock<std::mutex> lock(m_);
-        // Bounded: a few dozen removals ahead at most.
+        // Bounded: the walk judges a few hundred copies ahead at most, so
+        // the removals go on while it records what is done.
         cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
         file_.push_back({i, p, compte, vue, racine});
         ++en_cours_;
@@ -177,9 +221,22 @@ private:
         sorting::SignatureSource vue;
         fs::path racine;
     };
-    static constexpr std::size_t EN_AVANCE = 64;
+    static constexpr std::size_t FILS = 4;
+    static constexpr std::size_t EN_AVANCE = 256;
 
-    Fait retirer_ici(const Demande& d) const {
+    // As many threads as start; none at all leaves the removals to the walk.
+    void demarrer() {
+        for (std::size_t k = 0; k < FILS; ++k) {
+            try {
+                fils_.push_back(platform::start_worker_thread([this] { boucle(); }));
+            } catch (...) {
+                break;
+            }
+        }
+        sans_fil_ = fils_.empty();
+    }
+
+    Fait retirer_ici(const Demande& d, DossiersTenus& dossiers) const {
         Fait fait{d.i, d.compte, false, false, {}};
         if (retrait_) {
             fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
@@ -187,7 +244,7 @@ private:
             // Only the copy judged: a folder on its way swapped for a link
             // since, or another file put under its name, never has another
             // file removed in its place.
-            const sorting::FsStatus st = supprimer(d, fait.ec);
+            const sorting::FsStatus st = supprimer(d, dossiers, fait.ec);
             fait.retire = st.ok();
             fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
             if (!fait.retire && !fait.changee) {
@@ -203,23 +260,19 @@ private:
     // The copy judged removed from its folder, reached from the root one
     // folder at a time without a link (a link on the way fails the removal);
     // by its path when it is not below the root.
-    sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) const {
-        const fs::path dossier = d.p.parent_path();
-        if (!d.racine.empty() && (dossier_fd_ < 0 || dossier_vu_ != dossier.native())) {
-            if (dossier_fd_ >= 0) {
-                ::close(dossier_fd_);
-            }
-            dossier_fd_ = sorting::_ouvrir_dossier_sous(d.racine, dossier);
-            dossier_vu_ = dossier_fd_ >= 0 ? dossier.native() : std::string();
-            if (dossier_fd_ < 0 && errno != EINVAL) {
-                ec = std::error_code(errno, std::generic_category());
-                return sorting::FsStatus::from_os(ec, d.p.string());
-            }
-        }
-        if (d.racine.empty() || dossier_fd_ < 0) {
+    static sorting::FsStatus supprimer(const Demande& d, DossiersTenus& dossiers, std::error_code& ec) {
+        if (d.racine.empty()) {
             return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
         }
-        return sorting::_retirer_copie_dans(dossier_fd_, d.p, d.vue);
+        const int dossier = dossiers.ouvrir(d.racine, d.p.parent_path());
+        if (dossier < 0 && errno != EINVAL) {
+            ec = std::error_code(errno, std::generic_category());
+            return sorting::FsStatus::from_os(ec, d.p.string());
+        }
+        if (dossier < 0) {
+            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
+        }
+        return sorting::_retirer_copie_dans(dossier, d.p, d.vue);
     }
 
     void oublier(std::size_t i) {
@@ -231,6 +284,8 @@ private:
     }
 
     void boucle() {
+        // Each thread holds folders of its own: no descriptor is shared.
+        DossiersTenus dossiers;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             cv_.wait(lock, [this] { return fin_ || !file_.empty(); });
@@ -241,7 +296,7 @@ private:
             file_.pop_front();
             cv_.notify_all();
             lock.unlock();
-            Fait fait = retirer_ici(d);
+            Fait fait = retirer_ici(d, dossiers);
             lock.lock();
             faites_.push_back(std::move(fait));
             --en_cours_;
@@ -250,10 +305,8 @@ private:
     }
 
     const RetraitCopie retrait_;
-    // The folder of the last removal: the copies of one folder follow each
-    // other. Used by whichever thread removes, one at a time.
-    mutable std::string dossier_vu_;
-    mutable int dossier_fd_ = -1;
+    // The walk's own, when no thread started.
+    DossiersTenus dossiers_ici_;
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<Demande> file_;
@@ -265,7 +318,7 @@ private:
     // and the entry each is for.
     std::unordered_multiset<std::string> chemins_;
     std::unordered_map<std::size_t, std::string> index_;
-    std::thread fil_;
+    std::vector<std::thread> fils_;
 };
 
 enum class Issue { Continue, Interrupted };
