@@ -353,8 +353,10 @@ private:
     Issue restaurer_copie(std::size_t i, bool compte);
     // The original of a copy is still the file that was copied: nullopt
     // when it is, else how the entry ends (a conflict, an error, a stop).
+    // `vue_original` is what a look at the original found.
     std::optional<Issue> original_de_la_copie(std::size_t i, const fs::path& original, const fs::path& copie,
-                                              const struct stat& vue, std::optional<std::int64_t> size,
+                                              const struct stat& vue, const struct stat& vue_original,
+                                              std::optional<std::int64_t> size,
                                               std::optional<std::int64_t> mtime, const std::string& h,
                                               std::optional<std::string>& hash_copie);
     Issue suppression_impossible(std::size_t i, const std::error_code& ec);
@@ -379,6 +381,11 @@ private:
     std::optional<std::string> hash(const fs::path& p, std::error_code& ec) const {
         return sorting::_calculer_hash_fichier(p, env_.checkpoint, ec);
     }
+    // The same for the file `vu` a look at `p` found, read through one open
+    // of that name that follows no link: `autre` set, and no hash, when the
+    // name holds another file by now.
+    std::optional<std::string> hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
+                                       std::error_code& ec) const;
     // Destination gone: a file already back at its original path, matching
     // the entry, was restored by an undo that never got to record it. The
     // original path of a chain (a file placed, then moved aside into the
@@ -533,6 +540,32 @@ void Annulation::restaure(std::size_t i, bool compte) {
     if (compte) {
         fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), i);
     }
+}
+
+std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
+                                               std::error_code& ec) const {
+    ec.clear();
+    autre = false;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            autre = true;
+        } else {
+            ec = std::error_code(errno, std::generic_category());
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> h;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+    } else if (!S_ISREG(st.st_mode) || sorting::SignatureSource::de_stat(st) != sorting::SignatureSource::de_stat(vu)) {
+        autre = true;
+    } else {
+        h = sorting::_calculer_hash_descripteur(fd, env_.checkpoint, ec);
+    }
+    ::close(fd);
+    return h;
 }
 
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
@@ -690,19 +723,21 @@ std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& sou
 Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     const fs::path copie(texte(i, Cle::Destination));
     const fs::path original(texte(i, Cle::Source));
-    if (!entry_present(copie)) {
+    // The copy judged is this entry, never followed through a link: its
+    // removal takes only this file. One look tells it is gone, or what it
+    // is; nothing looks at it by its path again.
+    struct stat vue {};
+    if (::lstat(copie.c_str(), &vue) != 0) {
         l_.poser(i, Cle::Status, "undone");
         ++changements_;
         return Issue::Continue;
     }
-    if (!entry_present(original)) {
+    struct stat vue_original {};
+    if (::lstat(original.c_str(), &vue_original) != 0) {
         probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
-    // The copy judged is this entry, never followed through a link: its
-    // removal takes only this file.
-    struct stat vue {};
-    if (::lstat(copie.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode)) {
+    if (!S_ISREG(vue.st_mode)) {
         probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
@@ -712,33 +747,32 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     }
     auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(copie, ec);
-    if (!st) {
-        return erreur_os(ec);
-    }
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
     const std::optional<std::int64_t> size = l_.entier(i, Cle::Size);
     const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
     const std::string h = texte(i, Cle::Hash);
     std::optional<std::string> hash_copie;
-    bool changee = size && static_cast<std::uint64_t>(*size) != st->size;
+    bool changee = size && static_cast<std::uint64_t>(*size) != st.size;
     if (!changee && !h.empty()) {
-        hash_copie = hash(copie, ec);
+        bool autre = false;
+        hash_copie = hash_vu(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
-        if (!hash_copie) {
+        if (!hash_copie && !autre) {
             return Issue::Interrupted;
         }
-        changee = *hash_copie != h;
+        changee = autre || *hash_copie != h;
     } else if (!changee && mtime) {
-        changee = *mtime != st->mtime_ns;
+        changee = *mtime != st.mtime_ns;
     }
     if (changee) {
         probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
         return Issue::Continue;
     }
 
-    if (const std::optional<Issue> issue = original_de_la_copie(i, original, copie, vue, size, mtime, h, hash_copie)) {
+    if (const std::optional<Issue> issue =
+            original_de_la_copie(i, original, copie, vue, vue_original, size, mtime, h, hash_copie)) {
         return *issue;
     }
     // Every check is made: the copy goes, on the removals' thread, and
@@ -758,43 +792,48 @@ Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& e
 // only while the original is the file that was copied.
 std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
                                                       const fs::path& copie, const struct stat& vue,
+                                                      const struct stat& vue_original,
                                                       std::optional<std::int64_t> size,
                                                       std::optional<std::int64_t> mtime, const std::string& h,
                                                       std::optional<std::string>& hash_copie) {
     auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
-    bool original_identique = regular_not_link(original);
-    std::optional<sorting::FileStatus> so;
+    // The original as the first look found it, its bytes read through a
+    // descriptor of that very file: one changed since is another file.
+    bool original_identique = S_ISREG(vue_original.st_mode);
     if (original_identique) {
-        so = sorting::file_status(original, ec);
-        if (!so) {
-            return erreur_os(ec);
-        }
+        const sorting::FileStatus so = sorting::file_status_from_stat(vue_original);
         // The copy's path reaching the original itself (a folder swapped
         // for a link to the original's) is never a copy to remove.
-        original_identique = (!size || static_cast<std::uint64_t>(*size) == so->size) &&
-                             (!mtime || *mtime == so->mtime_ns) &&
-                             !(so->st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
-                               so->st_ino == static_cast<std::uint64_t>(vue.st_ino));
+        original_identique = (!size || static_cast<std::uint64_t>(*size) == so.size) &&
+                             (!mtime || *mtime == so.mtime_ns) &&
+                             !(so.st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
+                               so.st_ino == static_cast<std::uint64_t>(vue.st_ino));
     }
-    if (original_identique) {
-        if (h.empty()) {
-            hash_copie = hash(copie, ec);
-            if (ec) {
-                return erreur_os(ec);
-            }
-            if (!hash_copie) {
-                return Issue::Interrupted;
-            }
-        }
-        std::optional<std::string> hash_original = hash(original, ec);
+    if (original_identique && h.empty()) {
+        bool autre = false;
+        hash_copie = hash_vu(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
-        if (!hash_original) {
+        if (autre) {
+            probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
+            return Issue::Continue;
+        }
+        if (!hash_copie) {
             return Issue::Interrupted;
         }
-        original_identique = *hash_original == (h.empty() ? *hash_copie : h);
+    }
+    if (original_identique) {
+        bool autre = false;
+        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
+        if (ec) {
+            return erreur_os(ec);
+        }
+        if (!hash_original && !autre) {
+            return Issue::Interrupted;
+        }
+        original_identique = !autre && *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
         probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
