@@ -96,10 +96,13 @@ public:
     DossiersTenus() = default;
     DossiersTenus(const DossiersTenus&) = delete;
     DossiersTenus& operator=(const DossiersTenus&) = delete;
-    ~DossiersTenus() {
+    ~DossiersTenus() { fermer(); }
+
+    void fermer() {
         for (const auto& [chemin, tenu] : tenus_) {
             ::close(tenu.fd);
         }
+        tenus_.clear();
     }
 
     // The folder `dossier` under `racine`; -1 with errno as
@@ -154,7 +157,12 @@ public:
     };
 
     RetraitsCopies() : retrait_(retrait_du_moment()) {}
-    ~RetraitsCopies() {
+    ~RetraitsCopies() { terminer(); }
+
+    // Once every removal handed over is done: the threads end and the
+    // folders they held close, so that the emptied ones can go (a share
+    // may refuse to remove a folder still open).
+    void terminer() {
         {
             std::lock_guard<std::mutex> lock(m_);
             fin_ = true;
@@ -163,6 +171,8 @@ public:
         for (std::thread& fil : fils_) {
             fil.join();
         }
+        fils_.clear();
+        dossiers_ici_.fermer();
     }
     RetraitsCopies(const RetraitsCopies&) = delete;
     RetraitsCopies& operator=(const RetraitsCopies&) = delete;
@@ -226,6 +236,10 @@ private:
 
     // As many threads as start; none at all leaves the removals to the walk.
     void demarrer() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            fin_ = false;
+        }
         for (std::size_t k = 0; k < FILS; ++k) {
             try {
                 fils_.push_back(platform::start_worker_thread([this] { boucle(); }));
@@ -1234,6 +1248,7 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
         }
     }
     appliquer_retraits(true);
+    retraits_.terminer();
 }
 
 // The copy temporaries go, then the mark that would send the next start
