@@ -167,7 +167,7 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             fin_ = true;
         }
-        cv_.notify_all();
+        cv_travail_.notify_all();
         for (std::thread& fil : fils_) {
             fil.join();
         }
@@ -196,10 +196,10 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         // Bounded: the walk judges a few hundred copies ahead at most, so
         // the removals go on while it records what is done.
-        cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
+        cv_parcours_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
         file_.push_back({i, p, compte, vue, racine});
         ++en_cours_;
-        cv_.notify_all();
+        cv_travail_.notify_one();
     }
 
     // A removal of this path is handed over and not yet applied.
@@ -211,7 +211,7 @@ public:
     std::vector<Fait> prendre(bool toutes) {
         std::unique_lock<std::mutex> lock(m_);
         if (toutes) {
-            cv_.wait(lock, [this] { return en_cours_ == 0; });
+            cv_parcours_.wait(lock, [this] { return en_cours_ == 0; });
         }
         std::vector<Fait> out;
         out.swap(faites_);
@@ -302,19 +302,23 @@ private:
         DossiersTenus dossiers;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return fin_ || !file_.empty(); });
+            cv_travail_.wait(lock, [this] { return fin_ || !file_.empty(); });
             if (file_.empty()) {
                 return;
             }
             Demande d = std::move(file_.front());
             file_.pop_front();
-            cv_.notify_all();
+            // The walk waits only on a full queue or on the last removal.
+            if (file_.size() + 1 == EN_AVANCE) {
+                cv_parcours_.notify_one();
+            }
             lock.unlock();
             Fait fait = retirer_ici(d, dossiers);
             lock.lock();
             faites_.push_back(std::move(fait));
-            --en_cours_;
-            cv_.notify_all();
+            if (--en_cours_ == 0) {
+                cv_parcours_.notify_one();
+            }
         }
     }
 
@@ -322,7 +326,10 @@ private:
     // The walk's own, when no thread started.
     DossiersTenus dossiers_ici_;
     std::mutex m_;
-    std::condition_variable cv_;
+    // The removal threads wait on the first for work, the walk on the
+    // second for room in the queue or for the removals to be done.
+    std::condition_variable cv_travail_;
+    std::condition_variable cv_parcours_;
     std::deque<Demande> file_;
     std::vector<Fait> faites_;
     std::size_t en_cours_ = 0;
