@@ -86,12 +86,65 @@ RetraitCopie retrait_du_moment() {
     return retrait_copie;
 }
 
-// Removes the verified copies on a thread of its own while the walk goes on
-// to the next ones. On a file system that frees a file's blocks on the spot
-// (online discard with no journal) each unlink waits on the device; that
-// wait then overlaps the hashing of the next copies instead of adding to it.
-// A removal counts as done only once it has returned: the walk applies the
-// outcomes on its own thread. No thread is started for an undo of moves.
+// The folders of the last removals held open, each reached from the root
+// one folder at a time without a link; the least recently used one closes
+// when a new one needs its place. The copies of one folder rarely follow
+// each other in the walk's order, and opening a folder from the root costs
+// one open per level.
+class DossiersTenus {
+public:
+    DossiersTenus() = default;
+    DossiersTenus(const DossiersTenus&) = delete;
+    DossiersTenus& operator=(const DossiersTenus&) = delete;
+    ~DossiersTenus() { fermer(); }
+
+    void fermer() {
+        for (const auto& [chemin, tenu] : tenus_) {
+            ::close(tenu.fd);
+        }
+        tenus_.clear();
+    }
+
+    // The folder `dossier` under `racine`; -1 with errno as
+    // `_ouvrir_dossier_sous` when it cannot be reached so.
+    int ouvrir(const fs::path& racine, const fs::path& dossier) {
+        if (const auto it = tenus_.find(dossier.native()); it != tenus_.end()) {
+            it->second.vu = ++horloge_;
+            return it->second.fd;
+        }
+        const int fd = sorting::_ouvrir_dossier_sous(racine, dossier);
+        if (fd < 0) {
+            return fd;
+        }
+        if (tenus_.size() >= MAX_TENUS) {
+            auto ancien = tenus_.begin();
+            for (auto it = tenus_.begin(); it != tenus_.end(); ++it) {
+                ancien = it->second.vu < ancien->second.vu ? it : ancien;
+            }
+            ::close(ancien->second.fd);
+            tenus_.erase(ancien);
+        }
+        tenus_.emplace(dossier.native(), Tenu{fd, ++horloge_});
+        return fd;
+    }
+
+private:
+    struct Tenu {
+        int fd;
+        std::uint64_t vu;
+    };
+    static constexpr std::size_t MAX_TENUS = 32;
+    std::unordered_map<std::string, Tenu> tenus_;
+    std::uint64_t horloge_ = 0;
+};
+
+// Removes the verified copies on threads of their own while the walk goes
+// on to the next ones. On a file system that frees a file's blocks on the
+// spot (online discard with no journal) each unlink waits on the device;
+// a few removals at once keep the device busy where one waits on each in
+// turn, and their waits overlap the hashing of the next copies. A removal
+// counts as done only once it has returned: the walk applies the outcomes
+// on its own thread. No thread is started for an undo of moves.
 class RetraitsCopies {
 public:
     struct Fait {
@@ -104,48 +157,49 @@ public:
     };
 
     RetraitsCopies() : retrait_(retrait_du_moment()) {}
-    ~RetraitsCopies() {
+    ~RetraitsCopies() { terminer(); }
+
+    // Once every removal handed over is done: the threads end and the
+    // folders they held close, so that the emptied ones can go (a share
+    // may refuse to remove a folder still open).
+    void terminer() {
         {
             std::lock_guard<std::mutex> lock(m_);
             fin_ = true;
         }
-        cv_.notify_all();
-        if (fil_.joinable()) {
-            fil_.join();
+        cv_travail_.notify_all();
+        for (std::thread& fil : fils_) {
+            fil.join();
         }
-        if (dossier_fd_ >= 0) {
-            ::close(dossier_fd_);
-        }
+        fils_.clear();
+        dossiers_ici_.fermer();
     }
     RetraitsCopies(const RetraitsCopies&) = delete;
     RetraitsCopies& operator=(const RetraitsCopies&) = delete;
 
     // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
-    // no thread (it could not start) it is done here at once.
+    // no thread (none could start) it is done here at once.
     // With `racine`, the folder is reached from that root without a link.
     void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
                  const fs::path& racine) {
-        if (!fil_.joinable() && !sans_fil_) {
-            try {
-                fil_ = platform::start_worker_thread([this] { boucle(); });
-            } catch (...) {
-                sans_fil_ = true;
-            }
+        if (fils_.empty() && !sans_fil_) {
+            demarrer();
         }
         chemins_.insert(p.native());
         index_.emplace(i, p.native());
         if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, vue, racine});
+            Fait fait = retirer_ici({i, p, compte, vue, racine}, dossiers_ici_);
             std::lock_guard<std::mutex> lock(m_);
             faites_.push_back(std::move(fait));
             return;
         }
         std::unique_lock<std::mutex> lock(m_);
-        // Bounded: a few dozen removals ahead at most.
-        cv_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
+        // Bounded: the walk judges a few hundred copies ahead at most, so
+        // the removals go on while it records what is done.
+        cv_parcours_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
         file_.push_back({i, p, compte, vue, racine});
         ++en_cours_;
-        cv_.notify_all();
+        cv_travail_.notify_one();
     }
 
     // A removal of this path is handed over and not yet applied.
@@ -157,7 +211,7 @@ public:
     std::vector<Fait> prendre(bool toutes) {
         std::unique_lock<std::mutex> lock(m_);
         if (toutes) {
-            cv_.wait(lock, [this] { return en_cours_ == 0; });
+            cv_parcours_.wait(lock, [this] { return en_cours_ == 0; });
         }
         std::vector<Fait> out;
         out.swap(faites_);
@@ -177,9 +231,26 @@ private:
         sorting::SignatureSource vue;
         fs::path racine;
     };
-    static constexpr std::size_t EN_AVANCE = 64;
+    static constexpr std::size_t FILS = 4;
+    static constexpr std::size_t EN_AVANCE = 256;
 
-    Fait retirer_ici(const Demande& d) const {
+    // As many threads as start; none at all leaves the removals to the walk.
+    void demarrer() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            fin_ = false;
+        }
+        for (std::size_t k = 0; k < FILS; ++k) {
+            try {
+                fils_.push_back(platform::start_worker_thread([this] { boucle(); }));
+            } catch (...) {
+                break;
+            }
+        }
+        sans_fil_ = fils_.empty();
+    }
+
+    Fait retirer_ici(const Demande& d, DossiersTenus& dossiers) const {
         Fait fait{d.i, d.compte, false, false, {}};
         if (retrait_) {
             fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
@@ -187,7 +258,7 @@ private:
             // Only the copy judged: a folder on its way swapped for a link
             // since, or another file put under its name, never has another
             // file removed in its place.
-            const sorting::FsStatus st = supprimer(d, fait.ec);
+            const sorting::FsStatus st = supprimer(d, dossiers, fait.ec);
             fait.retire = st.ok();
             fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
             if (!fait.retire && !fait.changee) {
@@ -203,23 +274,19 @@ private:
     // The copy judged removed from its folder, reached from the root one
     // folder at a time without a link (a link on the way fails the removal);
     // by its path when it is not below the root.
-    sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) const {
-        const fs::path dossier = d.p.parent_path();
-        if (!d.racine.empty() && (dossier_fd_ < 0 || dossier_vu_ != dossier.native())) {
-            if (dossier_fd_ >= 0) {
-                ::close(dossier_fd_);
-            }
-            dossier_fd_ = sorting::_ouvrir_dossier_sous(d.racine, dossier);
-            dossier_vu_ = dossier_fd_ >= 0 ? dossier.native() : std::string();
-            if (dossier_fd_ < 0 && errno != EINVAL) {
-                ec = std::error_code(errno, std::generic_category());
-                return sorting::FsStatus::from_os(ec, d.p.string());
-            }
-        }
-        if (d.racine.empty() || dossier_fd_ < 0) {
+    static sorting::FsStatus supprimer(const Demande& d, DossiersTenus& dossiers, std::error_code& ec) {
+        if (d.racine.empty()) {
             return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
         }
-        return sorting::_retirer_copie_dans(dossier_fd_, d.p, d.vue);
+        const int dossier = dossiers.ouvrir(d.racine, d.p.parent_path());
+        if (dossier < 0 && errno != EINVAL) {
+            ec = std::error_code(errno, std::generic_category());
+            return sorting::FsStatus::from_os(ec, d.p.string());
+        }
+        if (dossier < 0) {
+            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
+        }
+        return sorting::_retirer_copie_dans(dossier, d.p, d.vue);
     }
 
     void oublier(std::size_t i) {
@@ -231,31 +298,38 @@ private:
     }
 
     void boucle() {
+        // Each thread holds folders of its own: no descriptor is shared.
+        DossiersTenus dossiers;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return fin_ || !file_.empty(); });
+            cv_travail_.wait(lock, [this] { return fin_ || !file_.empty(); });
             if (file_.empty()) {
                 return;
             }
             Demande d = std::move(file_.front());
             file_.pop_front();
-            cv_.notify_all();
+            // The walk waits only on a full queue or on the last removal.
+            if (file_.size() + 1 == EN_AVANCE) {
+                cv_parcours_.notify_one();
+            }
             lock.unlock();
-            Fait fait = retirer_ici(d);
+            Fait fait = retirer_ici(d, dossiers);
             lock.lock();
             faites_.push_back(std::move(fait));
-            --en_cours_;
-            cv_.notify_all();
+            if (--en_cours_ == 0) {
+                cv_parcours_.notify_one();
+            }
         }
     }
 
     const RetraitCopie retrait_;
-    // The folder of the last removal: the copies of one folder follow each
-    // other. Used by whichever thread removes, one at a time.
-    mutable std::string dossier_vu_;
-    mutable int dossier_fd_ = -1;
+    // The walk's own, when no thread started.
+    DossiersTenus dossiers_ici_;
     std::mutex m_;
-    std::condition_variable cv_;
+    // The removal threads wait on the first for work, the walk on the
+    // second for room in the queue or for the removals to be done.
+    std::condition_variable cv_travail_;
+    std::condition_variable cv_parcours_;
     std::deque<Demande> file_;
     std::vector<Fait> faites_;
     std::size_t en_cours_ = 0;
@@ -265,7 +339,7 @@ private:
     // and the entry each is for.
     std::unordered_multiset<std::string> chemins_;
     std::unordered_map<std::size_t, std::string> index_;
-    std::thread fil_;
+    std::vector<std::thread> fils_;
 };
 
 enum class Issue { Continue, Interrupted };
@@ -300,8 +374,10 @@ private:
     Issue restaurer_copie(std::size_t i, bool compte);
     // The original of a copy is still the file that was copied: nullopt
     // when it is, else how the entry ends (a conflict, an error, a stop).
+    // `vue_original` is what a look at the original found.
     std::optional<Issue> original_de_la_copie(std::size_t i, const fs::path& original, const fs::path& copie,
-                                              const struct stat& vue, std::optional<std::int64_t> size,
+                                              const struct stat& vue, const struct stat& vue_original,
+                                              std::optional<std::int64_t> size,
                                               std::optional<std::int64_t> mtime, const std::string& h,
                                               std::optional<std::string>& hash_copie);
     Issue suppression_impossible(std::size_t i, const std::error_code& ec);
@@ -326,6 +402,11 @@ private:
     std::optional<std::string> hash(const fs::path& p, std::error_code& ec) const {
         return sorting::_calculer_hash_fichier(p, env_.checkpoint, ec);
     }
+    // The same for the file `vu` a look at `p` found, read through one open
+    // of that name that follows no link: `autre` set, and no hash, when the
+    // name holds another file by now.
+    std::optional<std::string> hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
+                                       std::error_code& ec) const;
     // Destination gone: a file already back at its original path, matching
     // the entry, was restored by an undo that never got to record it. The
     // original path of a chain (a file placed, then moved aside into the
@@ -480,6 +561,32 @@ void Annulation::restaure(std::size_t i, bool compte) {
     if (compte) {
         fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), i);
     }
+}
+
+std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
+                                               std::error_code& ec) const {
+    ec.clear();
+    autre = false;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            autre = true;
+        } else {
+            ec = std::error_code(errno, std::generic_category());
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> h;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+    } else if (!S_ISREG(st.st_mode) || sorting::SignatureSource::de_stat(st) != sorting::SignatureSource::de_stat(vu)) {
+        autre = true;
+    } else {
+        h = sorting::_calculer_hash_descripteur(fd, env_.checkpoint, ec);
+    }
+    ::close(fd);
+    return h;
 }
 
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
@@ -637,19 +744,21 @@ std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& sou
 Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     const fs::path copie(texte(i, Cle::Destination));
     const fs::path original(texte(i, Cle::Source));
-    if (!entry_present(copie)) {
+    // The copy judged is this entry, never followed through a link: its
+    // removal takes only this file. One look tells it is gone, or what it
+    // is; nothing looks at it by its path again.
+    struct stat vue {};
+    if (::lstat(copie.c_str(), &vue) != 0) {
         l_.poser(i, Cle::Status, "undone");
         ++changements_;
         return Issue::Continue;
     }
-    if (!entry_present(original)) {
+    struct stat vue_original {};
+    if (::lstat(original.c_str(), &vue_original) != 0) {
         probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
-    // The copy judged is this entry, never followed through a link: its
-    // removal takes only this file.
-    struct stat vue {};
-    if (::lstat(copie.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode)) {
+    if (!S_ISREG(vue.st_mode)) {
         probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
@@ -659,33 +768,32 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     }
     auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(copie, ec);
-    if (!st) {
-        return erreur_os(ec);
-    }
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
     const std::optional<std::int64_t> size = l_.entier(i, Cle::Size);
     const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
     const std::string h = texte(i, Cle::Hash);
     std::optional<std::string> hash_copie;
-    bool changee = size && static_cast<std::uint64_t>(*size) != st->size;
+    bool changee = size && static_cast<std::uint64_t>(*size) != st.size;
     if (!changee && !h.empty()) {
-        hash_copie = hash(copie, ec);
+        bool autre = false;
+        hash_copie = hash_vu(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
-        if (!hash_copie) {
+        if (!hash_copie && !autre) {
             return Issue::Interrupted;
         }
-        changee = *hash_copie != h;
+        changee = autre || *hash_copie != h;
     } else if (!changee && mtime) {
-        changee = *mtime != st->mtime_ns;
+        changee = *mtime != st.mtime_ns;
     }
     if (changee) {
         probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
         return Issue::Continue;
     }
 
-    if (const std::optional<Issue> issue = original_de_la_copie(i, original, copie, vue, size, mtime, h, hash_copie)) {
+    if (const std::optional<Issue> issue =
+            original_de_la_copie(i, original, copie, vue, vue_original, size, mtime, h, hash_copie)) {
         return *issue;
     }
     // Every check is made: the copy goes, on the removals' thread, and
@@ -705,43 +813,48 @@ Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& e
 // only while the original is the file that was copied.
 std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
                                                       const fs::path& copie, const struct stat& vue,
+                                                      const struct stat& vue_original,
                                                       std::optional<std::int64_t> size,
                                                       std::optional<std::int64_t> mtime, const std::string& h,
                                                       std::optional<std::string>& hash_copie) {
     auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
     std::error_code ec;
-    bool original_identique = regular_not_link(original);
-    std::optional<sorting::FileStatus> so;
+    // The original as the first look found it, its bytes read through a
+    // descriptor of that very file: one changed since is another file.
+    bool original_identique = S_ISREG(vue_original.st_mode);
     if (original_identique) {
-        so = sorting::file_status(original, ec);
-        if (!so) {
-            return erreur_os(ec);
-        }
+        const sorting::FileStatus so = sorting::file_status_from_stat(vue_original);
         // The copy's path reaching the original itself (a folder swapped
         // for a link to the original's) is never a copy to remove.
-        original_identique = (!size || static_cast<std::uint64_t>(*size) == so->size) &&
-                             (!mtime || *mtime == so->mtime_ns) &&
-                             !(so->st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
-                               so->st_ino == static_cast<std::uint64_t>(vue.st_ino));
+        original_identique = (!size || static_cast<std::uint64_t>(*size) == so.size) &&
+                             (!mtime || *mtime == so.mtime_ns) &&
+                             !(so.st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
+                               so.st_ino == static_cast<std::uint64_t>(vue.st_ino));
     }
-    if (original_identique) {
-        if (h.empty()) {
-            hash_copie = hash(copie, ec);
-            if (ec) {
-                return erreur_os(ec);
-            }
-            if (!hash_copie) {
-                return Issue::Interrupted;
-            }
-        }
-        std::optional<std::string> hash_original = hash(original, ec);
+    if (original_identique && h.empty()) {
+        bool autre = false;
+        hash_copie = hash_vu(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
-        if (!hash_original) {
+        if (autre) {
+            probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
+            return Issue::Continue;
+        }
+        if (!hash_copie) {
             return Issue::Interrupted;
         }
-        original_identique = *hash_original == (h.empty() ? *hash_copie : h);
+    }
+    if (original_identique) {
+        bool autre = false;
+        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
+        if (ec) {
+            return erreur_os(ec);
+        }
+        if (!hash_original && !autre) {
+            return Issue::Interrupted;
+        }
+        original_identique = !autre && *hash_original == (h.empty() ? *hash_copie : h);
     }
     if (!original_identique) {
         probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
@@ -1142,6 +1255,7 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
         }
     }
     appliquer_retraits(true);
+    retraits_.terminer();
 }
 
 // The copy temporaries go, then the mark that would send the next start

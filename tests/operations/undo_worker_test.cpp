@@ -289,6 +289,47 @@ TEST(UndoWorker, ACopyWhoseRemovalFailsStaysRecordedAndIsToldWhileTheOthersAreRe
     EXPECT_EQ(statuses_on_disk(), std::vector<std::string>(40, "undone"));
 }
 
+// The removals hold only a few folders open each: an undo whose copies
+// come from many more folders, one folder after another in turn, removes
+// every copy from its own folder, keeps the one written to since and never
+// touches an original.
+TEST(UndoWorker, ACopyUndoOverManyMoreFoldersThanTheRemovalsHoldOpenRemovesEachCopyFromItsOwnFolder) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 300);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), true);
+    sort.input_count = static_cast<std::int64_t>(before.size());
+    int i = 0;
+    for (const auto& [rel, state] : before) {
+        const fs::path src = w.src() / rel;
+        const fs::path folder = w.dst() / ("d" + std::to_string(i % 150));
+        fs::create_directories(folder);
+        sort.transfer(src, folder / src.filename(), i % 2 == 0);
+        ++i;
+    }
+    sort.finish();
+    const fs::path written = sort.entries()[123].destination;
+    {
+        std::ofstream out(written, std::ios::app);
+        out << "more";
+    }
+
+    UndoRunResult r = undo();
+
+    EXPECT_EQ(r.conflits, 1);
+    EXPECT_EQ(r.erreurs, 0);
+    EXPECT_EQ(r.restaures, 299u);
+    EXPECT_EQ(read_tree(w.src()), before) << "the originals never move";
+    const Tree left = read_tree(w.dst());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(w.dst() / left.begin()->first, written);
+    std::size_t undone = 0;
+    for (const std::string& s : statuses_on_disk()) {
+        undone += s == "undone" ? 1 : 0;
+    }
+    EXPECT_EQ(undone, 299u);
+}
+
 TEST(UndoWorker, AFileThatAppearsAtTheOriginalPathDuringTheMoveIsNotReplaced) {
     UndoWorld w;
     const fs::path src = w.src() / "x.jpg";
