@@ -282,6 +282,9 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
             } catch (...) {
                 log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
                               log_name(item.src));
+                // Held where it is until the file or the rules change, not
+                // tried again at every pass.
+                r.en_place.push_back(item);
                 continue;
             }
             if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, src)) {

@@ -153,22 +153,24 @@ HachageAnticipe::HachageAnticipe(const std::vector<fs::path>* chemins, const std
     choix_date_ = date_voulue ? &date_voulue : nullptr;
     choix_cache_ = &cache;
     nombre_blocs_ = (taille_ + BLOC_CHOIX - 1) / BLOC_CHOIX;
-    for (std::size_t i = 0; i < fils; ++i) {
-        g_fils_vivants.fetch_add(1);
-        const Status lance = fils_.start([this] {
-            const Vivant vivant;
-            choisir();
-            travailler();
-        });
-        if (!lance) {
-            g_fils_vivants.fetch_sub(1);
-            // Fewer threads only means less hashed ahead; the loop hashes
-            // whatever no thread took.
-            break;
-        }
-        ++nombre_fils_;
-    }
     try {
+        // Started inside the guard: a start that throws leaves no thread
+        // waiting for work that never comes.
+        for (std::size_t i = 0; i < fils; ++i) {
+            g_fils_vivants.fetch_add(1);
+            const Status lance = fils_.start([this] {
+                const Vivant vivant;
+                choisir();
+                travailler();
+            });
+            if (!lance) {
+                g_fils_vivants.fetch_sub(1);
+                // Fewer threads only means less hashed ahead; the loop hashes
+                // whatever no thread took.
+                break;
+            }
+            ++nombre_fils_;
+        }
         // This thread helps with the choice, then waits for its last block:
         // the loop may write the cache only once nobody reads it.
         choisir();

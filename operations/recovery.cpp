@@ -54,6 +54,22 @@ void remove_quietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+// The bytes of the very file `vu` saw at `path`: a name swapped for a link
+// or for another file since gives no digest.
+std::optional<std::string> digest_of_seen(const std::string& path, const struct stat& vu) {
+    std::error_code ec;
+    bool autre = false;
+    try {
+        auto d = sorting::_hash_du_fichier_vu(fs::path(path), vu, autre, {}, ec);
+        if (ec || autre) {
+            return std::nullopt;
+        }
+        return d;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> digest_of(const std::string& path) {
     std::error_code ec;
     try {
@@ -100,8 +116,8 @@ bool both_places_hold_the_same_file(const Json& entry, const std::string& source
                                                   size->get<std::int64_t>() != static_cast<std::int64_t>(size_s)) {
         return false;
     }
-    const auto d = digest_of(destination);
-    const auto s = digest_of(source);
+    const auto d = digest_of_seen(destination, vue);
+    const auto s = digest_of_seen(source, vue_source);
     const std::string recorded = text_of(entry, "hash");
     return d && s && *d == *s && (recorded.empty() || recorded == *d);
 }
@@ -317,8 +333,8 @@ void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFa
         (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino) || vue.st_size != vue_source.st_size) {
         return;
     }
-    const auto d = digest_of(destination);
-    const auto s = digest_of(source);
+    const auto d = digest_of_seen(destination, vue);
+    const auto s = digest_of_seen(source, vue_source);
     const std::string recorded = text_of(e, "hash");
     if (!d || !s || *d != *s || (!recorded.empty() && recorded != *d)) {
         return;

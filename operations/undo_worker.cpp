@@ -313,7 +313,14 @@ private:
                 cv_parcours_.notify_one();
             }
             lock.unlock();
-            Fait fait = retirer_ici(d, dossiers);
+            // Every copy handed over comes back, or the walk would wait on
+            // it for ever: a failure here is a removal that did not happen.
+            Fait fait{d.i, d.compte};
+            try {
+                fait = retirer_ici(d, dossiers);
+            } catch (...) {
+                fait.ec = std::make_error_code(std::errc::io_error);
+            }
             lock.lock();
             faites_.push_back(std::move(fait));
             if (--en_cours_ == 0) {
@@ -565,28 +572,7 @@ void Annulation::restaure(std::size_t i, bool compte) {
 
 std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
                                                std::error_code& ec) const {
-    ec.clear();
-    autre = false;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) {
-            autre = true;
-        } else {
-            ec = std::error_code(errno, std::generic_category());
-        }
-        return std::nullopt;
-    }
-    std::optional<std::string> h;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ec = std::error_code(errno, std::generic_category());
-    } else if (!S_ISREG(st.st_mode) || sorting::SignatureSource::de_stat(st) != sorting::SignatureSource::de_stat(vu)) {
-        autre = true;
-    } else {
-        h = sorting::_calculer_hash_descripteur(fd, env_.checkpoint, ec);
-    }
-    ::close(fd);
-    return h;
+    return sorting::_hash_du_fichier_vu(p, vu, autre, env_.checkpoint, ec);
 }
 
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
@@ -749,6 +735,11 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     // is; nothing looks at it by its path again.
     struct stat vue {};
     if (::lstat(copie.c_str(), &vue) != 0) {
+        // Only a name that is not there is a copy gone; a share that does
+        // not answer leaves the copy to a later undo.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return suppression_impossible(i, std::error_code(errno, std::generic_category()));
+        }
         l_.poser(i, Cle::Status, "undone");
         ++changements_;
         return Issue::Continue;

@@ -293,8 +293,8 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
             // that the file arrived would then fail. There the link goes and
             // the rename below does the move.
             struct stat linked {};
-            if (::fstatat(to_dir, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 && linked.st_dev == st.st_dev &&
-                linked.st_ino == st.st_ino) {
+            const bool lien_vu = ::fstatat(to_dir, to.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0;
+            if (lien_vu && linked.st_dev == st.st_dev && linked.st_ino == st.st_ino) {
                 if (::unlinkat(from_dir, from.c_str(), 0) != 0) {
                     int e = errno;
                     ::unlinkat(to_dir, to.c_str(), 0);
@@ -305,7 +305,11 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
             if (::unlinkat(to_dir, to.c_str(), 0) != 0) {
                 return std::error_code(errno, std::generic_category());
             }
-            noter_liens_numerotes(st.st_dev);
+            // Only a name seen to show another inode tells the device
+            // numbers names; a look that failed tells nothing.
+            if (lien_vu) {
+                noter_liens_numerotes(st.st_dev);
+            }
         } else {
             int e = errno;
             if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP) {
@@ -316,7 +320,8 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
     // Last resort for folders, link-less file systems and those above:
     // refuse an existing target; a race in this narrow window is the file
     // system's limit.
-    if (::fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    struct stat cible {};
+    if (::fstatat(to_dir, to.c_str(), &cible, AT_SYMLINK_NOFOLLOW) == 0) {
         return std::make_error_code(std::errc::file_exists);
     }
     if (::renameat(from_dir, from.c_str(), to_dir, to.c_str()) != 0) {

@@ -447,7 +447,7 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
             const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
             if (propre < 0) {
                 const std::error_code ec = last_error();
-                ::unlinkat(ici, temp.c_str(), 0);
+                drop_temporary(ici, copie.temporaire_);
                 copie.temporaire_.clear();
                 return fail(FsStatus::from_os(ec, dossier.string()));
             }

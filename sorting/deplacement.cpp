@@ -52,9 +52,9 @@ FsStatus check_arrival(const SourceOuverte& source, const fs::path& destination,
 }
 
 // The no-replace rename of `from` into the folder held open as `dirfd`,
-// under `name` (`to` is its path, for the seam and for file systems with
-// no such rename, which go by the path).
-// `racine`, when given, is looked at before the path is used.
+// under `name` (`to` is its path, for the seam). On a file system with no
+// such rename the fallback stays on the folders held too.
+// `racine`, when given, is looked at before that fallback.
 // A source opened in a folder held goes from that folder by its name alone.
 std::error_code rename_into(const SourceOuverte& source, const fs::path& to, int dirfd, const std::string& name,
                             const RootGuard* racine) {
@@ -63,8 +63,9 @@ std::error_code rename_into(const SourceOuverte& source, const fs::path& to, int
         f->before_rename(from, to);
     }
     const int depuis = source.dossier_fd();
-    if (::syscall(SYS_renameat2, depuis >= 0 ? depuis : AT_FDCWD, depuis >= 0 ? source.nom().c_str() : from.c_str(),
-                  dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
+    const int depuis_fd = depuis >= 0 ? depuis : AT_FDCWD;
+    const fs::path depuis_nom = depuis >= 0 ? fs::path(source.nom()) : from;
+    if (::syscall(SYS_renameat2, depuis_fd, depuis_nom.c_str(), dirfd, name.c_str(), RENAME_NOREPLACE) == 0) {
         return {};
     }
     const int err = errno;
@@ -74,26 +75,17 @@ std::error_code rename_into(const SourceOuverte& source, const fs::path& to, int
                 return st.code ? st.code : std::make_error_code(std::errc::no_such_device);
             }
         }
-        return platform::rename_no_replace(from, to);
+        return platform::rename_no_replace_at(depuis_fd, depuis_nom, dirfd, name);
     }
     return std::error_code(err, std::generic_category());
 }
 
 // Renames the entry `name` of the folder held as `dirfd` back to the
 // source's name, never over anything that took it since.
-std::error_code back_to_source(const SourceOuverte& source, const fs::path& destination, int dirfd,
-                               const std::string& name) {
-    std::error_code back;
+std::error_code back_to_source(const SourceOuverte& source, int dirfd, const std::string& name) {
     const int retour = source.dossier_fd();
-    if (::syscall(SYS_renameat2, dirfd, name.c_str(), retour >= 0 ? retour : AT_FDCWD,
-                  retour >= 0 ? source.nom().c_str() : source.chemin().c_str(), RENAME_NOREPLACE) != 0) {
-        back = last_error();
-        if (back == std::errc::invalid_argument || back == std::errc::function_not_supported ||
-            back == std::errc::not_supported) {
-            back = platform::rename_no_replace(destination, source.chemin());
-        }
-    }
-    return back;
+    return platform::rename_no_replace_at(dirfd, name, retour >= 0 ? retour : AT_FDCWD,
+                                          retour >= 0 ? fs::path(source.nom()) : source.chemin());
 }
 
 // check_arrival for a file renamed into the folder held as `dirfd`.
@@ -108,7 +100,7 @@ FsStatus check_arrival_at(const SourceOuverte& source, const fs::path& destinati
         }
         return FsStatus::success();
     }
-    if (const std::error_code back = back_to_source(source, destination, dirfd, name)) {
+    if (const std::error_code back = back_to_source(source, dirfd, name)) {
         return FsStatus::failure(FsErrorKind::Other, std::string(MSG_SOURCE_CHANGEE) + " " + destination.string(), back);
     }
     return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
@@ -147,7 +139,7 @@ FsStatus check_arrival_below(const SourceOuverte& source, const fs::path& destin
     if (arrivee) {
         arrivee->connue = false;
     }
-    const std::error_code back = back_to_source(source, destination, dirfd, name);
+    const std::error_code back = back_to_source(source, dirfd, name);
     return FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + destination.string(), back);
 }
 
@@ -297,7 +289,7 @@ private:
             // reaches. One that cannot go back stays where it is, in the
             // folder taken.
             if (arrive && !racine_vue_ensuite_) {
-                if (FsStatus st = racine_->check(); !st && !back_to_source(source_, dst_, dirfd_, name_)) {
+                if (FsStatus st = racine_->check(); !st && !back_to_source(source_, dirfd_, name_)) {
                     if (arrivee_) {
                         arrivee_->connue = false;
                     }

@@ -50,9 +50,7 @@ bool identite_tenue(int fd, dev_t& dev, ino_t& ino) {
         ino = static_cast<ino_t>(sx.stx_ino);
         return true;
     }
-    if (errno != ENOSYS) {
-        return false;
-    }
+    // Where statx is refused (an older kernel, a sandbox), fstat answers.
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return false;

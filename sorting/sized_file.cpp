@@ -25,8 +25,8 @@ bool have_proc_fds() {
 
 }  // namespace
 
-int open_regular(const char* path, struct ::stat& st) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int open_regular(const char* path, struct ::stat& st, int flags) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
     if (fd < 0) {
         return -1;
     }

@@ -21,7 +21,7 @@ struct SizedFile {
 // errno set when it cannot be opened or is no regular file (EISDIR for a
 // folder, EINVAL for anything else). Never waits on a pipe or a device put
 // in the file's place.
-int open_regular(const char* path, struct ::stat& st);
+int open_regular(const char* path, struct ::stat& st, int flags = 0);
 
 // A regular file held open by `open_regular`, for readers that must read
 // the very file checked, whatever its path holds a moment later.

@@ -5,6 +5,7 @@
 #include "sorting/transfer_detail.h"
 
 #include "sorting/hash_cache.h"
+#include "sorting/sized_file.h"
 #include "sorting/paths.h"
 
 #include <cerrno>
@@ -195,6 +196,31 @@ FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::strin
         return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
     }
     return FsStatus::success();
+}
+
+std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
+                                               const Checkpoint& checkpoint, std::error_code& ec) {
+    ec.clear();
+    autre = false;
+    struct stat st {};
+    const int fd = open_regular(chemin.c_str(), st, O_NOFOLLOW);
+    if (fd < 0) {
+        // A link, or no longer a regular file, is another file than the one seen.
+        if (errno == ELOOP || errno == EINVAL || errno == EISDIR) {
+            autre = true;
+        } else {
+            ec = std::error_code(errno, std::generic_category());
+        }
+        return std::nullopt;
+    }
+    std::optional<std::string> h;
+    if (SignatureSource::de_stat(st) != SignatureSource::de_stat(vu)) {
+        autre = true;
+    } else {
+        h = _calculer_hash_descripteur(fd, checkpoint, ec);
+    }
+    ::close(fd);
+    return h;
 }
 
 }  // namespace quenza::sorting

@@ -373,6 +373,11 @@ FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const Signatur
 // SourceChanged.
 FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
                           SourceOuverte& out);
+// The SHA-256 of the file at `chemin` as `vu` (an lstat of it) saw it,
+// read through one open of that name that follows no link: `autre` set, and
+// no hash, when the name holds another file by now.
+std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
+                                               const Checkpoint& checkpoint, std::error_code& ec);
 // Opens `dossier`, the root `racine` or a folder below it, from the root one
 // folder at a time, never through a link: -1 with errno ELOOP or ENOTDIR for
 // a link or a file on the way, EINVAL for a folder outside the root. The

@@ -258,7 +258,12 @@ std::error_code ecarter_obstacle(const DossierEquipe& d, std::string_view nom_vu
         // Someone made the folder between the look and the move: it goes
         // back where it belongs, or stays aside whole when the name is
         // taken again.
-        (void)::renameat2(d.fd(), cible.c_str(), d.fd(), nom.c_str(), RENAME_NOREPLACE);
+        if (::renameat2(d.fd(), cible.c_str(), d.fd(), nom.c_str(), RENAME_NOREPLACE) != 0 &&
+            (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOTSUP)) {
+            // A share without the flag: a folder renamed over a name can
+            // replace only an empty folder, never a file or a filled one.
+            (void)::renameat(d.fd(), cible.c_str(), d.fd(), nom.c_str());
+        }
     }
     return {};
 }

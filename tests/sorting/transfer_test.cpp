@@ -261,6 +261,10 @@ TEST(Copy, ModeKeptWhateverTheUmaskTakesAway) {
     const std::pair<mode_t, mode_t> cases[] = {{0644, 022}, {0664, 022}, {0666, 022}, {0750, 077},
                                                {0444, 022}, {0200, 0},   {0000, 022}};
     for (const auto& [mode, mask] : cases) {
+        // A source its owner may not read is read only by root.
+        if ((mode & 0400) == 0 && ::geteuid() != 0) {
+            continue;
+        }
         for (bool group : {false, true}) {
             SCOPED_TRACE(testing::Message() << std::oct << "bits " << mode << ", umask " << mask
                                             << (group ? ", group" : ", single"));
