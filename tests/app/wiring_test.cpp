@@ -557,7 +557,7 @@ TEST(Wiring, TheDateCriterionMenusLockAndUnlockWithTheOtherControls) {
     EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "disabled");
     EXPECT_EQ(etats(), tous_verrouilles);
     // A refresh of the card during the sort keeps them locked.
-    a.b->options()->_maj_affichage_tri_date_personnalise();
+    o.options()._maj_affichage_tri_date_personnalise();
     EXPECT_EQ(etats(), tous_verrouilles);
 
     a.attendre();
