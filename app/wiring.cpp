@@ -82,51 +82,10 @@ private:
     pages::TempsRestant eta_;
 };
 
-// What the option panels of the organise page read and call of the
-// application object.
-class HoteApp final : public pages::HoteOptions {
-public:
-    explicit HoteApp(Branchement& b) : b_(b) {}
-
-    sorting::SortConfig& config_tri() override { return b_.page_->config_tri(); }
-    int selected_period_idx() const override { return b_.page_ ? b_.page_->selected_period_idx() : 0; }
-    void set_selected_period_idx(int idx) override {
-        if (b_.page_) b_.page_->set_selected_period_idx(idx);
-    }
-    texts::Language lang() const override { return b_.app_ ? b_.app_->lang : texts::Language(); }
-    look::Palette palette() const override { return _palette(); }
-    std::vector<std::string> periodes_traduites() const override {
-        return b_.page_ ? b_.page_->_periodes_traduites() : pages::periodes_traduites(lang());
-    }
-    void maj_resume_config() override {
-        if (b_.page_) b_.page_->_maj_resume_config();
-    }
-    bool operation_en_cours() const override { return b_.app_ && b_.app_->operation_state().operation_en_cours(); }
-    void verrouiller_controles() override { b_.operation_->_set_controls_state("disabled"); }
-    sorting::CategoryMap categories_defaut() const override {
-        return b_.app_ ? b_.app_->_categories_defaut : sorting::CategoryMap{};
-    }
-    void changer_format_mois(const std::string& libelle) override {
-        if (b_.page_) b_.page_->_changer_format_mois(libelle);
-    }
-    void maj_style_boutons_mode() override {
-        if (b_.page_) b_.page_->_maj_style_boutons_mode();
-    }
-    std::shared_ptr<toolkit::W> fenetre_principale() const override { return b_.racine(); }
-    void appliquer_icone_fenetre(toolkit::W& fenetre) override {
-        auto* top = dynamic_cast<toolkit::TopBase*>(&fenetre);
-        if (top && b_.fenetre_) {
-            b_.fenetre_->icons()._appliquer_icone_fenetre(*top, b_.app_ ? b_.app_->theme_mode : std::string("dark"),
-                                                          false);
-        }
-    }
-
-private:
-    Branchement& b_;
-};
-
-// What the organise page's controls ask of the application: the plan's row
-// and refresh, the launches, Pause, Stop and Undo.
+// What the organise page asks of the application: the plan's row and
+// refresh, the launches, Pause, Stop and Undo, and for its option panels
+// the running operation, the engine's lock, the start-up category options
+// and the window icon.
 class CommandesApp final : public pages::HoteOrganiser {
 public:
     explicit CommandesApp(Branchement& b) : b_(b) {}
@@ -146,6 +105,19 @@ public:
     }
     void annuler_dernier_tri() override {
         if (b_.annulation_) b_.annulation_->_annuler_dernier_tri();
+    }
+
+    bool operation_en_cours() const override { return b_.app_ && b_.app_->operation_state().operation_en_cours(); }
+    void verrouiller_controles() override { b_.operation_->_set_controls_state("disabled"); }
+    sorting::CategoryMap categories_defaut() const override {
+        return b_.app_ ? b_.app_->_categories_defaut : sorting::CategoryMap{};
+    }
+    void appliquer_icone_fenetre(toolkit::W& fenetre) override {
+        auto* top = dynamic_cast<toolkit::TopBase*>(&fenetre);
+        if (top && b_.fenetre_) {
+            b_.fenetre_->icons()._appliquer_icone_fenetre(*top, b_.app_ ? b_.app_->theme_mode : std::string("dark"),
+                                                          false);
+        }
     }
 
 private:
@@ -255,18 +227,10 @@ void Branchement::creer(ApplicationShell& app, operations::OperationUi& ui) {
     ui_ = &ui;
     operation_->set_etat(&app.operation_state());
 
-    // The option panels and the application's side first: the page's
-    // controls reach them.
-    hote_ = std::make_unique<HoteApp>(*this);
-    options_ = std::make_unique<pages::OptionsOrganise>(*hote_);
+    // The application's side first: the page's controls reach it.
     commandes_ = std::make_unique<CommandesApp>(*this);
     pages::ChampsOrganiser champs;
     champs.lang = &app.lang;
-    champs.mode_tri = [this]() -> std::optional<std::string> {
-        if (!options_) return std::nullopt;
-        return options_->mode_tri();
-    };
-    champs.options = options_.get();
     champs.hote = commandes_.get();
     page_ = std::make_unique<pages::OrganisePage>(fenetre_.get(), champs, nullptr, [] { return _palette(); });
     page_->racine = racine();
@@ -338,58 +302,6 @@ bool Branchement::lancer_operation(const pages::DemandeOperation& demande) {
     return lancement_ && lancement_->lancer(demande);
 }
 
-void Branchement::remplir_options() {
-    pages::OptionsOrganise& op = *options_;
-    const pages::OrganisePage& o = *page_;
-
-    op.filtre.var_filter_name = o.var_filter_name;
-    op.filtre.var_filter_name_mode = o.var_filter_name_mode;
-    op.filtre.var_filter_name_mode_display = o.var_filter_name_mode_display;
-    op.filtre.chk_filter_name = o.chk_filter_name;
-    op.filtre.btn_info_filter_name = o.btn_info_filter_name;
-    op.filtre.entry_filter_name = o.entry_filter_name;
-    op.filtre.opt_filter_name_mode = o.opt_filter_name_mode;
-
-    op.periode.opt_period = o.opt_period;
-    op.periode.frame_custom_dates = o.frame_custom_dates;
-    op.periode.frame_clean_empty_header = o.frame_clean_empty_header;
-    op.periode.entry_date_debut = o.entry_date_debut;
-    op.periode.entry_date_fin = o.entry_date_fin;
-    op.periode.slider_min_size = o.slider_min_size;
-    op.periode.lbl_size_val = o.lbl_size_val;
-    op.periode.var_ignore_sys = o.var_ignore_sys;
-    op.periode.var_clean_empty = o.var_clean_empty;
-    op.periode.opt_format_mois = o.opt_format_mois;
-
-    op.dates = {};
-    op.dates.var_date_personnalisee = o.var_date_personnalisee;
-    op.dates.chk_date_personnalisee = o.chk_date_personnalisee;
-    op.dates.btn_info_date_personnalisee = o.btn_info_date_personnalisee;
-    op.dates.lbl_date_personnalisee_description = o.lbl_date_personnalisee_description;
-    op.dates.lbl_date_personnalisee_fallback = o.lbl_date_personnalisee_fallback;
-    op.dates.btn_select_all_date_categories = o.btn_select_all_date_categories;
-    op.dates.btn_deselect_all_date_categories = o.btn_deselect_all_date_categories;
-    for (const auto& [cle, var] : o.cat_date_personnalisee_vars) {
-        pages::LigneDatePerso ligne;
-        ligne.categorie = cle;
-        ligne.var = var;
-        if (const auto* chk = o.cat_date_personnalisee_chks.find(cle)) ligne.chk = *chk;
-        if (const auto* lbl = o.cat_date_mode_labels.find(cle)) ligne.label = *lbl;
-        if (const auto* menu = o.cat_date_modes.find(cle)) ligne.menu = *menu;
-        op.dates.lignes.push_back(std::move(ligne));
-    }
-
-    op.modes = {};
-    op.modes.step3_row = o.label_step3._section_row;
-    op.modes.frame_config_cats = o._frame_config_cats;
-    op.modes.step4_row = o.label_step4._section_row;
-    op.modes.frame_filters = o._frame_filters;
-    op.modes.frame_reco = o.frame_reco;
-    for (const auto& [cle, vars] : o.category_vars) {
-        op.modes.category_vars[cle] = pages::CategorieVars{vars.var_iso, vars.var_annee, vars.var_mois};
-    }
-}
-
 void Branchement::remplir_controles() {
     pages::ControlesOperation& c = operation_->controles();
     const pages::OrganisePage& o = *page_;
@@ -423,7 +335,7 @@ void Branchement::remplir_controles() {
     ajouter(o.opt_filter_name_mode);
     ajouter(o.chk_date_personnalisee);
     for (const auto& [key, chk] : o.cat_date_personnalisee_chks) ajouter(chk);
-    c.boutons_categories_dates = pages::controles_verrou_carte(options_->dates);
+    c.boutons_categories_dates = pages::controles_verrou_carte(page_->options().dates);
     c.btn_dest = o.btn_dest;
     c.source_choisie = [this] { return page_ && !page_->dossier_source().empty(); };
     c.btn_pause = o.btn_pause;
@@ -432,7 +344,7 @@ void Branchement::remplir_controles() {
         if (maj_affichage_plan_rangement) maj_affichage_plan_rangement();
     });
     c.rafraichissements.push_back([this] {
-        if (options_) options_->apres_operation();
+        if (page_) page_->options().apres_operation();
     });
     c.rafraichissements.push_back([this] { verifier_etat_undo(); });
     operation_->eta().set_label(o.lbl_progress_eta);
@@ -444,14 +356,7 @@ void Branchement::remplir_controles() {
 }
 
 void Branchement::finir() {
-    remplir_options();
     remplir_controles();
-    // The date boxes and the custom-date card follow the restored options;
-    // the page's finishing steps then set the starting display mode.
-    sans_erreur("Options de la page Organiser :", [&] {
-        options_->_maj_etat_dates_personnalisees();
-        options_->_maj_affichage_tri_date_personnalise();
-    });
 
     pages::HistoryPage::Params hp;
     hp.app = dynamic_cast<notices::ApplicationFenetres*>(racine().get());
@@ -528,7 +433,7 @@ void Branchement::maj_resume_config() {
 }
 
 void Branchement::reappliquer_verrouillage_operation() {
-    if (options_) options_->_reappliquer_verrouillage_operation();
+    if (page_) page_->options()._reappliquer_verrouillage_operation();
 }
 
 void Branchement::avant_fermeture() {
@@ -546,8 +451,6 @@ void Branchement::liberer() {
     annulation_.reset();
     annulation_ui_.reset();
     lancement_.reset();
-    options_.reset();
-    hote_.reset();
     if (app_) app_->format_mois_organiser = {};
     page_.reset();
     commandes_.reset();

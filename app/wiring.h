@@ -25,7 +25,6 @@ namespace quenza::pages {
 class Assistant;
 class HistoryPage;
 class VerificationUndo;
-class OptionsOrganise;
 }  // namespace quenza::pages
 
 namespace quenza::operations {
@@ -37,7 +36,6 @@ namespace quenza::app {
 
 class FenetreApp;
 class AnnulationFenetre;
-class HoteApp;
 class CommandesApp;
 
 class Branchement final : public HistoryServices {
@@ -52,7 +50,6 @@ public:
 
     // The parts, once _creer_interface has run (null before and after liberer).
     pages::OrganisePage* organise() const { return page_.get(); }
-    pages::OptionsOrganise* options() const { return options_.get(); }
     pages::HistoryPage* historique() const { return historique_.get(); }
     pages::Assistant* assistant() const { return assistant_.get(); }
     MainWindow* fenetre() const { return fenetre_.get(); }
@@ -85,13 +82,11 @@ private:
     friend class Constructeur;
     friend class FenetreApp;
     friend class AnnulationFenetre;
-    friend class HoteApp;
     friend class CommandesApp;
     friend std::shared_ptr<Branchement> brancher_application(BuilderHooks& hooks);
 
     void creer(ApplicationShell& app, operations::OperationUi& ui);
     void finir();
-    void remplir_options();
     void creer_assistant();
     void remplir_controles();
     void verifier_etat_undo();
@@ -107,8 +102,6 @@ private:
     std::unique_ptr<FenetreApp> operation_;
     std::unique_ptr<pages::OrganisePage> page_;
     std::unique_ptr<pages::LancementOperation> lancement_;
-    std::unique_ptr<HoteApp> hote_;
-    std::unique_ptr<pages::OptionsOrganise> options_;
     std::unique_ptr<CommandesApp> commandes_;
     std::unique_ptr<AnnulationFenetre> annulation_ui_;
     std::unique_ptr<operations::AnnulationDernierTri> annulation_;

@@ -3,13 +3,13 @@
 // The interlocked option panels of the organise page: the name filter, the
 // period with its date boxes and the minimum size, the custom dates per
 // category, the display modes with the recommended reset, and the lock that
-// keeps every option as it is while an operation runs. The window builder
-// makes the widgets and fills the handles below; the application answers
-// the host interface. Handlers run on the UI thread; a handle that is
-// missing or gone is skipped.
+// keeps every option as it is while an operation runs. The organise page
+// owns them: it hands over each handle below as it builds the widget and
+// answers the host interface. Handlers run on the UI thread; a handle that
+// is missing or gone is skipped.
 
+#include "look/palette.h"
 #include "pages/date_entry.h"
-#include "pages/organise_page.h"
 #include "notices/alert.h"
 #include "sorting/operation_config.h"
 #include "texts/language.h"
@@ -27,7 +27,15 @@ namespace quenza::pages {
 
 struct ParametresAide;
 
-// What the panels need of the application object.
+// The three variables of one category's option boxes.
+struct CategorieVars {
+    std::shared_ptr<toolkit::BooleanVar> var_iso;
+    std::shared_ptr<toolkit::BooleanVar> var_annee;
+    std::shared_ptr<toolkit::BooleanVar> var_mois;
+};
+
+// What the panels ask of the page that owns them; the page passes on to the
+// application what only the application knows.
 class HoteOptions {
 public:
     virtual ~HoteOptions() = default;
@@ -62,7 +70,7 @@ public:
     virtual void appliquer_icone_fenetre(toolkit::W& /*fenetre*/) {}
 };
 
-// ---- widget handles, filled by the builder
+// ---- widget handles, handed over by the page as it builds them
 
 struct WidgetsFiltreNom {
     std::shared_ptr<toolkit::BooleanVar> var_filter_name;

@@ -1,7 +1,5 @@
 #include "pages/organise_page.h"
 
-#include "pages/organise_options.h"
-
 #include "texts/texts.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
@@ -282,7 +280,7 @@ void OrganisePage::_changer_format_mois(const std::string& val) {
 // ---- summary, display-mode buttons, periods
 
 std::vector<std::string> OrganisePage::_periodes_traduites(std::optional<texts::Language> lang) const {
-    return periodes_traduites(lang.value_or(*champs_.lang));
+    return pages::periodes_traduites(lang.value_or(*champs_.lang));
 }
 
 std::vector<std::string> OrganisePage::_periodes_traduites(texts::Language lang) {
@@ -307,8 +305,7 @@ void OrganisePage::_maj_style_boutons_mode() {
     if (!reco) {
         return;
     }
-    const std::string mode = champs_.mode_tri ? champs_.mode_tri().value_or("avance") : std::string("avance");
-    const bool recommande = mode == "recommande";
+    const bool recommande = options_.mode_tri() == "recommande";
     const look::Palette c = look::completee(couleurs(), couleurs_page());
     auto styler = [&](toolkit::W& b, bool choisi) { b.configure(look::couleurs_bouton_mode(c, choisi)); };
     styler(*reco, recommande);
@@ -380,74 +377,68 @@ DemandeOperation OrganisePage::demande_operation(bool simulation) {
 
 std::string OrganisePage::_mode_tri_par_defaut() { return OptionsOrganise::_mode_tri_par_defaut(); }
 
-void OrganisePage::_definir_mode_tri(const std::string& mode, bool manuel) {
-    if (champs_.options) champs_.options->_definir_mode_tri(mode, manuel);
-}
+void OrganisePage::_definir_mode_tri(const std::string& mode, bool manuel) { options_._definir_mode_tri(mode, manuel); }
 
-void OrganisePage::_afficher_aide_etape(int etape) {
-    if (champs_.options) champs_.options->_afficher_aide_etape(etape);
-}
+void OrganisePage::_afficher_aide_etape(int etape) { options_._afficher_aide_etape(etape); }
 
-void OrganisePage::_maj_min_size_label(double valeur) {
-    if (champs_.options) champs_.options->_maj_min_size_label(valeur);
-}
+void OrganisePage::_maj_min_size_label(double valeur) { options_._maj_min_size_label(valeur); }
 
 void OrganisePage::_gestion_affichage_periode_custom(const std::string& texte) {
-    if (champs_.options) champs_.options->_gestion_affichage_periode_custom(texte);
+    options_._gestion_affichage_periode_custom(texte);
 }
 
 bool OrganisePage::_valider_saisie_date(const std::string& texte) { return OptionsOrganise::_valider_saisie_date(texte); }
 
 void OrganisePage::_gerer_saisie_date(const std::shared_ptr<toolkit::KitEntry>& entree) {
-    if (champs_.options) champs_.options->_gerer_saisie_date(entree);
+    options_._gerer_saisie_date(entree);
 }
 
-void OrganisePage::_maj_etat_dates_personnalisees() {
-    if (champs_.options) champs_.options->_maj_etat_dates_personnalisees();
-}
+void OrganisePage::_maj_etat_dates_personnalisees() { options_._maj_etat_dates_personnalisees(); }
 
-void OrganisePage::_afficher_info_nettoyage() {
-    if (champs_.options) champs_.options->_afficher_info_nettoyage();
-}
+void OrganisePage::_afficher_info_nettoyage() { options_._afficher_info_nettoyage(); }
 
-void OrganisePage::_maj_affichage_filtre_nom() {
-    if (champs_.options) champs_.options->_maj_affichage_filtre_nom();
-}
+void OrganisePage::_maj_affichage_filtre_nom() { options_._maj_affichage_filtre_nom(); }
 
-void OrganisePage::_afficher_info_filtre_nom() {
-    if (champs_.options) champs_.options->_afficher_info_filtre_nom();
-}
+void OrganisePage::_afficher_info_filtre_nom() { options_._afficher_info_filtre_nom(); }
 
-void OrganisePage::_choisir_mode_filtre_nom(const std::string& libelle) {
-    if (champs_.options) champs_.options->_choisir_mode_filtre_nom(libelle);
-}
+void OrganisePage::_choisir_mode_filtre_nom(const std::string& libelle) { options_._choisir_mode_filtre_nom(libelle); }
 
-void OrganisePage::_changer_date_personnalisee_active() {
-    if (champs_.options) champs_.options->_changer_date_personnalisee_active();
-}
+void OrganisePage::_changer_date_personnalisee_active() { options_._changer_date_personnalisee_active(); }
 
-void OrganisePage::_afficher_info_date_personnalisee() {
-    if (champs_.options) champs_.options->_afficher_info_date_personnalisee();
-}
+void OrganisePage::_afficher_info_date_personnalisee() { options_._afficher_info_date_personnalisee(); }
 
 void OrganisePage::_selectionner_toutes_categories_date_personnalisee() {
-    if (champs_.options) champs_.options->_selectionner_toutes_categories_date_personnalisee();
+    options_._selectionner_toutes_categories_date_personnalisee();
 }
 
 void OrganisePage::_deselectionner_toutes_categories_date_personnalisee() {
-    if (champs_.options) champs_.options->_deselectionner_toutes_categories_date_personnalisee();
+    options_._deselectionner_toutes_categories_date_personnalisee();
 }
 
 void OrganisePage::_changer_categorie_date_personnalisee(const std::string& categorie) {
-    if (champs_.options) champs_.options->_changer_categorie_date_personnalisee(categorie);
+    options_._changer_categorie_date_personnalisee(categorie);
 }
 
 void OrganisePage::_changer_mode_date_categorie(const std::string& categorie, const std::string& libelle) {
-    if (champs_.options) champs_.options->_changer_mode_date_categorie(categorie, libelle);
+    options_._changer_mode_date_categorie(categorie, libelle);
 }
 
-void OrganisePage::_maj_affichage_tri_date_personnalise() {
-    if (champs_.options) champs_.options->_maj_affichage_tri_date_personnalise();
+void OrganisePage::_maj_affichage_tri_date_personnalise() { options_._maj_affichage_tri_date_personnalise(); }
+
+// ---- what only the application knows, for the option panels
+
+bool OrganisePage::operation_en_cours() const { return champs_.hote && champs_.hote->operation_en_cours(); }
+
+void OrganisePage::verrouiller_controles() {
+    if (champs_.hote) champs_.hote->verrouiller_controles();
+}
+
+sorting::CategoryMap OrganisePage::categories_defaut() const {
+    return champs_.hote ? champs_.hote->categories_defaut() : sorting::CategoryMap{};
+}
+
+void OrganisePage::appliquer_icone_fenetre(toolkit::W& fenetre) {
+    if (champs_.hote) champs_.hote->appliquer_icone_fenetre(fenetre);
 }
 
 // ---- the application's commands

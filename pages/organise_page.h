@@ -14,17 +14,19 @@
 //
 // The main window builder calls construire() with the page frame it made.
 // Every control runs one of the page's own commands (it implements
-// ControlCommands): its handlers below, the option panels' through
-// OptionsOrganise, and the plan row, the launches, Pause, Stop and Undo
-// through HoteOrganiser. A test may hand the page other commands, which
-// its controls then run instead. The page owns its folders, its period and
-// the live sort configuration; the application's language is read through
+// ControlCommands): its handlers below, the option panels' through the
+// OptionsOrganise it owns, and the plan row, the launches, Pause, Stop and
+// Undo through HoteOrganiser. A test may hand the page other commands,
+// which its controls then run instead. The page owns its folders, its
+// period, the live sort configuration and its option panels, whose
+// questions it answers; the application's language is read through
 // ChampsOrganiser.
 
 #include "look/palette.h"
 #include "operations/recovery.h"
 #include "pages/control_commands.h"
 #include "pages/operation_launch.h"
+#include "pages/organise_options.h"
 #include "pages/organise_rules.h"
 #include "pages/organise_window.h"
 #include "platform/json.h"
@@ -62,18 +64,12 @@ namespace quenza::pages {
 
 using look::Palette;
 
-// The three variables of one category's option boxes.
-struct CategorieVars {
-    std::shared_ptr<toolkit::BooleanVar> var_iso;
-    std::shared_ptr<toolkit::BooleanVar> var_annee;
-    std::shared_ptr<toolkit::BooleanVar> var_mois;
-};
-
-class OptionsOrganise;
-
-// What the page's controls ask of the application: the sorting plan's row
-// and its refresh, the two launches, and Pause, Stop and the undo of the
-// last sort.
+// What the page asks of the application: for its controls, the sorting
+// plan's row and its refresh, the two launches, and Pause, Stop and the
+// undo of the last sort; for its option panels, what only the application
+// knows. A host that runs no operation can leave the panels' part as it
+// is: no operation runs, nothing is locked, no category has start-up
+// options and a help window keeps the toolkit's icon.
 class HoteOrganiser {
 public:
     virtual ~HoteOrganiser() = default;
@@ -84,17 +80,23 @@ public:
     virtual void basculer_pause_operation() = 0;
     virtual void arreter_operation() = 0;
     virtual void annuler_dernier_tri() = 0;
+
+    // True while a simulation, a sort or an undo runs.
+    virtual bool operation_en_cours() const { return false; }
+    // The engine's control lock with the state "disabled".
+    virtual void verrouiller_controles() {}
+    // The start-up category options the recommended reset goes back to.
+    virtual sorting::CategoryMap categories_defaut() const { return {}; }
+    // The main window's icon on a help window the panels open.
+    virtual void appliquer_icone_fenetre(toolkit::W& /*fenetre*/) {}
 };
 
 // What the page reads of the application object.
 struct ChampsOrganiser {
     // The interface language; null: the page holds its own.
     texts::Language* lang = nullptr;
-    // The display mode ("recommande" or "avance"); none reads "avance".
-    std::function<std::optional<std::string>()> mode_tri;
-    // The option panels and the application the page's commands reach;
-    // null: those commands do nothing. Both outlive the page's controls.
-    OptionsOrganise* options = nullptr;
+    // The application the page's commands and its option panels reach;
+    // null: those commands do nothing. It outlives the page's controls.
     HoteOrganiser* hote = nullptr;
 };
 
@@ -138,7 +140,7 @@ struct FinitionDemarrage {
     std::function<void(std::function<void()>)> apres_recuperation;
 };
 
-class OrganisePage final : public ControlCommands {
+class OrganisePage final : public ControlCommands, private HoteOptions {
 public:
     using Champs = ChampsOrganiser;
     using Alerte = std::function<void(const std::string& titre, const std::string& message, const std::string& kind)>;
@@ -161,24 +163,26 @@ public:
 
     // What the page's controls run: the page itself unless others were given.
     ControlCommands& commandes() { return *commandes_; }
+    // The option panels, with the handles of the widgets built so far.
+    OptionsOrganise& options() { return options_; }
 
     // Replaces the alert dialog (tests).
     void set_alerte(Alerte alerte) { alerte_ = std::move(alerte); }
 
     // The chosen action: none until Move or Copy is clicked.
     const std::optional<std::string>& action_mode() const { return action_mode_; }
-    texts::Language lang() const { return *champs_.lang; }
+    texts::Language lang() const override { return *champs_.lang; }
     // The chosen folders; empty until chosen. Setting one changes no
     // widget: the caller refreshes the labels.
     const std::string& dossier_source() const { return dossier_source_; }
     const std::string& dossier_destination() const { return dossier_destination_; }
     void set_dossier_source(std::string chemin) { dossier_source_ = std::move(chemin); }
     void set_dossier_destination(std::string chemin) { dossier_destination_ = std::move(chemin); }
-    int selected_period_idx() const { return selected_period_idx_; }
-    void set_selected_period_idx(int idx) { selected_period_idx_ = idx; }
+    int selected_period_idx() const override { return selected_period_idx_; }
+    void set_selected_period_idx(int idx) override { selected_period_idx_ = idx; }
     // The live sort configuration, edited in place by the option panels on
     // the UI thread; an operation runs on the copy it captured.
-    sorting::SortConfig& config_tri() { return config_tri_; }
+    sorting::SortConfig& config_tri() override { return config_tri_; }
     const sorting::SortConfig& config_tri() const { return config_tri_; }
     bool refresh_chemins_en_attente() const { return maj_chemins_id_.has_value(); }
 
@@ -340,6 +344,19 @@ public:
     static constexpr int ALERTE_RECOVERY_MS = 150;
 
 private:
+    // ---- what the option panels ask: the page's own answers, and the
+    // application's through the host
+    look::Palette palette() const override { return couleurs(); }
+    std::vector<std::string> periodes_traduites() const override { return _periodes_traduites(); }
+    void maj_resume_config() override { _maj_resume_config(); }
+    void changer_format_mois(const std::string& libelle) override { _changer_format_mois(libelle); }
+    void maj_style_boutons_mode() override { _maj_style_boutons_mode(); }
+    std::shared_ptr<toolkit::W> fenetre_principale() const override { return fenetre_racine(); }
+    bool operation_en_cours() const override;
+    void verrouiller_controles() override;
+    sorting::CategoryMap categories_defaut() const override;
+    void appliquer_icone_fenetre(toolkit::W& fenetre) override;
+
     // The finishing steps from the reading of the recovery's result on.
     void finir_recuperation(FinitionDemarrage f);
     void build_mode_bar(const Json& ui);
@@ -378,6 +395,8 @@ private:
     std::optional<std::string> action_mode_;
     std::optional<std::string> maj_chemins_id_;
     EtatRecuperation recuperation_;
+    // Its questions come back to this page, which it must not outlive.
+    OptionsOrganise options_{*this};
     // Timers hold this weakly: one firing after the page is gone does nothing.
     std::shared_ptr<int> vie_ = std::make_shared<int>(0);
 };

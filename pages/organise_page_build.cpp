@@ -311,6 +311,8 @@ void OrganisePage::build_step_3(const Json& t) {
                                         260);
     panel->pack({{"fill", "both"}, {"expand", true}, {"padx", 16}, {"pady", pair(0, 16)}});
     _frame_config_cats = panel;
+    options_.modes.step3_row = label_step3._section_row;
+    options_.modes.frame_config_cats = panel;
 
     auto month_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
     month_row->pack({{"fill", "x"}, {"pady", pair(5, 8)}});
@@ -358,6 +360,7 @@ void OrganisePage::build_step_3(const Json& t) {
         }
     });
     opt_format_mois = menu;
+    options_.periode.opt_format_mois = menu;
 
     auto sel_row = mk<KitFrame>(panel, {{"fg_color", "transparent"}});
     sel_row->pack({{"fill", "x"}, {"pady", pair(0, 5)}, {"padx", 2}});
@@ -387,6 +390,7 @@ void OrganisePage::build_step_3(const Json& t) {
                                              &ControlCommands::_deselectionner_toutes_categories, pair(3, 0));
 
     category_vars = {};
+    options_.modes.category_vars = {};
     cat_frames_labels = {};
     cat_chks_iso = {};
     cat_chks_annee = {};
@@ -406,6 +410,7 @@ void OrganisePage::build_step_3(const Json& t) {
                           std::make_shared<toolkit::BooleanVar>(Value(opts.trier_annee.value_or(false))),
                           std::make_shared<toolkit::BooleanVar>(Value(opts.trier_mois.value_or(false)))};
         category_vars.set(key, vars);
+        options_.modes.category_vars.set(key, vars);
         auto check = [&](const char* text_key, const BoolVar& var, Value pady) {
             auto box = mk<KitCheckBox>(cat_card, case_a_cocher(c, 15,
                                                                {{"text", req(t, text_key)},
@@ -430,6 +435,8 @@ void OrganisePage::build_step_4(const Json& t) {
     auto filters = mk<KitFrame>(col, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
     filters->pack({{"fill", "x"}, {"padx", 16}, {"pady", pair(0, 10)}});
     _frame_filters = filters;
+    options_.modes.step4_row = label_step4._section_row;
+    options_.modes.frame_filters = filters;
     auto standard = mk<KitFrame>(filters, look::carte(c, 9));
     standard->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(10, 8)}});
     frame_standard_filters = standard;
@@ -440,6 +447,7 @@ void OrganisePage::build_step_4(const Json& t) {
         case_a_cocher(c, 16, {{"text", req(t, "chk_ignore_sys")}, {"variable", var_ignore_sys}, {"font", font(12)}}));
     ignore->pack({{"anchor", "w"}, {"padx", 10}, {"pady", pair(5, 6)}});
     chk_ignore_sys = ignore;
+    options_.periode.var_ignore_sys = var_ignore_sys;
 
     auto size_row = mk<KitFrame>(standard, {{"fg_color", "transparent"}});
     size_row->pack({{"fill", "x"}, {"padx", 10}, {"pady", 2}});
@@ -451,6 +459,7 @@ void OrganisePage::build_step_4(const Json& t) {
         mk<KitLabel>(size_row, {{"text", "0 Ko"}, {"font", font(14, true)}, {"text_color", colour(c, "cyan")}});
     size_val->pack({{"side", "right"}});
     lbl_size_val = size_val;
+    options_.periode.lbl_size_val = size_val;
     auto slider = mk<KitSlider>(standard,
                                 {{"from_", 0},
                                  {"to", 1024},
@@ -465,6 +474,7 @@ void OrganisePage::build_step_4(const Json& t) {
     slider->set(Value(0));
     slider->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     slider_min_size = slider;
+    options_.periode.slider_min_size = slider;
 
     auto period_row = mk<KitFrame>(standard, {{"fg_color", "transparent"}});
     period_row->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(2, 10)}});
@@ -496,9 +506,11 @@ void OrganisePage::build_step_4(const Json& t) {
     }
     menu->pack({{"fill", "x"}, {"pady", pair(4, 0)}});
     opt_period = menu;
+    options_.periode.opt_period = menu;
 
     auto dates = mk<KitFrame>(standard, {{"fg_color", colour(c, "surface2")}, {"corner_radius", 8}});
     frame_custom_dates = dates;
+    options_.periode.frame_custom_dates = dates;
     const std::string annee = std::to_string(SortDate::now().year());
     // Until the period handler runs, the boxes already follow the period.
     const char* date_state = idx == 4 ? "normal" : "disabled";
@@ -537,6 +549,8 @@ void OrganisePage::build_step_4(const Json& t) {
     entry_date_debut = debut;
     lbl_date_to = to;
     entry_date_fin = fin;
+    options_.periode.entry_date_debut = debut;
+    options_.periode.entry_date_fin = fin;
     // Each label with its box, side by side while both fit, the second pair
     // on a line of its own when not: a box never shows a date cut short.
     toolkit::en_lignes(dates, {{from, debut}, {to, fin}},
@@ -551,11 +565,13 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     auto header = mk<KitFrame>(live(frame_standard_filters), {{"fg_color", "transparent"}});
     header->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
     frame_clean_empty_header = header;
+    options_.periode.frame_clean_empty_header = header;
     auto clean = mk<KitCheckBox>(
         header,
         case_a_cocher(c, 16, {{"text", req(t, "chk_clean_empty")}, {"variable", var_clean_empty}, {"font", font(12)}}));
     clean->pack({{"side", "left"}});
     chk_clean_empty = clean;
+    options_.periode.var_clean_empty = var_clean_empty;
     btn_info_clean_empty = bouton_aide(header, [this] {
         commandes_->_afficher_info_nettoyage();
     }, t);
@@ -578,6 +594,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     btn_info_filter_name = bouton_aide(name_header, [this] {
         commandes_->_afficher_info_filtre_nom();
     }, t);
+    options_.filtre.var_filter_name = var_filter_name;
+    options_.filtre.chk_filter_name = chk;
+    options_.filtre.btn_info_filter_name = btn_info_filter_name;
 
     auto options = mk<KitFrame>(card_name, {{"fg_color", "transparent"}});
     options->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 8)}});
@@ -587,6 +606,7 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
                               Value(), 28);
     entry->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", pair(0, 6)}});
     entry_filter_name = entry;
+    options_.filtre.entry_filter_name = entry;
 
     const std::string starts = req(t, "starts_with");
     const std::string contains = req(t, "contains");
@@ -611,6 +631,9 @@ void OrganisePage::build_cleanup_and_name_filter(const Json& t) {
     var_filter_name_mode_display->set(Value(starts));
     menu->pack({{"side", "right"}});
     opt_filter_name_mode = menu;
+    options_.filtre.var_filter_name_mode = var_filter_name_mode;
+    options_.filtre.var_filter_name_mode_display = var_filter_name_mode_display;
+    options_.filtre.opt_filter_name_mode = menu;
     card_name->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(0, 8)}});
 }
 
@@ -638,6 +661,11 @@ void OrganisePage::build_custom_dates(const Json& t) {
     btn_info_date_personnalisee = bouton_aide(header, [this] {
         commandes_->_afficher_info_date_personnalisee();
     }, t);
+    WidgetsDatesPerso& poignees = options_.dates;
+    poignees = {};
+    poignees.var_date_personnalisee = var_date_personnalisee;
+    poignees.chk_date_personnalisee = sw;
+    poignees.btn_info_date_personnalisee = btn_info_date_personnalisee;
 
     auto description = mk<KitLabel>(
         card_dates, {{"text", date_texte("description")},
@@ -647,6 +675,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
                      {"wraplength", 430}});
     description->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 5)}});
     lbl_date_personnalisee_description = description;
+    poignees.lbl_date_personnalisee_description = description;
 
     auto bar = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
     bar->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 4)}});
@@ -667,10 +696,12 @@ void OrganisePage::build_custom_dates(const Json& t) {
                           &ControlCommands::_selectionner_toutes_categories_date_personnalisee, 135);
     sel->pack({{"side", "left"}, {"padx", pair(0, 6)}});
     btn_select_all_date_categories = sel;
+    poignees.btn_select_all_date_categories = sel;
     auto desel = sel_button("deselect_all",
                             &ControlCommands::_deselectionner_toutes_categories_date_personnalisee, 145);
     desel->pack({{"side", "left"}});
     btn_deselect_all_date_categories = desel;
+    poignees.btn_deselect_all_date_categories = desel;
 
     auto modes = mk<KitFrame>(card_dates, {{"fg_color", "transparent"}});
     modes->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(0, 3)}});
@@ -721,6 +752,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
         opt->set(Value(libelle_du_critere(opts.date_mode.value_or("modification"), choix)));
         opt->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}});
         cat_date_modes.set(cat_name, opt);
+        poignees.lignes.push_back({cat_name, var, chk, lbl, opt});
     }
 
     auto fallback = mk<KitLabel>(
@@ -732,6 +764,7 @@ void OrganisePage::build_custom_dates(const Json& t) {
          {"wraplength", 430}});
     fallback->pack({{"fill", "x"}, {"padx", 10}, {"pady", pair(2, 7)}});
     lbl_date_personnalisee_fallback = fallback;
+    poignees.lbl_date_personnalisee_fallback = fallback;
     card_dates->pack({{"fill", "x"}, {"padx", 12}, {"pady", pair(0, 8)}});
     commandes_->_maj_affichage_tri_date_personnalise();
 }
@@ -744,6 +777,7 @@ void OrganisePage::build_plan_and_reco(const Json& ui) {
 
     auto reco = mk<KitFrame>(live(col_droite), {{"fg_color", colour(c, "surface2")}, {"corner_radius", 11}});
     frame_reco = reco;
+    options_.modes.frame_reco = reco;
     mk<KitFrame>(reco, {{"corner_radius", 2}, {"fg_color", colour(c, "accent")}}, Value(), 3)
         ->pack({{"fill", "x"}, {"padx", 14}, {"pady", pair(12, 0)}});
     auto title = mk<KitLabel>(reco, {{"text", required_text(ui, "_ui_texts", "reco_title")},

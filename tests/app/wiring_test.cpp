@@ -21,6 +21,7 @@
 #include "sorting/date_reader.h"
 #include "sorting/hash_cache.h"
 #include "sorting/settings.h"
+#include "sorting/tables.h"
 #include "support/temp_dir.h"
 #include "texts/texts.h"
 #include "toolkit/button.h"
@@ -557,13 +558,36 @@ TEST(Wiring, TheDateCriterionMenusLockAndUnlockWithTheOtherControls) {
     EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "disabled");
     EXPECT_EQ(etats(), tous_verrouilles);
     // A refresh of the card during the sort keeps them locked.
-    a.b->options()->_maj_affichage_tri_date_personnalise();
+    o.options()._maj_affichage_tri_date_personnalise();
     EXPECT_EQ(etats(), tous_verrouilles);
 
     a.attendre();
     a.fermer();
     EXPECT_EQ(o.btn_source.lock()->cget("state").to_text(), "normal");
     EXPECT_EQ(etats(), tous_actifs);
+}
+
+// The option panels ask the running application what only it knows: the
+// recommended settings go back to its start-up category options, and a
+// help window opened from the page wears the window's icon.
+TEST(Wiring, TheRecommendedSettingsAndTheHelpWindowsTakeWhatTheApplicationHolds) {
+    Appli a;
+    a.demarrer();
+    OrganisePage& o = a.o();
+    // A start-up option that the built-in defaults do not have.
+    a.shell()._categories_defaut[CAT_MUSIQUE].trier_annee = true;
+    ASSERT_FALSE(o.category_vars.find(CAT_MUSIQUE)->var_annee->get());
+
+    o.btn_mode_reco.lock()->invoke();
+    EXPECT_EQ(o.config_tri().categories.find(CAT_MUSIQUE)->trier_annee, std::optional<bool>(true));
+    EXPECT_TRUE(o.category_vars.find(CAT_MUSIQUE)->var_annee->get());
+
+    const auto avant = fenetres<toolkit::KitToplevel>().size();
+    o.btn_info_clean_empty.lock()->invoke();
+    const auto aides = fenetres<toolkit::KitToplevel>();
+    ASSERT_EQ(aides.size(), avant + 1);
+    EXPECT_TRUE(aides.back()->qw()->testAttribute(Qt::WA_SetWindowIcon));
+    a.fermer();
 }
 
 // Pictures of what a new user sees first: the assistant's bubble, its

@@ -172,9 +172,8 @@ TEST_F(PageFixture, MoveAndCopyAreShownByTheirColoursOnly) {
 }
 
 TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
-    std::optional<std::string> mode;
     texts::Language lang = texts::FR;
-    OrganisePage p(nullptr, {&lang, [&mode] { return mode; }});
+    OrganisePage p(nullptr, {&lang});
     p._maj_style_boutons_mode();  // nothing built yet: nothing happens
 
     auto reco = W::make<KitButton>(racine, Options{{"text", "Tri recommandé"}});
@@ -192,17 +191,15 @@ TEST_F(PageFixture, DisplayModeButtonsFollowTheMode) {
     EXPECT_EQ(reco->cget("text_color_disabled"), MUTED);
     EXPECT_EQ(txt(hint), "Tous les réglages : catégories, filtres, périodes…");
 
-    mode = "recommande";
-    p._maj_style_boutons_mode();
+    p._definir_mode_tri("recommande", true);
     EXPECT_EQ(reco->cget("fg_color"), ACCENT);
     EXPECT_EQ(reco->cget("text_color"), WHITE);
     EXPECT_EQ(adv->cget("fg_color"), SURFACE2);
     EXPECT_EQ(adv->cget("text_color"), ACCENT);
     EXPECT_EQ(txt(hint), "Les réglages essentiels, déjà choisis pour vous.");
 
-    mode = "avance";
     lang = texts::EN;
-    p._maj_style_boutons_mode();
+    p._definir_mode_tri("avance", true);
     EXPECT_EQ(txt(hint), "All settings: categories, filters, periods…");
 }
 
