@@ -10,6 +10,7 @@
 #include "sorting/duplicates_folders.h"
 #include "sorting/durable_write.h"
 #include "sorting/hash_cache.h"
+#include "sorting/memo_dates_video.h"
 #include "sorting/root_guard.h"
 #include "sorting/sort_date_rules.h"
 #include "sorting/transfer.h"
@@ -187,6 +188,9 @@ Acces sonder_acces(const fs::path& chemin) {
 
 ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options) {
     ResultatLot r;
+    // Each video's date read once for the whole batch: its target folder and
+    // every tie-break with a twin ask for it again, and the probe is slow.
+    const sorting::MemoDatesVideo dates_video;
     sorting::HashCache cache = options.fichier_cache.empty() ? sorting::_charger_cache_hashes()
                                                              : sorting::charger_cache_hashes_depuis(options.fichier_cache);
     std::map<std::string, std::optional<sorting::DestinationIndex>> index_par_racine;

@@ -60,6 +60,53 @@ const char* level_name(LogLevel l) {
     return "ERROR";
 }
 
+// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = 0;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) min2 = 0xA0;
+        if (c == 0xED) max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) min2 = 0x90;
+        if (c == 0xF4) max2 = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (b(i + 1) < min2 || b(i + 1) > max2) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return n;
+}
+
+// Appends `text` with every control character (the name marks too unless
+// `keep_marks`) and every byte that is not UTF-8 written "\xNN".
+void escape_into(std::string& out, std::string_view text, bool keep_marks) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length(text, i);
+        const bool mark = c == static_cast<unsigned char>(LOG_NAME_OPEN) || c == static_cast<unsigned char>(LOG_NAME_CLOSE);
+        if (n == 0 || ((c < 0x20 || c == 0x7F) && !(keep_marks && mark))) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, n));
+        i += n;
+    }
+}
+
 // The log holds full paths of the user's files: readable by this user
 // only, also when an older one was made wider.
 void make_private(const fs::path& file) {
@@ -125,13 +172,21 @@ fs::path error_log_path() {
     return log.file;
 }
 
-void log_message(LogLevel level, const std::string& message) {
+void log_message(LogLevel level, const std::string& message) { log_message(level, message, {}); }
+
+void log_message(LogLevel level, const std::string& message, const std::vector<std::string>& suite) {
     if (level < LogLevel::Error) {
         return;
     }
     ErrorLog& log = the_log();
     std::string record = timestamp_now();
-    record.append(" | ").append(level_name(level)).append(" | ").append(message).append("\n");
+    record.append(" | ").append(level_name(level)).append(" | ");
+    escape_into(record, message, true);
+    for (const std::string& ligne : suite) {
+        record += '\n';
+        escape_into(record, ligne, true);
+    }
+    record += '\n';
     std::lock_guard lock(log.mutex);
     if (!log.open) {
         return;
@@ -152,68 +207,25 @@ void log_message(LogLevel level, const std::string& message) {
 }
 
 void log_exception(const std::string& message) {
-    std::string detail;
+    std::vector<std::string> suite;
     if (auto e = std::current_exception()) {
         try {
             std::rethrow_exception(e);
         } catch (const std::exception& ex) {
-            detail = std::string("\nTraceback: ") + typeid(ex).name() + ": " + exception_text(ex);
+            suite.push_back(std::string("Traceback: ") + typeid(ex).name() + ": " + exception_text(ex));
         } catch (...) {
-            detail = "\nTraceback: unknown exception";
+            suite.push_back("Traceback: unknown exception");
         }
     }
-    log_message(LogLevel::Error, message + detail);
+    log_message(LogLevel::Error, message, suite);
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n = 0;
-    unsigned char min2 = 0x80, max2 = 0xBF;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        if (c == 0xE0) min2 = 0xA0;
-        if (c == 0xED) max2 = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        if (c == 0xF0) min2 = 0x90;
-        if (c == 0xF4) max2 = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    if (b(i + 1) < min2 || b(i + 1) > max2) return 0;
-    for (std::size_t k = 2; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return n;
-}
-
-}  // namespace
 
 std::string log_name(std::string_view name) {
     std::string out;
     out.reserve(name.size() + 2);
     out += LOG_NAME_OPEN;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const std::size_t n = utf8_length(name, i);
-        if (n == 0 || c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-            ++i;
-            continue;
-        }
-        out.append(name.substr(i, n));
-        i += n;
-    }
+    escape_into(out, name, false);
     out += LOG_NAME_CLOSE;
     return out;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenza {
 
@@ -26,8 +27,14 @@ bool init_error_log(const std::filesystem::path& file, std::uint64_t max_bytes =
 void close_error_log();
 std::filesystem::path error_log_path();
 
-// Records below ERROR are ignored, as the log's level says.
+// Records below ERROR are ignored, as the log's level says. Whatever the
+// message holds (a raw path, an exception's text), the record keeps to its
+// line: every control character in it, a line feed included, and every
+// byte that is not UTF-8 is written "\xNN"; only the name marks below stay.
 void log_message(LogLevel level, const std::string& message);
+// A record of several lines: `message`, then each line of `suite` below it
+// (a trace), each escaped as a message is.
+void log_message(LogLevel level, const std::string& message, const std::vector<std::string>& suite);
 inline void log_error(const std::string& message) { log_message(LogLevel::Error, message); }
 // An error record followed by the text of the exception being handled.
 void log_exception(const std::string& message);

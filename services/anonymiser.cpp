@@ -2,6 +2,7 @@
 
 #include "platform/error_log.h"
 #include "sorting/settings.h"
+#include "sorting/tables.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -13,6 +14,9 @@
 namespace quenza::services {
 
 namespace {
+
+// The longest extension kept without being a known file kind.
+constexpr qsizetype EXTENSION_COURTE = 3;
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -26,6 +30,21 @@ std::string dernier_element(const std::string& valeur, char sep) {
     if (valeur.empty() || valeur.back() == sep) return {};
     const auto p = valeur.rfind(sep);
     return p == std::string::npos ? valeur : valeur.substr(p + 1);
+}
+
+// "[chemin]" or "[fichier]" and the extension, lower-cased, when it is kept.
+// An extension tells what kind of file stood there, which a report needs;
+// the dotted tail of a name ("Facture.Marie") tells whose it is. So only a
+// known file kind, or an extension of at most three characters, is kept;
+// "py" never is.
+QString remplacement(const char* quoi, const QString& extension) {
+    const QString ext = extension.toLower();
+    QString out = QString::fromLatin1(quoi);
+    const bool gardee = !ext.isEmpty() && ext != QStringLiteral("py") &&
+                        (ext.size() <= EXTENSION_COURTE ||
+                         EXTENSION_TO_CATEGORY().count("." + ext.toStdString()) != 0);
+    if (gardee) out += QStringLiteral(".") + ext;
+    return out;
 }
 
 // An absolute POSIX path or one under "~": not a slash inside a word, a
@@ -48,9 +67,7 @@ QString remplacer_chemins(const QString& texte, const QRegularExpression& re) {
         const auto m = it.next();
         out += texte.mid(dernier, m.capturedStart() - dernier);
         const auto e = RE_EXT().match(m.captured(0));
-        const QString ext = e.hasMatch() ? e.captured(1).toLower() : QString();
-        out += QStringLiteral("[chemin]");
-        if (!ext.isEmpty() && ext != QStringLiteral("py")) out += QStringLiteral(".") + ext;
+        out += remplacement("[chemin]", e.hasMatch() ? e.captured(1) : QString());
         dernier = m.capturedEnd();
     }
     out += texte.mid(dernier);
@@ -124,14 +141,6 @@ bool a_une_lettre(const QString& s) {
     return false;
 }
 
-// "[chemin]" or "[fichier]" and the extension, lower-cased, when there is
-// one other than "py".
-QString remplacement(const char* quoi, QString ext) {
-    ext = ext.toLower();
-    QString out = QString::fromLatin1(quoi);
-    if (!ext.isEmpty() && ext != QStringLiteral("py")) out += QStringLiteral(".") + ext;
-    return out;
-}
 
 QString remplacer_relatifs(const QString& texte) {
     QString t = texte;

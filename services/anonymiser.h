@@ -11,10 +11,15 @@
 
 namespace quenza::services {
 
+// Wherever an extension follows "[chemin]" or "[fichier]" below, it is
+// lower-cased and kept only when it is a known file kind (the category
+// table) or at most three characters long, and never when it is "py": the
+// dotted tail of a name ("Facture.Marie") may be a person's name.
+//
 // In this order:
 // - a name the program marked in its own record (log_name) becomes
-//   "[chemin]" followed by "." and the extension of its last part,
-//   lower-cased ("[chemin]" alone when there is none or it is "py"); an
+//   "[chemin]" followed by "." and the extension of its last part
+//   ("[chemin]" alone when there is none or it is not kept); an
 //   opening mark without its closing one on the line runs to the line end,
 //   a closing mark alone goes. No mark is left in the result. The rules
 //   below stay for what other programs wrote;
@@ -28,8 +33,8 @@ namespace quenza::services {
 //   "L'Oréal" stays inside its path, a quoted path ends at its closing quote
 //   and the quote stays. It becomes "[chemin]" followed by "." and the first
 //   extension found in it (a dot and 1 to 5 letters or digits before white
-//   space, ")", ",", "]" or the end), lower-cased, or "[chemin]" alone when
-//   there is none or it is "py". A letter, a colon and a slash, as in a web
+//   space, ")", ",", "]" or the end), or "[chemin]" alone when there is
+//   none or it is not kept. A letter, a colon and a slash, as in a web
 //   address, start a path too.
 // - a relative path becomes "[chemin]" and its extension as above: with
 //   backslashes ("Documents\Clients\devis.pdf") from its first part to the

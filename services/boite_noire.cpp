@@ -81,10 +81,11 @@ std::string nom_de_type(const char* mangled) {
     return status == 0 && nom ? std::string(nom.get()) : std::string(mangled);
 }
 
-std::string pile_courante() {
+// One line per frame, each a line of the record.
+std::vector<std::string> pile_courante() {
     void* cadres[64];
     const int n = ::backtrace(cadres, 64);
-    std::string out;
+    std::vector<std::string> out;
     if (char** lignes = ::backtrace_symbols(cadres, n)) {
         for (int i = 0; i < n; ++i) {
             // The module's base name only: its folder may name the user.
@@ -92,7 +93,7 @@ std::string pile_courante() {
             const auto parenthese = ligne.find('(');
             const auto barre = ligne.rfind('/', parenthese == std::string::npos ? std::string::npos : parenthese);
             if (barre != std::string::npos) ligne.erase(0, barre + 1);
-            out += "\n  " + ligne;
+            out.push_back("  " + ligne);
         }
         std::free(lignes);
     }
@@ -105,16 +106,17 @@ std::string pile_courante() {
 [[noreturn]] void _hook() {
     try {
         if (std::exception_ptr e = std::current_exception()) {
-            std::string detail;
+            std::vector<std::string> suite;
             try {
                 std::rethrow_exception(e);
             } catch (const std::exception& ex) {
-                detail = "\nTraceback: " + nom_de_type(typeid(ex).name()) + ": " + exception_text(ex);
+                suite.push_back("Traceback: " + nom_de_type(typeid(ex).name()) + ": " + exception_text(ex));
             } catch (...) {
                 const std::type_info* t = abi::__cxa_current_exception_type();
-                detail = std::string("\nTraceback: ") + (t ? nom_de_type(t->name()) : std::string("exception"));
+                suite.push_back(std::string("Traceback: ") + (t ? nom_de_type(t->name()) : std::string("exception")));
             }
-            log_message(LogLevel::Error, "Erreur non rattrapée" + detail + pile_courante());
+            for (std::string& ligne : pile_courante()) suite.push_back(std::move(ligne));
+            log_message(LogLevel::Error, "Erreur non rattrapée", suite);
         }
     } catch (...) {
         // The log failing must not stop the handler in place before.

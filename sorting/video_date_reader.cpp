@@ -1,5 +1,6 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
+#include "sorting/memo_dates_video.h"
 #include "sorting/settings.h"
 #include "sorting/sized_file.h"
 
@@ -511,6 +512,36 @@ std::optional<SortDate> lire_avi(const fs::path& filepath_local) {
     return prefix_date(held, lire_avi_octets);
 }
 
+namespace {
+
+// The date of the video held, read as its extension `ext` tells.
+std::optional<SortDate> date_of_held(const RegularFile& held, const std::string& ext) {
+    if (kIsoExtensions.count(ext)) {
+        auto file = open_sized(held);
+        if (!file) {
+            return std::nullopt;
+        }
+        auto d = lire_atomes(file->stream, 0, file->size, 0);
+        if (d) {
+            return d;
+        }
+        if (file->stream.bad()) {
+            return std::nullopt;
+        }
+    } else if (kMatroskaExtensions.count(ext)) {
+        if (auto d = prefix_date(held, lire_matroska_webm_octets)) {
+            return d;
+        }
+    } else if (kAviExtensions.count(ext)) {
+        if (auto d = prefix_date(held, lire_avi_octets)) {
+            return d;
+        }
+    }
+    return probe_date(held);
+}
+
+}  // namespace
+
 std::optional<SortDate> _lire_date_mp4(const fs::path& filepath) { return detail::video_date(filepath, filepath); }
 
 std::optional<SortDate> detail::video_date(const fs::path& nom, const fs::path& ouvrir) {
@@ -522,29 +553,18 @@ std::optional<SortDate> detail::video_date(const fs::path& nom, const fs::path& 
         if (!held.is_open()) {
             return std::nullopt;
         }
-        std::string ext = detail::lower_extension(nom);
-        if (kIsoExtensions.count(ext)) {
-            auto file = open_sized(held);
-            if (!file) {
-                return std::nullopt;
-            }
-            auto d = lire_atomes(file->stream, 0, file->size, 0);
-            if (d) {
-                return d;
-            }
-            if (file->stream.bad()) {
-                return std::nullopt;
-            }
-        } else if (kMatroskaExtensions.count(ext)) {
-            if (auto d = prefix_date(held, lire_matroska_webm_octets)) {
-                return d;
-            }
-        } else if (kAviExtensions.count(ext)) {
-            if (auto d = prefix_date(held, lire_avi_octets)) {
-                return d;
+        const std::string ext = detail::lower_extension(nom);
+        MemoDatesVideo* memo = MemoDatesVideo::installe();
+        if (memo) {
+            if (auto lue = memo->trouver(held.status(), ext)) {
+                return *lue;
             }
         }
-        return probe_date(held);
+        const std::optional<SortDate> d = date_of_held(held, ext);
+        if (memo) {
+            memo->noter(held.status(), ext, d);
+        }
+        return d;
     } catch (...) {
         return std::nullopt;
     }

@@ -76,6 +76,10 @@ std::string format_local(std::chrono::system_clock::time_point t, const char* fo
     return buf;
 }
 
+// Random names tried once the dated ones are all taken; one is enough
+// unless the random source fails and the clock stands in for it.
+constexpr int COPIES_NOMS_ALEATOIRES = 8;
+
 // A version copy this save made, in the versions folder it made it in.
 struct CopieVersion {
     DossierEquipe versions;
@@ -101,8 +105,12 @@ std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord
     }
     const std::string base =
         "plan_equipe_v" + std::to_string(actuel.revision) + "_" + heure_compacte_locale(t);
-    for (int n = 1; n <= 100; ++n) {
-        const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+    // Every member can compute the dated names, so planting them all must
+    // not refuse the save: past them the name takes a random part no one
+    // can guess, still read as a copy of this revision.
+    for (int n = 1; n <= 100 + COPIES_NOMS_ALEATOIRES; ++n) {
+        const std::string nom = n > 100 ? nom_unique(base) + ".json"
+                                        : base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
         copie = faite.versions.chemin() / nom;
         ec = creer_fichier_exclusif(faite.versions, nom, lu.octets, lu.atime_ns, lu.mtime_ns);
         if (!ec) {

@@ -113,12 +113,12 @@ std::string crlf(const std::string& s) {
     return out;
 }
 
-}  // namespace
-
-std::string format_current_exception() {
+// The lines of format_current_exception, the exception's own text last and
+// whole, so that the error log can keep each on a line of its own.
+std::vector<std::string> current_exception_lines() {
     std::exception_ptr e = std::current_exception();
     if (!e) {
-        return "Aucune exception en cours";
+        return {"Aucune exception en cours"};
     }
     std::string tail;
     try {
@@ -129,22 +129,29 @@ std::string format_current_exception() {
         const std::type_info* ti = abi::__cxa_current_exception_type();
         tail = (ti ? demangle(ti->name()) : std::string("exception inconnue")) + ": ";
     }
+    std::vector<std::string> lines{"Traceback (most recent call last):"};
     // The handler's stack stands in for the raise point, which C++ loses.
-    std::string frames;
     void* buf[32];
     int n = ::backtrace(buf, 32);
     if (n > 0) {
         std::unique_ptr<char*, void (*)(void*)> syms(::backtrace_symbols(buf, n), std::free);
         // Outermost first, without this function's own frame.
         for (int i = n - 1; i >= 1 && syms; --i) {
-            frames += "  ";
-            frames += syms.get()[i];
-            frames += '\n';
+            lines.push_back(std::string("  ") + syms.get()[i]);
         }
     }
-    std::string out = "Traceback (most recent call last):\n";
-    out += frames;
-    out += tail;
+    lines.push_back(std::move(tail));
+    return lines;
+}
+
+}  // namespace
+
+std::string format_current_exception() {
+    std::string out;
+    for (const std::string& line : current_exception_lines()) {
+        if (!out.empty()) out += '\n';
+        out += line;
+    }
     return out;
 }
 
@@ -190,9 +197,7 @@ void _diag(std::string_view fmt, const std::vector<Value>& args, bool exc_info) 
 
 void _log_exc() {
     try {
-        std::string message = "Exception dans un rappel de l'interface :\n";
-        message += format_current_exception();
-        log_error(message);
+        log_message(LogLevel::Error, "Exception dans un rappel de l'interface :", current_exception_lines());
     } catch (...) {
     }
 }

@@ -317,3 +317,45 @@ TEST(AutoPassDates, TheWorkerDatesTheFileItHoldsNotWhatItsPathHolds) {
         EXPECT_EQ(test::read_file(prive), "2019-06-07 08:09:10\nsomeone's");
     }
 }
+
+// Fifty identical videos planted in a watched folder: each is a duplicate
+// of the first, and each comparison wants both videos' dates. The worker
+// starts the probe once per file and reuses its answer for the rest of the
+// batch.
+TEST(AutoPassDates, FiftyIdenticalPlantedVideosAreEachProbedOnceInTheirBatch) {
+    if (!enfants_par_fil()) GTEST_SKIP() << "no per-thread children list in /proc";
+    test::AutoLotFixture f;
+    HangingProbe probe("none");
+    probe.liberer();
+    std::vector<AutoBatchItem> lot;
+    for (int i = 0; i < 50; ++i) {
+        const fs::path v = f.dir.write("W/v" + std::to_string(i) + ".mkv", "2011-06-07 08:09:10\nplanted");
+        AutoBatchItem item = f.item_de(v);
+        item.dossier_cible.clear();
+        lot.push_back(std::move(item));
+    }
+    const auto config = _auto_config_operation("FR", "chiffre_nom", sorting::SortConfig::defaults().categories,
+                                               plan_tri_recommande());
+    test::FakeOperationContext ctx;
+    OptionsLot o = f.options();
+    o.destination = [&](const fs::path& racine, const fs::path& fichier, int fd) {
+        return _auto_dossier_cible(racine, fichier, fd, config, ctx, "FR");
+    };
+
+    const ResultatLot r = _auto_worker_lot(lot, o);
+
+    ASSERT_EQ(r.faits.size(), 50u);
+    test::FakeOperationContext autre;
+    const fs::path dossier_2011 = sorting::_construire_chemin_destination(f.d, f.w / "v0.mkv", &config, autre, "FR",
+                                                                          [&] { return jour_de(2011); });
+    int doublons = 0;
+    for (const auto& e : r.faits) {
+        const bool doublon = e.doublon.value_or(false);
+        doublons += doublon ? 1 : 0;
+        if (!doublon) {
+            EXPECT_EQ(fs::path(e.dst.value_or("")).parent_path(), dossier_2011) << "dated by the probe";
+        }
+    }
+    EXPECT_EQ(doublons, 49);
+    EXPECT_EQ(probe.demandeurs().size(), 50u) << "one probe per file";
+}

@@ -147,3 +147,42 @@ TEST(ErrorLog, MarkedNamesStayOnTheirLineBetweenTheirMarks) {
         << text;
     EXPECT_NE(text.find("[\x0e" "Clients/a b.pdf\x0f] [\x0e/srv/c\x0f]\n"), std::string::npos) << text;
 }
+
+// A text written raw into a record (a path a call site did not mark, an
+// exception's message) cannot cut the record's line nor forge another: its
+// control characters are escaped where the record is written, and only the
+// lines of a trace the program adds itself stand below the record's line.
+TEST(ErrorLog, ARawTextHoldingALineFeedStaysOnItsRecordsLine) {
+    const std::string forge = "/home/jean/a\n2024-01-01 00:00:00,000 | ERROR | faux\r\tfin\x7f\xff";
+    const std::string echappe = "/home/jean/a\\x0a2024-01-01 00:00:00,000 | ERROR | faux\\x0d\\x09fin\\x7f\\xff";
+    TempDir dir;
+    auto file = dir / "erreurs.log";
+    ASSERT_TRUE(quenza::init_error_log(file));
+    quenza::log_error("Rangement automatique : fichier laissé en place : " + forge);
+    try {
+        throw std::runtime_error("Destination injoignable : " + forge);
+    } catch (...) {
+        quenza::log_exception("Rangement :");
+    }
+    quenza::log_message(quenza::LogLevel::Error, "Avec sa pile " + quenza::log_name(forge), {"  cadre 1", forge});
+    quenza::close_error_log();
+
+    std::istringstream in(read_file(file));
+    std::vector<std::string> lignes;
+    for (std::string l; std::getline(in, l);) lignes.push_back(l);
+    ASSERT_EQ(lignes.size(), 6u) << read_file(file);
+    const std::regex debut(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} \| ERROR \| .*)");
+    EXPECT_TRUE(std::regex_match(lignes[0], debut));
+    EXPECT_EQ(lignes[0].substr(lignes[0].find(" | ERROR | ")),
+              " | ERROR | Rangement automatique : fichier laissé en place : " + echappe);
+    EXPECT_EQ(lignes[1].substr(lignes[1].find(" | ERROR | ")), " | ERROR | Rangement :");
+    EXPECT_EQ(lignes[2].substr(0, 11), "Traceback: ");
+    EXPECT_EQ(lignes[2].substr(lignes[2].size() - echappe.size() - 26), "Destination injoignable : " + echappe);
+    EXPECT_EQ(lignes[3].substr(lignes[3].find(" | ERROR | ")), " | ERROR | Avec sa pile \x0e" + echappe + "\x0f")
+        << "the name marks stay";
+    EXPECT_EQ(lignes[4], "  cadre 1");
+    EXPECT_EQ(lignes[5], echappe);
+    for (std::size_t i = 1; i < lignes.size(); ++i) {
+        if (i != 1 && i != 3) EXPECT_FALSE(std::regex_match(lignes[i], debut)) << "a forged record: " << lignes[i];
+    }
+}

@@ -222,6 +222,36 @@ TEST(Anonymiser, MarkedNamesBecomeAPathWithTheirOwnExtension) {
     for (const Cas& c : cas) EXPECT_EQ(_anonymiser(c.entree), c.sortie) << c.nom;
 }
 
+// The dotted tail of a name may be someone's name: an extension stays only
+// when it is a known file kind or at most three characters, whichever rule
+// replaced the name.
+TEST(Anonymiser, AnExtensionStaysOnlyWhenItIsAKnownKindOrShort) {
+    Utilisateur u;
+    struct Cas {
+        const char* nom;
+        std::string entree;
+        const char* sortie;
+    };
+    const Cas cas[] = {
+        {"marked_first_name", log_name(std::string("Clients/Facture.Marie")), "[chemin]"},
+        {"marked_four_letter_name", log_name(std::string("Devis.Paul")), "[chemin]"},
+        {"marked_known_kind", log_name(std::string("Devis.PDF")), "[chemin].pdf"},
+        {"marked_known_long_kind", log_name(std::string("Clients/rapport.docx")), "[chemin].docx"},
+        {"marked_known_four_letters", log_name(std::string("plan.json")), "[chemin].json"},
+        {"marked_short_unknown", log_name(std::string("base.bak")), "[chemin].bak"},
+        {"marked_short_digits", log_name(std::string("lot.7z")), "[chemin].7z"},
+        {"marked_py_still_dropped", log_name(std::string("outil.py")), "[chemin]"},
+        {"windows_path", "Echec C:\\Clients\\Facture.Marie", "Echec [chemin]"},
+        {"windows_path_known", "Echec C:\\Clients\\Film.WEBM", "Echec [chemin].webm"},
+        {"posix_path", "Echec /home/x/Facture.Marie", "Echec [chemin]"},
+        {"posix_path_short", "Echec /home/x/notes.cfg", "Echec [chemin].cfg"},
+        {"relative_path", "Clients/Dupont/Facture.Marie absent", "[chemin] absent"},
+        {"bare_file_name", "Impossible d'ouvrir Facture.Marie ici", "Impossible d'ouvrir [fichier] ici"},
+        {"bare_file_name_known", "Impossible d'ouvrir Budget.xlsx ici", "Impossible d'ouvrir [fichier].xlsx ici"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(_anonymiser(c.entree), c.sortie) << c.nom;
+}
+
 // A name holding the marks themselves cannot end its span early or open
 // another one: nothing of it, and nothing after it, escapes the rule.
 TEST(Anonymiser, ANameHoldingTheMarksCannotUnmarkTheRest) {

@@ -1,5 +1,6 @@
 #include "sorting/date_reader.h"
 #include "sorting/date_reader_detail.h"
+#include "sorting/memo_dates_video.h"
 #include "sorting/settings.h"
 #include "sorting/sized_file.h"
 
@@ -672,6 +673,48 @@ TEST_F(ProbeTest, SlowProbeIsKilled) {
     EXPECT_EQ(show(_lire_date_mp4(file("a.mp4", atom("moov", mvhd_v0(0))))), "none");
     int child = std::stoi(quenza::test::read_file(pid));
     EXPECT_NE(::kill(child, 0), 0) << "the probe is still running";
+}
+
+// While a memo is installed, a video is read once as long as it stays the
+// same file, unchanged, under whatever path; a changed or another file is
+// read again, and nothing is remembered once the memo is gone.
+TEST_F(ProbeTest, AMemoReadsEachUnchangedVideoOnce) {
+    const fs::path starts = dir_ / "starts.txt";
+    install_probe("echo x >> '" + starts.string() + "'\nread -r d < \"$7\"\nprintf '%s\\n' \"$d\"\n");
+    const auto probes = [&] {
+        const std::string s = fs::exists(starts) ? quenza::test::read_file(starts) : std::string();
+        return std::count(s.begin(), s.end(), '\n');
+    };
+    const fs::path a = file("a.mkv", "2019-09-09 09:09:09\nclip");
+    EXPECT_EQ(show(_lire_date_mp4(a)), "2019-09-09 09:09:09");
+    EXPECT_EQ(show(_lire_date_mp4(a)), "2019-09-09 09:09:09");
+    EXPECT_EQ(probes(), 2) << "no memo, no reuse";
+    {
+        const MemoDatesVideo memo;
+        EXPECT_EQ(show(_lire_date_mp4(a)), "2019-09-09 09:09:09");
+        const int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(_obtenir_date_reelle_fichier(a, fd), D(2019, 9, 9, 9, 9, 9));
+        ::close(fd);
+        const fs::path deplace = dir_ / "range" / "a.mkv";
+        fs::create_directories(deplace.parent_path());
+        fs::rename(a, deplace);
+        EXPECT_EQ(show(_lire_date_mp4(deplace)), "2019-09-09 09:09:09");
+        EXPECT_EQ(probes(), 3) << "one file, read once";
+
+        file("b.mkv", "2019-09-09 09:09:09\nclip");
+        EXPECT_EQ(show(_lire_date_mp4(dir_ / "b.mkv")), "2019-09-09 09:09:09");
+        EXPECT_EQ(probes(), 4) << "an identical file is another file";
+
+        {
+            std::ofstream out(deplace, std::ios::trunc);
+            out << "2020-10-10 10:10:10\nclip";
+        }
+        EXPECT_EQ(show(_lire_date_mp4(deplace)), "2020-10-10 10:10:10") << "a changed file is read again";
+        EXPECT_EQ(probes(), 5);
+    }
+    EXPECT_EQ(show(_lire_date_mp4(dir_ / "b.mkv")), "2019-09-09 09:09:09");
+    EXPECT_EQ(probes(), 6) << "the memo is gone";
 }
 
 // The sort-date pool runs the probe from plain worker threads.

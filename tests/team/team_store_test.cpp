@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -221,6 +222,76 @@ TEST_F(TeamStore, AVersionCopyNeverReplacesAnotherAndItsFailureFailsTheSave) {
     }
     EXPECT_EQ(read_file(fichier()), avant) << "no copy, no replacement";
     EXPECT_FALSE(fs::exists(verrou()));
+}
+
+TEST_F(TeamStore, EveryDatedVersionNamePlantedStillLetsTheSaveKeepItsCopyAndFollowsNothing) {
+    // Anyone can compute the dated names of this second and the next and
+    // plant something at each: dangling links, links to a private file,
+    // plain files.
+    const fs::path prive = dir_.write("prive/notes.txt", "à moi");
+    IssueEcriture r = ecrire(plan_avec("Un"), std::nullopt, true);
+    ASSERT_TRUE(r.ok);
+    fs::create_directories(equipe() / "versions");
+    std::map<std::string, std::string> plantes;  // name -> link target, or "=" + content
+    for (int revision = 1; revision <= 2; ++revision) {
+        const std::string base =
+            "plan_equipe_v" + std::to_string(revision) + "_" + heure_compacte_locale(maintenant_ + (revision - 1) * 1s);
+        for (int n = 1; n <= 100; ++n) {
+            const std::string nom = base + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".json";
+            const fs::path p = equipe() / "versions" / nom;
+            switch (n % 3) {
+                case 0:
+                    fs::create_symlink(dir_ / "prive" / ("cree_" + std::to_string(n)), p);
+                    plantes[nom] = (dir_ / "prive" / ("cree_" + std::to_string(n))).string();
+                    break;
+                case 1:
+                    fs::create_symlink(prive, p);
+                    plantes[nom] = prive.string();
+                    break;
+                default:
+                    dir_.write(fs::relative(p, dir_.path()), "plante " + nom);
+                    plantes[nom] = "=plante " + nom;
+            }
+        }
+    }
+
+    std::vector<std::string> remplaces;
+    for (int i = 0; i < 2; ++i) {
+        remplaces.push_back(read_file(fichier()));
+        r = ecrire(plan_avec("Suite" + std::to_string(i)), _equipe_revision(&*r.ecrit));
+        ASSERT_TRUE(r.ok) << "save " << i << ": " << r.erreur << " " << r.raison;
+        maintenant_ += 1s;
+    }
+    EXPECT_EQ(Json::parse(read_file(fichier())).at("revision"), 3);
+
+    std::vector<std::string> copies;
+    for (const std::string& nom : noms(equipe() / "versions")) {
+        const fs::path p = equipe() / "versions" / nom;
+        auto it = plantes.find(nom);
+        if (it == plantes.end()) {
+            copies.push_back(nom);
+            continue;
+        }
+        if (it->second.front() == '=') {
+            EXPECT_FALSE(fs::is_symlink(p)) << nom;
+            EXPECT_EQ(read_file(p), it->second.substr(1)) << nom;
+        } else {
+            ASSERT_TRUE(fs::is_symlink(p)) << nom;
+            EXPECT_EQ(fs::read_symlink(p).string(), it->second) << nom;
+        }
+        plantes.erase(it);
+    }
+    EXPECT_TRUE(plantes.empty()) << "a planted entry was removed or replaced";
+    ASSERT_EQ(copies.size(), 2u) << "one copy per replaced plan";
+    for (int i = 0; i < 2; ++i) {
+        const std::string debut =
+            "plan_equipe_v" + std::to_string(i + 1) + "_" + heure_compacte_locale(maintenant_ - (2 - i) * 1s) + ".";
+        EXPECT_EQ(copies[i].rfind(debut, 0), 0u) << copies[i] << ": still a copy of its revision";
+        EXPECT_FALSE(fs::is_symlink(equipe() / "versions" / copies[i]));
+        EXPECT_EQ(read_file(equipe() / "versions" / copies[i]), remplaces[i]);
+    }
+    EXPECT_EQ(noms(prive.parent_path()), std::vector<std::string>{"notes.txt"}) << "nothing made through a link";
+    EXPECT_EQ(read_file(prive), "à moi");
 }
 
 TEST_F(TeamStore, ASaveOverAnotherVersionIsAConflictThatNamesIt) {
