@@ -92,6 +92,7 @@ void SessionEquipe::reinitialiser() {
     etat_.clear();
     dernier_signal_.reset();
     postes_.clear();
+    relire_ = false;
     applique_ = ++ticket_;
 }
 
@@ -148,8 +149,20 @@ void SessionEquipe::_equipe_rafraichir() {
         },
         rappel<Lecture>([this, ticket, dossier](Lecture l) {
             lecture_en_cours_ = false;
+            const bool encore = std::exchange(relire_, false);
             appliquer_lecture(ticket, dossier, std::move(l));
+            if (encore && en_equipe()) _equipe_rafraichir();
         }));
+}
+
+void SessionEquipe::relire() {
+    if (!en_equipe()) return;
+    if (lecture_en_cours_) {
+        // The read under way may have looked before the newer plan came.
+        relire_ = true;
+        return;
+    }
+    _equipe_rafraichir();
 }
 
 void SessionEquipe::appliquer_lecture(std::uint64_t ticket, const fs::path& dossier, Lecture l) {
@@ -256,6 +269,10 @@ bool SessionEquipe::enregistrer(DemandeEcriture d, bool signal) {
 
 bool SessionEquipe::appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool tardive) {
     if (!e.issue.ok) {
+        // Another station saved since this one last read: the plan's state
+        // and the stations' versions are read again now, not at the next
+        // tick, so that nothing says "up to date" about the older plan.
+        if (e.issue.erreur == ERR_CONFLIT) relire();
         if (tardive) return false;
         erreur_ = e.issue.erreur;
         if (e.issue.conflit) conflit_ = e.issue.conflit;

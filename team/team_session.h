@@ -191,6 +191,9 @@ private:
     const Json& textes() const;
     std::string texte(const char* cle) const;
     void appliquer_lecture(std::uint64_t ticket, const fs::path& dossier, Lecture l);
+    // The shared plan read again as soon as possible: now, or after the read
+    // under way.
+    void relire();
     bool appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool tardive);
     // Tells the views; what a redraw raises is logged, the store's state
     // stays as set.
@@ -233,6 +236,8 @@ private:
     std::uint64_t ticket_ = 0;
     std::uint64_t applique_ = 0;
     bool lecture_en_cours_ = false;
+    // A read asked for while one was under way.
+    bool relire_ = false;
     bool signal_en_cours_ = false;
     bool listage_en_cours_ = false;
     // A listing asked for while one was under way.
