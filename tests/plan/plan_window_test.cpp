@@ -648,9 +648,11 @@ TEST_F(PlanWindow, AtEverySizeTheWindowAllowsBothButtonsStayWholeAndClickable) {
     }
 }
 
-// The window at a small screen's size, as a user sees it.
+// The window at a small screen's size with a template's rules, as a user
+// sees it.
 TEST_F(PlanWindow, ScreenshotOfTheWindowAtASmallScreensSize) {
     ouvrir();
+    bouton("Appliquer le mod\u00e8le")->invoke();
     mettre_a_la_taille(editeur().win(), 1100, 620);
     QWidget* q = editeur().win()->qw();
     ASSERT_TRUE(q);
