@@ -130,9 +130,14 @@ void SessionEquipe::_equipe_rafraichir() {
         }
     }
     if (lecture_en_cours_) {
+        // The read under way may have looked before what this request is
+        // for (another station's save): one more follows it, so the last
+        // request is always answered.
+        relire_ = true;
         return;
     }
     lecture_en_cours_ = true;
+    relire_ = false;
     const std::uint64_t ticket = ++ticket_;
     const fs::path dossier = _equipe_dossier();
     const fs::path cache = s_.fichier_cache;
@@ -153,16 +158,6 @@ void SessionEquipe::_equipe_rafraichir() {
             appliquer_lecture(ticket, dossier, std::move(l));
             if (encore && en_equipe()) _equipe_rafraichir();
         }));
-}
-
-void SessionEquipe::relire() {
-    if (!en_equipe()) return;
-    if (lecture_en_cours_) {
-        // The read under way may have looked before the newer plan came.
-        relire_ = true;
-        return;
-    }
-    _equipe_rafraichir();
 }
 
 void SessionEquipe::appliquer_lecture(std::uint64_t ticket, const fs::path& dossier, Lecture l) {
@@ -272,7 +267,7 @@ bool SessionEquipe::appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool ta
         // Another station saved since this one last read: the plan's state
         // and the stations' versions are read again now, not at the next
         // tick, so that nothing says "up to date" about the older plan.
-        if (e.issue.erreur == ERR_CONFLIT) relire();
+        if (e.issue.erreur == ERR_CONFLIT && en_equipe()) _equipe_rafraichir();
         if (tardive) return false;
         erreur_ = e.issue.erreur;
         if (e.issue.conflit) conflit_ = e.issue.conflit;

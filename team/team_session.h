@@ -191,9 +191,6 @@ private:
     const Json& textes() const;
     std::string texte(const char* cle) const;
     void appliquer_lecture(std::uint64_t ticket, const fs::path& dossier, Lecture l);
-    // The shared plan read again as soon as possible: now, or after the read
-    // under way.
-    void relire();
     bool appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool tardive);
     // Tells the views; what a redraw raises is logged, the store's state
     // stays as set.
