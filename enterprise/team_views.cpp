@@ -199,23 +199,27 @@ void EcransEquipe::_ent_carte_etape_equipe(const std::shared_ptr<W>& parent, con
                                           {"border_width", 2},
                                           {"border_color", couleur(c, "business")}});
     carte->pack({{"fill", "x"}, {"padx", 12}, {"pady", List{0, 10}}});
-    creer<KitLabel>(carte, {{"text", "\u25C6  " + texte(txt, "team_next")},
-                            {"font", police(15, "bold")},
-                            {"text_color", couleur(c, "text")},
-                            {"anchor", "w"},
-                            {"justify", "left"},
-                            {"wraplength", 640}})
-        ->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", 18}, {"pady", 16}});
-    W::make<KitButton>(carte, Value(), 36,
-                       Options{{"text", texte(txt, "team_next_btn")},
-                               {"corner_radius", 10},
-                               {"fg_color", couleur(c, "business")},
-                               {"hover_color", couleur(c, "business")},
-                               {"text_color", couleur(c, "white")},
-                               {"font", police(13, "bold")},
-                               {"command", toolkit::Callback([this] { espace_._ent_changer_onglet(ONGLET_EQUIPE); })}})
-        ->pack({{"side", "right"}, {"padx", 16}});
+    auto message = creer<KitLabel>(carte, {{"text", "\u25C6  " + texte(txt, "team_next")},
+                                           {"font", police(15, "bold")},
+                                           {"text_color", couleur(c, "text")},
+                                           {"anchor", "w"},
+                                           {"justify", "left"},
+                                           {"wraplength", 640}});
+    message->pack({{"side", "left"}, {"fill", "x"}, {"expand", true}, {"padx", 18}, {"pady", 16}});
+    auto bouton = W::make<KitButton>(
+        carte, Value(), 36,
+        Options{{"text", texte(txt, "team_next_btn")},
+                {"corner_radius", 10},
+                {"fg_color", couleur(c, "business")},
+                {"hover_color", couleur(c, "business")},
+                {"text_color", couleur(c, "white")},
+                {"font", police(13, "bold")},
+                {"command", toolkit::Callback([this] { espace_._ent_changer_onglet(ONGLET_EQUIPE); })}});
     espace_._ent_aide(carte, "equipe", c, "row", 12, -16, 16);
+    // Left of the help button, and given its width before the message,
+    // which wraps in what is left: on a narrow page the text goes to a
+    // second line and the button keeps its label whole.
+    bouton->pack({{"side", "right"}, {"padx", 16}, {"before", Value(std::shared_ptr<W>(message))}});
 }
 
 // ------------------------------------------------------------------ team tab

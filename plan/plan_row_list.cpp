@@ -14,6 +14,7 @@
 #include "toolkit/variables.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 
 #include <cmath>
 #include <utility>
@@ -146,6 +147,19 @@ void LignesRegles::ajouter(const std::shared_ptr<W>& zone, std::size_t index, co
         if (!forme_.etat.empty()) e->configure({{"state", forme_.etat}});
         e->pack({{"side", "left"}, {"padx", List{0, 6}}});
         e->bind("<KeyRelease>", [test](const toolkit::Event&) { test(); });
+        // A box not being typed in shows the start of its text, which says
+        // what the rule is, whatever its width: a folder's first folders, the
+        // first keywords.
+        e->icursor(0);
+        std::weak_ptr<KitEntry> faible = e;
+        e->bind("<FocusOut>", [faible](const toolkit::Event&) {
+            auto x = faible.lock();
+            if (!x || !x->_alive || !x->_le) return;
+            // Still its window's focus: its edit menu or another window took
+            // the keys for a while, and the typing goes on where it was.
+            if (x->_le->window() && x->_le->window()->focusWidget() == x->_le) return;
+            x->icursor(0);
+        });
         return e;
     };
     row.dossier = entree(largeur_dossier(), regle.dossier, "ph_folder");

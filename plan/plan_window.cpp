@@ -139,8 +139,10 @@ void EditeurPlanFenetre::construire_fenetre(const std::string& nom_test) {
     zone_ = zone;
     suivre_largeur_zone();
 
+    // The lower block is carved off before the rules' area: in a short
+    // window the rules scroll and the buttons keep their height.
     auto bas = W::make<KitFrame>(cadre, Options{{"fg_color", "transparent"}});
-    bas->pack({{"fill", "x"}, {"padx", 24}});
+    bas->pack({{"side", "bottom"}, {"fill", "x"}, {"padx", 24}, {"before", Value(std::shared_ptr<W>(zone))}});
     dessiner_ajout(bas, {{"fill", "x"}, {"pady", List{0, 6}}}, texte(ptxt_, "add_rule"), 18, std::string());
     dessiner_astuces(bas, {{"fill", "x"}, {"pady", List{2, 8}}}, 920);
     dessiner_test(bas, {{"fill", "x"}, {"pady", List{0, 6}}}, 300, 480, nom_test);

@@ -92,6 +92,7 @@ void SessionEquipe::reinitialiser() {
     etat_.clear();
     dernier_signal_.reset();
     postes_.clear();
+    relire_ = false;
     applique_ = ++ticket_;
 }
 
@@ -129,9 +130,14 @@ void SessionEquipe::_equipe_rafraichir() {
         }
     }
     if (lecture_en_cours_) {
+        // The read under way may have looked before what this request is
+        // for (another station's save): one more follows it, so the last
+        // request is always answered.
+        relire_ = true;
         return;
     }
     lecture_en_cours_ = true;
+    relire_ = false;
     const std::uint64_t ticket = ++ticket_;
     const fs::path dossier = _equipe_dossier();
     const fs::path cache = s_.fichier_cache;
@@ -148,7 +154,9 @@ void SessionEquipe::_equipe_rafraichir() {
         },
         rappel<Lecture>([this, ticket, dossier](Lecture l) {
             lecture_en_cours_ = false;
+            const bool encore = std::exchange(relire_, false);
             appliquer_lecture(ticket, dossier, std::move(l));
+            if (encore && en_equipe()) _equipe_rafraichir();
         }));
 }
 
@@ -256,6 +264,10 @@ bool SessionEquipe::enregistrer(DemandeEcriture d, bool signal) {
 
 bool SessionEquipe::appliquer_ecriture(std::uint64_t ticket, Ecriture e, bool tardive) {
     if (!e.issue.ok) {
+        // Another station saved since this one last read: the plan's state
+        // and the stations' versions are read again now, not at the next
+        // tick, so that nothing says "up to date" about the older plan.
+        if (e.issue.erreur == ERR_CONFLIT && en_equipe()) _equipe_rafraichir();
         if (tardive) return false;
         erreur_ = e.issue.erreur;
         if (e.issue.conflit) conflit_ = e.issue.conflit;

@@ -233,6 +233,8 @@ private:
     std::uint64_t ticket_ = 0;
     std::uint64_t applique_ = 0;
     bool lecture_en_cours_ = false;
+    // A read asked for while one was under way.
+    bool relire_ = false;
     bool signal_en_cours_ = false;
     bool listage_en_cours_ = false;
     // A listing asked for while one was under way.

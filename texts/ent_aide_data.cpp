@@ -18,7 +18,7 @@ const Chunks& ent_aide() {
  ],
  "choix": [
   "Un seul ordinateur ou une équipe ?",
-  "💻  « {E:choice_solo_t} » : QUENZA range uniquement les fichiers de ce PC, avec votre plan. Rien n’est partagé.\n\n👥  « {E:choice_team_t} » : tous les postes appliquent un même plan, enregistré dans un dossier commun (NAS, partage Windows, lecteur réseau, ou dossier OneDrive ou Google Drive synchronisé). Les postes suivent les changements du responsable en une minute environ.\n\n🔁  Le choix se fait sur chaque PC et rien ne s’active tout seul. La bande « {E:mode_label} » permet de changer à tout moment ; quitter une équipe ne change pas le plan des autres postes."
+  "💻  « {E:choice_solo_t} » : QUENZA range uniquement les fichiers de ce PC, avec votre plan. Rien n’est partagé.\n\n👥  « {E:choice_team_t} » : tous les postes appliquent un même plan, enregistré dans un dossier commun (NAS, partage SMB, lecteur réseau, ou dossier OneDrive ou Google Drive synchronisé). Les postes suivent les changements du responsable en une minute environ.\n\n🔁  Le choix se fait sur chaque PC et rien ne s’active tout seul. La bande « {E:mode_label} » permet de changer à tout moment ; quitter une équipe ne change pas le plan des autres postes."
  ],
  "mode": [
   "Le mode d’utilisation",
@@ -30,7 +30,7 @@ const Chunks& ent_aide() {
  ],
  "lancer": [
   "Ranger maintenant avec votre plan",
-  "📂  « {E:run_source} » : le dossier à ranger (ses sous-dossiers aussi). « {E:run_dest} » : le même dossier, un autre dossier de ce PC ou le dossier commun de l’équipe.\n\n🔍  Faites d’abord une « {E:run_sim} », puis « {E:run_go} ».\n\n🗂  Seul le plan s’applique : les filtres, la période et les catégories de la page Organiser ne sont pas utilisés. Les fichiers sont déplacés, jamais supprimés, et les doublons sont traités comme d’habitude.\n\n↩  Pour annuler : page « {X:history} », bouton « {X:btn_undo} ». Jamais Ctrl+Z dans l’Explorateur Windows.\n\n⚠  Un avertissement s’affiche quand la destination est synchronisée avec OneDrive ou Google Drive."
+  "📂  « {E:run_source} » : le dossier à ranger (ses sous-dossiers aussi). « {E:run_dest} » : le même dossier, un autre dossier de ce PC ou le dossier commun de l’équipe.\n\n🔍  Faites d’abord une « {E:run_sim} », puis « {E:run_go} ».\n\n🗂  Seul le plan s’applique : les filtres, la période et les catégories de la page Organiser ne sont pas utilisés. Les fichiers sont déplacés, jamais supprimés, et les doublons sont traités comme d’habitude.\n\n↩  Pour annuler : page « {X:history} », bouton « {X:btn_undo} ». Jamais Ctrl+Z dans le gestionnaire de fichiers.\n\n⚠  Un avertissement s’affiche quand la destination est synchronisée avec OneDrive ou Google Drive."
  ],
  "modeles": [
   "Partir d’un modèle métier",
@@ -106,7 +106,7 @@ const Chunks& ent_aide() {
  ],
  "choix": [
   "One computer or a team?",
-  "💻  “{E:choice_solo_t}”: QUENZA only files the files of this PC, with your plan. Nothing is shared.\n\n👥  “{E:choice_team_t}”: every computer applies the same plan, stored in a shared folder (NAS, Windows share, network drive, or a synchronised OneDrive or Google Drive folder). The computers follow the manager’s changes within about a minute.\n\n🔁  The choice is made on each PC and nothing turns on by itself. The “{E:mode_label}” strip lets you change at any time; leaving a team does not change the plan of the other computers."
+  "💻  “{E:choice_solo_t}”: QUENZA only files the files of this PC, with your plan. Nothing is shared.\n\n👥  “{E:choice_team_t}”: every computer applies the same plan, stored in a shared folder (NAS, SMB share, network drive, or a synchronised OneDrive or Google Drive folder). The computers follow the manager’s changes within about a minute.\n\n🔁  The choice is made on each PC and nothing turns on by itself. The “{E:mode_label}” strip lets you change at any time; leaving a team does not change the plan of the other computers."
  ],
  "mode": [
   "Usage mode",
@@ -118,7 +118,7 @@ const Chunks& ent_aide() {
  ],
  "lancer": [
   "File now with your plan",
-  "📂  “{E:run_source}”: the folder to file (its sub-folders too). “{E:run_dest}”: the same folder, another folder of this PC or the team’s shared folder.\n\n🔍  First run a “{E:run_sim}”, then “{E:run_go}”.\n\n🗂  Only the plan applies: the filters, period and categories of the Organize page are not used. Files are moved, never deleted, and duplicates are handled as usual.\n\n↩  To undo: “{X:history}” page, “{X:btn_undo}” button. Never Ctrl+Z in Windows Explorer.\n\n⚠  A warning is shown when the destination is synchronised with OneDrive or Google Drive."
+  "📂  “{E:run_source}”: the folder to file (its sub-folders too). “{E:run_dest}”: the same folder, another folder of this PC or the team’s shared folder.\n\n🔍  First run a “{E:run_sim}”, then “{E:run_go}”.\n\n🗂  Only the plan applies: the filters, period and categories of the Organize page are not used. Files are moved, never deleted, and duplicates are handled as usual.\n\n↩  To undo: “{X:history}” page, “{X:btn_undo}” button. Never Ctrl+Z in the file manager.\n\n⚠  A warning is shown when the destination is synchronised with OneDrive or Google Drive."
  ],
  "modeles": [
   "Starting from a business template",
@@ -194,7 +194,7 @@ const Chunks& ent_aide() {
  ],
  "choix": [
   "¿Un solo ordenador o un equipo?",
-  "💻  «{E:choice_solo_t}»: QUENZA ordena solo los archivos de este PC, con tu plan. No se comparte nada.\n\n👥  «{E:choice_team_t}»: todos los puestos aplican un mismo plan, guardado en una carpeta común (NAS, recurso compartido de Windows, unidad de red o carpeta de OneDrive o Google Drive sincronizada). Los puestos siguen los cambios del responsable en un minuto aproximadamente.\n\n🔁  La elección se hace en cada PC y nada se activa solo. La franja «{E:mode_label}» permite cambiar en cualquier momento; salir de un equipo no cambia el plan de los demás puestos."
+  "💻  «{E:choice_solo_t}»: QUENZA ordena solo los archivos de este PC, con tu plan. No se comparte nada.\n\n👥  «{E:choice_team_t}»: todos los puestos aplican un mismo plan, guardado en una carpeta común (NAS, recurso compartido SMB, unidad de red o carpeta de OneDrive o Google Drive sincronizada). Los puestos siguen los cambios del responsable en un minuto aproximadamente.\n\n🔁  La elección se hace en cada PC y nada se activa solo. La franja «{E:mode_label}» permite cambiar en cualquier momento; salir de un equipo no cambia el plan de los demás puestos."
  ],
  "mode": [
   "El modo de uso",
@@ -206,7 +206,7 @@ const Chunks& ent_aide() {
  ],
  "lancer": [
   "Ordenar ahora con tu plan",
-  "📂  «{E:run_source}»: la carpeta que ordenar (también sus subcarpetas). «{E:run_dest}»: la misma carpeta, otra carpeta de este PC o la carpeta común del equipo.\n\n🔍  Haz primero una «{E:run_sim}» y luego «{E:run_go}».\n\n🗂  Solo se aplica el plan: los filtros, el periodo y las categorías de la página Organizar no se usan. Los archivos se mueven, nunca se eliminan, y los duplicados se tratan como siempre.\n\n↩  Para deshacer: página «{X:history}», botón «{X:btn_undo}». Nunca Ctrl+Z en el Explorador de Windows.\n\n⚠  Se muestra un aviso cuando el destino está sincronizado con OneDrive o Google Drive."
+  "📂  «{E:run_source}»: la carpeta que ordenar (también sus subcarpetas). «{E:run_dest}»: la misma carpeta, otra carpeta de este PC o la carpeta común del equipo.\n\n🔍  Haz primero una «{E:run_sim}» y luego «{E:run_go}».\n\n🗂  Solo se aplica el plan: los filtros, el periodo y las categorías de la página Organizar no se usan. Los archivos se mueven, nunca se eliminan, y los duplicados se tratan como siempre.\n\n↩  Para deshacer: página «{X:history}», botón «{X:btn_undo}». Nunca Ctrl+Z en el gestor de archivos.\n\n⚠  Se muestra un aviso cuando el destino está sincronizado con OneDrive o Google Drive."
  ],
  "modeles": [
   "Partir de una plantilla profesional",
@@ -282,7 +282,7 @@ const Chunks& ent_aide() {
  ],
  "choix": [
   "Un solo computer o una squadra?",
-  "💻  «{E:choice_solo_t}»: QUENZA archivia solo i file di questo PC, con il tuo piano. Niente viene condiviso.\n\n👥  «{E:choice_team_t}»: tutte le postazioni applicano lo stesso piano, salvato in una cartella comune (NAS, condivisione Windows, unità di rete o cartella OneDrive o Google Drive sincronizzata). Le postazioni seguono le modifiche del responsabile in circa un minuto.\n\n🔁  La scelta si fa su ogni PC e niente si attiva da solo. La barra «{E:mode_label}» permette di cambiare in qualsiasi momento; lasciare una squadra non cambia il piano delle altre postazioni."
+  "💻  «{E:choice_solo_t}»: QUENZA archivia solo i file di questo PC, con il tuo piano. Niente viene condiviso.\n\n👥  «{E:choice_team_t}»: tutte le postazioni applicano lo stesso piano, salvato in una cartella comune (NAS, condivisione SMB, unità di rete o cartella OneDrive o Google Drive sincronizzata). Le postazioni seguono le modifiche del responsabile in circa un minuto.\n\n🔁  La scelta si fa su ogni PC e niente si attiva da solo. La barra «{E:mode_label}» permette di cambiare in qualsiasi momento; lasciare una squadra non cambia il piano delle altre postazioni."
  ],
  "mode": [
   "La modalità di utilizzo",
@@ -294,7 +294,7 @@ const Chunks& ent_aide() {
  ],
  "lancer": [
   "Archivia ora con il tuo piano",
-  "📂  «{E:run_source}»: la cartella da archiviare (anche le sue sottocartelle). «{E:run_dest}»: la stessa cartella, un’altra cartella di questo PC o la cartella comune della squadra.\n\n🔍  Fai prima una «{E:run_sim}», poi «{E:run_go}».\n\n🗂  Si applica solo il piano: i filtri, il periodo e le categorie della pagina Organizza non vengono usati. I file vengono spostati, mai eliminati, e i duplicati sono gestiti come sempre.\n\n↩  Per annullare: pagina «{X:history}», pulsante «{X:btn_undo}». Mai Ctrl+Z in Esplora file di Windows.\n\n⚠  Compare un avviso quando la destinazione è sincronizzata con OneDrive o Google Drive."
+  "📂  «{E:run_source}»: la cartella da archiviare (anche le sue sottocartelle). «{E:run_dest}»: la stessa cartella, un’altra cartella di questo PC o la cartella comune della squadra.\n\n🔍  Fai prima una «{E:run_sim}», poi «{E:run_go}».\n\n🗂  Si applica solo il piano: i filtri, il periodo e le categorie della pagina Organizza non vengono usati. I file vengono spostati, mai eliminati, e i duplicati sono gestiti come sempre.\n\n↩  Per annullare: pagina «{X:history}», pulsante «{X:btn_undo}». Mai Ctrl+Z nel gestore dei file.\n\n⚠  Compare un avviso quando la destinazione è sincronizzata con OneDrive o Google Drive."
  ],
  "modeles": [
   "Partire da un modello di settore",
@@ -370,7 +370,7 @@ const Chunks& ent_aide() {
  ],
  "choix": [
   "Um só computador ou uma equipa?",
-  "💻  «{E:choice_solo_t}»: o QUENZA arruma apenas os ficheiros deste PC, com o seu plano. Nada é partilhado.\n\n👥  «{E:choice_team_t}»: todos os postos aplicam o mesmo plano, guardado numa pasta comum (NAS, partilha do Windows, unidade de rede ou pasta do OneDrive ou do Google Drive sincronizada). Os postos seguem as alterações do responsável em cerca de um minuto.\n\n🔁  A escolha faz-se em cada PC e nada se ativa sozinho. A faixa «{E:mode_label}» permite mudar a qualquer momento; sair de uma equipa não muda o plano dos outros postos."
+  "💻  «{E:choice_solo_t}»: o QUENZA arruma apenas os ficheiros deste PC, com o seu plano. Nada é partilhado.\n\n👥  «{E:choice_team_t}»: todos os postos aplicam o mesmo plano, guardado numa pasta comum (NAS, partilha SMB, unidade de rede ou pasta do OneDrive ou do Google Drive sincronizada). Os postos seguem as alterações do responsável em cerca de um minuto.\n\n🔁  A escolha faz-se em cada PC e nada se ativa sozinho. A faixa «{E:mode_label}» permite mudar a qualquer momento; sair de uma equipa não muda o plano dos outros postos."
  ],
  "mode": [
   "O modo de utilização",
@@ -382,7 +382,7 @@ const Chunks& ent_aide() {
  ],
  "lancer": [
   "Arrumar agora com o seu plano",
-  "📂  «{E:run_source}»: a pasta a arrumar (também as suas subpastas). «{E:run_dest}»: a mesma pasta, outra pasta deste PC ou a pasta comum da equipa.\n\n🔍  Faça primeiro uma «{E:run_sim}» e depois «{E:run_go}».\n\n🗂  Só o plano se aplica: os filtros, o período e as categorias da página Organizar não são usados. Os ficheiros são movidos, nunca eliminados, e os duplicados são tratados como habitualmente.\n\n↩  Para anular: página «{X:history}», botão «{X:btn_undo}». Nunca Ctrl+Z no Explorador do Windows.\n\n⚠  É apresentado um aviso quando o destino está sincronizado com o OneDrive ou o Google Drive."
+  "📂  «{E:run_source}»: a pasta a arrumar (também as suas subpastas). «{E:run_dest}»: a mesma pasta, outra pasta deste PC ou a pasta comum da equipa.\n\n🔍  Faça primeiro uma «{E:run_sim}» e depois «{E:run_go}».\n\n🗂  Só o plano se aplica: os filtros, o período e as categorias da página Organizar não são usados. Os ficheiros são movidos, nunca eliminados, e os duplicados são tratados como habitualmente.\n\n↩  Para anular: página «{X:history}», botão «{X:btn_undo}». Nunca Ctrl+Z no gestor de ficheiros.\n\n⚠  É apresentado um aviso quando o destino está sincronizado com o OneDrive ou o Google Drive."
  ],
  "modeles": [
   "Partir de um modelo de atividade",

@@ -18,7 +18,7 @@ const Chunks& ent_faq() {
   ],
   [
    "Comment annuler un rangement ?",
-   "Toujours depuis QUENZA : sous-onglet Activité pour le rangement automatique (un fichier, la journée, ou tout), Historique pour un tri lancé à la main. N’utilisez jamais Ctrl+Z dans l’Explorateur Windows. Il n’y a pas de limite : tous les fichiers rangés ces 90 derniers jours peuvent être annulés, et QUENZA vous donne la liste de ceux qu’il n’a pas pu remettre, avec l’endroit où ils se trouvent."
+   "Toujours depuis QUENZA : sous-onglet Activité pour le rangement automatique (un fichier, la journée, ou tout), Historique pour un tri lancé à la main. N’utilisez jamais Ctrl+Z dans le gestionnaire de fichiers. Il n’y a pas de limite : tous les fichiers rangés ces 90 derniers jours peuvent être annulés, et QUENZA vous donne la liste de ceux qu’il n’a pas pu remettre, avec l’endroit où ils se trouvent."
   ],
   [
    "Pourquoi un fichier annulé n’est-il pas rangé à nouveau ?",
@@ -46,7 +46,7 @@ const Chunks& ent_faq() {
   ],
   [
    "QUENZA fonctionne-t-il sur Mac ?",
-   "Non. QUENZA fonctionne sur Windows 10 et Windows 11 uniquement."
+   "Non. Cette version de QUENZA fonctionne sous Linux."
   ]
  ]
 ]
@@ -62,7 +62,7 @@ const Chunks& ent_faq() {
   ],
   [
    "How do I undo a filing?",
-   "Always from QUENZA: the Activity sub-tab for automatic filing (one file, the day, or everything), History for a sort started by hand. Never use Ctrl+Z in Windows Explorer. There is no limit: every file filed in the last 90 days can be undone, and QUENZA gives you the list of those it could not put back, with where they are."
+   "Always from QUENZA: the Activity sub-tab for automatic filing (one file, the day, or everything), History for a sort started by hand. Never use Ctrl+Z in the file manager. There is no limit: every file filed in the last 90 days can be undone, and QUENZA gives you the list of those it could not put back, with where they are."
   ],
   [
    "Why isn’t an undone file filed again?",
@@ -90,7 +90,7 @@ const Chunks& ent_faq() {
   ],
   [
    "Does QUENZA work on Mac?",
-   "No. QUENZA works on Windows 10 and Windows 11 only."
+   "No. This version of QUENZA works on Linux."
   ]
  ]
 ]
@@ -106,7 +106,7 @@ const Chunks& ent_faq() {
   ],
   [
    "¿Cómo deshago una ordenación?",
-   "Siempre desde QUENZA: subpestaña Actividad para la organización automática (un archivo, el día o todo), Historial para una clasificación iniciada a mano. No uses nunca Ctrl+Z en el Explorador de Windows. No hay límite: todos los archivos ordenados en los últimos 90 días se pueden deshacer, y QUENZA te da la lista de los que no ha podido devolver, con el lugar donde se encuentran."
+   "Siempre desde QUENZA: subpestaña Actividad para la organización automática (un archivo, el día o todo), Historial para una clasificación iniciada a mano. No uses nunca Ctrl+Z en el gestor de archivos. No hay límite: todos los archivos ordenados en los últimos 90 días se pueden deshacer, y QUENZA te da la lista de los que no ha podido devolver, con el lugar donde se encuentran."
   ],
   [
    "¿Por qué no se vuelve a ordenar un archivo deshecho?",
@@ -134,7 +134,7 @@ const Chunks& ent_faq() {
   ],
   [
    "¿QUENZA funciona en Mac?",
-   "No. QUENZA funciona solo en Windows 10 y Windows 11."
+   "No. Esta versión de QUENZA funciona en Linux."
   ]
  ]
 ]
@@ -150,7 +150,7 @@ const Chunks& ent_faq() {
   ],
   [
    "Come annullo un’archiviazione?",
-   "Sempre da QUENZA: sottoscheda Attività per l’archiviazione automatica (un file, la giornata o tutto), Cronologia per un ordinamento avviato a mano. Non usare mai Ctrl+Z in Esplora file di Windows. Non c’è limite: tutti i file archiviati negli ultimi 90 giorni possono essere annullati, e QUENZA ti dà l’elenco di quelli che non è riuscito a rimettere a posto, con il punto in cui si trovano."
+   "Sempre da QUENZA: sottoscheda Attività per l’archiviazione automatica (un file, la giornata o tutto), Cronologia per un ordinamento avviato a mano. Non usare mai Ctrl+Z nel gestore dei file. Non c’è limite: tutti i file archiviati negli ultimi 90 giorni possono essere annullati, e QUENZA ti dà l’elenco di quelli che non è riuscito a rimettere a posto, con il punto in cui si trovano."
   ],
   [
    "Perché un file annullato non viene archiviato di nuovo?",
@@ -178,7 +178,7 @@ const Chunks& ent_faq() {
   ],
   [
    "QUENZA funziona su Mac?",
-   "No. QUENZA funziona solo su Windows 10 e Windows 11."
+   "No. Questa versione di QUENZA funziona su Linux."
   ]
  ]
 ]
@@ -194,7 +194,7 @@ const Chunks& ent_faq() {
   ],
   [
    "Como desfaço uma arrumação?",
-   "Sempre a partir do QUENZA: subseparador Atividade para a arrumação automática (um ficheiro, o dia ou tudo), Histórico para uma organização iniciada à mão. Nunca use Ctrl+Z no Explorador do Windows. Não há limite: todos os ficheiros arrumados nos últimos 90 dias podem ser desfeitos, e o QUENZA dá-lhe a lista dos que não conseguiu devolver, com o local onde se encontram."
+   "Sempre a partir do QUENZA: subseparador Atividade para a arrumação automática (um ficheiro, o dia ou tudo), Histórico para uma organização iniciada à mão. Nunca use Ctrl+Z no gestor de ficheiros. Não há limite: todos os ficheiros arrumados nos últimos 90 dias podem ser desfeitos, e o QUENZA dá-lhe a lista dos que não conseguiu devolver, com o local onde se encontram."
   ],
   [
    "Porque é que um ficheiro desfeito não volta a ser arrumado?",
@@ -222,7 +222,7 @@ const Chunks& ent_faq() {
   ],
   [
    "O QUENZA funciona em Mac?",
-   "Não. O QUENZA funciona apenas no Windows 10 e no Windows 11."
+   "Não. Esta versão do QUENZA funciona em Linux."
   ]
  ]
 ]

@@ -63,8 +63,8 @@ const Chunks& faq_base() {
      "QUENZA utilise la date disponible selon la catégorie et le mode choisi : la date EXIF pour les photos, les métadonnées internes pour les vidéos et les documents."
     ],
     [
-     "Pourquoi la date d’une photo peut-elle être différente de celle affichée par Windows ?",
-     "Windows peut afficher une date du système de fichiers, alors que la photo garde sa date de prise de vue dans ses métadonnées. QUENZA utilise cette date quand elle existe et que le mode correspondant est choisi."
+     "Pourquoi la date d’une photo peut-elle être différente de celle affichée par le gestionnaire de fichiers ?",
+     "Le gestionnaire de fichiers peut afficher une date du système de fichiers, alors que la photo garde sa date de prise de vue dans ses métadonnées. QUENZA utilise cette date quand elle existe et que le mode correspondant est choisi."
     ],
     [
      "Quelles métadonnées peuvent être utilisées ?",
@@ -236,8 +236,8 @@ const Chunks& faq_base() {
      "QUENZA uses the date available for the category and the chosen mode: the EXIF date for photos, internal metadata for videos and documents."
     ],
     [
-     "Why can a photo’s date differ from the one Windows shows?",
-     "Windows may show a file-system date, while the photo keeps its capture date in its metadata. QUENZA uses that date when it exists and the matching mode is chosen."
+     "Why can a photo’s date differ from the one the file manager shows?",
+     "The file manager may show a file-system date, while the photo keeps its capture date in its metadata. QUENZA uses that date when it exists and the matching mode is chosen."
     ],
     [
      "Which metadata can be used?",
@@ -409,8 +409,8 @@ const Chunks& faq_base() {
      "QUENZA usa la fecha disponible según la categoría y el modo elegido: la fecha EXIF de las fotos y los metadatos internos de los vídeos y documentos."
     ],
     [
-     "¿Por qué la fecha de una foto puede ser distinta de la que muestra Windows?",
-     "Windows puede mostrar una fecha del sistema de archivos, mientras que la foto guarda su fecha de captura en sus metadatos. QUENZA usa esa fecha cuando existe y se elige el modo correspondiente."
+     "¿Por qué la fecha de una foto puede ser distinta de la que muestra el gestor de archivos?",
+     "El gestor de archivos puede mostrar una fecha del sistema de archivos, mientras que la foto guarda su fecha de captura en sus metadatos. QUENZA usa esa fecha cuando existe y se elige el modo correspondiente."
     ],
     [
      "¿Qué metadatos se pueden usar?",
@@ -582,8 +582,8 @@ const Chunks& faq_base() {
      "QUENZA usa la data disponibile secondo la categoria e la modalità scelta: la data EXIF per le foto, i metadati interni per video e documenti."
     ],
     [
-     "Perché la data di una foto può essere diversa da quella mostrata da Windows?",
-     "Windows può mostrare una data del file system, mentre la foto conserva la data di scatto nei suoi metadati. QUENZA usa quella data quando esiste e la modalità corrispondente è scelta."
+     "Perché la data di una foto può essere diversa da quella mostrata dal gestore dei file?",
+     "Il gestore dei file può mostrare una data del file system, mentre la foto conserva la data di scatto nei suoi metadati. QUENZA usa quella data quando esiste e la modalità corrispondente è scelta."
     ],
     [
      "Quali metadati possono essere usati?",
@@ -755,8 +755,8 @@ const Chunks& faq_base() {
      "O QUENZA usa a data disponível conforme a categoria e o modo escolhido: a data EXIF das fotos e os metadados internos dos vídeos e documentos."
     ],
     [
-     "Porque pode a data de uma foto ser diferente da que o Windows mostra?",
-     "O Windows pode mostrar uma data do sistema de ficheiros, enquanto a foto guarda a data em que foi tirada nos seus metadados. O QUENZA usa essa data quando existe e o modo correspondente está escolhido."
+     "Porque pode a data de uma foto ser diferente da que o gestor de ficheiros mostra?",
+     "O gestor de ficheiros pode mostrar uma data do sistema de ficheiros, enquanto a foto guarda a data em que foi tirada nos seus metadados. O QUENZA usa essa data quando existe e o modo correspondente está escolhido."
     ],
     [
      "Que metadados podem ser usados?",

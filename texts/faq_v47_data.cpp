@@ -17,7 +17,7 @@ const Chunks& faq_v47() {
   ],
   [
    "Qu’est-ce que QUENZA ?",
-   "QUENZA est un logiciel Windows qui range vos fichiers par catégorie, puis par année et par mois. Il propose la Simulation, la détection et le traitement des doublons, l’annulation, le filtre par nom, le tri par date personnalisé et le rangement automatique en arrière-plan. Aucun fichier n’est supprimé et le tri fonctionne sans internet."
+   "QUENZA est un logiciel qui range vos fichiers par catégorie, puis par année et par mois. Il propose la Simulation, la détection et le traitement des doublons, l’annulation, le filtre par nom, le tri par date personnalisé et le rangement automatique en arrière-plan. Aucun fichier n’est supprimé et le tri fonctionne sans internet."
   ]
  ],
  [
@@ -102,7 +102,7 @@ const Chunks& faq_v47() {
   ],
   [
    "What is QUENZA?",
-   "QUENZA is Windows software that sorts your files by category, then by year and month. It offers Simulation, duplicate detection and handling, undo, name filtering, custom date sorting and automatic sorting in the background. No file is ever deleted and sorting works offline."
+   "QUENZA is software that sorts your files by category, then by year and month. It offers Simulation, duplicate detection and handling, undo, name filtering, custom date sorting and automatic sorting in the background. No file is ever deleted and sorting works offline."
   ]
  ],
  [
@@ -187,7 +187,7 @@ const Chunks& faq_v47() {
   ],
   [
    "¿Qué es QUENZA?",
-   "QUENZA es un programa para Windows que ordena tus archivos por categoría, luego por año y por mes. Ofrece la Simulación, la detección y el tratamiento de duplicados, deshacer, el filtro por nombre, la clasificación por fecha personalizada y la organización automática en segundo plano. No se elimina ningún archivo y la clasificación funciona sin internet."
+   "QUENZA es un programa que ordena tus archivos por categoría, luego por año y por mes. Ofrece la Simulación, la detección y el tratamiento de duplicados, deshacer, el filtro por nombre, la clasificación por fecha personalizada y la organización automática en segundo plano. No se elimina ningún archivo y la clasificación funciona sin internet."
   ]
  ],
  [
@@ -272,7 +272,7 @@ const Chunks& faq_v47() {
   ],
   [
    "Che cos’è QUENZA?",
-   "QUENZA è un programma per Windows che ordina i tuoi file per categoria, poi per anno e per mese. Offre la Simulazione, il rilevamento e la gestione dei duplicati, l’annullamento, il filtro per nome, l’ordinamento per data personalizzato e l’archiviazione automatica in background. Nessun file viene eliminato e l’ordinamento funziona senza internet."
+   "QUENZA è un programma che ordina i tuoi file per categoria, poi per anno e per mese. Offre la Simulazione, il rilevamento e la gestione dei duplicati, l’annullamento, il filtro per nome, l’ordinamento per data personalizzato e l’archiviazione automatica in background. Nessun file viene eliminato e l’ordinamento funziona senza internet."
   ]
  ],
  [
@@ -357,7 +357,7 @@ const Chunks& faq_v47() {
   ],
   [
    "O que é o QUENZA?",
-   "O QUENZA é um programa para Windows que arruma os seus ficheiros por categoria, depois por ano e por mês. Oferece a Simulação, a deteção e o tratamento de duplicados, desfazer, o filtro por nome, a organização por data personalizada e a arrumação automática em segundo plano. Nenhum ficheiro é eliminado e a organização funciona sem internet."
+   "O QUENZA é um programa que arruma os seus ficheiros por categoria, depois por ano e por mês. Oferece a Simulação, a deteção e o tratamento de duplicados, desfazer, o filtro por nome, a organização por data personalizada e a arrumação automática em segundo plano. Nenhum ficheiro é eliminado e a organização funciona sem internet."
   ]
  ],
  [

@@ -43,7 +43,7 @@ const Chunks& page_texts() {
  },
  "lancement": {
   "aucune_action": "Veuillez choisir Déplacer ou Copier avant de lancer le tri.",
-  "emplacement_protege": "Pour protéger Windows et le système, QUENZA ne peut pas utiliser la racine du disque système ni un dossier système critique comme source ou destination."
+  "emplacement_protege": "Pour protéger le système, QUENZA ne peut pas utiliser la racine du disque système ni un dossier système critique comme source ou destination."
  },
  "resume": {
   "move": "Déplacement",
@@ -100,7 +100,7 @@ const Chunks& page_texts() {
  },
  "lancement": {
   "aucune_action": "Please choose Move or Copy before starting the sort.",
-  "emplacement_protege": "To protect Windows and the system, QUENZA cannot use the system drive root or a critical system folder as source or destination."
+  "emplacement_protege": "To protect the system, QUENZA cannot use the system drive root or a critical system folder as source or destination."
  },
  "resume": {
   "move": "Move",
@@ -157,7 +157,7 @@ const Chunks& page_texts() {
  },
  "lancement": {
   "aucune_action": "Elige Mover o Copiar antes de iniciar la clasificación.",
-  "emplacement_protege": "Para proteger Windows y el sistema, QUENZA no puede utilizar la raíz del disco del sistema ni una carpeta crítica del sistema como origen o destino."
+  "emplacement_protege": "Para proteger el sistema, QUENZA no puede utilizar la raíz del disco del sistema ni una carpeta crítica del sistema como origen o destino."
  },
  "resume": {
   "move": "Mover",
@@ -214,7 +214,7 @@ const Chunks& page_texts() {
  },
  "lancement": {
   "aucune_action": "Scegli Sposta o Copia prima di avviare il riordino.",
-  "emplacement_protege": "Per proteggere Windows e il sistema, QUENZA non può utilizzare la radice del disco di sistema né una cartella di sistema critica come origine o destinazione."
+  "emplacement_protege": "Per proteggere il sistema, QUENZA non può utilizzare la radice del disco di sistema né una cartella di sistema critica come origine o destinazione."
  },
  "resume": {
   "move": "Spostamento",
@@ -271,7 +271,7 @@ const Chunks& page_texts() {
  },
  "lancement": {
   "aucune_action": "Escolha Mover ou Copiar antes de iniciar a organização.",
-  "emplacement_protege": "Para proteger o Windows e o sistema, o QUENZA não pode utilizar a raiz do disco do sistema nem uma pasta crítica do sistema como origem ou destino."
+  "emplacement_protege": "Para proteger o sistema, o QUENZA não pode utilizar a raiz do disco do sistema nem uma pasta crítica do sistema como origem ou destino."
  },
  "resume": {
   "move": "Mover",

@@ -254,6 +254,9 @@ void KitOptionMenu::_choose(const std::string& text) {
     if (const auto* fn = cmd.get_if<Callback>(); fn && *fn) {
         Callback run = *fn;
         call_guarded(run);
+    } else if (const auto* avec_texte = cmd.get_if<ValueCallback>(); avec_texte && *avec_texte) {
+        ValueCallback run = *avec_texte;
+        call_guarded([&] { run(Value(text)); });
     }
 }
 

@@ -3,9 +3,10 @@
 // The drop-down selector: a painted rounded control showing the current
 // value, with a chevron in a coloured arrow area. A left click opens a
 // styled pop-up of the values; a choice becomes the current value, then is
-// written to the bound variable, then the command runs (with no argument:
-// get() gives the choice). The pop-up is built at each opening, does not
-// block the caller, and is released once it closes or its widget goes.
+// written to the bound variable, then the command runs: a ValueCallback with
+// the chosen text, a Callback with no argument (get() gives the choice). The
+// pop-up is built at each opening, does not block the caller, and is
+// released once it closes or its widget goes.
 
 #include "toolkit/drawing.h"
 #include "toolkit/widget.h"

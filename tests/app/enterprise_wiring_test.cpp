@@ -5,8 +5,11 @@
 #include "app/enterprise_wiring.h"
 #include "app/language_wiring.h"
 #include "app/main_window.h"
+#include "app/plan_wiring.h"
 #include "app/quenza_app.h"
+#include "app/team_wiring.h"
 #include "app/wiring.h"
+#include "enterprise/enterprise_workspace.h"
 #include "autosort/auto_team_settings.h"
 #include "sorting/date_reader.h"
 #include "texts/enterprise_texts.h"
@@ -36,6 +39,8 @@ struct RunningProgram {
     test::ScopedEnv env{"LOCALAPPDATA", data.path().string()};
     std::shared_ptr<Branchement> b;
     std::shared_ptr<EntrepriseBranchement> e;
+    std::shared_ptr<PlanBranchement> plan;
+    std::shared_ptr<EquipeBranchement> equipe;
     std::shared_ptr<LangueBranchement> langue;
     std::shared_ptr<MainWindow> fenetre;
     std::shared_ptr<QUENZAApp> app;
@@ -47,7 +52,9 @@ struct RunningProgram {
     ~RunningProgram() {
         if (langue) langue->changement.reset();
         if (b) b->liberer();
+        if (equipe) equipe->liberer();
         if (e) e->liberer();
+        if (plan) plan->liberer();
         if (app) app->destroy();
         turn();
     }
@@ -58,10 +65,13 @@ struct RunningProgram {
         e = brancher_entreprise(hooks);
         fenetre = std::make_shared<MainWindow>(std::move(hooks));
         e->fenetre = fenetre;
+        plan = brancher_plan(*b, *e, fenetre);
+        equipe = brancher_equipe(*b, *e, *plan);
         ShellServices services;
         services.builder = constructeur_branche(b, fenetre);
         services.history = b;
         services.enterprise = e;
+        services.plan = plan;
         app = QUENZAApp::create(services, false);
         LanguageSwitchHost host = language_switch_host(app->shell(), *fenetre, app);
         e->brancher_langue(host);
@@ -167,6 +177,55 @@ TEST(EnterpriseWiring, ASettingsFileReadAtStartShowsItsMode) {
     const auto v = shown_texts(p.page());
     EXPECT_TRUE(has(v, "\u2713  \U0001F5A5  Équipe · plusieurs ordinateurs"));
     EXPECT_TRUE(has(v, "Équipe")) << "the team tab is offered";
+}
+
+// In team use with no team folder yet, the next-step card stands above every
+// tab but the Team tab. At a small screen's size, in every language, its
+// button shows its whole label and its message is not cut: the message wraps
+// in what the buttons leave it.
+TEST(EnterpriseWiring, AtASmallScreensSizeTheNextStepCardShowsItsButtonsLabelWhole) {
+    RunningProgram p;
+    autosort::AutoTeamSettings s;
+    s.equipe.choix = "equipe";
+    ASSERT_TRUE(autosort::sauver_reglages(p.data / "QUENZA" / "entreprise.json", s));
+    p.start();
+    p.fenetre->navigation()._afficher_page("entreprise");
+    p.app->deiconify();
+    for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
+        p.langue->changement->_changer_langue(lang.str());
+        const std::string bouton = texts::ent_texte(lang, "team_next_btn");
+        const std::string message = "\u25C6  " + texts::ent_texte(lang, "team_next");
+        for (const int onglet : {enterprise::ONGLET_ENSEMBLE, enterprise::ONGLET_PLAN, enterprise::ONGLET_AUTO,
+                                 enterprise::ONGLET_ACTIVITE}) {
+            const std::string quand = lang.str() + " tab " + std::to_string(onglet);
+            p.e->espace()->_ent_changer_onglet(onglet);
+            p.app->geometry(toolkit::Value("1100x620"));
+            for (int k = 0; k < 6; ++k) {
+                p.app->update_idletasks();
+                QApplication::processEvents();
+            }
+            auto b = button(p.page(), bouton);
+            ASSERT_TRUE(b) << quand;
+            EXPECT_TRUE(b->_shown().whole) << quand << ": \"" << b->_shown().joined().toStdString() << "\"";
+            EXPECT_GE(b->qw()->width(), static_cast<int>(b->_natural().first)) << quand;
+            auto m = widget<toolkit::KitLabel>(p.page(), message);
+            ASSERT_TRUE(m) << quand;
+            // The message keeps the card's left part and ends before the button.
+            EXPECT_LE(m->qw()->mapTo(p.app->qw(), QPoint(m->qw()->width(), 0)).x(),
+                      b->qw()->mapTo(p.app->qw(), QPoint(0, 0)).x())
+                << quand;
+            EXPECT_GE(m->qw()->height(), static_cast<int>(m->_natural().second)) << quand << ": message cut";
+            // From left to right: the message, the button, the card's help.
+            auto aide = button(b->master.lock(), "?  " + texts::ENT_AIDE().at(lang.str()).at("_btn").get<std::string>());
+            ASSERT_TRUE(aide) << quand;
+            EXPECT_LE(b->qw()->geometry().right(), aide->qw()->geometry().left()) << quand;
+            if (onglet == enterprise::ONGLET_ENSEMBLE) {
+                const fs::path out = fs::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                     ("enterprise_next_step_1100x620_" + lang.str() + ".png");
+                EXPECT_TRUE(p.app->qw()->grab().save(QString::fromStdString(out.string())));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "toolkit/toplevel.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -264,6 +265,54 @@ TEST(LanguageTexts, TheStartUpRecoveryWarningIsTheThemedAlert) {
               texts::texte(texts::FR, "recovery_nothing_to_put_back"));
     // Over the main window, like the pages' own alerts.
     EXPECT_EQ(shown[0]->master_ptr(), std::static_pointer_cast<toolkit::W>(p.app));
+}
+
+// The visible plain message boxes.
+int plain_boxes() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++n;
+    }
+    return n;
+}
+
+// Closing the window while a sort runs asks once, in the themed alert over
+// the main window; a second close brings the same alert back, and its
+// action closes the program, the sort asked to stop.
+TEST(LanguageTexts, ClosingDuringASortAsksOnceInTheThemedAlertWhoseActionCloses) {
+    Program p;
+    p.start();
+    ASSERT_TRUE(p.pump_until([&] { return p.app->shell().recuperation_terminee(); }));
+    p.app->deiconify();
+    turn();
+    std::atomic<bool> stop_seen{false};
+    ASSERT_TRUE(p.app->shell().operation_state()._lancer_tri_thread(
+        std::make_shared<const sorting::OperationConfig>(), [&](std::shared_ptr<operations::OperationRun> run) {
+            run->stop_event().wait_for(std::chrono::seconds(60));
+            stop_seen = run->stop_event().is_set();
+        }));
+    ASSERT_TRUE(p.app->shell().operation_en_cours());
+
+    const toolkit::Callback close_box = p.app->_protocols.at("WM_DELETE_WINDOW");
+    close_box();
+    ASSERT_TRUE(p.pump_until([] { return !alerts().empty() && alerts()[0]->qw()->isVisible(); }));
+    close_box();
+    turn();
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u) << "one question, however many closes";
+    EXPECT_EQ(plain_boxes(), 0);
+    EXPECT_EQ(shown[0]->title(), texts::ui_texte(texts::FR, "close_running_title"));
+    EXPECT_EQ(shown[0]->master_ptr(), std::static_pointer_cast<toolkit::W>(p.app));
+    EXPECT_TRUE(p.app->_alive) << "nothing closes before the answer";
+    auto action = shown[0]->bouton_action();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->cget("text").to_text(), texts::ui_texte(texts::FR, "close_running_force"));
+    action->invoke();
+    turn();
+    EXPECT_TRUE(p.app->shell().fermeture_en_cours());
+    EXPECT_FALSE(p.app->_alive);
+    ASSERT_TRUE(p.app->shell().operation_state().arreter_et_joindre(std::chrono::seconds(30)));
+    EXPECT_TRUE(stop_seen);
 }
 
 TEST(LanguageTexts, ThemedAlertsFallBackToTheMessageBoxWithoutAWindow) {

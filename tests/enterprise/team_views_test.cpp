@@ -185,6 +185,47 @@ protected:
         ASSERT_FALSE(ecrire_presence(partage_, r, record_presence(r, &*e.ecrit, heure_iso_locale(std::chrono::system_clock::now()))));
     }
 
+    // Two stations save a moment apart and the other one wins: this
+    // station's save is refused as a conflict, and the Team tab behind the
+    // plan window tells the newer plan and the other station's row as up to
+    // date at once, not at the next minute's refresh. With
+    // `lecture_en_route`, a read of the shared plan made just before the
+    // other station saved is still on its way back when the save is refused.
+    void sauvegarde_refusee_puis_onglet_equipe(bool lecture_en_route) {
+        ASSERT_NO_FATAL_FAILURE(brancher());
+        creer_plan_equipe();
+        onglet_equipe();
+        ASSERT_TRUE(attendre_texte("POSTE-A  (this computer)"));
+        espace().vues().fenetre_plan_ouverte = [] { return true; };
+        const plan::BaseEdition base = equipe_->revision_lue();
+        const auto base_fenetre = equipe_->_equipe_base_edition();
+        if (lecture_en_route) {
+            equipe_->_equipe_tick();
+            equipe_->travailleur().vider();
+        }
+
+        const IdentitePoste marie{"POSTE-M", "marie", ""};
+        DemandeEcriture d;
+        d.dossier = partage_;
+        d.plan = plan_avec("PlanDeMarie");
+        d.code = fichier_plan().at("code");
+        const IssueEcriture gagnante = _equipe_ecrire(d, marie, horloge_systeme());
+        ASSERT_TRUE(gagnante.ok);
+        ASSERT_FALSE(ecrire_presence(partage_, marie,
+                                     record_presence(marie, &*gagnante.ecrit,
+                                                     heure_iso_locale(std::chrono::system_clock::now()))));
+
+        ASSERT_FALSE(equipe_->_equipe_ecrire_plan(plan_avec("PlanDAlice"), base));
+        ASSERT_EQ(equipe_->_equipe_derniere_erreur(), ERR_CONFLIT);
+        finir();
+        EXPECT_TRUE(attendre_texte("\u2713  Up to date · changed on " + _ent_date_lisible(gagnante.ecrit->modifie_le) +
+                                   " from POSTE-M (marie)"));
+        EXPECT_TRUE(attendre_texte("POSTE-M"));
+        EXPECT_FALSE(contient(vus(), "Older version")) << "the other station holds the plan this one now shows";
+        EXPECT_EQ(plan_.regles.at(0).dossier, "PlanDeMarie");
+        EXPECT_EQ(equipe_->_equipe_base_edition(), base_fenetre) << "the window's edit keeps its base";
+    }
+
     fs::path partage_ = dir_ / "Partage";
     std::string choix_dossier_;
     sorting::SortingPlan plan_local_;
@@ -387,6 +428,12 @@ TEST_F(TeamViews, WhileThePlanWindowIsOpenTheTeamTabBehindItShowsTheNewerPlanAnd
     equipe_->_equipe_tick();
     finir();
     EXPECT_TRUE(contient(vus(), "\u26A0  Shared folder unreachable: last known version in use."));
+}
+
+TEST_F(TeamViews, ARefusedSaveShowsTheNewerPlanOnTheTeamTabAtOnce) { sauvegarde_refusee_puis_onglet_equipe(false); }
+
+TEST_F(TeamViews, ARefusedSaveShowsTheNewerPlanEvenWithAnOlderReadOnItsWayBack) {
+    sauvegarde_refusee_puis_onglet_equipe(true);
 }
 
 TEST_F(TeamViews, ThisStationsRowAndTheStateAboveTellTheSameVersion) {

@@ -26,7 +26,7 @@ const std::map<std::string, std::string> MESSAGES_FR = {
     {"err_folders_access", "Le dossier source et le dossier de destination doivent exister et être accessibles."},
     {"err_folders_check", "Impossible de vérifier les dossiers sélectionnés."},
     {"protected",
-     "Pour protéger Windows et le système, QUENZA ne peut pas utiliser la racine du disque système ni un dossier "
+     "Pour protéger le système, QUENZA ne peut pas utiliser la racine du disque système ni un dossier "
      "système critique comme source ou destination."},
     {"err_folders_nested",
      "Le dossier source et le dossier de destination ne doivent pas être identiques ni imbriqués l'un dans "
@@ -151,7 +151,7 @@ TEST_F(DossiersTest, TextsComeFromTheTablesInTheLanguageOfTheControls) {
     r = _verifier_dossiers_operation(ctl);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, MESSAGES_FR.at("no_action"));
-    EXPECT_EQ(_message_emplacement_protege(texts::IT).substr(0, 30), "Per proteggere Windows e il si");
+    EXPECT_EQ(_message_emplacement_protege(texts::IT).substr(0, 30), "Per proteggere il sistema, QUE");
 }
 
 TEST_F(DossiersTest, WhatIsCheckedIsWhatIsCaptured) {

@@ -12,6 +12,7 @@
 #include "sorting/plan_texts.h"
 #include "texts/enterprise_texts.h"
 #include "toolkit/button.h"
+#include "toolkit/core.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
 #include "toolkit/optionmenu.h"
@@ -19,6 +20,10 @@
 #include "toolkit/toplevel.h"
 #include "toolkit/variables.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -199,6 +204,57 @@ TYPED_TEST(PlanEditors, AddMoveAndDeleteKeepWhatWasTypedAndNeverLeaveNoRow) {
     this->ligne(1).supprimer->invoke();
     EXPECT_EQ(this->demandes_.size(), 2u);
     EXPECT_EQ(this->editeur().lignes().size(), 1u);
+}
+
+// Whether `e` shows the beginning of its text: the first character stands
+// at its left edge, as drawn last.
+bool montre_le_debut(const std::shared_ptr<toolkit::KitEntry>& e) {
+    QLineEdit* le = e->_le;
+    le->grab();
+    return le->cursorPositionAt(QPoint(1, le->height() / 2)) == 0;
+}
+
+// Narrowed, or holding a keyword line longer than its box at any width, a
+// rule row's folder and keyword boxes show the start of their texts; a box
+// being typed in follows its cursor, and shows the start again once left.
+TYPED_TEST(PlanEditors, ARowsBoxesNotBeingEditedShowTheStartOfTheirTexts) {
+    this->plan_.regles = {regle("Documents techniques/Chantiers en cours/Photos chantiers",
+                                "photos chantiers, chantier, photo de chantier, avant travaux, apr\u00e8s travaux, "
+                                "r\u00e9ception, lev\u00e9e de r\u00e9serves")};
+    this->ouvrir();
+    for (const int largeur : {1400, 900}) {
+        const std::shared_ptr<toolkit::W> fenetre =
+            TestFixture::INTEGRE ? std::static_pointer_cast<toolkit::W>(this->root_) : this->parent_racine();
+        fenetre->qw()->resize(static_cast<int>(toolkit::S(largeur)), fenetre->qw()->height());
+        for (int k = 0; k < 4; ++k) {
+            test_support::tour();
+            fenetre->update_idletasks();
+        }
+        for (const auto& e : {this->ligne(0).dossier, this->ligne(0).mots}) {
+            QLineEdit* le = e->_le;
+            ASSERT_GT(QFontMetricsF(le->font()).horizontalAdvance(le->text()), le->width())
+                << largeur << ": the text is longer than its box";
+            EXPECT_TRUE(montre_le_debut(e)) << largeur << " \"" << e->get() << "\"";
+        }
+    }
+    QLineEdit* le = this->ligne(0).mots->_le;
+    le->setFocus();
+    QFocusEvent entree(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(le, &entree);
+    le->end(false);
+    le->insert(", garantie");
+    EXPECT_FALSE(montre_le_debut(this->ligne(0).mots)) << "typing at the end shows the end";
+    // Its edit menu takes the keys for a moment: the typing goes on there.
+    QFocusEvent menu(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(le, &menu);
+    EXPECT_FALSE(montre_le_debut(this->ligne(0).mots));
+    EXPECT_EQ(le->cursorPosition(), le->text().size());
+    // The user goes on to the folder box.
+    this->ligne(0).dossier->_le->setFocus();
+    QFocusEvent sortie(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(le, &sortie);
+    EXPECT_TRUE(montre_le_debut(this->ligne(0).mots));
+    EXPECT_EQ(this->editeur().lire_lignes()[0].mots.substr(0, 16), "photos chantiers");
 }
 
 TYPED_TEST(PlanEditors, AtOneHundredRulesAddingChangesNothingAndSaysSo) {

@@ -17,6 +17,8 @@
 #include "toolkit/toplevel.h"
 #include "toolkit/variables.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -575,6 +577,86 @@ TEST_F(PlanWindow, EachColumnHeaderStandsOverItsControlInEveryLanguage) {
         tour();
         editeur_.reset();
     }
+}
+
+// Where a user clicking the centre of `w` lands: the deepest widget of its
+// window under that point, which gets the press and the release.
+bool clic_atteint(const std::shared_ptr<toolkit::W>& w) {
+    QWidget* q = w->qw();
+    QWidget* fenetre = q->window();
+    const QPoint centre = q->mapTo(fenetre, QPoint(q->width() / 2, q->height() / 2));
+    if (!fenetre->rect().contains(centre)) return false;
+    QWidget* cible = fenetre->childAt(centre);
+    if (cible != q && !q->isAncestorOf(cible)) return false;
+    const QPointF local = cible->mapFrom(fenetre, centre);
+    QMouseEvent appui(QEvent::MouseButtonPress, local, cible->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent relache(QEvent::MouseButtonRelease, local, cible->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(cible, &appui);
+    QApplication::sendEvent(cible, &relache);
+    return true;
+}
+
+void mettre_a_la_taille(const std::shared_ptr<toolkit::KitToplevel>& win, int largeur, int hauteur) {
+    win->qw()->resize(static_cast<int>(toolkit::S(largeur)), static_cast<int>(toolkit::S(hauteur)));
+    for (int k = 0; k < 4; ++k) {
+        tour();
+        win->update_idletasks();
+    }
+}
+
+// At its smallest size and at that of a small screen, in the languages with
+// the longest texts, Cancel and Save keep their height whole inside the
+// window and a click on each reaches it: the rules' area gives way.
+TEST_F(PlanWindow, AtEverySizeTheWindowAllowsBothButtonsStayWholeAndClickable) {
+    struct Cas {
+        int largeur, hauteur;
+        texts::Language langue;
+    };
+    const Cas cas[] = {{EditeurPlanFenetre::LARGEUR_MIN, EditeurPlanFenetre::HAUTEUR_MIN, texts::FR},
+                       {EditeurPlanFenetre::LARGEUR_MIN, EditeurPlanFenetre::HAUTEUR_MIN, texts::IT},
+                       {1100, 620, texts::FR},
+                       {1100, 620, texts::ES},
+                       {1100, 620, texts::PT}};
+    for (const Cas& c : cas) {
+        for (const char* cle : {"cancel", "save"}) {
+            const std::string quand = std::to_string(c.largeur) + "x" + std::to_string(c.hauteur) + " " +
+                                      c.langue.str() + " " + cle;
+            lang_ = c.langue;
+            suites_.clear();
+            ouvrir();
+            auto win = editeur().win();
+            ASSERT_TRUE(win) << quand;
+            mettre_a_la_taille(win, c.largeur, c.hauteur);
+            auto b = bouton(texte(sorting::_plan_textes(c.langue.str()), cle));
+            ASSERT_TRUE(b) << quand;
+            EXPECT_EQ(b->qw()->height(), toolkit::S(34)) << quand;
+            const QRect dans_fenetre(b->qw()->mapTo(win->qw(), QPoint(0, 0)), b->qw()->size());
+            EXPECT_TRUE(win->qw()->rect().contains(dans_fenetre)) << quand;
+            // The rules' area is what gave way, and still shows its row.
+            EXPECT_GT(ligne(0).cadre->qw()->height(), 0) << quand;
+            ASSERT_TRUE(clic_atteint(b)) << quand;
+            tour();
+            // Cancel without an edit, and a save of the blank row, both close.
+            EXPECT_FALSE(editeur().ouverte()) << quand;
+            EXPECT_EQ(suites_.size(), std::string(cle) == "save" ? 2u : 0u) << quand;
+            if (editeur().ouverte()) editeur().fermer();
+            tour();
+            editeur_.reset();
+        }
+    }
+}
+
+// The window at a small screen's size with a template's rules, as a user
+// sees it.
+TEST_F(PlanWindow, ScreenshotOfTheWindowAtASmallScreensSize) {
+    ouvrir();
+    bouton("Appliquer le mod\u00e8le")->invoke();
+    mettre_a_la_taille(editeur().win(), 1100, 620);
+    QWidget* q = editeur().win()->qw();
+    ASSERT_TRUE(q);
+    q->grab().save(QString::fromStdString((fs::current_path() / "plan_window_1100x620.png").string()));
 }
 
 // A screenshot of the window with a template applied and a test typed.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -117,6 +118,51 @@ TEST_P(TableCompleteness, NoSpaceBeforeAColonOutsideFrench) {
     for (const auto& lang : {"EN", "ES", "IT", "PT"}) {
         expect_no_space_before_colon(table.at(lang), GetParam() + "." + lang);
     }
+}
+
+// The program runs on Linux: no text names Windows or its file explorer,
+// in any language; what the user does there is done in the file manager.
+void expect_no_windows(const Json& value, const std::string& where) {
+    static const QRegularExpression windows(
+        QStringLiteral("\\bWindows\\b|Explorateur|Explorer|Esplora|Explorador"));
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>());
+        EXPECT_FALSE(windows.match(text).hasMatch()) << where << ": " << text.toStdString();
+    } else if (value.is_array() || value.is_object()) {
+        for (const auto& [key, item] : value.items()) expect_no_windows(item, where + "." + key);
+    }
+}
+
+TEST_P(TableCompleteness, NoTextNamesWindowsOrItsExplorer) {
+    const Json& table = table_named(GetParam());
+    for (const auto& lang : kLangs) expect_no_windows(table.at(lang), GetParam() + "." + lang);
+}
+
+void strings_with(const Json& value, const std::string& part, std::vector<std::string>& out) {
+    if (value.is_string()) {
+        if (value.get<std::string>().find(part) != std::string::npos) out.push_back(value.get<std::string>());
+    } else if (value.is_array() || value.is_object()) {
+        for (const auto& [key, item] : value.items()) strings_with(item, part, out);
+    }
+}
+
+// Every reminder not to undo with Ctrl+Z, in the help topics and the FAQ,
+// names the file manager, in each language's own words; the Stop button
+// reads in Spanish and Portuguese.
+TEST(TextsTable, UndoRemindersNameTheFileManagerAndStopIsTranslated) {
+    const std::vector<std::pair<std::string, std::string>> file_manager = {
+        {"FR", "le gestionnaire de fichiers"}, {"EN", "the file manager"}, {"ES", "el gestor de archivos"},
+        {"IT", "nel gestore dei file"},        {"PT", "no gestor de ficheiros"}};
+    for (const auto& [lang, words] : file_manager) {
+        for (const char* name : {"ENT_AIDE", "FAQ", "ENT_TEXTS"}) {
+            std::vector<std::string> reminders;
+            strings_with(table_named(name).at(lang), "Ctrl+Z", reminders);
+            EXPECT_FALSE(reminders.empty()) << name << " " << lang;
+            for (const auto& r : reminders) EXPECT_NE(r.find(words), std::string::npos) << name << " " << lang << ": " << r;
+        }
+    }
+    EXPECT_EQ(texte(ES, "btn_stop"), "\u23F9 Detener");
+    EXPECT_EQ(texte(PT, "btn_stop"), "\u23F9 Parar");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, TableCompleteness, ::testing::ValuesIn(table_names()),

@@ -94,6 +94,38 @@ TEST_F(Editors, AChoiceSetsTheValueThenTheVariableThenRunsTheCommand) {
     EXPECT_TRUE(popup.isNull());  // released after use
 }
 
+// A command that takes the chosen text is run with it, after the value and
+// the variable took it; choosing the current value again runs it again.
+TEST_F(Editors, ACommandTakingTheTextIsRunWithTheChoice) {
+    auto var = std::make_shared<StringVar>();
+    std::vector<std::string> recus;
+    std::shared_ptr<KitOptionMenu> menu;
+    menu = W::make<KitOptionMenu>(window, Options{{"values", List{"Jour", "Mois", "Ann\u00e9e"}},
+                                                  {"variable", var},
+                                                  {"command", ValueCallback([&](const Value& v) {
+                                                       recus.push_back(v.to_text() + " shown:" + menu->get() +
+                                                                       " variable:" + var->get());
+                                                   })}});
+    menu->pack();
+    turn();
+    release(*menu, Qt::LeftButton, QPoint(5, 5));
+    ASSERT_TRUE(menu->_menu);
+    menu->_menu->actions().value(2)->trigger();
+    menu->_menu->hide();
+    menu->_choose("Ann\u00e9e");
+    EXPECT_EQ(recus, (std::vector<std::string>{"Ann\u00e9e shown:Ann\u00e9e variable:Ann\u00e9e",
+                                               "Ann\u00e9e shown:Ann\u00e9e variable:Ann\u00e9e"}));
+    menu->set("Jour");
+    var->set("Mois");
+    EXPECT_EQ(recus.size(), 2u) << "set and the variable run no command";
+
+    // One that raises is reported; the choice stays.
+    menu->configure({{"command", ValueCallback([](const Value&) { throw std::runtime_error("x"); })}});
+    menu->_choose("Jour");
+    EXPECT_EQ(menu->get(), "Jour");
+    EXPECT_EQ(var->get(), "Jour");
+}
+
 TEST_F(Editors, SetAndTheVariableNeverRunTheCommand) {
     auto var = std::make_shared<StringVar>("Hors liste");
     int commands = 0;
