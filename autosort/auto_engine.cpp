@@ -454,184 +454,282 @@ void AutoEngine::signaler_nom_invalide(const std::string& chemin) {
     }
 }
 
-void AutoEngine::_auto_traiter() {
-    const AutoSortSettings cfg = reglages_;
-    const std::string racine = cfg.destination;
-    if (!est_dossier(racine)) {
-        return;
-    }
-    // Folders that came back (a drive plugged in again) are watched again;
-    // a folder the system refuses to watch does not make this happen at
-    // every pass.
-    {
-        const auto voulus = dossiers_existants_distincts();
-        if (std::set<std::string>(voulus.begin(), voulus.end()) != armes_) {
-            _auto_maj_surveillance();
-        }
-    }
+// One pass over the watched folders, from the destination looked at to the
+// batch handed over. The phases run in this order: look at the destination,
+// watch again the folders that came back, take the pass's configuration,
+// then each watched folder in turn (photographed when new, else each entry
+// left alone, kept waiting or batched, then the names gone dropped from its
+// snapshot), then forget what was not seen, bring the next pass forward and
+// hand the batch over. The members are declared in the order the pass makes
+// them.
+class AutoEngine::Passage {
+public:
+    explicit Passage(AutoEngine& moteur);
 
-    const bool suite_action = std::exchange(action_en_attente_, false);
-    const std::string lang = langue_.str();
+    void mener();
+
+private:
+    // One watched folder as the pass lists it.
+    struct DossierVu {
+        const std::string& dossier;
+        std::string cle;
+        std::optional<std::vector<Entree>> entrees;
+        std::unordered_set<std::string> noms_listes;
+        std::unordered_set<std::string> noms_presents;
+    };
+
+    // --- the pass's phases ---
+    void surveiller_revenus();
+    void preparer();
+    void parcourir(const std::string& dossier);
+    void conclure();
+
+    // --- one folder's phases ---
+    void examiner(DossierVu& d, const Entree& e);
+    bool bloque(const std::string& chemin, const FileSignature& sig);
+    bool attend(const DossierVu& d, const Entree& e, const std::string& chemin, const FileSignature& sig,
+                const struct ::stat& st);
+    void mettre_au_lot(const Entree& e, const fs::path& chemin_p, const std::string& chemin, const FileSignature& sig,
+                       const struct ::stat& st);
+    void retirer_partis(const DossierVu& d);
+
+    // --- what the phases share ---
+    bool meme_config(const std::shared_ptr<const sorting::OperationConfig>& c);
+    void attendre(double reste);
+
+    // --- the pass's state, in the order it is made ---
+    AutoEngine& moteur_;
+    const AutoSortSettings cfg_;
+    const std::string racine_;
+    bool suite_action_ = false;
+    std::string lang_;
     // The batch files with this very configuration.
-    auto config = std::make_shared<const sorting::OperationConfig>(config_du_passage());
-    ContexteAuto ctx(*config, lang);
+    std::shared_ptr<const sorting::OperationConfig> config_;
+    std::optional<ContexteAuto> ctx_;
     // The files a batch left in place share its configuration: each one
     // kept is compared with this pass's once, not once per file.
-    std::unordered_map<const sorting::OperationConfig*, bool> memes_configs;
-    const auto meme_config = [&](const std::shared_ptr<const sorting::OperationConfig>& c) {
-        if (!c) {
-            return false;
-        }
-        const auto [it, neuf] = memes_configs.try_emplace(c.get(), false);
-        if (neuf) {
-            it->second = *c == *config;
-        }
-        return it->second;
-    };
-    const Instant maintenant = horloge_.maintenant();
-    const int delai = cfg.delai;
-    std::vector<AutoBatchItem> lot;
-    std::optional<double> attente;
-    std::unordered_set<std::string> vus_cette_fois;
-    bool photo_modifiee = false;
-    auto attendre = [&](double reste) { attente = attente ? std::min(*attente, reste) : reste; };
+    std::unordered_map<const sorting::OperationConfig*, bool> memes_configs_;
+    Instant maintenant_{};
+    const int delai_;
+    std::vector<AutoBatchItem> lot_;
+    std::optional<double> attente_;
+    std::unordered_set<std::string> vus_cette_fois_;
+    bool photo_modifiee_ = false;
+};
 
-    for (const std::string& dossier : cfg.dossiers) {
-        if (!est_dossier(dossier)) {
-            continue;
-        }
-        const std::string cle = _auto_cle_dossier(dossier);
-        if (!_auto_deja_la.contient(cle)) {
-            // Nothing of a folder is filed in the pass that first sees it.
-            _auto_photographier(std::vector<std::string>{dossier});
-            continue;
-        }
-        const auto entrees = lister(dossier);
-        if (!entrees) {
-            continue;
-        }
-        std::unordered_set<std::string> noms_listes;
-        for (const auto& e : *entrees) {
-            noms_listes.insert(e.nom);
-        }
-        std::unordered_set<std::string> noms_presents;
+void AutoEngine::_auto_traiter() { Passage(*this).mener(); }
 
-        for (const Entree& e : *entrees) {
-            if (!e.ordinaire) {
-                continue;
-            }
-            const fs::path chemin_p = fs::path(dossier) / e.nom;
-            struct stat st {};
-            if (::lstat(chemin_p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-                continue;
-            }
-            noms_presents.insert(e.nom);
-            if (const NameSet* snap = _auto_deja_la.trouver(cle); snap && snap->contient(e.nom)) {
-                continue;
-            }
-            if (nom_jamais_range(e.nom)) {
-                continue;
-            }
-            const std::string chemin = chemin_p.string();
-            if (!is_valid_utf8(chemin)) {
-                signaler_nom_invalide(chemin);
-                continue;
-            }
-            const std::uint32_t attributs = platform::file_attributes(chemin_p);
-            if ((attributs & (ATTR_CACHE | ATTR_SYSTEME)) != 0 || (attributs & ATTR_CLOUD_EN_LIGNE) != 0) {
-                continue;
-            }
-            vus_cette_fois.insert(chemin);
-            const FileSignature sig = _auto_signature(st);
+AutoEngine::Passage::Passage(AutoEngine& moteur)
+    : moteur_(moteur), cfg_(moteur.reglages_), racine_(cfg_.destination), delai_(cfg_.delai) {}
 
-            // A file put back by an undo stays until it changes; two undone
-            // entries may name one path, so the index is asked again after
-            // each release.
-            bool bloque = false;
-            for (int tour = 0; tour < 8; ++tour) {
-                auto b = _auto_bloques.find(normaliser_casse(chemin));
-                if (b == _auto_bloques.end()) {
-                    break;
-                }
-                if (meme_signature(b->second.sig, sig)) {
-                    bloque = true;
-                    break;
-                }
-                _auto_debloquer(b->second.id);
-            }
-            if (bloque) {
-                continue;
-            }
-            if (auto f = _auto_echecs.find(chemin);
-                f != _auto_echecs.end() && f->second.sig == sig && f->second.nombre >= AUTO_MAX_ECHECS) {
-                continue;
-            }
-            // An empty file that a browser reserves while the download goes
-            // to "<name>.part" keeps its signature for the whole download; a
-            // download tool that writes the file itself keeps "<name>.aria2"
-            // beside it until the last byte is in, also while stopped.
-            if (noms_listes.count(e.nom + ".aria2") != 0 ||
-                (st.st_size == 0 && (noms_listes.count(e.nom + ".part") != 0 || noms_listes.count(e.nom + ".crdownload") != 0))) {
-                _auto_vus[chemin] = Vu{sig, maintenant};
-                attendre(static_cast<double>(delai));
-                continue;
-            }
-            const double reste = _auto_attente(chemin, sig, maintenant, delai);
-            if (reste > 0) {
-                attendre(reste);
-                continue;
-            }
-            if (lot.size() >= AUTO_MAX_LOT) {
-                attente = 0.5;
-                // The rest of what the action released comes with the next
-                // pass, told as promptly.
-                action_en_attente_ = action_en_attente_ || suite_action;
-                continue;
-            }
-            if (!sorting::_categorie_est_incluse(chemin_p, &ctx.config(), ctx)) {
-                continue;
-            }
-            // Its target folder is the worker's to find: the date it takes
-            // may mean reading the file, or a probe that waits. What the
-            // worker left where it is stays until it or the rules change.
-            if (auto p = _auto_en_place.find(chemin); p != _auto_en_place.end() && p->second.sig == sig &&
-                                                       p->second.racine == racine && meme_config(p->second.config)) {
-                continue;
-            }
-            lot.push_back(AutoBatchItem{chemin, std::string(), e.nom, static_cast<std::int64_t>(st.st_size), racine, sig});
-        }
-
-        // An empty listing of a folder whose snapshot holds names is a mount
-        // point not mounted yet, or a folder emptied for a moment: its
-        // snapshot is kept, or the files coming back would count as new.
-        if (NameSet* snap = _auto_deja_la.trouver(cle); snap && !(entrees->empty() && !snap->empty())) {
-            std::vector<std::string> partis;
-            for (const auto& n : snap->noms()) {
-                if (noms_presents.count(n) == 0) {
-                    partis.push_back(n);
-                }
-            }
-            for (const auto& n : partis) {
-                snap->retirer(n);
-            }
-            photo_modifiee = photo_modifiee || !partis.empty();
-        }
+void AutoEngine::Passage::mener() {
+    if (!est_dossier(racine_)) {
+        return;
     }
+    surveiller_revenus();
+    preparer();
+    for (const std::string& dossier : cfg_.dossiers) {
+        parcourir(dossier);
+    }
+    conclure();
+}
 
-    std::erase_if(_auto_vus, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
-    std::erase_if(_auto_echecs, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
-    std::erase_if(_auto_en_place, [&](const auto& kv) { return vus_cette_fois.count(kv.first) == 0; });
-    if (photo_modifiee) {
-        _auto_sauver_deja_la();
-    }
-    if (attente) {
-        _auto_prochain_scan = std::min(_auto_prochain_scan, plus_tard(horloge_.maintenant(), *attente + 0.5));
-    }
-    if (!lot.empty()) {
-        lot_suite_action_ = suite_action;
-        lancer_lot(std::move(lot), std::move(config));
+// --- the pass's phases ---
+
+// Folders that came back (a drive plugged in again) are watched again; a
+// folder the system refuses to watch does not make this happen at every
+// pass.
+void AutoEngine::Passage::surveiller_revenus() {
+    const auto voulus = moteur_.dossiers_existants_distincts();
+    if (std::set<std::string>(voulus.begin(), voulus.end()) != moteur_.armes_) {
+        moteur_._auto_maj_surveillance();
     }
 }
+
+void AutoEngine::Passage::preparer() {
+    suite_action_ = std::exchange(moteur_.action_en_attente_, false);
+    lang_ = moteur_.langue_.str();
+    config_ = std::make_shared<const sorting::OperationConfig>(moteur_.config_du_passage());
+    ctx_.emplace(*config_, lang_);
+    maintenant_ = moteur_.horloge_.maintenant();
+}
+
+void AutoEngine::Passage::parcourir(const std::string& dossier) {
+    if (!est_dossier(dossier)) {
+        return;
+    }
+    DossierVu d{dossier, _auto_cle_dossier(dossier), std::nullopt, {}, {}};
+    if (!moteur_._auto_deja_la.contient(d.cle)) {
+        // Nothing of a folder is filed in the pass that first sees it.
+        moteur_._auto_photographier(std::vector<std::string>{dossier});
+        return;
+    }
+    d.entrees = lister(dossier);
+    if (!d.entrees) {
+        return;
+    }
+    for (const auto& e : *d.entrees) {
+        d.noms_listes.insert(e.nom);
+    }
+    for (const Entree& e : *d.entrees) {
+        examiner(d, e);
+    }
+    retirer_partis(d);
+}
+
+void AutoEngine::Passage::conclure() {
+    std::erase_if(moteur_._auto_vus, [&](const auto& kv) { return vus_cette_fois_.count(kv.first) == 0; });
+    std::erase_if(moteur_._auto_echecs, [&](const auto& kv) { return vus_cette_fois_.count(kv.first) == 0; });
+    std::erase_if(moteur_._auto_en_place, [&](const auto& kv) { return vus_cette_fois_.count(kv.first) == 0; });
+    if (photo_modifiee_) {
+        moteur_._auto_sauver_deja_la();
+    }
+    if (attente_) {
+        moteur_._auto_prochain_scan =
+            std::min(moteur_._auto_prochain_scan, plus_tard(moteur_.horloge_.maintenant(), *attente_ + 0.5));
+    }
+    if (!lot_.empty()) {
+        moteur_.lot_suite_action_ = suite_action_;
+        moteur_.lancer_lot(std::move(lot_), std::move(config_));
+    }
+}
+
+// --- one folder's phases ---
+
+// One entry of the folder: left alone, kept waiting, or batched.
+void AutoEngine::Passage::examiner(DossierVu& d, const Entree& e) {
+    if (!e.ordinaire) {
+        return;
+    }
+    const fs::path chemin_p = fs::path(d.dossier) / e.nom;
+    struct stat st {};
+    if (::lstat(chemin_p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    d.noms_presents.insert(e.nom);
+    if (const NameSet* snap = moteur_._auto_deja_la.trouver(d.cle); snap && snap->contient(e.nom)) {
+        return;
+    }
+    if (nom_jamais_range(e.nom)) {
+        return;
+    }
+    const std::string chemin = chemin_p.string();
+    if (!is_valid_utf8(chemin)) {
+        moteur_.signaler_nom_invalide(chemin);
+        return;
+    }
+    const std::uint32_t attributs = platform::file_attributes(chemin_p);
+    if ((attributs & (ATTR_CACHE | ATTR_SYSTEME)) != 0 || (attributs & ATTR_CLOUD_EN_LIGNE) != 0) {
+        return;
+    }
+    vus_cette_fois_.insert(chemin);
+    const FileSignature sig = _auto_signature(st);
+    if (bloque(chemin, sig)) {
+        return;
+    }
+    if (auto f = moteur_._auto_echecs.find(chemin);
+        f != moteur_._auto_echecs.end() && f->second.sig == sig && f->second.nombre >= AUTO_MAX_ECHECS) {
+        return;
+    }
+    if (attend(d, e, chemin, sig, st)) {
+        return;
+    }
+    mettre_au_lot(e, chemin_p, chemin, sig, st);
+}
+
+// A file put back by an undo stays until it changes; two undone entries may
+// name one path, so the index is asked again after each release.
+bool AutoEngine::Passage::bloque(const std::string& chemin, const FileSignature& sig) {
+    for (int tour = 0; tour < 8; ++tour) {
+        auto b = moteur_._auto_bloques.find(normaliser_casse(chemin));
+        if (b == moteur_._auto_bloques.end()) {
+            break;
+        }
+        if (meme_signature(b->second.sig, sig)) {
+            return true;
+        }
+        moteur_._auto_debloquer(b->second.id);
+    }
+    return false;
+}
+
+// Whether the file still waits; the next pass is brought forward to the end
+// of its wait.
+bool AutoEngine::Passage::attend(const DossierVu& d, const Entree& e, const std::string& chemin,
+                                 const FileSignature& sig, const struct ::stat& st) {
+    // An empty file that a browser reserves while the download goes to
+    // "<name>.part" keeps its signature for the whole download; a download
+    // tool that writes the file itself keeps "<name>.aria2" beside it until
+    // the last byte is in, also while stopped.
+    if (d.noms_listes.count(e.nom + ".aria2") != 0 ||
+        (st.st_size == 0 &&
+         (d.noms_listes.count(e.nom + ".part") != 0 || d.noms_listes.count(e.nom + ".crdownload") != 0))) {
+        moteur_._auto_vus[chemin] = Vu{sig, maintenant_};
+        attendre(static_cast<double>(delai_));
+        return true;
+    }
+    const double reste = moteur_._auto_attente(chemin, sig, maintenant_, delai_);
+    if (reste > 0) {
+        attendre(reste);
+        return true;
+    }
+    return false;
+}
+
+void AutoEngine::Passage::mettre_au_lot(const Entree& e, const fs::path& chemin_p, const std::string& chemin,
+                                        const FileSignature& sig, const struct ::stat& st) {
+    if (lot_.size() >= AUTO_MAX_LOT) {
+        attente_ = 0.5;
+        // The rest of what the action released comes with the next pass,
+        // told as promptly.
+        moteur_.action_en_attente_ = moteur_.action_en_attente_ || suite_action_;
+        return;
+    }
+    if (!sorting::_categorie_est_incluse(chemin_p, &ctx_->config(), *ctx_)) {
+        return;
+    }
+    // Its target folder is the worker's to find: the date it takes may mean
+    // reading the file, or a probe that waits. What the worker left where it
+    // is stays until it or the rules change.
+    if (auto p = moteur_._auto_en_place.find(chemin); p != moteur_._auto_en_place.end() && p->second.sig == sig &&
+                                                 p->second.racine == racine_ && meme_config(p->second.config)) {
+        return;
+    }
+    lot_.push_back(AutoBatchItem{chemin, std::string(), e.nom, static_cast<std::int64_t>(st.st_size), racine_, sig});
+}
+
+// An empty listing of a folder whose snapshot holds names is a mount point
+// not mounted yet, or a folder emptied for a moment: its snapshot is kept,
+// or the files coming back would count as new.
+void AutoEngine::Passage::retirer_partis(const DossierVu& d) {
+    if (NameSet* snap = moteur_._auto_deja_la.trouver(d.cle); snap && !(d.entrees->empty() && !snap->empty())) {
+        std::vector<std::string> partis;
+        for (const auto& n : snap->noms()) {
+            if (d.noms_presents.count(n) == 0) {
+                partis.push_back(n);
+            }
+        }
+        for (const auto& n : partis) {
+            snap->retirer(n);
+        }
+        photo_modifiee_ = photo_modifiee_ || !partis.empty();
+    }
+}
+
+// --- what the phases share ---
+
+bool AutoEngine::Passage::meme_config(const std::shared_ptr<const sorting::OperationConfig>& c) {
+    if (!c) {
+        return false;
+    }
+    const auto [it, neuf] = memes_configs_.try_emplace(c.get(), false);
+    if (neuf) {
+        it->second = *c == *config_;
+    }
+    return it->second;
+}
+
+void AutoEngine::Passage::attendre(double reste) { attente_ = attente_ ? std::min(*attente_, reste) : reste; }
 
 void AutoEngine::lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<const sorting::OperationConfig> config) {
     attendre_lot();

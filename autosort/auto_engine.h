@@ -341,6 +341,9 @@ private:
     // still read from its copy come back into the journal. False when some
     // of it could not be read, blocks included perhaps.
     bool recuperer_annulations(const fs::path& copie);
+    // One run of `_auto_traiter`: the pass's own state in its members, the
+    // engine's in the engine.
+    class Passage;
     void lancer_lot(std::vector<AutoBatchItem> lot, std::shared_ptr<const sorting::OperationConfig> config);
     // The configuration of the batch out.
     std::shared_ptr<const sorting::OperationConfig> config_lot_;

@@ -186,286 +186,460 @@ Acces sonder_acces(const fs::path& chemin) {
     return r;
 }
 
-ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options) {
-    ResultatLot r;
+namespace {
+
+// Makes `dossier` and the folders above it beneath the held root.
+void creer_dossiers(const sorting::RootGuard& racine, const fs::path& dossier) {
+    if (const sorting::FsStatus st = racine.make_folders(dossier); !st) {
+        throw std::filesystem::filesystem_error("mkdir", dossier, st.code);
+    }
+}
+
+// One file of the batch on its way, as its phases learn it; the fields in
+// the order the phases fill them.
+struct FichierDuLot {
+    explicit FichierDuLot(const AutoBatchItem& original) : item(original), src(item.src) {}
+
+    AutoBatchItem item;
+    const fs::path src;
+    // Its status when looked at.
+    std::optional<struct ::stat> vu;
+    sorting::SourceOuverte source;
+    // Its destination, held, and the contents known under it.
+    const sorting::RootGuard* racine = nullptr;
+    sorting::DestinationIndex* hashes_vrais = nullptr;
+    std::optional<std::string> file_hash;
+    // The file of the same content already under the destination.
+    std::optional<fs::path> existant;
+    bool doublon = false;
+    bool entrant_plus_ancien = false;
+    fs::path dossier_doublons;
+    bool vers_doublons = false;
+    fs::path cible;
+    // The hash a copy to another volume is checked against.
+    std::string empreinte;
+    ActivityEntry entree;
+};
+
+// One batch, from the hash cache loaded to the cache written back. The
+// phases run in this order: load the cache, then each file in turn (look at
+// it, open it, find its target folder, hold its destination and index it,
+// hash it, decide whether it is a duplicate, move its older twin aside, name
+// its target, hash it for a copy, look at it again, move it, record it),
+// then close the write-ahead file and write the cache back. A file's phase
+// that returns false has put the file in its result list: its turn ends
+// there. The members are declared in the order the run makes them, so that
+// they go in the reverse order, last made first.
+class LotEnCours {
+public:
+    LotEnCours(const std::vector<AutoBatchItem>& lot, const OptionsLot& options);
+
+    ResultatLot mener();
+
+private:
+    // --- the run's phases ---
+    void charger_cache();
+    void ranger(const AutoBatchItem& original);
+    void finir();
+
+    // --- one file's phases ---
+    bool regarder(FichierDuLot& f);
+    bool ouvrir(FichierDuLot& f);
+    bool cibler(FichierDuLot& f);
+    void tenir_racine(FichierDuLot& f);
+    bool indexer(FichierDuLot& f);
+    bool hacher(FichierDuLot& f);
+    void decider(FichierDuLot& f);
+    void ecarter_jumeau(FichierDuLot& f);
+    void nommer_cible(FichierDuLot& f);
+    bool hacher_pour_copie(FichierDuLot& f);
+    bool revoir(FichierDuLot& f);
+    bool deplacer(FichierDuLot& f);
+    void enregistrer(FichierDuLot& f);
+    void laisser(const FichierDuLot& f, const std::exception& e);
+
+    // --- what the phases share ---
+    SortDate maintenant() const;
+    ActivityEntry nouvelle_entree(const std::string& src, const std::string& dst, const std::string& nom,
+                                  const AutoBatchItem& item, bool doublon) const;
+    void abandonner_si_echec(const sorting::FsStatus& st, const std::string& id);
+
+    // --- the run's state, in the order it is made ---
+    const std::vector<AutoBatchItem>& lot_;
+    const OptionsLot& options_;
+    ResultatLot resultat_;
     // Each video's date read once for the whole batch: its target folder and
     // every tie-break with a twin ask for it again, and the probe is slow.
-    const sorting::MemoDatesVideo dates_video;
-    sorting::HashCache cache = options.fichier_cache.empty() ? sorting::_charger_cache_hashes()
-                                                             : sorting::charger_cache_hashes_depuis(options.fichier_cache);
-    std::map<std::string, std::optional<sorting::DestinationIndex>> index_par_racine;
+    const sorting::MemoDatesVideo dates_video_;
+    sorting::HashCache cache_;
+    std::map<std::string, std::optional<sorting::DestinationIndex>> index_par_racine_;
     // Each destination held from its first file of the batch: a share gone
     // away leaves an empty folder at its mount point, never to be filled.
-    std::map<std::string, std::optional<sorting::RootGuard>> racines;
-    JournalAvance journal(options.journal_avance);
-    const sorting::Checkpoint& checkpoint = options.checkpoint;
-    std::vector<fs::path> exclus;
+    std::map<std::string, std::optional<sorting::RootGuard>> racines_;
+    JournalAvance journal_;
+    const sorting::Checkpoint& checkpoint_;
+    std::vector<fs::path> exclus_;
+};
+
+LotEnCours::LotEnCours(const std::vector<AutoBatchItem>& lot, const OptionsLot& options)
+    : lot_(lot), options_(options), journal_(options.journal_avance), checkpoint_(options.checkpoint) {
     for (const auto& d : options.dossiers_surveilles) {
-        exclus.emplace_back(d);
+        exclus_.emplace_back(d);
     }
-    auto maintenant = [&] { return options.horloge_locale ? options.horloge_locale() : SortDate::now(); };
-    auto nouvelle_entree = [&](const std::string& src, const std::string& dst, const std::string& nom,
-                               const AutoBatchItem& item, bool doublon) {
-        ActivityEntry e;
-        e.id = nouvel_identifiant();
-        e.t = horodatage_local(maintenant());
-        e.src = src;
-        e.dst = dst;
-        e.nom = nom;
-        e.taille = item.taille;
-        e.racine = item.racine;
-        e.annule = false;
-        e.doublon = doublon;
-        return e;
-    };
+}
 
-    // A move that failed is not made, whatever the disk shows after it: a
-    // target taken meanwhile by a file of the same bytes, or a copy left at
-    // its target beside a source renamed away since, must never pass for a
-    // move done when the write-ahead file is read.
-    const auto abandonner_si_echec = [&journal](const sorting::FsStatus& st, const std::string& id) {
-        if (!st) {
-            journal.abandonner(id);
-        }
-    };
-
-    for (const AutoBatchItem& original : lot) {
-        if (options.arret && options.arret()) {
+ResultatLot LotEnCours::mener() {
+    charger_cache();
+    for (const AutoBatchItem& original : lot_) {
+        if (options_.arret && options_.arret()) {
             break;
         }
-        AutoBatchItem item = original;
-        const fs::path src(item.src);
-
-        // Presence, then the signature the pass decided on.
-        const auto st = lstat_de(src);
-        if (!st || !S_ISREG(st->st_mode)) {
-            r.disparus.push_back(item);
-            continue;
-        }
-        if (_auto_signature(*st) != item.sig) {
-            r.a_revoir.push_back(item);
-            continue;
-        }
-        switch (sonder_acces(src)) {
-            case Acces::Occupe:
-                r.occupes.push_back(item);
-                continue;
-            case Acces::Ouvert:
-                r.a_revoir.push_back(item);
-                continue;
-            case Acces::Libre:
-                break;
-        }
-        // The one opening of the source, after the probe (whose lease our own
-        // descriptor would refuse): it must be the file just seen, and every
-        // hash and copy reads from it. Whatever took the name since (a link
-        // to another file, another file) is never read.
-        const sorting::SignatureSource decidee = sorting::SignatureSource::de_stat(*st);
-        sorting::SourceOuverte source;
-        if (const sorting::FsStatus ouverture = sorting::SourceOuverte::ouvrir(src, &decidee, true, source);
-            !ouverture) {
-            if (ouverture.kind == sorting::FsErrorKind::NotFound) {
-                r.disparus.push_back(item);
-            } else if (ouverture.kind == sorting::FsErrorKind::SourceChanged ||
-                       ouverture.code == std::errc::operation_would_block) {
-                r.a_revoir.push_back(item);
-            } else {
-                r.occupes.push_back(item);
-            }
-            continue;
-        }
-
-        // The target folder, from the file held: a date read through the
-        // path could be another file's, put there a moment ago.
-        if (item.dossier_cible.empty()) {
-            fs::path dossier_cible;
-            try {
-                if (options.destination) {
-                    dossier_cible = options.destination(fs::path(item.racine), src, source.fd());
-                }
-            } catch (...) {
-                log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
-                              log_name(item.src));
-                // Held where it is until the file or the rules change, not
-                // tried again at every pass.
-                r.en_place.push_back(item);
-                continue;
-            }
-            if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, src)) {
-                r.en_place.push_back(item);
-                continue;
-            }
-            item.dossier_cible = dossier_cible.string();
-        }
-
-        try {
-            auto [it_racine, premiere] = racines.try_emplace(item.racine);
-            if (premiere) {
-                it_racine->second = sorting::RootGuard::take(fs::path(item.racine));
-            }
-            if (!it_racine->second) {
-                throw Echec("Destination injoignable : " + item.racine);
-            }
-            const sorting::RootGuard& racine = *it_racine->second;
-            const auto creer = [&racine](const fs::path& dossier) {
-                if (const sorting::FsStatus st = racine.make_folders(dossier); !st) {
-                    throw std::filesystem::filesystem_error("mkdir", dossier, st.code);
-                }
-            };
-            auto [it_index, nouveau] = index_par_racine.try_emplace(item.racine);
-            if (nouveau) {
-                std::unordered_set<std::uint64_t> tailles;
-                for (const auto& autre : lot) {
-                    if (autre.racine == item.racine) {
-                        tailles.insert(static_cast<std::uint64_t>(autre.taille));
-                    }
-                }
-                sorting::IndexationOptions io;
-                io.lang = options.lang.str();
-                io.tailles_utiles = std::move(tailles);
-                io.checkpoint = checkpoint;
-                io.cache = &cache;
-                io.fichiers_exclus_de = exclus;
-                it_index->second = sorting::_obtenir_indexation_destination(fs::path(item.racine), io).index;
-            }
-            if (!it_index->second) {
-                // The walk was stopped: nothing can be said of duplicates.
-                r.occupes.push_back(item);
-                continue;
-            }
-            sorting::DestinationIndex& hashes_vrais = *it_index->second;
-
-            std::optional<std::string> file_hash;
-            if (!hashes_vrais.empty()) {
-                file_hash = hash_avec_cache(source, cache, checkpoint);
-                if (!file_hash) {
-                    r.occupes.push_back(item);
-                    continue;
-                }
-            }
-
-            std::optional<fs::path> existant;
-            if (file_hash) {
-                if (auto f = hashes_vrais.find(*file_hash); f != hashes_vrais.end()) {
-                    existant = fs::path(f->second);
-                }
-            }
-            // A file is never its own duplicate (a watched folder inside the
-            // root, or the same file under another spelling).
-            if (existant && (!existe(*existant) || *existant == src || meme_fichier(*existant, src))) {
-                existant.reset();
-            }
-            const bool doublon = existant.has_value();
-            // An existing copy whose name cannot be recorded stays where it is.
-            const bool deplacable = doublon && is_valid_utf8(existant->string());
-            const bool entrant_plus_ancien =
-                deplacable && options.contexte &&
-                operations::_entrant_plus_ancien_doublon(src, *existant, *options.contexte, nullptr, true);
-            const fs::path dossier_doublons = sorting::_dossier_doublons(fs::path(item.racine), options.lang.str());
-            const bool vers_doublons = doublon && !entrant_plus_ancien;
-
-            if (entrant_plus_ancien) {
-                creer(dossier_doublons);
-                const fs::path vers =
-                    operations::_obtenir_chemin_unique(dossier_doublons, existant->filename().string());
-                ActivityEntry aside =
-                    nouvelle_entree(existant->string(), vers.string(), existant->filename().string(), item, true);
-                if (!journal.annoncer(aside)) {
-                    throw Echec("Journal du rangement automatique impossible à écrire");
-                }
-                // The very copy of this content goes: a folder on its way
-                // swapped for a link since never has another file moved.
-                sorting::SourceOuverte copie;
-                exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie));
-                const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
-                    copie, vers, file_hash.value_or(std::string()), checkpoint, &racine);
-                abandonner_si_echec(ecarte, *aside.id);
-                exiger(ecarte);
-                synchroniser(*existant, vers);
-                journal.confirmer(*aside.id);
-                r.faits.push_back(std::move(aside));
-            } else if (vers_doublons) {
-                item.dossier_cible = dossier_doublons.string();
-            }
-
-            creer(fs::path(item.dossier_cible));
-            const fs::path cible = _auto_nom_libre(fs::path(item.dossier_cible) / item.nom);
-
-            std::string empreinte;
-            if (!sorting::_meme_volume(src, fs::path(item.dossier_cible))) {
-                std::error_code hec;
-                auto h = sorting::_calculer_hash_descripteur(source.fd(), checkpoint, hec);
-                if (hec) {
-                    hec.clear();
-                    h = sorting::_calculer_hash_descripteur(source.fd(), checkpoint, hec);
-                    if (hec) {
-                        throw std::filesystem::filesystem_error("hash", src, hec);
-                    }
-                }
-                if (!h) {
-                    r.occupes.push_back(item);
-                    continue;
-                }
-                empreinte = *h;
-            }
-            // Hashing can take a while: the file must still be the one
-            // decided on when it is announced.
-            const auto st2 = lstat_de(src);
-            if (!st2 || !S_ISREG(st2->st_mode)) {
-                r.disparus.push_back(item);
-                continue;
-            }
-            if (_auto_signature(*st2) != item.sig || !source.est_a(src)) {
-                r.a_revoir.push_back(item);
-                continue;
-            }
-
-            ActivityEntry entree = nouvelle_entree(item.src, cible.string(), item.nom, item, vers_doublons);
-            if (!journal.annoncer(entree)) {
-                throw Echec("Journal du rangement automatique impossible à écrire");
-            }
-            const sorting::FsStatus deplace = sorting::_deplacer_fichier_securise(
-                source, cible, empreinte.empty() ? file_hash.value_or(std::string()) : empreinte, checkpoint, &racine);
-            abandonner_si_echec(deplace, *entree.id);
-            if (deplace.kind == sorting::FsErrorKind::SourceChanged) {
-                // Another entry took the name: nothing of it was filed (a
-                // renamed entry went back), and the file is looked at again.
-                r.a_revoir.push_back(item);
-                continue;
-            }
-            exiger(deplace);
-            synchroniser(src, cible);
-            journal.confirmer(*entree.id);
-
-            if (file_hash && !vers_doublons) {
-                hashes_vrais[*file_hash] = cible.string();
-            } else if (!file_hash && !doublon && lot.size() > 1) {
-                try {
-                    if (auto h = hash_avec_cache(cible, cache, checkpoint); h && hashes_vrais.count(*h) == 0) {
-                        hashes_vrais[*h] = cible.string();
-                    }
-                } catch (const std::exception&) {
-                    // Only a later duplicate test is lost.
-                }
-            }
-            r.faits.push_back(std::move(entree));
-        } catch (const std::exception& e) {
-            if (existe(src)) {
-                log_error("Rangement automatique : fichier laissé en place : " + log_name(item.src) + " (" + exception_text(e) + ")");
-                r.occupes.push_back(item);
-            } else {
-                r.disparus.push_back(item);
-            }
-        }
+        ranger(original);
     }
+    finir();
+    return std::move(resultat_);
+}
 
-    journal.fermer();
-    if (options.fichier_cache.empty()) {
-        sorting::_sauvegarder_cache_hashes(cache);
+// --- the run's phases ---
+
+void LotEnCours::charger_cache() {
+    cache_ = options_.fichier_cache.empty() ? sorting::_charger_cache_hashes()
+                                            : sorting::charger_cache_hashes_depuis(options_.fichier_cache);
+}
+
+// One file, from the look at it to its record. Past its target folder, a
+// failure leaves it where it is and the batch goes on.
+void LotEnCours::ranger(const AutoBatchItem& original) {
+    FichierDuLot f(original);
+    if (!regarder(f) || !ouvrir(f) || !cibler(f)) {
+        return;
+    }
+    try {
+        tenir_racine(f);
+        if (!indexer(f) || !hacher(f)) {
+            return;
+        }
+        decider(f);
+        if (f.entrant_plus_ancien) {
+            ecarter_jumeau(f);
+        }
+        nommer_cible(f);
+        if (!hacher_pour_copie(f) || !revoir(f) || !deplacer(f)) {
+            return;
+        }
+        enregistrer(f);
+    } catch (const std::exception& e) {
+        laisser(f, e);
+    }
+}
+
+void LotEnCours::finir() {
+    journal_.fermer();
+    if (options_.fichier_cache.empty()) {
+        sorting::_sauvegarder_cache_hashes(cache_);
     } else {
-        sorting::sauvegarder_cache_hashes_vers(cache, options.fichier_cache);
+        sorting::sauvegarder_cache_hashes_vers(cache_, options_.fichier_cache);
     }
-    return r;
+}
+
+// --- one file's phases ---
+
+// Presence, then the signature the pass decided on, then whether another
+// program holds the file.
+bool LotEnCours::regarder(FichierDuLot& f) {
+    f.vu = lstat_de(f.src);
+    if (!f.vu || !S_ISREG(f.vu->st_mode)) {
+        resultat_.disparus.push_back(f.item);
+        return false;
+    }
+    if (_auto_signature(*f.vu) != f.item.sig) {
+        resultat_.a_revoir.push_back(f.item);
+        return false;
+    }
+    switch (sonder_acces(f.src)) {
+        case Acces::Occupe:
+            resultat_.occupes.push_back(f.item);
+            return false;
+        case Acces::Ouvert:
+            resultat_.a_revoir.push_back(f.item);
+            return false;
+        case Acces::Libre:
+            break;
+    }
+    return true;
+}
+
+// The one opening of the source, after the probe (whose lease our own
+// descriptor would refuse): it must be the file just seen, and every hash
+// and copy reads from it. Whatever took the name since (a link to another
+// file, another file) is never read.
+bool LotEnCours::ouvrir(FichierDuLot& f) {
+    const sorting::SignatureSource decidee = sorting::SignatureSource::de_stat(*f.vu);
+    if (const sorting::FsStatus ouverture = sorting::SourceOuverte::ouvrir(f.src, &decidee, true, f.source);
+        !ouverture) {
+        if (ouverture.kind == sorting::FsErrorKind::NotFound) {
+            resultat_.disparus.push_back(f.item);
+        } else if (ouverture.kind == sorting::FsErrorKind::SourceChanged ||
+                   ouverture.code == std::errc::operation_would_block) {
+            resultat_.a_revoir.push_back(f.item);
+        } else {
+            resultat_.occupes.push_back(f.item);
+        }
+        return false;
+    }
+    return true;
+}
+
+// The target folder, from the file held: a date read through the path could
+// be another file's, put there a moment ago.
+bool LotEnCours::cibler(FichierDuLot& f) {
+    if (!f.item.dossier_cible.empty()) {
+        return true;
+    }
+    fs::path dossier_cible;
+    try {
+        if (options_.destination) {
+            dossier_cible = options_.destination(fs::path(f.item.racine), f.src, f.source.fd());
+        }
+    } catch (...) {
+        log_exception("Rangement automatique : dossier cible impossible à établir, fichier laissé en place : " +
+                      log_name(f.item.src));
+        // Held where it is until the file or the rules change, not tried
+        // again at every pass.
+        resultat_.en_place.push_back(f.item);
+        return false;
+    }
+    if (dossier_cible.empty() || dossier_du_fichier(dossier_cible, f.src)) {
+        resultat_.en_place.push_back(f.item);
+        return false;
+    }
+    f.item.dossier_cible = dossier_cible.string();
+    return true;
+}
+
+void LotEnCours::tenir_racine(FichierDuLot& f) {
+    auto [it_racine, premiere] = racines_.try_emplace(f.item.racine);
+    if (premiere) {
+        it_racine->second = sorting::RootGuard::take(fs::path(f.item.racine));
+    }
+    if (!it_racine->second) {
+        throw Echec("Destination injoignable : " + f.item.racine);
+    }
+    f.racine = &*it_racine->second;
+}
+
+// The contents under the destination, indexed at its first file of the
+// batch for the sizes of the batch's files bound there.
+bool LotEnCours::indexer(FichierDuLot& f) {
+    auto [it_index, nouveau] = index_par_racine_.try_emplace(f.item.racine);
+    if (nouveau) {
+        std::unordered_set<std::uint64_t> tailles;
+        for (const auto& autre : lot_) {
+            if (autre.racine == f.item.racine) {
+                tailles.insert(static_cast<std::uint64_t>(autre.taille));
+            }
+        }
+        sorting::IndexationOptions io;
+        io.lang = options_.lang.str();
+        io.tailles_utiles = std::move(tailles);
+        io.checkpoint = checkpoint_;
+        io.cache = &cache_;
+        io.fichiers_exclus_de = exclus_;
+        it_index->second = sorting::_obtenir_indexation_destination(fs::path(f.item.racine), io).index;
+    }
+    if (!it_index->second) {
+        // The walk was stopped: nothing can be said of duplicates.
+        resultat_.occupes.push_back(f.item);
+        return false;
+    }
+    f.hashes_vrais = &*it_index->second;
+    return true;
+}
+
+// Its content, when the destination holds anything it could be a copy of.
+bool LotEnCours::hacher(FichierDuLot& f) {
+    if (!f.hashes_vrais->empty()) {
+        f.file_hash = hash_avec_cache(f.source, cache_, checkpoint_);
+        if (!f.file_hash) {
+            resultat_.occupes.push_back(f.item);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Of two identical files the older keeps (or takes) the normal place: the
+// file goes to the duplicates folder, or its twin does.
+void LotEnCours::decider(FichierDuLot& f) {
+    if (f.file_hash) {
+        if (auto it = f.hashes_vrais->find(*f.file_hash); it != f.hashes_vrais->end()) {
+            f.existant = fs::path(it->second);
+        }
+    }
+    // A file is never its own duplicate (a watched folder inside the root,
+    // or the same file under another spelling).
+    if (f.existant && (!existe(*f.existant) || *f.existant == f.src || meme_fichier(*f.existant, f.src))) {
+        f.existant.reset();
+    }
+    f.doublon = f.existant.has_value();
+    // An existing copy whose name cannot be recorded stays where it is.
+    const bool deplacable = f.doublon && is_valid_utf8(f.existant->string());
+    f.entrant_plus_ancien =
+        deplacable && options_.contexte &&
+        operations::_entrant_plus_ancien_doublon(f.src, *f.existant, *options_.contexte, nullptr, true);
+    f.dossier_doublons = sorting::_dossier_doublons(fs::path(f.item.racine), options_.lang.str());
+    f.vers_doublons = f.doublon && !f.entrant_plus_ancien;
+    if (f.vers_doublons) {
+        f.item.dossier_cible = f.dossier_doublons.string();
+    }
+}
+
+void LotEnCours::ecarter_jumeau(FichierDuLot& f) {
+    creer_dossiers(*f.racine, f.dossier_doublons);
+    const fs::path vers = operations::_obtenir_chemin_unique(f.dossier_doublons, f.existant->filename().string());
+    ActivityEntry aside =
+        nouvelle_entree(f.existant->string(), vers.string(), f.existant->filename().string(), f.item, true);
+    if (!journal_.annoncer(aside)) {
+        throw Echec("Journal du rangement automatique impossible à écrire");
+    }
+    // The very copy of this content goes: a folder on its way swapped for a
+    // link since never has another file moved.
+    sorting::SourceOuverte copie;
+    exiger(sorting::_ouvrir_copie_de(*f.existant, f.file_hash, checkpoint_, copie));
+    const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
+        copie, vers, f.file_hash.value_or(std::string()), checkpoint_, f.racine);
+    abandonner_si_echec(ecarte, *aside.id);
+    exiger(ecarte);
+    synchroniser(*f.existant, vers);
+    journal_.confirmer(*aside.id);
+    resultat_.faits.push_back(std::move(aside));
+}
+
+void LotEnCours::nommer_cible(FichierDuLot& f) {
+    creer_dossiers(*f.racine, fs::path(f.item.dossier_cible));
+    f.cible = _auto_nom_libre(fs::path(f.item.dossier_cible) / f.item.nom);
+}
+
+// A copy to another volume is checked against the hash of the file held.
+bool LotEnCours::hacher_pour_copie(FichierDuLot& f) {
+    if (!sorting::_meme_volume(f.src, fs::path(f.item.dossier_cible))) {
+        std::error_code hec;
+        auto h = sorting::_calculer_hash_descripteur(f.source.fd(), checkpoint_, hec);
+        if (hec) {
+            hec.clear();
+            h = sorting::_calculer_hash_descripteur(f.source.fd(), checkpoint_, hec);
+            if (hec) {
+                throw std::filesystem::filesystem_error("hash", f.src, hec);
+            }
+        }
+        if (!h) {
+            resultat_.occupes.push_back(f.item);
+            return false;
+        }
+        f.empreinte = *h;
+    }
+    return true;
+}
+
+// Hashing can take a while: the file must still be the one decided on when
+// it is announced.
+bool LotEnCours::revoir(FichierDuLot& f) {
+    const auto st2 = lstat_de(f.src);
+    if (!st2 || !S_ISREG(st2->st_mode)) {
+        resultat_.disparus.push_back(f.item);
+        return false;
+    }
+    if (_auto_signature(*st2) != f.item.sig || !f.source.est_a(f.src)) {
+        resultat_.a_revoir.push_back(f.item);
+        return false;
+    }
+    return true;
+}
+
+// Announced, moved, made durable, confirmed.
+bool LotEnCours::deplacer(FichierDuLot& f) {
+    f.entree = nouvelle_entree(f.item.src, f.cible.string(), f.item.nom, f.item, f.vers_doublons);
+    if (!journal_.annoncer(f.entree)) {
+        throw Echec("Journal du rangement automatique impossible à écrire");
+    }
+    const sorting::FsStatus deplace = sorting::_deplacer_fichier_securise(
+        f.source, f.cible, f.empreinte.empty() ? f.file_hash.value_or(std::string()) : f.empreinte, checkpoint_,
+        f.racine);
+    abandonner_si_echec(deplace, *f.entree.id);
+    if (deplace.kind == sorting::FsErrorKind::SourceChanged) {
+        // Another entry took the name: nothing of it was filed (a renamed
+        // entry went back), and the file is looked at again.
+        resultat_.a_revoir.push_back(f.item);
+        return false;
+    }
+    exiger(deplace);
+    synchroniser(f.src, f.cible);
+    journal_.confirmer(*f.entree.id);
+    return true;
+}
+
+// Its content is known where it arrived, for the later files of the batch.
+void LotEnCours::enregistrer(FichierDuLot& f) {
+    sorting::DestinationIndex& hashes_vrais = *f.hashes_vrais;
+    if (f.file_hash && !f.vers_doublons) {
+        hashes_vrais[*f.file_hash] = f.cible.string();
+    } else if (!f.file_hash && !f.doublon && lot_.size() > 1) {
+        try {
+            if (auto h = hash_avec_cache(f.cible, cache_, checkpoint_); h && hashes_vrais.count(*h) == 0) {
+                hashes_vrais[*h] = f.cible.string();
+            }
+        } catch (const std::exception&) {
+            // Only a later duplicate test is lost.
+        }
+    }
+    resultat_.faits.push_back(std::move(f.entree));
+}
+
+void LotEnCours::laisser(const FichierDuLot& f, const std::exception& e) {
+    if (existe(f.src)) {
+        log_error("Rangement automatique : fichier laissé en place : " + log_name(f.item.src) + " (" +
+                  exception_text(e) + ")");
+        resultat_.occupes.push_back(f.item);
+    } else {
+        resultat_.disparus.push_back(f.item);
+    }
+}
+
+// --- what the phases share ---
+
+SortDate LotEnCours::maintenant() const {
+    return options_.horloge_locale ? options_.horloge_locale() : SortDate::now();
+}
+
+ActivityEntry LotEnCours::nouvelle_entree(const std::string& src, const std::string& dst, const std::string& nom,
+                                          const AutoBatchItem& item, bool doublon) const {
+    ActivityEntry e;
+    e.id = nouvel_identifiant();
+    e.t = horodatage_local(maintenant());
+    e.src = src;
+    e.dst = dst;
+    e.nom = nom;
+    e.taille = item.taille;
+    e.racine = item.racine;
+    e.annule = false;
+    e.doublon = doublon;
+    return e;
+}
+
+// A move that failed is not made, whatever the disk shows after it: a target
+// taken meanwhile by a file of the same bytes, or a copy left at its target
+// beside a source renamed away since, must never pass for a move done when
+// the write-ahead file is read.
+void LotEnCours::abandonner_si_echec(const sorting::FsStatus& st, const std::string& id) {
+    if (!st) {
+        journal_.abandonner(id);
+    }
+}
+
+}  // namespace
+
+ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const OptionsLot& options) {
+    return LotEnCours(lot, options).mener();
 }
 
 }  // namespace quenza::autosort
