@@ -35,14 +35,18 @@ namespace {
 
 // The file at `p` written down as one the sort made, as the transfers do
 // when they make it.
-void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte) {
-    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI());
+void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte, const std::vector<fs::path>& roots) {
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots);
     struct stat st {};
     ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    struct stat folder {};
+    ASSERT_EQ(::stat(p.parent_path().c_str(), &folder), 0) << p;
+    const quenza::sorting::IdentiteDossier id{static_cast<std::uint64_t>(folder.st_dev),
+                                              static_cast<std::uint64_t>(folder.st_ino)};
     if (sorte == FichierFait::Sorte::Copie) {
-        quenza::sorting::_temoin_creations()->copie_posee(p, st);
+        quenza::sorting::_temoin_creations()->copie_posee(p, st, id, st);
     } else {
-        quenza::sorting::_temoin_creations()->temporaire_prevu(p);
+        quenza::sorting::_temoin_creations()->temporaire_prevu(p, id);
     }
 }
 
@@ -83,7 +87,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
         twice = e.destination;
-        made_by_the_sort(twice, FichierFait::Sorte::Copie);
+        made_by_the_sort(twice, FichierFait::Sorte::Copie, {w.src(), w.dst()});
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
@@ -93,7 +97,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         temp = quenza::sorting::temp_path_for(e.destination);
         write_with_mtime(temp, "partial", 1);
-        made_by_the_sort(temp, FichierFait::Sorte::Temporaire);
+        made_by_the_sort(temp, FichierFait::Sorte::Temporaire, {w.src(), w.dst()});
         write_with_mtime(fs::path(e.destination).parent_path() / ".other.jpg.QUENZA-copy-notours.tmp", "keep", 1);
         // Files named like temporaries that this program never wrote down
         // as made (a whole-name temporary and the nested one of a
@@ -367,7 +371,7 @@ TEST(Recovery, APendingLineNeverHasATwinRemovedOnItsOwnWord) {
         write_with_mtime(source, "the signed contract", 1);
         write_with_mtime(destination, "the signed contract", 1);
         if (c.record != Record::None) {
-            made_by_the_sort(destination, FichierFait::Sorte::Copie);
+            made_by_the_sort(destination, FichierFait::Sorte::Copie, {w.src(), w.dst()});
         }
         if (c.record == Record::ReplacedSinceBySameBytes) {
             // Another file since: the inode written down is no longer there.
@@ -428,7 +432,7 @@ TEST(Recovery, AFileNamedLikeATemporaryStaysUnlessTheSortMadeIt) {
     const fs::path ours = quenza::sorting::temp_path_for(target);
     write_with_mtime(theirs, "a user's file", 1);
     write_with_mtime(ours, "partial", 1);
-    made_by_the_sort(ours, FichierFait::Sorte::Temporaire);
+    made_by_the_sort(ours, FichierFait::Sorte::Temporaire, {w.src(), w.dst()});
 
     _recuperer_historique_incomplet();
 
@@ -623,7 +627,7 @@ struct Killer {
 };
 
 // Every seam of a transfer, a journal line and a data-file save counts as
-// one step.
+// one step: a file renamed aside to be removed, before its unlink, too.
 struct KillSeams {
     Killer& killer;
     quenza::sorting::TransferFaults faults;
@@ -637,6 +641,7 @@ struct KillSeams {
             return std::error_code{};
         };
         faults.temp_complete = [this](const fs::path&, const fs::path&) { killer.step(); };
+        faults.set_aside = [this](const fs::path&) { killer.step(); };
         faults.before_rename = [this](const fs::path&, const fs::path&) { killer.step(); };
         faults.folder_sync = [this](const fs::path&) { killer.step(); };
         faults.delete_source = [this](const fs::path&) {
