@@ -155,7 +155,7 @@ std::optional<sorting::IdentiteDossier> lire_identite(const Json& j, const char*
 
 Json identite_json(const sorting::IdentiteDossier& id) { return Json::array({id.dev, id.ino}); }
 
-std::string ligne_de(const FichierFait& f, const Json& racines) {
+std::string ligne_de(const FichierFait& f, const Json& racines, const Json& racines_id) {
     Json j = Json::object();
     j["fait"] = f.sorte == FichierFait::Sorte::Copie        ? SORTE_COPIE
                 : f.sorte == FichierFait::Sorte::MiseDeCote ? SORTE_DE_COTE
@@ -182,6 +182,7 @@ std::string ligne_de(const FichierFait& f, const Json& racines) {
         poser_nom(j, "nom", f.nom);
     }
     j["racines"] = racines;
+    j["racines_id"] = racines_id;
     return j.dump() + "\n";
 }
 
@@ -242,6 +243,25 @@ std::optional<FichierFait> fait_de(const Json& j) {
                 return std::nullopt;
             }
             f.racines.push_back(racine);
+        }
+        // The roots' own folders then, to tell a root replaced since (a share
+        // gone, its bare mount point in its place) from one a folder left.
+        if (const Json* ids = member(j, "racines_id")) {
+            if (!ids->is_array() || ids->size() != f.racines.size()) {
+                return std::nullopt;
+            }
+            for (const Json& id : *ids) {
+                if (id.is_null()) {
+                    f.racines_id.emplace_back();
+                    continue;
+                }
+                const Json paire = Json::object({{"id", id}});
+                std::optional<sorting::IdentiteDossier> lue = lire_identite(paire, "id");
+                if (!lue) {
+                    return std::nullopt;
+                }
+                f.racines_id.emplace_back(lue);
+            }
         }
     }
     if (f.sorte == FichierFait::Sorte::Temporaire) {
@@ -349,10 +369,17 @@ class Noteur final : public sorting::TemoinCreations {
 public:
     Noteur(fs::path fichier, const std::vector<fs::path>& racines) : fichier_(std::move(fichier)) {
         racines_ = Json::array();
+        racines_id_ = Json::array();
         for (const fs::path& r : racines) {
-            if (!r.empty()) {
-                racines_.push_back(racine_normale(r).native());
+            if (r.empty()) {
+                continue;
             }
+            racines_.push_back(racine_normale(r).native());
+            struct stat st {};
+            racines_id_.push_back(::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                                      ? identite_json({static_cast<std::uint64_t>(st.st_dev),
+                                                       static_cast<std::uint64_t>(st.st_ino)})
+                                      : Json(nullptr));
         }
     }
     ~Noteur() override {
@@ -398,7 +425,7 @@ private:
     void noter(FichierFait f) {
         // In the form every path is read back in.
         f.chemin = f.chemin.lexically_normal();
-        const std::string ligne = ligne_de(f, racines_);
+        const std::string ligne = ligne_de(f, racines_, racines_id_);
         std::lock_guard<std::mutex> lock(mutex_);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
@@ -434,6 +461,7 @@ private:
 
     fs::path fichier_;
     Json racines_;
+    Json racines_id_;
     std::mutex mutex_;
     int fd_ = -1;
 };
@@ -579,6 +607,15 @@ fs::path FichierFait::racine() const {
     return {};
 }
 
+std::optional<sorting::IdentiteDossier> FichierFait::racine_id() const {
+    for (std::size_t i = 0; i < racines.size() && i < racines_id.size(); ++i) {
+        if (sous(chemin, racines[i])) {
+            return racines_id[i];
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier, LectureFaits* lecture) {
     std::vector<FichierFait> out;
     const LectureFaits l = pour_chaque_fait(fichier, [&](FichierFait& f) { out.push_back(std::move(f)); });
@@ -624,6 +661,7 @@ struct LieuxFaits::Etats {
     struct Racine {
         int fd = -1;
         std::uint64_t dev = 0;
+        std::uint64_t ino = 0;
         bool indexee = false;
         // Every folder below the root by its identity: its path from the
         // root. Made on the first folder not found where its path says.
@@ -652,6 +690,7 @@ struct LieuxFaits::Etats {
             struct stat st {};
             if (r.fd >= 0 && ::fstat(r.fd, &st) == 0) {
                 r.dev = static_cast<std::uint64_t>(st.st_dev);
+                r.ino = static_cast<std::uint64_t>(st.st_ino);
             } else if (r.fd >= 0) {
                 ::close(r.fd);
                 r.fd = -1;
@@ -771,7 +810,11 @@ LieuxFaits::Lieu LieuxFaits::trouver(const FichierFait& f) {
     const fs::path dossier = f.chemin.parent_path();
     const int fd = dossier_sous(racine, dossier);
     const int err = errno;
-    if (fd >= 0 && (!f.dossier || identite_fd(fd) == f.dossier)) {
+    const std::optional<sorting::IdentiteDossier> la = fd >= 0 ? identite_fd(fd) : std::nullopt;
+    // A folder on another device than the one written down is a volume
+    // mounted again (a share back), whose numbers are new: only its path
+    // tells then, as it always did.
+    if (fd >= 0 && (!f.dossier || la == f.dossier || (la && la->dev != f.dossier->dev))) {
         l.etat = Etat::Ici;
         l.dossier = fd;
         l.chemin = f.chemin;
@@ -796,10 +839,21 @@ LieuxFaits::Lieu LieuxFaits::trouver(const FichierFait& f) {
             return l;
         }
     }
-    // On the root's own volume a folder is renamed, never lost: it left
-    // the root. On another (a share mounted below it) it may be the share
+    // A folder of the root's own volume, below the very root written down,
+    // is renamed, never lost: it left the root. Below a root replaced since,
+    // or on another volume (a share mounted below it), it may be the share
     // that is gone.
-    l.etat = f.dossier->dev == r->dev ? Etat::Parti : Etat::HorsDeVue;
+    const std::optional<sorting::IdentiteDossier> racine_alors = f.racine_id();
+    const bool meme_racine = racine_alors && racine_alors->dev == r->dev && racine_alors->ino == r->ino;
+    l.etat = meme_racine && f.dossier->dev == r->dev ? Etat::Parti : Etat::HorsDeVue;
+    if (fd >= 0) {
+        // The folder now at its path, for a name drawn at random that is
+        // there all the same: below a root mounted again (a share back,
+        // which numbers its folders anew) its path is all there is to go by.
+        l.etat = meme_racine ? Etat::Parti : Etat::Ici;
+        l.dossier = fd;
+        l.chemin = f.chemin;
+    }
     return l;
 }
 
@@ -823,31 +877,50 @@ void retirer_fait(LieuxFaits& lieux, const FichierFait& f, RestesFaits& restes) 
             restes.a_revoir = true;
             return;
         case LieuxFaits::Etat::Parti:
-            restes.laisses.push_back(f.chemin.parent_path());
-            return;
+            if (l.dossier < 0) {
+                restes.laisses.push_back(f.chemin.parent_path());
+                return;
+            }
+            break;
         case LieuxFaits::Etat::Ici:
             break;
     }
     const std::string nom = f.chemin.filename().native();
+    int dossier = l.dossier;
+    fs::path chemin = l.chemin;
     struct stat st {};
-    if (::fstatat(l.dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        // Gone (published, removed or put back); a folder that does not
-        // answer keeps it for later.
-        restes.a_revoir = restes.a_revoir || errno != ENOENT;
-        return;
+    if (::fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            // A folder that does not answer keeps it for later.
+            restes.a_revoir = true;
+            return;
+        }
+        // Not in the folder of its identity: in the one at its path, if that
+        // is another. A volume mounted again may give a folder's numbers to
+        // another folder, and the name, drawn at random, tells alone then.
+        dossier = l.chemin != f.chemin ? lieux.dossier_sous(f.racine(), f.chemin.parent_path()) : -1;
+        chemin = f.chemin;
+        if (dossier < 0 || ::fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (l.etat == LieuxFaits::Etat::Parti) {
+                // Nowhere below the root: where its folder went.
+                restes.laisses.push_back(f.chemin.parent_path());
+            }
+            // Otherwise gone: published, removed or put back.
+            return;
+        }
     }
     if (!f.est(st)) {
         if (f.sorte == FichierFait::Sorte::MiseDeCote) {
             // Another file than the one to remove took the name aside (a kill
             // before it was judged): it goes back to its name.
-            if (platform::rename_no_replace_at(l.dossier, nom, l.dossier, f.nom)) {
-                restes.laisses.push_back(l.chemin);
+            if (platform::rename_no_replace_at(dossier, nom, dossier, f.nom)) {
+                restes.laisses.push_back(chemin);
             }
         }
         return;
     }
     const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier_dans(
-        l.dossier, nom, l.chemin, sorting::SignatureSource::de_stat(st),
+        dossier, nom, chemin, sorting::SignatureSource::de_stat(st),
         f.sorte == FichierFait::Sorte::MiseDeCote && f.signature);
     if (!r.ok() && r.kind != sorting::FsErrorKind::NotFound && r.kind != sorting::FsErrorKind::SourceChanged) {
         restes.a_revoir = true;

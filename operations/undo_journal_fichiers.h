@@ -64,6 +64,8 @@ struct FichierFait {
     // The roots of the operation that wrote it down (normal form); none on
     // a line of an older version.
     std::vector<std::filesystem::path> racines;
+    // The device and inode of each root then, where they could be told.
+    std::vector<std::optional<sorting::IdentiteDossier>> racines_id;
     // Copie: the copy as placed. MiseDeCote: the file that was to go, its
     // size and modification time only with `signature`.
     std::uint64_t dev = 0;
@@ -89,6 +91,8 @@ struct FichierFait {
     // The root of its operation it lies strictly below; empty when it
     // names none (an older line), which leaves it alone.
     std::filesystem::path racine() const;
+    // The identity that root had then, if written down.
+    std::optional<sorting::IdentiteDossier> racine_id() const;
 };
 
 // What reading a side file met.
@@ -131,7 +135,10 @@ public:
         // Its root, or its folder, cannot be reached now (a share gone, its
         // mount point bare): to be looked for again later.
         HorsDeVue,
-        // Its folder is no longer below its root (moved out or removed).
+        // Its folder is no longer below its root (moved out or removed);
+        // `dossier` and `chemin` are then those of the folder now at its
+        // path, if one is (a name drawn at random found there is still its
+        // own: a share mounted again numbers its folders anew).
         Parti,
         // The line names no root it lies below: nothing of it is touched.
         SansRacine,

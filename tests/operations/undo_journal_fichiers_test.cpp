@@ -410,3 +410,34 @@ TEST(FichiersFaits, AFileSetAsideGoesOnlyWhileItIsTheFileJudged) {
         }
     }
 }
+
+// What a folder's numbers say is believed only as far as the volume keeps
+// them: a share mounted again may give a folder's numbers to another one,
+// and the temporary is then found by its name in the folder at its path;
+// a root replaced by a bare folder (a share gone, its mount point empty)
+// keeps its temporaries written down until it is back.
+TEST(FichiersFaits, ANumberAVolumeGaveAnotherFolderOrARootReplacedNeverLosesATemporary) {
+    for (const bool root_replaced : {false, true}) {
+        SCOPED_TRACE(root_replaced ? "the root replaced by a bare folder" : "the numbers given to another folder");
+        TempDir dir;
+        const fs::path temp = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "a.jpg");
+        dir.write(fs::relative(temp, dir.path()), "partial");
+        dir.write("dst/Autre/b.jpg", "someone's");
+        const fs::path liste = dir / "faits";
+        {
+            NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst"});
+            // Numbered, as a share mounted again may do, like another folder.
+            quenza::sorting::_temoin_creations()->temporaire_prevu(temp, folder_of(dir / "dst" / "Autre" / "b.jpg"));
+        }
+        if (root_replaced) {
+            fs::rename(dir / "dst", dir / "gone");
+            fs::create_directory(dir / "dst");
+            EXPECT_FALSE(retirer_temporaires_faits(lire_fichiers_faits(liste))) << "looked for again later";
+            fs::remove(dir / "dst");
+            fs::rename(dir / "gone", dir / "dst");
+        }
+        EXPECT_TRUE(retirer_temporaires_faits(lire_fichiers_faits(liste)));
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(read_file(dir / "dst" / "Autre" / "b.jpg"), "someone's");
+    }
+}
