@@ -469,6 +469,9 @@ AlerteFichiersEndommages texte_alerte_fichiers_endommages(texts::Language lang,
                 cle = f.nothing_to_undo && !f.moved_aside.empty() ? "data_damaged_undo_record_unreadable"
                                                                   : "data_damaged_undo_record";
                 break;
+            case operations::DataFileKind::LeftTemporaries:
+                cle = "data_left_temporaries";
+                break;
         }
         const bool de_cote = !f.moved_aside.empty();
         const std::string texte = texts::texte(lang, de_cote ? std::string(cle) : std::string(cle) + "_kept");

@@ -19,6 +19,10 @@ enum class DataFileKind {
     Profile,     // profile.json
     Mascot,      // mascotte.json
     UndoRecord,  // undo_details.json (a copy is kept, the file stays)
+    // Hidden temporaries (or copies) of an operation cut off that the start
+    // could not tell as its own, or reach: `file` is the folder they are,
+    // or were, in; they stay where they are.
+    LeftTemporaries,
 };
 
 struct DamagedDataFile {

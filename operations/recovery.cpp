@@ -1,6 +1,7 @@
 #include "operations/recovery.h"
 
 #include "operations/atomic_json.h"
+#include "operations/damaged_files.h"
 #include "operations/undo_journal_fichiers.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
@@ -10,16 +11,19 @@
 #include "sorting/hash_cache.h"
 #include "sorting/paths.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 #include "sorting/transfer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 #include <vector>
 
@@ -54,6 +58,9 @@ void remove_quietly(const fs::path& p) {
     fs::remove(p, ec);
 }
 
+// A path of a record in the form the side files hold theirs.
+fs::path normal(const std::string& p) { return fs::path(sorting::normaliser_chemin(p)); }
+
 // The bytes of the very file `vu` saw at `path`: a name swapped for a link
 // or for another file since gives no digest.
 std::optional<std::string> digest_of_seen(const std::string& path, const struct stat& vu) {
@@ -83,51 +90,62 @@ std::optional<std::string> digest_of(const std::string& path) {
     }
 }
 
+// The folder open as `fd` (a path descriptor) made durable: its own
+// descriptor for the flush.
+void sync_held_folder(int fd) {
+    const int d = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        (void)sorting::sync_folder_fd(d);
+        ::close(d);
+    }
+}
+
+// A file a record names, reached below one of its sort's roots with no
+// link on the way: its folder (held by `lieux` until its next call), its
+// name there and its status.
+struct Atteint {
+    int dossier = -1;
+    std::string nom;
+    struct stat vue {};
+};
+
+std::optional<Atteint> reach_below(LieuxFaits& lieux, const fs::path& racine, const fs::path& chemin) {
+    if (racine.empty() || !chemin.has_filename()) {
+        return std::nullopt;
+    }
+    Atteint a;
+    a.dossier = lieux.dossier_sous(racine, chemin.parent_path());
+    a.nom = chemin.filename().native();
+    if (a.dossier < 0 || ::fstatat(a.dossier, a.nom.c_str(), &a.vue, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(a.vue.st_mode)) {
+        return std::nullopt;
+    }
+    return a;
+}
+
 // A move across volumes cut off between the rename of its verified copy
 // and the deletion of its source: the same bytes at both places. The copy
 // is the program's own (its name was free when it was chosen), so it goes
 // and the file stays where the user had it, as if it had never been sorted.
-// `vue` receives the destination's entry as judged, for a removal of that
-// very file.
+// `vue` is the destination's entry as reached below its root.
 bool both_places_hold_the_same_file(const Json& entry, const std::string& source, const std::string& destination,
-                                    struct stat& vue) {
-    if (text_of(entry, "type") == UNDO_TYPE_COPIE || !regular_file(source) || !regular_file(destination)) {
+                                    const struct stat& vue) {
+    if (text_of(entry, "type") == UNDO_TYPE_COPIE || !regular_file(source)) {
         return false;
     }
     struct stat vue_source {};
-    if (::lstat(destination.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode) || ::lstat(source.c_str(), &vue_source) != 0 ||
-        (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino)) {
+    if (::lstat(source.c_str(), &vue_source) != 0 ||
+        (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino) || vue.st_size != vue_source.st_size) {
         return false;
     }
-    std::error_code ec;
-    // One file reached by two paths (a folder link on the way) is no copy.
-    if (fs::equivalent(source, destination, ec) || ec) {
-        return false;
-    }
-    const auto size_s = fs::file_size(source, ec);
-    if (ec) {
-        return false;
-    }
-    const auto size_d = fs::file_size(destination, ec);
-    if (ec || size_s != size_d) {
-        return false;
-    }
-    if (const Json* size = member(entry, "size"); size && size->is_number_integer() &&
-                                                  size->get<std::int64_t>() != static_cast<std::int64_t>(size_s)) {
+    if (const Json* size = member(entry, "size");
+        size && size->is_number_integer() && size->get<std::int64_t>() != static_cast<std::int64_t>(vue.st_size)) {
         return false;
     }
     const auto d = digest_of_seen(destination, vue);
     const auto s = digest_of_seen(source, vue_source);
     const std::string recorded = text_of(entry, "hash");
     return d && s && *d == *s && (recorded.empty() || recorded == *d);
-}
-
-// The destination is the copy the sort itself renamed there, written down
-// as it did, and untouched since (`vue`: its entry as judged).
-bool placed_by_the_sort(const std::unordered_map<std::string, FichierFait>& copies, const std::string& destination,
-                        const struct stat& vue) {
-    const auto it = copies.find(fs::path(destination).lexically_normal().native());
-    return it != copies.end() && it->second.est(vue);
 }
 
 // The record's two paths lie where its sort could have put them, as the
@@ -165,6 +183,200 @@ bool within_the_sort_folders(const Json& entry, const std::string& source, const
     }
     return under_destination(source) &&
            (in_duplicates(destination) || (in_duplicates(source) && under_destination(destination)));
+}
+
+// The roots of a record, as the side files hold them.
+std::vector<fs::path> roots_of(const Json& entry) {
+    std::vector<fs::path> out;
+    for (const char* key : {"operation_source_root", "operation_destination_root"}) {
+        const std::string r = text_of(entry, key);
+        if (!r.empty()) {
+            out.push_back(normal(r));
+        }
+    }
+    return out;
+}
+
+// The identities written down for each folder path, newest last: a folder
+// renamed during the sort and made again at its path has two.
+std::map<fs::path, std::vector<FichierFait>> folders_written_down(const std::vector<FichierFait>& faits) {
+    std::map<fs::path, std::vector<FichierFait>> out;
+    for (const FichierFait& f : faits) {
+        if (!f.dossier || f.racine().empty()) {
+            continue;
+        }
+        std::vector<FichierFait>& v = out[f.chemin.parent_path()];
+        if (std::none_of(v.begin(), v.end(), [&](const FichierFait& g) { return g.dossier == f.dossier; })) {
+            v.push_back(f);
+        }
+    }
+    return out;
+}
+
+// A record's destination absent at its path, whose folder was renamed
+// below the root during the sort, is found again there: the file at the
+// same name in the folder of the identity written down. Its new path, or
+// none.
+std::optional<std::string> found_again(LieuxFaits& lieux, const std::map<fs::path, std::vector<FichierFait>>& dossiers,
+                                       const std::string& destination) {
+    struct stat st {};
+    if (destination.empty() || ::lstat(destination.c_str(), &st) == 0) {
+        return std::nullopt;
+    }
+    const fs::path d = normal(destination);
+    const auto it = dossiers.find(d.parent_path());
+    if (it == dossiers.end()) {
+        return std::nullopt;
+    }
+    for (const FichierFait& f : it->second) {
+        FichierFait sonde = f;
+        sonde.chemin = d;
+        const LieuxFaits::Lieu l = lieux.trouver(sonde);
+        if (l.etat != LieuxFaits::Etat::Ici || l.chemin == d) {
+            continue;
+        }
+        struct stat la {};
+        if (::fstatat(l.dossier, d.filename().c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(la.st_mode)) {
+            return l.chemin.native();
+        }
+    }
+    return std::nullopt;
+}
+
+// Hidden temporaries the record of made files does not name (it was cut,
+// emptied, damaged or removed), in the folders the "pending" records name
+// and under the names their targets' temporaries take: one that holds the
+// bytes of a file such a record names is the program's own and goes; any
+// other stays, and the user is told where.
+class TemporairesNonNotes {
+public:
+    TemporairesNonNotes(LieuxFaits& lieux, const std::vector<FichierFait>& faits) : lieux_(lieux) {
+        for (const FichierFait& f : faits) {
+            if (f.sorte != FichierFait::Sorte::Copie) {
+                notes_.insert(f.chemin.filename().native());
+            }
+        }
+    }
+
+    // The record `e`, "pending", with its paths as they are now.
+    void voir(const Json& e, const std::string& source, const std::string& destination) {
+        const std::vector<fs::path> racines = roots_of(e);
+        const std::vector<std::string> noms = {source, destination};
+        for (const std::string& p : noms) {
+            if (p.empty()) {
+                continue;
+            }
+            const fs::path chemin = normal(p);
+            for (const fs::path& r : racines) {
+                if (chemin.parent_path() == r || chemin.parent_path().native().starts_with(r.native() + "/")) {
+                    a_voir_[{r, chemin.parent_path()}].push_back(Nomme{sorting::temp_name_start(chemin), source,
+                                                                       destination});
+                    break;
+                }
+            }
+        }
+    }
+
+    // Removes the program's own; the folders of the others, to tell.
+    std::vector<fs::path> regler() {
+        std::vector<fs::path> dire;
+        for (const auto& [cle, nommes] : a_voir_) {
+            const auto& [racine, dossier] = cle;
+            const int fd = lieux_.dossier_sous(racine, dossier);
+            if (fd < 0) {
+                continue;
+            }
+            bool reste = false;
+            for (const std::string& nom : temporaires_de(fd, nommes)) {
+                reste = !retirer_si_copie(fd, dossier / nom, nom, nommes) || reste;
+            }
+            if (reste) {
+                dire.push_back(dossier);
+            }
+        }
+        return dire;
+    }
+
+private:
+    struct Nomme {
+        std::string debut;
+        std::string source;
+        std::string destination;
+    };
+
+    // The names of the program's form in the folder, for the targets named,
+    // that the record of made files does not hold.
+    std::vector<std::string> temporaires_de(int fd, const std::vector<Nomme>& nommes) const {
+        std::vector<std::string> out;
+        const int d = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (d < 0) {
+            return out;
+        }
+        DIR* dir = ::fdopendir(d);
+        if (dir == nullptr) {
+            ::close(d);
+            return out;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string nom = e->d_name;
+            if (!sorting::est_copie_temporaire(nom) || notes_.count(nom)) {
+                continue;
+            }
+            if (std::any_of(nommes.begin(), nommes.end(), [&](const Nomme& n) { return nom.starts_with(n.debut); })) {
+                out.push_back(nom);
+            }
+        }
+        ::closedir(dir);
+        return out;
+    }
+
+    // Removes the temporary `nom` when its bytes are those of a file a
+    // record names, another file than itself. False when it stays.
+    static bool retirer_si_copie(int fd, const fs::path& chemin, const std::string& nom,
+                                 const std::vector<Nomme>& nommes) {
+        struct stat vu {};
+        if (::fstatat(fd, nom.c_str(), &vu, AT_SYMLINK_NOFOLLOW) != 0) {
+            return true;
+        }
+        if (!S_ISREG(vu.st_mode)) {
+            return false;
+        }
+        const std::optional<std::string> octets = digest_of_seen(chemin.native(), vu);
+        if (!octets) {
+            return false;
+        }
+        for (const Nomme& n : nommes) {
+            for (const std::string& p : {n.source, n.destination}) {
+                struct stat autre {};
+                if (p.empty() || ::lstat(p.c_str(), &autre) != 0 || !S_ISREG(autre.st_mode) ||
+                    autre.st_size != vu.st_size || (autre.st_dev == vu.st_dev && autre.st_ino == vu.st_ino)) {
+                    continue;
+                }
+                if (digest_of_seen(p, autre) == octets) {
+                    const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier_dans(
+                        fd, nom, chemin, sorting::SignatureSource::de_stat(vu), true);
+                    return r.ok() || r.kind == sorting::FsErrorKind::NotFound;
+                }
+            }
+        }
+        return false;
+    }
+
+    LieuxFaits& lieux_;
+    std::unordered_set<std::string> notes_;
+    std::map<std::pair<fs::path, fs::path>, std::vector<Nomme>> a_voir_;
+};
+
+// The user is told once of each folder where hidden temporaries stay.
+void tell_left(const std::vector<fs::path>& dossiers) {
+    std::set<fs::path> dits;
+    for (const fs::path& d : dossiers) {
+        if (!dits.insert(d).second) {
+            continue;
+        }
+        log_error("Reprise au démarrage : fichiers temporaires cachés laissés en place dans " + log_name(d));
+        report_damaged_data_file({DataFileKind::LeftTemporaries, d, {}, false});
+    }
 }
 
 // Keeps a journal with unreadable lines under a dated name, never deleting
@@ -227,10 +439,16 @@ RecuperationDemarrage settle() {
     // What the sort made, as it made it: only those files are ever removed.
     const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_TRI());
     const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
+    const std::map<fs::path, std::vector<FichierFait>> dossiers = folders_written_down(faits);
+    // What the settling removes itself is written down first, as the sort's
+    // own removals are.
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots_of(operation.back()));
+    LieuxFaits lieux;
+    TemporairesNonNotes non_notes(lieux, faits);
     std::vector<Json> remaining;
     for (const Json& e : operation) {
         const std::string source = text_of(e, "source");
-        const std::string destination = text_of(e, "destination");
+        std::string destination = text_of(e, "destination");
         if (result.dossier_source.empty()) {
             result.dossier_source = text_of(e, "operation_source_root");
         }
@@ -238,27 +456,41 @@ RecuperationDemarrage settle() {
             result.dossier_destination = text_of(e, "operation_destination_root");
         }
         result.tri_de_copies = result.tri_de_copies || text_of(e, "type") == UNDO_TYPE_COPIE;
+        Json settled = e;
+        // A folder renamed during the sort took the file with it: the record
+        // follows it, so the undo finds it.
+        if (const std::optional<std::string> ailleurs = found_again(lieux, dossiers, destination)) {
+            destination = *ailleurs;
+            settled["destination"] = destination;
+        }
         if (text_of(e, "status") != "pending") {
-            remaining.push_back(e);
+            remaining.push_back(std::move(settled));
             continue;
         }
-        if (_transfert_jamais_fait(e)) {
+        if (_transfert_jamais_fait(settled)) {
             // Nothing to undo.
+            non_notes.voir(e, source, text_of(e, "destination"));
             continue;
         }
+        non_notes.voir(e, source, destination);
         const bool s = exists(source);
         const bool d = exists(destination);
-        if (struct stat vue {};
-            s && d && within_the_sort_folders(e, source, destination) &&
-            both_places_hold_the_same_file(e, source, destination, vue) && placed_by_the_sort(copies, destination, vue)) {
-            // Only the copy judged: a folder on its way swapped for a link
-            // since never has another file removed.
-            if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
-                sorting::sync_folder(fs::path(destination).parent_path());
+        if (s && d && within_the_sort_folders(e, source, destination)) {
+            // The copy judged is the one below the destination root, reached
+            // with no link on the way, and the very copy the sort wrote down
+            // when it placed it: a folder swapped for a link since never has
+            // another file removed.
+            const std::optional<Atteint> copie =
+                reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
+            const auto ecrite = copies.find(normal(text_of(e, "destination")).native());
+            if (copie && both_places_hold_the_same_file(e, source, destination, copie->vue) &&
+                ecrite != copies.end() && ecrite->second.est(copie->vue) &&
+                sorting::_supprimer_si_meme_fichier_dans(copie->dossier, copie->nom, fs::path(destination),
+                                                          sorting::SignatureSource::de_stat(copie->vue), true)) {
+                sync_held_folder(copie->dossier);
                 continue;
             }
         }
-        Json settled = e;
         const std::string hash = text_of(e, "hash");
         if (!s && d && !hash.empty()) {
             // The move completed and only its "committed" event was lost.
@@ -269,7 +501,27 @@ RecuperationDemarrage settle() {
         }
         remaining.push_back(std::move(settled));
     }
-    const bool temporaires_retires = retirer_temporaires_faits(faits);
+    RestesFaits restes;
+    const bool temporaires_retires = retirer_temporaires_faits(faits, &restes);
+    std::vector<fs::path> dire = non_notes.regler();
+    // A folder gone from the root is told only where a file still pending
+    // may have left a temporary.
+    std::set<fs::path> en_attente;
+    for (const Json& e : operation) {
+        if (text_of(e, "status") == "pending") {
+            en_attente.insert(normal(text_of(e, "source")).parent_path());
+            en_attente.insert(normal(text_of(e, "destination")).parent_path());
+        }
+    }
+    for (const fs::path& p : restes.laisses) {
+        if (en_attente.count(p) || en_attente.count(p.parent_path())) {
+            dire.push_back(en_attente.count(p) ? p : p.parent_path());
+        } else {
+            log_error("Reprise au démarrage : dossier sorti du dossier de tri, rien n'y restait en cours : " +
+                      log_name(p));
+        }
+    }
+    tell_left(dire);
 
     // A damaged record that no copy keeps is neither replaced nor removed.
     bool details_ok = true;
@@ -315,34 +567,48 @@ RecuperationDemarrage settle() {
 // An undo cut off between putting a file back across volumes and removing
 // the sorted one: the same bytes at both places. The sorted one goes, as
 // the undo would have removed it, only while the file put back is the very
-// copy the undo wrote down when it made it, untouched since.
-void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFait>& copies) {
+// copy the undo wrote down when it made it, untouched since, and the sorted
+// one, reached below the destination root with no link on the way, is the
+// very file that copy was made from.
+void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFait>& copies, LieuxFaits& lieux) {
     if (text_of(e, "type") == UNDO_TYPE_COPIE) {
         return;
     }
-    const std::string source = text_of(e, "source");
-    const std::string destination = text_of(e, "destination");
-    if (source.empty() || destination.empty()) {
+    const fs::path source = normal(text_of(e, "source"));
+    const fs::path destination = normal(text_of(e, "destination"));
+    const fs::path racine = normal(text_of(e, "operation_destination_root"));
+    if (source.empty() || destination.empty() || racine.empty()) {
         return;
     }
-    const auto it = copies.find(fs::path(source).lexically_normal().native());
+    const auto it = copies.find(source.native());
+    if (it == copies.end() || !it->second.origine) {
+        return;
+    }
+    const FichierFait& copie = it->second;
+    const LieuxFaits::Lieu ici = lieux.trouver(copie);
     struct stat vue_source {};
-    struct stat vue {};
-    if (it == copies.end() || ::lstat(source.c_str(), &vue_source) != 0 || !it->second.est(vue_source) ||
-        ::lstat(destination.c_str(), &vue) != 0 || !S_ISREG(vue.st_mode) ||
-        (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino) || vue.st_size != vue_source.st_size) {
+    if (ici.etat != LieuxFaits::Etat::Ici ||
+        ::fstatat(ici.dossier, source.filename().c_str(), &vue_source, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !copie.est(vue_source)) {
         return;
     }
-    const auto d = digest_of_seen(destination, vue);
-    const auto s = digest_of_seen(source, vue_source);
+    const std::optional<Atteint> trie = reach_below(lieux, racine, destination);
+    if (!trie || static_cast<std::uint64_t>(trie->vue.st_dev) != copie.origine->dev ||
+        static_cast<std::uint64_t>(trie->vue.st_ino) != copie.origine->ino ||
+        trie->vue.st_size != vue_source.st_size) {
+        return;
+    }
+    const auto d = digest_of_seen(destination.native(), trie->vue);
+    const auto s = digest_of_seen(ici.chemin.native(), vue_source);
     const std::string recorded = text_of(e, "hash");
     if (!d || !s || *d != *s || (!recorded.empty() && recorded != *d)) {
         return;
     }
-    if (!sorting::_supprimer_si_meme_fichier(destination, vue)) {
+    if (!sorting::_supprimer_si_meme_fichier_dans(trie->dossier, trie->nom, destination,
+                                                  sorting::SignatureSource::de_stat(trie->vue), true)) {
         return;
     }
-    sorting::sync_folder(fs::path(destination).parent_path());
+    sync_held_folder(trie->dossier);
     // The file put back takes the time the sort recorded, as the undo gives
     // it: a copy carries the sorted file's, cut short on a share that keeps
     // whole seconds.
@@ -351,7 +617,12 @@ void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFa
         return;
     }
     const std::int64_t mtime_ns = mtime->get<std::int64_t>();
-    const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const LieuxFaits::Lieu remis = lieux.trouver(copie);
+    if (remis.etat != LieuxFaits::Etat::Ici) {
+        return;
+    }
+    const int fd =
+        ::openat(remis.dossier, source.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return;
     }
@@ -361,6 +632,26 @@ void finir_retour(const Json& e, const std::unordered_map<std::string, FichierFa
         poser_heure_modification(fd, mtime_ns);
     }
     ::close(fd);
+}
+
+// The operation id the mark of an undo under way holds, read as the other
+// records are (no link, no pipe, a regular file of a bounded size).
+std::string operation_of_mark(const fs::path& marque) {
+    struct stat st {};
+    const int fd = sorting::open_regular(marque.c_str(), st, O_NOFOLLOW);
+    if (fd < 0) {
+        return {};
+    }
+    char texte[128];
+    const ssize_t n = st.st_size > 0 && st.st_size <= static_cast<off_t>(sizeof texte) ? ::read(fd, texte, sizeof texte)
+                                                                                        : -1;
+    ::close(fd);
+    if (n <= 0) {
+        return {};
+    }
+    std::string out(texte, static_cast<std::size_t>(n));
+    out = out.substr(0, out.find('\n'));
+    return out.find('\0') == std::string::npos ? out : std::string();
 }
 
 // An undo cut off (its mark is still there): its temporaries are removed
@@ -374,21 +665,26 @@ void finir_undo_interrompu() {
     }
     const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_UNDO());
     const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
+    std::optional<NoteurFichiersFaits> noteur;
     if (!copies.empty()) {
         // Only the records of the sort that undo was undoing: another
         // operation's record naming the same source is none of its business.
-        std::string operation;
-        {
-            std::ifstream in(marque, std::ios::binary);
-            std::getline(in, operation);
-        }
-        lire_objets_details_undo([&copies, &operation](Json&& e) {
+        const std::string operation = operation_of_mark(marque);
+        LieuxFaits lieux;
+        lire_objets_details_undo([&](Json&& e) {
             if (is_file_entry(e) && (operation.empty() || normalize_operation_id(e) == operation)) {
-                finir_retour(e, copies);
+                if (!noteur) {
+                    // Its removals are written down, as the undo's were.
+                    noteur.emplace(FICHIERS_FAITS_UNDO(), roots_of(e));
+                }
+                finir_retour(e, copies, lieux);
             }
         });
     }
-    (void)retirer_temporaires_faits(faits);
+    RestesFaits restes;
+    (void)retirer_temporaires_faits(faits, &restes);
+    noteur.reset();
+    tell_left(restes.laisses);
     effacer_undo_en_cours();
 }
 

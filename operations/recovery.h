@@ -7,9 +7,16 @@
 // "pending" and the journal is deleted. Every line of the journal that can
 // be read is used; a journal with lines that cannot be is never deleted but
 // kept aside under a dated name. No user file is moved or copied; the only
-// files removed are the program's own: copy temporaries in the folders the
-// journal names, and the copy of a cross-volume move cut off before its
-// source went, once both are proved to hold the same bytes.
+// files removed are the program's own, each reached below the sort's roots
+// with no link on the way: the temporaries and the files set aside that the
+// record of made files names (in their folders wherever those went below
+// the roots), a hidden temporary of the program's form whose bytes are
+// those of a file a "pending" record names (when that record was lost), and
+// the copy of a cross-volume move cut off before its source went, once both
+// are proved to hold the same bytes. A hidden temporary it cannot tell as
+// its own, or reach, stays, and the user is told where, once. A record
+// whose destination's folder was renamed below the root meanwhile is made
+// to name the file where it went, so that the undo finds it.
 
 #include "platform/json.h"
 

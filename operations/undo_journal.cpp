@@ -309,7 +309,7 @@ bool UndoJournalWriter::open() {
         // written down from here. A journal that goes on keeps the copies
         // written down for it.
         retirer_temporaires_notes(FICHIERS_FAITS_TRI(), !existed);
-        noteur_ = std::make_unique<NoteurFichiersFaits>(FICHIERS_FAITS_TRI());
+        noteur_ = std::make_unique<NoteurFichiersFaits>(FICHIERS_FAITS_TRI(), racines_);
     }
     return true;
 }
@@ -417,7 +417,18 @@ bool UndoJournalWriter::append(const UndoEntry& entry, UndoEntryStatus status, b
     return append(vue_entree(entry), status, durable);
 }
 
+void UndoJournalWriter::prendre_racines(const VueEntree& entry) {
+    if (racines_.empty()) {
+        for (const std::string_view r : {entry.operation_source_root, entry.operation_destination_root}) {
+            if (!r.empty()) {
+                racines_.emplace_back(std::string(r));
+            }
+        }
+    }
+}
+
 bool UndoJournalWriter::append(const VueEntree& entry, UndoEntryStatus status, bool durable) {
+    prendre_racines(entry);
     struct stat st {};
     if (!pret(st)) {
         return false;
@@ -444,6 +455,7 @@ bool UndoJournalWriter::differer(const UndoEntry& entry, UndoEntryStatus status)
 }
 
 bool UndoJournalWriter::differer(const VueEntree& entry, UndoEntryStatus status) {
+    prendre_racines(entry);
     // Opened now, so that the opening count read beside the line is the one
     // of the file its write goes to, unless the journal is deleted meanwhile.
     if (fd_ < 0 && !open()) {

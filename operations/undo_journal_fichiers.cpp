@@ -1,11 +1,18 @@
 #include "operations/undo_journal_fichiers.h"
 
 #include "operations/undo_store.h"
+#include "platform/beneath.h"
+#include "platform/error_log.h"
 #include "platform/json.h"
+#include "platform/numeric.h"
+#include "platform/os.h"
 #include "sorting/destination_index.h"
+#include "sorting/posix_io.h"
 #include "sorting/settings.h"
+#include "sorting/sized_file.h"
 #include "sorting/transfer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +21,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -29,9 +37,14 @@ namespace {
 
 constexpr const char* SORTE_TEMPORAIRE = "temporaire";
 constexpr const char* SORTE_COPIE = "copie";
+constexpr const char* SORTE_DE_COTE = "de_cote";
 
 std::int64_t ctime_ns_de(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+}
+
+std::int64_t mtime_ns_de(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
 std::string en_hex(const std::string& octets) {
@@ -67,24 +80,120 @@ std::optional<std::string> de_hex(const std::string& texte) {
     return out;
 }
 
-std::string ligne_de(const FichierFait& f) {
+// A root as the lines hold it: its normal form, with no separator at its
+// end.
+fs::path racine_normale(const fs::path& racine) {
+    fs::path p = racine.lexically_normal();
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path()) {
+        p = p.parent_path();
+    }
+    return p;
+}
+
+// A name as the program writes it: a text when it is UTF-8, its bytes in
+// hex otherwise, never mangled.
+void poser_nom(Json& j, const char* cle, const std::string& octets) {
+    if (is_valid_utf8(octets)) {
+        j[cle] = octets;
+    } else {
+        j[std::string(cle) + "_hex"] = en_hex(octets);
+    }
+}
+
+// The name under `cle` (or `cle`_hex) as the program could have written
+// it: no NUL, which would cut the name the system is given and name some
+// other file, and the hex form only for what is not UTF-8 (a name that is
+// would have been written as text).
+std::optional<std::string> lire_nom(const Json& j, const char* cle) {
+    std::optional<std::string> octets;
+    if (const Json* texte = member(j, cle)) {
+        if (!texte->is_string()) {
+            return std::nullopt;
+        }
+        octets = texte->get<std::string>();
+    } else if (const Json* hex = member(j, std::string(cle) + "_hex")) {
+        if (!hex->is_string()) {
+            return std::nullopt;
+        }
+        octets = de_hex(hex->get<std::string>());
+        if (!octets || is_valid_utf8(*octets)) {
+            return std::nullopt;
+        }
+    }
+    if (!octets || octets->empty() || octets->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return octets;
+}
+
+// A path in the form the program writes its paths: absolute, normal (no
+// ".", "..", empty or trailing name), ending with a name.
+bool chemin_tel_qu_ecrit(const fs::path& p) {
+    return p.is_absolute() && p.has_filename() && p == p.lexically_normal();
+}
+
+// `p` lies strictly below `racine`, both in normal form.
+bool sous(const fs::path& p, const fs::path& racine) {
+    auto a = p.begin();
+    for (const fs::path& partie : racine) {
+        if (a == p.end() || *a != partie) {
+            return false;
+        }
+        ++a;
+    }
+    return a != p.end();
+}
+
+std::optional<sorting::IdentiteDossier> lire_identite(const Json& j, const char* cle) {
+    const Json* v = member(j, cle);
+    if (v == nullptr || !v->is_array() || v->size() != 2 || !(*v)[0].is_number_unsigned() ||
+        !(*v)[1].is_number_unsigned()) {
+        return std::nullopt;
+    }
+    return sorting::IdentiteDossier{(*v)[0].get<std::uint64_t>(), (*v)[1].get<std::uint64_t>()};
+}
+
+Json identite_json(const sorting::IdentiteDossier& id) { return Json::array({id.dev, id.ino}); }
+
+std::string ligne_de(const FichierFait& f, const Json& racines, const Json& racines_id) {
     Json j = Json::object();
-    j["fait"] = f.sorte == FichierFait::Sorte::Copie ? SORTE_COPIE : SORTE_TEMPORAIRE;
-    // A name that is not UTF-8 is kept byte for byte.
-    try {
-        Json chemin = f.chemin.native();
-        (void)chemin.dump();
-        j["chemin"] = std::move(chemin);
-    } catch (const Json::exception&) {
-        j["chemin_hex"] = en_hex(f.chemin.native());
+    j["fait"] = f.sorte == FichierFait::Sorte::Copie        ? SORTE_COPIE
+                : f.sorte == FichierFait::Sorte::MiseDeCote ? SORTE_DE_COTE
+                                                            : SORTE_TEMPORAIRE;
+    poser_nom(j, "chemin", f.chemin.native());
+    if (f.dossier) {
+        j["dossier"] = identite_json(*f.dossier);
     }
     if (f.sorte == FichierFait::Sorte::Copie) {
         j["dev"] = f.dev;
         j["ino"] = f.ino;
         j["size"] = f.size;
         j["ctime_ns"] = f.ctime_ns;
+        if (f.origine) {
+            j["origine"] = identite_json(*f.origine);
+        }
+    } else if (f.sorte == FichierFait::Sorte::MiseDeCote) {
+        j["dev"] = f.dev;
+        j["ino"] = f.ino;
+        if (f.signature) {
+            j["size"] = f.size;
+            j["mtime_ns"] = f.mtime_ns;
+        }
+        poser_nom(j, "nom", f.nom);
     }
+    j["racines"] = racines;
+    j["racines_id"] = racines_id;
     return j.dump() + "\n";
+}
+
+bool entiers(const Json& j, std::initializer_list<const char*> cles) {
+    for (const char* cle : cles) {
+        const Json* v = member(j, cle);
+        if (v == nullptr || !v->is_number_integer()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<FichierFait> fait_de(const Json& j) {
@@ -95,39 +204,101 @@ std::optional<FichierFait> fait_de(const Json& j) {
     const std::string sorte = json_string(j, "fait");
     if (sorte == SORTE_COPIE) {
         f.sorte = FichierFait::Sorte::Copie;
+    } else if (sorte == SORTE_DE_COTE) {
+        f.sorte = FichierFait::Sorte::MiseDeCote;
     } else if (sorte != SORTE_TEMPORAIRE) {
         return std::nullopt;
     }
-    const Json* chemin = member(j, "chemin");
-    const Json* hex = member(j, "chemin_hex");
-    if (chemin && chemin->is_string()) {
-        f.chemin = fs::path(chemin->get<std::string>());
-    } else if (hex && hex->is_string()) {
-        const std::optional<std::string> octets = de_hex(hex->get<std::string>());
-        if (!octets) {
-            return std::nullopt;
-        }
-        f.chemin = fs::path(*octets);
-    } else {
+    const std::optional<std::string> chemin = lire_nom(j, "chemin");
+    if (!chemin) {
         return std::nullopt;
     }
-    if (!f.chemin.is_absolute() || f.chemin.filename().empty()) {
+    f.chemin = fs::path(*chemin);
+    if (!chemin_tel_qu_ecrit(f.chemin)) {
         return std::nullopt;
+    }
+    if (f.sorte != FichierFait::Sorte::Copie && !sorting::est_copie_temporaire(f.chemin.filename().native())) {
+        return std::nullopt;
+    }
+    if (member(j, "dossier") != nullptr) {
+        f.dossier = lire_identite(j, "dossier");
+        if (!f.dossier) {
+            return std::nullopt;
+        }
+    }
+    // Roots that say where the operation worked: a line without them is an
+    // older version's, read but never acted on.
+    if (const Json* racines = member(j, "racines")) {
+        if (!racines->is_array()) {
+            return std::nullopt;
+        }
+        for (const Json& r : *racines) {
+            if (!r.is_string()) {
+                return std::nullopt;
+            }
+            const std::string texte = r.get<std::string>();
+            const fs::path racine(texte);
+            if (texte.find('\0') != std::string::npos || !racine.is_absolute() || racine != racine.lexically_normal() ||
+                racine == racine.root_path()) {
+                return std::nullopt;
+            }
+            f.racines.push_back(racine);
+        }
+        // The roots' own folders then, to tell a root replaced since (a share
+        // gone, its bare mount point in its place) from one a folder left.
+        if (const Json* ids = member(j, "racines_id")) {
+            if (!ids->is_array() || ids->size() != f.racines.size()) {
+                return std::nullopt;
+            }
+            for (const Json& id : *ids) {
+                if (id.is_null()) {
+                    f.racines_id.emplace_back();
+                    continue;
+                }
+                const Json paire = Json::object({{"id", id}});
+                std::optional<sorting::IdentiteDossier> lue = lire_identite(paire, "id");
+                if (!lue) {
+                    return std::nullopt;
+                }
+                f.racines_id.emplace_back(lue);
+            }
+        }
     }
     if (f.sorte == FichierFait::Sorte::Temporaire) {
-        return sorting::est_copie_temporaire(f.chemin.filename().native()) ? std::optional<FichierFait>(f)
-                                                                            : std::nullopt;
+        return f;
     }
-    for (const char* cle : {"dev", "ino", "size", "ctime_ns"}) {
-        const Json* v = member(j, cle);
-        if (v == nullptr || !v->is_number_integer()) {
-            return std::nullopt;
-        }
+    if (!entiers(j, {"dev", "ino"})) {
+        return std::nullopt;
     }
     f.dev = j["dev"].get<std::uint64_t>();
     f.ino = j["ino"].get<std::uint64_t>();
-    f.size = j["size"].get<std::int64_t>();
-    f.ctime_ns = j["ctime_ns"].get<std::int64_t>();
+    if (f.sorte == FichierFait::Sorte::Copie) {
+        if (!entiers(j, {"size", "ctime_ns"})) {
+            return std::nullopt;
+        }
+        f.size = j["size"].get<std::int64_t>();
+        f.ctime_ns = j["ctime_ns"].get<std::int64_t>();
+        if (member(j, "origine") != nullptr) {
+            f.origine = lire_identite(j, "origine");
+            if (!f.origine) {
+                return std::nullopt;
+            }
+        }
+        return f;
+    }
+    if (member(j, "size") != nullptr || member(j, "mtime_ns") != nullptr) {
+        if (!entiers(j, {"size", "mtime_ns"})) {
+            return std::nullopt;
+        }
+        f.signature = true;
+        f.size = j["size"].get<std::int64_t>();
+        f.mtime_ns = j["mtime_ns"].get<std::int64_t>();
+    }
+    const std::optional<std::string> nom = lire_nom(j, "nom");
+    if (!nom || nom->find('/') != std::string::npos || *nom == "." || *nom == "..") {
+        return std::nullopt;
+    }
+    f.nom = *nom;
     return f;
 }
 
@@ -196,28 +367,65 @@ private:
 // Appends one line per file made, from whichever thread made it.
 class Noteur final : public sorting::TemoinCreations {
 public:
-    explicit Noteur(fs::path fichier) : fichier_(std::move(fichier)) {}
+    Noteur(fs::path fichier, const std::vector<fs::path>& racines) : fichier_(std::move(fichier)) {
+        racines_ = Json::array();
+        racines_id_ = Json::array();
+        for (const fs::path& r : racines) {
+            if (r.empty()) {
+                continue;
+            }
+            racines_.push_back(racine_normale(r).native());
+            struct stat st {};
+            racines_id_.push_back(::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                                      ? identite_json({static_cast<std::uint64_t>(st.st_dev),
+                                                       static_cast<std::uint64_t>(st.st_ino)})
+                                      : Json(nullptr));
+        }
+    }
     ~Noteur() override {
         if (fd_ >= 0) {
             ::close(fd_);
         }
     }
-    void temporaire_prevu(const fs::path& temporaire) override {
+    void temporaire_prevu(const fs::path& temporaire, const std::optional<sorting::IdentiteDossier>& dossier) override {
         FichierFait f;
         f.sorte = FichierFait::Sorte::Temporaire;
         f.chemin = temporaire;
+        f.dossier = dossier;
         noter(f);
     }
-    void copie_posee(const fs::path& copie, const struct stat& etat) override {
-        noter(FichierFait::de_stat(FichierFait::Sorte::Copie, copie, etat));
+    void copie_posee(const fs::path& copie, const struct stat& etat,
+                     const std::optional<sorting::IdentiteDossier>& dossier, const struct stat& origine) override {
+        FichierFait f = FichierFait::de_stat(FichierFait::Sorte::Copie, copie, etat);
+        f.dossier = dossier;
+        f.origine = sorting::IdentiteDossier{static_cast<std::uint64_t>(origine.st_dev),
+                                             static_cast<std::uint64_t>(origine.st_ino)};
+        noter(f);
+    }
+    void mis_de_cote(const fs::path& cote, const std::string& nom,
+                     const std::optional<sorting::IdentiteDossier>& dossier, const sorting::SignatureSource& vu,
+                     bool signature) override {
+        FichierFait f;
+        f.sorte = FichierFait::Sorte::MiseDeCote;
+        f.chemin = cote;
+        f.dossier = dossier;
+        f.dev = vu.dev;
+        f.ino = vu.ino;
+        f.signature = signature;
+        f.size = vu.size;
+        f.mtime_ns = vu.mtime_ns;
+        f.nom = nom;
+        noter(f);
     }
     void temporaire_regle(const fs::path& temporaire) override {
         TemporairesRegles::du_processus().noter(fichier_, temporaire);
     }
 
 private:
-    void noter(const FichierFait& f) {
-        const std::string ligne = ligne_de(f);
+    void noter(FichierFait f) {
+        // In the form every path is read back in.
+        f.chemin = f.chemin.lexically_normal();
+        const std::string ligne = ligne_de(f, racines_, racines_id_);
         std::lock_guard<std::mutex> lock(mutex_);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
@@ -225,32 +433,123 @@ private:
             ::close(fd_);
             fd_ = -1;
         }
-        if (fd_ < 0) {
-            std::error_code ec;
-            fs::create_directories(fichier_.parent_path(), ec);
-            fd_ = ::open(fichier_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0) {
-                return;
-            }
+        if (fd_ < 0 && !ouvrir()) {
+            return;
         }
         // One write per line: a kill leaves at most the last one cut short.
-        std::size_t fait = 0;
-        while (fait < ligne.size()) {
-            const ssize_t n = ::write(fd_, ligne.data() + fait, ligne.size() - fait);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                return;
-            }
-            fait += static_cast<std::size_t>(n);
+        (void)sorting::write_full(fd_, ligne);
+    }
+
+    // The file, created or appended to, never through a link and never a
+    // pipe or a device put at its name (which would hold the transfer).
+    bool ouvrir() {
+        std::error_code ec;
+        fs::create_directories(fichier_.parent_path(), ec);
+        const int fd = ::open(fichier_.c_str(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
         }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        return true;
     }
 
     fs::path fichier_;
+    Json racines_;
+    Json racines_id_;
     std::mutex mutex_;
     int fd_ = -1;
 };
+
+// Each line of `fichier` that reads, in order, one at a time: a run of
+// 100,000 copies writes as many lines, and a path held whole costs far more
+// than its text.
+template <typename Fn>
+LectureFaits pour_chaque_fait(const fs::path& fichier, Fn&& fn) {
+    LectureFaits l;
+    struct stat vu {};
+    if (::lstat(fichier.c_str(), &vu) != 0) {
+        l.present = errno != ENOENT && errno != ENOTDIR;
+        return l;
+    }
+    l.present = true;
+    struct stat st {};
+    const int fd = sorting::open_regular(fichier.c_str(), st, O_NOFOLLOW);
+    if (fd < 0) {
+        return l;
+    }
+    const std::uint64_t taille = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t a_lire = std::min(taille, FICHIERS_FAITS_MAX_OCTETS);
+    if (taille > a_lire) {
+        ++l.lignes_illisibles;
+    }
+    std::string ligne;
+    bool trop_longue = false;
+    auto finir_ligne = [&] {
+        if (trop_longue) {
+            ++l.lignes_illisibles;
+        } else if (!ligne.empty()) {
+            std::optional<FichierFait> f;
+            if (const std::optional<Json> j = parse_json(ligne)) {
+                f = fait_de(*j);
+            }
+            if (f) {
+                ++l.lignes;
+                fn(*f);
+            } else {
+                ++l.lignes_illisibles;
+            }
+        }
+        ligne.clear();
+        trop_longue = false;
+    };
+    std::vector<char> tampon(64 * 1024);
+    std::uint64_t lus = 0;
+    bool erreur = false;
+    while (lus < a_lire) {
+        const std::size_t voulu = static_cast<std::size_t>(std::min<std::uint64_t>(tampon.size(), a_lire - lus));
+        const ssize_t n = ::read(fd, tampon.data(), voulu);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            erreur = n < 0;
+            break;
+        }
+        lus += static_cast<std::uint64_t>(n);
+        const char* p = tampon.data();
+        const char* fin = p + n;
+        while (p < fin) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(fin - p)));
+            const char* bout = nl ? nl : fin;
+            if (!trop_longue) {
+                if (ligne.size() + static_cast<std::size_t>(bout - p) > FICHIERS_FAITS_MAX_LIGNE) {
+                    trop_longue = true;
+                    ligne.clear();
+                } else {
+                    ligne.append(p, bout);
+                }
+            }
+            if (!nl) {
+                break;
+            }
+            finir_ligne();
+            p = nl + 1;
+        }
+    }
+    ::close(fd);
+    if (!ligne.empty() || trop_longue) {
+        // A last line without its line break was cut short.
+        ++l.lignes_illisibles;
+    }
+    l.lu = !erreur;
+    return l;
+}
 
 }  // namespace
 
@@ -274,6 +573,7 @@ FichierFait FichierFait::de_stat(Sorte sorte, const fs::path& chemin, const stru
     f.ino = static_cast<std::uint64_t>(st.st_ino);
     f.size = static_cast<std::int64_t>(st.st_size);
     f.ctime_ns = ctime_ns_de(st);
+    f.mtime_ns = mtime_ns_de(st);
     return f;
 }
 
@@ -281,113 +581,398 @@ bool FichierFait::est(const struct stat& st) const {
     if (!S_ISREG(st.st_mode)) {
         return false;
     }
-    if (sorte == Sorte::Temporaire) {
-        // Its name, drawn at random and written down before the file was
-        // made under it, is its identity; a second link to it is no
-        // temporary of ours.
-        return st.st_nlink == 1 && sorting::est_copie_temporaire(chemin.filename().native());
+    const bool meme_inode =
+        static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino;
+    switch (sorte) {
+        case Sorte::Temporaire:
+            // Its name, drawn at random and written down before the file was
+            // made under it, is its identity; a second link to it is no
+            // temporary of ours.
+            return st.st_nlink == 1 && sorting::est_copie_temporaire(chemin.filename().native());
+        case Sorte::Copie:
+            return meme_inode && static_cast<std::int64_t>(st.st_size) == size && ctime_ns_de(st) == ctime_ns;
+        case Sorte::MiseDeCote:
+            return meme_inode &&
+                   (!signature || (static_cast<std::int64_t>(st.st_size) == size && mtime_ns_de(st) == mtime_ns));
     }
-    return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino &&
-           static_cast<std::int64_t>(st.st_size) == size && ctime_ns_de(st) == ctime_ns;
+    return false;
 }
 
-namespace {
-
-// Each line of `fichier` that reads, in order, one at a time: a run of
-// 100,000 copies writes as many lines, and a path held whole costs far more
-// than its text.
-template <typename Fn>
-void pour_chaque_fait(const fs::path& fichier, Fn&& fn) {
-    std::ifstream in(fichier, std::ios::binary);
-    std::string ligne;
-    while (in && std::getline(in, ligne)) {
-        if (ligne.empty()) {
-            continue;
-        }
-        if (const std::optional<Json> j = parse_json(ligne)) {
-            if (std::optional<FichierFait> f = fait_de(*j)) {
-                fn(*f);
-            }
+fs::path FichierFait::racine() const {
+    for (const fs::path& r : racines) {
+        if (sous(chemin, r)) {
+            return r;
         }
     }
+    return {};
 }
 
-}  // namespace
+std::optional<sorting::IdentiteDossier> FichierFait::racine_id() const {
+    for (std::size_t i = 0; i < racines.size() && i < racines_id.size(); ++i) {
+        if (sous(chemin, racines[i])) {
+            return racines_id[i];
+        }
+    }
+    return std::nullopt;
+}
 
-std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier) {
+std::vector<FichierFait> lire_fichiers_faits(const fs::path& fichier, LectureFaits* lecture) {
     std::vector<FichierFait> out;
-    pour_chaque_fait(fichier, [&](FichierFait& f) { out.push_back(std::move(f)); });
+    const LectureFaits l = pour_chaque_fait(fichier, [&](FichierFait& f) { out.push_back(std::move(f)); });
+    if (lecture) {
+        *lecture = l;
+    }
     return out;
 }
 
 std::unordered_map<std::string, FichierFait> copies_posees(const std::vector<FichierFait>& faits) {
     std::unordered_map<std::string, FichierFait> out;
     for (const FichierFait& f : faits) {
-        if (f.sorte == FichierFait::Sorte::Copie) {
-            out.insert_or_assign(f.chemin.lexically_normal().native(), f);
+        if (f.sorte == FichierFait::Sorte::Copie && !f.racine().empty()) {
+            out.insert_or_assign(f.chemin.native(), f);
         }
     }
     return out;
 }
 
+// ---------------------------------------------------------------------------
+// Where the files written down are now
+
 namespace {
 
-// Removes the temporary `f` while it is still the file written down. True
-// when it is not left behind: a folder missing (perhaps a share gone) or
-// out of reach keeps it.
-bool retirer_temporaire_fait(const FichierFait& f) {
-    if (f.sorte != FichierFait::Sorte::Temporaire) {
-        return true;
+std::optional<sorting::IdentiteDossier> identite_fd(int fd) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (!sorting::identite_tenue(fd, dev, ino)) {
+        return std::nullopt;
     }
+    return sorting::IdentiteDossier{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
+}
+
+// Deeper than any folder a sort makes or a user keeps: the walk that finds a
+// renamed folder again holds one descriptor per level.
+constexpr std::size_t PROFONDEUR_MAX = 128;
+// Folders held open at once; the cache starts over when full.
+constexpr std::size_t DOSSIERS_TENUS_MAX = 64;
+
+}  // namespace
+
+struct LieuxFaits::Etats {
+    struct Racine {
+        int fd = -1;
+        std::uint64_t dev = 0;
+        std::uint64_t ino = 0;
+        bool indexee = false;
+        // Every folder below the root by its identity: its path from the
+        // root. Made on the first folder not found where its path says.
+        std::map<sorting::IdentiteDossier, std::string> index;
+    };
+    std::map<fs::path, Racine> racines;
+    std::map<std::pair<fs::path, std::string>, int> dossiers;
+
+    ~Etats() {
+        for (auto& [chemin, r] : racines) {
+            if (r.fd >= 0) {
+                ::close(r.fd);
+            }
+        }
+        for (auto& [cle, fd] : dossiers) {
+            ::close(fd);
+        }
+    }
+
+    Racine* racine(const fs::path& chemin) {
+        auto it = racines.find(chemin);
+        if (it == racines.end()) {
+            Racine r;
+            // The root as the user named it; below it, nothing is followed.
+            r.fd = ::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            if (r.fd >= 0 && ::fstat(r.fd, &st) == 0) {
+                r.dev = static_cast<std::uint64_t>(st.st_dev);
+                r.ino = static_cast<std::uint64_t>(st.st_ino);
+            } else if (r.fd >= 0) {
+                ::close(r.fd);
+                r.fd = -1;
+            }
+            it = racines.emplace(chemin, std::move(r)).first;
+        }
+        return it->second.fd >= 0 ? &it->second : nullptr;
+    }
+
+    // The folder `relatif` below the root (empty: the root itself), or -1
+    // with errno set.
+    int dossier(const fs::path& chemin_racine, Racine& r, const std::string& relatif) {
+        if (relatif.empty()) {
+            return r.fd;
+        }
+        const auto cle = std::make_pair(chemin_racine, relatif);
+        if (const auto it = dossiers.find(cle); it != dossiers.end()) {
+            return it->second;
+        }
+        const int fd = platform::open_beneath(r.fd, relatif, O_PATH | O_DIRECTORY);
+        if (fd < 0) {
+            return -1;
+        }
+        if (dossiers.size() >= DOSSIERS_TENUS_MAX) {
+            for (auto& [c, d] : dossiers) {
+                ::close(d);
+            }
+            dossiers.clear();
+        }
+        dossiers.emplace(cle, fd);
+        return fd;
+    }
+
+    // One walk of the root, one folder at a time and never through a link.
+    void indexer(Racine& r) {
+        r.indexee = true;
+        struct Niveau {
+            DIR* d;
+            std::string relatif;
+        };
+        std::vector<Niveau> pile;
+        const int premier = ::openat(r.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (premier < 0) {
+            return;
+        }
+        if (DIR* d = ::fdopendir(premier)) {
+            pile.push_back({d, std::string()});
+        } else {
+            ::close(premier);
+            return;
+        }
+        while (!pile.empty()) {
+            DIR* d = pile.back().d;
+            const dirent* e = ::readdir(d);
+            if (e == nullptr) {
+                ::closedir(d);
+                pile.pop_back();
+                continue;
+            }
+            const std::string nom = e->d_name;
+            if (nom == "." || nom == ".." || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)) {
+                continue;
+            }
+            const int sous_fd =
+                ::openat(::dirfd(d), nom.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (sous_fd < 0) {
+                continue;
+            }
+            struct stat st {};
+            if (::fstat(sous_fd, &st) != 0) {
+                ::close(sous_fd);
+                continue;
+            }
+            std::string relatif = pile.back().relatif.empty() ? nom : pile.back().relatif + "/" + nom;
+            r.index.emplace(sorting::IdentiteDossier{static_cast<std::uint64_t>(st.st_dev),
+                                                     static_cast<std::uint64_t>(st.st_ino)},
+                            relatif);
+            DIR* sous_d = pile.size() < PROFONDEUR_MAX ? ::fdopendir(sous_fd) : nullptr;
+            if (sous_d == nullptr) {
+                ::close(sous_fd);
+                continue;
+            }
+            pile.push_back({sous_d, std::move(relatif)});
+        }
+    }
+};
+
+LieuxFaits::LieuxFaits() : e_(std::make_unique<Etats>()) {}
+LieuxFaits::~LieuxFaits() = default;
+
+int LieuxFaits::dossier_sous(const fs::path& racine, const fs::path& chemin) {
+    Etats::Racine* r = e_->racine(racine);
+    if (r == nullptr) {
+        return -1;
+    }
+    if (chemin == racine) {
+        return r->fd;
+    }
+    if (!sous(chemin, racine)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return e_->dossier(racine, *r, chemin.lexically_relative(racine).native());
+}
+
+LieuxFaits::Lieu LieuxFaits::trouver(const FichierFait& f) {
+    Lieu l;
+    const fs::path racine = f.racine();
+    if (racine.empty()) {
+        return l;
+    }
+    Etats::Racine* r = e_->racine(racine);
+    if (r == nullptr) {
+        l.etat = Etat::HorsDeVue;
+        return l;
+    }
+    const fs::path dossier = f.chemin.parent_path();
+    const int fd = dossier_sous(racine, dossier);
+    const int err = errno;
+    const std::optional<sorting::IdentiteDossier> la = fd >= 0 ? identite_fd(fd) : std::nullopt;
+    // A folder on another device than the one written down is a volume
+    // mounted again (a share back), whose numbers are new: only its path
+    // tells then, as it always did.
+    if (fd >= 0 && (!f.dossier || la == f.dossier || (la && la->dev != f.dossier->dev))) {
+        l.etat = Etat::Ici;
+        l.dossier = fd;
+        l.chemin = f.chemin;
+        return l;
+    }
+    if (!f.dossier) {
+        // Nothing tells where it went: a folder missing may be a share gone.
+        l.etat = fd < 0 && (err == ENOTDIR || err == ELOOP) ? Etat::Parti : Etat::HorsDeVue;
+        return l;
+    }
+    // Renamed since (a link or another folder at its old name, or nothing):
+    // looked for by its identity, below the root only.
+    if (!r->indexee) {
+        e_->indexer(*r);
+    }
+    if (const auto it = r->index.find(*f.dossier); it != r->index.end()) {
+        const int ici = e_->dossier(racine, *r, it->second);
+        if (ici >= 0 && identite_fd(ici) == f.dossier) {
+            l.etat = Etat::Ici;
+            l.dossier = ici;
+            l.chemin = racine / it->second / f.chemin.filename();
+            return l;
+        }
+    }
+    // A folder of the root's own volume, below the very root written down,
+    // is renamed, never lost: it left the root. Below a root replaced since,
+    // or on another volume (a share mounted below it), it may be the share
+    // that is gone.
+    const std::optional<sorting::IdentiteDossier> racine_alors = f.racine_id();
+    const bool meme_racine = racine_alors && racine_alors->dev == r->dev && racine_alors->ino == r->ino;
+    l.etat = meme_racine && f.dossier->dev == r->dev ? Etat::Parti : Etat::HorsDeVue;
+    if (fd >= 0) {
+        // The folder now at its path, for a name drawn at random that is
+        // there all the same: below a root mounted again (a share back,
+        // which numbers its folders anew) its path is all there is to go by.
+        l.etat = meme_racine ? Etat::Parti : Etat::Ici;
+        l.dossier = fd;
+        l.chemin = f.chemin;
+    }
+    return l;
+}
+
+// ---------------------------------------------------------------------------
+// Removal
+
+namespace {
+
+// Removes the temporary or the file set aside `f` while it is still the
+// file written down, wherever its folder is now below its root; what is
+// left is said in `restes`.
+void retirer_fait(LieuxFaits& lieux, const FichierFait& f, RestesFaits& restes) {
+    if (f.sorte == FichierFait::Sorte::Copie) {
+        return;
+    }
+    const LieuxFaits::Lieu l = lieux.trouver(f);
+    switch (l.etat) {
+        case LieuxFaits::Etat::SansRacine:
+            return;
+        case LieuxFaits::Etat::HorsDeVue:
+            restes.a_revoir = true;
+            return;
+        case LieuxFaits::Etat::Parti:
+            if (l.dossier < 0) {
+                restes.laisses.push_back(f.chemin.parent_path());
+                return;
+            }
+            break;
+        case LieuxFaits::Etat::Ici:
+            break;
+    }
+    const std::string nom = f.chemin.filename().native();
+    int dossier = l.dossier;
+    fs::path chemin = l.chemin;
     struct stat st {};
-    if (::lstat(f.chemin.c_str(), &st) != 0) {
-        // Gone (published or removed) when its folder is there without
-        // it; a folder missing may be a share gone, its bare mount point
-        // showing nothing: the temporary is looked for again later.
-        struct stat dossier {};
-        return errno == ENOENT && ::stat(f.chemin.parent_path().c_str(), &dossier) == 0 && S_ISDIR(dossier.st_mode);
+    if (::fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            // A folder that does not answer keeps it for later.
+            restes.a_revoir = true;
+            return;
+        }
+        // Not in the folder of its identity: in the one at its path, if that
+        // is another. A volume mounted again may give a folder's numbers to
+        // another folder, and the name, drawn at random, tells alone then.
+        dossier = l.chemin != f.chemin ? lieux.dossier_sous(f.racine(), f.chemin.parent_path()) : -1;
+        chemin = f.chemin;
+        if (dossier < 0 || ::fstatat(dossier, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (l.etat == LieuxFaits::Etat::Parti) {
+                // Nowhere below the root: where its folder went.
+                restes.laisses.push_back(f.chemin.parent_path());
+            }
+            // Otherwise gone: published, removed or put back.
+            return;
+        }
     }
     if (!f.est(st)) {
-        return true;
+        if (f.sorte == FichierFait::Sorte::MiseDeCote) {
+            // Another file than the one to remove took the name aside (a kill
+            // before it was judged): it goes back to its name.
+            if (platform::rename_no_replace_at(dossier, nom, dossier, f.nom)) {
+                restes.laisses.push_back(chemin);
+            }
+        }
+        return;
     }
-    // Removed only while its name still holds the file judged.
-    const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier(f.chemin, static_cast<std::uint64_t>(st.st_dev),
-                                                                    static_cast<std::uint64_t>(st.st_ino));
-    return r.ok() || r.kind == sorting::FsErrorKind::NotFound || r.kind == sorting::FsErrorKind::SourceChanged;
+    const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier_dans(
+        dossier, nom, chemin, sorting::SignatureSource::de_stat(st),
+        f.sorte == FichierFait::Sorte::MiseDeCote && f.signature);
+    if (!r.ok() && r.kind != sorting::FsErrorKind::NotFound && r.kind != sorting::FsErrorKind::SourceChanged) {
+        restes.a_revoir = true;
+    }
+}
+
+void noter_laisses(const std::vector<fs::path>& laisses) {
+    for (const fs::path& p : laisses) {
+        log_error("Fichiers temporaires de QUENZA peut-être restés hors de leur dossier de tri : " + log_name(p));
+    }
 }
 
 }  // namespace
 
-bool retirer_temporaires_faits(const std::vector<FichierFait>& faits) {
-    bool tous = true;
+bool retirer_temporaires_faits(const std::vector<FichierFait>& faits, RestesFaits* restes) {
+    LieuxFaits lieux;
+    RestesFaits r;
     for (const FichierFait& f : faits) {
-        tous = retirer_temporaire_fait(f) && tous;
+        retirer_fait(lieux, f, r);
+    }
+    const bool tous = !r.a_revoir;
+    if (restes) {
+        *restes = std::move(r);
     }
     return tous;
 }
 
 void retirer_temporaires_notes(const fs::path& fichier, bool effacer) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(fichier, ec))) {
+    const fs::file_status etat = fs::symlink_status(fichier, ec);
+    if (!fs::exists(etat)) {
         return;
     }
-    bool tous = true;
+    LieuxFaits lieux;
+    RestesFaits restes;
     TemporairesRegles& regles = TemporairesRegles::du_processus();
     pour_chaque_fait(fichier, [&](const FichierFait& f) {
-        if (f.sorte == FichierFait::Sorte::Temporaire && regles.regle(fichier, f.chemin)) {
+        if (f.sorte != FichierFait::Sorte::Copie && regles.regle(fichier, f.chemin)) {
             return;
         }
-        tous = retirer_temporaire_fait(f) && tous;
+        retirer_fait(lieux, f, restes);
     });
-    if (tous && effacer) {
+    noter_laisses(restes.laisses);
+    if (!restes.a_revoir && effacer && !fs::is_directory(etat)) {
         if (fs::remove(fichier, ec)) {
             regles.oublier(fichier);
         }
     }
 }
 
-NoteurFichiersFaits::NoteurFichiersFaits(fs::path fichier)
-    : temoin_(std::make_shared<Noteur>(std::move(fichier))) {
+NoteurFichiersFaits::NoteurFichiersFaits(fs::path fichier, std::vector<fs::path> racines)
+    : temoin_(std::make_shared<Noteur>(std::move(fichier), racines)) {
     avant_ = sorting::_set_temoin_creations(temoin_);
 }
 

@@ -102,8 +102,11 @@ private:
 
     int fd_ = -1;
     // While the journal is open: every file the transfers make is written
-    // down beside it, as this sort's own.
+    // down beside it, as this sort's own, with the sort's roots (those of
+    // its first line), below which alone they are ever looked for.
     std::unique_ptr<NoteurFichiersFaits> noteur_;
+    std::vector<std::filesystem::path> racines_;
+    void prendre_racines(const VueEntree& entry);
     // Created by this writer and not yet given a line: its name is synced
     // with the first durable line, as a fresh journal's always is.
     bool created_ = false;

@@ -1224,7 +1224,13 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
     marquer_undo_en_cours(operation_id);
     // Every file the undo makes from here is written down as its own.
     std::optional<NoteurFichiersFaits> noteur;
-    noteur.emplace(FICHIERS_FAITS_UNDO());
+    std::vector<fs::path> racines;
+    for (const std::optional<std::string>& r : {racine_source_, racine_destination_}) {
+        if (r) {
+            racines.emplace_back(*r);
+        }
+    }
+    noteur.emplace(FICHIERS_FAITS_UNDO(), std::move(racines));
     // Recorded as it goes, in a few steps whatever the size of the sort:
     // each one rewrites and flushes the whole record, so on a large sort
     // every step costs the device a flush of that whole file. A kill between

@@ -126,7 +126,7 @@ FsStatus _publier_copie_deplacee(CopieDeplacee& copie, const std::string& hash_a
     copie.publiee = static_cast<bool>(st);
     if (copie.publiee) {
         // Written down as placed before the source goes, as by a move alone.
-        copie_posee(c.dossier_, dst.filename().native(), dst, copie.ecrite);
+        copie_posee(c.dossier_, dst.filename().native(), dst, copie.ecrite, copie.source.etat());
     }
     return st;
 }

@@ -76,7 +76,7 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     const struct stat& src_st = source.etat();
     // Written down first: a kill right after the creation leaves nothing
     // the program cannot tell as its own.
-    temporaire_prevu(temp);
+    temporaire_prevu(dirfd, temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included. Made with the source's rwx bits (the owner's read
     // and write always, for the copy): most copies then need no change of
@@ -440,6 +440,8 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
             (la_dev != vu_dev || la_ino != vu_ino)) {
             const std::string temp = copie.temporaire_.filename().native();
+            // Written down in its new folder before it goes there.
+            temporaire_prevu(ici, copie.temporaire_);
             // Never over a name taken there, on a share without the flag too.
             if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
                 return fail(FsStatus::from_os(rec, copie.temporaire_.string()));

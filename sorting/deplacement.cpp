@@ -400,7 +400,7 @@ private:
                 return st;
             }
         }
-        copie_posee(dirfd_, name_, dst_, copie);
+        copie_posee(dirfd_, name_, dst_, copie, lue_->etat());
         // The source goes only once its new place is known to survive a power
         // cut; otherwise both stay and the caller hears of it.
         if (std::error_code sec = sync_copies_folder(destination_dir(), dirfd_)) {

@@ -42,9 +42,31 @@ namespace transfer_detail {
 
 const TransferFaults* faults() { return g_faults.load(std::memory_order_acquire); }
 
-void temporaire_prevu(const fs::path& temp) {
+namespace {
+
+std::optional<IdentiteDossier> identite_de(int dirfd, const fs::path& chemin) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (dirfd != AT_FDCWD) {
+        if (!identite_tenue(dirfd, dev, ino)) {
+            return std::nullopt;
+        }
+        return IdentiteDossier{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
+    }
+    // A file reached by its path: its folder as that path reaches it now.
+    struct stat st {};
+    const fs::path dossier = chemin.parent_path();
+    if (::stat(dossier.empty() ? "." : dossier.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return IdentiteDossier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+void temporaire_prevu(int dirfd, const fs::path& temp) {
     if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
-        t->temporaire_prevu(temp);
+        t->temporaire_prevu(temp, identite_de(dirfd, temp));
     }
 }
 
@@ -54,12 +76,13 @@ void temporaire_regle(const fs::path& temp) {
     }
 }
 
-void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie) {
+void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie,
+                 const struct stat& origine) {
     if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
         struct stat st {};
         if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == copie.st_dev &&
             st.st_ino == copie.st_ino) {
-            t->copie_posee(dst, st);
+            t->copie_posee(dst, st, identite_de(dirfd, dst), origine);
         }
     }
 }
@@ -243,14 +266,34 @@ FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& 
 
 FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, dev_t dev, ino_t ino,
                         const SignatureSource* attendue) {
-    const fs::path aside = dir == AT_FDCWD ? temp_path_for(chemin) : temp_path_for(chemin).filename();
+    const fs::path cote = temp_path_for(chemin);
+    const fs::path aside = dir == AT_FDCWD ? cote : cote.filename();
+    // Written down before it takes the name: a kill before the unlink
+    // leaves a whole hidden file the next start must know as its own.
+    if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
+        SignatureSource vu;
+        vu.dev = static_cast<std::uint64_t>(dev);
+        vu.ino = static_cast<std::uint64_t>(ino);
+        if (attendue) {
+            vu.size = attendue->size;
+            vu.mtime_ns = attendue->mtime_ns;
+        }
+        t->mis_de_cote(cote, name.filename().native(), identite_de(dir, chemin), vu, attendue != nullptr);
+    }
     if (std::error_code ec = platform::rename_no_replace_at(dir, name, dir, aside)) {
+        temporaire_regle(cote);
         return FsStatus::from_os(ec, chemin.string());
+    }
+    if (const TransferFaults* f = faults(); f && f->set_aside) {
+        f->set_aside(cote);
     }
     struct stat st {};
     if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_dev != dev ||
         st.st_ino != ino || (attendue && SignatureSource::de_stat(st) != *attendue)) {
         const std::error_code back = platform::rename_no_replace_at(dir, aside, dir, name);
+        if (!back) {
+            temporaire_regle(cote);
+        }
         return FsStatus::failure(FsErrorKind::SourceChanged, std::string(MSG_SOURCE_CHANGEE) + " " + chemin.string(),
                                  back);
     }
@@ -258,9 +301,12 @@ FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, d
     // folder.
     if (::unlinkat(dir, aside.c_str(), 0) != 0) {
         const std::error_code ec = last_error();
-        (void)platform::rename_no_replace_at(dir, aside, dir, name);
+        if (!platform::rename_no_replace_at(dir, aside, dir, name)) {
+            temporaire_regle(cote);
+        }
         return FsStatus::from_os(ec, chemin.string());
     }
+    temporaire_regle(cote);
     return FsStatus::success();
 }
 
@@ -411,6 +457,12 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSourc
 
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu) {
     return _supprimer_si_meme_fichier(chemin, SignatureSource::de_stat(vu));
+}
+
+FsStatus _supprimer_si_meme_fichier_dans(int dossier, const std::string& nom, const fs::path& chemin,
+                                         const SignatureSource& vu, bool signature) {
+    return delete_if_same(dossier, fs::path(nom), chemin, static_cast<dev_t>(vu.dev), static_cast<ino_t>(vu.ino),
+                          signature ? &vu : nullptr);
 }
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {

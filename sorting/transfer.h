@@ -359,6 +359,13 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, s
 // wrote into it since keeps what it wrote (SourceChanged).
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSource& vu);
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu);
+// The same in the folder open as `dossier`, by the name `nom` alone
+// (`chemin` names it in messages): for a caller that reached the folder
+// itself, below a root and with no link on the way. Only
+// `vu`'s device and inode are judged, unless `signature`.
+FsStatus _supprimer_si_meme_fichier_dans(int dossier, const std::string& nom, const fs::path& chemin,
+                                         const SignatureSource& vu, bool signature);
+
 // Removes a copy this program made, named as `chemin`'s last part in the
 // folder open as `dossier`, while that name holds the regular file `vu`
 // judged, with its size and time (a look, then the removal: the cheap form
@@ -388,18 +395,39 @@ int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier);
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);
 
+// The device and inode of the folder a file is made, placed or set aside
+// in. The folder may be renamed, within its root or out of it, while the
+// file is there: its path then no longer says where the file is, its
+// identity still does.
+struct IdentiteDossier {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+
+    bool operator==(const IdentiteDossier&) const = default;
+    auto operator<=>(const IdentiteDossier&) const = default;
+};
+
 // Told of the files the transfers create, so that the running operation
 // can write down which files are its own: a temporary just before it is
 // created (its name, drawn at random, is then free: the creation refuses
-// any entry there), and the copy a move across volumes has just renamed
-// onto its destination, before the source goes (its status then). One
-// operation runs at a time: the witness is process-wide. It may be called
-// from any thread that transfers.
+// any entry there), the copy a move across volumes has just renamed onto
+// its destination, before the source goes (its status then, and the file
+// it was copied from), and a file about to be renamed aside under a
+// temporary's name to be removed. Each with the folder it is in (none when
+// that could not be told). One operation runs at a time: the witness is
+// process-wide. It may be called from any thread that transfers.
 class TemoinCreations {
 public:
     virtual ~TemoinCreations() = default;
-    virtual void temporaire_prevu(const fs::path& temporaire) = 0;
-    virtual void copie_posee(const fs::path& copie, const struct ::stat& etat) = 0;
+    virtual void temporaire_prevu(const fs::path& temporaire, const std::optional<IdentiteDossier>& dossier) = 0;
+    virtual void copie_posee(const fs::path& copie, const struct ::stat& etat,
+                             const std::optional<IdentiteDossier>& dossier, const struct ::stat& origine) = 0;
+    // `nom`, in the folder of `cote`, is about to take the name `cote` and
+    // then go while it is the file `vu` judged (with its size and time too
+    // when `signature`): a kill in between leaves it under that name.
+    virtual void mis_de_cote(const fs::path& cote, const std::string& nom,
+                             const std::optional<IdentiteDossier>& dossier, const SignatureSource& vu,
+                             bool signature) = 0;
     // The temporary written down is gone by the transfer's own hand: renamed
     // onto its target or removed. Nothing is left to look for under it.
     virtual void temporaire_regle(const fs::path& temporaire) { (void)temporaire; }
@@ -430,6 +458,9 @@ struct TransferFaults {
     // Around the flush of a group of copies' temporaries, on the thread that
     // forces them: before it (`ended` false) and once it returned.
     std::function<void(const std::vector<fs::path>& temps, bool ended)> copies_flush;
+    // Just after a file to be removed took a temporary's name beside it
+    // (`aside`), before it is judged and unlinked.
+    std::function<void(const fs::path& aside)> set_aside;
     // True when the share holding the temporary `temp` is gone since it was
     // written: its rename onto its target and its removal then fail as on a
     // share cut off, and it is left where it is.

@@ -19,14 +19,17 @@ namespace quenza::sorting::transfer_detail {
 
 // The fault seam in force, if any.
 const TransferFaults* faults();
-// Tells the witness, if any, of a temporary about to be made.
-void temporaire_prevu(const fs::path& temp);
+// Tells the witness, if any, of a temporary about to be made in the folder
+// open as `dirfd`.
+void temporaire_prevu(int dirfd, const fs::path& temp);
 // Tells the witness, if any, of a temporary gone by the transfer's own
 // hand (renamed onto its target or removed).
 void temporaire_regle(const fs::path& temp);
 // `name` in the folder open as `dirfd` is the copy `copie` judged, renamed
-// there just now: the witness, if any, is told of it.
-void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie);
+// there just now from the file `origine`: the witness, if any, is told of
+// it.
+void copie_posee(int dirfd, const std::string& name, const fs::path& dst, const struct stat& copie,
+                 const struct stat& origine);
 void temp_complete_seam(const fs::path& temp, const fs::path& target);
 
 std::error_code last_error();
@@ -105,7 +108,8 @@ FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& 
 // name is first moved aside to a temporary beside it in one step: whatever
 // held it then is what is judged, deleted when it is that file and put back
 // otherwise. `chemin` names the entry in messages. With `attendue`, the
-// file must also still have that size and time.
+// file must also still have that size and time. The name it takes aside is
+// written down first, as every temporary's is.
 FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, dev_t dev, ino_t ino,
                         const SignatureSource* attendue = nullptr);
 

@@ -792,6 +792,7 @@ TEST(DamagedFilesAlert, EachFileIsAParagraphInTheWordsOfItsKindInEveryLanguage) 
         {operations::DataFileKind::History, "/d/undo_history.json", "/d/undo_history.json.endommage-20250101-101010"},
         {operations::DataFileKind::Mascot, "/d/mascotte.json", {}},
         {operations::DataFileKind::UndoRecord, "/d/undo_details.json", "/d/undo_details.json.endommage-20250101-101011"},
+        {operations::DataFileKind::LeftTemporaries, "/dest/Documents/2015/06_Juin", {}},
     };
     for (const texts::Language lang : {texts::FR, texts::EN, texts::ES, texts::IT, texts::PT}) {
         SCOPED_TRACE(lang.str());
@@ -804,7 +805,10 @@ TEST(DamagedFilesAlert, EachFileIsAParagraphInTheWordsOfItsKindInEveryLanguage) 
                       format_text(texts::texte(lang, "data_damaged_mascot_kept"), {{"fichier", "/d/mascotte.json"}}) +
                       "\n\n" +
                       format_text(texts::texte(lang, "data_damaged_undo_record"),
-                                  {{"fichier", "/d/undo_details.json.endommage-20250101-101011"}}));
+                                  {{"fichier", "/d/undo_details.json.endommage-20250101-101011"}}) +
+                      "\n\n" +
+                      format_text(texts::texte(lang, "data_left_temporaries_kept"),
+                                  {{"fichier", "/dest/Documents/2015/06_Juin"}}));
         EXPECT_EQ(a.message.find('{'), std::string::npos) << "every placeholder filled";
     }
     EXPECT_EQ(texts::missing_texts(), (std::set<std::pair<std::string, std::string>>{}));

@@ -1,5 +1,6 @@
 #include "operations/recovery.h"
 
+#include "operations/damaged_files.h"
 #include "operations/undo_fixture.h"
 #include "operations/undo_journal_fichiers.h"
 #include "operations/journalled_transfer.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <functional>
@@ -35,14 +37,18 @@ namespace {
 
 // The file at `p` written down as one the sort made, as the transfers do
 // when they make it.
-void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte) {
-    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI());
+void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte, const std::vector<fs::path>& roots) {
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots);
     struct stat st {};
     ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    struct stat folder {};
+    ASSERT_EQ(::stat(p.parent_path().c_str(), &folder), 0) << p;
+    const quenza::sorting::IdentiteDossier id{static_cast<std::uint64_t>(folder.st_dev),
+                                              static_cast<std::uint64_t>(folder.st_ino)};
     if (sorte == FichierFait::Sorte::Copie) {
-        quenza::sorting::_temoin_creations()->copie_posee(p, st);
+        quenza::sorting::_temoin_creations()->copie_posee(p, st, id, st);
     } else {
-        quenza::sorting::_temoin_creations()->temporaire_prevu(p);
+        quenza::sorting::_temoin_creations()->temporaire_prevu(p, id);
     }
 }
 
@@ -83,7 +89,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
         twice = e.destination;
-        made_by_the_sort(twice, FichierFait::Sorte::Copie);
+        made_by_the_sort(twice, FichierFait::Sorte::Copie, {w.src(), w.dst()});
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
@@ -93,7 +99,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         temp = quenza::sorting::temp_path_for(e.destination);
         write_with_mtime(temp, "partial", 1);
-        made_by_the_sort(temp, FichierFait::Sorte::Temporaire);
+        made_by_the_sort(temp, FichierFait::Sorte::Temporaire, {w.src(), w.dst()});
         write_with_mtime(fs::path(e.destination).parent_path() / ".other.jpg.QUENZA-copy-notours.tmp", "keep", 1);
         // Files named like temporaries that this program never wrote down
         // as made (a whole-name temporary and the nested one of a
@@ -367,7 +373,7 @@ TEST(Recovery, APendingLineNeverHasATwinRemovedOnItsOwnWord) {
         write_with_mtime(source, "the signed contract", 1);
         write_with_mtime(destination, "the signed contract", 1);
         if (c.record != Record::None) {
-            made_by_the_sort(destination, FichierFait::Sorte::Copie);
+            made_by_the_sort(destination, FichierFait::Sorte::Copie, {w.src(), w.dst()});
         }
         if (c.record == Record::ReplacedSinceBySameBytes) {
             // Another file since: the inode written down is no longer there.
@@ -428,7 +434,7 @@ TEST(Recovery, AFileNamedLikeATemporaryStaysUnlessTheSortMadeIt) {
     const fs::path ours = quenza::sorting::temp_path_for(target);
     write_with_mtime(theirs, "a user's file", 1);
     write_with_mtime(ours, "partial", 1);
-    made_by_the_sort(ours, FichierFait::Sorte::Temporaire);
+    made_by_the_sort(ours, FichierFait::Sorte::Temporaire, {w.src(), w.dst()});
 
     _recuperer_historique_incomplet();
 
@@ -622,8 +628,14 @@ struct Killer {
     }
 };
 
+// Called at every finished temporary, and at every sync of a folder copies
+// went into, before its step is counted, in the child a test runs killed
+// (empty: nothing more).
+std::function<void(const fs::path& temp, const fs::path& target)> also_at_temp_complete;
+std::function<void(const fs::path& folder)> also_at_folder_sync;
+
 // Every seam of a transfer, a journal line and a data-file save counts as
-// one step.
+// one step: a file renamed aside to be removed, before its unlink, too.
 struct KillSeams {
     Killer& killer;
     quenza::sorting::TransferFaults faults;
@@ -636,9 +648,16 @@ struct KillSeams {
             killer.step();
             return std::error_code{};
         };
-        faults.temp_complete = [this](const fs::path&, const fs::path&) { killer.step(); };
+        faults.temp_complete = [this](const fs::path& temp, const fs::path& target) {
+            if (also_at_temp_complete) also_at_temp_complete(temp, target);
+            killer.step();
+        };
+        faults.set_aside = [this](const fs::path&) { killer.step(); };
         faults.before_rename = [this](const fs::path&, const fs::path&) { killer.step(); };
-        faults.folder_sync = [this](const fs::path&) { killer.step(); };
+        faults.folder_sync = [this](const fs::path& folder) {
+            if (also_at_folder_sync) also_at_folder_sync(folder);
+            killer.step();
+        };
         faults.delete_source = [this](const fs::path&) {
             killer.step();
             return std::error_code{};
@@ -1149,6 +1168,313 @@ TEST(CrashInAGroup, DuplicatesAndLikeNamesShareOneGroup) {
             // nine files of the lot, the two notes and the last photo end
             // none.
             EXPECT_EQ(syncs, 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The record of made files damaged, a folder renamed or swapped for a link
+// while a sort or an undo ran, and the start that follows.
+
+namespace {
+
+// Runs `body` in a child process; true when it ended by itself. A child
+// still running after a minute, or holding more than a gigabyte (a read
+// that never ends), is killed instead: false.
+bool ends_by_itself(const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    for (int tick = 0; tick < 6000; ++tick) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        long pages = 0;
+        std::ifstream("/proc/" + std::to_string(pid) + "/statm") >> pages >> pages;
+        if (pages * ::sysconf(_SC_PAGESIZE) > (1L << 30)) break;
+        ::usleep(10'000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return false;
+}
+
+std::set<fs::path> folders_told() {
+    std::set<fs::path> out;
+    for (const DamagedDataFile& f : damaged_data_files_of_this_run()) {
+        if (f.kind == DataFileKind::LeftTemporaries) out.insert(f.file);
+    }
+    return out;
+}
+
+std::vector<fs::path> temporaries_below(const fs::path& root) {
+    std::vector<fs::path> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (quenza::sorting::est_copie_temporaire(it->path().filename().string())) out.push_back(it->path());
+    }
+    return out;
+}
+
+}  // namespace
+
+// The record of made files beside an interrupted sort's journal, damaged
+// or planted: a name cut by a NUL (as text or in hex) that would reach a
+// user's file, a temporary outside the sort's folders, a pipe or a link to a
+// device at its name. The start ends, settles the sort, and removes
+// nothing.
+TEST(Recovery, ADamagedRecordOfMadeFilesRemovesNothingAndTheStartEnds) {
+    struct Case {
+        const char* name;
+        // Puts the damage at the record's name, given the world, the user's
+        // file a cut name would reach and a temporary outside the roots.
+        std::function<void(const UndoWorld&, const fs::path&, const fs::path&)> damage;
+    };
+    const std::string hex(32, 'c');
+    const auto line = [](const UndoWorld& w, const std::string& key, const std::string& value) {
+        Json j = Json::object();
+        j["fait"] = "temporaire";
+        j[key] = value;
+        j["racines"] = Json::array({w.src().string(), w.dst().string()});
+        return j.dump() + "\n";
+    };
+    const auto write = [](const std::string& text) {
+        std::ofstream(FICHIERS_FAITS_TRI(), std::ios::binary) << text;
+    };
+    // `extra` after the NUL, where the system never looks.
+    const auto cut_name = [&](const fs::path& user_file, const std::string& extra = "") {
+        return user_file.string() + std::string(1, '\0') + extra + "x.QUENZA-copy-" + hex + ".tmp";
+    };
+    const Case cases[] = {
+        {"ANulInAName",
+         [&](const UndoWorld& w, const fs::path& user, const fs::path&) { write(line(w, "chemin", cut_name(user))); }},
+        {"ANulInAHexName",
+         [&](const UndoWorld& w, const fs::path& user, const fs::path&) {
+             std::string h;
+             // Not UTF-8, as a name written in hex is.
+             for (unsigned char c : cut_name(user, "\xff")) {
+                 static const char* digits = "0123456789abcdef";
+                 h.push_back(digits[c >> 4]);
+                 h.push_back(digits[c & 15]);
+             }
+             write(line(w, "chemin_hex", h));
+         }},
+        {"ATemporaryOutsideTheSortFolders",
+         [&](const UndoWorld& w, const fs::path&, const fs::path& outside) {
+             write(line(w, "chemin", outside.string()));
+         }},
+        {"APipe", [](const UndoWorld&, const fs::path&, const fs::path&) {
+             ASSERT_EQ(::mkfifo(FICHIERS_FAITS_TRI().c_str(), 0600), 0);
+         }},
+        {"ALinkToDevZero", [](const UndoWorld&, const fs::path&, const fs::path&) {
+             fs::create_symlink("/dev/zero", FICHIERS_FAITS_TRI());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        write_with_mtime(w.src() / "a.jpg", "a photo", 1);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        ASSERT_TRUE(_append_undo_journal(sort.entry_for(w.src() / "a.jpg", w.dst() / "Images" / "a.jpg", true),
+                                         UndoEntryStatus::Pending));
+        const fs::path user = w.dir().write("dst/Images/.bashrc", "export PATH");
+        const fs::path outside = w.dir().write("home/.a.jpg.QUENZA-copy-" + hex + ".tmp", "someone's");
+        c.damage(w, user, outside);
+
+        EXPECT_TRUE(ends_by_itself([] { (void)_recuperer_historique_incomplet(); })) << "the start ends";
+        EXPECT_FALSE(fs::exists(quenza::UNDO_JOURNAL_FILE())) << "the interrupted sort is settled";
+        EXPECT_EQ(read_file(user), "export PATH");
+        EXPECT_EQ(read_file(outside), "someone's");
+        EXPECT_EQ(read_file(w.src() / "a.jpg"), "a photo");
+    }
+}
+
+// An undo across volumes cut off just after it put a file back, before the
+// sorted one went; before the next start a member swaps the sorted file's
+// folder for a link to the user's own backup, which holds the same bytes.
+// The start, finishing the undo's step, never removes the backup.
+TEST(CrashAcrossVolumes, AnUndoCutAcrossVolumesNeverHasTheUsersTwinRemovedThroughALink) {
+    const auto in_memory = temp_in_memory();
+    quenza::test::SortTree t;
+    quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+    sort_headless(t);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        quenza::sorting::TransferFaults f;
+        f.delete_source = [](const fs::path&) {
+            ::raise(SIGKILL);
+            return std::error_code{};
+        };
+        quenza::sorting::ScopedTransferFaults seam(f);
+        undo_fr();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed between the copy back and the removal";
+
+    std::optional<fs::path> sorted;
+    for (const Json& e : _charger_historique_brut()) {
+        const fs::path s = e["source"].get<std::string>();
+        const fs::path d = e["destination"].get<std::string>();
+        if (fs::exists(s) && fs::exists(d) && read_file(s) == read_file(d)) sorted = d;
+    }
+    ASSERT_TRUE(sorted) << "a file at both places";
+    const std::string bytes = read_file(*sorted);
+    const fs::path backup = t.dir.write("sauvegarde/" + sorted->filename().string(), bytes);
+    fs::rename(sorted->parent_path(), t.dir / "ailleurs");
+    fs::create_directory_symlink(backup.parent_path(), sorted->parent_path());
+
+    (void)_recuperer_historique_incomplet();
+    EXPECT_EQ(read_file(backup), bytes) << "the user's own copy stays";
+    EXPECT_EQ(read_file(t.dir / "ailleurs" / sorted->filename()), bytes);
+}
+
+// A destination folder renamed while a move across volumes or a copy sort
+// writes into it (once a temporary is written there, or once a copy has
+// its name there and before its source goes), then a kill at every other
+// step. Renamed within the destination: after the start no temporary is
+// left anywhere (those in the renamed folder are found by its identity),
+// and a copy beside its original is either removed or offered to the undo,
+// which gives the tree back. Moved out of the destination: nothing outside
+// it is removed, no temporary is left inside the sort's folders, the user
+// is told of the folder that may still hold some, and no file is lost.
+TEST(CrashAcrossVolumes, AFolderRenamedDuringTheSortThenAKillLeavesNoTemporaryUntold) {
+    const auto in_memory = temp_in_memory();
+    for (const bool out_of_the_root : {false, true}) {
+        for (const bool once_placed : {false, true}) {
+            for (const bool is_move : {true, false}) {
+                SCOPED_TRACE(std::string(is_move ? "a move across volumes, " : "a copy, ") +
+                             (out_of_the_root ? "moved out of the destination " : "renamed within it ") +
+                             (once_placed ? "once a copy is placed" : "once a temporary is written"));
+                int points = 0;
+                int renamed_before_the_kill = 0;
+                int told_outside = 0;
+                for (int k = 1; k < 300; k += 2) {
+                    SCOPED_TRACE(k);
+                    forget_damaged_data_files();
+                    quenza::test::SortTree t;
+                    for (int i = 0; i < 6; ++i) {
+                        t.put("source/juin/facture" + std::to_string(i) + ".pdf", "facture " + std::to_string(i),
+                              quenza::test::on_day(2015, 6, 1 + i));
+                    }
+                    const auto originals = quenza::test::tree(t.dir.path());
+                    const fs::path folder = t.dst / "Documents" / "2015" / "06_Juin";
+                    const fs::path renamed =
+                        out_of_the_root ? t.dir / "dehors" : t.dst / "Documents" / "2015" / "Juin";
+                    quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+                    const auto rename_once = [&] {
+                        std::error_code ec;
+                        if (!fs::exists(renamed, ec)) fs::rename(folder, renamed, ec);
+                    };
+                    if (once_placed) {
+                        also_at_folder_sync = [&](const fs::path& f) {
+                            if (f == folder) rename_once();
+                        };
+                    } else {
+                        also_at_temp_complete = [&](const fs::path&, const fs::path& target) {
+                            if (target.parent_path() == folder) rename_once();
+                        };
+                    }
+                    const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
+                    also_at_temp_complete = nullptr;
+                    also_at_folder_sync = nullptr;
+                    renamed_before_the_kill += fs::exists(renamed) ? 1 : 0;
+                    std::error_code ec;
+                    const bool recorded_whole = !fs::exists(quenza::UNDO_JOURNAL_FILE(), ec);
+
+                    (void)_recuperer_historique_incomplet();
+                    if (!out_of_the_root) {
+                        EXPECT_EQ(temporaries_below(t.dir.path()), std::vector<fs::path>{})
+                            << "no temporary anywhere";
+                        // A sort that recorded its end with its copies moved
+                        // away after they took their names is a folder renamed
+                        // after the sort: nothing is left for the start.
+                        if (!(recorded_whole && once_placed)) {
+                            undo_and_expect_whole_again(t, originals);
+                        }
+                    } else {
+                        EXPECT_EQ(temporaries_below(t.src), std::vector<fs::path>{});
+                        EXPECT_EQ(temporaries_below(t.dst), std::vector<fs::path>{});
+                        if (fs::exists(renamed) && !temporaries_below(renamed).empty()) {
+                            EXPECT_TRUE(folders_told().count(folder)) << "temporaries left outside and untold";
+                            ++told_outside;
+                        }
+                        std::multiset<std::string> left;
+                        for (const auto& [rel, content] : quenza::test::tree(t.dir.path())) left.insert(content);
+                        for (const std::string& content : quenza::test::contents(originals)) {
+                            EXPECT_GE(left.count(content), 1u) << "lost: " << content;
+                        }
+                    }
+                    if (::testing::Test::HasFailure() || finished) break;
+                    ++points;
+                }
+                EXPECT_GE(points, 10);
+                EXPECT_GE(renamed_before_the_kill, 5);
+                if (out_of_the_root && !once_placed) {
+                    EXPECT_GE(told_outside, 1) << "some kills leave temporaries in the folder moved out";
+                }
+            }
+        }
+    }
+}
+
+// The record of made files cut, emptied, turned to garbage or removed after
+// a kill: a temporary of the program's form whose bytes are those of a file
+// a pending line names, in a folder that line names, is the program's own
+// and goes; any other stays, and the user is told where, once. Nothing is
+// lost, and the undo gives the tree back but for what was told.
+TEST(CrashAcrossVolumes, TheRecordOfMadeFilesLostAfterAKillLeavesNoTemporaryUntold) {
+    const auto in_memory = temp_in_memory();
+    struct Form {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Form forms[] = {
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+        {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"cut", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+        {"garbage",
+         [](const fs::path& p) {
+             const auto size = fs::file_size(p);
+             std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(size, '\x7f');
+         }},
+    };
+    for (const bool is_move : {true, false}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::string(is_move ? "move, " : "copy, ") + form.name);
+            int left_by_the_kill = 0;
+            for (int k = 1; k < 300; k += 3) {
+                SCOPED_TRACE(k);
+                forget_damaged_data_files();
+                quenza::test::SortTree t;
+                const auto originals = quenza::test::tree(t.dir.path());
+                quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+                const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
+                if (finished) break;
+                const std::vector<fs::path> left = temporaries_below(t.dir.path());
+                left_by_the_kill += left.empty() ? 0 : 1;
+                std::error_code ec;
+                if (fs::exists(FICHIERS_FAITS_TRI(), ec)) form.damage(FICHIERS_FAITS_TRI());
+
+                (void)_recuperer_historique_incomplet();
+                const std::set<fs::path> told = folders_told();
+                for (const fs::path& p : temporaries_below(t.dir.path())) {
+                    EXPECT_TRUE(told.count(p.parent_path())) << "left and untold: " << p;
+                }
+                const UndoRunResult u = undo_fr();
+                auto after = quenza::test::tree(t.dir.path());
+                std::erase_if(after, [&](const auto& kv) {
+                    const fs::path p = t.dir / kv.first;
+                    return quenza::sorting::est_copie_temporaire(p.filename().string()) && told.count(p.parent_path());
+                });
+                EXPECT_EQ(after, originals) << u.fin.body;
+                if (::testing::Test::HasFailure()) break;
+            }
+            EXPECT_GE(left_by_the_kill, 5) << "some kills leave a temporary";
         }
     }
 }

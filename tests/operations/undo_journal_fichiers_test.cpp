@@ -1,5 +1,6 @@
 #include "operations/undo_journal_fichiers.h"
 
+#include "platform/json.h"
 #include "sorting/transfer.h"
 #include "support/temp_dir.h"
 
@@ -7,11 +8,15 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quenza::operations;
+using quenza::test::read_file;
 using quenza::test::TempDir;
 
 namespace {
@@ -21,6 +26,16 @@ struct stat lstat_of(const fs::path& p) {
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st;
 }
+
+// The folder of `p` as the transfers tell it: none while it is not there.
+std::optional<quenza::sorting::IdentiteDossier> folder_of(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.parent_path().c_str(), &st) != 0) return std::nullopt;
+    return quenza::sorting::IdentiteDossier{static_cast<std::uint64_t>(st.st_dev),
+                                            static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void temporary_made(const fs::path& p) { quenza::sorting::_temoin_creations()->temporaire_prevu(p, folder_of(p)); }
 
 }  // namespace
 
@@ -33,11 +48,11 @@ TEST(FichiersFaits, WhatTheTransfersTellIsReadBackAsTold) {
     const fs::path temp = quenza::sorting::temp_path_for(dir / "A\xff.jpg");
     const fs::path copie = dir.write("Photos/b.jpg", "bytes");
     {
-        NoteurFichiersFaits noteur(liste);
+        NoteurFichiersFaits noteur(liste, {dir.path()});
         const auto temoin = quenza::sorting::_temoin_creations();
         ASSERT_TRUE(temoin);
-        temoin->temporaire_prevu(temp);
-        temoin->copie_posee(copie, lstat_of(copie));
+        temoin->temporaire_prevu(temp, folder_of(temp));
+        temoin->copie_posee(copie, lstat_of(copie), folder_of(copie), lstat_of(copie));
     }
     EXPECT_FALSE(quenza::sorting::_temoin_creations()) << "the one it replaced is back";
     { std::ofstream(liste, std::ios::app | std::ios::binary) << "not json\n{\"fait\":\"copie\"}\n{\"fait\":\"temp"; }
@@ -123,9 +138,9 @@ TEST(FichiersFaits, TheTemporariesWrittenDownGoAndAMissingFolderKeepsItsOwn) {
     dir.write("Photos/" + ours.filename().string(), "partial");
     dir.write("Photos/" + theirs.filename().string(), "a user's");
     {
-        NoteurFichiersFaits noteur(liste);
-        quenza::sorting::_temoin_creations()->temporaire_prevu(ours);
-        quenza::sorting::_temoin_creations()->temporaire_prevu(out_of_reach);
+        NoteurFichiersFaits noteur(liste, {dir.path()});
+        temporary_made(ours);
+        temporary_made(out_of_reach);
     }
 
     retirer_temporaires_notes(liste, true);
@@ -150,10 +165,10 @@ TEST(FichiersFaits, ATemporarySeenToGoIsNotLookedForAgain) {
     const fs::path gone = quenza::sorting::temp_path_for(dir / "Photos" / "a.jpg");
     const fs::path left = quenza::sorting::temp_path_for(dir / "Photos" / "b.jpg");
     {
-        NoteurFichiersFaits noteur(liste);
+        NoteurFichiersFaits noteur(liste, {dir.path()});
         const auto temoin = quenza::sorting::_temoin_creations();
-        temoin->temporaire_prevu(gone);
-        temoin->temporaire_prevu(left);
+        temoin->temporaire_prevu(gone, folder_of(gone));
+        temoin->temporaire_prevu(left, folder_of(left));
         temoin->temporaire_regle(gone);
     }
     dir.write("Photos/" + gone.filename().string(), "another program's");
@@ -165,9 +180,264 @@ TEST(FichiersFaits, ATemporarySeenToGoIsNotLookedForAgain) {
     EXPECT_FALSE(fs::exists(liste));
 
     {
-        NoteurFichiersFaits noteur(liste);
-        quenza::sorting::_temoin_creations()->temporaire_prevu(gone);
+        NoteurFichiersFaits noteur(liste, {dir.path()});
+        temporary_made(gone);
     }
     retirer_temporaires_notes(liste, true);
     EXPECT_FALSE(fs::exists(gone)) << "the new run's own temporary";
+}
+
+namespace {
+
+quenza::Json line_naming(const std::string& fait, const std::string& chemin, const std::vector<fs::path>& roots) {
+    quenza::Json j = quenza::Json::object();
+    j["fait"] = fait;
+    j["chemin"] = chemin;
+    quenza::Json r = quenza::Json::array();
+    for (const fs::path& p : roots) r.push_back(p.string());
+    j["racines"] = r;
+    return j;
+}
+
+std::string hex_of(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A line is believed only as the program writes its lines: a name cut by a
+// NUL (as text or in hex), a name in hex that is text, a path not in its
+// normal form, a root that is the top of the file system, a temporary
+// outside its roots or a line without roots (an older version's) never has
+// a file removed. The victim is named each time as the removal would reach
+// it, and every one of them is a file of a temporary's form with one link.
+TEST(FichiersFaits, OnlyALineAsTheProgramWritesItHasAFileRemoved) {
+    struct Case {
+        const char* name;
+        // The line, given the folder of the roots and the victim's path.
+        std::function<quenza::Json(const fs::path& roots, const fs::path& victim)> line;
+        bool removed;
+    };
+    const std::string hex(32, 'b');
+    const std::string temp_name = ".a.jpg.QUENZA-copy-" + hex + ".tmp";
+    const auto roots_in = [](const fs::path& d) { return std::vector<fs::path>{d / "src", d / "dst"}; };
+    const Case cases[] = {
+        {"AsWritten", [&](const fs::path& d, const fs::path& v) { return line_naming("temporaire", v.string(), roots_in(d)); },
+         true},
+        {"ANulInsideTheName",
+         [&](const fs::path& d, const fs::path& v) {
+             return line_naming("temporaire", v.parent_path().string() + "/.bashrc" + std::string(1, '\0') + "x" +
+                                                  temp_name.substr(1),
+                                roots_in(d));
+         },
+         false},
+        {"ANulInsideTheNameInHex",
+         [&](const fs::path& d, const fs::path& v) {
+             quenza::Json j = line_naming("temporaire", "", roots_in(d));
+             j.erase("chemin");
+             // Not UTF-8 after the NUL, as a name written in hex is.
+             j["chemin_hex"] = hex_of(v.parent_path().string() + "/.bashrc" + std::string(1, '\0') + "\xffx" +
+                                      temp_name.substr(1));
+             return j;
+         },
+         false},
+        {"ATextNameWrittenInHex",
+         [&](const fs::path& d, const fs::path& v) {
+             quenza::Json j = line_naming("temporaire", "", roots_in(d));
+             j.erase("chemin");
+             j["chemin_hex"] = hex_of(v.string());
+             return j;
+         },
+         false},
+        {"APathClimbingBackIntoTheRoot",
+         [&](const fs::path& d, const fs::path& v) {
+             return line_naming("temporaire", (d / "dst" / ".." / "dst" / "Photos" / v.filename()).string(),
+                                roots_in(d));
+         },
+         false},
+        {"TheTopOfTheFileSystemAsRoot",
+         [&](const fs::path&, const fs::path& v) { return line_naming("temporaire", v.string(), {fs::path("/")}); },
+         false},
+        {"OutsideItsRoots",
+         [&](const fs::path& d, const fs::path& v) {
+             return line_naming("temporaire", v.string(), {d / "src", d / "dst" / "Documents"});
+         },
+         false},
+        {"NoRootsAtAll",
+         [&](const fs::path&, const fs::path& v) {
+             quenza::Json j = line_naming("temporaire", v.string(), {});
+             j.erase("racines");
+             return j;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path victim = dir.write("dst/Photos/" + temp_name, "partial");
+        // What a NUL would cut the name to.
+        const fs::path bashrc = dir.write("dst/Photos/.bashrc", "export PATH");
+        const fs::path liste = dir / "faits";
+        { std::ofstream(liste, std::ios::binary) << c.line(dir.path(), victim).dump() << "\n"; }
+
+        retirer_temporaires_notes(liste, true);
+        EXPECT_EQ(fs::exists(victim), !c.removed);
+        EXPECT_EQ(read_file(bashrc), "export PATH");
+    }
+}
+
+// The side file is read as the other records are: a pipe at its name does
+// not hold the reader, a link (to a device that never ends, or to a record
+// of made files elsewhere) is not followed, and neither has anything
+// removed; the line that would have been read there names a temporary.
+TEST(FichiersFaits, ALinkOrAPipeAtTheSideFilesNameIsNeverRead) {
+    for (const char* form : {"pipe", "link to /dev/zero", "link to a record"}) {
+        SCOPED_TRACE(form);
+        TempDir dir;
+        const fs::path temp = quenza::sorting::temp_path_for(dir / "dst" / "a.jpg");
+        dir.write(fs::relative(temp, dir.path()), "partial");
+        const fs::path elsewhere = dir / "elsewhere";
+        {
+            std::ofstream(elsewhere, std::ios::binary)
+                << line_naming("temporaire", temp.string(), {dir / "src", dir / "dst"}).dump() << "\n";
+        }
+        const fs::path liste = dir / "faits";
+        if (std::string(form) == "pipe") {
+            ASSERT_EQ(::mkfifo(liste.c_str(), 0600), 0);
+        } else if (std::string(form) == "link to /dev/zero") {
+            fs::create_symlink("/dev/zero", liste);
+        } else {
+            fs::create_symlink(elsewhere, liste);
+        }
+        LectureFaits lecture;
+        EXPECT_TRUE(lire_fichiers_faits(liste, &lecture).empty());
+        EXPECT_TRUE(lecture.present);
+        EXPECT_FALSE(lecture.lu);
+        retirer_temporaires_notes(liste, true);
+        EXPECT_TRUE(fs::exists(temp));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(liste))) << "a side file that holds no record goes";
+        EXPECT_TRUE(fs::exists(elsewhere));
+    }
+}
+
+// A temporary whose folder was renamed while it was there (within its
+// root, with a link or a new folder put at the old name) is found again by
+// the folder's identity and removed where it is; what now sits under its
+// old path is left alone. A folder gone from the root is said so.
+TEST(FichiersFaits, ATemporaryIsRemovedWhereItsFolderWentBelowItsRoot) {
+    enum class AtTheOldName { Nothing, ALinkToIt, ANewFolder };
+    struct Case {
+        const char* name;
+        bool out_of_the_root;
+        AtTheOldName old_name;
+    };
+    const Case cases[] = {
+        {"RenamedWithinTheRoot", false, AtTheOldName::Nothing},
+        {"RenamedWithALinkToItAtTheOldName", false, AtTheOldName::ALinkToIt},
+        {"RenamedWithANewFolderAtTheOldName", false, AtTheOldName::ANewFolder},
+        {"MovedOutOfTheRoot", true, AtTheOldName::ALinkToIt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path folder = dir / "dst" / "Documents" / "2015" / "06_Juin";
+        const fs::path temp = quenza::sorting::temp_path_for(folder / "facture.pdf");
+        dir.write(fs::relative(temp, dir.path()), "partial");
+        const fs::path liste = dir / "faits";
+        {
+            NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst"});
+            temporary_made(temp);
+        }
+        const fs::path moved = c.out_of_the_root ? dir / "ailleurs" : dir / "dst" / "Documents" / "2015" / "Juin";
+        fs::rename(folder, moved);
+        if (c.old_name == AtTheOldName::ALinkToIt) {
+            fs::create_directory_symlink(moved, folder);
+        } else if (c.old_name == AtTheOldName::ANewFolder) {
+            fs::create_directories(folder);
+            dir.write(fs::relative(temp, dir.path()), "another run's");
+        }
+
+        const std::vector<FichierFait> faits = lire_fichiers_faits(liste);
+        RestesFaits restes;
+        EXPECT_TRUE(retirer_temporaires_faits(faits, &restes));
+        const fs::path where = moved / temp.filename();
+        EXPECT_EQ(fs::exists(where), c.out_of_the_root) << "removed where its folder went, below the root only";
+        if (c.old_name == AtTheOldName::ANewFolder) {
+            EXPECT_EQ(read_file(temp), "another run's");
+        }
+        EXPECT_EQ(restes.laisses, c.out_of_the_root ? std::vector<fs::path>{folder} : std::vector<fs::path>{});
+    }
+}
+
+// A file renamed aside to be removed, under a temporary's name written down
+// first, goes at the next look while it is the file judged; another file
+// under that name (put at the old name just before the rename) goes back to
+// the old name and stays.
+TEST(FichiersFaits, AFileSetAsideGoesOnlyWhileItIsTheFileJudged) {
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the file judged" : "another file");
+        TempDir dir;
+        const fs::path original = dir.write("src/lot/a.jpg", "the moved source");
+        const fs::path other = dir.write("src/lot/other", "a user's file");
+        const fs::path liste = dir / "faits";
+        const fs::path aside = quenza::sorting::temp_path_for(original);
+        {
+            NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst"});
+            const quenza::sorting::SignatureSource vu = quenza::sorting::SignatureSource::de_stat(lstat_of(original));
+            quenza::sorting::_temoin_creations()->mis_de_cote(aside, "a.jpg", folder_of(aside), vu, true);
+        }
+        // Killed just after the rename aside; or someone put another file
+        // at the name (keeping the original elsewhere) just before it.
+        if (same) {
+            fs::rename(original, aside);
+        } else {
+            fs::rename(original, dir / "kept");
+            fs::rename(other, aside);
+        }
+
+        EXPECT_TRUE(retirer_temporaires_faits(lire_fichiers_faits(liste)));
+        EXPECT_FALSE(fs::exists(aside));
+        if (same) {
+            EXPECT_FALSE(fs::exists(original));
+        } else {
+            EXPECT_EQ(read_file(original), "a user's file") << "back under the name it was taken from";
+        }
+    }
+}
+
+// What a folder's numbers say is believed only as far as the volume keeps
+// them: a share mounted again may give a folder's numbers to another one,
+// and the temporary is then found by its name in the folder at its path;
+// a root replaced by a bare folder (a share gone, its mount point empty)
+// keeps its temporaries written down until it is back.
+TEST(FichiersFaits, ANumberAVolumeGaveAnotherFolderOrARootReplacedNeverLosesATemporary) {
+    for (const bool root_replaced : {false, true}) {
+        SCOPED_TRACE(root_replaced ? "the root replaced by a bare folder" : "the numbers given to another folder");
+        TempDir dir;
+        const fs::path temp = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "a.jpg");
+        dir.write(fs::relative(temp, dir.path()), "partial");
+        dir.write("dst/Autre/b.jpg", "someone's");
+        const fs::path liste = dir / "faits";
+        {
+            NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst"});
+            // Numbered, as a share mounted again may do, like another folder.
+            quenza::sorting::_temoin_creations()->temporaire_prevu(temp, folder_of(dir / "dst" / "Autre" / "b.jpg"));
+        }
+        if (root_replaced) {
+            fs::rename(dir / "dst", dir / "gone");
+            fs::create_directory(dir / "dst");
+            EXPECT_FALSE(retirer_temporaires_faits(lire_fichiers_faits(liste))) << "looked for again later";
+            fs::remove(dir / "dst");
+            fs::rename(dir / "gone", dir / "dst");
+        }
+        EXPECT_TRUE(retirer_temporaires_faits(lire_fichiers_faits(liste)));
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(read_file(dir / "dst" / "Autre" / "b.jpg"), "someone's");
+    }
 }
