@@ -1342,139 +1342,166 @@ TEST(CrashAcrossVolumes, AnUndoCutAcrossVolumesNeverHasTheUsersTwinRemovedThroug
 // which gives the tree back. Moved out of the destination: nothing outside
 // it is removed, no temporary is left inside the sort's folders, the user
 // is told of the folder that may still hold some, and no file is lost.
-TEST(CrashAcrossVolumes, AFolderRenamedDuringTheSortThenAKillLeavesNoTemporaryUntold) {
-    const auto in_memory = temp_in_memory();
-    for (const bool out_of_the_root : {false, true}) {
-        for (const bool once_placed : {false, true}) {
-            for (const bool is_move : {true, false}) {
-                SCOPED_TRACE(std::string(is_move ? "a move across volumes, " : "a copy, ") +
-                             (out_of_the_root ? "moved out of the destination " : "renamed within it ") +
-                             (once_placed ? "once a copy is placed" : "once a temporary is written"));
-                int points = 0;
-                int renamed_before_the_kill = 0;
-                int told_outside = 0;
-                for (int k = 1; k < 300; k += 2) {
-                    SCOPED_TRACE(k);
-                    forget_damaged_data_files();
-                    quenza::test::SortTree t;
-                    for (int i = 0; i < 6; ++i) {
-                        t.put("source/juin/facture" + std::to_string(i) + ".pdf", "facture " + std::to_string(i),
-                              quenza::test::on_day(2015, 6, 1 + i));
-                    }
-                    const auto originals = quenza::test::tree(t.dir.path());
-                    const fs::path folder = t.dst / "Documents" / "2015" / "06_Juin";
-                    const fs::path renamed =
-                        out_of_the_root ? t.dir / "dehors" : t.dst / "Documents" / "2015" / "Juin";
-                    quenza::platform::ScopedOsFake fake(two_volumes(t.src));
-                    const auto rename_once = [&] {
-                        std::error_code ec;
-                        if (!fs::exists(renamed, ec)) fs::rename(folder, renamed, ec);
-                    };
-                    if (once_placed) {
-                        also_at_folder_sync = [&](const fs::path& f) {
-                            if (f == folder) rename_once();
-                        };
-                    } else {
-                        also_at_temp_complete = [&](const fs::path&, const fs::path& target) {
-                            if (target.parent_path() == folder) rename_once();
-                        };
-                    }
-                    const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
-                    also_at_temp_complete = nullptr;
-                    also_at_folder_sync = nullptr;
-                    renamed_before_the_kill += fs::exists(renamed) ? 1 : 0;
-                    std::error_code ec;
-                    const bool recorded_whole = !fs::exists(quenza::UNDO_JOURNAL_FILE(), ec);
+// Each case its own test, so that a loaded machine runs them side by side.
+struct FolderRenamedCase {
+    bool out_of_the_root;
+    bool once_placed;
+    bool is_move;
+};
 
-                    (void)_recuperer_historique_incomplet();
-                    if (!out_of_the_root) {
-                        EXPECT_EQ(temporaries_below(t.dir.path()), std::vector<fs::path>{})
-                            << "no temporary anywhere";
-                        // A sort that recorded its end with its copies moved
-                        // away after they took their names is a folder renamed
-                        // after the sort: nothing is left for the start.
-                        if (!(recorded_whole && once_placed)) {
-                            undo_and_expect_whole_again(t, originals);
-                        }
-                    } else {
-                        EXPECT_EQ(temporaries_below(t.src), std::vector<fs::path>{});
-                        EXPECT_EQ(temporaries_below(t.dst), std::vector<fs::path>{});
-                        if (fs::exists(renamed) && !temporaries_below(renamed).empty()) {
-                            EXPECT_TRUE(folders_told().count(folder)) << "temporaries left outside and untold";
-                            ++told_outside;
-                        }
-                        std::multiset<std::string> left;
-                        for (const auto& [rel, content] : quenza::test::tree(t.dir.path())) left.insert(content);
-                        for (const std::string& content : quenza::test::contents(originals)) {
-                            EXPECT_GE(left.count(content), 1u) << "lost: " << content;
-                        }
-                    }
-                    if (::testing::Test::HasFailure() || finished) break;
-                    ++points;
-                }
-                EXPECT_GE(points, 10);
-                EXPECT_GE(renamed_before_the_kill, 5);
-                if (out_of_the_root && !once_placed) {
-                    EXPECT_GE(told_outside, 1) << "some kills leave temporaries in the folder moved out";
-                }
+class FolderRenamedThenKilled : public ::testing::TestWithParam<FolderRenamedCase> {};
+
+TEST_P(FolderRenamedThenKilled, LeavesNoTemporaryUntold) {
+    const auto in_memory = temp_in_memory();
+    const auto [out_of_the_root, once_placed, is_move] = GetParam();
+    int points = 0;
+    int renamed_before_the_kill = 0;
+    int told_outside = 0;
+    for (int k = 1; k < 300; k += 2) {
+        SCOPED_TRACE(k);
+        forget_damaged_data_files();
+        quenza::test::SortTree t;
+        for (int i = 0; i < 6; ++i) {
+            t.put("source/juin/facture" + std::to_string(i) + ".pdf", "facture " + std::to_string(i),
+                  quenza::test::on_day(2015, 6, 1 + i));
+        }
+        const auto originals = quenza::test::tree(t.dir.path());
+        const fs::path folder = t.dst / "Documents" / "2015" / "06_Juin";
+        const fs::path renamed = out_of_the_root ? t.dir / "dehors" : t.dst / "Documents" / "2015" / "Juin";
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        const auto rename_once = [&] {
+            std::error_code ec;
+            if (!fs::exists(renamed, ec)) fs::rename(folder, renamed, ec);
+        };
+        if (once_placed) {
+            also_at_folder_sync = [&](const fs::path& f) {
+                if (f == folder) rename_once();
+            };
+        } else {
+            also_at_temp_complete = [&](const fs::path&, const fs::path& target) {
+                if (target.parent_path() == folder) rename_once();
+            };
+        }
+        const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
+        also_at_temp_complete = nullptr;
+        also_at_folder_sync = nullptr;
+        renamed_before_the_kill += fs::exists(renamed) ? 1 : 0;
+        std::error_code ec;
+        const bool recorded_whole = !fs::exists(quenza::UNDO_JOURNAL_FILE(), ec);
+
+        (void)_recuperer_historique_incomplet();
+        if (!out_of_the_root) {
+            EXPECT_EQ(temporaries_below(t.dir.path()), std::vector<fs::path>{})
+                << "no temporary anywhere";
+            // A sort that recorded its end with its copies moved
+            // away after they took their names is a folder renamed
+            // after the sort: nothing is left for the start.
+            if (!(recorded_whole && once_placed)) {
+                undo_and_expect_whole_again(t, originals);
+            }
+        } else {
+            EXPECT_EQ(temporaries_below(t.src), std::vector<fs::path>{});
+            EXPECT_EQ(temporaries_below(t.dst), std::vector<fs::path>{});
+            if (fs::exists(renamed) && !temporaries_below(renamed).empty()) {
+                EXPECT_TRUE(folders_told().count(folder)) << "temporaries left outside and untold";
+                ++told_outside;
+            }
+            std::multiset<std::string> left;
+            for (const auto& [rel, content] : quenza::test::tree(t.dir.path())) left.insert(content);
+            for (const std::string& content : quenza::test::contents(originals)) {
+                EXPECT_GE(left.count(content), 1u) << "lost: " << content;
             }
         }
+        if (::testing::Test::HasFailure() || finished) break;
+        ++points;
+    }
+    EXPECT_GE(points, 10);
+    EXPECT_GE(renamed_before_the_kill, 5);
+    if (out_of_the_root && !once_placed) {
+        EXPECT_GE(told_outside, 1) << "some kills leave temporaries in the folder moved out";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashAcrossVolumes, FolderRenamedThenKilled,
+    ::testing::Values(FolderRenamedCase{false, false, true}, FolderRenamedCase{false, false, false},
+                      FolderRenamedCase{false, true, true}, FolderRenamedCase{false, true, false},
+                      FolderRenamedCase{true, false, true}, FolderRenamedCase{true, false, false},
+                      FolderRenamedCase{true, true, true}, FolderRenamedCase{true, true, false}),
+    [](const ::testing::TestParamInfo<FolderRenamedCase>& info) {
+        const FolderRenamedCase& c = info.param;
+        return std::string(c.is_move ? "AMoveAcrossVolumes" : "ACopy") +
+               (c.out_of_the_root ? "FolderMovedOutOfTheDestination" : "FolderRenamedWithinIt") +
+               (c.once_placed ? "OnceACopyIsPlaced" : "OnceATemporaryIsWritten");
+    });
 
 // The record of made files cut, emptied, turned to garbage or removed after
 // a kill: a temporary of the program's form whose bytes are those of a file
 // a pending line names, in a folder that line names, is the program's own
 // and goes; any other stays, and the user is told where, once. Nothing is
 // lost, and the undo gives the tree back but for what was told.
-TEST(CrashAcrossVolumes, TheRecordOfMadeFilesLostAfterAKillLeavesNoTemporaryUntold) {
-    const auto in_memory = temp_in_memory();
-    struct Form {
-        const char* name;
-        std::function<void(const fs::path&)> damage;
-    };
-    const Form forms[] = {
-        {"removed", [](const fs::path& p) { fs::remove(p); }},
-        {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }},
-        {"cut", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
-        {"garbage",
-         [](const fs::path& p) {
-             const auto size = fs::file_size(p);
-             std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(size, '\x7f');
-         }},
-    };
-    for (const bool is_move : {true, false}) {
-        for (const Form& form : forms) {
-            SCOPED_TRACE(std::string(is_move ? "move, " : "copy, ") + form.name);
-            int left_by_the_kill = 0;
-            for (int k = 1; k < 300; k += 3) {
-                SCOPED_TRACE(k);
-                forget_damaged_data_files();
-                quenza::test::SortTree t;
-                const auto originals = quenza::test::tree(t.dir.path());
-                quenza::platform::ScopedOsFake fake(two_volumes(t.src));
-                const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
-                if (finished) break;
-                const std::vector<fs::path> left = temporaries_below(t.dir.path());
-                left_by_the_kill += left.empty() ? 0 : 1;
-                std::error_code ec;
-                if (fs::exists(FICHIERS_FAITS_TRI(), ec)) form.damage(FICHIERS_FAITS_TRI());
+struct LostRecordCase {
+    const char* name;
+    bool is_move;
+    void (*damage)(const fs::path&);
+};
 
-                (void)_recuperer_historique_incomplet();
-                const std::set<fs::path> told = folders_told();
-                for (const fs::path& p : temporaries_below(t.dir.path())) {
-                    EXPECT_TRUE(told.count(p.parent_path())) << "left and untold: " << p;
-                }
-                const UndoRunResult u = undo_fr();
-                auto after = quenza::test::tree(t.dir.path());
-                std::erase_if(after, [&](const auto& kv) {
-                    const fs::path p = t.dir / kv.first;
-                    return quenza::sorting::est_copie_temporaire(p.filename().string()) && told.count(p.parent_path());
-                });
-                EXPECT_EQ(after, originals) << u.fin.body;
-                if (::testing::Test::HasFailure()) break;
-            }
-            EXPECT_GE(left_by_the_kill, 5) << "some kills leave a temporary";
+class RecordOfMadeFilesLost : public ::testing::TestWithParam<LostRecordCase> {};
+
+TEST_P(RecordOfMadeFilesLost, AfterAKillLeavesNoTemporaryUntold) {
+    const auto in_memory = temp_in_memory();
+    const bool is_move = GetParam().is_move;
+    const LostRecordCase& form = GetParam();
+    int left_by_the_kill = 0;
+    for (int k = 1; k < 300; k += 3) {
+        SCOPED_TRACE(k);
+        forget_damaged_data_files();
+        quenza::test::SortTree t;
+        const auto originals = quenza::test::tree(t.dir.path());
+        quenza::platform::ScopedOsFake fake(two_volumes(t.src));
+        const bool finished = run_killed_at(k, [&] { sort_headless(t, is_move); });
+        if (finished) break;
+        const std::vector<fs::path> left = temporaries_below(t.dir.path());
+        left_by_the_kill += left.empty() ? 0 : 1;
+        std::error_code ec;
+        if (fs::exists(FICHIERS_FAITS_TRI(), ec)) form.damage(FICHIERS_FAITS_TRI());
+
+        (void)_recuperer_historique_incomplet();
+        const std::set<fs::path> told = folders_told();
+        for (const fs::path& p : temporaries_below(t.dir.path())) {
+            EXPECT_TRUE(told.count(p.parent_path())) << "left and untold: " << p;
         }
+        const UndoRunResult u = undo_fr();
+        auto after = quenza::test::tree(t.dir.path());
+        std::erase_if(after, [&](const auto& kv) {
+            const fs::path p = t.dir / kv.first;
+            return quenza::sorting::est_copie_temporaire(p.filename().string()) && told.count(p.parent_path());
+        });
+        EXPECT_EQ(after, originals) << u.fin.body;
+        if (::testing::Test::HasFailure()) break;
     }
+    EXPECT_GE(left_by_the_kill, 5) << "some kills leave a temporary";
 }
+
+namespace {
+
+void record_removed(const fs::path& p) { fs::remove(p); }
+void record_emptied(const fs::path& p) { fs::resize_file(p, 0); }
+void record_cut(const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }
+void record_garbage(const fs::path& p) {
+    const auto size = fs::file_size(p);
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << std::string(size, '\x7f');
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(CrashAcrossVolumes, RecordOfMadeFilesLost,
+                         ::testing::Values(LostRecordCase{"MoveRecordRemoved", true, record_removed},
+                                           LostRecordCase{"MoveRecordEmptied", true, record_emptied},
+                                           LostRecordCase{"MoveRecordCut", true, record_cut},
+                                           LostRecordCase{"MoveRecordGarbage", true, record_garbage},
+                                           LostRecordCase{"CopyRecordRemoved", false, record_removed},
+                                           LostRecordCase{"CopyRecordEmptied", false, record_emptied},
+                                           LostRecordCase{"CopyRecordCut", false, record_cut},
+                                           LostRecordCase{"CopyRecordGarbage", false, record_garbage}),
+                         [](const ::testing::TestParamInfo<LostRecordCase>& info) { return std::string(info.param.name); });
