@@ -52,8 +52,69 @@ std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {
 
 namespace transfer_detail {
 
-FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, bool forcer, Fd& garder) {
+namespace {
+
+// The temporary `temp`, made by its path beneath the held root with no
+// link at any level (openat2 makes it in the folder the path reaches at
+// that very moment), then found in `dossier` or in the folder its path
+// reaches now, which `dossier` becomes. A folder gone from its path is made
+// again there first. -1 with `why` set when it cannot be made so; the
+// temporary never stays unfound.
+int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, FsStatus& why) {
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
+    int fd = racine.open_beneath(temp.native(), flags, bits);
+    if (fd < 0 && errno == ENOENT) {
+        // Looked at now, not as the round saw it: the one held is no longer
+        // at its path.
+        FsStatus made;
+        const int tenu = racine.folder_fd_now(temp.parent_path().native(), made, false);
+        const int ici = tenu >= 0 ? ::fcntl(tenu, F_DUPFD_CLOEXEC, 0) : made ? racine.open_folder(temp.parent_path(), made, false) : -1;
+        if (ici < 0) {
+            why = made ? FsStatus::from_os(last_error(), temp.string()) : made;
+            return -1;
+        }
+        dossier.reset();
+        dossier.fd = ici;
+        fd = racine.open_beneath(temp.native(), flags, bits);
+    }
+    if (fd < 0) {
+        why = errno == ELOOP || errno == ENOTDIR ? link_error() : FsStatus::from_os(last_error(), temp.string());
+        return -1;
+    }
+    const std::string name = temp.filename().native();
+    struct stat fait {};
+    struct stat la {};
+    const auto tient = [&](int dir) {
+        return ::fstatat(dir, name.c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && la.st_dev == fait.st_dev &&
+               la.st_ino == fait.st_ino;
+    };
+    if (::fstat(fd, &fait) == 0 && tient(dossier.fd)) {
+        return fd;
+    }
+    // Made in another folder than the one open: that one, as its path
+    // reaches it now, is where the copy goes on.
+    std::string dernier;
+    Fd ici;
+    ici.fd = racine.open_parent_beneath(temp.native(), dernier, O_RDONLY);
+    if (ici.fd >= 0 && tient(ici.fd)) {
+        dossier.reset();
+        dossier.fd = std::exchange(ici.fd, -1);
+        return fd;
+    }
+    // Its folder moved again meanwhile: it goes from wherever the held
+    // folder now is, or stays written down as made.
+    ::close(fd);
+    if (tient(dossier.fd)) {
+        drop_temporary(dossier.fd, temp);
+    }
+    why = FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + temp.parent_path().string());
+    return -1;
+}
+
+}  // namespace
+
+FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine) {
     garder.reset();
     Fd out;
     const std::string temp_name = temp.filename().native();
@@ -61,7 +122,7 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     auto fail = [&](FsStatus st) {
         out.reset();
         if (temp_created) {
-            drop_temporary(dirfd, temp);
+            drop_temporary(dossier.fd, temp);
         }
         return st;
     };
@@ -82,9 +143,17 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     // and write always, for the copy): most copies then need no change of
     // bits, on a share a round trip each.
     const mode_t bits = src_st.st_mode & 0777;
-    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
-    if (out.fd < 0) {
-        return fail(FsStatus::from_os(last_error(), temp.string()));
+    if (racine) {
+        FsStatus why;
+        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, why);
+        if (out.fd < 0) {
+            return fail(why);
+        }
+    } else {
+        out.fd = ::openat(dossier.fd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
+        if (out.fd < 0) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
     }
     temp_created = true;
     // What the umask or a folder's default ACL left of them.
@@ -190,7 +259,7 @@ FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Ch
         }
     }
     out.temporaire = temp_path_for(dst);
-    return write_temporary(source, out.dossier.fd, out.temporaire, checkpoint, source_digest, forcer, out.ecrite);
+    return write_temporary(source, out.dossier, out.temporaire, checkpoint, source_digest, forcer, out.ecrite, racine);
 }
 
 }  // namespace transfer_detail
@@ -424,35 +493,13 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
     const fs::path dossier = copie.destination_.parent_path();
-    if (copie.racine_ && copie.racine_->holds(dossier)) {
-        // The folder its path reaches now (looked at once since the group's
-        // flush): one renamed since the temporary was written has the
-        // temporary follow to the folder made again there.
-        FsStatus why;
-        const int ici = copie.racine_->folder_fd(dossier, why, false, false);
-        if (ici < 0 && !why) {
-            return fail(why);
-        }
-        dev_t la_dev = 0;
-        ino_t la_ino = 0;
-        dev_t vu_dev = 0;
-        ino_t vu_ino = 0;
-        if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
-            (la_dev != vu_dev || la_ino != vu_ino)) {
-            const std::string temp = copie.temporaire_.filename().native();
-            // Never over a name taken there, on a share without the flag too.
-            if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
-                return fail(FsStatus::from_os(rec, copie.temporaire_.string()));
-            }
-            const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
-            if (propre < 0) {
-                const std::error_code ec = last_error();
-                drop_temporary(ici, copie.temporaire_);
-                copie.temporaire_.clear();
-                return fail(FsStatus::from_os(ec, dossier.string()));
-            }
-            ::close(copie.dossier_);
-            copie.dossier_ = propre;
+    // Only into the folder its path reaches now, beneath the root with no
+    // link on the way: one renamed since the temporary was written has the
+    // temporary follow to the folder made again there; one whose path now
+    // goes through a link receives no copy.
+    if (copie.racine_) {
+        if (FsStatus st = suivre_au_dossier_atteint(*copie.racine_, dossier, copie.dossier_, copie.temporaire_); !st) {
+            return fail(st);
         }
     }
     if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {

@@ -207,8 +207,10 @@ private:
         renommer_ = same_volume_ ? *same_volume_ : _meme_volume(src_, destination_dir());
         if (racine_ && renommer_) {
             FsStatus why;
-            // A folder removed since shows in the rename, which then asks again.
-            dirfd_ = racine_->folder_fd_of_text(dossier_texte, why, !renommage, false);
+            // Its path looked at right before the rename, beneath the root
+            // with no link on the way: a folder renamed away since, with a
+            // link to it put at its old name, never receives the file.
+            dirfd_ = racine_->folder_fd_now(dossier_texte, why, !renommage);
             if (dirfd_ < 0 && !why) {
                 return why;
             }
@@ -270,7 +272,7 @@ private:
             // The held folder may have been removed since: looked at, and
             // made again if so.
             FsStatus why;
-            const int again = racine_->folder_fd(destination_dir(), why, false, true);
+            const int again = racine_->folder_fd_now(destination_dir().native(), why, false);
             if (again < 0 && !why) {
                 return why;
             }
@@ -359,10 +361,11 @@ private:
         // name the destination can hold can be moved there.
         temp_ = temp_path_for(dst_);
         std::string source_digest;
-        if (FsStatus st = write_temporary(*lue_, dirfd_, temp_, checkpoint_,
-                                          expected_hash_.empty() ? &source_digest : nullptr, true, ecrite_);
-            !st) {
-            return st;
+        FsStatus ecrit = write_temporary(*lue_, dossier_, temp_, checkpoint_,
+                                         expected_hash_.empty() ? &source_digest : nullptr, true, ecrite_, racine_);
+        dirfd_ = dossier_.fd;
+        if (!ecrit) {
+            return ecrit;
         }
         temp_complete_seam(temp_, dst_);
         struct stat copie {};
@@ -383,6 +386,14 @@ private:
         }
         if (FsStatus st = copie_verifiee(copied, reference, *lue_, src_); !st) {
             return abandonner_copie(st);
+        }
+        // Only into the folder its path reaches now, as a sort's copies.
+        if (racine_) {
+            FsStatus st = suivre_au_dossier_atteint(*racine_, destination_dir(), dossier_.fd, temp_);
+            dirfd_ = dossier_.fd;
+            if (!st) {
+                return abandonner_copie(st);
+            }
         }
         if (std::error_code rec = publish_at(dirfd_, temp_, dst_)) {
             return abandonner_copie(rename_status(rec, dst_));

@@ -232,6 +232,43 @@ bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd,
     return racine.reaches(destination.native(), dev, ino, vu);
 }
 
+FsStatus suivre_au_dossier_atteint(const RootGuard& racine, const fs::path& folder, int& dossier, const fs::path& temp) {
+    FsStatus why;
+    Fd propre;
+    int ici = racine.folder_fd_now(folder.native(), why, false);
+    if (ici < 0 && why) {
+        // The guard keeps no more folders: one of the caller's own.
+        propre.fd = racine.open_folder(folder, why, false);
+        ici = propre.fd;
+    }
+    if (ici < 0) {
+        return why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), folder.string()) : why;
+    }
+    dev_t la_dev = 0;
+    ino_t la_ino = 0;
+    dev_t vu_dev = 0;
+    ino_t vu_ino = 0;
+    if (!identite_tenue(ici, la_dev, la_ino) || !identite_tenue(dossier, vu_dev, vu_ino)) {
+        return FsStatus::from_os(last_error(), folder.string());
+    }
+    if (la_dev == vu_dev && la_ino == vu_ino) {
+        return FsStatus::success();
+    }
+    // Moved since the temporary was written: it follows to the folder made
+    // again there, never over a name taken there (on a share without the
+    // flag too).
+    if (propre.fd < 0 && (propre.fd = ::fcntl(ici, F_DUPFD_CLOEXEC, 0)) < 0) {
+        return FsStatus::from_os(last_error(), folder.string());
+    }
+    const std::string nom = temp.filename().native();
+    if (std::error_code rec = platform::rename_no_replace_at(dossier, nom, propre.fd, nom)) {
+        return FsStatus::from_os(rec, temp.string());
+    }
+    ::close(dossier);
+    dossier = std::exchange(propre.fd, -1);
+    return FsStatus::success();
+}
+
 FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
                           const fs::path& dst, dev_t dev, ino_t ino) {
     if (racine.reaches(dst.native(), dev, ino) || suivre_dossier(racine, folder, dirfd, name, dst, dev, ino, nullptr)) {
