@@ -385,30 +385,6 @@ std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd) {
     return sync_folder(dossier);
 }
 
-int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
-    const fs::path relative = dossier.lexically_normal().lexically_relative(racine.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") {
-        errno = EINVAL;
-        return -1;
-    }
-    Fd dir;
-    dir.fd = ::open(racine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const fs::path& part : relative) {
-        if (dir.fd < 0) {
-            return -1;
-        }
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        const int next = ::openat(dir.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
-        dir.reset();
-        dir.fd = next;
-        errno = err;
-    }
-    return std::exchange(dir.fd, -1);
-}
-
 FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const SignatureSource& vu) {
     const fs::path name = chemin.filename();
     struct stat st {};
@@ -448,6 +424,19 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSourc
 
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu) {
     return _supprimer_si_meme_fichier(chemin, SignatureSource::de_stat(vu));
+}
+
+FsStatus _supprimer_si_meme_fichier(const RootGuard& racine, const fs::path& chemin, const SignatureSource& vu) {
+    std::string nom;
+    Fd dir;
+    dir.fd = racine.open_parent_beneath(chemin.native(), nom, O_PATH);
+    if (dir.fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return FsStatus::failure(FsErrorKind::Other, MSG_CHEMIN_AVEC_LIEN, last_error());
+        }
+        return errno == ENOENT ? not_found(chemin) : FsStatus::from_os(last_error(), chemin.string());
+    }
+    return delete_if_same(dir.fd, fs::path(nom), chemin, static_cast<dev_t>(vu.dev), static_cast<ino_t>(vu.ino), &vu);
 }
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {

@@ -104,6 +104,7 @@ public:
     int fd() const { return fd_; }
 
 private:
+    friend class SourceOuverte;
     explicit DossierSource(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
@@ -135,6 +136,13 @@ public:
     // in that folder too. `chemin` absolute.
     static FsStatus ouvrir_dans(std::shared_ptr<const DossierSource> dossier, const fs::path& chemin, bool lecture,
                                 SourceOuverte& out);
+    // The same for a file below a held root (a sorted file the undo puts
+    // back, a copy moved aside): its folder reached beneath the root with no
+    // link at any level (a link on the way fails it, with the link's message),
+    // then the file by its name there as `ouvrir_dans` does, and it must be
+    // `attendue` when one is given.
+    static FsStatus ouvrir_sous(const RootGuard& racine, const fs::path& chemin, const SignatureSource* attendue,
+                                bool lecture, SourceOuverte& out);
     // The look a new open would take now, without one: NotFound when the
     // name no longer holds a regular file, SourceChanged when it holds
     // another file than this one or this one is no longer `attendue`.
@@ -359,6 +367,10 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, std::uint64_t dev, s
 // wrote into it since keeps what it wrote (SourceChanged).
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const SignatureSource& vu);
 FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat& vu);
+// The same for `chemin` below the held root `racine`: its folder reached
+// beneath the root with no link at any level, never one a link put on the
+// way since would reach (a link there fails the removal, nothing removed).
+FsStatus _supprimer_si_meme_fichier(const RootGuard& racine, const fs::path& chemin, const SignatureSource& vu);
 // Removes a copy this program made, named as `chemin`'s last part in the
 // folder open as `dossier`, while that name holds the regular file `vu`
 // judged, with its size and time (a look, then the removal: the cheap form
@@ -371,19 +383,21 @@ FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const Signatur
 // have the SHA-256 `hash` (when given). A folder on its way swapped for a
 // link since reaches another file of that name, which is then refused as
 // SourceChanged.
+// With `racine`, `chemin` lies below that held root and is reached beneath
+// it with no link at any level: a folder on its way swapped for a link,
+// even to a folder that holds the same bytes, reaches nothing.
 FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
-                          SourceOuverte& out);
+                          SourceOuverte& out, const RootGuard* racine = nullptr);
 // The SHA-256 of the file at `chemin` as `vu` (an lstat of it) saw it,
 // read through one open of that name that follows no link: `autre` set, and
 // no hash, when the name holds another file by now.
 std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
                                                const Checkpoint& checkpoint, std::error_code& ec);
-// Opens `dossier`, the root `racine` or a folder below it, from the root one
-// folder at a time, never through a link: -1 with errno ELOOP or ENOTDIR for
-// a link or a file on the way, EINVAL for a folder outside the root. The
-// caller closes the descriptor.
-int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier);
-
+// The same for `chemin` below the held root `racine`, opened beneath it with
+// no link at any level: a link on the way reaches another file than the
+// one seen (`autre`).
+std::optional<std::string> _hash_du_fichier_vu(const RootGuard& racine, const fs::path& chemin, const struct ::stat& vu,
+                                               bool& autre, const Checkpoint& checkpoint, std::error_code& ec);
 // Carries the creation time over, between open files, where the platform
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);
