@@ -372,7 +372,7 @@ ResultatLot _auto_worker_lot(const std::vector<AutoBatchItem>& lot, const Option
                 // The very copy of this content goes: a folder on its way
                 // swapped for a link since never has another file moved.
                 sorting::SourceOuverte copie;
-                exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie));
+                exiger(sorting::_ouvrir_copie_de(*existant, file_hash, checkpoint, copie, &racine));
                 const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
                     copie, vers, file_hash.value_or(std::string()), checkpoint, &racine);
                 abandonner_si_echec(ecarte, *aside.id);

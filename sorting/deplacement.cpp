@@ -470,8 +470,20 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     // A rename needs no right to read the file: only a move to another
     // volume opens it for reading.
     const bool same_volume = _meme_volume(src, dst.parent_path());
+    // A source below the held root (a copy moved aside in the destination)
+    // is reached beneath it with no link at any level, as the destination
+    // is, once the root is seen to be the one held: a folder on its way
+    // swapped for a link never gives up another file of that name.
+    const bool sous_racine = racine && racine->below(src.native());
+    if (sous_racine) {
+        if (FsStatus st = racine->check(); !st) {
+            return st;
+        }
+    }
     SourceOuverte ouverte;
-    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
+    if (FsStatus st = sous_racine ? SourceOuverte::ouvrir_sous(*racine, src, attendue, !same_volume, ouverte)
+                                  : SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte);
+        !st) {
         return st;
     }
     return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine, false, arrivee);

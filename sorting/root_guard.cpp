@@ -427,6 +427,12 @@ int RootGuard::open_beneath(const std::string& path, int flags, mode_t mode) con
     return platform::open_beneath(fd_, *relatif, flags, mode);
 }
 
+bool RootGuard::below(const std::string& path) const {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);
+    return relatif && !relatif->empty();
+}
+
 int RootGuard::open_parent_beneath(const std::string& path, std::string& last, int flags) const {
     std::string fait;
     const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);

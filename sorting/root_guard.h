@@ -104,6 +104,8 @@ public:
     // path below the root. -1 with errno set (EINVAL for a path not below
     // the root, ELOOP for a link on the way).
     int open_beneath(const std::string& path, int flags, mode_t mode = 0) const;
+    // `path` lies below the root, by its text (the root itself does not).
+    bool below(const std::string& path) const;
     int open_parent_beneath(const std::string& path, std::string& last, int flags = O_PATH) const;
     int stat_beneath(const std::string& path, struct ::stat& st) const;
     // Removes `folder`, and each folder above it, below the root, while it

@@ -213,6 +213,10 @@ public:
     // The folder it was made in, open (-1 once dropped); kept past the
     // publication when asked, for the folder's own flush.
     int dossier_fd() const { return dossier_; }
+    // The file written, the temporary and then the copy once published
+    // (0 before it is written).
+    dev_t dev() const { return dev_; }
+    ino_t ino() const { return ino_; }
     // Removes the temporary (nothing when it was published).
     void abandonner();
 

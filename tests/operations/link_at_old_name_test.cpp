@@ -12,6 +12,7 @@
 #include "platform/beneath.h"
 #include "platform/os.h"
 #include "platform/worker_thread.h"
+#include "sorting/sized_file.h"
 #include "sorting/transfer.h"
 #include "worker_fixture.h"
 
@@ -375,4 +376,79 @@ TEST(LinkAtOldName, FinishingACutUndoAcrossVolumesNeverRemovesTheCopyALinkLeadsT
     EXPECT_EQ(tree(t.src), t.originals);
     EXPECT_EQ(undo.restaures, 0u);
     EXPECT_EQ(static_cast<std::size_t>(undo.conflits + undo.erreurs), static_cast<std::size_t>(FILES));
+}
+
+// A transfer whose confirmation cannot be written is taken back. When the
+// file's folder was swapped meanwhile for a link to a user's folder that
+// holds a file of the same name, that file is neither removed (a copy
+// taken back) nor moved into the source (a move taken back).
+TEST(LinkAtOldName, ATransferTakenBackTakesNothingALinkLeadsTo) {
+    for (const bool is_move : {false, true}) {
+        SCOPED_TRACE(is_move ? "move" : "copy");
+        MonthTree t;
+        const fs::path user = t.dir / "utilisateur";
+        t.dir.write("utilisateur/piece0.pdf", "le fichier de l'utilisateur");
+        bool swapped = false;
+        ops::ScopedJournalFault refuse([&](const ops::UndoEntry& e, ops::UndoEntryStatus s) {
+            if (s != ops::UndoEntryStatus::Committed || fs::path(e.source).filename() != "piece0.pdf") return false;
+            if (!swapped) {
+                fs::rename(t.month, t.dir / "outside/06_Juin");
+                fs::create_directory_symlink(user, t.month);
+                swapped = true;
+            }
+            return true;
+        });
+        const Ends ends = t.sort(is_move);
+        ASSERT_TRUE(swapped) << "the race never happened";
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(read_file(user / "piece0.pdf"), "le fichier de l'utilisateur") << "taken through the link";
+        EXPECT_EQ(tree(user).size(), 1u);
+        const auto in_source = tree(t.src);
+        if (in_source.count("piece0.pdf")) {
+            EXPECT_EQ(in_source.at("piece0.pdf"), t.originals["piece0.pdf"]) << "another file took the source's place";
+        }
+    }
+}
+
+// A newer copy already in the destination is moved aside for an older file
+// of the same content. Its folder is swapped, once the copy is read, for a
+// link to a folder where the user keeps the same bytes under the same name:
+// the copy is reached beneath the root with no link, so the user's file is
+// never moved aside in its place.
+TEST(LinkAtOldName, ACopyMovedAsideIsNeverTheFileALinkLeadsTo) {
+    for (const bool is_move : {true, false}) {
+        SCOPED_TRACE(is_move ? "move sort" : "copy sort");
+        TempDir dir;
+        TempDir data;
+        ScopedEnv env{"LOCALAPPDATA", data.path().string()};
+        quenza::sorting::init_date_reader();
+        const fs::path src = dir / "source";
+        const fs::path dst = dir / "destination";
+        set_mtime(dir.write("source/facture.pdf", "PDF-X"), on_day(2020, 3, 2));
+        const fs::path newer = dir.write("destination/Documents/2022/01_Janvier/rapport.pdf", "PDF-X");
+        set_mtime(newer, on_day(2022, 1, 10));
+        dir.write("sauvegarde/rapport.pdf", "PDF-X");
+        bool swapped = false;
+        Ends ends;
+        {
+            // Once the copy is read (for the destination's index): its
+            // content is known, its folder is swapped.
+            quenza::sorting::ScopedAfterRegularOpen swap([&](const char* p) {
+                if (swapped || fs::path(p) != newer) return;
+                swapped = true;
+                fs::rename(newer.parent_path(), dir / "ailleurs");
+                fs::create_directory_symlink(dir / "sauvegarde", newer.parent_path());
+            });
+            auto inbox = std::make_shared<ops::UiInbox>();
+            ends = run_headless(ops::_worker_tri, make_test_run(tree_config(src, dst, is_move), inbox), inbox);
+        }
+        ASSERT_TRUE(swapped) << "the race never happened";
+        ASSERT_TRUE(ends.resultat);
+        EXPECT_EQ(read_file(dir / "sauvegarde/rapport.pdf"), "PDF-X") << "the user's file was moved aside through the link";
+
+        for (const auto& [rel, content] : tree(dst)) {
+            EXPECT_EQ(rel.find("Doublons/rapport"), std::string::npos) << rel;
+        }
+        EXPECT_EQ(read_file(dir / "ailleurs/rapport.pdf"), "PDF-X");
+    }
 }

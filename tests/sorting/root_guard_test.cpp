@@ -2,6 +2,7 @@
 
 #include "platform/beneath.h"
 #include "platform/os.h"
+#include "sorting/hash_cache.h"
 
 #include "support/temp_dir.h"
 
@@ -604,4 +605,33 @@ TEST(RootGuard, ACopyWrittenBeforeTheSwapNeverTakesItsNameThroughTheLink) {
             EXPECT_EQ(read_file(src), "contenu a");
         }
     }
+}
+
+// A file of the destination moved aside within it (a newer copy sent to the
+// duplicates folder) is opened beneath the root: its folder swapped for a
+// link to a user's folder holding the same bytes under the same name gives
+// up nothing, whether it is opened as a copy of known content or moved by
+// its path.
+TEST(RootGuard, AFileBelowTheRootIsTakenOnlyWhereItsPathReachesIt) {
+    TempDir tmp;
+    auto guard = dest_held_beside_elsewhere(tmp);
+    ASSERT_TRUE(guard);
+    const fs::path copie = tmp.write("dest/Documents/2020/facture.pdf", "PDF-X");
+    tmp.write("dest/Archives/facture.pdf", "PDF-X");
+    std::error_code ec;
+    const std::optional<std::string> hash = quenza::sorting::_calculer_hash_fichier(copie, {}, ec);
+    ASSERT_TRUE(hash);
+    fs::rename(tmp / "dest/Documents/2020", tmp / "elsewhere/2020");
+    fs::create_directory_symlink(tmp / "dest/Archives", tmp / "dest/Documents/2020");
+
+    quenza::sorting::SourceOuverte ouverte;
+    EXPECT_FALSE(quenza::sorting::_ouvrir_copie_de(copie, hash, {}, ouverte, &*guard).ok());
+    EXPECT_FALSE(ouverte.ouverte());
+    ASSERT_TRUE(guard->make_folders(tmp / "dest/Doublons").ok());
+    EXPECT_FALSE(
+        quenza::sorting::_deplacer_fichier_securise(copie, tmp / "dest/Doublons/facture.pdf", *hash, {}, nullptr, &*guard)
+            .ok());
+    EXPECT_EQ(read_file(tmp / "dest/Archives/facture.pdf"), "PDF-X") << "the user's file was taken through the link";
+    EXPECT_FALSE(fs::exists(tmp / "dest/Doublons/facture.pdf"));
+    EXPECT_EQ(read_file(tmp / "elsewhere/2020/facture.pdf"), "PDF-X");
 }
