@@ -710,7 +710,14 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
     }
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
-    return confirmer(etat, p, nullptr, &faite.temporaire);
+    // Its status as the look beneath the root found it where its path says:
+    // the hash cache records that, not whatever the path leads to later.
+    sorting::ArriveeDeplacement arrivee;
+    if (const struct stat* posee = faite.temporaire.posee()) {
+        arrivee.connue = true;
+        arrivee.etat = *posee;
+    }
+    return confirmer(etat, p, &arrivee, &faite.temporaire);
 }
 
 ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,

@@ -314,6 +314,8 @@ CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
       ino_(other.ino_),
       racine_(other.racine_),
       sur_disque_(other.sur_disque_),
+      posee_connue_(other.posee_connue_),
+      posee_(other.posee_),
       temporaire_(std::move(other.temporaire_)),
       destination_(std::move(other.destination_)) {
     other.temporaire_.clear();
@@ -328,6 +330,8 @@ CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
         ino_ = other.ino_;
         racine_ = other.racine_;
         sur_disque_ = other.sur_disque_;
+        posee_connue_ = other.posee_connue_;
+        posee_ = other.posee_;
         temporaire_ = std::move(other.temporaire_);
         destination_ = std::move(other.destination_);
         other.temporaire_.clear();
@@ -511,10 +515,11 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
     if (copie.racine_) {
         int dirfd = copie.dossier_;
         if (FsStatus st = copie_a_sa_place(*copie.racine_, dossier, dirfd, copie.destination_.filename().native(),
-                                           copie.destination_, copie.dev_, copie.ino_);
+                                           copie.destination_, copie.dev_, copie.ino_, &copie.posee_);
             !st) {
             return fail(st);
         }
+        copie.posee_connue_ = true;
         if (garder_dossier && dirfd != copie.dossier_) {
             // The folder it followed to is the one its caller forces.
             const int suivi = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);

@@ -405,10 +405,15 @@ private:
     // meanwhile), its name forced to the disk, then the source removed.
     FsStatus poser_copie(const struct stat& copie) {
         if (racine_) {
+            struct stat vu {};
             if (FsStatus st = copie_a_sa_place(*racine_, destination_dir(), dirfd_, name_, dst_, copie.st_dev,
-                                               copie.st_ino);
+                                               copie.st_ino, &vu);
                 !st) {
                 return st;
+            }
+            if (arrivee_) {
+                arrivee_->connue = true;
+                arrivee_->etat = vu;
             }
         }
         copie_posee(dirfd_, name_, dst_, copie);

@@ -270,8 +270,8 @@ FsStatus suivre_au_dossier_atteint(const RootGuard& racine, const fs::path& fold
 }
 
 FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
-                          const fs::path& dst, dev_t dev, ino_t ino) {
-    if (racine.reaches(dst.native(), dev, ino) || suivre_dossier(racine, folder, dirfd, name, dst, dev, ino, nullptr)) {
+                          const fs::path& dst, dev_t dev, ino_t ino, struct stat* vu) {
+    if (racine.reaches(dst.native(), dev, ino, vu) || suivre_dossier(racine, folder, dirfd, name, dst, dev, ino, vu)) {
         return FsStatus::success();
     }
     (void)delete_if_same(dirfd, fs::path(name), dst, dev, ino);

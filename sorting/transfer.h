@@ -217,6 +217,9 @@ public:
     // (0 before it is written).
     dev_t dev() const { return dev_; }
     ino_t ino() const { return ino_; }
+    // Once published below a held root: the copy's status as the look that
+    // found it where its path says took it (none otherwise).
+    const struct ::stat* posee() const { return posee_connue_ ? &posee_ : nullptr; }
     // Removes the temporary (nothing when it was published).
     void abandonner();
 
@@ -242,6 +245,8 @@ private:
     // is looked at again before it takes its name.
     const RootGuard* racine_ = nullptr;
     bool sur_disque_ = false;
+    bool posee_connue_ = false;
+    struct ::stat posee_ {};
     fs::path temporaire_;
     fs::path destination_;
 };
@@ -325,7 +330,8 @@ FsStatus _retirer_source_deplacee(CopieDeplacee& copie);
 // that was copied.
 // `arrivee` (of either form), when given, receives the status of the new
 // entry as the check that the file arrived took it (a rename on one
-// volume), so that the caller need not look again.
+// volume, or a copy to another volume below a held root), so that the
+// caller need not look again.
 struct ArriveeDeplacement {
     bool connue = false;
     struct ::stat etat {};

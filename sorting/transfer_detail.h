@@ -105,9 +105,9 @@ FsStatus suivre_au_dossier_atteint(const RootGuard& racine, const fs::path& fold
 // A copy just renamed as `name` into the folder held as `dirfd` is where
 // its path from `racine` says, or follows a folder moved meanwhile to the
 // one made again there (`dirfd` is then that one); else it goes, and the
-// source is untouched.
+// source is untouched. Its status as that look found it in `vu`.
 FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
-                          const fs::path& dst, dev_t dev, ino_t ino);
+                          const fs::path& dst, dev_t dev, ino_t ino, struct stat* vu = nullptr);
 // Deletes the entry `name` of the folder `dir` (AT_FDCWD: `name` is the
 // path) only when it is the file `dev`/`ino`. A check of the name followed
 // by its deletion would let another entry take the name in between, so the
