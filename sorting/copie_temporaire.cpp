@@ -58,9 +58,10 @@ namespace {
 // link at any level (openat2 makes it in the folder the path reaches at
 // that very moment), then found in `dossier` or in the folder its path
 // reaches now, which `dossier` becomes. A folder gone from its path is made
-// again there first. -1 with `why` set when it cannot be made so; the
-// temporary never stays unfound.
-int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, FsStatus& why) {
+// again there first. Its status in `fait`. -1 with `why` set when it cannot
+// be made so; the temporary never stays unfound.
+int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
+                      FsStatus& why) {
     constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
     int fd = racine.open_beneath(temp.native(), flags, bits);
     if (fd < 0 && errno == ENOENT) {
@@ -68,7 +69,13 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         // at its path.
         FsStatus made;
         const int tenu = racine.folder_fd_now(temp.parent_path().native(), made, false);
-        const int ici = tenu >= 0 ? ::fcntl(tenu, F_DUPFD_CLOEXEC, 0) : made ? racine.open_folder(temp.parent_path(), made, false) : -1;
+        int ici = -1;
+        if (tenu >= 0) {
+            ici = ::fcntl(tenu, F_DUPFD_CLOEXEC, 0);
+        } else if (made) {
+            // The guard keeps no more folders: one of the caller's own.
+            ici = racine.open_folder(temp.parent_path(), made, false);
+        }
         if (ici < 0) {
             why = made ? FsStatus::from_os(last_error(), temp.string()) : made;
             return -1;
@@ -82,7 +89,6 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         return -1;
     }
     const std::string name = temp.filename().native();
-    struct stat fait {};
     struct stat la {};
     const auto tient = [&](int dir) {
         return ::fstatat(dir, name.c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && la.st_dev == fait.st_dev &&
@@ -101,12 +107,9 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         dossier.fd = std::exchange(ici.fd, -1);
         return fd;
     }
-    // Its folder moved again meanwhile: it goes from wherever the held
-    // folder now is, or stays written down as made.
+    // Its folder moved again meanwhile: the temporary, still empty, stays
+    // written down as made, wherever that folder went.
     ::close(fd);
-    if (tient(dossier.fd)) {
-        drop_temporary(dossier.fd, temp);
-    }
     why = FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + temp.parent_path().string());
     return -1;
 }
@@ -143,23 +146,24 @@ FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::pat
     // and write always, for the copy): most copies then need no change of
     // bits, on a share a round trip each.
     const mode_t bits = src_st.st_mode & 0777;
+    // What the umask or a folder's default ACL left of them.
+    struct stat made {};
     if (racine) {
         FsStatus why;
-        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, why);
+        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, made, why);
         if (out.fd < 0) {
             return fail(why);
         }
+        temp_created = true;
     } else {
         out.fd = ::openat(dossier.fd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
         if (out.fd < 0) {
             return fail(FsStatus::from_os(last_error(), temp.string()));
         }
-    }
-    temp_created = true;
-    // What the umask or a folder's default ACL left of them.
-    struct stat made {};
-    if (::fstat(out.fd, &made) != 0) {
-        return fail(FsStatus::from_os(last_error(), temp.string()));
+        temp_created = true;
+        if (::fstat(out.fd, &made) != 0) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
     }
 
     // Hashing while copying costs CPU time, so only a caller that checks the
