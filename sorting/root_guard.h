@@ -8,6 +8,13 @@
 // the root is never created, its folders are made relative to the
 // descriptor taken at the start, and the path must still reach that same
 // folder (device and inode) before anything is put below it.
+//
+// Others may rename folders below the root meanwhile (a shared drive, a
+// synced folder) and put a link at the old name, even one to the very
+// folder renamed away. So a folder held is trusted only where its path from
+// the root reaches it beneath the root with no link at any level
+// (platform/beneath.h): looked at once per round for a decision, and right
+// before a file is put in it or found there.
 
 #include "sorting/transfer.h"
 

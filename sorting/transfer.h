@@ -408,6 +408,7 @@ std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const str
 // one seen (`autre`).
 std::optional<std::string> _hash_du_fichier_vu(const RootGuard& racine, const fs::path& chemin, const struct ::stat& vu,
                                                bool& autre, const Checkpoint& checkpoint, std::error_code& ec);
+
 // Carries the creation time over, between open files, where the platform
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);
