@@ -55,11 +55,13 @@ namespace transfer_detail {
 namespace {
 
 // The temporary `temp`, made by its path beneath the held root with no
-// link at any level (openat2 makes it in the folder the path reaches at
-// that very moment), then found in `dossier` or in the folder its path
-// reaches now, which `dossier` becomes. A folder gone from its path is made
-// again there first. Its status in `fait`. -1 with `why` set when it cannot
-// be made so; the temporary never stays unfound.
+// link at any level (openat2 makes it in the folder the path reaches as it
+// looks), then looked for at its path again: a folder renamed away while
+// it was made takes no byte of it. Found in `dossier`, or in the folder its
+// path reaches now, which `dossier` becomes. A folder gone from its path is
+// made again there first. Its status in `fait`. -1 with `why` set when it
+// cannot be made so; the temporary is then gone or, lost with a folder
+// moved twice meanwhile, still empty and written down as made.
 int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
                       FsStatus& why) {
     constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
@@ -88,28 +90,39 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         why = errno == ELOOP || errno == ENOTDIR ? link_error() : FsStatus::from_os(last_error(), temp.string());
         return -1;
     }
+    if (const TransferFaults* f = faults(); f && f->temp_made) {
+        f->temp_made(temp);
+    }
     const std::string name = temp.filename().native();
+    const auto le_meme = [&fait](const struct stat& la) {
+        return la.st_dev == fait.st_dev && la.st_ino == fait.st_ino;
+    };
     struct stat la {};
     const auto tient = [&](int dir) {
-        return ::fstatat(dir, name.c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && la.st_dev == fait.st_dev &&
-               la.st_ino == fait.st_ino;
+        return ::fstatat(dir, name.c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && le_meme(la);
     };
-    if (::fstat(fd, &fait) == 0 && tient(dossier.fd)) {
+    struct stat vu {};
+    const bool a_sa_place = ::fstat(fd, &fait) == 0 && racine.stat_beneath(temp.native(), vu) == 0 && le_meme(vu);
+    const bool dans_le_dossier = tient(dossier.fd);
+    if (a_sa_place && dans_le_dossier) {
         return fd;
     }
-    // Made in another folder than the one open: that one, as its path
-    // reaches it now, is where the copy goes on.
-    std::string dernier;
-    Fd ici;
-    ici.fd = racine.open_parent_beneath(temp.native(), dernier, O_RDONLY);
-    if (ici.fd >= 0 && tient(ici.fd)) {
-        dossier.reset();
-        dossier.fd = std::exchange(ici.fd, -1);
-        return fd;
+    if (a_sa_place) {
+        // Made in another folder than the one open: that one, as its path
+        // reaches it now, is where the copy goes on.
+        std::string dernier;
+        Fd ici;
+        ici.fd = racine.open_parent_beneath(temp.native(), dernier, O_RDONLY);
+        if (ici.fd >= 0 && tient(ici.fd)) {
+            dossier.reset();
+            dossier.fd = std::exchange(ici.fd, -1);
+            return fd;
+        }
     }
-    // Its folder moved again meanwhile: the temporary, still empty, stays
-    // written down as made, wherever that folder went.
     ::close(fd);
+    if (dans_le_dossier) {
+        drop_temporary(dossier.fd, temp);
+    }
     why = FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + temp.parent_path().string());
     return -1;
 }

@@ -438,6 +438,9 @@ std::shared_ptr<TemoinCreations> _temoin_creations();
 struct TransferFaults {
     // Error to report for the write of block `index` (0-based) of a copy.
     std::function<std::error_code(std::size_t index)> write_block;
+    // A copy's temporary was just made by its path below a held root,
+    // before it is looked for again and before its first byte.
+    std::function<void(const fs::path& temp)> temp_made;
     // The temporary is complete and synced, before its check (a move) and
     // the final checks; `target` is what it is about to be renamed to. A
     // copy of a sort's group comes here once written, before it is read

@@ -635,3 +635,34 @@ TEST(RootGuard, AFileBelowTheRootIsTakenOnlyWhereItsPathReachesIt) {
     EXPECT_FALSE(fs::exists(tmp / "dest/Doublons/facture.pdf"));
     EXPECT_EQ(read_file(tmp / "elsewhere/2020/facture.pdf"), "PDF-X");
 }
+
+// The folder renamed away, with a link to it at its old name, just as a
+// copy's temporary is made there by its path: the temporary is looked for
+// at its path again before its first byte, and goes.
+TEST(RootGuard, ATemporaryWhoseFolderGoesAsItIsMadeReceivesNoByte) {
+    for (const bool out_of_root : {true, false}) {
+        SCOPED_TRACE(out_of_root ? "out of the root" : "within the root");
+        TempDir tmp;
+        auto guard = dest_held_beside_elsewhere(tmp);
+        ASSERT_TRUE(guard);
+        const fs::path folder = tmp / "dest/Documents/2015/06_Juin";
+        ASSERT_TRUE(guard->make_folders(folder).ok());
+        const fs::path renamed = out_of_root ? tmp / "elsewhere/06_Juin" : tmp / "dest/Documents/2015/ailleurs";
+        const fs::path src = tmp.write("source/a.pdf", "contenu a");
+        bool written = false;
+        quenza::sorting::TransferFaults faults;
+        faults.temp_made = [&](const fs::path&) {
+            fs::rename(folder, renamed);
+            fs::create_directory_symlink(renamed, folder);
+        };
+        faults.temp_complete = [&](const fs::path&, const fs::path&) { written = true; };
+        quenza::sorting::CopieTemporaire copie;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            EXPECT_FALSE(
+                quenza::sorting::_ecrire_copie_temporaire(src, folder / "a.pdf", {}, nullptr, &*guard, copie).ok());
+        }
+        EXPECT_FALSE(written) << "the temporary was written in the folder renamed away";
+        EXPECT_EQ(entries_below(renamed), 0u) << "the temporary stayed in the folder renamed away";
+    }
+}
