@@ -184,6 +184,20 @@ private:
         return *dossier_chemin_;
     }
 
+    // The folder held at `texte` as `folder_fd_now` gives it or, when the
+    // guard keeps no more folders, one of this move's own (`dossier_`)
+    // reached the same way: a rename below a held root never goes by the
+    // path. -1 with `why` a failure when it cannot be reached so.
+    int dossier_maintenant(std::string_view texte, FsStatus& why, bool check_root) {
+        const int fd = racine_->folder_fd_now(texte, why, check_root);
+        if (fd >= 0 || !why) {
+            return fd;
+        }
+        dossier_.reset();
+        dossier_.fd = racine_->open_folder(destination_dir(), why, check_root);
+        return dossier_.fd;
+    }
+
     // The destination's folder, and whether the move is a rename. Below a
     // held root the folder is reached through its descriptor, kept from the
     // first file that went there. For a caller that looks at the root once
@@ -210,8 +224,8 @@ private:
             // Its path looked at right before the rename, beneath the root
             // with no link on the way: a folder renamed away since, with a
             // link to it put at its old name, never receives the file.
-            dirfd_ = racine_->folder_fd_now(dossier_texte, why, !renommage);
-            if (dirfd_ < 0 && !why) {
+            dirfd_ = dossier_maintenant(dossier_texte, why, !renommage);
+            if (dirfd_ < 0) {
                 return why;
             }
         }
@@ -272,14 +286,12 @@ private:
             // The held folder may have been removed since: looked at, and
             // made again if so.
             FsStatus why;
-            const int again = racine_->folder_fd_now(destination_dir().native(), why, false);
-            if (again < 0 && !why) {
+            const int again = dossier_maintenant(destination_dir().native(), why, false);
+            if (again < 0) {
                 return why;
             }
-            if (again >= 0) {
-                dirfd_ = again;
-                rec = rename_into(source_, dst_, dirfd_, name_, vue);
-            }
+            dirfd_ = again;
+            rec = rename_into(source_, dst_, dirfd_, name_, vue);
         }
         if (!rec) {
             FsStatus arrive = check_arrival_below(
@@ -309,7 +321,7 @@ private:
     // The copy goes into its folder open, by its name alone. A copy is long:
     // a name taken is found before it starts.
     FsStatus ouvrir_dossier_copie() {
-        if (dirfd_ >= 0) {
+        if (dirfd_ >= 0 && dirfd_ != dossier_.fd) {
             dossier_.fd = ::fcntl(dirfd_, F_DUPFD_CLOEXEC, 0);
             if (dossier_.fd < 0) {
                 return FsStatus::from_os(last_error(), destination_dir().string());

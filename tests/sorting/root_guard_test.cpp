@@ -666,3 +666,54 @@ TEST(RootGuard, ATemporaryWhoseFolderGoesAsItIsMadeReceivesNoByte) {
         EXPECT_EQ(entries_below(renamed), 0u) << "the temporary stayed in the folder renamed away";
     }
 }
+
+// A folder the guard has no room to keep is reached beneath the root as a
+// held one is: a move into it, the folder renamed away right before with a
+// link to it put at its old name, never goes by the path through the link
+// and never stays in the folder renamed away.
+TEST(RootGuard, AFolderTheGuardCannotKeepIsReachedBeneathTheRootToo) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // In a child: the descriptor limit is lowered there only.
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        lim.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(10);
+        auto guard = RootGuard::take(tmp / "dest");
+        if (!guard) ::_exit(11);
+        fs::path folder;
+        for (int i = 0; i < 40 && folder.empty(); ++i) {
+            const fs::path f = tmp / "dest/Documents" / ("mois" + std::to_string(i));
+            if (!guard->make_folders(f).ok()) ::_exit(12);
+            if (!guard->holds(f)) folder = f;
+        }
+        if (folder.empty()) ::_exit(13);
+        // Swapped once the folder was found, right before the rename.
+        const fs::path renamed = tmp / "elsewhere/mois";
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (fs::is_symlink(folder)) return;
+            fs::rename(folder, renamed);
+            fs::create_directory_symlink(renamed, folder);
+        };
+        const fs::path src = tmp.write("source/a.pdf", "contenu a");
+        quenza::sorting::SourceOuverte ouverte;
+        if (!quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok()) ::_exit(14);
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        const auto st = quenza::sorting::_deplacer_fichier_securise(ouverte, folder / "a.pdf", "", {}, &*guard, true, true);
+        if (st.ok()) ::_exit(15);
+        if (!fs::is_empty(renamed)) ::_exit(16);
+        if (!fs::exists(src)) ::_exit(17);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 every folder held, "
+                                         "14 open, 15 moved through the link, 16 something in the folder renamed "
+                                         "away, 17 source gone";
+}
