@@ -297,8 +297,9 @@ void BM_HeldFolderLookedAtOncePerRound(benchmark::State& state) {
 }
 BENCHMARK(BM_HeldFolderLookedAtOncePerRound);
 
-// A copy's temporary made by its path beneath the root and found in the
-// held folder, then removed; against one made in the held folder alone.
+// A copy's temporary made by its path beneath the root, looked for at its
+// path again and found in the held folder, then removed; against one made
+// in the held folder alone.
 void BM_TemporaryMadeBeneath(benchmark::State& state) {
     HeldMonth& h = held_month();
     std::optional<platform::ScopedWalkBeneath> walk;
@@ -309,8 +310,10 @@ void BM_TemporaryMadeBeneath(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = h.guard->open_beneath(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
         struct stat made {};
+        struct stat at_its_path {};
         struct stat there {};
         ::fstat(fd, &made);
+        benchmark::DoNotOptimize(h.guard->stat_beneath(temp, at_its_path));
         benchmark::DoNotOptimize(::fstatat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", &there, AT_SYMLINK_NOFOLLOW));
         ::close(fd);
         ::unlinkat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", 0);
