@@ -505,7 +505,7 @@ void LotEnCours::ecarter_jumeau(FichierDuLot& f) {
     // The very copy of this content goes: a folder on its way swapped for a
     // link since never has another file moved.
     sorting::SourceOuverte copie;
-    exiger(sorting::_ouvrir_copie_de(*f.existant, f.file_hash, checkpoint_, copie));
+    exiger(sorting::_ouvrir_copie_de(*f.existant, f.file_hash, checkpoint_, copie, f.racine));
     const sorting::FsStatus ecarte = sorting::_deplacer_fichier_securise(
         copie, vers, f.file_hash.value_or(std::string()), checkpoint_, f.racine);
     abandonner_si_echec(ecarte, *aside.id);

@@ -1,22 +1,28 @@
 // Micro-benchmarks of the functions every file of a sort goes through:
 // category detection, destination folder, date reading per format, the
-// content hash; and of the pack and grid managers that lay out every window.
+// content hash, the looks beneath the held destination; and of the pack and
+// grid managers that lay out every window.
 
 #include "bench/tree_generator.h"
+#include "platform/beneath.h"
 #include "sorting/category.h"
 #include "sorting/date_order.h"
 #include "sorting/date_reader.h"
 #include "sorting/destination.h"
 #include "sorting/hash_cache.h"
+#include "sorting/root_guard.h"
 #include "toolkit/geometry.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,6 +225,116 @@ void BM_GridLayout(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(cells.size()));
 }
 BENCHMARK(BM_GridLayout)->Arg(10)->Arg(100);
+
+// The looks every file of a sort pays below its held destination, in a
+// month folder three levels down: arg 0 resolves beneath the root by the
+// kernel (openat2), arg 1 by the walk folder by folder that stands in for it
+// on an older kernel.
+struct HeldMonth {
+    fs::path root = folder().root / "dest";
+    fs::path month = root / "Documents/2015/06_Juin";
+    fs::path file = month / "facture.pdf";
+    std::optional<RootGuard> guard;
+    struct stat st {};
+    HeldMonth() {
+        fs::create_directories(month);
+        std::ofstream(file) << "PDF";
+        guard = RootGuard::take(root);
+        FsStatus why;
+        guard->folder_fd(month, why);
+        ::lstat(file.c_str(), &st);
+    }
+};
+
+HeldMonth& held_month() {
+    static HeldMonth h;
+    return h;
+}
+
+void walk_if_asked(benchmark::State& state, std::optional<platform::ScopedWalkBeneath>& walk) {
+    if (state.range(0) == 1) walk.emplace();
+}
+
+// The arrival check after a rename or a copy's publication: the record's
+// path from the root reaches the file, with no link at any level.
+void BM_ArrivalCheckBeneath(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    std::optional<platform::ScopedWalkBeneath> walk;
+    walk_if_asked(state, walk);
+    for (auto _ : state) benchmark::DoNotOptimize(h.guard->reaches(h.file.native(), h.st.st_dev, h.st.st_ino));
+}
+BENCHMARK(BM_ArrivalCheckBeneath)->Arg(0)->Arg(1);
+
+// The same look as one lookup from the root's descriptor that follows a
+// link in a middle folder, for comparison.
+void BM_ArrivalCheckFromRootFollowingLinks(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    const int root = ::open(h.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const std::string relative = h.file.lexically_relative(h.root).string();
+    for (auto _ : state) {
+        struct stat st {};
+        benchmark::DoNotOptimize(::fstatat(root, relative.c_str(), &st, AT_SYMLINK_NOFOLLOW));
+    }
+    ::close(root);
+}
+BENCHMARK(BM_ArrivalCheckFromRootFollowingLinks);
+
+// The held folder looked at right before a rename into it or a copy's
+// publication there, against the one look per round it had before.
+void BM_HeldFolderLookedAtNow(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    std::optional<platform::ScopedWalkBeneath> walk;
+    walk_if_asked(state, walk);
+    FsStatus why;
+    for (auto _ : state) benchmark::DoNotOptimize(h.guard->folder_fd_now(h.month.native(), why, false));
+}
+BENCHMARK(BM_HeldFolderLookedAtNow)->Arg(0)->Arg(1);
+
+void BM_HeldFolderLookedAtOncePerRound(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    FsStatus why;
+    for (auto _ : state) benchmark::DoNotOptimize(h.guard->folder_fd(h.month, why, false, false));
+}
+BENCHMARK(BM_HeldFolderLookedAtOncePerRound);
+
+// A copy's temporary made by its path beneath the root, looked for at its
+// path again and found in the held folder, then removed; against one made
+// in the held folder alone.
+void BM_TemporaryMadeBeneath(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    std::optional<platform::ScopedWalkBeneath> walk;
+    walk_if_asked(state, walk);
+    FsStatus why;
+    const int dir = h.guard->folder_fd(h.month, why, false, false);
+    const std::string temp = (h.month / ".facture.pdf.QUENZA-copy-bench.tmp").native();
+    for (auto _ : state) {
+        const int fd = h.guard->open_beneath(temp, O_RDWR | O_CREAT | O_EXCL, 0600);
+        struct stat made {};
+        struct stat at_its_path {};
+        struct stat there {};
+        ::fstat(fd, &made);
+        benchmark::DoNotOptimize(h.guard->stat_beneath(temp, at_its_path));
+        benchmark::DoNotOptimize(::fstatat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", &there, AT_SYMLINK_NOFOLLOW));
+        ::close(fd);
+        ::unlinkat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", 0);
+    }
+}
+BENCHMARK(BM_TemporaryMadeBeneath)->Arg(0)->Arg(1);
+
+void BM_TemporaryMadeInTheHeldFolder(benchmark::State& state) {
+    HeldMonth& h = held_month();
+    FsStatus why;
+    const int dir = h.guard->folder_fd(h.month, why, false, false);
+    for (auto _ : state) {
+        const int fd = ::openat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                0600);
+        struct stat made {};
+        ::fstat(fd, &made);
+        ::close(fd);
+        ::unlinkat(dir, ".facture.pdf.QUENZA-copy-bench.tmp", 0);
+    }
+}
+BENCHMARK(BM_TemporaryMadeInTheHeldFolder);
 
 }  // namespace
 

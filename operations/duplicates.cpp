@@ -140,12 +140,12 @@ bool plus_ancien(const fs::path& incoming, const fs::path& existing, const std::
 IssueTransfert ecarter_copie(EtatTri& etat, std::size_t position, const fs::path& existing_duplicate_path,
                              const std::optional<std::string>& file_hash, ResultatDeplacement& r) {
     sorting::SourceOuverte copie;
-    sorting::FsStatus st = sorting::_ouvrir_copie_de(existing_duplicate_path, file_hash, etat.checkpoint, copie);
+    const sorting::RootGuard* racine = _racine_tenue(etat);
+    sorting::FsStatus st = sorting::_ouvrir_copie_de(existing_duplicate_path, file_hash, etat.checkpoint, copie, racine);
     if (st) {
         // The copy and the duplicates folder are both in the destination: a
         // rename, through the folder held (a volume mounted on the way
         // answers so, and the move is then a verified copy).
-        const sorting::RootGuard* racine = _racine_tenue(etat);
         st = sorting::_deplacer_fichier_securise(copie, r.existing_moved_to_duplicate, file_hash.value_or(std::string()),
                                                  etat.checkpoint, racine,
                                                  racine ? std::optional<bool>(true) : std::nullopt);

@@ -27,13 +27,60 @@ bool existe(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+// The device and inode of the file a transfer put at its target, when known.
+using Identite = std::optional<std::pair<dev_t, ino_t>>;
+
 // Puts a file back where it came from after its transfer could not be
-// confirmed; a failure leaves it where it is, still recorded.
-void ramener(const fs::path& depuis, const fs::path& vers, const std::optional<std::string>& hash,
-             const sorting::Checkpoint& checkpoint) {
+// confirmed; a failure leaves it where it is, still recorded. Below the held
+// root only the file its path reaches beneath the root with no link at any
+// level, and (when known) the very file that arrived (`arrive_la`): never
+// one a folder swapped for a link since would reach.
+void ramener(const EtatTri& etat, const TransfertPrepare& p, const Identite& arrive_la) {
+    const sorting::RootGuard* racine = _racine_tenue(etat);
+    const std::string hash = p.file_hash.value_or(std::string());
+    if (!racine) {
+        if (existe(p.dest_path) && !existe(p.filepath)) {
+            std::error_code ec;
+            fs::create_directories(p.filepath.parent_path(), ec);
+            (void)sorting::_deplacer_fichier_securise(p.dest_path, p.filepath, hash, etat.checkpoint);
+        }
+        return;
+    }
+    struct stat st {};
+    if (racine->stat_beneath(p.dest_path.native(), st) != 0 || !S_ISREG(st.st_mode) || existe(p.filepath) ||
+        (arrive_la && (st.st_dev != arrive_la->first || st.st_ino != arrive_la->second))) {
+        return;
+    }
+    const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(st);
+    sorting::SourceOuverte arrive;
+    if (!sorting::SourceOuverte::ouvrir_sous(*racine, p.dest_path, &vu, true, arrive)) {
+        return;
+    }
     std::error_code ec;
-    fs::create_directories(vers.parent_path(), ec);
-    (void)sorting::_deplacer_fichier_securise(depuis, vers, hash.value_or(std::string()), checkpoint);
+    fs::create_directories(p.filepath.parent_path(), ec);
+    (void)sorting::_deplacer_fichier_securise(arrive, p.filepath, hash, etat.checkpoint);
+}
+
+// Removes the copy just named at `dest_path` after its transfer could not
+// be confirmed, while its original is there. Below the held root only that
+// very copy (`copie`), where its path reaches it beneath the root with no
+// link at any level: never a file a folder swapped for a link since would
+// reach under that name.
+void retirer_copie_posee(const EtatTri& etat, const TransfertPrepare& p, const Identite& copie) {
+    const sorting::RootGuard* racine = _racine_tenue(etat);
+    if (!racine) {
+        if (existe(p.dest_path) && existe(p.filepath)) {
+            std::error_code rec;
+            fs::remove(p.dest_path, rec);
+        }
+        return;
+    }
+    struct stat st {};
+    if (!copie || racine->stat_beneath(p.dest_path.native(), st) != 0 || st.st_dev != copie->first ||
+        st.st_ino != copie->second || !existe(p.filepath)) {
+        return;
+    }
+    (void)sorting::_supprimer_si_meme_fichier(*racine, p.dest_path, sorting::SignatureSource::de_stat(st));
 }
 
 bool refus_simule(const UndoEntry& entry, UndoEntryStatus status, bool durable) {
@@ -523,9 +570,11 @@ namespace {
 
 // D and E: the confirmation of a transfer that arrived, and the new file's
 // hash for the next runs.
-// `arrivee`: the new file's status as the move saw it arrive, if it did.
+// `arrivee`: the new file's status as the move saw it arrive, if it did;
+// `copie`: the copy named there, for a copy.
 ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
-                            const sorting::ArriveeDeplacement* arrivee = nullptr) {
+                            const sorting::ArriveeDeplacement* arrivee = nullptr,
+                            const sorting::CopieTemporaire* copie = nullptr) {
     const bool is_move = etat.config.is_move;
     // D. Confirmation, never forced; kept back, in a group's settling, to be
     // written with the group's others.
@@ -534,11 +583,16 @@ ResultatTransfert confirmer(EtatTri& etat, const TransfertPrepare& p,
     if (!ecrite) {
         // Unconfirmed: the transfer is taken back so the "pending" line
         // describes the disk again.
-        if (!is_move && existe(p.dest_path) && existe(p.filepath)) {
-            std::error_code rec;
-            fs::remove(p.dest_path, rec);
-        } else if (existe(p.dest_path) && !existe(p.filepath)) {
-            ramener(p.dest_path, p.filepath, p.file_hash, etat.checkpoint);
+        Identite la;
+        if (copie) {
+            la.emplace(copie->dev(), copie->ino());
+        } else if (arrivee && arrivee->connue) {
+            la.emplace(arrivee->etat.st_dev, arrivee->etat.st_ino);
+        }
+        if (!is_move && existe(p.filepath)) {
+            retirer_copie_posee(etat, p, la);
+        } else {
+            ramener(etat, p, la);
         }
         etat.historique_deplacement.statut(p.position, UndoEntryStatus::Pending);
         etat.dates_origine.erase(p.dest_path.string());
@@ -656,7 +710,14 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
     }
     // A copy that stays: its name is made durable before the run ends.
     etat.dossiers_copies.insert(p.dest_path.parent_path().string());
-    return confirmer(etat, p);
+    // Its status as the look beneath the root found it where its path says:
+    // the hash cache records that, not whatever the path leads to later.
+    sorting::ArriveeDeplacement arrivee;
+    if (const struct stat* posee = faite.temporaire.posee()) {
+        arrivee.connue = true;
+        arrivee.etat = *posee;
+    }
+    return confirmer(etat, p, &arrivee, &faite.temporaire);
 }
 
 ResultatTransfert _transfert_journalise(EtatTri& etat, const fs::path& filepath, const fs::path& dest_path,

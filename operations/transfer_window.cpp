@@ -1178,6 +1178,11 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
             } else {
                 fait.statut = sorting::_retirer_source_deplacee(c);
             }
+            // The copy's status as the look beneath the root found it.
+            if (const struct stat* posee = c.temporaire.posee()) {
+                fait.arrivee.connue = true;
+                fait.arrivee.etat = *posee;
+            }
             return _confirmer_deplacement(etat_, f.prepare, fait);
         });
     }

@@ -15,6 +15,7 @@
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/hash_cache.h"
+#include "sorting/root_guard.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
 #include "texts/texts.h"
@@ -86,58 +87,6 @@ RetraitCopie retrait_du_moment() {
     return retrait_copie;
 }
 
-// The folders of the last removals held open, each reached from the root
-// one folder at a time without a link; the least recently used one closes
-// when a new one needs its place. The copies of one folder rarely follow
-// each other in the walk's order, and opening a folder from the root costs
-// one open per level.
-class DossiersTenus {
-public:
-    DossiersTenus() = default;
-    DossiersTenus(const DossiersTenus&) = delete;
-    DossiersTenus& operator=(const DossiersTenus&) = delete;
-    ~DossiersTenus() { fermer(); }
-
-    void fermer() {
-        for (const auto& [chemin, tenu] : tenus_) {
-            ::close(tenu.fd);
-        }
-        tenus_.clear();
-    }
-
-    // The folder `dossier` under `racine`; -1 with errno as
-    // `_ouvrir_dossier_sous` when it cannot be reached so.
-    int ouvrir(const fs::path& racine, const fs::path& dossier) {
-        if (const auto it = tenus_.find(dossier.native()); it != tenus_.end()) {
-            it->second.vu = ++horloge_;
-            return it->second.fd;
-        }
-        const int fd = sorting::_ouvrir_dossier_sous(racine, dossier);
-        if (fd < 0) {
-            return fd;
-        }
-        if (tenus_.size() >= MAX_TENUS) {
-            auto ancien = tenus_.begin();
-            for (auto it = tenus_.begin(); it != tenus_.end(); ++it) {
-                ancien = it->second.vu < ancien->second.vu ? it : ancien;
-            }
-            ::close(ancien->second.fd);
-            tenus_.erase(ancien);
-        }
-        tenus_.emplace(dossier.native(), Tenu{fd, ++horloge_});
-        return fd;
-    }
-
-private:
-    struct Tenu {
-        int fd;
-        std::uint64_t vu;
-    };
-    static constexpr std::size_t MAX_TENUS = 32;
-    std::unordered_map<std::string, Tenu> tenus_;
-    std::uint64_t horloge_ = 0;
-};
-
 // Removes the verified copies on threads of their own while the walk goes
 // on to the next ones. On a file system that frees a file's blocks on the
 // spot (online discard with no journal) each unlink waits on the device;
@@ -159,9 +108,9 @@ public:
     RetraitsCopies() : retrait_(retrait_du_moment()) {}
     ~RetraitsCopies() { terminer(); }
 
-    // Once every removal handed over is done: the threads end and the
-    // folders they held close, so that the emptied ones can go (a share
-    // may refuse to remove a folder still open).
+    // Once every removal handed over is done: the threads end. Each
+    // removal closes the folder it reached, so the emptied ones can go (a
+    // share may refuse to remove a folder still open).
     void terminer() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -172,23 +121,23 @@ public:
             fil.join();
         }
         fils_.clear();
-        dossiers_ici_.fermer();
     }
     RetraitsCopies(const RetraitsCopies&) = delete;
     RetraitsCopies& operator=(const RetraitsCopies&) = delete;
 
     // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
     // no thread (none could start) it is done here at once.
-    // With `racine`, the folder is reached from that root without a link.
+    // With `racine`, the folder is reached beneath that held root with no
+    // link at any level, at the removal itself.
     void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
-                 const fs::path& racine) {
+                 const sorting::RootGuard* racine) {
         if (fils_.empty() && !sans_fil_) {
             demarrer();
         }
         chemins_.insert(p.native());
         index_.emplace(i, p.native());
         if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, vue, racine}, dossiers_ici_);
+            Fait fait = retirer_ici({i, p, compte, vue, racine});
             std::lock_guard<std::mutex> lock(m_);
             faites_.push_back(std::move(fait));
             return;
@@ -229,7 +178,7 @@ private:
         bool compte;
         // The copy as judged: removed only while it is still that.
         sorting::SignatureSource vue;
-        fs::path racine;
+        const sorting::RootGuard* racine;
     };
     static constexpr std::size_t FILS = 4;
     static constexpr std::size_t EN_AVANCE = 256;
@@ -250,7 +199,7 @@ private:
         sans_fil_ = fils_.empty();
     }
 
-    Fait retirer_ici(const Demande& d, DossiersTenus& dossiers) const {
+    Fait retirer_ici(const Demande& d) const {
         Fait fait{d.i, d.compte, false, false, {}};
         if (retrait_) {
             fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
@@ -258,7 +207,7 @@ private:
             // Only the copy judged: a folder on its way swapped for a link
             // since, or another file put under its name, never has another
             // file removed in its place.
-            const sorting::FsStatus st = supprimer(d, dossiers, fait.ec);
+            const sorting::FsStatus st = supprimer(d, fait.ec);
             fait.retire = st.ok();
             fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
             if (!fait.retire && !fait.changee) {
@@ -271,22 +220,27 @@ private:
         return fait;
     }
 
-    // The copy judged removed from its folder, reached from the root one
-    // folder at a time without a link (a link on the way fails the removal);
-    // by its path when it is not below the root.
-    static sorting::FsStatus supprimer(const Demande& d, DossiersTenus& dossiers, std::error_code& ec) {
-        if (d.racine.empty()) {
+    // The copy judged removed from its folder, reached beneath the root
+    // with no link at any level at the removal itself (a link on the way,
+    // or a folder renamed away since, fails the removal); by its path when
+    // it is not below the root. A folder held from an earlier removal would
+    // still lead to a folder renamed away since.
+    static sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) {
+        if (!d.racine) {
             return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
         }
-        const int dossier = dossiers.ouvrir(d.racine, d.p.parent_path());
-        if (dossier < 0 && errno != EINVAL) {
+        std::string nom;
+        const int dossier = d.racine->open_parent_beneath(d.p.native(), nom, O_PATH);
+        if (dossier < 0 && errno == EINVAL) {
+            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
+        }
+        if (dossier < 0) {
             ec = std::error_code(errno, std::generic_category());
             return sorting::FsStatus::from_os(ec, d.p.string());
         }
-        if (dossier < 0) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
-        }
-        return sorting::_retirer_copie_dans(dossier, d.p, d.vue);
+        sorting::FsStatus st = sorting::_retirer_copie_dans(dossier, d.p, d.vue);
+        ::close(dossier);
+        return st;
     }
 
     void oublier(std::size_t i) {
@@ -298,8 +252,6 @@ private:
     }
 
     void boucle() {
-        // Each thread holds folders of its own: no descriptor is shared.
-        DossiersTenus dossiers;
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             cv_travail_.wait(lock, [this] { return fin_ || !file_.empty(); });
@@ -317,7 +269,7 @@ private:
             // it for ever: a failure here is a removal that did not happen.
             Fait fait{d.i, d.compte};
             try {
-                fait = retirer_ici(d, dossiers);
+                fait = retirer_ici(d);
             } catch (...) {
                 fait.ec = std::make_error_code(std::errc::io_error);
             }
@@ -330,8 +282,6 @@ private:
     }
 
     const RetraitCopie retrait_;
-    // The walk's own, when no thread started.
-    DossiersTenus dossiers_ici_;
     std::mutex m_;
     // The removal threads wait on the first for work, the walk on the
     // second for room in the queue or for the removals to be done.
@@ -389,7 +339,8 @@ private:
                                               std::optional<std::string>& hash_copie);
     Issue suppression_impossible(std::size_t i, const std::error_code& ec);
     Issue restaurer_deplacement(std::size_t i, bool compte);
-    Issue finir_retour_coupe(std::size_t i, bool compte, const fs::path& source, const fs::path& destination);
+    Issue finir_retour_coupe(std::size_t i, bool compte, const fs::path& source, const fs::path& destination,
+                             const struct stat& vue);
     void restaure(std::size_t i, bool compte);
     // The outcomes of the copy removals that have returned (all of them
     // with `toutes`), applied to the records and the counts.
@@ -414,6 +365,19 @@ private:
     // name holds another file by now.
     std::optional<std::string> hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
                                        std::error_code& ec) const;
+    // The same for a file of the sort below the destination root, opened
+    // beneath the root with no link at any level.
+    std::optional<std::string> hash_trie(const fs::path& p, const struct stat& vu, bool& autre,
+                                         std::error_code& ec) const;
+    // The status of `p`, a file of the sort below the destination root,
+    // looked up beneath the root with no link at any level (its last name
+    // not followed): 0, or -1 with errno set, ELOOP for a link on the way. A
+    // folder renamed away with a link to it put at its old name is not where
+    // the record says, whatever the link leads to. By its path when the
+    // records name no root.
+    int voir_trie(const fs::path& p, struct stat& st) const;
+    // The problem of a file of the sort whose path goes through a link.
+    void probleme_lien(std::size_t i, const char* raison);
     // Destination gone: a file already back at its original path, matching
     // the entry, was restored by an undo that never got to record it. The
     // original path of a chain (a file placed, then moved aside into the
@@ -422,9 +386,17 @@ private:
     // The file at `p` is the one entry `i` recorded (size, then hash, else
     // modification time); nullopt when a stop cut the hash short.
     std::optional<bool> fichier_de_l_entree(std::size_t i, const fs::path& p);
-    // Both places hold the file entry `i` recorded, the same bytes.
+    // The sorted file `vue` a look at `p` found is the one entry `i`
+    // recorded, as `fichier_de_l_entree` judges it; its hash, when read, in
+    // `digest`.
+    std::optional<bool> fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
+                                                 std::optional<std::string>& digest);
+    // Both places hold the file entry `i` recorded, the same bytes: the
+    // source as a look at it found it (`vue_source`), the sorted file as one
+    // beneath the destination root did (`vue`).
     std::optional<bool> meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
-                                                     const fs::path& destination);
+                                                     const struct stat& vue_source, const fs::path& destination,
+                                                     const struct stat& vue);
     // Where the file of entry `i` ends when every earlier step of its chain
     // is undone: the source of the first step.
     fs::path origine_de_chaine(std::size_t i);
@@ -482,6 +454,10 @@ private:
     // Destination -> positions of the operation's records with it, in list
     // order; built on first need.
     std::optional<std::unordered_map<std::string, std::vector<std::uint32_t>>> par_destination_;
+    // The destination root held for the walk: the sorted files are looked
+    // at, read, moved back and removed beneath it with no link at any
+    // level. Declared before the removals, whose threads use it.
+    std::optional<sorting::RootGuard> garde_;
     // Last member: its thread is joined before anything it reports to goes.
     RetraitsCopies retraits_;
 };
@@ -575,6 +551,44 @@ std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct s
     return sorting::_hash_du_fichier_vu(p, vu, autre, env_.checkpoint, ec);
 }
 
+std::optional<std::string> Annulation::hash_trie(const fs::path& p, const struct stat& vu, bool& autre,
+                                                 std::error_code& ec) const {
+    return garde_ ? sorting::_hash_du_fichier_vu(*garde_, p, vu, autre, env_.checkpoint, ec) : hash_vu(p, vu, autre, ec);
+}
+
+int Annulation::voir_trie(const fs::path& p, struct stat& st) const {
+    return garde_ ? garde_->stat_beneath(p.native(), st) : ::lstat(p.c_str(), &st);
+}
+
+void Annulation::probleme_lien(std::size_t i, const char* raison) {
+    probleme(i, format_text(t(raison), {{"e", std::string(sorting::MSG_CHEMIN_AVEC_LIEN)}}), "Erreur");
+}
+
+std::optional<bool> Annulation::fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
+                                                         std::optional<std::string>& digest) {
+    if (!S_ISREG(vue.st_mode)) {
+        return false;
+    }
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
+        return false;
+    }
+    const std::string h = texte(i, Cle::Hash);
+    if (!h.empty()) {
+        bool autre = false;
+        std::error_code ec;
+        digest = hash_trie(p, vue, autre, ec);
+        if (!digest && !ec && !autre) {
+            return std::nullopt;
+        }
+        return digest && *digest == h;
+    }
+    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
+        return false;
+    }
+    return true;
+}
+
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
     if (!regular_not_link(p)) {
         return false;
@@ -602,20 +616,21 @@ std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::pat
 }
 
 std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
-                                                             const fs::path& destination) {
-    if (!regular_not_link(source) || !regular_not_link(destination)) {
+                                                             const struct stat& vue_source,
+                                                             const fs::path& destination, const struct stat& vue) {
+    if (!S_ISREG(vue_source.st_mode) || !S_ISREG(vue.st_mode)) {
         return false;
     }
-    // One file reached by two paths (a folder link on the way) is no copy.
-    std::error_code eq;
-    if (fs::equivalent(source, destination, eq) || eq) {
+    // One file reached by two paths is no copy.
+    if (vue_source.st_dev == vue.st_dev && vue_source.st_ino == vue.st_ino) {
         return false;
     }
     std::optional<bool> a = fichier_de_l_entree(i, source);
     if (!a || !*a) {
         return a;
     }
-    std::optional<bool> b = fichier_de_l_entree(i, destination);
+    std::optional<std::string> hd;
+    std::optional<bool> b = fichier_trie_de_l_entree(i, destination, vue, hd);
     if (!b || !*b) {
         return b;
     }
@@ -628,8 +643,9 @@ std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, cons
     if (ec) {
         return false;
     }
-    const std::optional<std::string> hd = hs ? hash(destination, ec) : std::nullopt;
-    if (ec) {
+    bool autre = false;
+    hd = hs ? hash_trie(destination, vue, autre, ec) : std::nullopt;
+    if (ec || autre) {
         return false;
     }
     if (!hs || !hd) {
@@ -734,9 +750,13 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     // removal takes only this file. One look tells it is gone, or what it
     // is; nothing looks at it by its path again.
     struct stat vue {};
-    if (::lstat(copie.c_str(), &vue) != 0) {
+    if (voir_trie(copie, vue) != 0) {
         // Only a name that is not there is a copy gone; a share that does
-        // not answer leaves the copy to a later undo.
+        // not answer, or a link on the way, leaves the copy to a later undo.
+        if (errno == ELOOP) {
+            probleme_lien(i, RAISON_SUPPRESSION_IMPOSSIBLE);
+            return Issue::Continue;
+        }
         if (errno != ENOENT && errno != ENOTDIR) {
             return suppression_impossible(i, std::error_code(errno, std::generic_category()));
         }
@@ -767,7 +787,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     bool changee = size && static_cast<std::uint64_t>(*size) != st.size;
     if (!changee && !h.empty()) {
         bool autre = false;
-        hash_copie = hash_vu(copie, vue, autre, ec);
+        hash_copie = hash_trie(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
@@ -789,8 +809,7 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
     }
     // Every check is made: the copy goes, on the removals' thread, and
     // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue),
-                      racine_destination_ ? fs::path(*racine_destination_) : fs::path());
+    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue), garde_ ? &*garde_ : nullptr);
     return Issue::Continue;
 }
 
@@ -824,7 +843,7 @@ std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::p
     }
     if (original_identique && h.empty()) {
         bool autre = false;
-        hash_copie = hash_vu(copie, vue, autre, ec);
+        hash_copie = hash_trie(copie, vue, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
@@ -857,19 +876,23 @@ std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::p
 // A move back across volumes cut off before the sorted file went: that
 // file goes when both places hold the recorded bytes.
 Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path& source,
-                                     const fs::path& destination) {
-    // The sorted file's entry as judged: only that file goes, never one a
-    // folder swapped for a link since would reach.
-    struct stat vue {};
+                                     const fs::path& destination, const struct stat& vue) {
+    // The sorted file's entry as judged beneath the destination root: only
+    // that file goes, never one a folder swapped for a link since would
+    // reach (a user's own copy of the same bytes, say).
     struct stat vue_source {};
-    const bool vue_prise = ::lstat(destination.c_str(), &vue) == 0 && ::lstat(source.c_str(), &vue_source) == 0 &&
-                           !(vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino);
-    std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, destination);
+    if (::lstat(source.c_str(), &vue_source) != 0) {
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+        return Issue::Continue;
+    }
+    std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, vue_source, destination, vue);
     if (!meme) {
         return Issue::Interrupted;
     }
-    if (*meme && vue_prise) {
-        if (sorting::_supprimer_si_meme_fichier(destination, vue)) {
+    if (*meme) {
+        const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
+        if (garde_ ? sorting::_supprimer_si_meme_fichier(*garde_, destination, vu)
+                   : sorting::_supprimer_si_meme_fichier(destination, vu)) {
             heure_enregistree(i, source);
             restaure(i, compte);
             return Issue::Continue;
@@ -882,7 +905,14 @@ Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path&
 Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     const fs::path destination(texte(i, Cle::Destination));
     const fs::path source(texte(i, Cle::Source));
-    if (!entry_present(destination)) {
+    struct stat vue {};
+    if (voir_trie(destination, vue) != 0) {
+        // Not where the record says: a link on the way leads elsewhere,
+        // whatever it leads to, and nothing is taken through it.
+        if (errno == ELOOP) {
+            probleme_lien(i, RAISON_DEPLACEMENT_IMPOSSIBLE);
+            return Issue::Continue;
+        }
         std::optional<bool> deja = deja_restaure(i, source);
         if (!deja) {
             return Issue::Interrupted;
@@ -900,14 +930,15 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     // rename and never leaves a file at both places: the same bytes there
     // are two files (a duplicate put there by another record of the sort),
     // and both stay.
-    if (entry_present(source) && sorting::_meme_volume(destination, source.parent_path())) {
+    const bool meme_volume = sorting::_meme_volume(destination, source.parent_path());
+    if (entry_present(source) && meme_volume) {
         probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
         return Issue::Continue;
     }
     if (entry_present(source)) {
-        return finir_retour_coupe(i, compte, source, destination);
+        return finir_retour_coupe(i, compte, source, destination, vue);
     }
-    if (!regular_not_link(destination)) {
+    if (!S_ISREG(vue.st_mode)) {
         probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
         return Issue::Continue;
     }
@@ -919,18 +950,31 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
         probleme(i, format_text(t(RAISON_DEPLACEMENT_IMPOSSIBLE), {{"e", message}}), "Erreur");
         return Issue::Continue;
     };
-    std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(destination, ec);
-    if (!st) {
-        return erreur(ec.message());
-    }
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
         probleme(i, t(RAISON_TAILLE_CHANGEE), "Conflit");
         return Issue::Continue;
     }
     const std::string h = texte(i, Cle::Hash);
+    // The sorted file as the look found it, opened once in its folder
+    // reached beneath the root: it is what is hashed and moved back, by its
+    // name in that folder. Read only when a hash is checked or the move
+    // copies it to another volume; a rename needs no right to read it.
+    const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
+    const bool lecture = !h.empty() || !meme_volume;
+    sorting::SourceOuverte trie;
+    if (const sorting::FsStatus ouvert = garde_ ? sorting::SourceOuverte::ouvrir_sous(*garde_, destination, &vu, lecture, trie)
+                                                : sorting::SourceOuverte::ouvrir(destination, &vu, lecture, trie);
+        !ouvert) {
+        if (ouvert.kind == sorting::FsErrorKind::SourceChanged) {
+            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
+            return Issue::Continue;
+        }
+        return erreur(ouvert.message.empty() ? ouvert.code.message() : ouvert.message);
+    }
+    std::error_code ec;
     if (!h.empty()) {
-        std::optional<std::string> digest = hash(destination, ec);
+        std::optional<std::string> digest = sorting::_calculer_hash_descripteur(trie.fd(), env_.checkpoint, ec);
         if (ec) {
             return erreur(ec.message());
         }
@@ -941,13 +985,13 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
             probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
             return Issue::Continue;
         }
-    } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
+    } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
         probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
         return Issue::Continue;
     }
     // The mover creates the missing folders itself, never through a link,
     // and never replaces a file that appears at the target meanwhile.
-    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(destination, source, h, env_.checkpoint);
+    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, nullptr, meme_volume);
     if (!moved) {
         if (moved.kind == sorting::FsErrorKind::Interrupted) {
             return Issue::Interrupted;
@@ -961,7 +1005,7 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     // A rename keeps the file itself, times and all; a new file is a copy
     // made across volumes, verified, whose time is set back.
     if (std::optional<sorting::FileStatus> place = sorting::file_status(source, ec);
-        place && (place->st_dev != st->st_dev || place->st_ino != st->st_ino)) {
+        place && (place->st_dev != st.st_dev || place->st_ino != st.st_ino)) {
         heure_enregistree(i, source);
     }
     restaure(i, compte);
@@ -992,7 +1036,11 @@ Issue Annulation::traiter(std::size_t i) {
         }
         if (status == "pending") {
             const bool s = exists_followed(source);
-            const bool d = exists_followed(destination);
+            // Beneath the destination root: what a link on the way leads to
+            // is not at the record's path.
+            struct stat vue {};
+            const bool d = voir_trie(fs::path(destination), vue) == 0 &&
+                           (!S_ISLNK(vue.st_mode) || exists_followed(destination));
             if (s && !d) {
                 l_.poser(i, Cle::Status, "undone");
                 ++changements_;
@@ -1188,6 +1236,7 @@ void Annulation::compter_a_faire() {
     }
     if (racine_destination_) {
         sous_destination_.emplace(fs::path(*racine_destination_));
+        garde_ = sorting::RootGuard::take(fs::path(*racine_destination_));
     }
     std::size_t traitees = 0;
     if (racine_source_) {

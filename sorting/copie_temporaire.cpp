@@ -52,8 +52,88 @@ std::error_code write_all(int fd, const unsigned char* p, std::size_t len) {
 
 namespace transfer_detail {
 
-FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, bool forcer, Fd& garder) {
+namespace {
+
+// The temporary `temp`, made by its path beneath the held root with no
+// link at any level (openat2 makes it in the folder the path reaches as it
+// looks), then looked for at its path again: a folder renamed away while
+// it was made takes no byte of it. Found in `dossier`, or in the folder its
+// path reaches now, which `dossier` becomes. A folder gone from its path is
+// made again there first. Its status in `fait`. -1 with `why` set when it
+// cannot be made so; the temporary is then gone or, lost with a folder
+// moved twice meanwhile, still empty and written down as made.
+int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
+                      FsStatus& why) {
+    constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
+    int fd = racine.open_beneath(temp.native(), flags, bits);
+    if (fd < 0 && errno == ENOENT) {
+        // Looked at now, not as the round saw it: the one held is no longer
+        // at its path.
+        FsStatus made;
+        const int tenu = racine.folder_fd_now(temp.parent_path().native(), made, false);
+        int ici = -1;
+        if (tenu >= 0) {
+            ici = ::fcntl(tenu, F_DUPFD_CLOEXEC, 0);
+        } else if (made) {
+            // The guard keeps no more folders: one of the caller's own.
+            ici = racine.open_folder(temp.parent_path(), made, false);
+        }
+        if (ici < 0) {
+            why = made ? FsStatus::from_os(last_error(), temp.string()) : made;
+            return -1;
+        }
+        dossier.reset();
+        dossier.fd = ici;
+        // Written down again with the folder it is now made in.
+        temporaire_prevu(dossier.fd, temp);
+        fd = racine.open_beneath(temp.native(), flags, bits);
+    }
+    if (fd < 0) {
+        why = errno == ELOOP || errno == ENOTDIR ? link_error() : FsStatus::from_os(last_error(), temp.string());
+        return -1;
+    }
+    if (const TransferFaults* f = faults(); f && f->temp_made) {
+        f->temp_made(temp);
+    }
+    const std::string name = temp.filename().native();
+    const auto le_meme = [&fait](const struct stat& la) {
+        return la.st_dev == fait.st_dev && la.st_ino == fait.st_ino;
+    };
+    struct stat la {};
+    const auto tient = [&](int dir) {
+        return ::fstatat(dir, name.c_str(), &la, AT_SYMLINK_NOFOLLOW) == 0 && le_meme(la);
+    };
+    struct stat vu {};
+    const bool a_sa_place = ::fstat(fd, &fait) == 0 && racine.stat_beneath(temp.native(), vu) == 0 && le_meme(vu);
+    const bool dans_le_dossier = tient(dossier.fd);
+    if (a_sa_place && dans_le_dossier) {
+        return fd;
+    }
+    if (a_sa_place) {
+        // Made in another folder than the one open: that one, as its path
+        // reaches it now, is where the copy goes on.
+        std::string dernier;
+        Fd ici;
+        ici.fd = racine.open_parent_beneath(temp.native(), dernier, O_RDONLY);
+        if (ici.fd >= 0 && tient(ici.fd)) {
+            dossier.reset();
+            dossier.fd = std::exchange(ici.fd, -1);
+            temporaire_prevu(dossier.fd, temp);
+            return fd;
+        }
+    }
+    ::close(fd);
+    if (dans_le_dossier) {
+        drop_temporary(dossier.fd, temp);
+    }
+    why = FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + temp.parent_path().string());
+    return -1;
+}
+
+}  // namespace
+
+FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine) {
     garder.reset();
     Fd out;
     const std::string temp_name = temp.filename().native();
@@ -61,7 +141,7 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     auto fail = [&](FsStatus st) {
         out.reset();
         if (temp_created) {
-            drop_temporary(dirfd, temp);
+            drop_temporary(dossier.fd, temp);
         }
         return st;
     };
@@ -76,21 +156,30 @@ FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path&
     const struct stat& src_st = source.etat();
     // Written down first: a kill right after the creation leaves nothing
     // the program cannot tell as its own.
-    temporaire_prevu(dirfd, temp);
+    temporaire_prevu(dossier.fd, temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included. Made with the source's rwx bits (the owner's read
     // and write always, for the copy): most copies then need no change of
     // bits, on a share a round trip each.
     const mode_t bits = src_st.st_mode & 0777;
-    out.fd = ::openat(dirfd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
-    if (out.fd < 0) {
-        return fail(FsStatus::from_os(last_error(), temp.string()));
-    }
-    temp_created = true;
     // What the umask or a folder's default ACL left of them.
     struct stat made {};
-    if (::fstat(out.fd, &made) != 0) {
-        return fail(FsStatus::from_os(last_error(), temp.string()));
+    if (racine) {
+        FsStatus why;
+        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, made, why);
+        if (out.fd < 0) {
+            return fail(why);
+        }
+        temp_created = true;
+    } else {
+        out.fd = ::openat(dossier.fd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits | 0600);
+        if (out.fd < 0) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
+        temp_created = true;
+        if (::fstat(out.fd, &made) != 0) {
+            return fail(FsStatus::from_os(last_error(), temp.string()));
+        }
     }
 
     // Hashing while copying costs CPU time, so only a caller that checks the
@@ -190,7 +279,7 @@ FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Ch
         }
     }
     out.temporaire = temp_path_for(dst);
-    return write_temporary(source, out.dossier.fd, out.temporaire, checkpoint, source_digest, forcer, out.ecrite);
+    return write_temporary(source, out.dossier, out.temporaire, checkpoint, source_digest, forcer, out.ecrite, racine);
 }
 
 }  // namespace transfer_detail
@@ -245,6 +334,8 @@ CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
       ino_(other.ino_),
       racine_(other.racine_),
       sur_disque_(other.sur_disque_),
+      posee_connue_(other.posee_connue_),
+      posee_(other.posee_),
       temporaire_(std::move(other.temporaire_)),
       destination_(std::move(other.destination_)) {
     other.temporaire_.clear();
@@ -259,6 +350,8 @@ CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
         ino_ = other.ino_;
         racine_ = other.racine_;
         sur_disque_ = other.sur_disque_;
+        posee_connue_ = other.posee_connue_;
+        posee_ = other.posee_;
         temporaire_ = std::move(other.temporaire_);
         destination_ = std::move(other.destination_);
         other.temporaire_.clear();
@@ -424,37 +517,13 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
     const fs::path dossier = copie.destination_.parent_path();
-    if (copie.racine_ && copie.racine_->holds(dossier)) {
-        // The folder its path reaches now (looked at once since the group's
-        // flush): one renamed since the temporary was written has the
-        // temporary follow to the folder made again there.
-        FsStatus why;
-        const int ici = copie.racine_->folder_fd(dossier, why, false, false);
-        if (ici < 0 && !why) {
-            return fail(why);
-        }
-        dev_t la_dev = 0;
-        ino_t la_ino = 0;
-        dev_t vu_dev = 0;
-        ino_t vu_ino = 0;
-        if (ici >= 0 && identite_tenue(ici, la_dev, la_ino) && identite_tenue(copie.dossier_, vu_dev, vu_ino) &&
-            (la_dev != vu_dev || la_ino != vu_ino)) {
-            const std::string temp = copie.temporaire_.filename().native();
-            // Written down in its new folder before it goes there.
-            temporaire_prevu(ici, copie.temporaire_);
-            // Never over a name taken there, on a share without the flag too.
-            if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, temp, ici, temp)) {
-                return fail(FsStatus::from_os(rec, copie.temporaire_.string()));
-            }
-            const int propre = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
-            if (propre < 0) {
-                const std::error_code ec = last_error();
-                drop_temporary(ici, copie.temporaire_);
-                copie.temporaire_.clear();
-                return fail(FsStatus::from_os(ec, dossier.string()));
-            }
-            ::close(copie.dossier_);
-            copie.dossier_ = propre;
+    // Only into the folder its path reaches now, beneath the root with no
+    // link on the way: one renamed since the temporary was written has the
+    // temporary follow to the folder made again there; one whose path now
+    // goes through a link receives no copy.
+    if (copie.racine_) {
+        if (FsStatus st = suivre_au_dossier_atteint(*copie.racine_, dossier, copie.dossier_, copie.temporaire_); !st) {
+            return fail(st);
         }
     }
     if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
@@ -466,10 +535,11 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
     if (copie.racine_) {
         int dirfd = copie.dossier_;
         if (FsStatus st = copie_a_sa_place(*copie.racine_, dossier, dirfd, copie.destination_.filename().native(),
-                                           copie.destination_, copie.dev_, copie.ino_);
+                                           copie.destination_, copie.dev_, copie.ino_, &copie.posee_);
             !st) {
             return fail(st);
         }
+        copie.posee_connue_ = true;
         if (garder_dossier && dirfd != copie.dossier_) {
             // The folder it followed to is the one its caller forces.
             const int suivi = ::fcntl(dirfd, F_DUPFD_CLOEXEC, 0);

@@ -184,6 +184,20 @@ private:
         return *dossier_chemin_;
     }
 
+    // The folder held at `texte` as `folder_fd_now` gives it or, when the
+    // guard keeps no more folders, one of this move's own (`dossier_`)
+    // reached the same way: a rename below a held root never goes by the
+    // path. -1 with `why` a failure when it cannot be reached so.
+    int dossier_maintenant(std::string_view texte, FsStatus& why, bool check_root) {
+        const int fd = racine_->folder_fd_now(texte, why, check_root);
+        if (fd >= 0 || !why) {
+            return fd;
+        }
+        dossier_.reset();
+        dossier_.fd = racine_->open_folder(destination_dir(), why, check_root);
+        return dossier_.fd;
+    }
+
     // The destination's folder, and whether the move is a rename. Below a
     // held root the folder is reached through its descriptor, kept from the
     // first file that went there. For a caller that looks at the root once
@@ -207,9 +221,11 @@ private:
         renommer_ = same_volume_ ? *same_volume_ : _meme_volume(src_, destination_dir());
         if (racine_ && renommer_) {
             FsStatus why;
-            // A folder removed since shows in the rename, which then asks again.
-            dirfd_ = racine_->folder_fd_of_text(dossier_texte, why, !renommage, false);
-            if (dirfd_ < 0 && !why) {
+            // Its path looked at right before the rename, beneath the root
+            // with no link on the way: a folder renamed away since, with a
+            // link to it put at its old name, never receives the file.
+            dirfd_ = dossier_maintenant(dossier_texte, why, !renommage);
+            if (dirfd_ < 0) {
                 return why;
             }
         }
@@ -270,14 +286,12 @@ private:
             // The held folder may have been removed since: looked at, and
             // made again if so.
             FsStatus why;
-            const int again = racine_->folder_fd(destination_dir(), why, false, true);
-            if (again < 0 && !why) {
+            const int again = dossier_maintenant(destination_dir().native(), why, false);
+            if (again < 0) {
                 return why;
             }
-            if (again >= 0) {
-                dirfd_ = again;
-                rec = rename_into(source_, dst_, dirfd_, name_, vue);
-            }
+            dirfd_ = again;
+            rec = rename_into(source_, dst_, dirfd_, name_, vue);
         }
         if (!rec) {
             FsStatus arrive = check_arrival_below(
@@ -307,7 +321,7 @@ private:
     // The copy goes into its folder open, by its name alone. A copy is long:
     // a name taken is found before it starts.
     FsStatus ouvrir_dossier_copie() {
-        if (dirfd_ >= 0) {
+        if (dirfd_ >= 0 && dirfd_ != dossier_.fd) {
             dossier_.fd = ::fcntl(dirfd_, F_DUPFD_CLOEXEC, 0);
             if (dossier_.fd < 0) {
                 return FsStatus::from_os(last_error(), destination_dir().string());
@@ -359,10 +373,11 @@ private:
         // name the destination can hold can be moved there.
         temp_ = temp_path_for(dst_);
         std::string source_digest;
-        if (FsStatus st = write_temporary(*lue_, dirfd_, temp_, checkpoint_,
-                                          expected_hash_.empty() ? &source_digest : nullptr, true, ecrite_);
-            !st) {
-            return st;
+        FsStatus ecrit = write_temporary(*lue_, dossier_, temp_, checkpoint_,
+                                         expected_hash_.empty() ? &source_digest : nullptr, true, ecrite_, racine_);
+        dirfd_ = dossier_.fd;
+        if (!ecrit) {
+            return ecrit;
         }
         temp_complete_seam(temp_, dst_);
         struct stat copie {};
@@ -384,6 +399,14 @@ private:
         if (FsStatus st = copie_verifiee(copied, reference, *lue_, src_); !st) {
             return abandonner_copie(st);
         }
+        // Only into the folder its path reaches now, as a sort's copies.
+        if (racine_) {
+            FsStatus st = suivre_au_dossier_atteint(*racine_, destination_dir(), dossier_.fd, temp_);
+            dirfd_ = dossier_.fd;
+            if (!st) {
+                return abandonner_copie(st);
+            }
+        }
         if (std::error_code rec = publish_at(dirfd_, temp_, dst_)) {
             return abandonner_copie(rename_status(rec, dst_));
         }
@@ -394,10 +417,15 @@ private:
     // meanwhile), its name forced to the disk, then the source removed.
     FsStatus poser_copie(const struct stat& copie) {
         if (racine_) {
+            struct stat vu {};
             if (FsStatus st = copie_a_sa_place(*racine_, destination_dir(), dirfd_, name_, dst_, copie.st_dev,
-                                               copie.st_ino);
+                                               copie.st_ino, &vu);
                 !st) {
                 return st;
+            }
+            if (arrivee_) {
+                arrivee_->connue = true;
+                arrivee_->etat = vu;
             }
         }
         copie_posee(dirfd_, name_, dst_, copie, lue_->etat());
@@ -459,8 +487,20 @@ FsStatus _deplacer_fichier_securise(const fs::path& source, const fs::path& dest
     // A rename needs no right to read the file: only a move to another
     // volume opens it for reading.
     const bool same_volume = _meme_volume(src, dst.parent_path());
+    // A source below the held root (a copy moved aside in the destination)
+    // is reached beneath it with no link at any level, as the destination
+    // is, once the root is seen to be the one held: a folder on its way
+    // swapped for a link never gives up another file of that name.
+    const bool sous_racine = racine && racine->below(src.native());
+    if (sous_racine) {
+        if (FsStatus st = racine->check(); !st) {
+            return st;
+        }
+    }
     SourceOuverte ouverte;
-    if (FsStatus st = SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte); !st) {
+    if (FsStatus st = sous_racine ? SourceOuverte::ouvrir_sous(*racine, src, attendue, !same_volume, ouverte)
+                                  : SourceOuverte::ouvrir(src, attendue, !same_volume, ouverte);
+        !st) {
         return st;
     }
     return move_open(ouverte, dst, expected_hash, checkpoint, same_volume, racine, false, arrivee);

@@ -1,8 +1,10 @@
 #include "sorting/root_guard.h"
 
+#include "platform/beneath.h"
 #include "platform/os.h"
 #include "platform/text_hash.h"
 #include "sorting/paths.h"
+#include "sorting/posix_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,6 +101,58 @@ std::optional<std::vector<std::string>> parties(const std::string& folder, const
     return parts;
 }
 
+// The text of `path` below the root `base`, as the run writes both (made in
+// `fait` from any other form): empty for the root itself, nullopt for a
+// path that does not lie below it.
+std::optional<std::string_view> sous_racine(const std::string& path, const std::string& base, std::string& fait) {
+    if (path == base) {
+        return std::string_view();
+    }
+    if (base == "/" && path.size() > 1 && path[0] == '/') {
+        return std::string_view(path).substr(1);
+    }
+    if (path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/') {
+        return std::string_view(path).substr(base.size() + 1);
+    }
+    const std::optional<std::vector<std::string>> parts = parties(path, base);
+    if (!parts) {
+        return std::nullopt;
+    }
+    fait.clear();
+    for (const std::string& nom : *parts) {
+        if (!fait.empty()) {
+            fait.push_back('/');
+        }
+        fait += nom;
+    }
+    return std::string_view(fait);
+}
+
+// The identity of the folder `cle`'s path reaches now below the root
+// (`racine`, open as `racine_fd`), resolved beneath the root with no link at
+// any level: a folder renamed away with a link to it put at its old name is
+// not reached, whatever its own identity. False with errno set when none is.
+bool vu_sous_racine(const std::string& cle, int racine_fd, const std::string& racine, dev_t& dev, ino_t& ino) {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(cle, racine, fait);
+    if (!relatif) {
+        errno = EINVAL;
+        return false;
+    }
+    if (relatif->empty()) {
+        return identite_tenue(racine_fd, dev, ino);
+    }
+    const int fd = platform::open_beneath(racine_fd, *relatif, O_PATH | O_DIRECTORY);
+    if (fd < 0) {
+        return false;
+    }
+    const bool vu = identite_tenue(fd, dev, ino);
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return vu;
+}
+
 }  // namespace
 
 // A folder below the root reached so far: its descriptor and what it was
@@ -182,60 +236,34 @@ struct RootGuard::Dossiers {
     }
 
     // Whether the path of the folder held as `cle` still reaches it from the
-    // root (`racine`, open as `racine_fd`): looked at once per round, with
-    // one look at its name in the folder above it, that folder looked at
-    // first the same way. A folder above it whose path no longer reaches it
-    // is let go. Called with the mutex held.
-    bool atteint(const std::string& cle, Tenu& tenu, std::uint64_t tour, int racine_fd, const std::string& racine) {
-        if (tenu.tour == tour) {
+    // root (`racine`, open as `racine_fd`), beneath the root with no link at
+    // any level: looked at once per round, or `maintenant` whatever the round
+    // saw. Called with the mutex held.
+    static bool atteint(const std::string& cle, Tenu& tenu, std::uint64_t tour, int racine_fd, const std::string& racine,
+                        bool maintenant = false) {
+        if (!maintenant && tenu.tour == tour) {
             return true;
         }
-        struct stat st {};
-        bool vu = false;
-        const std::string_view c(cle);
-        const std::size_t coupe = c.rfind('/');
-        if (coupe != std::string_view::npos && coupe + 1 < c.size()) {
-            const std::string_view parent = coupe == 0 ? c.substr(0, 1) : c.substr(0, coupe);
-            const std::string nom(c.substr(coupe + 1));
-            int dessus = -1;
-            if (parent == racine) {
-                dessus = racine_fd;
-            } else if (auto it = ouverts.find(parent); it != ouverts.end()) {
-                if (!atteint(it->first, it->second, tour, racine_fd, racine)) {
-                    lacher(it);
-                    return false;
-                }
-                dessus = it->second.fd;
-            }
-            if (dessus >= 0 && nom != "." && nom != "..") {
-                if (::fstatat(dessus, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    return false;
-                }
-                vu = true;
-            }
-        }
-        // Nothing held above it: its path is walked from the root, never
-        // through a link.
-        if (!vu && !chercher(cle, racine_fd, racine, st)) {
-            return false;
-        }
-        if (!S_ISDIR(st.st_mode) || st.st_dev != tenu.dev || st.st_ino != tenu.ino) {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        if (!vu_sous_racine(cle, racine_fd, racine, dev, ino) || dev != tenu.dev || ino != tenu.ino) {
             return false;
         }
         tenu.tour = tour;
         return true;
     }
 
-    // The deepest of `prefixes` held whose path still reaches it, in `dir`
-    // (a descriptor of its own), and how many of them it stands for: 0 when
+    // The deepest of `prefixes` held whose path reaches it now, in `dir` (a
+    // descriptor of its own), and how many of them it stands for: 0 when
     // none is, and the walk starts from the root. A folder held whose path
-    // no longer reaches it is let go.
+    // no longer reaches it is let go: nothing is made in a folder that no
+    // longer lies where its path says.
     std::size_t plus_profond(const std::vector<std::string>& prefixes, std::uint64_t tour, int racine_fd,
                              const std::string& racine, Fd& dir) {
         std::lock_guard<std::mutex> lock(mutex);
         for (std::size_t i = prefixes.size(); i > 0; --i) {
             if (auto it = ouverts.find(prefixes[i - 1]); it != ouverts.end()) {
-                if (!atteint(it->first, it->second, tour, racine_fd, racine)) {
+                if (!atteint(it->first, it->second, tour, racine_fd, racine, true)) {
                     lacher(it);
                     continue;
                 }
@@ -247,21 +275,6 @@ struct RootGuard::Dossiers {
             }
         }
         return 0;
-    }
-
-    static bool chercher(const std::string& cle, int racine_fd, const std::string& racine, struct stat& st) {
-        const std::optional<std::vector<std::string>> parts = parties(cle, racine);
-        if (!parts) {
-            return false;
-        }
-        Fd dir(::fcntl(racine_fd, F_DUPFD_CLOEXEC, 0));
-        for (const std::string& nom : *parts) {
-            if (dir.get() < 0) {
-                return false;
-            }
-            dir.reset(::openat(dir.get(), nom.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        }
-        return dir.get() >= 0 && ::fstat(dir.get(), &st) == 0;
     }
 };
 
@@ -387,40 +400,57 @@ void RootGuard::look_again() const {
 
 int RootGuard::reach_folder(const fs::path& folder, FsStatus& why) const {
     look_again();
-    return tenir(folder.native(), &folder, why, false, true, nullptr);
+    return tenir(folder.native(), &folder, why, false, true, nullptr, true);
 }
 
 bool RootGuard::reaches(const std::string& path, dev_t dev, ino_t ino, struct ::stat* vu) const {
-    // The path's text below the root's, as the run writes it; any other
-    // form is made normal first.
-    const std::string& base = root_.native();
-    const char* relatif = nullptr;
-    std::string fait;
-    if (base == "/" && path.size() > 1 && path[0] == '/') {
-        relatif = path.c_str() + 1;
-    } else if (path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 && path[base.size()] == '/') {
-        relatif = path.c_str() + base.size() + 1;
-    } else {
-        const std::optional<std::vector<std::string>> parts = parties(path, base);
-        if (!parts || parts->empty()) {
-            return false;
-        }
-        for (const std::string& nom : *parts) {
-            if (!fait.empty()) {
-                fait.push_back('/');
-            }
-            fait += nom;
-        }
-        relatif = fait.c_str();
-    }
+    // Beneath the root with no link at any level: a link at a folder's name
+    // on the way, even to the very folder the file went into, is not the
+    // path the record gives.
     struct stat st {};
-    if (::fstatat(fd_, relatif, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev || st.st_ino != ino) {
+    if (stat_beneath(path, st) != 0 || st.st_dev != dev || st.st_ino != ino) {
         return false;
     }
     if (vu) {
         *vu = st;
     }
     return true;
+}
+
+int RootGuard::open_beneath(const std::string& path, int flags, mode_t mode) const {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);
+    if (!relatif || relatif->empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return platform::open_beneath(fd_, *relatif, flags, mode);
+}
+
+bool RootGuard::below(const std::string& path) const {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);
+    return relatif && !relatif->empty();
+}
+
+int RootGuard::open_parent_beneath(const std::string& path, std::string& last, int flags) const {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);
+    if (!relatif || relatif->empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return platform::open_parent_beneath(fd_, *relatif, last, flags);
+}
+
+int RootGuard::stat_beneath(const std::string& path, struct ::stat& st) const {
+    std::string fait;
+    const std::optional<std::string_view> relatif = sous_racine(path, root_.native(), fait);
+    if (!relatif || relatif->empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    return platform::stat_beneath(fd_, *relatif, st);
 }
 
 void RootGuard::remove_made_if_empty(const fs::path& folder) const {
@@ -434,26 +464,31 @@ void RootGuard::remove_made_if_empty(const fs::path& folder) const {
     while (cle != base) {
         const auto it = dossiers_->ouverts.find(cle);
         if (it == dossiers_->ouverts.end() || !it->second.fait ||
-            !dossiers_->atteint(it->first, it->second, tour, fd_, base)) {
+            !dossiers_->atteint(it->first, it->second, tour, fd_, base, true)) {
             return;
         }
         const std::size_t coupe = cle.rfind('/');
         if (coupe == std::string::npos || coupe == 0) {
             return;
         }
-        std::string parent = cle.substr(0, coupe);
-        int dessus = -1;
-        if (parent == base) {
-            dessus = fd_;
-        } else if (const auto p = dossiers_->ouverts.find(parent); p != dossiers_->ouverts.end()) {
-            dessus = p->second.fd;
+        // The folder above it as its path reaches it now, and there the very
+        // folder made: never one another program put at that name since.
+        std::string nom;
+        const int dessus = open_parent_beneath(cle, nom, O_PATH);
+        if (dessus < 0) {
+            return;
         }
+        struct stat st {};
+        const bool le_meme = ::fstatat(dessus, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+                             st.st_dev == it->second.dev && st.st_ino == it->second.ino;
         // Only an empty folder goes: anything put in it since keeps it.
-        if (dessus < 0 || ::unlinkat(dessus, cle.c_str() + coupe + 1, AT_REMOVEDIR) != 0) {
+        const bool parti = le_meme && ::unlinkat(dessus, nom.c_str(), AT_REMOVEDIR) == 0;
+        ::close(dessus);
+        if (!parti) {
             return;
         }
         dossiers_->lacher(it);
-        cle = std::move(parent);
+        cle.resize(coupe);
     }
 }
 
@@ -466,16 +501,20 @@ FsStatus RootGuard::make_folders(const fs::path& folder) const {
 }
 
 int RootGuard::folder_fd(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
-    return tenir(folder.native(), &folder, why, check_root, look_at_folder, nullptr);
+    return tenir(folder.native(), &folder, why, check_root, look_at_folder, nullptr, false);
 }
 
 int RootGuard::folder_fd_of_text(std::string_view folder, FsStatus& why, bool check_root, bool look_at_folder) const {
-    return tenir(folder, nullptr, why, check_root, look_at_folder, nullptr);
+    return tenir(folder, nullptr, why, check_root, look_at_folder, nullptr, false);
 }
 
-int RootGuard::open_folder(const fs::path& folder, FsStatus& why) const {
+int RootGuard::folder_fd_now(std::string_view folder, FsStatus& why, bool check_root) const {
+    return tenir(folder, nullptr, why, check_root, false, nullptr, true);
+}
+
+int RootGuard::open_folder(const fs::path& folder, FsStatus& why, bool check_root) const {
     int libre = -1;
-    const int held = tenir(folder.native(), &folder, why, true, true, &libre);
+    const int held = tenir(folder.native(), &folder, why, check_root, true, &libre, false);
     if (held < 0) {
         return libre;
     }
@@ -487,7 +526,7 @@ int RootGuard::open_folder(const fs::path& folder, FsStatus& why) const {
 }
 
 int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& why, bool check_root, bool look_at_folder,
-                     int* libre) const {
+                     int* libre, bool maintenant) const {
     why = check_root ? check() : FsStatus::success();
     if (!why) {
         return -1;
@@ -497,12 +536,12 @@ int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& w
         if (auto it = dossiers_->ouverts.find(texte); it != dossiers_->ouverts.end()) {
             // Reached through the descriptor before: nothing to make, nothing
             // to walk, while its path from the root still reaches it (looked
-            // at once per round) and it was not removed since. Otherwise it
-            // is made again there.
+            // at once per round, or now) and it was not removed since.
+            // Otherwise it is made again there.
             const std::uint64_t tour = dossiers_->tour.load(std::memory_order_relaxed);
             struct stat st {};
-            if (dossiers_->atteint(it->first, it->second, tour, fd_, root_.native()) &&
-                (!look_at_folder || (::fstat(it->second.fd, &st) == 0 && st.st_nlink > 0))) {
+            if (dossiers_->atteint(it->first, it->second, tour, fd_, root_.native(), maintenant) &&
+                (maintenant || !look_at_folder || (::fstat(it->second.fd, &st) == 0 && st.st_nlink > 0))) {
                 return it->second.fd;
             }
             dossiers_->lacher(it);
@@ -512,9 +551,8 @@ int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& w
     if (!check_root && !(why = check())) {
         return -1;
     }
-    // Its caller goes by the descriptor, never the path: the walk may start
-    // from a folder held already, as the descriptor of that one would be
-    // used itself.
+    // The walk may start from a folder held already whose path reaches it
+    // now; what it reaches is looked at beneath the root once made.
     if (!folder) {
         return walk(fs::path(texte), why, false, true, libre);
     }
@@ -605,8 +643,22 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         }
         dir.reset(-1);
     }
-    // Made through the descriptor: the path must still reach it.
+    // Made through the descriptor: the path must still reach it, the root's
+    // and the folder's, beneath the root with no link at any level (a
+    // folder on the way renamed away meanwhile took what was made).
     why = check();
+    if (why && !parts.empty()) {
+        dev_t la_dev = 0;
+        ino_t la_ino = 0;
+        dev_t vu_dev = 0;
+        ino_t vu_ino = 0;
+        if (!identite_tenue(dir.get(), la_dev, la_ino) || !vu_sous_racine(folder.native(), fd_, base, vu_dev, vu_ino)) {
+            why = errno == ELOOP || errno == ENOTDIR ? from_errno(errno, folder)
+                                                    : FsStatus::failure(FsErrorKind::Other, MSG_DOSSIER_DEPLACE);
+        } else if (la_dev != vu_dev || la_ino != vu_ino) {
+            why = FsStatus::failure(FsErrorKind::Other, MSG_DOSSIER_DEPLACE);
+        }
+    }
     if (!why || !dossiers_) {
         lacher_en_route();
         return -1;

@@ -8,6 +8,13 @@
 // the root is never created, its folders are made relative to the
 // descriptor taken at the start, and the path must still reach that same
 // folder (device and inode) before anything is put below it.
+//
+// Others may rename folders below the root meanwhile (a shared drive, a
+// synced folder) and put a link at the old name, even one to the very
+// folder renamed away. So a folder held is trusted only where its path from
+// the root reaches it beneath the root with no link at any level
+// (platform/beneath.h): looked at once per round for a decision, and right
+// before a file is put in it or found there.
 
 #include "sorting/transfer.h"
 
@@ -15,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -68,11 +76,18 @@ public:
     // is made unless the folder is walked to.
     int folder_fd_of_text(std::string_view folder, FsStatus& why, bool check_root = true,
                           bool look_at_folder = true) const;
+    // The same, the folder's path from the root looked at now whatever this
+    // round saw: beneath the root's descriptor with no link at any level, a
+    // link at a folder's name on the way refused even when it leads to the
+    // very folder held. For a caller about to put a file in the folder (a
+    // rename into it, a temporary's name taken there).
+    int folder_fd_now(std::string_view folder, FsStatus& why, bool check_root = true) const;
     // The folder as `folder_fd` gives it (the root looked at, the folder
     // made again when removed), in a descriptor of the caller's own, which
     // it closes: also when the guard keeps no more folders. -1 with `why` a
-    // failure when it cannot be made.
-    int open_folder(const fs::path& folder, FsStatus& why) const;
+    // failure when it cannot be made. Without `check_root`, the root's path
+    // is not looked at.
+    int open_folder(const fs::path& folder, FsStatus& why, bool check_root = true) const;
     // Every folder held is looked at again before it is next handed out:
     // its path from the root must still reach it (one look at its name in
     // the folder above it, from the root's descriptor), else it is made
@@ -84,11 +99,22 @@ public:
     // whatever was seen before, made again when the one held is no longer
     // there: for a file that arrived in a held folder moved meanwhile.
     int reach_folder(const fs::path& folder, FsStatus& why) const;
-    // The entry at `path`, below the root, looked up from the root's
-    // descriptor (its last name not followed), is the file `dev`/`ino`; its
-    // status then in `vu`. The check that a file arrived where its record
-    // says, not only in the folder it was put through.
+    // The entry at `path`, below the root, looked up beneath the root's
+    // descriptor with no link at any level (its last name not followed
+    // either), is the file `dev`/`ino`; its status then in `vu`. The check
+    // that a file arrived where its record says, not only in the folder it
+    // was put through.
     bool reaches(const std::string& path, dev_t dev, ino_t ino, struct ::stat* vu = nullptr) const;
+    // `path`, below the root (never the root itself), reached beneath the
+    // root's descriptor with no link at any level, as platform/beneath.h
+    // does it: for every other look, open, rename or removal of a recorded
+    // path below the root. -1 with errno set (EINVAL for a path not below
+    // the root, ELOOP for a link on the way).
+    int open_beneath(const std::string& path, int flags, mode_t mode = 0) const;
+    // `path` lies below the root, by its text (the root itself does not).
+    bool below(const std::string& path) const;
+    int open_parent_beneath(const std::string& path, std::string& last, int flags = O_PATH) const;
+    int stat_beneath(const std::string& path, struct ::stat& st) const;
     // Removes `folder`, and each folder above it, below the root, while it
     // was made by the guard, is empty and its path still reaches it: for a
     // folder made for a file that then went elsewhere.
@@ -105,14 +131,17 @@ private:
     struct Dossiers;
     // Walks from the root's descriptor to `folder`, making what is missing,
     // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
-    // With `depuis_tenu`, from the deepest folder on the way held already.
+    // With `depuis_tenu`, from the deepest folder on the way held already
+    // whose path reaches it now. What it reaches is then looked at beneath
+    // the root: a folder on the way renamed away meanwhile fails it.
     // With `libre`, a folder the guard has no room to keep is handed over
     // there instead of closed.
     int walk(const fs::path& folder, FsStatus& why, bool check_root, bool depuis_tenu = false,
              int* libre = nullptr) const;
-    // `folder` when the caller has it as a path, else made from `texte`.
+    // `folder` when the caller has it as a path, else made from `texte`;
+    // with `maintenant`, a folder held is looked at whatever the round saw.
     int tenir(std::string_view texte, const fs::path* folder, FsStatus& why, bool check_root, bool look_at_folder,
-              int* libre) const;
+              int* libre, bool maintenant) const;
     RootGuard(fs::path root, int fd, dev_t dev, ino_t ino);
     fs::path root_;
     int fd_ = -1;

@@ -26,7 +26,11 @@ bool have_proc_fds() {
 }  // namespace
 
 int open_regular(const char* path, struct ::stat& st, int flags) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
+    return open_regular_at(AT_FDCWD, path, path, st, flags);
+}
+
+int open_regular_at(int dir, const char* name, const char* path, struct ::stat& st, int flags) {
+    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags);
     if (fd < 0) {
         return -1;
     }

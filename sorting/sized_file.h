@@ -22,6 +22,9 @@ struct SizedFile {
 // folder, EINVAL for anything else). Never waits on a pipe or a device put
 // in the file's place.
 int open_regular(const char* path, struct ::stat& st, int flags = 0);
+// The same for the entry `name` of the folder open as `dir`, which `path`
+// names (for the test seam below).
+int open_regular_at(int dir, const char* name, const char* path, struct ::stat& st, int flags = 0);
 
 // A regular file held open by `open_regular`, for readers that must read
 // the very file checked, whatever its path holds a moment later.

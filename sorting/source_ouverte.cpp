@@ -4,6 +4,8 @@
 #include "sorting/transfer.h"
 #include "sorting/transfer_detail.h"
 
+#include "sorting/root_guard.h"
+
 #include "sorting/hash_cache.h"
 #include "sorting/sized_file.h"
 #include "sorting/paths.h"
@@ -139,6 +141,28 @@ FsStatus SourceOuverte::ouvrir_dans(std::shared_ptr<const DossierSource> dossier
     return FsStatus::success();
 }
 
+FsStatus SourceOuverte::ouvrir_sous(const RootGuard& racine, const fs::path& chemin, const SignatureSource* attendue,
+                                    bool lecture, SourceOuverte& out) {
+    out = SourceOuverte();
+    std::string nom;
+    const int fd = racine.open_parent_beneath(chemin.native(), nom, O_PATH);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return FsStatus::failure(FsErrorKind::Other, MSG_CHEMIN_AVEC_LIEN, last_error());
+        }
+        return errno == ENOENT ? not_found(chemin) : FsStatus::from_os(last_error(), chemin.string());
+    }
+    const std::shared_ptr<const DossierSource> dossier(new DossierSource(fd));
+    if (FsStatus st = ouvrir_dans(dossier, chemin, lecture, out); !st) {
+        return st;
+    }
+    if (attendue && out.signature() != *attendue) {
+        out = SourceOuverte();
+        return FsStatus::failure(FsErrorKind::SourceChanged, MSG_SOURCE_CHANGEE);
+    }
+    return FsStatus::success();
+}
+
 FsStatus SourceOuverte::revoir(const SignatureSource& attendue) const {
     if (fd_ < 0) {
         return not_found(chemin_);
@@ -173,8 +197,10 @@ bool SourceOuverte::est_a(const fs::path& p) const {
 }
 
 FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
-                          SourceOuverte& out) {
-    if (FsStatus st = SourceOuverte::ouvrir(chemin, nullptr, true, out); !st) {
+                          SourceOuverte& out, const RootGuard* racine) {
+    if (FsStatus st = racine ? SourceOuverte::ouvrir_sous(*racine, chemin_absolu(chemin), nullptr, true, out)
+                             : SourceOuverte::ouvrir(chemin, nullptr, true, out);
+        !st) {
         return st;
     }
     if (!hash || hash->empty()) {
@@ -198,15 +224,19 @@ FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::strin
     return FsStatus::success();
 }
 
-std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
-                                               const Checkpoint& checkpoint, std::error_code& ec) {
+namespace {
+
+// The hash of the file `open_regular` opened as `fd`, its status `st`, when
+// it is the file `vu` saw; -1 (errno set) when it could not be opened so. The
+// descriptor closed.
+std::optional<std::string> hash_si_vu(int fd, const struct stat& st, const struct ::stat& vu, bool& autre,
+                                      const Checkpoint& checkpoint, std::error_code& ec) {
     ec.clear();
     autre = false;
-    struct stat st {};
-    const int fd = open_regular(chemin.c_str(), st, O_NOFOLLOW);
     if (fd < 0) {
-        // A link, or no longer a regular file, is another file than the one seen.
-        if (errno == ELOOP || errno == EINVAL || errno == EISDIR) {
+        // A link (at its name or on the way), or no longer a regular file, is
+        // another file than the one seen.
+        if (errno == ELOOP || errno == ENOTDIR || errno == EINVAL || errno == EISDIR) {
             autre = true;
         } else {
             ec = std::error_code(errno, std::generic_category());
@@ -221,6 +251,25 @@ std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const str
     }
     ::close(fd);
     return h;
+}
+
+}  // namespace
+
+std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
+                                               const Checkpoint& checkpoint, std::error_code& ec) {
+    struct stat st {};
+    const int fd = open_regular(chemin.c_str(), st, O_NOFOLLOW);
+    return hash_si_vu(fd, st, vu, autre, checkpoint, ec);
+}
+
+std::optional<std::string> _hash_du_fichier_vu(const RootGuard& racine, const fs::path& chemin, const struct ::stat& vu,
+                                               bool& autre, const Checkpoint& checkpoint, std::error_code& ec) {
+    std::string nom;
+    Fd dossier;
+    dossier.fd = racine.open_parent_beneath(chemin.native(), nom, O_PATH);
+    struct stat st {};
+    const int fd = dossier.fd < 0 ? -1 : open_regular_at(dossier.fd, nom.c_str(), chemin.c_str(), st, O_NOFOLLOW);
+    return hash_si_vu(fd, st, vu, autre, checkpoint, ec);
 }
 
 }  // namespace quenza::sorting

@@ -255,9 +255,48 @@ bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd,
     return racine.reaches(destination.native(), dev, ino, vu);
 }
 
+FsStatus suivre_au_dossier_atteint(const RootGuard& racine, const fs::path& folder, int& dossier, const fs::path& temp) {
+    FsStatus why;
+    Fd propre;
+    int ici = racine.folder_fd_now(folder.native(), why, false);
+    if (ici < 0 && why) {
+        // The guard keeps no more folders: one of the caller's own.
+        propre.fd = racine.open_folder(folder, why, false);
+        ici = propre.fd;
+    }
+    if (ici < 0) {
+        return why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), folder.string()) : why;
+    }
+    dev_t la_dev = 0;
+    ino_t la_ino = 0;
+    dev_t vu_dev = 0;
+    ino_t vu_ino = 0;
+    if (!identite_tenue(ici, la_dev, la_ino) || !identite_tenue(dossier, vu_dev, vu_ino)) {
+        return FsStatus::from_os(last_error(), folder.string());
+    }
+    if (la_dev == vu_dev && la_ino == vu_ino) {
+        return FsStatus::success();
+    }
+    // Moved since the temporary was written: it follows to the folder made
+    // again there, never over a name taken there (on a share without the
+    // flag too).
+    if (propre.fd < 0 && (propre.fd = ::fcntl(ici, F_DUPFD_CLOEXEC, 0)) < 0) {
+        return FsStatus::from_os(last_error(), folder.string());
+    }
+    const std::string nom = temp.filename().native();
+    // Written down in its new folder before it goes there.
+    temporaire_prevu(propre.fd, temp);
+    if (std::error_code rec = platform::rename_no_replace_at(dossier, nom, propre.fd, nom)) {
+        return FsStatus::from_os(rec, temp.string());
+    }
+    ::close(dossier);
+    dossier = std::exchange(propre.fd, -1);
+    return FsStatus::success();
+}
+
 FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
-                          const fs::path& dst, dev_t dev, ino_t ino) {
-    if (racine.reaches(dst.native(), dev, ino) || suivre_dossier(racine, folder, dirfd, name, dst, dev, ino, nullptr)) {
+                          const fs::path& dst, dev_t dev, ino_t ino, struct stat* vu) {
+    if (racine.reaches(dst.native(), dev, ino, vu) || suivre_dossier(racine, folder, dirfd, name, dst, dev, ino, vu)) {
         return FsStatus::success();
     }
     (void)delete_if_same(dirfd, fs::path(name), dst, dev, ino);
@@ -394,30 +433,6 @@ std::error_code _synchroniser_dossier_copies(const fs::path& dossier, int fd) {
     return sync_folder(dossier);
 }
 
-int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier) {
-    const fs::path relative = dossier.lexically_normal().lexically_relative(racine.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") {
-        errno = EINVAL;
-        return -1;
-    }
-    Fd dir;
-    dir.fd = ::open(racine.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const fs::path& part : relative) {
-        if (dir.fd < 0) {
-            return -1;
-        }
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        const int next = ::openat(dir.fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
-        dir.reset();
-        dir.fd = next;
-        errno = err;
-    }
-    return std::exchange(dir.fd, -1);
-}
-
 FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const SignatureSource& vu) {
     const fs::path name = chemin.filename();
     struct stat st {};
@@ -463,6 +478,19 @@ FsStatus _supprimer_si_meme_fichier_dans(int dossier, const std::string& nom, co
                                          const SignatureSource& vu, bool signature) {
     return delete_if_same(dossier, fs::path(nom), chemin, static_cast<dev_t>(vu.dev), static_cast<ino_t>(vu.ino),
                           signature ? &vu : nullptr);
+}
+
+FsStatus _supprimer_si_meme_fichier(const RootGuard& racine, const fs::path& chemin, const SignatureSource& vu) {
+    std::string nom;
+    Fd dir;
+    dir.fd = racine.open_parent_beneath(chemin.native(), nom, O_PATH);
+    if (dir.fd < 0) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            return FsStatus::failure(FsErrorKind::Other, MSG_CHEMIN_AVEC_LIEN, last_error());
+        }
+        return errno == ENOENT ? not_found(chemin) : FsStatus::from_os(last_error(), chemin.string());
+    }
+    return delete_if_same(dir.fd, fs::path(nom), chemin, static_cast<dev_t>(vu.dev), static_cast<ino_t>(vu.ino), &vu);
 }
 
 FsStatus _supprimer_source_apres_copie(const fs::path& source) {

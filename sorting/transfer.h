@@ -104,6 +104,7 @@ public:
     int fd() const { return fd_; }
 
 private:
+    friend class SourceOuverte;
     explicit DossierSource(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
@@ -135,6 +136,13 @@ public:
     // in that folder too. `chemin` absolute.
     static FsStatus ouvrir_dans(std::shared_ptr<const DossierSource> dossier, const fs::path& chemin, bool lecture,
                                 SourceOuverte& out);
+    // The same for a file below a held root (a sorted file the undo puts
+    // back, a copy moved aside): its folder reached beneath the root with no
+    // link at any level (a link on the way fails it, with the link's message),
+    // then the file by its name there as `ouvrir_dans` does, and it must be
+    // `attendue` when one is given.
+    static FsStatus ouvrir_sous(const RootGuard& racine, const fs::path& chemin, const SignatureSource* attendue,
+                                bool lecture, SourceOuverte& out);
     // The look a new open would take now, without one: NotFound when the
     // name no longer holds a regular file, SourceChanged when it holds
     // another file than this one or this one is no longer `attendue`.
@@ -205,6 +213,13 @@ public:
     // The folder it was made in, open (-1 once dropped); kept past the
     // publication when asked, for the folder's own flush.
     int dossier_fd() const { return dossier_; }
+    // The file written, the temporary and then the copy once published
+    // (0 before it is written).
+    dev_t dev() const { return dev_; }
+    ino_t ino() const { return ino_; }
+    // Once published below a held root: the copy's status as the look that
+    // found it where its path says took it (none otherwise).
+    const struct ::stat* posee() const { return posee_connue_ ? &posee_ : nullptr; }
     // Removes the temporary (nothing when it was published).
     void abandonner();
 
@@ -230,6 +245,8 @@ private:
     // is looked at again before it takes its name.
     const RootGuard* racine_ = nullptr;
     bool sur_disque_ = false;
+    bool posee_connue_ = false;
+    struct ::stat posee_ {};
     fs::path temporaire_;
     fs::path destination_;
 };
@@ -313,7 +330,8 @@ FsStatus _retirer_source_deplacee(CopieDeplacee& copie);
 // that was copied.
 // `arrivee` (of either form), when given, receives the status of the new
 // entry as the check that the file arrived took it (a rename on one
-// volume), so that the caller need not look again.
+// volume, or a copy to another volume below a held root), so that the
+// caller need not look again.
 struct ArriveeDeplacement {
     bool connue = false;
     struct ::stat etat {};
@@ -366,6 +384,10 @@ FsStatus _supprimer_si_meme_fichier(const fs::path& chemin, const struct ::stat&
 FsStatus _supprimer_si_meme_fichier_dans(int dossier, const std::string& nom, const fs::path& chemin,
                                          const SignatureSource& vu, bool signature);
 
+// The same for `chemin` below the held root `racine`: its folder reached
+// beneath the root with no link at any level, never one a link put on the
+// way since would reach (a link there fails the removal, nothing removed).
+FsStatus _supprimer_si_meme_fichier(const RootGuard& racine, const fs::path& chemin, const SignatureSource& vu);
 // Removes a copy this program made, named as `chemin`'s last part in the
 // folder open as `dossier`, while that name holds the regular file `vu`
 // judged, with its size and time (a look, then the removal: the cheap form
@@ -378,18 +400,21 @@ FsStatus _retirer_copie_dans(int dossier, const fs::path& chemin, const Signatur
 // have the SHA-256 `hash` (when given). A folder on its way swapped for a
 // link since reaches another file of that name, which is then refused as
 // SourceChanged.
+// With `racine`, `chemin` lies below that held root and is reached beneath
+// it with no link at any level: a folder on its way swapped for a link,
+// even to a folder that holds the same bytes, reaches nothing.
 FsStatus _ouvrir_copie_de(const fs::path& chemin, const std::optional<std::string>& hash, const Checkpoint& checkpoint,
-                          SourceOuverte& out);
+                          SourceOuverte& out, const RootGuard* racine = nullptr);
 // The SHA-256 of the file at `chemin` as `vu` (an lstat of it) saw it,
 // read through one open of that name that follows no link: `autre` set, and
 // no hash, when the name holds another file by now.
 std::optional<std::string> _hash_du_fichier_vu(const fs::path& chemin, const struct ::stat& vu, bool& autre,
                                                const Checkpoint& checkpoint, std::error_code& ec);
-// Opens `dossier`, the root `racine` or a folder below it, from the root one
-// folder at a time, never through a link: -1 with errno ELOOP or ENOTDIR for
-// a link or a file on the way, EINVAL for a folder outside the root. The
-// caller closes the descriptor.
-int _ouvrir_dossier_sous(const fs::path& racine, const fs::path& dossier);
+// The same for `chemin` below the held root `racine`, opened beneath it with
+// no link at any level: a link on the way reaches another file than the
+// one seen (`autre`).
+std::optional<std::string> _hash_du_fichier_vu(const RootGuard& racine, const fs::path& chemin, const struct ::stat& vu,
+                                               bool& autre, const Checkpoint& checkpoint, std::error_code& ec);
 
 // Carries the creation time over, between open files, where the platform
 // can set one; never fails.
@@ -441,6 +466,9 @@ std::shared_ptr<TemoinCreations> _temoin_creations();
 struct TransferFaults {
     // Error to report for the write of block `index` (0-based) of a copy.
     std::function<std::error_code(std::size_t index)> write_block;
+    // A copy's temporary was just made by its path below a held root,
+    // before it is looked for again and before its first byte.
+    std::function<void(const fs::path& temp)> temp_made;
     // The temporary is complete and synced, before its check (a move) and
     // the final checks; `target` is what it is about to be renamed to. A
     // copy of a sort's group comes here once written, before it is read

@@ -96,12 +96,21 @@ void drop_temporary(int dirfd, const fs::path& temp);
 // it is in.
 bool suivre_dossier(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
                     const fs::path& destination, dev_t dev, ino_t ino, struct stat* vu);
+// Right before the temporary `temp`, in the folder open as `dossier` (a
+// descriptor of the caller's own), takes its name: the folder `folder`'s
+// path reaches now below `racine`, beneath it with no link at any level, is
+// that one, or the temporary follows to it (`dossier` is then a descriptor
+// of that folder, the old one closed). A failure when no folder is so
+// reached (a link at a folder's name on the way, even to the very folder
+// the temporary is in): the temporary stays where it is, for its caller to
+// drop.
+FsStatus suivre_au_dossier_atteint(const RootGuard& racine, const fs::path& folder, int& dossier, const fs::path& temp);
 // A copy just renamed as `name` into the folder held as `dirfd` is where
 // its path from `racine` says, or follows a folder moved meanwhile to the
 // one made again there (`dirfd` is then that one); else it goes, and the
-// source is untouched.
+// source is untouched. Its status as that look found it in `vu`.
 FsStatus copie_a_sa_place(const RootGuard& racine, const fs::path& folder, int& dirfd, const std::string& name,
-                          const fs::path& dst, dev_t dev, ino_t ino);
+                          const fs::path& dst, dev_t dev, ino_t ino, struct stat* vu = nullptr);
 // Deletes the entry `name` of the folder `dir` (AT_FDCWD: `name` is the
 // path) only when it is the file `dev`/`ino`. A check of the name followed
 // by its deletion would let another entry take the name in between, so the
@@ -118,7 +127,7 @@ FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, d
 FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const SignatureSource* attendue,
                       SourceOuverte& ouverte, fs::path& dst);
 // Writes the bytes of the open `source` into the fresh temporary `temp`,
-// made by its name in the folder open as `dirfd`, with the source's times
+// made by its name in the folder open as `dossier`, with the source's times
 // and permission bits; forced to the disk with `forcer`, else its
 // writeback only started (for its caller to force with others). The open
 // temporary is handed over in `garder`, readable (for the check of what
@@ -126,8 +135,13 @@ FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const
 // SHA-256 of the bytes read from the source, so that a move can check its
 // copy without reading the source twice. On any failure the temporary is
 // gone.
-FsStatus write_temporary(const SourceOuverte& source, int dirfd, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, bool forcer, Fd& garder);
+// Below a held root (`racine`) the temporary is made by its path, beneath
+// the root with no link at any level: never in a folder that no longer lies
+// where its path says, whatever `dossier` holds. When it is made elsewhere
+// than in `dossier` (the folder moved or made again since it was opened),
+// `dossier` becomes the folder it was made in.
+FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::path& temp, const Checkpoint& checkpoint,
+                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine);
 
 // A copy written to its temporary: the folder it was made in, its name
 // and its open descriptor.

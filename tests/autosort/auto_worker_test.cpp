@@ -141,6 +141,35 @@ TEST(AutoWorker, AnOlderIncomingFileTakesThePlaceAndItsTwinIsMovedAside) {
     EXPECT_EQ(read_file(f.d / "Docs/y.bin"), "same");
 }
 
+// The twin's folder swapped for a link, between the look at the twin and
+// its move aside, to a folder of the destination where the user keeps the
+// same bytes under the same name: the twin is reached beneath the root with
+// no link, so the user's file is never moved aside in its place.
+TEST(AutoWorker, ATwinWhoseFolderIsSwappedForALinkToTheSameBytesIsNeverTakenThroughIt) {
+    AutoLotFixture f;
+    f.dir.write("D/Old/x.bin", "same");
+    f.dir.write("D/Archives/x.bin", "same");
+    f.creations["x.bin"] = ns(5);
+    const auto it = f.item("y.bin", "same");
+    f.creations["y.bin"] = ns(1);
+    const auto dates = f.ctx.creation;
+    bool swapped = false;
+    f.ctx.creation = [&](const fs::path& p) {
+        if (!swapped && p == f.d / "Old/x.bin") {
+            swapped = true;
+            fs::rename(f.d / "Old", f.dir / "ailleurs");
+            fs::create_directory_symlink(f.d / "Archives", f.d / "Old");
+        }
+        return dates(p);
+    };
+    const ResultatLot r = _auto_worker_lot({it}, f.options());
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(read_file(f.d / "Archives/x.bin"), "same") << "the user's file was moved aside through the link";
+    EXPECT_FALSE(fs::exists(f.d / "Doublons/x.bin"));
+    EXPECT_EQ(read_file(f.dir / "ailleurs/x.bin"), "same");
+    for (const auto& fait : r.faits) EXPECT_NE(fait.src, (f.d / "Old/x.bin").string());
+}
+
 TEST(AutoWorker, TwoTwinsOfOneBatchLeaveTheOlderAtTheNormalPlace) {
     AutoLotFixture f;
     const auto a = f.item("a.bin", "twins");

@@ -1,5 +1,9 @@
 #include "sorting/root_guard.h"
 
+#include "platform/beneath.h"
+#include "platform/os.h"
+#include "sorting/hash_cache.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -267,8 +271,9 @@ TEST(RootGuard, HeldFoldersLeaveMostOfTheDescriptorsFree) {
 }
 
 // A folder asked for by descriptor is made from the deepest folder the guard
-// holds on its way: a held folder swapped for a link since is never
-// followed, and one removed since has the walk start again from the root.
+// holds on its way whose path still reaches it: a held folder swapped for a
+// link since is never followed, nor has a folder made in it where it went,
+// and one removed since has the walk start again from the root.
 TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
     TempDir tmp;
     auto guard = dest_held_beside_elsewhere(tmp);
@@ -276,13 +281,16 @@ TEST(RootGuard, AFolderAskedByDescriptorIsMadeFromTheHeldFolderAboveIt) {
     quenza::sorting::FsStatus why;
     const fs::path annee = tmp / "dest/Documents/2024";
     ASSERT_GE(guard->folder_fd(annee, why), 0) << why.message;
+    ASSERT_GE(guard->folder_fd(annee / "02", why), 0) << why.message;
 
-    // Swapped for a link: the month goes into the held year, wherever it is.
+    // Swapped for a link: the month is made neither through it nor in the
+    // held year where it went (its path from the root no longer reaches it).
     fs::rename(annee, tmp / "dest/Documents/aside");
     fs::create_directory_symlink(tmp / "elsewhere", annee);
-    EXPECT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
+    EXPECT_LT(guard->folder_fd(annee / "03", why), 0);
+    EXPECT_FALSE(why.ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
-    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/03"));
+    EXPECT_FALSE(fs::exists(tmp / "dest/Documents/aside/03")) << "made in the held year renamed away";
     // By the path, the link is still refused.
     EXPECT_FALSE(guard->make_folders(annee / "04").ok());
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u);
@@ -421,7 +429,8 @@ TEST(RootGuard, AHeldFolderRemovedBetweenTwoMovesIsMadeAgainForTheSecond) {
 }
 
 // The folders on the way to one asked for by descriptor are kept too: the
-// next month of a year is made from the year's descriptor.
+// next month of a year is made from the year's descriptor, while the year's
+// path still reaches it.
 TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
     TempDir tmp;
     auto guard = dest_held_beside_elsewhere(tmp);
@@ -431,11 +440,13 @@ TEST(RootGuard, TheFoldersOnTheWayToOneAskedByDescriptorAreKept) {
     ASSERT_GE(guard->folder_fd(annee / "03", why), 0) << why.message;
     EXPECT_TRUE(guard->holds(annee));
     EXPECT_TRUE(guard->holds(tmp / "dest/Documents"));
+    ASSERT_GE(guard->folder_fd(annee / "04", why), 0) << why.message;
+    EXPECT_TRUE(fs::is_directory(annee / "04"));
 
     fs::rename(annee, tmp / "dest/Documents/aside");
     fs::create_directory_symlink(tmp / "elsewhere", annee);
-    EXPECT_GE(guard->folder_fd(annee / "04", why), 0) << why.message;
-    EXPECT_TRUE(fs::is_directory(tmp / "dest/Documents/aside/04"));
+    EXPECT_LT(guard->folder_fd(annee / "05", why), 0);
+    EXPECT_FALSE(fs::exists(tmp / "dest/Documents/aside/05")) << "made in the held year renamed away";
     EXPECT_EQ(entries_below(tmp / "elsewhere"), 0u) << "nothing is made through the link";
 }
 
@@ -469,4 +480,240 @@ TEST(RootGuard, ADescriptorHandedOutStaysOnItsFolderWhenTheFolderIsReplaced) {
     EXPECT_GE(again, 0) << why.message;
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(::fstat(before, &held), 0);
+}
+
+// A folder renamed away by another program, out of the root or within it,
+// with a link to it put at its old name: the link leads to the very folder
+// the guard holds, so neither a look at its last name nor the folder's own
+// identity tells it apart. Nothing is put there after the swap, by a move
+// of a group, a move by path or a copy, and no arrival is confirmed through
+// the link: each file stays at its source, and nothing is left in the
+// folder renamed away.
+TEST(RootGuard, AFolderRenamedAwayWithALinkToItAtItsOldNameReceivesNothing) {
+    enum class Voie { Groupe, Chemin, Copie };
+    for (const bool walk : {false, true}) {
+        for (const bool out_of_root : {true, false}) {
+            for (const Voie voie : {Voie::Groupe, Voie::Chemin, Voie::Copie}) {
+                SCOPED_TRACE(std::string(out_of_root ? "out of the root" : "within the root") +
+                             (voie == Voie::Groupe ? ", group move" : voie == Voie::Chemin ? ", move by path" : ", copy") +
+                             (walk ? ", folder by folder" : ", by the kernel"));
+                std::optional<quenza::platform::ScopedWalkBeneath> sans_openat2;
+                if (walk) sans_openat2.emplace();
+                TempDir tmp;
+                auto guard = dest_held_beside_elsewhere(tmp);
+                ASSERT_TRUE(guard);
+                const fs::path folder = tmp / "dest/Documents/2015/06_Juin";
+                ASSERT_TRUE(guard->make_folders(folder).ok());
+                const auto put = [&](const std::string& name) {
+                    const fs::path src = tmp.write("source/" + name, "contenu " + name);
+                    if (voie == Voie::Chemin) {
+                        return quenza::sorting::_deplacer_fichier_securise(src, folder / name, "", {}, nullptr, &*guard);
+                    }
+                    if (voie == Voie::Copie) {
+                        quenza::sorting::CopieTemporaire copie;
+                        auto st = quenza::sorting::_ecrire_copie_temporaire(src, folder / name, {}, nullptr, &*guard,
+                                                                            copie);
+                        if (!st) return st;
+                        EXPECT_FALSE(quenza::sorting::_forcer_copies_temporaires({&copie}));
+                        return quenza::sorting::_publier_copie_temporaire(copie);
+                    }
+                    quenza::sorting::SourceOuverte ouverte;
+                    EXPECT_TRUE(quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok());
+                    return quenza::sorting::_deplacer_fichier_securise(ouverte, folder / name, "", {}, &*guard, true,
+                                                                       true);
+                };
+                ASSERT_TRUE(put("avant.pdf").ok());
+                const fs::path renamed = out_of_root ? tmp / "elsewhere/06_Juin" : tmp / "dest/Documents/2015/ailleurs";
+                fs::rename(folder, renamed);
+                fs::create_directory_symlink(renamed, folder);
+
+                // A rename into the folder, even one put back at once, is a
+                // file sent through the link.
+                int renames = 0;
+                quenza::sorting::TransferFaults faults;
+                faults.before_rename = [&](const fs::path&, const fs::path&) { ++renames; };
+                quenza::sorting::FsStatus st;
+                {
+                    quenza::sorting::ScopedTransferFaults seam(faults);
+                    st = put("apres.pdf");
+                }
+                EXPECT_FALSE(st.ok()) << "a file was put in place through the link";
+                EXPECT_EQ(renames, 0) << "a rename was made into the folder renamed away";
+                EXPECT_EQ(read_file(tmp / "source/apres.pdf"), "contenu apres.pdf") << "the source stays";
+                EXPECT_EQ(entries_below(renamed), 1u) << "the folder renamed away received something";
+                EXPECT_TRUE(fs::exists(renamed / "avant.pdf"));
+                EXPECT_TRUE(fs::is_symlink(folder));
+                // Nor is the guard's look fooled afterwards.
+                struct stat vu {};
+                ASSERT_EQ(::lstat((renamed / "avant.pdf").c_str(), &vu), 0);
+                EXPECT_FALSE(guard->reaches((folder / "avant.pdf").native(), vu.st_dev, vu.st_ino));
+            }
+        }
+    }
+}
+
+// The same swap once the temporary is written, before it takes its name: a
+// copy of a sort's group (written, then forced and named with its group)
+// and the copy of a move to another volume. Neither takes its name through
+// the link, the temporary goes, and the move's source stays.
+TEST(RootGuard, ACopyWrittenBeforeTheSwapNeverTakesItsNameThroughTheLink) {
+    for (const bool out_of_root : {true, false}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(out_of_root ? "out of the root" : "within the root") +
+                         (move ? ", move to another volume" : ", copy of a group"));
+            TempDir tmp;
+            auto guard = dest_held_beside_elsewhere(tmp);
+            ASSERT_TRUE(guard);
+            const fs::path folder = tmp / "dest/Documents/2015/06_Juin";
+            ASSERT_TRUE(guard->make_folders(folder).ok());
+            const fs::path renamed = out_of_root ? tmp / "elsewhere/06_Juin" : tmp / "dest/Documents/2015/ailleurs";
+            const auto swap = [&] {
+                fs::rename(folder, renamed);
+                fs::create_directory_symlink(renamed, folder);
+            };
+            const fs::path src = tmp.write("source/a.pdf", "contenu a");
+            // A name taken in the folder renamed away, even for a moment, is
+            // a copy put through the link.
+            int named_there = 0;
+            quenza::sorting::TransferFaults faults;
+            faults.before_rename = [&](const fs::path& from, const fs::path&) {
+                if (fs::exists(renamed / from.filename())) ++named_there;
+            };
+            quenza::sorting::FsStatus st;
+            if (move) {
+                quenza::platform::OsFake os;
+                const std::string source_root = (tmp / "source").string();
+                os.volume = [source_root](const fs::path& p) -> std::optional<std::uint64_t> {
+                    return p.string().rfind(source_root, 0) == 0 ? 1 : 2;
+                };
+                quenza::platform::ScopedOsFake fake(os);
+                faults.temp_complete = [&](const fs::path&, const fs::path&) { swap(); };
+                quenza::sorting::ScopedTransferFaults seam(faults);
+                st = quenza::sorting::_deplacer_fichier_securise(src, folder / "a.pdf", "", {}, nullptr, &*guard);
+            } else {
+                quenza::sorting::ScopedTransferFaults seam(faults);
+                quenza::sorting::CopieTemporaire copie;
+                ASSERT_TRUE(quenza::sorting::_ecrire_copie_temporaire(src, folder / "a.pdf", {}, nullptr, &*guard, copie)
+                                .ok());
+                swap();
+                EXPECT_FALSE(quenza::sorting::_forcer_copies_temporaires({&copie}));
+                st = quenza::sorting::_publier_copie_temporaire(copie);
+            }
+            EXPECT_FALSE(st.ok()) << "the copy took its name through the link";
+            EXPECT_EQ(named_there, 0) << "the copy took its name in the folder renamed away";
+            EXPECT_EQ(entries_below(renamed), 0u) << "the copy or its temporary stayed in the folder renamed away";
+            EXPECT_EQ(read_file(src), "contenu a");
+        }
+    }
+}
+
+// A file of the destination moved aside within it (a newer copy sent to the
+// duplicates folder) is opened beneath the root: its folder swapped for a
+// link to a user's folder holding the same bytes under the same name gives
+// up nothing, whether it is opened as a copy of known content or moved by
+// its path.
+TEST(RootGuard, AFileBelowTheRootIsTakenOnlyWhereItsPathReachesIt) {
+    TempDir tmp;
+    auto guard = dest_held_beside_elsewhere(tmp);
+    ASSERT_TRUE(guard);
+    const fs::path copie = tmp.write("dest/Documents/2020/facture.pdf", "PDF-X");
+    tmp.write("dest/Archives/facture.pdf", "PDF-X");
+    std::error_code ec;
+    const std::optional<std::string> hash = quenza::sorting::_calculer_hash_fichier(copie, {}, ec);
+    ASSERT_TRUE(hash);
+    fs::rename(tmp / "dest/Documents/2020", tmp / "elsewhere/2020");
+    fs::create_directory_symlink(tmp / "dest/Archives", tmp / "dest/Documents/2020");
+
+    quenza::sorting::SourceOuverte ouverte;
+    EXPECT_FALSE(quenza::sorting::_ouvrir_copie_de(copie, hash, {}, ouverte, &*guard).ok());
+    EXPECT_FALSE(ouverte.ouverte());
+    ASSERT_TRUE(guard->make_folders(tmp / "dest/Doublons").ok());
+    EXPECT_FALSE(
+        quenza::sorting::_deplacer_fichier_securise(copie, tmp / "dest/Doublons/facture.pdf", *hash, {}, nullptr, &*guard)
+            .ok());
+    EXPECT_EQ(read_file(tmp / "dest/Archives/facture.pdf"), "PDF-X") << "the user's file was taken through the link";
+    EXPECT_FALSE(fs::exists(tmp / "dest/Doublons/facture.pdf"));
+    EXPECT_EQ(read_file(tmp / "elsewhere/2020/facture.pdf"), "PDF-X");
+}
+
+// The folder renamed away, with a link to it at its old name, just as a
+// copy's temporary is made there by its path: the temporary is looked for
+// at its path again before its first byte, and goes.
+TEST(RootGuard, ATemporaryWhoseFolderGoesAsItIsMadeReceivesNoByte) {
+    for (const bool out_of_root : {true, false}) {
+        SCOPED_TRACE(out_of_root ? "out of the root" : "within the root");
+        TempDir tmp;
+        auto guard = dest_held_beside_elsewhere(tmp);
+        ASSERT_TRUE(guard);
+        const fs::path folder = tmp / "dest/Documents/2015/06_Juin";
+        ASSERT_TRUE(guard->make_folders(folder).ok());
+        const fs::path renamed = out_of_root ? tmp / "elsewhere/06_Juin" : tmp / "dest/Documents/2015/ailleurs";
+        const fs::path src = tmp.write("source/a.pdf", "contenu a");
+        bool written = false;
+        quenza::sorting::TransferFaults faults;
+        faults.temp_made = [&](const fs::path&) {
+            fs::rename(folder, renamed);
+            fs::create_directory_symlink(renamed, folder);
+        };
+        faults.temp_complete = [&](const fs::path&, const fs::path&) { written = true; };
+        quenza::sorting::CopieTemporaire copie;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            EXPECT_FALSE(
+                quenza::sorting::_ecrire_copie_temporaire(src, folder / "a.pdf", {}, nullptr, &*guard, copie).ok());
+        }
+        EXPECT_FALSE(written) << "the temporary was written in the folder renamed away";
+        EXPECT_EQ(entries_below(renamed), 0u) << "the temporary stayed in the folder renamed away";
+    }
+}
+
+// A folder the guard has no room to keep is reached beneath the root as a
+// held one is: a move into it, the folder renamed away right before with a
+// link to it put at its old name, never goes by the path through the link
+// and never stays in the folder renamed away.
+TEST(RootGuard, AFolderTheGuardCannotKeepIsReachedBeneathTheRootToo) {
+    TempDir tmp;
+    fs::create_directories(tmp / "dest");
+    fs::create_directories(tmp / "elsewhere");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // In a child: the descriptor limit is lowered there only.
+        struct rlimit lim {};
+        ::getrlimit(RLIMIT_NOFILE, &lim);
+        lim.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(10);
+        auto guard = RootGuard::take(tmp / "dest");
+        if (!guard) ::_exit(11);
+        fs::path folder;
+        for (int i = 0; i < 40 && folder.empty(); ++i) {
+            const fs::path f = tmp / "dest/Documents" / ("mois" + std::to_string(i));
+            if (!guard->make_folders(f).ok()) ::_exit(12);
+            if (!guard->holds(f)) folder = f;
+        }
+        if (folder.empty()) ::_exit(13);
+        // Swapped once the folder was found, right before the rename.
+        const fs::path renamed = tmp / "elsewhere/mois";
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path&) {
+            if (fs::is_symlink(folder)) return;
+            fs::rename(folder, renamed);
+            fs::create_directory_symlink(renamed, folder);
+        };
+        const fs::path src = tmp.write("source/a.pdf", "contenu a");
+        quenza::sorting::SourceOuverte ouverte;
+        if (!quenza::sorting::SourceOuverte::ouvrir(src, nullptr, false, ouverte).ok()) ::_exit(14);
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        const auto st = quenza::sorting::_deplacer_fichier_securise(ouverte, folder / "a.pdf", "", {}, &*guard, true, true);
+        if (st.ok()) ::_exit(15);
+        if (!fs::is_empty(renamed)) ::_exit(16);
+        if (!fs::exists(src)) ::_exit(17);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 take, 12 folder refused, 13 every folder held, "
+                                         "14 open, 15 moved through the link, 16 something in the folder renamed "
+                                         "away, 17 source gone";
 }
