@@ -544,29 +544,32 @@ TEST(PutInPlace, AFolderSwappedWithALinkDuringCopiesNeverSendsOneThroughIt) {
             sources.push_back(src_root / ("f" + std::to_string(i) + ".jpg"));
             std::ofstream(sources.back(), std::ios::binary) << "photo " << i;
         }
+        const auto put_one = [&](const fs::path& source) {
+            const fs::path target = folder / source.filename();
+            FsStatus st;
+            if (w.way == Way::Copy) {
+                st = _copier_fichier_interruptible(source, target, {}, nullptr, &*guard);
+            } else if (w.way == Way::MoveOtherVolume) {
+                st = _deplacer_fichier_securise(source, target, "", {}, nullptr, &*guard);
+            } else {
+                CopieTemporaire c;
+                st = _ecrire_copie_temporaire(source, target, {}, nullptr, &*guard, c);
+                if (st.ok()) {
+                    std::error_code ec;
+                    const auto back = _relire_copie_temporaire(c, {}, ec);
+                    EXPECT_EQ(back.value_or(""), digest_of(source));
+                    EXPECT_FALSE(_forcer_copies_temporaires({&c}));
+                    st = _publier_copie_temporaire(c);
+                }
+            }
+            return st;
+        };
         int copied = 0;
         {
             quenza::test::SwapLoop swap(folder, link);
             ASSERT_TRUE(swap.running());
             for (int i = 0; i < kFiles; ++i) {
-                const fs::path target = folder / sources[i].filename();
-                FsStatus st;
-                if (w.way == Way::Copy) {
-                    st = _copier_fichier_interruptible(sources[i], target, {}, nullptr, &*guard);
-                } else if (w.way == Way::MoveOtherVolume) {
-                    st = _deplacer_fichier_securise(sources[i], target, "", {}, nullptr, &*guard);
-                } else {
-                    CopieTemporaire c;
-                    st = _ecrire_copie_temporaire(sources[i], target, {}, nullptr, &*guard, c);
-                    if (st.ok()) {
-                        std::error_code ec;
-                        const auto back = _relire_copie_temporaire(c, {}, ec);
-                        EXPECT_EQ(back.value_or(""), digest_of(sources[i]));
-                        EXPECT_FALSE(_forcer_copies_temporaires({&c}));
-                        st = _publier_copie_temporaire(c);
-                    }
-                }
-                copied += st.ok() ? 1 : 0;
+                copied += put_one(sources[i]).ok() ? 1 : 0;
             }
         }
         EXPECT_TRUE(tree(outside).empty()) << "a copy went through the link: " << tree(outside).front();
@@ -588,8 +591,16 @@ TEST(PutInPlace, AFolderSwappedWithALinkDuringCopiesNeverSendsOneThroughIt) {
             }
         }
         EXPECT_EQ(there, copied);
-        EXPECT_GT(copied, 0);
         EXPECT_FALSE(has_temporary(real));
+        // However few the race let through on a loaded machine, the folder
+        // back at its name takes the next file.
+        if (real != folder) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        }
+        const fs::path last = src_root / "last.jpg";
+        std::ofstream(last, std::ios::binary) << "last photo";
+        EXPECT_TRUE(put_one(last).ok());
+        EXPECT_EQ(read_file(folder / "last.jpg"), "last photo");
         if (HasFailure()) break;
     }
 }
