@@ -16,7 +16,7 @@
 // (platform/beneath.h): looked at once per round for a decision, and right
 // before a file is put in it or found there.
 
-#include "sorting/transfer.h"
+#include "sorting/fs_status.h"
 
 #include <filesystem>
 #include <memory>

@@ -353,32 +353,6 @@ FsStatus delete_if_same(int dir, const fs::path& name, const fs::path& chemin, d
 
 using namespace transfer_detail;
 
-FsStatus FsStatus::from_os(std::error_code ec, const std::string& context) {
-    FsStatus st;
-    st.code = ec;
-    if (ec == std::errc::no_such_file_or_directory) {
-        st.kind = FsErrorKind::NotFound;
-    } else if (ec == std::errc::file_exists) {
-        st.kind = FsErrorKind::AlreadyExists;
-    } else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
-        st.kind = FsErrorKind::PermissionDenied;
-    } else if (ec == std::errc::interrupted) {
-        st.kind = FsErrorKind::Interrupted;
-    } else {
-        st.kind = FsErrorKind::Other;
-    }
-    st.message = context.empty() ? ec.message() : ec.message() + ": " + context;
-    return st;
-}
-
-FsStatus FsStatus::failure(FsErrorKind kind, std::string message, std::error_code ec) {
-    FsStatus st;
-    st.kind = kind == FsErrorKind::None ? FsErrorKind::Other : kind;
-    st.code = ec;
-    st.message = std::move(message);
-    return st;
-}
-
 std::string temp_name_start(const fs::path& destination) {
     // Only the start of the name: the temporary must fit wherever the name
     // itself fits, however long it is. The cut never splits a UTF-8

@@ -3,6 +3,7 @@
 #include "platform/beneath.h"
 #include "platform/os.h"
 #include "sorting/hash_cache.h"
+#include "sorting/transfer.h"
 
 #include "support/temp_dir.h"
 
