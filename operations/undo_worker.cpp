@@ -1,20 +1,18 @@
 #include "operations/undo_worker.h"
 
-#include "operations/undo_journal_fichiers.h"
-
 #include "operations/distinct_keys.h"
-
+#include "operations/retraits_copies.h"
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
-#include "sorting/paths.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/undo_list.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
-#include "platform/worker_thread.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/hash_cache.h"
+#include "sorting/paths.h"
 #include "sorting/root_guard.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
@@ -25,16 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace quenza::operations {
@@ -78,226 +71,6 @@ void poser_heure_enregistree(const fs::path& p, std::int64_t mtime_ns) {
     }
     ::close(fd);
 }
-
-std::mutex retrait_mutex;
-RetraitCopie retrait_copie;
-
-RetraitCopie retrait_du_moment() {
-    std::lock_guard<std::mutex> lock(retrait_mutex);
-    return retrait_copie;
-}
-
-// Removes the verified copies on threads of their own while the walk goes
-// on to the next ones. On a file system that frees a file's blocks on the
-// spot (online discard with no journal) each unlink waits on the device;
-// a few removals at once keep the device busy where one waits on each in
-// turn, and their waits overlap the hashing of the next copies. A removal
-// counts as done only once it has returned: the walk applies the outcomes
-// on its own thread. No thread is started for an undo of moves.
-class RetraitsCopies {
-public:
-    struct Fait {
-        std::size_t i = 0;
-        bool compte = false;
-        bool retire = false;
-        // Another file than the copy judged was under its name: it stays.
-        bool changee = false;
-        std::error_code ec;
-    };
-
-    RetraitsCopies() : retrait_(retrait_du_moment()) {}
-    ~RetraitsCopies() { terminer(); }
-
-    // Once every removal handed over is done: the threads end. Each
-    // removal closes the folder it reached, so the emptied ones can go (a
-    // share may refuse to remove a folder still open).
-    void terminer() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            fin_ = true;
-        }
-        cv_travail_.notify_all();
-        for (std::thread& fil : fils_) {
-            fil.join();
-        }
-        fils_.clear();
-    }
-    RetraitsCopies(const RetraitsCopies&) = delete;
-    RetraitsCopies& operator=(const RetraitsCopies&) = delete;
-
-    // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
-    // no thread (none could start) it is done here at once.
-    // With `racine`, the folder is reached beneath that held root with no
-    // link at any level, at the removal itself.
-    void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
-                 const sorting::RootGuard* racine) {
-        if (fils_.empty() && !sans_fil_) {
-            demarrer();
-        }
-        chemins_.insert(p.native());
-        index_.emplace(i, p.native());
-        if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, vue, racine});
-            std::lock_guard<std::mutex> lock(m_);
-            faites_.push_back(std::move(fait));
-            return;
-        }
-        std::unique_lock<std::mutex> lock(m_);
-        // Bounded: the walk judges a few hundred copies ahead at most, so
-        // the removals go on while it records what is done.
-        cv_parcours_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
-        file_.push_back({i, p, compte, vue, racine});
-        ++en_cours_;
-        cv_travail_.notify_one();
-    }
-
-    // A removal of this path is handed over and not yet applied.
-    bool en_attente(const std::string& p) const { return chemins_.count(p) > 0; }
-    bool vide() const { return chemins_.empty(); }
-
-    // The removals that have returned so far; with `toutes`, waits for
-    // every one handed over.
-    std::vector<Fait> prendre(bool toutes) {
-        std::unique_lock<std::mutex> lock(m_);
-        if (toutes) {
-            cv_parcours_.wait(lock, [this] { return en_cours_ == 0; });
-        }
-        std::vector<Fait> out;
-        out.swap(faites_);
-        lock.unlock();
-        for (const Fait& fait : out) {
-            oublier(fait.i);
-        }
-        return out;
-    }
-
-private:
-    struct Demande {
-        std::size_t i;
-        fs::path p;
-        bool compte;
-        // The copy as judged: removed only while it is still that.
-        sorting::SignatureSource vue;
-        const sorting::RootGuard* racine;
-    };
-    static constexpr std::size_t FILS = 4;
-    static constexpr std::size_t EN_AVANCE = 256;
-
-    // As many threads as start; none at all leaves the removals to the walk.
-    void demarrer() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            fin_ = false;
-        }
-        for (std::size_t k = 0; k < FILS; ++k) {
-            try {
-                fils_.push_back(platform::start_worker_thread([this] { boucle(); }));
-            } catch (...) {
-                break;
-            }
-        }
-        sans_fil_ = fils_.empty();
-    }
-
-    Fait retirer_ici(const Demande& d) const {
-        Fait fait{d.i, d.compte, false, false, {}};
-        if (retrait_) {
-            fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
-        } else {
-            // Only the copy judged: a folder on its way swapped for a link
-            // since, or another file put under its name, never has another
-            // file removed in its place.
-            const sorting::FsStatus st = supprimer(d, fait.ec);
-            fait.retire = st.ok();
-            fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
-            if (!fait.retire && !fait.changee) {
-                fait.ec = st.code;
-            }
-        }
-        if (!fait.retire && !fait.changee && !fait.ec) {
-            fait.ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        }
-        return fait;
-    }
-
-    // The copy judged removed from its folder, reached beneath the root
-    // with no link at any level at the removal itself (a link on the way,
-    // or a folder renamed away since, fails the removal); by its path when
-    // it is not below the root. A folder held from an earlier removal would
-    // still lead to a folder renamed away since.
-    static sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) {
-        if (!d.racine) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
-        }
-        std::string nom;
-        const int dossier = d.racine->open_parent_beneath(d.p.native(), nom, O_PATH);
-        if (dossier < 0 && errno == EINVAL) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
-        }
-        if (dossier < 0) {
-            ec = std::error_code(errno, std::generic_category());
-            return sorting::FsStatus::from_os(ec, d.p.string());
-        }
-        sorting::FsStatus st = sorting::_retirer_copie_dans(dossier, d.p, d.vue);
-        ::close(dossier);
-        return st;
-    }
-
-    void oublier(std::size_t i) {
-        const auto it = index_.find(i);
-        if (it != index_.end()) {
-            chemins_.erase(chemins_.find(it->second));
-            index_.erase(it);
-        }
-    }
-
-    void boucle() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            cv_travail_.wait(lock, [this] { return fin_ || !file_.empty(); });
-            if (file_.empty()) {
-                return;
-            }
-            Demande d = std::move(file_.front());
-            file_.pop_front();
-            // The walk waits only on a full queue or on the last removal.
-            if (file_.size() + 1 == EN_AVANCE) {
-                cv_parcours_.notify_one();
-            }
-            lock.unlock();
-            // Every copy handed over comes back, or the walk would wait on
-            // it for ever: a failure here is a removal that did not happen.
-            Fait fait{d.i, d.compte};
-            try {
-                fait = retirer_ici(d);
-            } catch (...) {
-                fait.ec = std::make_error_code(std::errc::io_error);
-            }
-            lock.lock();
-            faites_.push_back(std::move(fait));
-            if (--en_cours_ == 0) {
-                cv_parcours_.notify_one();
-            }
-        }
-    }
-
-    const RetraitCopie retrait_;
-    std::mutex m_;
-    // The removal threads wait on the first for work, the walk on the
-    // second for room in the queue or for the removals to be done.
-    std::condition_variable cv_travail_;
-    std::condition_variable cv_parcours_;
-    std::deque<Demande> file_;
-    std::vector<Fait> faites_;
-    std::size_t en_cours_ = 0;
-    bool fin_ = false;
-    bool sans_fil_ = false;
-    // The walk's thread only: the paths handed over and not yet applied,
-    // and the entry each is for.
-    std::unordered_multiset<std::string> chemins_;
-    std::unordered_map<std::size_t, std::string> index_;
-    std::vector<std::thread> fils_;
-};
 
 enum class Issue { Continue, Interrupted };
 
@@ -1422,11 +1195,6 @@ void Annulation::annoncer_fin() {
 }
 
 }  // namespace
-
-void _set_retrait_copie(RetraitCopie retrait) {
-    std::lock_guard<std::mutex> lock(retrait_mutex);
-    retrait_copie = std::move(retrait);
-}
 
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
     Annulation annulation(env);
