@@ -54,8 +54,23 @@ int by_kernel(int dir, const std::string& relative, int flags, mode_t mode) {
         if (errno == EAGAIN || errno == EINTR) {
             continue;
         }
-        if (errno == ENOSYS || errno == EPERM || errno == E2BIG) {
+        if (errno == ENOSYS || errno == E2BIG) {
             g_openat2.store(false, std::memory_order_relaxed);
+            return -2;
+        }
+        if (errno == EPERM) {
+            // A sandbox's filter refusing the call, or this open refused on
+            // its own: the walk answers this one either way, and the kernel
+            // is given up only if it refuses a look at the folder itself.
+            struct open_how probe {};
+            probe.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+            probe.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+            const long p = ::syscall(SYS_openat2, dir, ".", &probe, sizeof(probe));
+            if (p >= 0) {
+                ::close(static_cast<int>(p));
+            } else if (errno == EPERM) {
+                g_openat2.store(false, std::memory_order_relaxed);
+            }
             return -2;
         }
         return -1;

@@ -33,17 +33,10 @@ std::string dernier_element(const std::string& valeur, char sep) {
 }
 
 // "[chemin]" or "[fichier]" and the extension, lower-cased, when it is kept.
-// An extension tells what kind of file stood there, which a report needs;
-// the dotted tail of a name ("Facture.Marie") tells whose it is. So only a
-// known file kind, or an extension of at most three characters, is kept;
-// "py" never is.
 QString remplacement(const char* quoi, const QString& extension) {
     const QString ext = extension.toLower();
     QString out = QString::fromLatin1(quoi);
-    const bool gardee = !ext.isEmpty() && ext != QStringLiteral("py") &&
-                        (ext.size() <= EXTENSION_COURTE ||
-                         EXTENSION_TO_CATEGORY().count("." + ext.toStdString()) != 0);
-    if (gardee) out += QStringLiteral(".") + ext;
+    if (extension_gardee(ext.toStdString())) out += QStringLiteral(".") + ext;
     return out;
 }
 
@@ -276,6 +269,14 @@ std::size_t points(std::string_view s) {
 }
 
 }  // namespace
+
+// An extension tells what kind of file stood there, which a report needs;
+// the dotted tail of a name ("Facture.Marie") tells whose it is.
+bool extension_gardee(std::string_view extension) {
+    const QString ext = q(extension).toLower();
+    if (ext.isEmpty() || ext == QStringLiteral("py")) return false;
+    return ext.toUcs4().size() <= EXTENSION_COURTE || EXTENSION_TO_CATEGORY().count("." + ext.toStdString()) != 0;
+}
 
 std::string _anonymiser(std::string_view texte) {
     QString t = remplacer_noms_marques(q(texte));

@@ -52,6 +52,11 @@ namespace quenza::services {
 //   no ASCII letter or digit touches it.
 std::string _anonymiser(std::string_view texte);
 
+// Whether an extension (without its dot, any case) may be carried out of
+// the program by that rule: a known file kind, or at most three
+// characters, never "py".
+bool extension_gardee(std::string_view extension);
+
 // The tail of a text cut at a line start: the text itself when it has at
 // most `n` code points; otherwise what follows the first line feed of its
 // last `n` code points, or "" when they hold none. The first line of the

@@ -266,7 +266,12 @@ void BoiteNoire::fichier(const fs::path& chemin) {
     Json ext = "";
     Json taille = nullptr;
     try {
-        const std::string e = utf8_prefix(sorting::extension_of_name(chemin.filename().native()), 8);
+        std::string e = utf8_prefix(sorting::extension_of_name(chemin.filename().native()), 8);
+        // The dotted tail of a name may say whose file it is ("Facture.Marie"):
+        // it goes to a report as the text rules would let it.
+        if (!e.empty() && !extension_gardee(sorting::extension_of_name(chemin.filename().native()).substr(1))) {
+            e.clear();
+        }
         const std::uintmax_t octets = fs::file_size(chemin);
         ext = e;
         taille = static_cast<std::int64_t>(octets / 1024);

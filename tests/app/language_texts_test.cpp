@@ -24,6 +24,7 @@
 #include "toolkit/toplevel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QWidget>
@@ -114,10 +115,13 @@ struct Program {
         ASSERT_EQ(app->shell().lang, lang);
     }
 
-    // Runs the pump until `done` or a generous bound of passes.
+    // Runs the pump until `done` or a generous bound: the history is read on
+    // a thread of its own, which a loaded machine may run late.
     template <class F>
     bool pump_until(F done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 20000) {
             app->shell().ui_queue()._traiter_file_ui();
             turn();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -71,12 +72,23 @@ std::vector<std::string> values_of(const std::shared_ptr<toolkit::KitOptionMenu>
     return out;
 }
 
-// Runs the event loop until `done` or a generous bound.
+// Runs the event loop until `done` or a generous bound: a loaded machine
+// may run a timer long after it is due.
 template <class F>
-void pump_until(F done, int bound_ms = 3000) {
+void pump_until(F done, int bound_ms = 20000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < bound_ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// Runs the event loop until every timer armed so far for at most `ms` has
+// fired: one armed now for twice that fires after them, however late.
+void pump_past_timers(int ms) {
+    bool past = false;
+    QTimer::singleShot(2 * ms, [&past] { past = true; });
+    while (!past) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 }
@@ -497,7 +509,11 @@ TEST_P(StartJournalTest, GivesTheWarningJournalAndUndoStateOfWhatWasFound) {
     }
     build();
     finish(std::move(f));
-    pump_until([&] { return !alerts_.empty(); }, jc.alert ? 3000 : 400);
+    if (jc.alert) {
+        pump_until([&] { return !alerts_.empty(); });
+    } else {
+        pump_past_timers(OrganisePage::ALERTE_RECOVERY_MS);
+    }
 
     const auto& r = page_->recuperation();
     EXPECT_EQ(r.journal_existait, jc.kind != JournalCase::None);
@@ -558,7 +574,7 @@ TEST_F(OrganisePageTest, ARecoveryThatEndsLaterGivesTheUndoStateAndTheWarningOnl
     build();
     finish(std::move(f));
     ASSERT_TRUE(held);
-    pump_until([&] { return !alerts_.empty(); }, 400);
+    pump_past_timers(OrganisePage::ALERTE_RECOVERY_MS);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(undo_checks, 0);

@@ -11,6 +11,7 @@
 #include "app/quenza_app.h"
 #include "app/team_wiring.h"
 #include "app/wiring.h"
+#include "operations/ui_queue.h"
 #include "enterprise/display_helpers.h"
 #include "autosort/auto_team_settings.h"
 #include "team/team_code.h"
@@ -95,6 +96,19 @@ struct Station {
     }
     std::shared_ptr<toolkit::W> page() const { return fenetre->pw.page_entreprise.lock(); }
     enterprise::PartageEquipeFichiers& team() const { return *equipe->equipe(); }
+    // The team worker has done everything asked of it and the UI thread
+    // has taken what it sent back, however slow the machine: a read still
+    // on its way would swallow the next refresh.
+    void settle() {
+        operations::UiQueue& queue = app->shell().ui_queue();
+        for (int k = 0; k < 10; ++k) {
+            team().travailleur().vider();
+            do {
+                queue._traiter_file_ui();
+            } while (queue.pending_count() > 0);
+            turn();
+        }
+    }
     // Until the team worker has done its part and the page shows `text`.
     bool wait_label(const std::string& text) {
         return wait_for([&] {
@@ -292,6 +306,8 @@ TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
     a.plan->ouvrir_editeur_plan(false);
     turn();
     ASSERT_TRUE(a.plan->fenetre_plan() && a.plan->fenetre_plan()->ouverte());
+    // The read the creation started has looked at the folder and come back.
+    a.settle();
     {
         team::DemandeEcriture d;
         d.dossier = shared;
@@ -300,10 +316,9 @@ TEST(TeamWiring, BehindTheOpenPlanWindowTheTeamTabShowsTheNewerPlan) {
         ASSERT_TRUE(team::_equipe_ecrire(d, {"AUTRE", "marie", ""}, team::horloge_systeme()).ok);
     }
     a.team()._equipe_tick();
-    ASSERT_TRUE(wait_for([&] {
-        a.team().travailleur().vider();
-        return a.team()._equipe_info() && a.team()._equipe_info()->modifie_par == "AUTRE (marie)";
-    }));
+    a.settle();
+    ASSERT_TRUE(a.team()._equipe_info());
+    ASSERT_EQ(a.team()._equipe_info()->modifie_par, "AUTRE (marie)") << "the tick reads the newer plan";
     EXPECT_TRUE(a.wait_label("\u2713  Up to date · changed on " +
                              enterprise::_ent_date_lisible(a.team()._equipe_info()->modifie_le) + " from AUTRE (marie)"));
     EXPECT_EQ(a.team()._equipe_base_edition()->revision, 1);

@@ -360,11 +360,15 @@ TEST_F(TeamViews, TheTeamTabWithoutACodeThenWithOneLockedThenOffline) {
     taper("x", "y");
     appuyer("Create the team plan");
     EXPECT_TRUE(fichier_plan().at("code").is_null());
+    // The creator's presence, written by the worker, has made the stations'
+    // folder.
+    finir();
     // Another station, seen two hours ago with an older version, whose name
     // carries markup and a placeholder: shown as written.
     const std::string vu = heure_iso_locale(std::chrono::system_clock::now() - std::chrono::hours(2));
-    std::ofstream(partage_ / "QUENZA_Equipe" / "postes" / "AUTRE.json")
-        << Json{{"id", "AUTRE"}, {"poste", "<b>AUTRE</b> {date}"}, {"utilisateur", ""}, {"vu", vu}, {"plan", "2000-01-01T00:00:00"}}.dump();
+    const Json autre = {{"id", "AUTRE"}, {"poste", "<b>AUTRE</b> {date}"}, {"utilisateur", ""}, {"vu", vu},
+                        {"plan", "2000-01-01T00:00:00"}};
+    ASSERT_TRUE(std::ofstream(partage_ / "QUENZA_Equipe" / "postes" / "AUTRE.json") << autre.dump());
     onglet_equipe();
     finir();
     ASSERT_TRUE(attendre_texte("<b>AUTRE</b> {date}")) << "the station written while the tab was shown";

@@ -265,7 +265,8 @@ TEST(Alert, AnAlertRaisedWhileTheConsentQuestionIsOpenWaitsUntilItIsAnswered) {
     question->destroy();
     QElapsedTimer t;
     t.start();
-    while (alerte->en_attente() && t.elapsed() < 5000) {
+    // The alert looks again on a timer: a loaded machine may run it late.
+    while (alerte->en_attente() && t.elapsed() < 20000) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }

@@ -224,6 +224,8 @@ TEST(BoiteNoire, NotedFileKeepsOnlyItsExtensionAndSize) {
         {"no_extension", "README", 5000, "", 4},
         {"leading_dot_is_no_extension", ".gitignore", 10, "", 0},
         {"last_dot_counts", "archive.tar.GZ", 3072, ".gz", 3},
+        {"a_name_after_the_dot_is_no_extension", "Facture.Marie", 1024, "", 1},
+        {"a_short_one_stays", "plan.Abc", 10, ".abc", 0},
     };
     for (const auto& c : cas) {
         Boite x;
