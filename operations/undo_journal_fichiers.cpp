@@ -538,12 +538,18 @@ private:
         if (!sorting::est_absolu_normal(f.chemin.native())) {
             f.chemin = f.chemin.lexically_normal();
         }
-        if (!fin_racines_) {
-            // Roots the library cannot write (not UTF-8) fail each line as
-            // they always did.
-            fin_racines_ = ",\"racines\":" + racines_.dump() + ",\"racines_id\":" + racines_id_.dump() + "}\n";
+        const std::string* fin = nullptr;
+        {
+            // Made once, by the first of the copy threads to tell a file:
+            // never by two at a time. Roots the library cannot write (not
+            // UTF-8) fail each line as they always did.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!fin_racines_) {
+                fin_racines_ = ",\"racines\":" + racines_.dump() + ",\"racines_id\":" + racines_id_.dump() + "}\n";
+            }
+            fin = &*fin_racines_;
         }
-        const std::string ligne = ligne_de(f, *fin_racines_);
+        const std::string ligne = ligne_de(f, *fin);
         const bool a_regler = f.sorte != FichierFait::Sorte::Copie;
         std::lock_guard<std::mutex> lock(mutex_);
         struct stat st {};

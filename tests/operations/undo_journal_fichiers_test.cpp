@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -65,6 +67,41 @@ TEST(FichiersFaits, WhatTheTransfersTellIsReadBackAsTold) {
     EXPECT_EQ(faits[1].chemin, copie);
     EXPECT_TRUE(faits[1].est(lstat_of(copie)));
     EXPECT_EQ(copies_posees(faits).count(copie.native()), 1u);
+}
+
+// The copy threads tell their temporaries at once, the first lines of a
+// writer too: every line is whole and read back, each with the run's roots.
+TEST(FichiersFaits, TemporariesToldAtOnceByManyThreadsAreEachWrittenWhole) {
+    constexpr int THREADS = 8;
+    constexpr int EACH = 4;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const fs::path liste = dir / "data" / "faits";
+        {
+            NoteurFichiersFaits noteur(liste, {dir.path()});
+            std::vector<std::thread> threads;
+            std::atomic<int> ready{0};
+            for (int t = 0; t < THREADS; ++t) {
+                threads.emplace_back([&, t] {
+                    ready.fetch_add(1);
+                    while (ready.load() < THREADS) {
+                    }
+                    for (int i = 0; i < EACH; ++i) {
+                        temporary_made(quenza::sorting::temp_path_for(
+                            dir / ("f" + std::to_string(t) + "_" + std::to_string(i) + ".jpg")));
+                    }
+                });
+            }
+            for (std::thread& th : threads) th.join();
+        }
+        const std::vector<FichierFait> faits = lire_fichiers_faits(liste);
+        ASSERT_EQ(faits.size(), static_cast<std::size_t>(THREADS * EACH));
+        for (const FichierFait& f : faits) {
+            EXPECT_EQ(f.sorte, FichierFait::Sorte::Temporaire);
+            EXPECT_EQ(f.racines, std::vector<fs::path>{dir.path()});
+        }
+    }
 }
 
 // A file is the one written down only as it was made: a temporary under
