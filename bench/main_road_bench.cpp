@@ -567,10 +567,31 @@ void print_request_types(const std::map<std::string, std::uint64_t>& types, doub
     std::printf("%s\n", line.c_str());
 }
 
+// The seconds an fsync of every regular file below `dir` takes, one after
+// the other; -1 when one fails.
+double fsync_every_file(const fs::path& dir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(it->path());
+    }
+    if (ec) return -1;
+    const auto t0 = Clock::now();
+    for (const fs::path& p : files) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        const int r = ::fsync(fd);
+        ::close(fd);
+        if (r != 0) return -1;
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 // The sorts onto a network share: an sshfs mount over loopback (as the
 // tests mount one), the tree on the local disk beside it. Floors of the
-// same run: cp -r to the share, and rm -r of a local copy of the tree (what
-// a move adds to a copy). The server logs every reply, so each step's
+// same run: cp -r to the share, an fsync of every copy it made (what a move
+// waits for before a source goes), and rm -r of a local copy of the tree
+// (what a move adds to a copy). The server logs every reply, so each step's
 // requests are counted; the log costs every step alike.
 int share_main(const Options& o) {
     const fs::path work = o.dst_root / ("quenza-share-" + std::to_string(::getpid()));
@@ -640,6 +661,14 @@ int share_main(const Options& o) {
         std::printf("  %.1f requests per file\n", cp_requests);
         print_request_types(request_types(request_log, log0), files);
         all_ok &= check(cp.ok, "cp -r to the share");
+        // A move may remove a source only once its copy is on the server's
+        // disk: its floor forces every copy cp made, one file after the
+        // other through the mount, as a user would make sure of it.
+        r0 = share.requests_answered();
+        const double fsync_secs = fsync_every_file(mount_point / "cp-copy");
+        print_line("baseline fsync of every copy on it", n, bytes, fsync_secs, -1, 0, -1);
+        std::printf("  %.1f requests per file\n", per_file(r0));
+        all_ok &= check(fsync_secs >= 0, "fsync of every copy on the share");
         // Each result leaves once checked: the disk holds one of them at a time.
         std::error_code gone;
         fs::remove_all(backing / "cp-copy", gone);
@@ -688,9 +717,12 @@ int share_main(const Options& o) {
 
         std::printf("\ntargets (share, %zu files, %.0f MiB%s):\n", n, static_cast<double>(bytes) / 1048576.0,
                     o.note.empty() ? "" : (", " + o.note).c_str());
-        if (move.ok && cp.ok && rm.ok) {
-            target_line("target", "move sort to a share / (cp -r + rm -r)", move.line.secs / (cp.secs + rm.secs),
-                        2.0, fmt("%.2f s against %.2f s + %.2f s", move.line.secs, cp.secs, rm.secs));
+        if (move.ok && cp.ok && rm.ok && fsync_secs >= 0) {
+            const double floor = cp.secs + fsync_secs + rm.secs;
+            target_line("target", "move sort to a share / (cp -r + fsync + rm -r)", move.line.secs / floor, 1.5,
+                        fmt("%.2f s against %.2f s", move.line.secs, floor) +
+                            fmt(" (cp -r %.2f s, fsync of every copy %.2f s, rm -r %.2f s)", cp.secs, fsync_secs,
+                                rm.secs));
         }
         if (copy.ok && cp.ok) {
             target_line("target", "copy sort to a share / cp -r", copy.line.secs / cp.secs, 1.5,

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <system_error>
 #include <thread>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quenza::bench {
@@ -49,6 +51,13 @@ std::vector<fs::path> read_list(const fs::path& list) {
 }
 
 double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// Processor time of the calling thread alone, in seconds.
+double thread_cpu() {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 long g_start_kib = 0;
 
@@ -284,11 +293,15 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     };
 
     const auto t0 = Clock::now();
+    // The worker runs on this thread: its own processor time, apart from
+    // the copy, hashing and journal threads it starts.
+    const double cpu0 = thread_cpu();
     if (step == "simulate") {
         operations::_worker_simulation(run, texts::Language(), fins);
     } else {
         operations::_worker_tri(run, texts::Language(), fins);
     }
+    const double thread_secs = thread_cpu() - cpu0;
     const double secs = since(t0);
     std::deque<operations::UiQueueItem> items;
     inbox->drain_into(items);
@@ -307,6 +320,8 @@ int step_worker(const std::string& step, const fs::path& list, const fs::path& s
     std::printf("%s: %lld placed, %lld duplicates, %lld errors, %zu groups, %zu progress posts\n", step.c_str(),
                 static_cast<long long>(fin->fichiers_valides), static_cast<long long>(fin->doublons),
                 static_cast<long long>(fin->erreurs), fin->groupes, progress_posts);
+    std::printf("%s thread: %.3f s of processor, %.1f us a file\n", step.c_str(), thread_secs,
+                thread_secs * 1e6 / static_cast<double>(std::max<std::size_t>(t.files, 1)));
     for (std::size_t i = 0; i < fin->echecs.size() && i < 5; ++i) {
         std::printf("  failed: %s (%s)\n", fin->echecs[i].chemin.c_str(), fin->echecs[i].raison.c_str());
     }

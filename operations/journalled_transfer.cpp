@@ -686,7 +686,8 @@ bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& p) {
     return faite.statut && faite.dest_hash && p.file_hash && *faite.dest_hash == *p.file_hash;
 }
 
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite) {
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite,
+                                 sorting::PublicationsDuGroupe* groupe) {
     if (!faite.statut) {
         return {IssueTransfert::Erreur, faite.statut};
     }
@@ -701,7 +702,9 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
         return {IssueTransfert::Ignore, {}};
     }
     // Its bytes are on the disk: only now does it take its name.
-    if (sorting::FsStatus st = sorting::_publier_copie_temporaire(faite.temporaire); !st) {
+    if (sorting::FsStatus st = groupe ? groupe->publier(faite.temporaire)
+                                      : sorting::_publier_copie_temporaire(faite.temporaire);
+        !st) {
         return {IssueTransfert::Erreur, st};
     }
     // Only a file of known content can be met again as a duplicate.

@@ -351,8 +351,10 @@ CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination
 
 // The rest of a prepared copy once `faite`: its check against the hash, the
 // rename of its temporary (forced to the disk) to its target, its
-// confirmation and hash-cache record, in the run's thread.
-ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite);
+// confirmation and hash-cache record, in the run's thread. With `groupe`,
+// its folder is looked at once for the copies of its group named there.
+ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite,
+                                 sorting::PublicationsDuGroupe* groupe = nullptr);
 // Whether `_achever_copie` gives the copy its name: written, and read back
 // with its source's bytes.
 bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& prepare);

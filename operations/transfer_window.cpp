@@ -951,6 +951,9 @@ void FenetreTransferts::publier_sans_ecart(CopiesEnReglement& r) {
     // first, in the group's order: the newer copies of the group are then
     // there, and the lines of their moves aside are forced together, once,
     // before any of them moves. The results are told in the group's order.
+    // Each folder the copies go into is looked at once for the group, each
+    // copy still looked for at its path once it has its name.
+    sorting::PublicationsDuGroupe publications;
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
         if (r.groupe[i].ecartee_de) {
             continue;
@@ -958,7 +961,8 @@ void FenetreTransferts::publier_sans_ecart(CopiesEnReglement& r) {
         if (!peut_publier(r)) {
             break;
         }
-        r.publiees[i] = essayer([&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite); });
+        r.publiees[i] =
+            essayer([&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite, &publications); });
         if (r.publiees[i]->issue == IssueTransfert::Confirme) {
             r.arrivees_du_groupe.insert(r.groupe[i].prepare.dest_path.native());
         }

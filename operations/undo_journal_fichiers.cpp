@@ -1,5 +1,6 @@
 #include "operations/undo_journal_fichiers.h"
 
+#include "operations/undo_entry_text.h"
 #include "operations/undo_store.h"
 #include "platform/beneath.h"
 #include "platform/error_log.h"
@@ -7,6 +8,7 @@
 #include "platform/numeric.h"
 #include "platform/os.h"
 #include "sorting/destination_index.h"
+#include "sorting/paths.h"
 #include "sorting/posix_io.h"
 #include "sorting/settings.h"
 #include "sorting/sized_file.h"
@@ -19,13 +21,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -90,16 +95,6 @@ fs::path racine_normale(const fs::path& racine) {
     return p;
 }
 
-// A name as the program writes it: a text when it is UTF-8, its bytes in
-// hex otherwise, never mangled.
-void poser_nom(Json& j, const char* cle, const std::string& octets) {
-    if (is_valid_utf8(octets)) {
-        j[cle] = octets;
-    } else {
-        j[std::string(cle) + "_hex"] = en_hex(octets);
-    }
-}
-
 // The name under `cle` (or `cle`_hex) as the program could have written
 // it: no NUL, which would cut the name the system is given and name some
 // other file, and the hex form only for what is not UTF-8 (a name that is
@@ -155,35 +150,80 @@ std::optional<sorting::IdentiteDossier> lire_identite(const Json& j, const char*
 
 Json identite_json(const sorting::IdentiteDossier& id) { return Json::array({id.dev, id.ino}); }
 
-std::string ligne_de(const FichierFait& f, const Json& racines, const Json& racines_id) {
-    Json j = Json::object();
-    j["fait"] = f.sorte == FichierFait::Sorte::Copie        ? SORTE_COPIE
-                : f.sorte == FichierFait::Sorte::MiseDeCote ? SORTE_DE_COTE
-                                                            : SORTE_TEMPORAIRE;
-    poser_nom(j, "chemin", f.chemin.native());
-    if (f.dossier) {
-        j["dossier"] = identite_json(*f.dossier);
+// A name as the program writes it, `"cle":"name"` when it is UTF-8 and
+// `"cle_hex":"..."`, its bytes in hex, otherwise: never mangled.
+void ajouter_nom(std::string& out, const char* cle, const std::string& octets) {
+    out += '"';
+    out += cle;
+    const std::size_t apres_cle = out.size();
+    out += "\":\"";
+    if (!echapper_texte_json(octets, out)) {
+        out.resize(apres_cle);
+        out += "_hex\":\"";
+        out += en_hex(octets);
     }
+    out += '"';
+}
+
+template <typename Entier>
+void ajouter_entier(std::string& out, Entier v) {
+    char buf[24];
+    const auto fin = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    out.append(buf, fin);
+}
+
+void ajouter_identite(std::string& out, const char* cle, const sorting::IdentiteDossier& id) {
+    out += ",\"";
+    out += cle;
+    out += "\":[";
+    ajouter_entier(out, id.dev);
+    out += ',';
+    ajouter_entier(out, id.ino);
+    out += ']';
+}
+
+// The line of `f`, the text of the roots' members (`,"racines":[...],
+// "racines_id":[...]}` and the line break) given whole: written by hand,
+// member by member as the library would write the same object, since the
+// copy threads write one a file.
+std::string ligne_de(const FichierFait& f, const std::string& fin_racines) {
+    std::string out;
+    out.reserve(96 + 2 * f.chemin.native().size() + fin_racines.size());
+    out += "{\"fait\":\"";
+    out += f.sorte == FichierFait::Sorte::Copie        ? SORTE_COPIE
+           : f.sorte == FichierFait::Sorte::MiseDeCote ? SORTE_DE_COTE
+                                                       : SORTE_TEMPORAIRE;
+    out += "\",";
+    ajouter_nom(out, "chemin", f.chemin.native());
+    if (f.dossier) {
+        ajouter_identite(out, "dossier", *f.dossier);
+    }
+    const auto membre = [&out](const char* cle, auto v) {
+        out += ",\"";
+        out += cle;
+        out += "\":";
+        ajouter_entier(out, v);
+    };
     if (f.sorte == FichierFait::Sorte::Copie) {
-        j["dev"] = f.dev;
-        j["ino"] = f.ino;
-        j["size"] = f.size;
-        j["ctime_ns"] = f.ctime_ns;
+        membre("dev", f.dev);
+        membre("ino", f.ino);
+        membre("size", f.size);
+        membre("ctime_ns", f.ctime_ns);
         if (f.origine) {
-            j["origine"] = identite_json(*f.origine);
+            ajouter_identite(out, "origine", *f.origine);
         }
     } else if (f.sorte == FichierFait::Sorte::MiseDeCote) {
-        j["dev"] = f.dev;
-        j["ino"] = f.ino;
+        membre("dev", f.dev);
+        membre("ino", f.ino);
         if (f.signature) {
-            j["size"] = f.size;
-            j["mtime_ns"] = f.mtime_ns;
+            membre("size", f.size);
+            membre("mtime_ns", f.mtime_ns);
         }
-        poser_nom(j, "nom", f.nom);
+        out += ',';
+        ajouter_nom(out, "nom", f.nom);
     }
-    j["racines"] = racines;
-    j["racines_id"] = racines_id;
-    return j.dump() + "\n";
+    out += fin_racines;
+    return out;
 }
 
 bool entiers(const Json& j, std::initializer_list<const char*> cles) {
@@ -302,17 +342,55 @@ std::optional<FichierFait> fait_de(const Json& j) {
     return f;
 }
 
-// The temporaries written down in a file that this process saw go by the
-// transfer's own hand (renamed onto their targets or removed), by the first
-// 64 bits of their random digits: the end of a run need not look for them
-// again, on a share one round trip each. Kept past the witness, which goes
-// with its journal before that journal's records are settled; forgotten
-// with the file.
+// What this process wrote into a file of made files. The temporaries
+// written down there that it saw go by the transfer's own hand (renamed
+// onto their targets or removed), by the first 64 bits of their random
+// digits: the end of a run need not look for them again, on a share one
+// round trip each. And while the file holds this process's lines alone,
+// each whole, and every temporary and file set aside they name was seen to
+// go, nothing in it is left to look for: it need not be read at all (a run
+// of 100,000 copies writes as many lines). Kept past the witness, which
+// goes with its journal before that journal's records are settled;
+// forgotten with the file.
 class TemporairesRegles {
 public:
     static TemporairesRegles& du_processus() {
         static TemporairesRegles r;
         return r;
+    }
+    // A witness opens `fichier`, found as `st`: the lines written before go
+    // on counting only while it is the file this process left, as it left
+    // it; an empty one holds none but those to come.
+    void ouvert(const fs::path& fichier, const struct stat& st) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prendre(fichier);
+        if (connu_ && st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == taille_) {
+            return;
+        }
+        connu_ = true;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        taille_ = st.st_size;
+        seul_ = st.st_size == 0;
+        en_suspens_.clear();
+    }
+    // A line of `octets` bytes appended to `fichier`, `entiere` when the
+    // write took it whole, naming `a_regler` (a temporary or a file set
+    // aside) when given.
+    void ecrit(const fs::path& fichier, std::size_t octets, bool entiere, const fs::path* a_regler) {
+        const std::optional<std::uint64_t> cle = a_regler ? cle_de(*a_regler) : std::nullopt;
+        std::lock_guard<std::mutex> lock(mutex_);
+        prendre(fichier);
+        taille_ += static_cast<off_t>(octets);
+        if (!entiere) {
+            seul_ = false;
+        }
+        if (cle) {
+            en_suspens_.insert(*cle);
+        } else if (a_regler) {
+            // Not of a temporary's form: it cannot be told settled.
+            seul_ = false;
+        }
     }
     void noter(const fs::path& fichier, const fs::path& temporaire) {
         const std::optional<std::uint64_t> cle = cle_de(temporaire);
@@ -320,12 +398,10 @@ public:
             return;
         }
         std::lock_guard<std::mutex> lock(mutex_);
-        if (fichier_ != fichier) {
-            fichier_ = fichier;
-            cles_.clear();
-        }
+        prendre(fichier);
         cles_.push_back(*cle);
         trie_ = false;
+        en_suspens_.erase(*cle);
     }
     bool regle(const fs::path& fichier, const fs::path& temporaire) {
         const std::optional<std::uint64_t> cle = cle_de(temporaire);
@@ -339,29 +415,63 @@ public:
         }
         return std::binary_search(cles_.begin(), cles_.end(), *cle);
     }
+    // `fichier`, found as `st`, holds only this process's whole lines, and
+    // every temporary and file set aside they name was seen to go.
+    bool rien_a_chercher(const fs::path& fichier, const struct stat& st) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fichier_ == fichier && connu_ && seul_ && S_ISREG(st.st_mode) && st.st_dev == dev_ &&
+               st.st_ino == ino_ && st.st_size == taille_ && en_suspens_.empty();
+    }
     void oublier(const fs::path& fichier) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fichier_ == fichier) {
             fichier_.clear();
             std::vector<std::uint64_t>().swap(cles_);
+            connu_ = false;
+            en_suspens_ = {};
         }
     }
 
 private:
     // The digits of a temporary's name: 32 before its ".tmp".
     static std::optional<std::uint64_t> cle_de(const fs::path& temporaire) {
-        const std::string nom = temporaire.filename().native();
-        if (!sorting::est_copie_temporaire(nom)) {
+        const std::string& nom = temporaire.native();
+        const std::size_t coupe = nom.rfind('/');
+        const std::string_view dernier =
+            coupe == std::string::npos ? std::string_view(nom) : std::string_view(nom).substr(coupe + 1);
+        if (!sorting::est_copie_temporaire(std::string(dernier))) {
             return std::nullopt;
         }
-        const std::string chiffres = nom.substr(nom.size() - 4 - 32, 16);
-        return std::strtoull(chiffres.c_str(), nullptr, 16);
+        std::uint64_t cle = 0;
+        const std::string_view chiffres = dernier.substr(dernier.size() - 4 - 32, 16);
+        std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), cle, 16);
+        return cle;
+    }
+
+    // Called with the mutex held: what was known of another file goes.
+    void prendre(const fs::path& fichier) {
+        if (fichier_ != fichier) {
+            fichier_ = fichier;
+            cles_.clear();
+            trie_ = true;
+            connu_ = false;
+            en_suspens_.clear();
+        }
     }
 
     std::mutex mutex_;
     fs::path fichier_;
     std::vector<std::uint64_t> cles_;
     bool trie_ = true;
+    // The file as this process's last line left it: its device, inode and
+    // size; whether every line in it is one of this process's, whole; the
+    // temporaries and files set aside its lines name not yet seen to go.
+    bool connu_ = false;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    off_t taille_ = 0;
+    bool seul_ = false;
+    std::unordered_set<std::uint64_t> en_suspens_;
 };
 
 // Appends one line per file made, from whichever thread made it.
@@ -423,9 +533,24 @@ public:
 
 private:
     void noter(FichierFait f) {
-        // In the form every path is read back in.
-        f.chemin = f.chemin.lexically_normal();
-        const std::string ligne = ligne_de(f, racines_, racines_id_);
+        // In the form every path is read back in (the run's own paths have
+        // it already).
+        if (!sorting::est_absolu_normal(f.chemin.native())) {
+            f.chemin = f.chemin.lexically_normal();
+        }
+        const std::string* fin = nullptr;
+        {
+            // Made once, by the first of the copy threads to tell a file:
+            // never by two at a time. Roots the library cannot write (not
+            // UTF-8) fail each line as they always did.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!fin_racines_) {
+                fin_racines_ = ",\"racines\":" + racines_.dump() + ",\"racines_id\":" + racines_id_.dump() + "}\n";
+            }
+            fin = &*fin_racines_;
+        }
+        const std::string ligne = ligne_de(f, *fin);
+        const bool a_regler = f.sorte != FichierFait::Sorte::Copie;
         std::lock_guard<std::mutex> lock(mutex_);
         struct stat st {};
         if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_nlink == 0)) {
@@ -437,7 +562,9 @@ private:
             return;
         }
         // One write per line: a kill leaves at most the last one cut short.
-        (void)sorting::write_full(fd_, ligne);
+        const bool entiere = sorting::write_full(fd_, ligne);
+        TemporairesRegles::du_processus().ecrit(fichier_, entiere ? ligne.size() : 0, entiere,
+                                                a_regler ? &f.chemin : nullptr);
     }
 
     // The file, created or appended to, never through a link and never a
@@ -456,12 +583,15 @@ private:
             return false;
         }
         fd_ = fd;
+        TemporairesRegles::du_processus().ouvert(fichier_, st);
         return true;
     }
 
     fs::path fichier_;
     Json racines_;
     Json racines_id_;
+    // The text every line ends with: its roots' members, made once.
+    std::optional<std::string> fin_racines_;
     std::mutex mutex_;
     int fd_ = -1;
 };
@@ -954,9 +1084,16 @@ void retirer_temporaires_notes(const fs::path& fichier, bool effacer) {
     if (!fs::exists(etat)) {
         return;
     }
+    TemporairesRegles& regles = TemporairesRegles::du_processus();
+    struct stat st {};
+    if (::lstat(fichier.c_str(), &st) == 0 && regles.rien_a_chercher(fichier, st)) {
+        if (effacer && fs::remove(fichier, ec)) {
+            regles.oublier(fichier);
+        }
+        return;
+    }
     LieuxFaits lieux;
     RestesFaits restes;
-    TemporairesRegles& regles = TemporairesRegles::du_processus();
     pour_chaque_fait(fichier, [&](const FichierFait& f) {
         if (f.sorte != FichierFait::Sorte::Copie && regles.regle(fichier, f.chemin)) {
             return;

@@ -17,7 +17,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -61,9 +64,10 @@ namespace {
 // path reaches now, which `dossier` becomes. A folder gone from its path is
 // made again there first. Its status in `fait`. -1 with `why` set when it
 // cannot be made so; the temporary is then gone or, lost with a folder
-// moved twice meanwhile, still empty and written down as made.
+// moved twice meanwhile, still empty and written down as made. `id`, the
+// identity of `dossier`, follows it.
 int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
-                      FsStatus& why) {
+                      FsStatus& why, std::optional<IdentiteDossier>& id) {
     constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
     int fd = racine.open_beneath(temp.native(), flags, bits);
     if (fd < 0 && errno == ENOENT) {
@@ -84,8 +88,9 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         }
         dossier.reset();
         dossier.fd = ici;
+        id = identite_dossier(dossier.fd);
         // Written down again with the folder it is now made in.
-        temporaire_prevu(dossier.fd, temp);
+        temporaire_prevu(id, temp);
         fd = racine.open_beneath(temp.native(), flags, bits);
     }
     if (fd < 0) {
@@ -118,7 +123,8 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
         if (ici.fd >= 0 && tient(ici.fd)) {
             dossier.reset();
             dossier.fd = std::exchange(ici.fd, -1);
-            temporaire_prevu(dossier.fd, temp);
+            id = identite_dossier(dossier.fd);
+            temporaire_prevu(id, temp);
             return fd;
         }
     }
@@ -133,7 +139,8 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
 }  // namespace
 
 FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine) {
+                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine,
+                         std::optional<IdentiteDossier>* dossier_id) {
     garder.reset();
     Fd out;
     const std::string temp_name = temp.filename().native();
@@ -156,7 +163,8 @@ FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::pat
     const struct stat& src_st = source.etat();
     // Written down first: a kill right after the creation leaves nothing
     // the program cannot tell as its own.
-    temporaire_prevu(dossier.fd, temp);
+    std::optional<IdentiteDossier> id = identite_dossier(dossier.fd);
+    temporaire_prevu(id, temp);
     // O_EXCL: the temporary never takes over an entry that is already there,
     // a link included. Made with the source's rwx bits (the owner's read
     // and write always, for the copy): most copies then need no change of
@@ -166,7 +174,7 @@ FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::pat
     struct stat made {};
     if (racine) {
         FsStatus why;
-        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, made, why);
+        out.fd = creer_sous_racine(*racine, dossier, temp, bits | 0600, made, why, id);
         if (out.fd < 0) {
             return fail(why);
         }
@@ -251,6 +259,9 @@ FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::pat
         *source_digest = to_hex(digest, len);
     }
     garder.fd = std::exchange(out.fd, -1);
+    if (dossier_id) {
+        *dossier_id = id;
+    }
     return FsStatus::success();
 }
 
@@ -279,7 +290,8 @@ FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Ch
         }
     }
     out.temporaire = temp_path_for(dst);
-    return write_temporary(source, out.dossier, out.temporaire, checkpoint, source_digest, forcer, out.ecrite, racine);
+    return write_temporary(source, out.dossier, out.temporaire, checkpoint, source_digest, forcer, out.ecrite, racine,
+                           &out.dossier_id);
 }
 
 }  // namespace transfer_detail
@@ -330,6 +342,7 @@ CopieTemporaire::~CopieTemporaire() { abandonner(); }
 CopieTemporaire::CopieTemporaire(CopieTemporaire&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       dossier_(std::exchange(other.dossier_, -1)),
+      dossier_id_(other.dossier_id_),
       dev_(other.dev_),
       ino_(other.ino_),
       racine_(other.racine_),
@@ -346,6 +359,7 @@ CopieTemporaire& CopieTemporaire::operator=(CopieTemporaire&& other) noexcept {
         abandonner();
         fd_ = std::exchange(other.fd_, -1);
         dossier_ = std::exchange(other.dossier_, -1);
+        dossier_id_ = other.dossier_id_;
         dev_ = other.dev_;
         ino_ = other.ino_;
         racine_ = other.racine_;
@@ -379,6 +393,7 @@ void CopieTemporaire::prendre(transfer_detail::CopieEcrite& ecrite, const fs::pa
                               const RootGuard* racine) {
     fd_ = std::exchange(ecrite.ecrite.fd, -1);
     dossier_ = std::exchange(ecrite.dossier.fd, -1);
+    dossier_id_ = ecrite.dossier_id;
     temporaire_ = ecrite.temporaire;
     destination_ = destination;
     racine_ = racine;
@@ -525,6 +540,7 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
         if (FsStatus st = suivre_au_dossier_atteint(*copie.racine_, dossier, copie.dossier_, copie.temporaire_); !st) {
             return fail(st);
         }
+        copie.dossier_id_.reset();
     }
     if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
         return fail(rename_status(rec, copie.destination_));
@@ -548,11 +564,98 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier) 
             }
             ::close(copie.dossier_);
             copie.dossier_ = suivi;
+            copie.dossier_id_.reset();
         }
     }
     if (!garder_dossier) {
         copie.abandonner();
     }
+    return FsStatus::success();
+}
+
+PublicationsDuGroupe::~PublicationsDuGroupe() {
+    for (auto& [chemin, d] : dossiers_) {
+        ::close(d.fd);
+    }
+}
+
+FsStatus PublicationsDuGroupe::publier(CopieTemporaire& copie) {
+    if (!copie.racine_ || copie.temporaire_.empty() || !copie.sur_disque_) {
+        return _publier_copie_temporaire(copie);
+    }
+    auto fail = [&](FsStatus st) {
+        copie.abandonner();
+        return st;
+    };
+    if (copie.fd_ >= 0 && ::close(std::exchange(copie.fd_, -1)) != 0) {
+        return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
+    }
+    const fs::path dossier = copie.destination_.parent_path();
+    // The folder its path reaches beneath the root with no link at any
+    // level, looked at once for the group, in a descriptor of our own: the
+    // guard may let its own go while the group is named.
+    auto it = dossiers_.find(dossier.native());
+    if (it == dossiers_.end()) {
+        FsStatus why;
+        int ici = copie.racine_->folder_fd_now(dossier.native(), why, false);
+        if (ici >= 0) {
+            ici = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
+            if (ici < 0) {
+                return fail(FsStatus::from_os(last_error(), dossier.string()));
+            }
+        } else if (why) {
+            // The guard keeps no more folders: one of our own.
+            ici = copie.racine_->open_folder(dossier, why, false);
+        }
+        if (ici < 0) {
+            return fail(why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), dossier.string())
+                            : why);
+        }
+        const std::optional<IdentiteDossier> id = identite_dossier(ici);
+        if (!id) {
+            const std::error_code ec = last_error();
+            ::close(ici);
+            return fail(FsStatus::from_os(ec, dossier.string()));
+        }
+        it = dossiers_.emplace(dossier.native(), Dossier{ici, *id}).first;
+    }
+    const Dossier& d = it->second;
+    if (!copie.dossier_id_) {
+        copie.dossier_id_ = identite_dossier(copie.dossier_);
+    }
+    if (copie.dossier_id_ != d.id) {
+        // Moved since the temporary was written: it follows to the folder
+        // made again there, never over a name taken there, written down
+        // there first.
+        Fd propre;
+        propre.fd = ::fcntl(d.fd, F_DUPFD_CLOEXEC, 0);
+        if (propre.fd < 0) {
+            return fail(FsStatus::from_os(last_error(), dossier.string()));
+        }
+        const std::string nom = copie.temporaire_.filename().native();
+        temporaire_prevu(std::optional<IdentiteDossier>(d.id), copie.temporaire_);
+        if (std::error_code rec = platform::rename_no_replace_at(copie.dossier_, nom, propre.fd, nom)) {
+            return fail(FsStatus::from_os(rec, copie.temporaire_.string()));
+        }
+        ::close(copie.dossier_);
+        copie.dossier_ = std::exchange(propre.fd, -1);
+        copie.dossier_id_ = d.id;
+    }
+    if (std::error_code rec = publish_at(copie.dossier_, copie.temporaire_, copie.destination_)) {
+        return fail(rename_status(rec, copie.destination_));
+    }
+    copie.temporaire_.clear();
+    // Each copy's own arrival check, whatever the group's look saw: one
+    // whose folder was swapped since follows it to the folder made again
+    // at its path, or goes.
+    int dirfd = copie.dossier_;
+    if (FsStatus st = copie_a_sa_place(*copie.racine_, dossier, dirfd, copie.destination_.filename().native(),
+                                       copie.destination_, copie.dev_, copie.ino_, &copie.posee_);
+        !st) {
+        return fail(st);
+    }
+    copie.posee_connue_ = true;
+    copie.abandonner();
     return FsStatus::success();
 }
 

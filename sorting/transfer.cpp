@@ -70,6 +70,21 @@ void temporaire_prevu(int dirfd, const fs::path& temp) {
     }
 }
 
+void temporaire_prevu(const std::optional<IdentiteDossier>& dossier, const fs::path& temp) {
+    if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
+        t->temporaire_prevu(temp, dossier);
+    }
+}
+
+std::optional<IdentiteDossier> identite_dossier(int dirfd) {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (dirfd < 0 || !identite_tenue(dirfd, dev, ino)) {
+        return std::nullopt;
+    }
+    return IdentiteDossier{static_cast<std::uint64_t>(dev), static_cast<std::uint64_t>(ino)};
+}
+
 void temporaire_regle(const fs::path& temp) {
     if (const std::shared_ptr<TemoinCreations> t = _temoin_creations()) {
         t->temporaire_regle(temp);

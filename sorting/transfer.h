@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include <sys/stat.h>
@@ -48,6 +49,18 @@ inline constexpr std::size_t TEMP_NAME_PREFIX_MAX = 32;
 fs::path temp_path_for(const fs::path& destination);
 // What every temporary of `destination` is named up to its hex digits.
 std::string temp_name_start(const fs::path& destination);
+
+// The device and inode of the folder a file is made, placed or set aside
+// in. The folder may be renamed, within its root or out of it, while the
+// file is there: its path then no longer says where the file is, its
+// identity still does.
+struct IdentiteDossier {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+
+    bool operator==(const IdentiteDossier&) const = default;
+    auto operator<=>(const IdentiteDossier&) const = default;
+};
 
 // The file a caller decided to transfer: device, inode, size and
 // modification time of one lstat of a regular file.
@@ -195,6 +208,7 @@ public:
     void abandonner();
 
 private:
+    friend class PublicationsDuGroupe;
     friend FsStatus _ecrire_copie_temporaire(const fs::path&, const fs::path&, const Checkpoint&,
                                              const SignatureSource*, const RootGuard*, CopieTemporaire&);
     friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
@@ -210,6 +224,8 @@ private:
     // made in, where it is renamed and removed by its name alone.
     int fd_ = -1;
     int dossier_ = -1;
+    // The identity of that folder, when it could be told.
+    std::optional<IdentiteDossier> dossier_id_;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     // The held root it was made below, if any: the folder its path reaches
@@ -238,6 +254,29 @@ std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>& 
 // not forced. On failure the temporary is gone. With `garder_dossier`, its
 // folder stays open in `copie` once published.
 FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier = false);
+// The copies of a group taking their names one after the other, as
+// `_publier_copie_temporaire` gives each its name, the folder each goes
+// into looked at beneath the root with no link at any level once for the
+// group instead of once a copy (a temporary in another folder than the one
+// its path reached then follows to that one). Each copy is still looked
+// for at its path beneath the root once named: a folder swapped since the
+// group's look has it follow to the folder made again there, or go.
+class PublicationsDuGroupe {
+public:
+    PublicationsDuGroupe() = default;
+    ~PublicationsDuGroupe();
+    PublicationsDuGroupe(const PublicationsDuGroupe&) = delete;
+    PublicationsDuGroupe& operator=(const PublicationsDuGroupe&) = delete;
+
+    FsStatus publier(CopieTemporaire& copie);
+
+private:
+    struct Dossier {
+        int fd = -1;
+        IdentiteDossier id;
+    };
+    std::unordered_map<std::string, Dossier> dossiers_;
+};
 // The SHA-256 of what was written, read back through the temporary's own
 // descriptor (never its name, which someone who can write the folder could
 // give to another file). Nullopt with `ec` clear when the checkpoint stops
@@ -390,18 +429,6 @@ std::optional<std::string> _hash_du_fichier_vu(const RootGuard& racine, const fs
 // Carries the creation time over, between open files, where the platform
 // can set one; never fails.
 void _conserver_date_creation(int source, int destination);
-
-// The device and inode of the folder a file is made, placed or set aside
-// in. The folder may be renamed, within its root or out of it, while the
-// file is there: its path then no longer says where the file is, its
-// identity still does.
-struct IdentiteDossier {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-
-    bool operator==(const IdentiteDossier&) const = default;
-    auto operator<=>(const IdentiteDossier&) const = default;
-};
 
 // Told of the files the transfers create, so that the running operation
 // can write down which files are its own: a temporary just before it is

@@ -22,6 +22,11 @@ const TransferFaults* faults();
 // Tells the witness, if any, of a temporary about to be made in the folder
 // open as `dirfd`.
 void temporaire_prevu(int dirfd, const fs::path& temp);
+// The same for a folder whose identity the caller took (none: it could not
+// be told).
+void temporaire_prevu(const std::optional<IdentiteDossier>& dossier, const fs::path& temp);
+// The device and inode of the folder open as `dirfd`.
+std::optional<IdentiteDossier> identite_dossier(int dirfd);
 // Tells the witness, if any, of a temporary gone by the transfer's own
 // hand (renamed onto its target or removed).
 void temporaire_regle(const fs::path& temp);
@@ -139,9 +144,11 @@ FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const
 // the root with no link at any level: never in a folder that no longer lies
 // where its path says, whatever `dossier` holds. When it is made elsewhere
 // than in `dossier` (the folder moved or made again since it was opened),
-// `dossier` becomes the folder it was made in.
+// `dossier` becomes the folder it was made in. `dossier_id`, when given,
+// receives the identity of the folder it is in.
 FsStatus write_temporary(const SourceOuverte& source, Fd& dossier, const fs::path& temp, const Checkpoint& checkpoint,
-                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine);
+                         std::string* source_digest, bool forcer, Fd& garder, const RootGuard* racine,
+                         std::optional<IdentiteDossier>* dossier_id = nullptr);
 
 // A copy written to its temporary: the folder it was made in, its name
 // and its open descriptor.
@@ -149,6 +156,8 @@ struct CopieEcrite {
     Fd dossier;
     fs::path temporaire;
     Fd ecrite;
+    // The folder's device and inode, when they could be told.
+    std::optional<IdentiteDossier> dossier_id;
 };
 // The copy's writing step, the same for a lone copy and a group's: the
 // destination's folder opened (made when missing), the target looked at

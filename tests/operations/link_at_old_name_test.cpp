@@ -248,6 +248,48 @@ TEST(LinkAtOldName, ACopySortGroupPublishesNothingThroughIt) {
     }
 }
 
+// A copy sort, its group's folder looked at once before the first copy
+// takes its name: the folder is swapped between the first copy's rename and
+// the second's. The copies named after the swap went into the folder held,
+// now renamed away: none of them stays there or is reported filed.
+TEST(LinkAtOldName, ACopySortGroupSwappedAfterItsFolderWasSeenKeepsNothingThere) {
+    for (const Away away : {Away::OutOfTheRoot, Away::WithinTheRoot}) {
+        SCOPED_TRACE(name_of(away));
+        MonthTree t;
+        std::atomic<int> renames{0};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (to.parent_path() == t.month && renames.fetch_add(1) == 1) t.swap(away);
+        };
+        Ends ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = t.sort(false);
+        }
+        ASSERT_TRUE(t.renamed) << "the race never happened";
+        ASSERT_TRUE(ends.resultat);
+        ASSERT_TRUE(ends.resultat->details);
+        std::size_t filed = 0;
+        for (const auto& d : ends.resultat->details->liste) {
+            if (!d.final_path) continue;
+            ++filed;
+            // Named and found at its path before the swap, it went away with its folder.
+            if (t.in_renamed_at_swap.count(fs::path(*d.final_path).filename().string())) continue;
+            const std::optional<std::string> there = beneath(t.dst, fs::path(*d.final_path));
+            EXPECT_TRUE(there) << "reported filed at a path that goes through the link: " << *d.final_path;
+            if (there) EXPECT_EQ(*there, t.originals[fs::path(d.src).filename().string()]) << *d.final_path;
+        }
+        EXPECT_EQ(filed, t.in_renamed_at_swap.size()) << "a copy was filed through the link";
+        for (const auto& [rel, content] : tree(*t.renamed)) {
+            EXPECT_TRUE(t.in_renamed_at_swap.count(rel)) << "a copy named after the swap stayed in the folder renamed away: " << rel;
+        }
+        expect_no_temporary(*t.renamed);
+        expect_no_temporary(t.dst);
+        EXPECT_TRUE(fs::is_symlink(t.month));
+        EXPECT_EQ(tree(t.src), t.originals) << "a copy sort touched a source";
+    }
+}
+
 // A move to another volume (a copy, then the source's removal): the folder
 // is swapped once the first copy is written. No source goes, no copy takes
 // its name through the link, nothing is left in the folder renamed away.

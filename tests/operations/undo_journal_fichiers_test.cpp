@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -65,6 +67,41 @@ TEST(FichiersFaits, WhatTheTransfersTellIsReadBackAsTold) {
     EXPECT_EQ(faits[1].chemin, copie);
     EXPECT_TRUE(faits[1].est(lstat_of(copie)));
     EXPECT_EQ(copies_posees(faits).count(copie.native()), 1u);
+}
+
+// The copy threads tell their temporaries at once, the first lines of a
+// writer too: every line is whole and read back, each with the run's roots.
+TEST(FichiersFaits, TemporariesToldAtOnceByManyThreadsAreEachWrittenWhole) {
+    constexpr int THREADS = 8;
+    constexpr int EACH = 4;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const fs::path liste = dir / "data" / "faits";
+        {
+            NoteurFichiersFaits noteur(liste, {dir.path()});
+            std::vector<std::thread> threads;
+            std::atomic<int> ready{0};
+            for (int t = 0; t < THREADS; ++t) {
+                threads.emplace_back([&, t] {
+                    ready.fetch_add(1);
+                    while (ready.load() < THREADS) {
+                    }
+                    for (int i = 0; i < EACH; ++i) {
+                        temporary_made(quenza::sorting::temp_path_for(
+                            dir / ("f" + std::to_string(t) + "_" + std::to_string(i) + ".jpg")));
+                    }
+                });
+            }
+            for (std::thread& th : threads) th.join();
+        }
+        const std::vector<FichierFait> faits = lire_fichiers_faits(liste);
+        ASSERT_EQ(faits.size(), static_cast<std::size_t>(THREADS * EACH));
+        for (const FichierFait& f : faits) {
+            EXPECT_EQ(f.sorte, FichierFait::Sorte::Temporaire);
+            EXPECT_EQ(f.racines, std::vector<fs::path>{dir.path()});
+        }
+    }
 }
 
 // A file is the one written down only as it was made: a temporary under
@@ -439,5 +476,105 @@ TEST(FichiersFaits, ANumberAVolumeGaveAnotherFolderOrARootReplacedNeverLosesATem
         EXPECT_TRUE(retirer_temporaires_faits(lire_fichiers_faits(liste)));
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_EQ(read_file(dir / "dst" / "Autre" / "b.jpg"), "someone's");
+    }
+}
+
+// Every member a line holds is read back as it was told: each kind of file,
+// a name that is not UTF-8 byte for byte, a folder that could not be told,
+// a file set aside with and without its size and time, the roots and their
+// folders.
+TEST(FichiersFaits, EveryMemberOfALineIsReadBackAsTold) {
+    TempDir dir;
+    fs::create_directories(dir / "dst" / "Photos");
+    const fs::path liste = dir / "data" / "faits";
+    const fs::path temp = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "\"A\\b\x01\xff.jpg");
+    const fs::path sans_dossier = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "c.jpg");
+    const fs::path copie = dir.write("dst/Photos/\xc3\xa9t\xc3\xa9.jpg", "bytes");
+    const fs::path origine = dir.write("src/\xc3\xa9t\xc3\xa9.jpg", "bytes");
+    const fs::path cote = quenza::sorting::temp_path_for(dir / "src" / "d.jpg");
+    const quenza::sorting::SignatureSource vu{7, 8, 9, 10};
+    {
+        NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst", dir / "absent"});
+        const auto temoin = quenza::sorting::_temoin_creations();
+        temoin->temporaire_prevu(temp, folder_of(temp));
+        temoin->temporaire_prevu(sans_dossier, std::nullopt);
+        temoin->copie_posee(copie, lstat_of(copie), folder_of(copie), lstat_of(origine));
+        temoin->mis_de_cote(cote, "d\xfe.jpg", folder_of(cote), vu, true);
+        temoin->mis_de_cote(cote, "d.jpg", folder_of(cote), vu, false);
+    }
+    LectureFaits lecture;
+    const std::vector<FichierFait> faits = lire_fichiers_faits(liste, &lecture);
+    EXPECT_TRUE(lecture.entier());
+    ASSERT_EQ(faits.size(), 5u);
+    for (const FichierFait& f : faits) {
+        EXPECT_EQ(f.racines, (std::vector<fs::path>{dir / "src", dir / "dst", dir / "absent"}));
+        ASSERT_EQ(f.racines_id.size(), 3u);
+        EXPECT_EQ(f.racines_id[0], folder_of(dir / "src" / "x"));
+        EXPECT_EQ(f.racines_id[1], folder_of(dir / "dst" / "x"));
+        EXPECT_FALSE(f.racines_id[2]);
+    }
+    EXPECT_EQ(faits[0].sorte, FichierFait::Sorte::Temporaire);
+    EXPECT_EQ(faits[0].chemin.native(), temp.native());
+    EXPECT_EQ(faits[0].dossier, folder_of(temp));
+    EXPECT_EQ(faits[1].chemin, sans_dossier);
+    EXPECT_FALSE(faits[1].dossier);
+
+    const FichierFait& c = faits[2];
+    EXPECT_EQ(c.sorte, FichierFait::Sorte::Copie);
+    EXPECT_EQ(c.chemin, copie);
+    EXPECT_EQ(c.dossier, folder_of(copie));
+    EXPECT_TRUE(c.est(lstat_of(copie)));
+    EXPECT_EQ(c.origine, (quenza::sorting::IdentiteDossier{static_cast<std::uint64_t>(lstat_of(origine).st_dev),
+                                                           static_cast<std::uint64_t>(lstat_of(origine).st_ino)}));
+
+    for (const std::size_t i : {std::size_t{3}, std::size_t{4}}) {
+        const FichierFait& d = faits[i];
+        EXPECT_EQ(d.sorte, FichierFait::Sorte::MiseDeCote);
+        EXPECT_EQ(d.chemin, cote);
+        EXPECT_EQ(d.dev, 7u);
+        EXPECT_EQ(d.ino, 8u);
+        EXPECT_EQ(d.signature, i == 3);
+    }
+    EXPECT_EQ(faits[3].nom, "d\xfe.jpg");
+    EXPECT_EQ(faits[3].size, 9);
+    EXPECT_EQ(faits[3].mtime_ns, 10);
+    EXPECT_EQ(faits[4].nom, "d.jpg");
+}
+
+// Once a run saw every temporary and file set aside it wrote down go, its
+// side file goes at its end; a line in it that the run did not write is
+// looked at all the same: one left by an earlier run, one put there by
+// another hand since, or the file replaced by another.
+TEST(FichiersFaits, ALineTheRunDidNotWriteIsLookedAtThoughItSawItsOwnGo) {
+    enum class Foreign { None, EarlierRun, AppendedSince, FileReplaced };
+    for (const Foreign foreign : {Foreign::None, Foreign::EarlierRun, Foreign::AppendedSince, Foreign::FileReplaced}) {
+        SCOPED_TRACE(static_cast<int>(foreign));
+        TempDir dir;
+        const fs::path liste = dir / "faits";
+        const std::vector<fs::path> roots{dir / "src", dir / "dst"};
+        const fs::path own = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "a.jpg");
+        const fs::path left = dir.write(
+            "dst/Photos/" + quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "b.jpg").filename().string(),
+            "partial");
+        const std::string line = line_naming("temporaire", left.string(), roots).dump() + "\n";
+        if (foreign == Foreign::EarlierRun) {
+            std::ofstream(liste, std::ios::binary) << line;
+        }
+        {
+            NoteurFichiersFaits noteur(liste, roots);
+            const auto temoin = quenza::sorting::_temoin_creations();
+            temoin->temporaire_prevu(own, folder_of(own));
+            temoin->temporaire_regle(own);
+        }
+        if (foreign == Foreign::AppendedSince) {
+            std::ofstream(liste, std::ios::app | std::ios::binary) << line;
+        } else if (foreign == Foreign::FileReplaced) {
+            std::ofstream(dir / "autre", std::ios::binary) << line << std::string(200, ' ') << "\n";
+            fs::rename(dir / "autre", liste);
+        }
+
+        retirer_temporaires_notes(liste, true);
+        EXPECT_EQ(fs::exists(left), foreign == Foreign::None) << "a temporary written down elsewhere was left";
+        EXPECT_FALSE(fs::exists(liste));
     }
 }
