@@ -65,9 +65,10 @@ namespace {
 // made again there first. Its status in `fait`. -1 with `why` set when it
 // cannot be made so; the temporary is then gone or, lost with a folder
 // moved twice meanwhile, still empty and written down as made. `id`, the
-// identity of `dossier`, follows it.
-int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
-                      FsStatus& why, std::optional<IdentiteDossier>& id) {
+// identity of `dossier`, follows it. `encore` when it went with the folder
+// it was made in, renamed away before the look.
+int creer_une_fois(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
+                   FsStatus& why, std::optional<IdentiteDossier>& id, bool& encore) {
     constexpr int flags = O_RDWR | O_CREAT | O_EXCL;
     int fd = racine.open_beneath(temp.native(), flags, bits);
     if (fd < 0 && errno == ENOENT) {
@@ -130,10 +131,27 @@ int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp
     }
     ::close(fd);
     if (dans_le_dossier) {
+        // Taken away with the folder it was made in: worth another try.
         drop_temporary(dossier.fd, temp);
+        encore = true;
     }
     why = FsStatus::failure(FsErrorKind::Other, std::string(MSG_DOSSIER_DEPLACE) + " " + temp.parent_path().string());
     return -1;
+}
+
+int creer_sous_racine(const RootGuard& racine, Fd& dossier, const fs::path& temp, mode_t bits, struct stat& fait,
+                      FsStatus& why, std::optional<IdentiteDossier>& id) {
+    // A folder renamed away between the temporary's making and its look
+    // takes it along: it is removed there, and made again in the folder
+    // made again at its path. A few times only: a folder renamed at every
+    // try ends as the one moved during the transfer.
+    for (int essai = 1;; ++essai) {
+        bool encore = false;
+        const int fd = creer_une_fois(racine, dossier, temp, bits, fait, why, id, encore);
+        if (fd >= 0 || !encore || essai == 3) {
+            return fd;
+        }
+    }
 }
 
 }  // namespace

@@ -668,6 +668,41 @@ TEST(RootGuard, ATemporaryWhoseFolderGoesAsItIsMadeReceivesNoByte) {
     }
 }
 
+// The folder renamed away just as a copy's temporary is made there, nothing
+// put at its old name: the temporary goes from the folder renamed away and
+// is made again in the folder made again at its path, where the copy takes
+// its name.
+TEST(RootGuard, ATemporaryWhoseFolderGoesAsItIsMadeIsMadeAgainAtItsPath) {
+    for (const bool out_of_root : {true, false}) {
+        SCOPED_TRACE(out_of_root ? "out of the root" : "within the root");
+        TempDir tmp;
+        auto guard = dest_held_beside_elsewhere(tmp);
+        ASSERT_TRUE(guard);
+        const fs::path folder = tmp / "dest/Documents/2015/06_Juin";
+        ASSERT_TRUE(guard->make_folders(folder).ok());
+        const fs::path renamed = out_of_root ? tmp / "elsewhere/06_Juin" : tmp / "dest/Documents/2015/ailleurs";
+        const fs::path src = tmp.write("source/a.pdf", "contenu a");
+        int made = 0;
+        quenza::sorting::TransferFaults faults;
+        faults.temp_made = [&](const fs::path&) {
+            if (++made == 1) fs::rename(folder, renamed);
+        };
+        quenza::sorting::CopieTemporaire copie;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            const auto st = quenza::sorting::_ecrire_copie_temporaire(src, folder / "a.pdf", {}, nullptr, &*guard, copie);
+            ASSERT_TRUE(st.ok()) << st.message;
+            ASSERT_FALSE(quenza::sorting::_forcer_copies_temporaires({&copie}));
+            const auto pub = quenza::sorting::_publier_copie_temporaire(copie);
+            ASSERT_TRUE(pub.ok()) << pub.message;
+        }
+        EXPECT_EQ(made, 2);
+        EXPECT_EQ(entries_below(renamed), 0u) << "something stayed in the folder renamed away";
+        EXPECT_EQ(read_file(folder / "a.pdf"), "contenu a");
+        EXPECT_EQ(entries_below(folder), 1u) << "a temporary stayed beside the copy";
+    }
+}
+
 // A folder the guard has no room to keep is reached beneath the root as a
 // held one is: a move into it, the folder renamed away right before with a
 // link to it put at its old name, never goes by the path through the link
