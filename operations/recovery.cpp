@@ -661,6 +661,8 @@ void finir_undo_interrompu() {
     const fs::path marque = UNDO_EN_COURS_FILE();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(marque, ec))) {
+        // What an undo that ended left out of reach (a share gone).
+        retirer_temporaires_notes(FICHIERS_FAITS_UNDO(), true);
         return;
     }
     const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_UNDO());
@@ -682,10 +684,10 @@ void finir_undo_interrompu() {
         });
     }
     RestesFaits restes;
-    (void)retirer_temporaires_faits(faits, &restes);
+    const bool tous = retirer_temporaires_faits(faits, &restes);
     noteur.reset();
     tell_left(restes.laisses);
-    effacer_undo_en_cours();
+    effacer_undo_en_cours(!tous);
 }
 
 std::mutex attente_mutex;
@@ -699,7 +701,8 @@ bool recuperation_a_faire() {
         return true;
     }
     return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec)) ||
-           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec));
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec)) ||
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_UNDO(), ec));
 }
 
 void _set_attente_recuperation(std::function<void()> attente) {

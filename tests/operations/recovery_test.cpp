@@ -1505,3 +1505,29 @@ INSTANTIATE_TEST_SUITE_P(CrashAcrossVolumes, RecordOfMadeFilesLost,
                                            LostRecordCase{"CopyRecordCut", false, record_cut},
                                            LostRecordCase{"CopyRecordGarbage", false, record_garbage}),
                          [](const ::testing::TestParamInfo<LostRecordCase>& info) { return std::string(info.param.name); });
+
+// An undo cut off whose temporary is in a folder out of reach at the next
+// start (a share gone, its folder missing): the record of what it made
+// stays, the start after is still to be run, and once the folder is back
+// the temporary goes with its record.
+TEST(Recovery, AnUndosTemporaryOutOfReachStaysWrittenDownUntilItGoes) {
+    UndoWorld w;
+    const fs::path temp = quenza::sorting::temp_path_for(w.src() / "share" / "a.jpg");
+    fs::create_directories(w.src());
+    ASSERT_TRUE(marquer_undo_en_cours("op"));
+    {
+        NoteurFichiersFaits noteur(FICHIERS_FAITS_UNDO(), {w.src(), w.dst()});
+        quenza::sorting::_temoin_creations()->temporaire_prevu(temp, std::nullopt);
+    }
+
+    (void)_recuperer_historique_incomplet();
+    EXPECT_FALSE(fs::exists(UNDO_EN_COURS_FILE()));
+    EXPECT_TRUE(fs::exists(FICHIERS_FAITS_UNDO())) << "still looked for";
+    EXPECT_TRUE(recuperation_a_faire());
+
+    w.dir().write(fs::relative(temp, w.dir().path()), "partial");
+    (void)_recuperer_historique_incomplet();
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(FICHIERS_FAITS_UNDO()));
+    EXPECT_FALSE(recuperation_a_faire());
+}
