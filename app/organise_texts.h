@@ -6,7 +6,7 @@
 // item matching the stored state (an index or a configuration key), never
 // the old label.
 
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 #include "pages/control_commands.h"
 #include "platform/json.h"
 #include "texts/language.h"

@@ -7,7 +7,7 @@
 #include "platform/text_format.h"
 #include "toolkit/button.h"
 #include "toolkit/core.h"
-#include "toolkit/flow.h"
+#include "toolkit/en_lignes.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"

@@ -6,7 +6,7 @@
 // fallback text.
 
 #include "platform/json.h"
-#include "texts/iso_timestamp.h"
+#include "texts/horodatage_iso.h"
 
 #include <QDateTime>
 

@@ -11,7 +11,7 @@
 // which destroys the page's widgets and builds them again from the state.
 
 #include "autosort/auto_team_settings.h"
-#include "enterprise/enterprise_host.h"
+#include "enterprise/hote_entreprise.h"
 #include "enterprise/workspace_services.h"
 #include "platform/json.h"
 #include "notices/alert.h"

@@ -1,14 +1,14 @@
 #pragma once
 
 // Team sharing as the workspace and the plan storage see it: the station's
-// team session (team/team_session.h, below the widgets) behind the
+// team session (team/session_equipe.h, below the widgets) behind the
 // workspace's PartageEquipe and the plan storage's EquipePlan, one object
 // for both.
 
 #include "autosort/auto_team_settings.h"
 #include "enterprise/workspace_services.h"
 #include "plan/plan_team.h"
-#include "team/team_session.h"
+#include "team/session_equipe.h"
 
 #include <string>
 #include <utility>

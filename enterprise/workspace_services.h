@@ -5,7 +5,7 @@
 // is a small interface; the Absent* implementations do nothing and claim
 // nothing, so the workspace runs honestly until those parts are plugged
 // in. No widget here: the application and the views of the other sub-tabs
-// are the view-side host's (enterprise_host.h).
+// are the view-side host's (hote_entreprise.h).
 
 #include "autosort/auto_engine.h"
 #include "autosort/auto_startup.h"

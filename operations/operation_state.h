@@ -6,7 +6,7 @@
 // or stop of the manual operation never reaches automatic sorting, and a
 // worker of an ended run can never be woken by the next one.
 
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 #include "operations/event_flag.h"
 #include "operations/operation_data.h"
 #include "operations/operation_ui.h"

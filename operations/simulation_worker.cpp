@@ -105,39 +105,39 @@ private:
     std::unordered_map<Condensat, std::uint32_t, HachageCondensat> sources_;
 };
 
-// One simulation, from the walk of the sources to the posted result: each
-// phase leaves its state in the members for the next, and a phase that
-// returns false has posted the run's end.
+// One simulation, from the walk of the sources to the posted result. The
+// phases run in this order, each ending the run (its end posted) when it
+// returns false: walk the sources, index the destination, read the ends of
+// the files of a shared size, prepare the records, then each file in turn
+// (its place, as a file of its own or as a duplicate), then write the hash
+// cache and post the forecast. Each phase leaves its state in the members
+// for the next.
 class Simulation {
 public:
     Simulation(const std::shared_ptr<OperationRun>& run, const UiPoster& poster, Language lang,
                const FinsOperation& fins)
         : run_(run), lang_(lang), fins_(fins), poster_(poster) {}
 
-    void executer() {
-        if (!parcourir() || !indexer_destination() || !lire_bouts()) {
-            return;
-        }
-        preparer_registre();
-        if (!decider()) {
-            poster_arret(poster_, fins_);
-            return;
-        }
-        consigner();
-    }
+    void mener();
 
 private:
+    // --- the run's phases ---
     bool parcourir();
     bool indexer_destination();
     bool lire_bouts();
     void preparer_registre();
     bool decider();
+    void consigner();
+
+    // --- one file's phases ---
     void decider_fichier(std::size_t position, std::int64_t idx, const std::string& texte,
                          HachageAnticipe& avance);
     void connaitre_passes(const std::vector<BoutsContenus::Passe>& passes);
-    const std::string& cle_de(const fs::path& filepath);
-    void consigner();
 
+    // --- what the phases share ---
+    const std::string& cle_de(const fs::path& filepath);
+
+    // --- the run's state ---
     const std::shared_ptr<OperationRun>& run_;
     const Language lang_;
     const FinsOperation& fins_;
@@ -171,6 +171,20 @@ private:
     std::optional<sorting::DossiersDestination> dossiers_;
     std::vector<std::optional<std::string>> cles_;
 };
+
+void Simulation::mener() {
+    if (!parcourir() || !indexer_destination() || !lire_bouts()) {
+        return;
+    }
+    preparer_registre();
+    if (!decider()) {
+        poster_arret(poster_, fins_);
+        return;
+    }
+    consigner();
+}
+
+// --- the run's phases ---
 
 // The walk of the sources: false when it ends the run (a stop, or nothing
 // to forecast).
@@ -257,20 +271,6 @@ void Simulation::preparer_registre() {
     dossiers_.emplace(racine_, config_, *run_, config_->lang);
 }
 
-// The folder key of a file's destination folder.
-const std::string& Simulation::cle_de(const fs::path& filepath) {
-    const sorting::DossiersDestination::Dossier& dossier = dossiers_->dossier(filepath);
-    if (dossier.numero == cles_.size()) {
-        cles_.push_back(cle_groupe(dossier.chemin, racine_));
-    }
-    const std::optional<std::string>& cle = cles_[dossier.numero];
-    if (!cle) {
-        // The sort refuses such a folder; so does its forecast.
-        throw std::runtime_error("dossier cible hors de la destination : " + dossier.chemin.string());
-    }
-    return *cle;
-}
-
 // Every file in turn, dated, hashed and placed; false when a stop cut the
 // walk short.
 bool Simulation::decider() {
@@ -302,21 +302,26 @@ bool Simulation::decider() {
     return true;
 }
 
-// Files passed unhashed that this one may copy: known from now on by their
-// contents, as if hashed at their turns.
-void Simulation::connaitre_passes(const std::vector<BoutsContenus::Passe>& passes) {
-    for (const BoutsContenus::Passe& passe : passes) {
-        const std::optional<std::string> h =
-            _hash_avec_cache(fs::path(fichiers_a_traiter_[passe.position]), &cache_hashes_, checkpoint_,
-                             &donnees_->cache_hashes_modifie);
-        if (h && !hashes_vrais_->trouver(*h)) {
-            hashes_vrais_->noter(*h, passe.position);
-            if (passe.note != BoutsContenus::SANS_NOTE) {
-                registre_.connaitre_par_source(passe.note);
-            }
-        }
+// The hash cache as the run left it, and the forecast posted.
+void Simulation::consigner() {
+    if (donnees_->cache_hashes_modifie.load()) {
+        sorting::_sauvegarder_cache_hashes(cache_hashes_);
     }
+    ResultatOperation resultat;
+    resultat.fichiers_valides = fichiers_valides_;
+    resultat.doublons = doublons_;
+    resultat.repartition = registre_.repartition();
+    resultat.is_simulation = true;
+    resultat.erreurs = erreurs_;
+    resultat.details =
+        SortResultDetails{registre_.prendre_details(), ListeTextes(std::move(fichiers_a_traiter_), chemins_), {}};
+    resultat.echecs = std::move(echecs_);
+    // A forecast touches nothing: it shows such names, it logs nothing.
+    _signaler_noms_invalides(*donnees_, resultat, false);
+    poster_fin(poster_, fins_, std::move(resultat));
 }
+
+// --- one file's phases ---
 
 // One file's turn: its place, as a file of its own or as a duplicate.
 void Simulation::decider_fichier(std::size_t position, std::int64_t idx, const std::string& texte,
@@ -375,23 +380,36 @@ void Simulation::decider_fichier(std::size_t position, std::int64_t idx, const s
     }
 }
 
-// The hash cache as the run left it, and the forecast posted.
-void Simulation::consigner() {
-    if (donnees_->cache_hashes_modifie.load()) {
-        sorting::_sauvegarder_cache_hashes(cache_hashes_);
+// Files passed unhashed that this one may copy: known from now on by their
+// contents, as if hashed at their turns.
+void Simulation::connaitre_passes(const std::vector<BoutsContenus::Passe>& passes) {
+    for (const BoutsContenus::Passe& passe : passes) {
+        const std::optional<std::string> h =
+            _hash_avec_cache(fs::path(fichiers_a_traiter_[passe.position]), &cache_hashes_, checkpoint_,
+                             &donnees_->cache_hashes_modifie);
+        if (h && !hashes_vrais_->trouver(*h)) {
+            hashes_vrais_->noter(*h, passe.position);
+            if (passe.note != BoutsContenus::SANS_NOTE) {
+                registre_.connaitre_par_source(passe.note);
+            }
+        }
     }
-    ResultatOperation resultat;
-    resultat.fichiers_valides = fichiers_valides_;
-    resultat.doublons = doublons_;
-    resultat.repartition = registre_.repartition();
-    resultat.is_simulation = true;
-    resultat.erreurs = erreurs_;
-    resultat.details =
-        SortResultDetails{registre_.prendre_details(), ListeTextes(std::move(fichiers_a_traiter_), chemins_), {}};
-    resultat.echecs = std::move(echecs_);
-    // A forecast touches nothing: it shows such names, it logs nothing.
-    _signaler_noms_invalides(*donnees_, resultat, false);
-    poster_fin(poster_, fins_, std::move(resultat));
+}
+
+// --- what the phases share ---
+
+// The folder key of a file's destination folder.
+const std::string& Simulation::cle_de(const fs::path& filepath) {
+    const sorting::DossiersDestination::Dossier& dossier = dossiers_->dossier(filepath);
+    if (dossier.numero == cles_.size()) {
+        cles_.push_back(cle_groupe(dossier.chemin, racine_));
+    }
+    const std::optional<std::string>& cle = cles_[dossier.numero];
+    if (!cle) {
+        // The sort refuses such a folder; so does its forecast.
+        throw std::runtime_error("dossier cible hors de la destination : " + dossier.chemin.string());
+    }
+    return *cle;
 }
 
 }  // namespace
@@ -401,7 +419,7 @@ void _worker_simulation(const std::shared_ptr<OperationRun>& run, Language lang,
     const UiPoster poster = run->poster();
     run->_noter_fichier_en_cours(std::nullopt, true);
     try {
-        Simulation(run, poster, lang, fins).executer();
+        Simulation(run, poster, lang, fins).mener();
     } catch (...) {
         poster_erreur_en_cours(poster, fins, "Erreur inattendue dans le worker de simulation");
     }

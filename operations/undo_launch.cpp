@@ -1,6 +1,6 @@
 #include "operations/undo_launch.h"
 
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 #include "platform/text_format.h"
 #include "sorting/settings.h"
 #include "texts/texts.h"

@@ -1,20 +1,18 @@
 #include "operations/undo_worker.h"
 
-#include "operations/undo_journal_fichiers.h"
-
 #include "operations/distinct_keys.h"
-
+#include "operations/retraits_copies.h"
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
-#include "sorting/paths.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/undo_list.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "platform/text_format.h"
-#include "platform/worker_thread.h"
 #include "sorting/destination_index.h"
 #include "sorting/duplicates_folders.h"
 #include "sorting/hash_cache.h"
+#include "sorting/paths.h"
 #include "sorting/root_guard.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
@@ -25,16 +23,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace quenza::operations {
@@ -79,236 +72,22 @@ void poser_heure_enregistree(const fs::path& p, std::int64_t mtime_ns) {
     ::close(fd);
 }
 
-std::mutex retrait_mutex;
-RetraitCopie retrait_copie;
-
-RetraitCopie retrait_du_moment() {
-    std::lock_guard<std::mutex> lock(retrait_mutex);
-    return retrait_copie;
-}
-
-// Removes the verified copies on threads of their own while the walk goes
-// on to the next ones. On a file system that frees a file's blocks on the
-// spot (online discard with no journal) each unlink waits on the device;
-// a few removals at once keep the device busy where one waits on each in
-// turn, and their waits overlap the hashing of the next copies. A removal
-// counts as done only once it has returned: the walk applies the outcomes
-// on its own thread. No thread is started for an undo of moves.
-class RetraitsCopies {
-public:
-    struct Fait {
-        std::size_t i = 0;
-        bool compte = false;
-        bool retire = false;
-        // Another file than the copy judged was under its name: it stays.
-        bool changee = false;
-        std::error_code ec;
-    };
-
-    RetraitsCopies() : retrait_(retrait_du_moment()) {}
-    ~RetraitsCopies() { terminer(); }
-
-    // Once every removal handed over is done: the threads end. Each
-    // removal closes the folder it reached, so the emptied ones can go (a
-    // share may refuse to remove a folder still open).
-    void terminer() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            fin_ = true;
-        }
-        cv_travail_.notify_all();
-        for (std::thread& fil : fils_) {
-            fil.join();
-        }
-        fils_.clear();
-    }
-    RetraitsCopies(const RetraitsCopies&) = delete;
-    RetraitsCopies& operator=(const RetraitsCopies&) = delete;
-
-    // Hands the removal of `p` over, the file `dev`/`ino` judged there; with
-    // no thread (none could start) it is done here at once.
-    // With `racine`, the folder is reached beneath that held root with no
-    // link at any level, at the removal itself.
-    void retirer(std::size_t i, const fs::path& p, bool compte, const sorting::SignatureSource& vue,
-                 const sorting::RootGuard* racine) {
-        if (fils_.empty() && !sans_fil_) {
-            demarrer();
-        }
-        chemins_.insert(p.native());
-        index_.emplace(i, p.native());
-        if (sans_fil_) {
-            Fait fait = retirer_ici({i, p, compte, vue, racine});
-            std::lock_guard<std::mutex> lock(m_);
-            faites_.push_back(std::move(fait));
-            return;
-        }
-        std::unique_lock<std::mutex> lock(m_);
-        // Bounded: the walk judges a few hundred copies ahead at most, so
-        // the removals go on while it records what is done.
-        cv_parcours_.wait(lock, [this] { return file_.size() < EN_AVANCE; });
-        file_.push_back({i, p, compte, vue, racine});
-        ++en_cours_;
-        cv_travail_.notify_one();
-    }
-
-    // A removal of this path is handed over and not yet applied.
-    bool en_attente(const std::string& p) const { return chemins_.count(p) > 0; }
-    bool vide() const { return chemins_.empty(); }
-
-    // The removals that have returned so far; with `toutes`, waits for
-    // every one handed over.
-    std::vector<Fait> prendre(bool toutes) {
-        std::unique_lock<std::mutex> lock(m_);
-        if (toutes) {
-            cv_parcours_.wait(lock, [this] { return en_cours_ == 0; });
-        }
-        std::vector<Fait> out;
-        out.swap(faites_);
-        lock.unlock();
-        for (const Fait& fait : out) {
-            oublier(fait.i);
-        }
-        return out;
-    }
-
-private:
-    struct Demande {
-        std::size_t i;
-        fs::path p;
-        bool compte;
-        // The copy as judged: removed only while it is still that.
-        sorting::SignatureSource vue;
-        const sorting::RootGuard* racine;
-    };
-    static constexpr std::size_t FILS = 4;
-    static constexpr std::size_t EN_AVANCE = 256;
-
-    // As many threads as start; none at all leaves the removals to the walk.
-    void demarrer() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            fin_ = false;
-        }
-        for (std::size_t k = 0; k < FILS; ++k) {
-            try {
-                fils_.push_back(platform::start_worker_thread([this] { boucle(); }));
-            } catch (...) {
-                break;
-            }
-        }
-        sans_fil_ = fils_.empty();
-    }
-
-    Fait retirer_ici(const Demande& d) const {
-        Fait fait{d.i, d.compte, false, false, {}};
-        if (retrait_) {
-            fait.retire = retrait_(d.p, fait.ec) && !fait.ec;
-        } else {
-            // Only the copy judged: a folder on its way swapped for a link
-            // since, or another file put under its name, never has another
-            // file removed in its place.
-            const sorting::FsStatus st = supprimer(d, fait.ec);
-            fait.retire = st.ok();
-            fait.changee = st.kind == sorting::FsErrorKind::SourceChanged;
-            if (!fait.retire && !fait.changee) {
-                fait.ec = st.code;
-            }
-        }
-        if (!fait.retire && !fait.changee && !fait.ec) {
-            fait.ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        }
-        return fait;
-    }
-
-    // The copy judged removed from its folder, reached beneath the root
-    // with no link at any level at the removal itself (a link on the way,
-    // or a folder renamed away since, fails the removal); by its path when
-    // it is not below the root. A folder held from an earlier removal would
-    // still lead to a folder renamed away since.
-    static sorting::FsStatus supprimer(const Demande& d, std::error_code& ec) {
-        if (!d.racine) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
-        }
-        std::string nom;
-        const int dossier = d.racine->open_parent_beneath(d.p.native(), nom, O_PATH);
-        if (dossier < 0 && errno == EINVAL) {
-            return sorting::_supprimer_si_meme_fichier(d.p, d.vue);
-        }
-        if (dossier < 0) {
-            ec = std::error_code(errno, std::generic_category());
-            return sorting::FsStatus::from_os(ec, d.p.string());
-        }
-        sorting::FsStatus st = sorting::_retirer_copie_dans(dossier, d.p, d.vue);
-        ::close(dossier);
-        return st;
-    }
-
-    void oublier(std::size_t i) {
-        const auto it = index_.find(i);
-        if (it != index_.end()) {
-            chemins_.erase(chemins_.find(it->second));
-            index_.erase(it);
-        }
-    }
-
-    void boucle() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            cv_travail_.wait(lock, [this] { return fin_ || !file_.empty(); });
-            if (file_.empty()) {
-                return;
-            }
-            Demande d = std::move(file_.front());
-            file_.pop_front();
-            // The walk waits only on a full queue or on the last removal.
-            if (file_.size() + 1 == EN_AVANCE) {
-                cv_parcours_.notify_one();
-            }
-            lock.unlock();
-            // Every copy handed over comes back, or the walk would wait on
-            // it for ever: a failure here is a removal that did not happen.
-            Fait fait{d.i, d.compte};
-            try {
-                fait = retirer_ici(d);
-            } catch (...) {
-                fait.ec = std::make_error_code(std::errc::io_error);
-            }
-            lock.lock();
-            faites_.push_back(std::move(fait));
-            if (--en_cours_ == 0) {
-                cv_parcours_.notify_one();
-            }
-        }
-    }
-
-    const RetraitCopie retrait_;
-    std::mutex m_;
-    // The removal threads wait on the first for work, the walk on the
-    // second for room in the queue or for the removals to be done.
-    std::condition_variable cv_travail_;
-    std::condition_variable cv_parcours_;
-    std::deque<Demande> file_;
-    std::vector<Fait> faites_;
-    std::size_t en_cours_ = 0;
-    bool fin_ = false;
-    bool sans_fil_ = false;
-    // The walk's thread only: the paths handed over and not yet applied,
-    // and the entry each is for.
-    std::unordered_multiset<std::string> chemins_;
-    std::unordered_map<std::size_t, std::string> index_;
-    std::vector<std::thread> fils_;
-};
-
 enum class Issue { Continue, Interrupted };
 
+// One undo, from the record read to its end posted. The phases run in this
+// order: read the record, choose the operation, take its entries, count,
+// then each entry from the last to the first (judged, then its copy handed
+// to the removals or its file moved back), clear what is left, remove the
+// emptied folders, record, forget the restored hashes, say the end. Each
+// phase leaves its state in the members for the next.
 class Annulation {
 public:
     explicit Annulation(const UndoWorkerEnv& env) : env_(env) {}
 
-    UndoRunResult run();
+    UndoRunResult mener();
 
 private:
-    // The phases of the run, in their order.
+    // --- the run's phases ---
     bool lire_enregistrement();
     std::optional<std::string> choisir_operation();
     void retenir_entrees(const std::string& operation_id);
@@ -319,14 +98,8 @@ private:
     void consigner();
     void oublier_hashes_restaures();
     void annoncer_fin();
-    std::string texte_problemes() const;
 
-    std::string t(std::string_view key) const { return texts::texte(env_.lang, key); }
-    std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
-    void fin(FinAnnulation f, bool verifier);
-    void fin_rien();
-    void progression(bool compte);
-    void probleme(std::size_t i, const std::string& raison, const char* categorie);
+    // --- one entry's phases ---
     Issue traiter(std::size_t i);
     Issue restaurer_copie(std::size_t i, bool compte);
     // The original of a copy is still the file that was copied: nullopt
@@ -337,21 +110,48 @@ private:
                                               std::optional<std::int64_t> size,
                                               std::optional<std::int64_t> mtime, const std::string& h,
                                               std::optional<std::string>& hash_copie);
-    Issue suppression_impossible(std::size_t i, const std::error_code& ec);
     Issue restaurer_deplacement(std::size_t i, bool compte);
+    // Destination gone: a file already back at its original path, matching
+    // the entry, was restored by an undo that never got to record it. The
+    // original path of a chain (a file placed, then moved aside into the
+    // duplicates folder by the same sort) is that of its first step.
+    std::optional<bool> deja_restaure(std::size_t i, const fs::path& source);
     Issue finir_retour_coupe(std::size_t i, bool compte, const fs::path& source, const fs::path& destination,
                              const struct stat& vue);
-    void restaure(std::size_t i, bool compte);
     // The outcomes of the copy removals that have returned (all of them
     // with `toutes`), applied to the records and the counts.
     void appliquer_retraits(bool toutes);
+
+    // --- what the phases share ---
+    std::string t(std::string_view key) const { return texts::texte(env_.lang, key); }
+    std::string texte(std::size_t i, Cle cle) const { return l_.texte(i, cle); }
+    void fin(FinAnnulation f, bool verifier);
+    void fin_rien();
+    void fin_illisible();
+    // Every record of the operation is undone, but an undo cut off after
+    // writing them never got to say so in the history: it is said now.
+    void historique_annule(const std::string& operation_id);
+    std::string texte_problemes() const;
+    void progression(bool compte);
+    void probleme(std::size_t i, const std::string& raison, const char* categorie);
+    // The problem of a file of the sort whose path goes through a link.
+    void probleme_lien(std::size_t i, const char* raison);
+    Issue suppression_impossible(std::size_t i, const std::error_code& ec);
+    void restaure(std::size_t i, bool compte);
     void enregistrer();
+    // The operation's line in the history, from its records at `positions`.
+    void ecrire_ligne_historique(const std::vector<std::uint32_t>& positions,
+                                 std::optional<OperationStatus> statut);
     void liberer() {
         l_ = ListeAnnulation();
         std::vector<std::uint32_t>().swap(indices_);
         std::vector<bool>().swap(restaure_);
         std::vector<std::uint32_t>().swap(restaurees_);
     }
+    // Removes the copy temporaries that this operation's transfers (the
+    // sort's, or an earlier undo's cut off by a crash) left beside their
+    // targets.
+    void retirer_temporaires();
     bool protege(const fs::path& dossier);
     bool sous_source(const std::string& chemin) { return sous_source_->contient(fs::path(chemin)); }
     bool sous_destination(const std::string& chemin) { return sous_destination_->contient(fs::path(chemin)); }
@@ -376,13 +176,6 @@ private:
     // the record says, whatever the link leads to. By its path when the
     // records name no root.
     int voir_trie(const fs::path& p, struct stat& st) const;
-    // The problem of a file of the sort whose path goes through a link.
-    void probleme_lien(std::size_t i, const char* raison);
-    // Destination gone: a file already back at its original path, matching
-    // the entry, was restored by an undo that never got to record it. The
-    // original path of a chain (a file placed, then moved aside into the
-    // duplicates folder by the same sort) is that of its first step.
-    std::optional<bool> deja_restaure(std::size_t i, const fs::path& source);
     // The file at `p` is the one entry `i` recorded (size, then hash, else
     // modification time); nullopt when a stop cut the hash short.
     std::optional<bool> fichier_de_l_entree(std::size_t i, const fs::path& p);
@@ -410,15 +203,8 @@ private:
             poser_heure_enregistree(source, *mtime);
         }
     }
-    // Removes the copy temporaries that this operation's transfers (the
-    // sort's, or an earlier undo's cut off by a crash) left beside their
-    // targets.
-    void retirer_temporaires();
-    void fin_illisible();
-    // Every record of the operation is undone, but an undo cut off after
-    // writing them never got to say so in the history: it is said now.
-    void historique_annule(const std::string& operation_id);
 
+    // --- the run's state ---
     const UndoWorkerEnv& env_;
     UndoRunResult r_;
     ListeAnnulation l_;
@@ -462,662 +248,7 @@ private:
     RetraitsCopies retraits_;
 };
 
-void Annulation::fin(FinAnnulation f, bool verifier) {
-    f.restaures = r_.restaures;
-    f.copies = copies_;
-    r_.fin = f;
-    if (env_.poster && env_.verifier_etat_undo && verifier) {
-        env_.poster._poster_ui(0, env_.verifier_etat_undo);
-    }
-    if (env_.poster && env_.fin_annulation) {
-        env_.poster._poster_ui(0, [cb = env_.fin_annulation, f] { cb(f); });
-    }
-}
-
-void Annulation::fin_rien() {
-    if (etat_details_.endommage) {
-        fin_illisible();
-        return;
-    }
-    fin({"info", t("msg_undo_title"), t("msg_undo_none")}, false);
-}
-
-// Nothing can be undone from a record that cannot be read: said as such,
-// never as "nothing to undo".
-void Annulation::fin_illisible() {
-    std::string destination;
-    try {
-        const std::vector<Json> resumes = _charger_historique_resume();
-        if (!resumes.empty()) {
-            destination = value_text(member(resumes.back(), "destination"));
-        }
-    } catch (...) {
-    }
-    const std::string lieu = destination.empty() ? t("recovery_destination_unknown")
-                                                 : "« " + destination + " »";
-    fin({"warning", t("msg_undo_title"),
-         format_text(t("undo_record_unreadable"),
-                     {{"destination", lieu}, {"fichier", details_conserves_.string()}})},
-        true);
-}
-
-void Annulation::progression(bool compte) {
-    if (compte) {
-        fait_ = std::min(total_, fait_ + 1);
-    }
-    if (env_.poster) {
-        const double ratio = std::min(1.0, static_cast<double>(fait_) / static_cast<double>(total_));
-        env_.poster._poster_progression(
-            ratio, format_text(t("status_undo_restoring"),
-                               {{"count", static_cast<long long>(fait_)}, {"total", static_cast<long long>(total_)}}));
-    }
-}
-
-void Annulation::probleme(std::size_t i, const std::string& raison, const char* categorie) {
-    if (std::string_view(categorie) == "Conflit") {
-        ++r_.conflits;
-    } else {
-        ++r_.erreurs;
-    }
-    if (r_.problemes.size() < MAX_PROBLEMES) {
-        r_.problemes.push_back({categorie, texte(i, Cle::Source), texte(i, Cle::Destination), raison});
-    }
-}
-
-bool Annulation::protege(const fs::path& dossier) {
-    if (!proteges_) {
-        proteges_ = env_.proteges ? *env_.proteges : sorting::_chemins_systeme_proteges();
-    }
-    // Once per folder, as the roots' containment: the files of one folder
-    // all get the answer of the folder.
-    auto [it, neuf] = dossiers_proteges_.try_emplace(dossier.native(), false);
-    if (neuf) {
-        it->second = sorting::_emplacement_systeme_protege(dossier, *proteges_);
-    }
-    return it->second;
-}
-
-void Annulation::restaure(std::size_t i, bool compte) {
-    restaure_[i] = true;
-    ++changements_;
-    restaurees_.push_back(static_cast<std::uint32_t>(i));
-    if (compte) {
-        fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), i);
-    }
-}
-
-std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
-                                               std::error_code& ec) const {
-    return sorting::_hash_du_fichier_vu(p, vu, autre, env_.checkpoint, ec);
-}
-
-std::optional<std::string> Annulation::hash_trie(const fs::path& p, const struct stat& vu, bool& autre,
-                                                 std::error_code& ec) const {
-    return garde_ ? sorting::_hash_du_fichier_vu(*garde_, p, vu, autre, env_.checkpoint, ec) : hash_vu(p, vu, autre, ec);
-}
-
-int Annulation::voir_trie(const fs::path& p, struct stat& st) const {
-    return garde_ ? garde_->stat_beneath(p.native(), st) : ::lstat(p.c_str(), &st);
-}
-
-void Annulation::probleme_lien(std::size_t i, const char* raison) {
-    probleme(i, format_text(t(raison), {{"e", std::string(sorting::MSG_CHEMIN_AVEC_LIEN)}}), "Erreur");
-}
-
-std::optional<bool> Annulation::fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
-                                                         std::optional<std::string>& digest) {
-    if (!S_ISREG(vue.st_mode)) {
-        return false;
-    }
-    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
-        return false;
-    }
-    const std::string h = texte(i, Cle::Hash);
-    if (!h.empty()) {
-        bool autre = false;
-        std::error_code ec;
-        digest = hash_trie(p, vue, autre, ec);
-        if (!digest && !ec && !autre) {
-            return std::nullopt;
-        }
-        return digest && *digest == h;
-    }
-    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
-        return false;
-    }
-    return true;
-}
-
-std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
-    if (!regular_not_link(p)) {
-        return false;
-    }
-    std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(p, ec);
-    if (!st) {
-        return false;
-    }
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
-        return false;
-    }
-    const std::string h = texte(i, Cle::Hash);
-    if (!h.empty()) {
-        std::optional<std::string> digest = hash(p, ec);
-        if (!digest && !ec) {
-            return std::nullopt;
-        }
-        return digest && *digest == h;
-    }
-    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
-        return false;
-    }
-    return true;
-}
-
-std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
-                                                             const struct stat& vue_source,
-                                                             const fs::path& destination, const struct stat& vue) {
-    if (!S_ISREG(vue_source.st_mode) || !S_ISREG(vue.st_mode)) {
-        return false;
-    }
-    // One file reached by two paths is no copy.
-    if (vue_source.st_dev == vue.st_dev && vue_source.st_ino == vue.st_ino) {
-        return false;
-    }
-    std::optional<bool> a = fichier_de_l_entree(i, source);
-    if (!a || !*a) {
-        return a;
-    }
-    std::optional<std::string> hd;
-    std::optional<bool> b = fichier_trie_de_l_entree(i, destination, vue, hd);
-    if (!b || !*b) {
-        return b;
-    }
-    if (!texte(i, Cle::Hash).empty()) {
-        return true;
-    }
-    // No hash recorded: the two files are compared with each other.
-    std::error_code ec;
-    const std::optional<std::string> hs = hash(source, ec);
-    if (ec) {
-        return false;
-    }
-    bool autre = false;
-    hd = hs ? hash_trie(destination, vue, autre, ec) : std::nullopt;
-    if (ec || autre) {
-        return false;
-    }
-    if (!hs || !hd) {
-        return std::nullopt;
-    }
-    return *hs == *hd;
-}
-
-void Annulation::retirer_temporaires() {
-    // Only what was written down as made, still that very file: a user's
-    // file named like a temporary stays. The undo's own, and those a sort
-    // left on a folder out of reach then.
-    (void)retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
-    retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
-}
-
-void Annulation::historique_annule(const std::string& operation_id) {
-    if (etat_details_.endommage) {
-        return;
-    }
-    std::vector<std::uint32_t> positions;
-    for (std::size_t i = 0; i < l_.size(); ++i) {
-        if (l_.operation(i) != operation_id) {
-            continue;
-        }
-        if (l_.statut(i) != "undone") {
-            return;
-        }
-        positions.push_back(static_cast<std::uint32_t>(i));
-    }
-    if (positions.empty()) {
-        return;
-    }
-    try {
-        // Only the newest summary: rewriting an older one would move it.
-        const std::vector<Json> resumes = _charger_historique_resume();
-        if (resumes.empty() || normalize_operation_id(resumes.back()) != operation_id ||
-            value_text(member(resumes.back(), "status")) == operation_status_text(OperationStatus::Undone)) {
-            return;
-        }
-        Json entree;
-        _ecrire_resume_operation(
-            positions.size(),
-            [&](std::size_t k) -> const Json& {
-                entree = l_.json(positions[k]);
-                return entree;
-            },
-            OperationStatus::Undone);
-    } catch (...) {
-        log_exception("Annulation : historique non mis à jour");
-    }
-}
-
-fs::path Annulation::origine_de_chaine(std::size_t i) {
-    if (!par_destination_) {
-        par_destination_.emplace();
-        for (std::uint32_t k : indices_) {
-            (*par_destination_)[texte(k, Cle::Destination)].push_back(k);
-        }
-    }
-    std::string courant = texte(i, Cle::Source);
-    std::size_t position = i;
-    // An earlier record of the operation that put a file where this one
-    // took it from; a bounded walk, so a malformed record cannot loop.
-    for (std::size_t pas = 0; pas < indices_.size(); ++pas) {
-        auto it = par_destination_->find(courant);
-        if (it == par_destination_->end()) {
-            break;
-        }
-        std::optional<std::uint32_t> precedent;
-        for (std::uint32_t k : it->second) {
-            if (k < position) {
-                precedent = k;
-            }
-        }
-        if (!precedent) {
-            break;
-        }
-        position = *precedent;
-        courant = texte(position, Cle::Source);
-    }
-    return fs::path(courant);
-}
-
-std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& source) {
-    if (entry_present(source)) {
-        return fichier_de_l_entree(i, source);
-    }
-    // The intermediate step of a chain: the file went on to the chain's
-    // first place, where it is whole.
-    const fs::path origine = origine_de_chaine(i);
-    if (origine == source) {
-        return false;
-    }
-    return fichier_de_l_entree(i, origine);
-}
-
-Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
-    const fs::path copie(texte(i, Cle::Destination));
-    const fs::path original(texte(i, Cle::Source));
-    // The copy judged is this entry, never followed through a link: its
-    // removal takes only this file. One look tells it is gone, or what it
-    // is; nothing looks at it by its path again.
-    struct stat vue {};
-    if (voir_trie(copie, vue) != 0) {
-        // Only a name that is not there is a copy gone; a share that does
-        // not answer, or a link on the way, leaves the copy to a later undo.
-        if (errno == ELOOP) {
-            probleme_lien(i, RAISON_SUPPRESSION_IMPOSSIBLE);
-            return Issue::Continue;
-        }
-        if (errno != ENOENT && errno != ENOTDIR) {
-            return suppression_impossible(i, std::error_code(errno, std::generic_category()));
-        }
-        l_.poser(i, Cle::Status, "undone");
-        ++changements_;
-        return Issue::Continue;
-    }
-    struct stat vue_original {};
-    if (::lstat(original.c_str(), &vue_original) != 0) {
-        probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
-        return Issue::Continue;
-    }
-    if (!S_ISREG(vue.st_mode)) {
-        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
-        return Issue::Continue;
-    }
-    if (protege(copie.parent_path())) {
-        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
-        return Issue::Continue;
-    }
-    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
-    std::error_code ec;
-    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
-    const std::optional<std::int64_t> size = l_.entier(i, Cle::Size);
-    const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
-    const std::string h = texte(i, Cle::Hash);
-    std::optional<std::string> hash_copie;
-    bool changee = size && static_cast<std::uint64_t>(*size) != st.size;
-    if (!changee && !h.empty()) {
-        bool autre = false;
-        hash_copie = hash_trie(copie, vue, autre, ec);
-        if (ec) {
-            return erreur_os(ec);
-        }
-        if (!hash_copie && !autre) {
-            return Issue::Interrupted;
-        }
-        changee = autre || *hash_copie != h;
-    } else if (!changee && mtime) {
-        changee = *mtime != st.mtime_ns;
-    }
-    if (changee) {
-        probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
-        return Issue::Continue;
-    }
-
-    if (const std::optional<Issue> issue =
-            original_de_la_copie(i, original, copie, vue, vue_original, size, mtime, h, hash_copie)) {
-        return *issue;
-    }
-    // Every check is made: the copy goes, on the removals' thread, and
-    // counts as restored once its removal has returned.
-    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue), garde_ ? &*garde_ : nullptr);
-    return Issue::Continue;
-}
-
-Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& ec) {
-    probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
-    return Issue::Continue;
-}
-
-// The copy may be the only one left of these bytes: a new file can sit at
-// the original's path (a card formatted and filled again). The copy goes
-// only while the original is the file that was copied.
-std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
-                                                      const fs::path& copie, const struct stat& vue,
-                                                      const struct stat& vue_original,
-                                                      std::optional<std::int64_t> size,
-                                                      std::optional<std::int64_t> mtime, const std::string& h,
-                                                      std::optional<std::string>& hash_copie) {
-    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
-    std::error_code ec;
-    // The original as the first look found it, its bytes read through a
-    // descriptor of that very file: one changed since is another file.
-    bool original_identique = S_ISREG(vue_original.st_mode);
-    if (original_identique) {
-        const sorting::FileStatus so = sorting::file_status_from_stat(vue_original);
-        // The copy's path reaching the original itself (a folder swapped
-        // for a link to the original's) is never a copy to remove.
-        original_identique = (!size || static_cast<std::uint64_t>(*size) == so.size) &&
-                             (!mtime || *mtime == so.mtime_ns) &&
-                             !(so.st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
-                               so.st_ino == static_cast<std::uint64_t>(vue.st_ino));
-    }
-    if (original_identique && h.empty()) {
-        bool autre = false;
-        hash_copie = hash_trie(copie, vue, autre, ec);
-        if (ec) {
-            return erreur_os(ec);
-        }
-        if (autre) {
-            probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
-            return Issue::Continue;
-        }
-        if (!hash_copie) {
-            return Issue::Interrupted;
-        }
-    }
-    if (original_identique) {
-        bool autre = false;
-        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
-        if (ec) {
-            return erreur_os(ec);
-        }
-        if (!hash_original && !autre) {
-            return Issue::Interrupted;
-        }
-        original_identique = !autre && *hash_original == (h.empty() ? *hash_copie : h);
-    }
-    if (!original_identique) {
-        probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
-        return Issue::Continue;
-    }
-    return std::nullopt;
-}
-
-// A move back across volumes cut off before the sorted file went: that
-// file goes when both places hold the recorded bytes.
-Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path& source,
-                                     const fs::path& destination, const struct stat& vue) {
-    // The sorted file's entry as judged beneath the destination root: only
-    // that file goes, never one a folder swapped for a link since would
-    // reach (a user's own copy of the same bytes, say).
-    struct stat vue_source {};
-    if (::lstat(source.c_str(), &vue_source) != 0) {
-        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
-        return Issue::Continue;
-    }
-    std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, vue_source, destination, vue);
-    if (!meme) {
-        return Issue::Interrupted;
-    }
-    if (*meme) {
-        const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
-        if (garde_ ? sorting::_supprimer_si_meme_fichier(*garde_, destination, vu)
-                   : sorting::_supprimer_si_meme_fichier(destination, vu)) {
-            heure_enregistree(i, source);
-            restaure(i, compte);
-            return Issue::Continue;
-        }
-    }
-    probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
-    return Issue::Continue;
-}
-
-Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
-    const fs::path destination(texte(i, Cle::Destination));
-    const fs::path source(texte(i, Cle::Source));
-    struct stat vue {};
-    if (voir_trie(destination, vue) != 0) {
-        // Not where the record says: a link on the way leads elsewhere,
-        // whatever it leads to, and nothing is taken through it.
-        if (errno == ELOOP) {
-            probleme_lien(i, RAISON_DEPLACEMENT_IMPOSSIBLE);
-            return Issue::Continue;
-        }
-        std::optional<bool> deja = deja_restaure(i, source);
-        if (!deja) {
-            return Issue::Interrupted;
-        }
-        if (*deja) {
-            restaure(i, compte);
-        } else {
-            probleme(i, t(RAISON_DESTINATION_ABSENTE), "Erreur");
-        }
-        return Issue::Continue;
-    }
-    // An undo cut off across volumes between placing the file back and
-    // removing the sorted one leaves the same bytes at both places: the
-    // sorted one is then the copy, and goes. On one volume a move is a
-    // rename and never leaves a file at both places: the same bytes there
-    // are two files (a duplicate put there by another record of the sort),
-    // and both stay.
-    const bool meme_volume = sorting::_meme_volume(destination, source.parent_path());
-    if (entry_present(source) && meme_volume) {
-        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
-        return Issue::Continue;
-    }
-    if (entry_present(source)) {
-        return finir_retour_coupe(i, compte, source, destination, vue);
-    }
-    if (!S_ISREG(vue.st_mode)) {
-        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
-        return Issue::Continue;
-    }
-    if (protege(source.parent_path())) {
-        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
-        return Issue::Continue;
-    }
-    auto erreur = [&](const std::string& message) {
-        probleme(i, format_text(t(RAISON_DEPLACEMENT_IMPOSSIBLE), {{"e", message}}), "Erreur");
-        return Issue::Continue;
-    };
-    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
-        probleme(i, t(RAISON_TAILLE_CHANGEE), "Conflit");
-        return Issue::Continue;
-    }
-    const std::string h = texte(i, Cle::Hash);
-    // The sorted file as the look found it, opened once in its folder
-    // reached beneath the root: it is what is hashed and moved back, by its
-    // name in that folder. Read only when a hash is checked or the move
-    // copies it to another volume; a rename needs no right to read it.
-    const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
-    const bool lecture = !h.empty() || !meme_volume;
-    sorting::SourceOuverte trie;
-    if (const sorting::FsStatus ouvert = garde_ ? sorting::SourceOuverte::ouvrir_sous(*garde_, destination, &vu, lecture, trie)
-                                                : sorting::SourceOuverte::ouvrir(destination, &vu, lecture, trie);
-        !ouvert) {
-        if (ouvert.kind == sorting::FsErrorKind::SourceChanged) {
-            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
-            return Issue::Continue;
-        }
-        return erreur(ouvert.message.empty() ? ouvert.code.message() : ouvert.message);
-    }
-    std::error_code ec;
-    if (!h.empty()) {
-        std::optional<std::string> digest = sorting::_calculer_hash_descripteur(trie.fd(), env_.checkpoint, ec);
-        if (ec) {
-            return erreur(ec.message());
-        }
-        if (!digest) {
-            return Issue::Interrupted;
-        }
-        if (*digest != h) {
-            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
-            return Issue::Continue;
-        }
-    } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
-        probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
-        return Issue::Continue;
-    }
-    // The mover creates the missing folders itself, never through a link,
-    // and never replaces a file that appears at the target meanwhile.
-    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, nullptr, meme_volume);
-    if (!moved) {
-        if (moved.kind == sorting::FsErrorKind::Interrupted) {
-            return Issue::Interrupted;
-        }
-        if (moved.kind == sorting::FsErrorKind::AlreadyExists) {
-            probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
-            return Issue::Continue;
-        }
-        return erreur(moved.message.empty() ? moved.code.message() : moved.message);
-    }
-    // A rename keeps the file itself, times and all; a new file is a copy
-    // made across volumes, verified, whose time is set back.
-    if (std::optional<sorting::FileStatus> place = sorting::file_status(source, ec);
-        place && (place->st_dev != st.st_dev || place->st_ino != st.st_ino)) {
-        heure_enregistree(i, source);
-    }
-    restaure(i, compte);
-    return Issue::Continue;
-}
-
-Issue Annulation::traiter(std::size_t i) {
-    const std::string source = texte(i, Cle::Source);
-    const std::string destination = texte(i, Cle::Destination);
-    const std::string status = l_.statut(i);
-    // Only copies are removed ahead; anything else, or a copy on a path
-    // whose removal is still on its way, meets the disk as it is.
-    if (!retraits_.vide() && (texte(i, Cle::Type) != UNDO_TYPE_COPIE || retraits_.en_attente(source) ||
-                              retraits_.en_attente(destination))) {
-        appliquer_retraits(true);
-    }
-    const bool source_sous_racine = racine_source_ && !source.empty() && sous_source(source);
-    const bool compte = source_sous_racine;
-
-    Issue issue = Issue::Continue;
-    [&] {
-        if (status != "undone" && status != "pending" && status != "committed") {
-            probleme(i, t(RAISON_ETAT_INVALIDE), "Erreur");
-            return;
-        }
-        if (status == "undone") {
-            return;
-        }
-        if (status == "pending") {
-            const bool s = exists_followed(source);
-            // Beneath the destination root: what a link on the way leads to
-            // is not at the record's path.
-            struct stat vue {};
-            const bool d = voir_trie(fs::path(destination), vue) == 0 &&
-                           (!S_ISLNK(vue.st_mode) || exists_followed(destination));
-            if (s && !d) {
-                l_.poser(i, Cle::Status, "undone");
-                ++changements_;
-                return;
-            }
-            if (!s && !d) {
-                probleme(i, t(RAISON_ATTENTE_INDETERMINEE), "Erreur");
-                return;
-            }
-        }
-        if (source.empty() || destination.empty()) {
-            probleme(i, t(RAISON_CHEMINS_MANQUANTS), "Erreur");
-            return;
-        }
-        // Only a source outside the source root needs to be a file of the
-        // destination tree the sort moved aside into a duplicates folder, or
-        // put back from there when the older file it made room for never
-        // arrived (that record is undone first, then the move aside).
-        auto dans_doublons = [&](const std::string& chemin) {
-            return std::any_of(sous_doublons_.begin(), sous_doublons_.end(),
-                               [&](ContenanceRacine& d) { return d.contient(fs::path(chemin)); });
-        };
-        auto restauration_doublon = [&] {
-            return !sous_doublons_.empty() && racine_destination_ && sous_destination(source) &&
-                   (dans_doublons(destination) || (dans_doublons(source) && sous_destination(destination)));
-        };
-        if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
-            probleme(i, t(RAISON_SOURCE_HORS_RACINE), "Erreur");
-            return;
-        }
-        if (racine_destination_ && !sous_destination(destination)) {
-            probleme(i, t(RAISON_DESTINATION_HORS_RACINE), "Erreur");
-            return;
-        }
-        issue = texte(i, Cle::Type) == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
-    }();
-    if (issue == Issue::Interrupted) {
-        return issue;
-    }
-    progression(compte);
-    return Issue::Continue;
-}
-
-void Annulation::appliquer_retraits(bool toutes) {
-    for (const RetraitsCopies::Fait& fait : retraits_.prendre(toutes)) {
-        if (fait.retire) {
-            restaure(fait.i, fait.compte);
-        } else if (fait.changee) {
-            probleme(fait.i, t(RAISON_COPIE_MODIFIEE), "Conflit");
-        } else {
-            probleme(fait.i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", fait.ec.message()}}), "Erreur");
-        }
-    }
-}
-
-// The operation's records with what this run did: restored ones "undone",
-// the in-memory marks kept. Written through the compaction, which also
-// removes the journal; each record is written from the list as it stands,
-// so the list is never copied.
-void Annulation::enregistrer() {
-    ListeACompacter liste;
-    liste.taille = indices_.size();
-    liste.est_fiche = [this](std::size_t k) { return l_.est_fiche(indices_[k]); };
-    liste.operation = [this](std::size_t k) { return l_.operation(indices_[k]); };
-    liste.texte = [this](std::size_t k, std::string& out) {
-        return l_.texte_element(indices_[k], restaure_[indices_[k]], out);
-    };
-    try {
-        compacter_journal_undo(liste);
-    } catch (...) {
-        log_exception("Annulation : état intermédiaire non enregistré");
-    }
-    changements_ = 0;
-}
-
-// The undo's road: each phase leaves its state in the members for the next.
-UndoRunResult Annulation::run() {
+UndoRunResult Annulation::mener() {
     if (!lire_enregistrement()) {
         fin_rien();
         return r_;
@@ -1137,6 +268,8 @@ UndoRunResult Annulation::run() {
     annoncer_fin();
     return r_;
 }
+
+// --- the run's phases ---
 
 // Reads the undo records; false when there is none to undo.
 bool Annulation::lire_enregistrement() {
@@ -1330,14 +463,7 @@ void Annulation::consigner() {
         // Files that a damaged record no longer describes may still be
         // sorted: such an undo is never recorded as complete.
         const bool complet = r_.conflits == 0 && r_.erreurs == 0 && !etat_details_.endommage;
-        Json entree;
-        _ecrire_resume_operation(
-            indices_.size(),
-            [&](std::size_t k) -> const Json& {
-                entree = l_.json(indices_[k]);
-                return entree;
-            },
-            complet ? std::optional(OperationStatus::Undone) : std::nullopt);
+        ecrire_ligne_historique(indices_, complet ? std::optional(OperationStatus::Undone) : std::nullopt);
     }
     r_.restaures = fichiers_annules_.compter([this](std::size_t i) { return sorting::cle_chemin(texte(i, Cle::Source)); });
 }
@@ -1369,32 +495,6 @@ void Annulation::oublier_hashes_restaures() {
     }
 }
 
-// The problems listed under a partial undo's count, with how many more
-// there were.
-std::string Annulation::texte_problemes() const {
-    std::vector<std::string> blocs;
-    blocs.push_back(t("undo_problem_details"));
-    const std::string ls = t("undo_source_label");
-    const std::string ld = t("undo_destination_label");
-    for (const UndoProblem& p : r_.problemes) {
-        const std::string categorie =
-            t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
-        blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
-                        " : " + p.destination);
-    }
-    const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
-                            static_cast<long long>(r_.problemes.size());
-    if (reste > 0) {
-        blocs.push_back(format_text(
-            t("undo_extra_problems"), {{"n", reste}}));
-    }
-    std::string liste;
-    for (std::size_t k = 0; k < blocs.size(); ++k) {
-        liste += (k ? "\n\n" : "") + blocs[k];
-    }
-    return liste;
-}
-
 void Annulation::annoncer_fin() {
     const auto n = static_cast<long long>(r_.restaures);
     const std::string note_endommage =
@@ -1421,17 +521,701 @@ void Annulation::annoncer_fin() {
     }
 }
 
-}  // namespace
+// --- one entry's phases ---
 
-void _set_retrait_copie(RetraitCopie retrait) {
-    std::lock_guard<std::mutex> lock(retrait_mutex);
-    retrait_copie = std::move(retrait);
+Issue Annulation::traiter(std::size_t i) {
+    const std::string source = texte(i, Cle::Source);
+    const std::string destination = texte(i, Cle::Destination);
+    const std::string status = l_.statut(i);
+    // Only copies are removed ahead; anything else, or a copy on a path
+    // whose removal is still on its way, meets the disk as it is.
+    if (!retraits_.vide() && (texte(i, Cle::Type) != UNDO_TYPE_COPIE || retraits_.en_attente(source) ||
+                              retraits_.en_attente(destination))) {
+        appliquer_retraits(true);
+    }
+    const bool source_sous_racine = racine_source_ && !source.empty() && sous_source(source);
+    const bool compte = source_sous_racine;
+
+    Issue issue = Issue::Continue;
+    [&] {
+        if (status != "undone" && status != "pending" && status != "committed") {
+            probleme(i, t(RAISON_ETAT_INVALIDE), "Erreur");
+            return;
+        }
+        if (status == "undone") {
+            return;
+        }
+        if (status == "pending") {
+            const bool s = exists_followed(source);
+            // Beneath the destination root: what a link on the way leads to
+            // is not at the record's path.
+            struct stat vue {};
+            const bool d = voir_trie(fs::path(destination), vue) == 0 &&
+                           (!S_ISLNK(vue.st_mode) || exists_followed(destination));
+            if (s && !d) {
+                l_.poser(i, Cle::Status, "undone");
+                ++changements_;
+                return;
+            }
+            if (!s && !d) {
+                probleme(i, t(RAISON_ATTENTE_INDETERMINEE), "Erreur");
+                return;
+            }
+        }
+        if (source.empty() || destination.empty()) {
+            probleme(i, t(RAISON_CHEMINS_MANQUANTS), "Erreur");
+            return;
+        }
+        // Only a source outside the source root needs to be a file of the
+        // destination tree the sort moved aside into a duplicates folder, or
+        // put back from there when the older file it made room for never
+        // arrived (that record is undone first, then the move aside).
+        auto dans_doublons = [&](const std::string& chemin) {
+            return std::any_of(sous_doublons_.begin(), sous_doublons_.end(),
+                               [&](ContenanceRacine& d) { return d.contient(fs::path(chemin)); });
+        };
+        auto restauration_doublon = [&] {
+            return !sous_doublons_.empty() && racine_destination_ && sous_destination(source) &&
+                   (dans_doublons(destination) || (dans_doublons(source) && sous_destination(destination)));
+        };
+        if (racine_source_ && !source_sous_racine && !restauration_doublon()) {
+            probleme(i, t(RAISON_SOURCE_HORS_RACINE), "Erreur");
+            return;
+        }
+        if (racine_destination_ && !sous_destination(destination)) {
+            probleme(i, t(RAISON_DESTINATION_HORS_RACINE), "Erreur");
+            return;
+        }
+        issue = texte(i, Cle::Type) == UNDO_TYPE_COPIE ? restaurer_copie(i, compte) : restaurer_deplacement(i, compte);
+    }();
+    if (issue == Issue::Interrupted) {
+        return issue;
+    }
+    progression(compte);
+    return Issue::Continue;
 }
+
+Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
+    const fs::path copie(texte(i, Cle::Destination));
+    const fs::path original(texte(i, Cle::Source));
+    // The copy judged is this entry, never followed through a link: its
+    // removal takes only this file. One look tells it is gone, or what it
+    // is; nothing looks at it by its path again.
+    struct stat vue {};
+    if (voir_trie(copie, vue) != 0) {
+        // Only a name that is not there is a copy gone; a share that does
+        // not answer, or a link on the way, leaves the copy to a later undo.
+        if (errno == ELOOP) {
+            probleme_lien(i, RAISON_SUPPRESSION_IMPOSSIBLE);
+            return Issue::Continue;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return suppression_impossible(i, std::error_code(errno, std::generic_category()));
+        }
+        l_.poser(i, Cle::Status, "undone");
+        ++changements_;
+        return Issue::Continue;
+    }
+    struct stat vue_original {};
+    if (::lstat(original.c_str(), &vue_original) != 0) {
+        probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
+        return Issue::Continue;
+    }
+    if (!S_ISREG(vue.st_mode)) {
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
+        return Issue::Continue;
+    }
+    if (protege(copie.parent_path())) {
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
+        return Issue::Continue;
+    }
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
+    std::error_code ec;
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
+    const std::optional<std::int64_t> size = l_.entier(i, Cle::Size);
+    const std::optional<std::int64_t> mtime = l_.entier(i, Cle::Mtime);
+    const std::string h = texte(i, Cle::Hash);
+    std::optional<std::string> hash_copie;
+    bool changee = size && static_cast<std::uint64_t>(*size) != st.size;
+    if (!changee && !h.empty()) {
+        bool autre = false;
+        hash_copie = hash_trie(copie, vue, autre, ec);
+        if (ec) {
+            return erreur_os(ec);
+        }
+        if (!hash_copie && !autre) {
+            return Issue::Interrupted;
+        }
+        changee = autre || *hash_copie != h;
+    } else if (!changee && mtime) {
+        changee = *mtime != st.mtime_ns;
+    }
+    if (changee) {
+        probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
+        return Issue::Continue;
+    }
+
+    if (const std::optional<Issue> issue =
+            original_de_la_copie(i, original, copie, vue, vue_original, size, mtime, h, hash_copie)) {
+        return *issue;
+    }
+    // Every check is made: the copy goes, on the removals' thread, and
+    // counts as restored once its removal has returned.
+    retraits_.retirer(i, copie, compte, sorting::SignatureSource::de_stat(vue), garde_ ? &*garde_ : nullptr);
+    return Issue::Continue;
+}
+
+// The copy may be the only one left of these bytes: a new file can sit at
+// the original's path (a card formatted and filled again). The copy goes
+// only while the original is the file that was copied.
+std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::path& original,
+                                                      const fs::path& copie, const struct stat& vue,
+                                                      const struct stat& vue_original,
+                                                      std::optional<std::int64_t> size,
+                                                      std::optional<std::int64_t> mtime, const std::string& h,
+                                                      std::optional<std::string>& hash_copie) {
+    auto erreur_os = [&](const std::error_code& ec) { return suppression_impossible(i, ec); };
+    std::error_code ec;
+    // The original as the first look found it, its bytes read through a
+    // descriptor of that very file: one changed since is another file.
+    bool original_identique = S_ISREG(vue_original.st_mode);
+    if (original_identique) {
+        const sorting::FileStatus so = sorting::file_status_from_stat(vue_original);
+        // The copy's path reaching the original itself (a folder swapped
+        // for a link to the original's) is never a copy to remove.
+        original_identique = (!size || static_cast<std::uint64_t>(*size) == so.size) &&
+                             (!mtime || *mtime == so.mtime_ns) &&
+                             !(so.st_dev == static_cast<std::uint64_t>(vue.st_dev) &&
+                               so.st_ino == static_cast<std::uint64_t>(vue.st_ino));
+    }
+    if (original_identique && h.empty()) {
+        bool autre = false;
+        hash_copie = hash_trie(copie, vue, autre, ec);
+        if (ec) {
+            return erreur_os(ec);
+        }
+        if (autre) {
+            probleme(i, t(RAISON_COPIE_MODIFIEE), "Conflit");
+            return Issue::Continue;
+        }
+        if (!hash_copie) {
+            return Issue::Interrupted;
+        }
+    }
+    if (original_identique) {
+        bool autre = false;
+        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
+        if (ec) {
+            return erreur_os(ec);
+        }
+        if (!hash_original && !autre) {
+            return Issue::Interrupted;
+        }
+        original_identique = !autre && *hash_original == (h.empty() ? *hash_copie : h);
+    }
+    if (!original_identique) {
+        probleme(i, t(RAISON_ORIGINAL_MODIFIE), "Conflit");
+        return Issue::Continue;
+    }
+    return std::nullopt;
+}
+
+Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
+    const fs::path destination(texte(i, Cle::Destination));
+    const fs::path source(texte(i, Cle::Source));
+    struct stat vue {};
+    if (voir_trie(destination, vue) != 0) {
+        // Not where the record says: a link on the way leads elsewhere,
+        // whatever it leads to, and nothing is taken through it.
+        if (errno == ELOOP) {
+            probleme_lien(i, RAISON_DEPLACEMENT_IMPOSSIBLE);
+            return Issue::Continue;
+        }
+        std::optional<bool> deja = deja_restaure(i, source);
+        if (!deja) {
+            return Issue::Interrupted;
+        }
+        if (*deja) {
+            restaure(i, compte);
+        } else {
+            probleme(i, t(RAISON_DESTINATION_ABSENTE), "Erreur");
+        }
+        return Issue::Continue;
+    }
+    // An undo cut off across volumes between placing the file back and
+    // removing the sorted one leaves the same bytes at both places: the
+    // sorted one is then the copy, and goes. On one volume a move is a
+    // rename and never leaves a file at both places: the same bytes there
+    // are two files (a duplicate put there by another record of the sort),
+    // and both stay.
+    const bool meme_volume = sorting::_meme_volume(destination, source.parent_path());
+    if (entry_present(source) && meme_volume) {
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+        return Issue::Continue;
+    }
+    if (entry_present(source)) {
+        return finir_retour_coupe(i, compte, source, destination, vue);
+    }
+    if (!S_ISREG(vue.st_mode)) {
+        probleme(i, t(RAISON_PAS_UN_FICHIER), "Erreur");
+        return Issue::Continue;
+    }
+    if (protege(source.parent_path())) {
+        probleme(i, t(RAISON_EMPLACEMENT_PROTEGE), "Erreur");
+        return Issue::Continue;
+    }
+    auto erreur = [&](const std::string& message) {
+        probleme(i, format_text(t(RAISON_DEPLACEMENT_IMPOSSIBLE), {{"e", message}}), "Erreur");
+        return Issue::Continue;
+    };
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
+        probleme(i, t(RAISON_TAILLE_CHANGEE), "Conflit");
+        return Issue::Continue;
+    }
+    const std::string h = texte(i, Cle::Hash);
+    // The sorted file as the look found it, opened once in its folder
+    // reached beneath the root: it is what is hashed and moved back, by its
+    // name in that folder. Read only when a hash is checked or the move
+    // copies it to another volume; a rename needs no right to read it.
+    const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
+    const bool lecture = !h.empty() || !meme_volume;
+    sorting::SourceOuverte trie;
+    if (const sorting::FsStatus ouvert = garde_ ? sorting::SourceOuverte::ouvrir_sous(*garde_, destination, &vu, lecture, trie)
+                                                : sorting::SourceOuverte::ouvrir(destination, &vu, lecture, trie);
+        !ouvert) {
+        if (ouvert.kind == sorting::FsErrorKind::SourceChanged) {
+            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
+            return Issue::Continue;
+        }
+        return erreur(ouvert.message.empty() ? ouvert.code.message() : ouvert.message);
+    }
+    std::error_code ec;
+    if (!h.empty()) {
+        std::optional<std::string> digest = sorting::_calculer_hash_descripteur(trie.fd(), env_.checkpoint, ec);
+        if (ec) {
+            return erreur(ec.message());
+        }
+        if (!digest) {
+            return Issue::Interrupted;
+        }
+        if (*digest != h) {
+            probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
+            return Issue::Continue;
+        }
+    } else if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
+        probleme(i, t(RAISON_CONTENU_CHANGE), "Conflit");
+        return Issue::Continue;
+    }
+    // The mover creates the missing folders itself, never through a link,
+    // and never replaces a file that appears at the target meanwhile.
+    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, nullptr, meme_volume);
+    if (!moved) {
+        if (moved.kind == sorting::FsErrorKind::Interrupted) {
+            return Issue::Interrupted;
+        }
+        if (moved.kind == sorting::FsErrorKind::AlreadyExists) {
+            probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+            return Issue::Continue;
+        }
+        return erreur(moved.message.empty() ? moved.code.message() : moved.message);
+    }
+    // A rename keeps the file itself, times and all; a new file is a copy
+    // made across volumes, verified, whose time is set back.
+    if (std::optional<sorting::FileStatus> place = sorting::file_status(source, ec);
+        place && (place->st_dev != st.st_dev || place->st_ino != st.st_ino)) {
+        heure_enregistree(i, source);
+    }
+    restaure(i, compte);
+    return Issue::Continue;
+}
+
+std::optional<bool> Annulation::deja_restaure(std::size_t i, const fs::path& source) {
+    if (entry_present(source)) {
+        return fichier_de_l_entree(i, source);
+    }
+    // The intermediate step of a chain: the file went on to the chain's
+    // first place, where it is whole.
+    const fs::path origine = origine_de_chaine(i);
+    if (origine == source) {
+        return false;
+    }
+    return fichier_de_l_entree(i, origine);
+}
+
+// A move back across volumes cut off before the sorted file went: that
+// file goes when both places hold the recorded bytes.
+Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path& source,
+                                     const fs::path& destination, const struct stat& vue) {
+    // The sorted file's entry as judged beneath the destination root: only
+    // that file goes, never one a folder swapped for a link since would
+    // reach (a user's own copy of the same bytes, say).
+    struct stat vue_source {};
+    if (::lstat(source.c_str(), &vue_source) != 0) {
+        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+        return Issue::Continue;
+    }
+    std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, vue_source, destination, vue);
+    if (!meme) {
+        return Issue::Interrupted;
+    }
+    if (*meme) {
+        const sorting::SignatureSource vu = sorting::SignatureSource::de_stat(vue);
+        if (garde_ ? sorting::_supprimer_si_meme_fichier(*garde_, destination, vu)
+                   : sorting::_supprimer_si_meme_fichier(destination, vu)) {
+            heure_enregistree(i, source);
+            restaure(i, compte);
+            return Issue::Continue;
+        }
+    }
+    probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+    return Issue::Continue;
+}
+
+void Annulation::appliquer_retraits(bool toutes) {
+    for (const RetraitsCopies::Fait& fait : retraits_.prendre(toutes)) {
+        if (fait.retire) {
+            restaure(fait.i, fait.compte);
+        } else if (fait.changee) {
+            probleme(fait.i, t(RAISON_COPIE_MODIFIEE), "Conflit");
+        } else {
+            probleme(fait.i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", fait.ec.message()}}), "Erreur");
+        }
+    }
+}
+
+// --- what the phases share ---
+
+void Annulation::fin(FinAnnulation f, bool verifier) {
+    f.restaures = r_.restaures;
+    f.copies = copies_;
+    r_.fin = f;
+    if (env_.poster && env_.verifier_etat_undo && verifier) {
+        env_.poster._poster_ui(0, env_.verifier_etat_undo);
+    }
+    if (env_.poster && env_.fin_annulation) {
+        env_.poster._poster_ui(0, [cb = env_.fin_annulation, f] { cb(f); });
+    }
+}
+
+void Annulation::fin_rien() {
+    if (etat_details_.endommage) {
+        fin_illisible();
+        return;
+    }
+    fin({"info", t("msg_undo_title"), t("msg_undo_none")}, false);
+}
+
+// Nothing can be undone from a record that cannot be read: said as such,
+// never as "nothing to undo".
+void Annulation::fin_illisible() {
+    std::string destination;
+    try {
+        const std::vector<Json> resumes = _charger_historique_resume();
+        if (!resumes.empty()) {
+            destination = value_text(member(resumes.back(), "destination"));
+        }
+    } catch (...) {
+    }
+    const std::string lieu = destination.empty() ? t("recovery_destination_unknown")
+                                                 : "« " + destination + " »";
+    fin({"warning", t("msg_undo_title"),
+         format_text(t("undo_record_unreadable"),
+                     {{"destination", lieu}, {"fichier", details_conserves_.string()}})},
+        true);
+}
+
+void Annulation::historique_annule(const std::string& operation_id) {
+    if (etat_details_.endommage) {
+        return;
+    }
+    std::vector<std::uint32_t> positions;
+    for (std::size_t i = 0; i < l_.size(); ++i) {
+        if (l_.operation(i) != operation_id) {
+            continue;
+        }
+        if (l_.statut(i) != "undone") {
+            return;
+        }
+        positions.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (positions.empty()) {
+        return;
+    }
+    try {
+        // Only the newest summary: rewriting an older one would move it.
+        const std::vector<Json> resumes = _charger_historique_resume();
+        if (resumes.empty() || normalize_operation_id(resumes.back()) != operation_id ||
+            value_text(member(resumes.back(), "status")) == operation_status_text(OperationStatus::Undone)) {
+            return;
+        }
+        ecrire_ligne_historique(positions, OperationStatus::Undone);
+    } catch (...) {
+        log_exception("Annulation : historique non mis à jour");
+    }
+}
+
+// The problems listed under a partial undo's count, with how many more
+// there were.
+std::string Annulation::texte_problemes() const {
+    std::vector<std::string> blocs;
+    blocs.push_back(t("undo_problem_details"));
+    const std::string ls = t("undo_source_label");
+    const std::string ld = t("undo_destination_label");
+    for (const UndoProblem& p : r_.problemes) {
+        const std::string categorie =
+            t(p.category == "Conflit" ? "undo_category_conflict" : "undo_category_error");
+        blocs.push_back("• " + categorie + " : " + p.reason + "\n  " + ls + " : " + p.source + "\n  " + ld +
+                        " : " + p.destination);
+    }
+    const long long reste = static_cast<long long>(r_.conflits + r_.erreurs) -
+                            static_cast<long long>(r_.problemes.size());
+    if (reste > 0) {
+        blocs.push_back(format_text(
+            t("undo_extra_problems"), {{"n", reste}}));
+    }
+    std::string liste;
+    for (std::size_t k = 0; k < blocs.size(); ++k) {
+        liste += (k ? "\n\n" : "") + blocs[k];
+    }
+    return liste;
+}
+
+void Annulation::progression(bool compte) {
+    if (compte) {
+        fait_ = std::min(total_, fait_ + 1);
+    }
+    if (env_.poster) {
+        const double ratio = std::min(1.0, static_cast<double>(fait_) / static_cast<double>(total_));
+        env_.poster._poster_progression(
+            ratio, format_text(t("status_undo_restoring"),
+                               {{"count", static_cast<long long>(fait_)}, {"total", static_cast<long long>(total_)}}));
+    }
+}
+
+void Annulation::probleme(std::size_t i, const std::string& raison, const char* categorie) {
+    if (std::string_view(categorie) == "Conflit") {
+        ++r_.conflits;
+    } else {
+        ++r_.erreurs;
+    }
+    if (r_.problemes.size() < MAX_PROBLEMES) {
+        r_.problemes.push_back({categorie, texte(i, Cle::Source), texte(i, Cle::Destination), raison});
+    }
+}
+
+void Annulation::probleme_lien(std::size_t i, const char* raison) {
+    probleme(i, format_text(t(raison), {{"e", std::string(sorting::MSG_CHEMIN_AVEC_LIEN)}}), "Erreur");
+}
+
+Issue Annulation::suppression_impossible(std::size_t i, const std::error_code& ec) {
+    probleme(i, format_text(t(RAISON_SUPPRESSION_IMPOSSIBLE), {{"e", ec.message()}}), "Erreur");
+    return Issue::Continue;
+}
+
+void Annulation::restaure(std::size_t i, bool compte) {
+    restaure_[i] = true;
+    ++changements_;
+    restaurees_.push_back(static_cast<std::uint32_t>(i));
+    if (compte) {
+        fichiers_annules_.ajouter(sorting::cle_chemin(texte(i, Cle::Source)), i);
+    }
+}
+
+// The operation's records with what this run did: restored ones "undone",
+// the in-memory marks kept. Written through the compaction, which also
+// removes the journal; each record is written from the list as it stands,
+// so the list is never copied.
+void Annulation::enregistrer() {
+    ListeACompacter liste;
+    liste.taille = indices_.size();
+    liste.est_fiche = [this](std::size_t k) { return l_.est_fiche(indices_[k]); };
+    liste.operation = [this](std::size_t k) { return l_.operation(indices_[k]); };
+    liste.texte = [this](std::size_t k, std::string& out) {
+        return l_.texte_element(indices_[k], restaure_[indices_[k]], out);
+    };
+    try {
+        compacter_journal_undo(liste);
+    } catch (...) {
+        log_exception("Annulation : état intermédiaire non enregistré");
+    }
+    changements_ = 0;
+}
+
+void Annulation::ecrire_ligne_historique(const std::vector<std::uint32_t>& positions,
+                                         std::optional<OperationStatus> statut) {
+    Json entree;
+    _ecrire_resume_operation(
+        positions.size(),
+        [&](std::size_t k) -> const Json& {
+            entree = l_.json(positions[k]);
+            return entree;
+        },
+        statut);
+}
+
+void Annulation::retirer_temporaires() {
+    // Only what was written down as made, still that very file: a user's
+    // file named like a temporary stays. The undo's own, and those a sort
+    // left on a folder out of reach then.
+    (void)retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
+    retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
+}
+
+bool Annulation::protege(const fs::path& dossier) {
+    if (!proteges_) {
+        proteges_ = env_.proteges ? *env_.proteges : sorting::_chemins_systeme_proteges();
+    }
+    // Once per folder, as the roots' containment: the files of one folder
+    // all get the answer of the folder.
+    auto [it, neuf] = dossiers_proteges_.try_emplace(dossier.native(), false);
+    if (neuf) {
+        it->second = sorting::_emplacement_systeme_protege(dossier, *proteges_);
+    }
+    return it->second;
+}
+
+std::optional<std::string> Annulation::hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
+                                               std::error_code& ec) const {
+    return sorting::_hash_du_fichier_vu(p, vu, autre, env_.checkpoint, ec);
+}
+
+std::optional<std::string> Annulation::hash_trie(const fs::path& p, const struct stat& vu, bool& autre,
+                                                 std::error_code& ec) const {
+    return garde_ ? sorting::_hash_du_fichier_vu(*garde_, p, vu, autre, env_.checkpoint, ec) : hash_vu(p, vu, autre, ec);
+}
+
+int Annulation::voir_trie(const fs::path& p, struct stat& st) const {
+    return garde_ ? garde_->stat_beneath(p.native(), st) : ::lstat(p.c_str(), &st);
+}
+
+std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
+    if (!regular_not_link(p)) {
+        return false;
+    }
+    std::error_code ec;
+    std::optional<sorting::FileStatus> st = sorting::file_status(p, ec);
+    if (!st) {
+        return false;
+    }
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
+        return false;
+    }
+    const std::string h = texte(i, Cle::Hash);
+    if (!h.empty()) {
+        std::optional<std::string> digest = hash(p, ec);
+        if (!digest && !ec) {
+            return std::nullopt;
+        }
+        return digest && *digest == h;
+    }
+    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> Annulation::fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
+                                                         std::optional<std::string>& digest) {
+    if (!S_ISREG(vue.st_mode)) {
+        return false;
+    }
+    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
+        return false;
+    }
+    const std::string h = texte(i, Cle::Hash);
+    if (!h.empty()) {
+        bool autre = false;
+        std::error_code ec;
+        digest = hash_trie(p, vue, autre, ec);
+        if (!digest && !ec && !autre) {
+            return std::nullopt;
+        }
+        return digest && *digest == h;
+    }
+    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, const fs::path& source,
+                                                             const struct stat& vue_source,
+                                                             const fs::path& destination, const struct stat& vue) {
+    if (!S_ISREG(vue_source.st_mode) || !S_ISREG(vue.st_mode)) {
+        return false;
+    }
+    // One file reached by two paths is no copy.
+    if (vue_source.st_dev == vue.st_dev && vue_source.st_ino == vue.st_ino) {
+        return false;
+    }
+    std::optional<bool> a = fichier_de_l_entree(i, source);
+    if (!a || !*a) {
+        return a;
+    }
+    std::optional<std::string> hd;
+    std::optional<bool> b = fichier_trie_de_l_entree(i, destination, vue, hd);
+    if (!b || !*b) {
+        return b;
+    }
+    if (!texte(i, Cle::Hash).empty()) {
+        return true;
+    }
+    // No hash recorded: the two files are compared with each other.
+    std::error_code ec;
+    const std::optional<std::string> hs = hash(source, ec);
+    if (ec) {
+        return false;
+    }
+    bool autre = false;
+    hd = hs ? hash_trie(destination, vue, autre, ec) : std::nullopt;
+    if (ec || autre) {
+        return false;
+    }
+    if (!hs || !hd) {
+        return std::nullopt;
+    }
+    return *hs == *hd;
+}
+
+fs::path Annulation::origine_de_chaine(std::size_t i) {
+    if (!par_destination_) {
+        par_destination_.emplace();
+        for (std::uint32_t k : indices_) {
+            (*par_destination_)[texte(k, Cle::Destination)].push_back(k);
+        }
+    }
+    std::string courant = texte(i, Cle::Source);
+    std::size_t position = i;
+    // An earlier record of the operation that put a file where this one
+    // took it from; a bounded walk, so a malformed record cannot loop.
+    for (std::size_t pas = 0; pas < indices_.size(); ++pas) {
+        auto it = par_destination_->find(courant);
+        if (it == par_destination_->end()) {
+            break;
+        }
+        std::optional<std::uint32_t> precedent;
+        for (std::uint32_t k : it->second) {
+            if (k < position) {
+                precedent = k;
+            }
+        }
+        if (!precedent) {
+            break;
+        }
+        position = *precedent;
+        courant = texte(position, Cle::Source);
+    }
+    return fs::path(courant);
+}
+
+}  // namespace
 
 UndoRunResult _worker_annuler_dernier_tri(const UndoWorkerEnv& env) {
     Annulation annulation(env);
     try {
-        return annulation.run();
+        return annulation.mener();
     } catch (...) {
         std::string texte;
         try {

@@ -1,6 +1,6 @@
 #include "pages/operation_window.h"
 
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 #include "operations/recovery.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"

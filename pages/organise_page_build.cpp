@@ -11,7 +11,7 @@
 #include "toolkit/core.h"
 #include "toolkit/drawing.h"
 #include "toolkit/entry.h"
-#include "toolkit/flow.h"
+#include "toolkit/en_lignes.h"
 #include "toolkit/fonts.h"
 #include "toolkit/frame.h"
 #include "toolkit/label.h"

@@ -4,7 +4,7 @@
 // presence file of each station, and the station's local cache of the
 // shared plan. Everything here is a free function over explicit folders,
 // the station's identity and a clock, with no state: the team's state in
-// the program lives on the UI thread (team_session.h), and these run on the
+// the program lives on the UI thread (session_equipe.h), and these run on the
 // team worker thread, so a slow or dead share never holds up the window.
 //
 //   <shared folder>/QUENZA_Equipe/plan_equipe.json    the plan, by revision

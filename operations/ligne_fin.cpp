@@ -1,4 +1,4 @@
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 
 #include "operations/operation_result.h"
 #include "platform/text_format.h"

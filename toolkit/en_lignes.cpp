@@ -1,4 +1,4 @@
-#include "toolkit/flow.h"
+#include "toolkit/en_lignes.h"
 
 #include "toolkit/core.h"
 

@@ -1,4 +1,4 @@
-#include "texts/iso_timestamp.h"
+#include "texts/horodatage_iso.h"
 
 #include <QRegularExpression>
 #include <QString>

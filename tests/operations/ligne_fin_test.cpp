@@ -1,4 +1,4 @@
-#include "operations/done_line.h"
+#include "operations/ligne_fin.h"
 
 #include "operations/simulation_worker.h"
 #include "operations/sort_worker.h"

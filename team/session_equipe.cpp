@@ -1,10 +1,10 @@
-#include "team/team_session.h"
+#include "team/session_equipe.h"
 
 #include "platform/error_log.h"
 #include "platform/numeric.h"
 #include "team/team_code.h"
 #include "texts/enterprise_texts.h"
-#include "texts/iso_timestamp.h"
+#include "texts/horodatage_iso.h"
 
 #include <QString>
 
