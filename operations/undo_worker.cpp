@@ -150,8 +150,9 @@ private:
     }
     // Removes the copy temporaries that this operation's transfers (the
     // sort's, or an earlier undo's cut off by a crash) left beside their
-    // targets.
-    void retirer_temporaires();
+    // targets. False when the undo's own are not all settled (a folder out
+    // of reach).
+    bool retirer_temporaires();
     bool protege(const fs::path& dossier);
     bool sous_source(const std::string& chemin) { return sous_source_->contient(fs::path(chemin)); }
     bool sous_destination(const std::string& chemin) { return sous_destination_->contient(fs::path(chemin)); }
@@ -404,6 +405,8 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
+    // What an earlier undo left out of reach goes first, if it can now.
+    retirer_temporaires_notes(FICHIERS_FAITS_UNDO(), true);
     // Every file the undo makes from here is written down as its own.
     std::optional<NoteurFichiersFaits> noteur;
     std::vector<fs::path> racines;
@@ -440,8 +443,9 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
 // The copy temporaries go, then the mark that would send the next start
 // after them.
 void Annulation::regler_restes() {
-    retirer_temporaires();
-    effacer_undo_en_cours();
+    // A file out of reach now (a share gone) stays written down for the
+    // next start or undo.
+    effacer_undo_en_cours(!retirer_temporaires());
 }
 
 void Annulation::retirer_dossiers_vides() {
@@ -1054,12 +1058,13 @@ void Annulation::ecrire_ligne_historique(const std::vector<std::uint32_t>& posit
         statut);
 }
 
-void Annulation::retirer_temporaires() {
+bool Annulation::retirer_temporaires() {
     // Only what was written down as made, still that very file: a user's
     // file named like a temporary stays. The undo's own, and those a sort
     // left on a folder out of reach then.
-    (void)retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
+    const bool tous = retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
     retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
+    return tous;
 }
 
 bool Annulation::protege(const fs::path& dossier) {
