@@ -245,6 +245,9 @@ private:
     // at, read, moved back and removed beneath it with no link at any
     // level. Declared before the removals, whose threads use it.
     std::optional<sorting::RootGuard> garde_;
+    // The source root held for the walk: a file goes back beneath it, so a
+    // link put on its way into the source tree never receives it.
+    std::optional<sorting::RootGuard> garde_source_;
     // Last member: its thread is joined before anything it reports to goes.
     RetraitsCopies retraits_;
 };
@@ -367,6 +370,7 @@ void Annulation::compter_a_faire() {
     }
     if (racine_source_) {
         sous_source_.emplace(fs::path(*racine_source_));
+        garde_source_ = sorting::RootGuard::take(fs::path(*racine_source_));
     }
     if (racine_destination_) {
         sous_destination_.emplace(fs::path(*racine_destination_));
@@ -813,7 +817,15 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     }
     // The mover creates the missing folders itself, never through a link,
     // and never replaces a file that appears at the target meanwhile.
-    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, nullptr, meme_volume);
+    // Beneath the root it goes back below: the source root, or the
+    // destination root for a file the sort moved within that tree.
+    const sorting::RootGuard* vers = nullptr;
+    if (garde_source_ && sous_source_ && sous_source(source.string())) {
+        vers = &*garde_source_;
+    } else if (garde_ && sous_destination_ && sous_destination(source.string())) {
+        vers = &*garde_;
+    }
+    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, vers, meme_volume);
     if (!moved) {
         if (moved.kind == sorting::FsErrorKind::Interrupted) {
             return Issue::Interrupted;

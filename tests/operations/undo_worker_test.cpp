@@ -1000,3 +1000,35 @@ TEST(UndoWorker, ATemporaryOutOfReachAtTheEndStaysWrittenDownForTheNextStart) {
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_FALSE(fs::exists(FICHIERS_FAITS_UNDO()));
 }
+
+// A link put at a folder of the source tree just before a file goes back
+// never receives it: the file goes back beneath the source folder with no
+// link on the way, and stays sorted when it cannot.
+TEST(UndoWorker, ALinkPutOnTheWayBackIntoTheSourceTreeNeverReceivesTheFile) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "lot" / "a.jpg", "a photo", 1);
+    const fs::path sorted = w.dst() / "Images" / "a.jpg";
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    sort.transfer(w.src() / "lot" / "a.jpg", sorted);
+    sort.finish();
+    const fs::path elsewhere = w.dir() / "ailleurs";
+    fs::create_directories(elsewhere);
+
+    bool swapped = false;
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path& to) {
+        if (!swapped && to.filename() == "a.jpg") {
+            swapped = true;
+            fs::rename(w.src() / "lot", w.src() / "lot-avant");
+            fs::create_directory_symlink(elsewhere, w.src() / "lot");
+        }
+    };
+    {
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        undo();
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing went through the link";
+    EXPECT_EQ(read_file(sorted), "a photo");
+}
