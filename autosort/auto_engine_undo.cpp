@@ -120,6 +120,8 @@ void AutoEngine::reprendre_annulation() {
     const fs::path wal = chemins().fichier(RoleFichier::Annulation);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(wal, ec))) {
+        // What an undo made and could not remove (a folder out of reach).
+        retirer_faits_avance(wal, true);
         return;
     }
     const RepriseAnnulation r = _auto_reconcilier_annulation(wal);

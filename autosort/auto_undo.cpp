@@ -139,6 +139,21 @@ private:
         }
         const fs::path src(src_txt);
         const fs::path dst(dst_txt);
+        const std::optional<fs::path> reel = surveille_resolu(dossier_de(src), o_.dossiers_surveilles);
+        // What the return makes is written down beside the write-ahead file,
+        // below the folders it works in: the one the file goes back to (and
+        // where its link leads), the destination it leaves.
+        std::optional<TemoinAvance> temoin;
+        if (!o_.journal_avance.empty()) {
+            std::vector<fs::path> racines = {dossier_de(src)};
+            if (reel) {
+                racines.push_back(*reel);
+            }
+            if (e.racine && !e.racine->empty()) {
+                racines.emplace_back(*e.racine);
+            }
+            temoin.emplace(o_.journal_avance, std::move(racines));
+        }
 
         // Only the file that was filed goes back: a regular file (never a
         // link or a folder put there since) of the size, and signature when
@@ -170,7 +185,6 @@ private:
         // A watched folder reached through a link: the move goes into the
         // folder it leads to (the mover takes no link), and the file keeps
         // the name the engine reads it by, so that its block holds.
-        const std::optional<fs::path> reel = surveille_resolu(dossier_de(src), o_.dossiers_surveilles);
         const fs::path lieu = reel ? *reel / src.filename() : src;
         const bool meme_volume = sorting::_meme_volume(dst, dossier_de(lieu));
         for (int essai = 0; essai < ESSAIS_NOM_LIBRE; ++essai) {
@@ -323,6 +337,11 @@ std::vector<UndoResult> _auto_worker_annulation(const std::vector<ActivityEntry>
 
 RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
     RepriseAnnulation r;
+    // What the returns made goes first, by what was written down (see
+    // _auto_reconcilier).
+    std::error_code ec;
+    const bool par_noms = !fs::exists(fs::symlink_status(fichier_faits_avance(fichier), ec));
+    retirer_faits_avance(fichier, false);
     struct Annonce {
         ActivityEntry entree;
         bool confirme = false;
@@ -366,7 +385,9 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
         if (pc == Presence::Fichier && pd == Presence::Rien) {
             remis();
         } else if (pc == Presence::Rien && pd == Presence::Fichier) {
-            retirer_copies_temporaires(cible);
+            if (par_noms) {
+                retirer_copies_temporaires(cible);
+            }
             ++r.non_faits;
         } else if (struct stat vu {}; pc == Presence::Fichier && pd == Presence::Fichier &&
                                       !sorting::_meme_volume(dst, dossier_de(cible)) && copie_verifiee(dst, cible, vu)) {
@@ -374,6 +395,8 @@ RepriseAnnulation _auto_reconcilier_annulation(const fs::path& fichier) {
             // filed copy was left. Only the file judged goes. On one volume
             // the return is a rename, never at both places: the same bytes
             // there are two files, and both stay.
+            // Its name aside is written down, for a kill before it goes.
+            const TemoinAvance temoin(fichier, {dossier_de(dst)});
             if (sorting::_supprimer_si_meme_fichier(dst, vu)) {
                 sorting::sync_folder(dossier_de(dst));
                 remis();

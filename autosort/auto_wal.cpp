@@ -125,6 +125,40 @@ void retirer_copies_temporaires(const fs::path& destination) {
     }
 }
 
+fs::path fichier_faits_avance(const fs::path& journal_avance) {
+    return fs::path(journal_avance.native() + ".faits");
+}
+
+namespace {
+
+// The record, made empty when missing: never through a link.
+fs::path creer_faits_avance(const fs::path& journal_avance) {
+    const fs::path faits = fichier_faits_avance(journal_avance);
+    std::error_code ec;
+    fs::create_directories(dossier_de(faits), ec);
+    const int fd = ::open(faits.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return faits;
+}
+
+// The write-ahead file was written by a version that wrote down nothing
+// its moves made: their temporaries are known by their names alone.
+bool sans_faits(const fs::path& journal_avance) {
+    std::error_code ec;
+    return !fs::exists(fs::symlink_status(fichier_faits_avance(journal_avance), ec));
+}
+
+}  // namespace
+
+TemoinAvance::TemoinAvance(const fs::path& journal_avance, std::vector<fs::path> racines)
+    : noteur_(creer_faits_avance(journal_avance), std::move(racines)) {}
+
+void retirer_faits_avance(const fs::path& journal_avance, bool effacer) {
+    operations::retirer_temporaires_notes(fichier_faits_avance(journal_avance), effacer);
+}
+
 JournalAvance::JournalAvance(fs::path fichier) : fichier_(std::move(fichier)) {}
 
 JournalAvance::~JournalAvance() { fermer(); }
@@ -229,6 +263,11 @@ std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier) {
 
 Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std::string>& ids_connus) {
     Reprise r;
+    // What the moves made goes first, by what was written down: the source
+    // of a move across volumes renamed aside just before its removal is
+    // removed then, as the move would have, and a copy cut off midway goes.
+    const bool par_noms = sans_faits(fichier);
+    retirer_faits_avance(fichier, false);
     std::vector<std::string> ordre;
     std::map<std::string, Annonce> annonces;
     for (LigneAvance& l : lire_journal_avance(fichier)) {
@@ -290,7 +329,9 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
         if (pd == Presence::Fichier && ps == Presence::Rien) {
             r.faits.push_back(a.entree);
         } else if (ps == Presence::Fichier && pd == Presence::Rien) {
-            retirer_copies_temporaires(dst);
+            if (par_noms) {
+                retirer_copies_temporaires(dst);
+            }
             ++r.non_faits;
         } else if (struct stat vu {}; ps == Presence::Fichier && pd == Presence::Fichier &&
                                       !sorting::_meme_volume(src, dossier_de(dst)) && copie_verifiee(src, dst, vu)) {
@@ -298,6 +339,8 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
             // source was left to do. Only the file judged goes. On one volume
             // the move is a rename, never at both places: the same bytes
             // there are two files, and both stay.
+            // Its name aside is written down, for a kill before it goes.
+            const TemoinAvance temoin(fichier, {dossier_de(src)});
             if (sorting::_supprimer_si_meme_fichier(src, vu)) {
                 sorting::sync_folder(dossier_de(src));
                 r.faits.push_back(a.entree);
@@ -310,7 +353,7 @@ Reprise _auto_reconcilier(const fs::path& fichier, const std::unordered_set<std:
                       " -> " + log_name(dst));
             // Nothing arrived: a copy cut off midway is only a leftover,
             // whatever became of the source since.
-            if (pd == Presence::Rien) {
+            if (pd == Presence::Rien && par_noms) {
                 retirer_copies_temporaires(dst);
             }
             ++r.incertains;
@@ -326,6 +369,9 @@ bool effacer_journal_avance(const fs::path& fichier) {
         return false;
     }
     sorting::sync_folder(dossier_de(fichier));
+    // Only now: a write-ahead file left without it would be taken for an
+    // older version's.
+    retirer_faits_avance(fichier, true);
     return true;
 }
 

@@ -9,6 +9,7 @@
 // record.
 
 #include "autosort/auto_records.h"
+#include "operations/undo_journal_fichiers.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -69,7 +70,7 @@ struct Reprise {
 // - abandoned: not done, whatever stands at the destination;
 // - only the destination exists: done (killed before the confirmation);
 // - only the source exists: not done; a leftover temporary copy of it
-//   beside the destination is removed;
+//   beside the destination is removed (see retirer_faits_avance);
 // - both exist with the same content, on two volumes: a move across volumes
 //   killed after its verified copy was in place and before the source went;
 //   the source is removed to finish it, and it counts as done (on one volume
@@ -93,8 +94,32 @@ struct LigneAvance {
 std::vector<LigneAvance> lire_journal_avance(const fs::path& fichier);
 
 // Removes the hidden temporaries that a copy towards `destination` killed
-// midway left beside it.
+// midway left beside it, by their names: only for a write-ahead file of an
+// older version, which wrote down nothing it made.
 void retirer_copies_temporaires(const fs::path& destination);
+
+// Beside the write-ahead file `journal_avance`: the files its moves made
+// (copies' temporaries, files renamed aside to be removed), written down as
+// they are made.
+fs::path fichier_faits_avance(const fs::path& journal_avance);
+
+// While it lives, every file the transfers make is written down beside
+// `journal_avance`, each with `racines`, the folders the moves work in (a
+// file is looked for later only below them). The record is there from the
+// start, so that a write-ahead file without one is known as an older
+// version's.
+class TemoinAvance {
+public:
+    TemoinAvance(const fs::path& journal_avance, std::vector<fs::path> racines);
+
+private:
+    operations::NoteurFichiersFaits noteur_;
+};
+
+// Removes what the moves of `journal_avance` made and left, as written down
+// beside it, while it is still the file written down; with `effacer`, the
+// record goes too once nothing is left to look for.
+void retirer_faits_avance(const fs::path& journal_avance, bool effacer);
 
 // Both regular files with the same bytes (SHA-256), each read through the
 // one open that checked it; false on any doubt.
@@ -106,8 +131,9 @@ bool meme_contenu(const fs::path& a, const fs::path& b);
 // the original's status as it was read, for a removal of that very file.
 bool copie_verifiee(const fs::path& original, const fs::path& copie, struct ::stat& vu);
 
-// Removes the write-ahead file once its moves are in the journal; true when
-// it is gone.
+// Removes the write-ahead file once its moves are in the journal, then what
+// its moves made and left (the record of it too once nothing is left to
+// look for); true when the write-ahead file is gone.
 bool effacer_journal_avance(const fs::path& fichier);
 
 // Test seam: while alive, `refuser` is asked before each line ("pending" or

@@ -17,6 +17,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -289,6 +290,19 @@ LotEnCours::LotEnCours(const std::vector<AutoBatchItem>& lot, const OptionsLot& 
 }
 
 ResultatLot LotEnCours::mener() {
+    // What the moves make is written down beside the write-ahead file: the
+    // start after a kill removes it, the source of a move across volumes
+    // renamed aside just before its removal too.
+    std::optional<TemoinAvance> temoin;
+    if (!options_.journal_avance.empty()) {
+        std::vector<fs::path> racines(exclus_.begin(), exclus_.end());
+        for (const AutoBatchItem& item : lot_) {
+            if (std::find(racines.begin(), racines.end(), fs::path(item.racine)) == racines.end()) {
+                racines.emplace_back(item.racine);
+            }
+        }
+        temoin.emplace(options_.journal_avance, std::move(racines));
+    }
     charger_cache();
     for (const AutoBatchItem& original : lot_) {
         if (options_.arret && options_.arret()) {

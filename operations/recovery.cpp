@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -46,11 +47,6 @@ std::string text_of(const Json& entry, const char* key) {
 bool exists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::exists(fs::path(path), ec);
-}
-
-bool regular_file(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(fs::path(path), ec));
 }
 
 void remove_quietly(const fs::path& p) {
@@ -77,19 +73,6 @@ std::optional<std::string> digest_of_seen(const std::string& path, const struct 
     }
 }
 
-std::optional<std::string> digest_of(const std::string& path) {
-    std::error_code ec;
-    try {
-        auto d = sorting::_calculer_hash_fichier(fs::path(path), {}, ec);
-        if (ec) {
-            return std::nullopt;
-        }
-        return d;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The folder open as `fd` (a path descriptor) made durable: its own
 // descriptor for the flush.
 void sync_held_folder(int fd) {
@@ -103,38 +86,90 @@ void sync_held_folder(int fd) {
 // A file a record names, reached below one of its sort's roots with no
 // link on the way: its folder (held by `lieux` until its next call), its
 // name there and its status.
+// Its folder is its own descriptor: another file reached meanwhile may have
+// `lieux` let go of the one it handed out.
 struct Atteint {
     int dossier = -1;
     std::string nom;
     struct stat vue {};
+
+    Atteint() = default;
+    Atteint(Atteint&& o) noexcept : dossier(std::exchange(o.dossier, -1)), nom(std::move(o.nom)), vue(o.vue) {}
+    Atteint& operator=(Atteint&&) = delete;
+    ~Atteint() {
+        if (dossier >= 0) {
+            ::close(dossier);
+        }
+    }
 };
 
 std::optional<Atteint> reach_below(LieuxFaits& lieux, const fs::path& racine, const fs::path& chemin) {
     if (racine.empty() || !chemin.has_filename()) {
         return std::nullopt;
     }
+    const int fd = lieux.dossier_sous(racine, chemin.parent_path());
+    if (fd < 0) {
+        return std::nullopt;
+    }
     Atteint a;
-    a.dossier = lieux.dossier_sous(racine, chemin.parent_path());
     a.nom = chemin.filename().native();
-    if (a.dossier < 0 || ::fstatat(a.dossier, a.nom.c_str(), &a.vue, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(a.vue.st_mode)) {
+    if (::fstatat(fd, a.nom.c_str(), &a.vue, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(a.vue.st_mode)) {
+        return std::nullopt;
+    }
+    a.dossier = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (a.dossier < 0) {
         return std::nullopt;
     }
     return a;
+}
+
+// `p` (normal form) lies strictly below `racine`.
+bool strictly_below(const fs::path& p, const fs::path& racine) {
+    return !racine.empty() && p.native().size() > racine.native().size() + 1 &&
+           p.native().starts_with(racine.native() == "/" ? racine.native() : racine.native() + "/");
+}
+
+// The root of the record `entry` that `chemin` lies below, the source root
+// first; empty when none.
+fs::path root_below(const Json& entry, const fs::path& chemin) {
+    for (const char* key : {"operation_source_root", "operation_destination_root"}) {
+        const std::string r = text_of(entry, key);
+        if (!r.empty() && strictly_below(chemin, normal(r))) {
+            return normal(r);
+        }
+    }
+    return {};
+}
+
+// The record's file at `chemin`, reached below the root of the record it
+// lies below with no link on the way.
+std::optional<Atteint> reach_of_record(LieuxFaits& lieux, const Json& entry, const std::string& chemin) {
+    if (chemin.empty()) {
+        return std::nullopt;
+    }
+    const fs::path p = normal(chemin);
+    return reach_below(lieux, root_below(entry, p), p);
 }
 
 // A move across volumes cut off between the rename of its verified copy
 // and the deletion of its source: the same bytes at both places. The copy
 // is the program's own (its name was free when it was chosen), so it goes
 // and the file stays where the user had it, as if it had never been sorted.
-// `vue` is the destination's entry as reached below its root.
+// `vue` is the destination's entry as reached below its root, `ecrite` the
+// copy as the sort wrote it down: the source, reached below its root with
+// no link on the way, must be the very file that copy was made from.
 bool both_places_hold_the_same_file(const Json& entry, const std::string& source, const std::string& destination,
-                                    const struct stat& vue) {
-    if (text_of(entry, "type") == UNDO_TYPE_COPIE || !regular_file(source)) {
+                                    const struct stat& vue, const FichierFait& ecrite, LieuxFaits& lieux) {
+    if (text_of(entry, "type") == UNDO_TYPE_COPIE || !ecrite.origine) {
         return false;
     }
-    struct stat vue_source {};
-    if (::lstat(source.c_str(), &vue_source) != 0 ||
+    const std::optional<Atteint> atteinte = reach_of_record(lieux, entry, source);
+    if (!atteinte) {
+        return false;
+    }
+    const struct stat& vue_source = atteinte->vue;
+    if (static_cast<std::uint64_t>(vue_source.st_dev) != ecrite.origine->dev ||
+        static_cast<std::uint64_t>(vue_source.st_ino) != ecrite.origine->ino ||
         (vue.st_dev == vue_source.st_dev && vue.st_ino == vue_source.st_ino) || vue.st_size != vue_source.st_size) {
         return false;
     }
@@ -218,12 +253,18 @@ std::map<fs::path, std::vector<FichierFait>> folders_written_down(const std::vec
 // same name in the folder of the identity written down. Its new path, or
 // none.
 std::optional<std::string> found_again(LieuxFaits& lieux, const std::map<fs::path, std::vector<FichierFait>>& dossiers,
-                                       const std::string& destination) {
-    struct stat st {};
-    if (destination.empty() || ::lstat(destination.c_str(), &st) == 0) {
+                                       const fs::path& racine, const std::string& destination) {
+    if (destination.empty()) {
         return std::nullopt;
     }
     const fs::path d = normal(destination);
+    // Present at its path as reached below the root, with no link on the
+    // way: a link put at its folder's name reaches nothing of the sort's.
+    struct stat st {};
+    if (const int fd = lieux.dossier_sous(racine, d.parent_path());
+        fd >= 0 && ::fstatat(fd, d.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return std::nullopt;
+    }
     const auto it = dossiers.find(d.parent_path());
     if (it == dossiers.end()) {
         return std::nullopt;
@@ -270,7 +311,7 @@ public:
             for (const fs::path& r : racines) {
                 if (chemin.parent_path() == r || chemin.parent_path().native().starts_with(r.native() + "/")) {
                     a_voir_[{r, chemin.parent_path()}].push_back(Nomme{sorting::temp_name_start(chemin), source,
-                                                                       destination});
+                                                                       destination, e});
                     break;
                 }
             }
@@ -282,7 +323,9 @@ public:
         std::vector<fs::path> dire;
         for (const auto& [cle, nommes] : a_voir_) {
             const auto& [racine, dossier] = cle;
-            const int fd = lieux_.dossier_sous(racine, dossier);
+            // Its own descriptor: the files compared with reach others.
+            const int tenu = lieux_.dossier_sous(racine, dossier);
+            const int fd = tenu >= 0 ? ::fcntl(tenu, F_DUPFD_CLOEXEC, 0) : -1;
             if (fd < 0) {
                 continue;
             }
@@ -290,6 +333,7 @@ public:
             for (const std::string& nom : temporaires_de(fd, nommes)) {
                 reste = !retirer_si_copie(fd, dossier / nom, nom, nommes) || reste;
             }
+            ::close(fd);
             if (reste) {
                 dire.push_back(dossier);
             }
@@ -302,6 +346,8 @@ private:
         std::string debut;
         std::string source;
         std::string destination;
+        // The record, for its roots.
+        Json entree;
     };
 
     // The names of the program's form in the folder, for the targets named,
@@ -331,9 +377,9 @@ private:
     }
 
     // Removes the temporary `nom` when its bytes are those of a file a
-    // record names, another file than itself. False when it stays.
-    static bool retirer_si_copie(int fd, const fs::path& chemin, const std::string& nom,
-                                 const std::vector<Nomme>& nommes) {
+    // record names, reached below that record's roots with no link on the
+    // way, another file than itself. False when it stays.
+    bool retirer_si_copie(int fd, const fs::path& chemin, const std::string& nom, const std::vector<Nomme>& nommes) {
         struct stat vu {};
         if (::fstatat(fd, nom.c_str(), &vu, AT_SYMLINK_NOFOLLOW) != 0) {
             return true;
@@ -347,12 +393,12 @@ private:
         }
         for (const Nomme& n : nommes) {
             for (const std::string& p : {n.source, n.destination}) {
-                struct stat autre {};
-                if (p.empty() || ::lstat(p.c_str(), &autre) != 0 || !S_ISREG(autre.st_mode) ||
-                    autre.st_size != vu.st_size || (autre.st_dev == vu.st_dev && autre.st_ino == vu.st_ino)) {
+                const std::optional<Atteint> autre = reach_of_record(lieux_, n.entree, p);
+                if (!autre || autre->vue.st_size != vu.st_size ||
+                    (autre->vue.st_dev == vu.st_dev && autre->vue.st_ino == vu.st_ino)) {
                     continue;
                 }
-                if (digest_of_seen(p, autre) == octets) {
+                if (digest_of_seen(p, autre->vue) == octets) {
                     const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier_dans(
                         fd, nom, chemin, sorting::SignatureSource::de_stat(vu), true);
                     return r.ok() || r.kind == sorting::FsErrorKind::NotFound;
@@ -459,7 +505,8 @@ RecuperationDemarrage settle() {
         Json settled = e;
         // A folder renamed during the sort took the file with it: the record
         // follows it, so the undo finds it.
-        if (const std::optional<std::string> ailleurs = found_again(lieux, dossiers, destination)) {
+        if (const std::optional<std::string> ailleurs =
+                found_again(lieux, dossiers, normal(text_of(e, "operation_destination_root")), destination)) {
             destination = *ailleurs;
             settled["destination"] = destination;
         }
@@ -483,8 +530,8 @@ RecuperationDemarrage settle() {
             const std::optional<Atteint> copie =
                 reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
             const auto ecrite = copies.find(normal(text_of(e, "destination")).native());
-            if (copie && both_places_hold_the_same_file(e, source, destination, copie->vue) &&
-                ecrite != copies.end() && ecrite->second.est(copie->vue) &&
+            if (copie && ecrite != copies.end() && ecrite->second.est(copie->vue) &&
+                both_places_hold_the_same_file(e, source, destination, copie->vue, ecrite->second, lieux) &&
                 sorting::_supprimer_si_meme_fichier_dans(copie->dossier, copie->nom, fs::path(destination),
                                                           sorting::SignatureSource::de_stat(copie->vue), true)) {
                 sync_held_folder(copie->dossier);
@@ -493,8 +540,12 @@ RecuperationDemarrage settle() {
         }
         const std::string hash = text_of(e, "hash");
         if (!s && d && !hash.empty()) {
-            // The move completed and only its "committed" event was lost.
-            const auto digest = digest_of(destination);
+            // The move completed and only its "committed" event was lost: the
+            // file of its bytes is at the destination, reached below the
+            // destination root with no link on the way.
+            const std::optional<Atteint> arrivee =
+                reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
+            const auto digest = arrivee ? digest_of_seen(destination, arrivee->vue) : std::nullopt;
             if (digest && *digest == hash) {
                 settled["status"] = "committed";
             }
@@ -661,6 +712,8 @@ void finir_undo_interrompu() {
     const fs::path marque = UNDO_EN_COURS_FILE();
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(marque, ec))) {
+        // What an undo that ended left out of reach (a share gone).
+        retirer_temporaires_notes(FICHIERS_FAITS_UNDO(), true);
         return;
     }
     const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_UNDO());
@@ -682,10 +735,10 @@ void finir_undo_interrompu() {
         });
     }
     RestesFaits restes;
-    (void)retirer_temporaires_faits(faits, &restes);
+    const bool tous = retirer_temporaires_faits(faits, &restes);
     noteur.reset();
     tell_left(restes.laisses);
-    effacer_undo_en_cours();
+    effacer_undo_en_cours(!tous);
 }
 
 std::mutex attente_mutex;
@@ -699,7 +752,8 @@ bool recuperation_a_faire() {
         return true;
     }
     return fs::exists(fs::symlink_status(UNDO_EN_COURS_FILE(), ec)) ||
-           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec));
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_TRI(), ec)) ||
+           fs::exists(fs::symlink_status(FICHIERS_FAITS_UNDO(), ec));
 }
 
 void _set_attente_recuperation(std::function<void()> attente) {

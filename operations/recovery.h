@@ -56,8 +56,8 @@ struct RecuperationDemarrage {
 RecuperationDemarrage _recuperer_historique_incomplet();
 
 // True when the recovery has records to read: a journal, the mark of an
-// undo cut off, or temporaries a sort left out of reach. Otherwise it only
-// sweeps the data folders' temporaries.
+// undo cut off, or temporaries a sort or an undo left out of reach.
+// Otherwise it only sweeps the data folders' temporaries.
 bool recuperation_a_faire();
 
 // A "pending" record whose file is still at its source and absent from its

@@ -996,11 +996,13 @@ bool marquer_undo_en_cours(const std::string& operation_id) {
     return true;
 }
 
-void effacer_undo_en_cours() {
+void effacer_undo_en_cours(bool garder_faits) {
     const fs::path marque = UNDO_EN_COURS_FILE();
     std::error_code ec;
     // What the undo made is settled with it.
-    fs::remove(FICHIERS_FAITS_UNDO(), ec);
+    if (!garder_faits) {
+        fs::remove(FICHIERS_FAITS_UNDO(), ec);
+    }
     if (fs::remove(marque, ec)) {
         sorting::sync_folder(marque.parent_path());
     }

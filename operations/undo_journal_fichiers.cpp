@@ -1049,10 +1049,10 @@ void retirer_fait(LieuxFaits& lieux, const FichierFait& f, RestesFaits& restes) 
         }
         return;
     }
-    const sorting::FsStatus r = sorting::_supprimer_si_meme_fichier_dans(
-        dossier, nom, chemin, sorting::SignatureSource::de_stat(st),
-        f.sorte == FichierFait::Sorte::MiseDeCote && f.signature);
-    if (!r.ok() && r.kind != sorting::FsErrorKind::NotFound && r.kind != sorting::FsErrorKind::SourceChanged) {
+    // Its name, drawn at random, is its identity: it goes under it, with no
+    // second name aside that a kill before the unlink would leave hidden
+    // and written down nowhere.
+    if (::unlinkat(dossier, nom.c_str(), 0) != 0 && errno != ENOENT) {
         restes.a_revoir = true;
     }
 }

@@ -313,7 +313,10 @@ std::filesystem::path UNDO_EN_COURS_FILE();
 // False when the mark could not be written (written to the error log; the
 // next undo still removes what this one leaves).
 bool marquer_undo_en_cours(const std::string& operation_id);
-void effacer_undo_en_cours();
+// Removes the mark, and the record of what the undo made unless
+// `garder_faits`: a file of it out of reach then (a share gone) stays
+// written down for the next start or undo to remove.
+void effacer_undo_en_cours(bool garder_faits = false);
 
 // ---------------------------------------------------------------------------
 // History summaries

@@ -150,8 +150,9 @@ private:
     }
     // Removes the copy temporaries that this operation's transfers (the
     // sort's, or an earlier undo's cut off by a crash) left beside their
-    // targets.
-    void retirer_temporaires();
+    // targets. False when the undo's own are not all settled (a folder out
+    // of reach).
+    bool retirer_temporaires();
     bool protege(const fs::path& dossier);
     bool sous_source(const std::string& chemin) { return sous_source_->contient(fs::path(chemin)); }
     bool sous_destination(const std::string& chemin) { return sous_destination_->contient(fs::path(chemin)); }
@@ -244,6 +245,9 @@ private:
     // at, read, moved back and removed beneath it with no link at any
     // level. Declared before the removals, whose threads use it.
     std::optional<sorting::RootGuard> garde_;
+    // The source root held for the walk: a file goes back beneath it, so a
+    // link put on its way into the source tree never receives it.
+    std::optional<sorting::RootGuard> garde_source_;
     // Last member: its thread is joined before anything it reports to goes.
     RetraitsCopies retraits_;
 };
@@ -366,6 +370,7 @@ void Annulation::compter_a_faire() {
     }
     if (racine_source_) {
         sous_source_.emplace(fs::path(*racine_source_));
+        garde_source_ = sorting::RootGuard::take(fs::path(*racine_source_));
     }
     if (racine_destination_) {
         sous_destination_.emplace(fs::path(*racine_destination_));
@@ -404,6 +409,8 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
     // Before the first file is touched: a kill from here on leaves the mark
     // that sends the next start after the temporaries.
     marquer_undo_en_cours(operation_id);
+    // What an earlier undo left out of reach goes first, if it can now.
+    retirer_temporaires_notes(FICHIERS_FAITS_UNDO(), true);
     // Every file the undo makes from here is written down as its own.
     std::optional<NoteurFichiersFaits> noteur;
     std::vector<fs::path> racines;
@@ -440,8 +447,9 @@ void Annulation::remettre_fichiers(const std::string& operation_id) {
 // The copy temporaries go, then the mark that would send the next start
 // after them.
 void Annulation::regler_restes() {
-    retirer_temporaires();
-    effacer_undo_en_cours();
+    // A file out of reach now (a share gone) stays written down for the
+    // next start or undo.
+    effacer_undo_en_cours(!retirer_temporaires());
 }
 
 void Annulation::retirer_dossiers_vides() {
@@ -809,7 +817,15 @@ Issue Annulation::restaurer_deplacement(std::size_t i, bool compte) {
     }
     // The mover creates the missing folders itself, never through a link,
     // and never replaces a file that appears at the target meanwhile.
-    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, nullptr, meme_volume);
+    // Beneath the root it goes back below: the source root, or the
+    // destination root for a file the sort moved within that tree.
+    const sorting::RootGuard* vers = nullptr;
+    if (garde_source_ && sous_source_ && sous_source(source.string())) {
+        vers = &*garde_source_;
+    } else if (garde_ && sous_destination_ && sous_destination(source.string())) {
+        vers = &*garde_;
+    }
+    sorting::FsStatus moved = sorting::_deplacer_fichier_securise(trie, source, h, env_.checkpoint, vers, meme_volume);
     if (!moved) {
         if (moved.kind == sorting::FsErrorKind::Interrupted) {
             return Issue::Interrupted;
@@ -1054,12 +1070,13 @@ void Annulation::ecrire_ligne_historique(const std::vector<std::uint32_t>& posit
         statut);
 }
 
-void Annulation::retirer_temporaires() {
+bool Annulation::retirer_temporaires() {
     // Only what was written down as made, still that very file: a user's
     // file named like a temporary stays. The undo's own, and those a sort
     // left on a folder out of reach then.
-    (void)retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
+    const bool tous = retirer_temporaires_faits(lire_fichiers_faits(FICHIERS_FAITS_UNDO()));
     retirer_temporaires_notes(FICHIERS_FAITS_TRI(), false);
+    return tous;
 }
 
 bool Annulation::protege(const fs::path& dossier) {

@@ -346,3 +346,29 @@ TEST(WriteAheadReconcile, AnAnnouncementWhoseDestinationALaterMoveTookIsNotDone)
         EXPECT_EQ(read_file(dir / "D/scan.pdf"), "the second folder's scan");
     }
 }
+
+// A write-ahead file with its record of made files beside it: a file that
+// is only named like a copy's temporary, beside a destination no move
+// reached, is nobody's leftover and stays; one written down goes.
+TEST(WriteAheadReconcile, BesideItsRecordOnlyATemporaryWrittenDownGoes) {
+    TempDir dir;
+    const fs::path wal = dir / "data/en_cours.jsonl";
+    dir.write("W/s", "s");
+    const fs::path autre = dir.write("D/.s.QUENZA-copy-0123456789abcdef0123456789abcdef.tmp", "a user's");
+    const fs::path notre = sorting::temp_path_for(dir / "D/s");
+    {
+        const TemoinAvance temoin(wal, {dir / "W", dir / "D"});
+        sorting::_temoin_creations()->temporaire_prevu(notre, std::nullopt);
+        JournalAvance j(wal);
+        j.annoncer(mouvement("notyet", dir / "W/s", dir / "D/s"));
+    }
+    dir.write(fs::relative(notre, dir.path()), "partial");
+
+    const Reprise r = _auto_reconcilier(wal, {});
+    EXPECT_EQ(r.non_faits, 1);
+    EXPECT_FALSE(fs::exists(notre));
+    EXPECT_EQ(read_file(autre), "a user's");
+    EXPECT_EQ(read_file(dir / "W/s"), "s");
+    ASSERT_TRUE(effacer_journal_avance(wal));
+    EXPECT_FALSE(fs::exists(fichier_faits_avance(wal)));
+}

@@ -3,8 +3,9 @@
 // Runs a piece of automatic-sorting work in a child process that kills
 // itself (SIGKILL) at its k-th point where a file operation can be cut:
 // each write-ahead line, copied block, finished temporary, rename, source
-// removal and folder sync. The parent gets back whether the child ran to
-// its end or died there, and then checks what the disk holds.
+// removal, file renamed aside to be removed and folder sync. The parent
+// gets back whether the child ran to its end or died there, and then
+// checks what the disk holds.
 
 #include "autosort/auto_wal.h"
 #include "platform/os.h"
@@ -52,6 +53,7 @@ inline std::optional<bool> travail_tue_au_point(int k,
             return {};
         };
         faults.folder_sync = [&](const std::filesystem::path&) { peut_etre_mourir(); };
+        faults.set_aside = [&](const std::filesystem::path&) { peut_etre_mourir(); };
         sorting::ScopedTransferFaults scoped(faults);
         platform::OsFake os;
         if (volume) os.volume = std::move(volume);

@@ -36,17 +36,22 @@ using quenza::Json;
 namespace {
 
 // The file at `p` written down as one the sort made, as the transfers do
-// when they make it.
-void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte, const std::vector<fs::path>& roots) {
+// when they make it: a placed copy with the file it was copied from.
+void made_by_the_sort(const fs::path& p, FichierFait::Sorte sorte, const std::vector<fs::path>& roots,
+                      const fs::path& from = {}) {
     NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots);
     struct stat st {};
     ASSERT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    struct stat origin = st;
+    if (!from.empty()) {
+        ASSERT_EQ(::lstat(from.c_str(), &origin), 0) << from;
+    }
     struct stat folder {};
     ASSERT_EQ(::stat(p.parent_path().c_str(), &folder), 0) << p;
     const quenza::sorting::IdentiteDossier id{static_cast<std::uint64_t>(folder.st_dev),
                                               static_cast<std::uint64_t>(folder.st_ino)};
     if (sorte == FichierFait::Sorte::Copie) {
-        quenza::sorting::_temoin_creations()->copie_posee(p, st, id, st);
+        quenza::sorting::_temoin_creations()->copie_posee(p, st, id, origin);
     } else {
         quenza::sorting::_temoin_creations()->temporaire_prevu(p, id);
     }
@@ -89,7 +94,7 @@ TEST(Recovery, ACrashedSortIsSettledAndUndoneWithNoFileLost) {
         ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Pending));
         ASSERT_TRUE(quenza::sorting::_copier_fichier_interruptible(files[3], e.destination, {}).ok());
         twice = e.destination;
-        made_by_the_sort(twice, FichierFait::Sorte::Copie, {w.src(), w.dst()});
+        made_by_the_sort(twice, FichierFait::Sorte::Copie, {w.src(), w.dst()}, files[3]);
     }
     // A copy cut short: only its hidden temporary exists.
     fs::path temp;
@@ -373,7 +378,7 @@ TEST(Recovery, APendingLineNeverHasATwinRemovedOnItsOwnWord) {
         write_with_mtime(source, "the signed contract", 1);
         write_with_mtime(destination, "the signed contract", 1);
         if (c.record != Record::None) {
-            made_by_the_sort(destination, FichierFait::Sorte::Copie, {w.src(), w.dst()});
+            made_by_the_sort(destination, FichierFait::Sorte::Copie, {w.src(), w.dst()}, source);
         }
         if (c.record == Record::ReplacedSinceBySameBytes) {
             // Another file since: the inode written down is no longer there.
@@ -465,6 +470,8 @@ TEST(Recovery, TheCopyBesideItsOriginalIsRemovedButNeverTheOriginalThroughALink)
         if (undo) {
             ASSERT_TRUE(_append_undo_journal(e, UndoEntryStatus::Committed, false));
             _recuperer_historique_incomplet();
+        } else {
+            made_by_the_sort(copy, FichierFait::Sorte::Copie, {w.src(), w.dst()}, original);
         }
         bool swapped = false;
         quenza::sorting::ScopedAfterRegularOpen swap([&](const char* p) {
@@ -1505,3 +1512,113 @@ INSTANTIATE_TEST_SUITE_P(CrashAcrossVolumes, RecordOfMadeFilesLost,
                                            LostRecordCase{"CopyRecordCut", false, record_cut},
                                            LostRecordCase{"CopyRecordGarbage", false, record_garbage}),
                          [](const ::testing::TestParamInfo<LostRecordCase>& info) { return std::string(info.param.name); });
+
+// An undo cut off whose temporary is in a folder out of reach at the next
+// start (a share gone, its folder missing): the record of what it made
+// stays, the start after is still to be run, and once the folder is back
+// the temporary goes with its record.
+TEST(Recovery, AnUndosTemporaryOutOfReachStaysWrittenDownUntilItGoes) {
+    UndoWorld w;
+    const fs::path temp = quenza::sorting::temp_path_for(w.src() / "share" / "a.jpg");
+    fs::create_directories(w.src());
+    ASSERT_TRUE(marquer_undo_en_cours("op"));
+    {
+        NoteurFichiersFaits noteur(FICHIERS_FAITS_UNDO(), {w.src(), w.dst()});
+        quenza::sorting::_temoin_creations()->temporaire_prevu(temp, std::nullopt);
+    }
+
+    (void)_recuperer_historique_incomplet();
+    EXPECT_FALSE(fs::exists(UNDO_EN_COURS_FILE()));
+    EXPECT_TRUE(fs::exists(FICHIERS_FAITS_UNDO())) << "still looked for";
+    EXPECT_TRUE(recuperation_a_faire());
+
+    w.dir().write(fs::relative(temp, w.dir().path()), "partial");
+    (void)_recuperer_historique_incomplet();
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(FICHIERS_FAITS_UNDO()));
+    EXPECT_FALSE(recuperation_a_faire());
+}
+
+// What the start judges a record by is reached below that record's roots
+// with no link on the way: a member who puts a link at a folder's name,
+// leading to a folder of the same bytes (the user's backup, below the
+// source folder), never has the program's own copy, or a hidden file,
+// removed on its word, nor a record marked done through it.
+TEST(Recovery, ARecordIsJudgedOnlyByFilesReachedBelowItsRoots) {
+    struct Case {
+        const char* name;
+        // The move of src/lot/a.jpg to dst/Photos/a.jpg was cut off; `cut`
+        // leaves the disk as the kill did, given the backup folder.
+        std::function<void(const UndoWorld&, const fs::path& backup)> cut;
+        // The file that must still hold the photo, and the status the
+        // record must keep (none: a move never made, whose record goes).
+        fs::path kept;
+        const char* status;
+    };
+    const fs::path original = "src/lot/a.jpg";
+    const fs::path copy = "dst/Photos/a.jpg";
+    const fs::path hidden = quenza::sorting::temp_path_for(fs::path("/dst/Photos/a.jpg")).filename();
+    const auto link_instead = [](const fs::path& folder, const fs::path& backup) {
+        fs::remove_all(folder);
+        fs::create_directory_symlink(backup, folder);
+    };
+    const Case cases[] = {
+        {"TheSourceGoneAfterTheCopyWasPlaced",
+         [&](const UndoWorld& w, const fs::path& backup) {
+             // The copy was written down as placed, made from the original.
+             struct stat from {};
+             struct stat placed {};
+             ASSERT_EQ(::lstat((w.dir() / original).c_str(), &from), 0);
+             write_with_mtime(w.dir() / copy, "a photo", 1);
+             ASSERT_EQ(::lstat((w.dir() / copy).c_str(), &placed), 0);
+             struct stat folder {};
+             ASSERT_EQ(::stat((w.dir() / copy).parent_path().c_str(), &folder), 0);
+             {
+                 NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), {w.src(), w.dst()});
+                 quenza::sorting::_temoin_creations()->copie_posee(
+                     w.dir() / copy, placed,
+                     quenza::sorting::IdentiteDossier{static_cast<std::uint64_t>(folder.st_dev),
+                                                      static_cast<std::uint64_t>(folder.st_ino)},
+                     from);
+             }
+             link_instead(w.src() / "lot", backup);
+         },
+         copy, "pending"},
+        {"TheMoveDoneButNotConfirmed",
+         [&](const UndoWorld& w, const fs::path& backup) {
+             fs::remove(w.dir() / original);
+             link_instead(w.dst() / "Photos", backup);
+         },
+         "src/sauvegarde/a.jpg", "pending"},
+        {"AHiddenFileOfTheSameBytes",
+         [&](const UndoWorld& w, const fs::path& backup) {
+             w.dir().write(fs::path("dst/Photos") / hidden, "a photo");
+             link_instead(w.src() / "lot", backup);
+         },
+         fs::path("dst/Photos") / hidden, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoWorld w;
+        fs::create_directories((w.dir() / original).parent_path());
+        fs::create_directories((w.dir() / copy).parent_path());
+        write_with_mtime(w.dir() / original, "a photo", 1);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        ASSERT_TRUE(_append_undo_journal(sort.entry_for(w.dir() / original, w.dir() / copy, true),
+                                         UndoEntryStatus::Pending));
+        // Kept by the user inside the source folder: a link to it stays
+        // below the roots whichever way it is resolved.
+        const fs::path backup = w.dir().write("src/sauvegarde/a.jpg", "a photo").parent_path();
+        c.cut(w, backup);
+
+        (void)_recuperer_historique_incomplet();
+        EXPECT_EQ(read_file(w.dir() / c.kept), "a photo");
+        EXPECT_EQ(read_file(backup / "a.jpg"), "a photo");
+        if (c.status) {
+            const std::vector<Json> details = details_on_disk();
+            EXPECT_EQ(details.size(), 1u) << "the record is kept";
+            if (!details.empty()) EXPECT_EQ(details[0]["status"], c.status);
+        }
+    }
+}

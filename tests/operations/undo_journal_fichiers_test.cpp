@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -577,4 +579,41 @@ TEST(FichiersFaits, ALineTheRunDidNotWriteIsLookedAtThoughItSawItsOwnGo) {
         EXPECT_EQ(fs::exists(left), foreign == Foreign::None) << "a temporary written down elsewhere was left";
         EXPECT_FALSE(fs::exists(liste));
     }
+}
+
+// The sweep removes a file written down under the random name it has: a
+// kill at any moment of the sweep leaves nothing but files the record
+// still names, so the next sweep leaves none.
+TEST(FichiersFaits, ASweepKilledLeavesNoFileTheRecordDoesNotName) {
+    TempDir dir;
+    const fs::path temp = quenza::sorting::temp_path_for(dir / "dst" / "Photos" / "a.jpg");
+    dir.write(fs::relative(temp, dir.path()), "partial");
+    const fs::path original = dir.write("src/b.jpg", "the moved source");
+    const fs::path aside = quenza::sorting::temp_path_for(original);
+    const fs::path liste = dir / "faits";
+    {
+        NoteurFichiersFaits noteur(liste, {dir / "src", dir / "dst"});
+        temporary_made(temp);
+        const quenza::sorting::SignatureSource vu = quenza::sorting::SignatureSource::de_stat(lstat_of(original));
+        quenza::sorting::_temoin_creations()->mis_de_cote(aside, "b.jpg", folder_of(aside), vu, true);
+    }
+    fs::rename(original, aside);
+
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        quenza::sorting::TransferFaults faults;
+        faults.set_aside = [](const fs::path&) { ::raise(SIGKILL); };
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        retirer_temporaires_notes(liste, true);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "no file was renamed aside on the way";
+
+    retirer_temporaires_notes(liste, true);
+    EXPECT_TRUE(fs::is_empty(dir / "dst" / "Photos"));
+    EXPECT_TRUE(fs::is_empty(dir / "src"));
+    EXPECT_FALSE(fs::exists(liste));
 }

@@ -4,6 +4,7 @@
 #include "operations/recovery.h"
 #include "operations/sort_worker.h"
 #include "operations/undo_fixture.h"
+#include "operations/undo_journal_fichiers.h"
 #include "operations/worker_fixture.h"
 #include "platform/os.h"
 #include "sorting/durable_write.h"
@@ -973,4 +974,61 @@ TEST(UndoAcrossVolumes, ATimeBefore1970ComesBackExactly) {
     const UndoRunResult r = undo();
     EXPECT_EQ(r.fin.kind, "success") << r.fin.body;
     EXPECT_EQ(mtime_of(src), recorded);
+}
+
+// An undo whose own temporary is in a folder out of reach at its end (a
+// share gone) keeps the record of what it made; once the folder is back,
+// the next start removes it.
+TEST(UndoWorker, ATemporaryOutOfReachAtTheEndStaysWrittenDownForTheNextStart) {
+    UndoWorld w;
+    const Tree before = make_source_tree(w.src(), 2);
+    SortRun sort(w.src(), w.dst(), false);
+    sort.sort_all(before);
+    sort.finish();
+    const fs::path temp = quenza::sorting::temp_path_for(w.src() / "share" / "a.jpg");
+    {
+        NoteurFichiersFaits noteur(FICHIERS_FAITS_UNDO(), {w.src(), w.dst()});
+        quenza::sorting::_temoin_creations()->temporaire_prevu(temp, std::nullopt);
+    }
+
+    undo();
+    EXPECT_FALSE(fs::exists(UNDO_EN_COURS_FILE()));
+    EXPECT_TRUE(fs::exists(FICHIERS_FAITS_UNDO())) << "still looked for";
+
+    w.dir().write(fs::relative(temp, w.dir().path()), "partial");
+    (void)_recuperer_historique_incomplet();
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_FALSE(fs::exists(FICHIERS_FAITS_UNDO()));
+}
+
+// A link put at a folder of the source tree just before a file goes back
+// never receives it: the file goes back beneath the source folder with no
+// link on the way, and stays sorted when it cannot.
+TEST(UndoWorker, ALinkPutOnTheWayBackIntoTheSourceTreeNeverReceivesTheFile) {
+    UndoWorld w;
+    write_with_mtime(w.src() / "lot" / "a.jpg", "a photo", 1);
+    const fs::path sorted = w.dst() / "Images" / "a.jpg";
+    SortRun sort(w.src(), w.dst(), false);
+    sort.input_count = 1;
+    sort.transfer(w.src() / "lot" / "a.jpg", sorted);
+    sort.finish();
+    const fs::path elsewhere = w.dir() / "ailleurs";
+    fs::create_directories(elsewhere);
+
+    bool swapped = false;
+    quenza::sorting::TransferFaults faults;
+    faults.before_rename = [&](const fs::path&, const fs::path& to) {
+        if (!swapped && to.filename() == "a.jpg") {
+            swapped = true;
+            fs::rename(w.src() / "lot", w.src() / "lot-avant");
+            fs::create_directory_symlink(elsewhere, w.src() / "lot");
+        }
+    };
+    {
+        quenza::sorting::ScopedTransferFaults scoped(faults);
+        undo();
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing went through the link";
+    EXPECT_EQ(read_file(sorted), "a photo");
 }
