@@ -2,7 +2,7 @@
 
 #include "operations/atomic_json.h"
 #include "operations/damaged_files.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"
 #include "sorting/destination_index.h"
@@ -443,37 +443,20 @@ void keep_journal_aside(const fs::path& journal, const BilanJournal& bilan, Recu
               log_name(journal) + " ; journal conservé sous " + log_name(result.journal_mis_de_cote));
 }
 
-RecuperationDemarrage settle() {
-    RecuperationDemarrage result;
-    const fs::path journal = UNDO_JOURNAL_FILE();
-    std::error_code ec;
-    if (!fs::exists(journal, ec)) {
-        return result;
+// The journal read whole is removed; one with unreadable lines is kept
+// aside.
+void clore_journal(const fs::path& journal, const BilanJournal& bilan, bool journal_complet,
+                   RecuperationDemarrage& result) {
+    if (journal_complet) {
+        remove_quietly(journal);
+    } else {
+        keep_journal_aside(journal, bilan, result);
     }
-    result.journal_existait = true;
+}
 
-    BilanJournal bilan;
-    std::vector<Json> kept;
-    for (Json& e : _charger_historique_brut(nullptr, &bilan)) {
-        if (is_file_entry(e) && membres_bien_types(e)) {
-            kept.push_back(std::move(e));
-        }
-    }
-    const bool journal_complet = bilan.lignes_illisibles == 0 && !bilan.lecture_interrompue;
-    // Nothing the journal says can be used: the details and the history,
-    // which belong to an older sort, are left as they are.
-    if (kept.empty() || bilan.evenements_lus == 0) {
-        retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
-        if (journal_complet) {
-            remove_quietly(journal);
-        } else {
-            keep_journal_aside(journal, bilan, result);
-        }
-        return result;
-    }
-
-    // The operation to settle is the most recently journalled one; older
-    // entries the details may still hold are dropped.
+// The operation to settle is the most recently journalled one; older
+// entries the details may still hold are dropped.
+std::vector<Json> derniere_operation(std::vector<Json>& kept) {
     const std::string operation_id = normalize_operation_id(kept.back());
     std::vector<Json> operation;
     for (Json& e : kept) {
@@ -481,82 +464,97 @@ RecuperationDemarrage settle() {
             operation.push_back(std::move(e));
         }
     }
+    return operation;
+}
 
-    // What the sort made, as it made it: only those files are ever removed.
-    const std::vector<FichierFait> faits = lire_fichiers_faits(FICHIERS_FAITS_TRI());
-    const std::unordered_map<std::string, FichierFait> copies = copies_posees(faits);
-    const std::map<fs::path, std::vector<FichierFait>> dossiers = folders_written_down(faits);
-    // What the settling removes itself is written down first, as the sort's
-    // own removals are.
-    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots_of(operation.back()));
-    LieuxFaits lieux;
-    TemporairesNonNotes non_notes(lieux, faits);
-    std::vector<Json> remaining;
-    for (const Json& e : operation) {
-        const std::string source = text_of(e, "source");
-        std::string destination = text_of(e, "destination");
-        if (result.dossier_source.empty()) {
-            result.dossier_source = text_of(e, "operation_source_root");
-        }
-        if (result.dossier_destination.empty()) {
-            result.dossier_destination = text_of(e, "operation_destination_root");
-        }
-        result.tri_de_copies = result.tri_de_copies || text_of(e, "type") == UNDO_TYPE_COPIE;
-        Json settled = e;
-        // A folder renamed during the sort took the file with it: the record
-        // follows it, so the undo finds it.
-        if (const std::optional<std::string> ailleurs =
-                found_again(lieux, dossiers, normal(text_of(e, "operation_destination_root")), destination)) {
-            destination = *ailleurs;
-            settled["destination"] = destination;
-        }
-        if (text_of(e, "status") != "pending") {
-            remaining.push_back(std::move(settled));
-            continue;
-        }
-        if (_transfert_jamais_fait(settled)) {
-            // Nothing to undo.
-            non_notes.voir(e, source, text_of(e, "destination"));
-            continue;
-        }
-        non_notes.voir(e, source, destination);
-        const bool s = exists(source);
-        const bool d = exists(destination);
-        if (s && d && within_the_sort_folders(e, source, destination)) {
-            // The copy judged is the one below the destination root, reached
-            // with no link on the way, and the very copy the sort wrote down
-            // when it placed it: a folder swapped for a link since never has
-            // another file removed.
-            const std::optional<Atteint> copie =
-                reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
-            const auto ecrite = copies.find(normal(text_of(e, "destination")).native());
-            if (copie && ecrite != copies.end() && ecrite->second.est(copie->vue) &&
-                both_places_hold_the_same_file(e, source, destination, copie->vue, ecrite->second, lieux) &&
-                sorting::_supprimer_si_meme_fichier_dans(copie->dossier, copie->nom, fs::path(destination),
-                                                          sorting::SignatureSource::de_stat(copie->vue), true)) {
-                sync_held_folder(copie->dossier);
-                continue;
-            }
-        }
-        const std::string hash = text_of(e, "hash");
-        if (!s && d && !hash.empty()) {
-            // The move completed and only its "committed" event was lost: the
-            // file of its bytes is at the destination, reached below the
-            // destination root with no link on the way.
-            const std::optional<Atteint> arrivee =
-                reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
-            const auto digest = arrivee ? digest_of_seen(destination, arrivee->vue) : std::nullopt;
-            if (digest && *digest == hash) {
-                settled["status"] = "committed";
-            }
-        }
-        remaining.push_back(std::move(settled));
+// What the sort made, as it made it: only those files are ever removed.
+struct FaitsDuTri {
+    std::vector<FichierFait> faits;
+    std::unordered_map<std::string, FichierFait> copies;
+    std::map<fs::path, std::vector<FichierFait>> dossiers;
+};
+
+FaitsDuTri lire_faits_du_tri() {
+    FaitsDuTri tri;
+    tri.faits = lire_fichiers_faits(FICHIERS_FAITS_TRI());
+    tri.copies = copies_posees(tri.faits);
+    tri.dossiers = folders_written_down(tri.faits);
+    return tri;
+}
+
+// A pending copy whose placed copy is the very one the sort wrote down,
+// reached below the destination root with no link on the way, beside its
+// source untouched: the copy goes, and the entry with it. A folder swapped
+// for a link since never has another file removed.
+bool retirer_copie_posee(const Json& e, const std::string& source, const std::string& destination,
+                         const FaitsDuTri& tri, LieuxFaits& lieux) {
+    const std::optional<Atteint> copie =
+        reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
+    const auto ecrite = tri.copies.find(normal(text_of(e, "destination")).native());
+    if (copie && ecrite != tri.copies.end() && ecrite->second.est(copie->vue) &&
+        both_places_hold_the_same_file(e, source, destination, copie->vue, ecrite->second, lieux) &&
+        sorting::_supprimer_si_meme_fichier_dans(copie->dossier, copie->nom, fs::path(destination),
+                                                  sorting::SignatureSource::de_stat(copie->vue), true)) {
+        sync_held_folder(copie->dossier);
+        return true;
     }
-    RestesFaits restes;
-    const bool temporaires_retires = retirer_temporaires_faits(faits, &restes);
-    std::vector<fs::path> dire = non_notes.regler();
-    // A folder gone from the root is told only where a file still pending
-    // may have left a temporary.
+    return false;
+}
+
+// One entry of the operation settled: what the details keep of it, or
+// nothing when nothing of it is left to undo.
+std::optional<Json> regler_entree(const Json& e, const FaitsDuTri& tri, LieuxFaits& lieux,
+                                  TemporairesNonNotes& non_notes, RecuperationDemarrage& result) {
+    const std::string source = text_of(e, "source");
+    std::string destination = text_of(e, "destination");
+    if (result.dossier_source.empty()) {
+        result.dossier_source = text_of(e, "operation_source_root");
+    }
+    if (result.dossier_destination.empty()) {
+        result.dossier_destination = text_of(e, "operation_destination_root");
+    }
+    result.tri_de_copies = result.tri_de_copies || text_of(e, "type") == UNDO_TYPE_COPIE;
+    Json settled = e;
+    // A folder renamed during the sort took the file with it: the record
+    // follows it, so the undo finds it.
+    if (const std::optional<std::string> ailleurs =
+            found_again(lieux, tri.dossiers, normal(text_of(e, "operation_destination_root")), destination)) {
+        destination = *ailleurs;
+        settled["destination"] = destination;
+    }
+    if (text_of(e, "status") != "pending") {
+        return settled;
+    }
+    if (_transfert_jamais_fait(settled)) {
+        // Nothing to undo.
+        non_notes.voir(e, source, text_of(e, "destination"));
+        return std::nullopt;
+    }
+    non_notes.voir(e, source, destination);
+    const bool s = exists(source);
+    const bool d = exists(destination);
+    if (s && d && within_the_sort_folders(e, source, destination) &&
+        retirer_copie_posee(e, source, destination, tri, lieux)) {
+        return std::nullopt;
+    }
+    const std::string hash = text_of(e, "hash");
+    if (!s && d && !hash.empty()) {
+        // The move completed and only its "committed" event was lost: the
+        // file of its bytes is at the destination, reached below the
+        // destination root with no link on the way.
+        const std::optional<Atteint> arrivee =
+            reach_below(lieux, normal(text_of(e, "operation_destination_root")), normal(destination));
+        const auto digest = arrivee ? digest_of_seen(destination, arrivee->vue) : std::nullopt;
+        if (digest && *digest == hash) {
+            settled["status"] = "committed";
+        }
+    }
+    return settled;
+}
+
+// What the settling could not remove is told. A folder gone from the root
+// is told only where a file still pending may have left a temporary.
+void dire_les_restes(const std::vector<Json>& operation, const RestesFaits& restes, std::vector<fs::path> dire) {
     std::set<fs::path> en_attente;
     for (const Json& e : operation) {
         if (text_of(e, "status") == "pending") {
@@ -573,8 +571,12 @@ RecuperationDemarrage settle() {
         }
     }
     tell_left(dire);
+}
 
-    // A damaged record that no copy keeps is neither replaced nor removed.
+// The details keep what is left to undo. A damaged record that no copy
+// keeps is neither replaced nor removed. False when they could not be
+// written.
+bool ecrire_details_regles(const std::vector<Json>& operation, const std::vector<Json>& remaining) {
     bool details_ok = true;
     garder_details_endommages(&details_ok);
     if (details_ok && !remaining.empty()) {
@@ -596,19 +598,59 @@ RecuperationDemarrage settle() {
     } catch (...) {
         log_exception("Résumé de l'opération interrompue non écrit");
     }
+    return details_ok;
+}
 
-    if (!details_ok) {
+RecuperationDemarrage settle() {
+    RecuperationDemarrage result;
+    const fs::path journal = UNDO_JOURNAL_FILE();
+    std::error_code ec;
+    if (!fs::exists(journal, ec)) {
+        return result;
+    }
+    result.journal_existait = true;
+
+    BilanJournal bilan;
+    std::vector<Json> kept;
+    for (Json& e : _charger_historique_brut(nullptr, &bilan)) {
+        if (is_file_entry(e) && membres_bien_types(e)) {
+            kept.push_back(std::move(e));
+        }
+    }
+    const bool journal_complet = bilan.lignes_illisibles == 0 && !bilan.lecture_interrompue;
+    // Nothing the journal says can be used: the details and the history,
+    // which belong to an older sort, are left as they are.
+    if (kept.empty() || bilan.evenements_lus == 0) {
+        retirer_temporaires_notes(FICHIERS_FAITS_TRI(), true);
+        clore_journal(journal, bilan, journal_complet, result);
+        return result;
+    }
+
+    const std::vector<Json> operation = derniere_operation(kept);
+    const FaitsDuTri tri = lire_faits_du_tri();
+    // What the settling removes itself is written down first, as the sort's
+    // own removals are.
+    NoteurFichiersFaits noteur(FICHIERS_FAITS_TRI(), roots_of(operation.back()));
+    LieuxFaits lieux;
+    TemporairesNonNotes non_notes(lieux, tri.faits);
+    std::vector<Json> remaining;
+    for (const Json& e : operation) {
+        if (std::optional<Json> reste = regler_entree(e, tri, lieux, non_notes, result)) {
+            remaining.push_back(std::move(*reste));
+        }
+    }
+    RestesFaits restes;
+    const bool temporaires_retires = retirer_temporaires_faits(tri.faits, &restes);
+    dire_les_restes(operation, restes, non_notes.regler());
+
+    if (!ecrire_details_regles(operation, remaining)) {
         // The journal is now the only record of the interrupted sort's files.
         log_error("Reprise au démarrage : les détails d'annulation n'ont pas pu être écrits ; journal conservé.");
         result.journal_conserve = true;
         result.lignes_illisibles = bilan.lignes_illisibles;
         return result;
     }
-    if (journal_complet) {
-        remove_quietly(journal);
-    } else {
-        keep_journal_aside(journal, bilan, result);
-    }
+    clore_journal(journal, bilan, journal_complet, result);
     if (temporaires_retires) {
         remove_quietly(FICHIERS_FAITS_TRI());
     }
