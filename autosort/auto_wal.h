@@ -9,7 +9,7 @@
 // record.
 
 #include "autosort/auto_records.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "operations/journalled_transfer.h"
 
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 
 #include "platform/error_log.h"
 

@@ -1,7 +1,7 @@
 #include "operations/undo_store.h"
 #include "operations/damaged_files.h"
 #include "operations/undo_journal_writer.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 #include "operations/undo_entry_text.h"
 
 #include "platform/error_log.h"

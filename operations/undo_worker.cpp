@@ -4,7 +4,7 @@
 #include "operations/retraits_copies.h"
 #include "operations/root_containment.h"
 #include "operations/undo_cleanup.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 #include "operations/undo_list.h"
 #include "operations/undo_store.h"
 #include "platform/error_log.h"

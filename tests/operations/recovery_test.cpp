@@ -2,7 +2,7 @@
 
 #include "operations/damaged_files.h"
 #include "operations/undo_fixture.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 #include "operations/journalled_transfer.h"
 #include "operations/sort_worker.h"
 #include "operations/transfer_window.h"

@@ -4,7 +4,7 @@
 #include "operations/recovery.h"
 #include "operations/sort_worker.h"
 #include "operations/undo_fixture.h"
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 #include "operations/worker_fixture.h"
 #include "platform/os.h"
 #include "sorting/durable_write.h"

@@ -1,4 +1,4 @@
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 
 #include "platform/json.h"
 #include "sorting/transfer.h"

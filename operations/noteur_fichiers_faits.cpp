@@ -1,4 +1,4 @@
-#include "operations/undo_journal_fichiers.h"
+#include "operations/noteur_fichiers_faits.h"
 
 #include "operations/undo_entry_text.h"
 #include "operations/undo_store.h"
