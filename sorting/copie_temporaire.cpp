@@ -75,14 +75,7 @@ int creer_une_fois(const RootGuard& racine, Fd& dossier, const fs::path& temp, m
         // Looked at now, not as the round saw it: the one held is no longer
         // at its path.
         FsStatus made;
-        const int tenu = racine.folder_fd_now(temp.parent_path().native(), made, false);
-        int ici = -1;
-        if (tenu >= 0) {
-            ici = ::fcntl(tenu, F_DUPFD_CLOEXEC, 0);
-        } else if (made) {
-            // The guard keeps no more folders: one of the caller's own.
-            ici = racine.open_folder(temp.parent_path(), made, false);
-        }
+        const int ici = racine.own_folder_fd_now(temp.parent_path(), made, false);
         if (ici < 0) {
             why = made ? FsStatus::from_os(last_error(), temp.string()) : made;
             return -1;
@@ -615,16 +608,7 @@ FsStatus PublicationsDuGroupe::publier(CopieTemporaire& copie) {
     auto it = dossiers_.find(dossier.native());
     if (it == dossiers_.end()) {
         FsStatus why;
-        int ici = copie.racine_->folder_fd_now(dossier.native(), why, false);
-        if (ici >= 0) {
-            ici = ::fcntl(ici, F_DUPFD_CLOEXEC, 0);
-            if (ici < 0) {
-                return fail(FsStatus::from_os(last_error(), dossier.string()));
-            }
-        } else if (why) {
-            // The guard keeps no more folders: one of our own.
-            ici = copie.racine_->open_folder(dossier, why, false);
-        }
+        const int ici = copie.racine_->own_folder_fd_now(dossier, why, false);
         if (ici < 0) {
             return fail(why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), dossier.string())
                             : why);

@@ -525,6 +525,19 @@ int RootGuard::open_folder(const fs::path& folder, FsStatus& why, bool check_roo
     return own;
 }
 
+int RootGuard::own_folder_fd_now(const fs::path& folder, FsStatus& why, bool check_root) const {
+    const int held = folder_fd_now(folder.native(), why, check_root);
+    if (held < 0) {
+        // The guard keeps no more folders: one of the caller's own.
+        return why ? open_folder(folder, why, check_root) : -1;
+    }
+    const int own = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        why = from_errno(errno, folder);
+    }
+    return own;
+}
+
 int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& why, bool check_root, bool look_at_folder,
                      int* libre, bool maintenant) const {
     why = check_root ? check() : FsStatus::success();

@@ -88,6 +88,11 @@ public:
     // failure when it cannot be made. Without `check_root`, the root's path
     // is not looked at.
     int open_folder(const fs::path& folder, FsStatus& why, bool check_root = true) const;
+    // The folder as `folder_fd_now` reaches it, in a descriptor of the
+    // caller's own, which it closes (the guard may let its own go): also
+    // when the guard keeps no more folders. -1 when it cannot be reached
+    // so, `why` a failure where the guard said why.
+    int own_folder_fd_now(const fs::path& folder, FsStatus& why, bool check_root = true) const;
     // Every folder held is looked at again before it is next handed out:
     // its path from the root must still reach it (one look at its name in
     // the folder above it, from the root's descriptor), else it is made
