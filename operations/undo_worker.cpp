@@ -168,14 +168,15 @@ private:
     // the record says, whatever the link leads to. By its path when the
     // records name no root.
     int voir_trie(const fs::path& p, struct stat& st) const;
-    // The root held that `p`, a place a file goes back to, lies below: the
-    // source root, else the destination root (a file the sort moved within
-    // that tree); none when neither is held.
+    // The root held that `p`, a place a file of the sort came from (where it
+    // goes back), lies below: the source root, else the destination root (a
+    // file the sort moved within that tree); none when neither is held.
     const sorting::RootGuard* garde_de(const fs::path& p) const;
-    // The status of `p`, a place a file goes back to, looked up beneath the
-    // root held it lies below with no link at any level, as `voir_trie`
-    // does: a folder of the source tree swapped for a link leads to some
-    // other file, whatever bytes it holds. By its path when no root is held.
+    // The status of `p`, a place a file of the sort came from, looked up
+    // beneath the root held it lies below with no link at any level, as
+    // `voir_trie` does: a folder of the source tree swapped for a link
+    // leads to some other file, whatever bytes it holds. By its path when
+    // no root is held.
     int voir_retour(const fs::path& p, struct stat& st) const;
     // The hash of the file `vu` that `voir_retour` found at `p`, opened the
     // same way.
@@ -628,8 +629,10 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         ++changements_;
         return Issue::Continue;
     }
+    // The original beneath the source root: what a link on the way leads
+    // to, a backup of the same bytes say, is not the file that was copied.
     struct stat vue_original {};
-    if (::lstat(original.c_str(), &vue_original) != 0) {
+    if (voir_retour(original, vue_original) != 0) {
         probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
@@ -716,7 +719,7 @@ std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::p
     }
     if (original_identique) {
         bool autre = false;
-        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
+        std::optional<std::string> hash_original = hash_retour(original, vue_original, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }

@@ -1080,3 +1080,30 @@ TEST(UndoAcrossVolumes, AFileSeenThroughALinkAtTheSourcesFolderIsNotTheOnePutBac
         EXPECT_EQ(read_file(backup / "a.jpg"), "a photo");
     }
 }
+
+// The original of a copy is judged as reached beneath the source folder:
+// its folder swapped for a link to one holding the same bytes (a backup),
+// the original itself gone, the copy is not removed on the strength of
+// the file seen through the link.
+TEST(UndoWorker, ACopysOriginalSeenThroughALinkAtItsFolderIsNotTheFileCopied) {
+    UndoWorld w;
+    const fs::path src = w.src() / "lot" / "a.jpg";
+    write_with_mtime(src, "a photo", 1'650'000'000'000'000'000LL);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), true);
+    sort.input_count = 1;
+    const fs::path copy = sort.target_for(src, 1);
+    sort.transfer(src, copy, true);
+    sort.finish();
+    const fs::path backup = w.src() / "sauvegarde";
+    write_with_mtime(backup / "a.jpg", "a photo", 1'650'000'000'000'000'000LL);
+    fs::remove_all(w.src() / "lot");
+    fs::create_directory_symlink(backup, w.src() / "lot");
+
+    const UndoRunResult r = undo();
+
+    EXPECT_EQ(r.restaures, 0u);
+    EXPECT_EQ(r.conflits + r.erreurs, 1) << r.fin.body;
+    EXPECT_EQ(statuses_on_disk(), std::vector<std::string>{"committed"}) << "the record is kept";
+    EXPECT_EQ(read_file(copy), "a photo") << "the copy stays";
+}
