@@ -50,11 +50,6 @@ bool entry_present(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool regular_not_link(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(p, ec));
-}
-
 // The file just put back at `p` takes the modification time the sort
 // recorded, its access time kept. A copy across volumes carries the time of
 // the sorted file, which a file system that keeps whole seconds (a network
@@ -156,14 +151,10 @@ private:
     bool protege(const fs::path& dossier);
     bool sous_source(const std::string& chemin) { return sous_source_->contient(fs::path(chemin)); }
     bool sous_destination(const std::string& chemin) { return sous_destination_->contient(fs::path(chemin)); }
-    // The hash of a file through the run's checkpoint: nullopt with `ec`
-    // clear means the stop was asked.
-    std::optional<std::string> hash(const fs::path& p, std::error_code& ec) const {
-        return sorting::_calculer_hash_fichier(p, env_.checkpoint, ec);
-    }
-    // The same for the file `vu` a look at `p` found, read through one open
-    // of that name that follows no link: `autre` set, and no hash, when the
-    // name holds another file by now.
+    // The hash of the file `vu` a look at `p` found, read through one open
+    // of that name that follows no link, through the run's checkpoint:
+    // `autre` set, and no hash, when the name holds another file by now;
+    // nullopt with `ec` clear and `autre` unset means the stop was asked.
     std::optional<std::string> hash_vu(const fs::path& p, const struct stat& vu, bool& autre,
                                        std::error_code& ec) const;
     // The same for a file of the sort below the destination root, opened
@@ -177,6 +168,20 @@ private:
     // the record says, whatever the link leads to. By its path when the
     // records name no root.
     int voir_trie(const fs::path& p, struct stat& st) const;
+    // The root held that `p`, a place a file of the sort came from (where it
+    // goes back), lies below: the source root, else the destination root (a
+    // file the sort moved within that tree); none when neither is held.
+    const sorting::RootGuard* garde_de(const fs::path& p) const;
+    // The status of `p`, a place a file of the sort came from, looked up
+    // beneath the root held it lies below with no link at any level, as
+    // `voir_trie` does: a folder of the source tree swapped for a link
+    // leads to some other file, whatever bytes it holds. By its path when
+    // no root is held.
+    int voir_retour(const fs::path& p, struct stat& st) const;
+    // The hash of the file `vu` that `voir_retour` found at `p`, opened the
+    // same way.
+    std::optional<std::string> hash_retour(const fs::path& p, const struct stat& vu, bool& autre,
+                                           std::error_code& ec) const;
     // The file at `p` is the one entry `i` recorded (size, then hash, else
     // modification time); nullopt when a stop cut the hash short.
     std::optional<bool> fichier_de_l_entree(std::size_t i, const fs::path& p);
@@ -624,8 +629,10 @@ Issue Annulation::restaurer_copie(std::size_t i, bool compte) {
         ++changements_;
         return Issue::Continue;
     }
+    // The original beneath the source root: what a link on the way leads
+    // to, a backup of the same bytes say, is not the file that was copied.
     struct stat vue_original {};
-    if (::lstat(original.c_str(), &vue_original) != 0) {
+    if (voir_retour(original, vue_original) != 0) {
         probleme(i, t(RAISON_ORIGINAL_ABSENT), "Conflit");
         return Issue::Continue;
     }
@@ -712,7 +719,7 @@ std::optional<Issue> Annulation::original_de_la_copie(std::size_t i, const fs::p
     }
     if (original_identique) {
         bool autre = false;
-        std::optional<std::string> hash_original = hash_vu(original, vue_original, autre, ec);
+        std::optional<std::string> hash_original = hash_retour(original, vue_original, autre, ec);
         if (ec) {
             return erreur_os(ec);
         }
@@ -867,8 +874,13 @@ Issue Annulation::finir_retour_coupe(std::size_t i, bool compte, const fs::path&
     // that file goes, never one a folder swapped for a link since would
     // reach (a user's own copy of the same bytes, say).
     struct stat vue_source {};
-    if (::lstat(source.c_str(), &vue_source) != 0) {
-        probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+    if (voir_retour(source, vue_source) != 0) {
+        // What a link on the way leads to was never put back there.
+        if (errno == ELOOP) {
+            probleme_lien(i, RAISON_DEPLACEMENT_IMPOSSIBLE);
+        } else {
+            probleme(i, t(RAISON_SOURCE_EXISTE), "Conflit");
+        }
         return Issue::Continue;
     }
     std::optional<bool> meme = meme_fichier_aux_deux_places(i, source, vue_source, destination, vue);
@@ -1106,27 +1118,47 @@ int Annulation::voir_trie(const fs::path& p, struct stat& st) const {
     return garde_ ? garde_->stat_beneath(p.native(), st) : ::lstat(p.c_str(), &st);
 }
 
+const sorting::RootGuard* Annulation::garde_de(const fs::path& p) const {
+    if (garde_source_ && garde_source_->below(p.native())) {
+        return &*garde_source_;
+    }
+    if (garde_ && garde_->below(p.native())) {
+        return &*garde_;
+    }
+    return nullptr;
+}
+
+int Annulation::voir_retour(const fs::path& p, struct stat& st) const {
+    const sorting::RootGuard* garde = garde_de(p);
+    return garde ? garde->stat_beneath(p.native(), st) : ::lstat(p.c_str(), &st);
+}
+
+std::optional<std::string> Annulation::hash_retour(const fs::path& p, const struct stat& vu, bool& autre,
+                                                   std::error_code& ec) const {
+    const sorting::RootGuard* garde = garde_de(p);
+    return garde ? sorting::_hash_du_fichier_vu(*garde, p, vu, autre, env_.checkpoint, ec) : hash_vu(p, vu, autre, ec);
+}
+
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
-    if (!regular_not_link(p)) {
+    struct stat vu {};
+    if (voir_retour(p, vu) != 0 || !S_ISREG(vu.st_mode)) {
         return false;
     }
-    std::error_code ec;
-    std::optional<sorting::FileStatus> st = sorting::file_status(p, ec);
-    if (!st) {
-        return false;
-    }
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st->size) {
+    const sorting::FileStatus st = sorting::file_status_from_stat(vu);
+    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
         return false;
     }
     const std::string h = texte(i, Cle::Hash);
     if (!h.empty()) {
-        std::optional<std::string> digest = hash(p, ec);
-        if (!digest && !ec) {
+        bool autre = false;
+        std::error_code ec;
+        std::optional<std::string> digest = hash_retour(p, vu, autre, ec);
+        if (!digest && !ec && !autre) {
             return std::nullopt;
         }
         return digest && *digest == h;
     }
-    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st->mtime_ns) {
+    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
         return false;
     }
     return true;
@@ -1181,11 +1213,11 @@ std::optional<bool> Annulation::meme_fichier_aux_deux_places(std::size_t i, cons
     }
     // No hash recorded: the two files are compared with each other.
     std::error_code ec;
-    const std::optional<std::string> hs = hash(source, ec);
-    if (ec) {
+    bool autre = false;
+    const std::optional<std::string> hs = hash_retour(source, vue_source, autre, ec);
+    if (ec || autre) {
         return false;
     }
-    bool autre = false;
     hd = hs ? hash_trie(destination, vue, autre, ec) : std::nullopt;
     if (ec || autre) {
         return false;

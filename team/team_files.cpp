@@ -546,4 +546,23 @@ std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom_vu
     return {};
 }
 
+bool retirer_si_le_sien(const DossierEquipe& d, std::string_view nom_vu, std::string_view suffixe,
+                        const std::function<bool(const struct ::stat&)>& est_le_sien) {
+    const std::string nom(nom_vu);
+    if (faute_injectee(EtapeEquipe::Supprimer, d.chemin() / nom)) return false;
+    const int fd = d.fd();
+    const std::string a_part = nom_unique(nom) + std::string(suffixe);
+    if (::renameat(fd, nom.c_str(), fd, a_part.c_str()) != 0) return false;
+    struct stat st {};
+    if (::fstatat(fd, a_part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && est_le_sien(st)) {
+        return ::unlinkat(fd, a_part.c_str(), 0) == 0;
+    }
+    if (::renameat2(fd, a_part.c_str(), fd, nom.c_str(), RENAME_NOREPLACE) == 0) return false;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // No such rename here: a hard link is made only where the name is free.
+        if (::linkat(fd, a_part.c_str(), fd, nom.c_str(), 0) == 0) ::unlinkat(fd, a_part.c_str(), 0);
+    }
+    return false;
+}
+
 }  // namespace quenza::team

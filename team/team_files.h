@@ -164,6 +164,16 @@ std::error_code creer_fichier_exclusif(const DossierEquipe& d, std::string_view 
 // link points at, never a folder).
 std::error_code supprimer_entree(const DossierEquipe& d, std::string_view nom);
 
+// Removes the entry `nom` of `d` only while it is the file `est_le_sien`
+// accepts (its status, a link not followed). Another station may put its
+// own file at the name between a look and a removal, so what stands there
+// is moved first to a name of this station's own (`suffixe` after it) and
+// judged there, where no one else can put anything, then removed; anything
+// else goes back, or, when the name is taken again meanwhile, stays aside
+// as found. The move changes the entry's ctime only. True when removed.
+bool retirer_si_le_sien(const DossierEquipe& d, std::string_view nom, std::string_view suffixe,
+                        const std::function<bool(const struct ::stat&)>& est_le_sien);
+
 // A name no one else can choose, for `base` + "." + pid + "." + random.
 std::string nom_unique(std::string_view base);
 

@@ -283,27 +283,13 @@ bool verrou_toujours_tenu(const VerrouEquipe& v) {
 
 void liberer_verrou(const VerrouEquipe& v) {
     if (!verrou_toujours_tenu(v)) return;
-    if (faute_injectee(EtapeEquipe::Supprimer, v.dossier.chemin() / v.nom)) return;
     // Another station may break the lock and take its own between the look
-    // above and the removal: what stands at the name is moved to a name of
-    // this station's own first and removed only when it is this lock (the
-    // move changes its ctime, not these). Anything else goes back, or, when
-    // a newer lock stands there already, stays aside as found.
-    const int fd = v.dossier.fd();
-    const std::string a_part = nom_unique(v.nom) + ".libere";
-    if (::renameat(fd, v.nom.c_str(), fd, a_part.c_str()) != 0) return;
-    struct stat st {};
-    if (::fstatat(fd, a_part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_dev) == v.dev && static_cast<std::uint64_t>(st.st_ino) == v.ino &&
-        ns(st.st_mtim) == v.mtime_ns) {
-        ::unlinkat(fd, a_part.c_str(), 0);
-        return;
-    }
-    if (::renameat2(fd, a_part.c_str(), fd, v.nom.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        // No such rename here: a hard link is made only where the name is free.
-        if (::linkat(fd, a_part.c_str(), fd, v.nom.c_str(), 0) == 0) ::unlinkat(fd, a_part.c_str(), 0);
-    }
+    // above and the removal: only this lock goes (the move aside changes
+    // its ctime, not these).
+    (void)retirer_si_le_sien(v.dossier, v.nom, ".libere", [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == v.dev &&
+               static_cast<std::uint64_t>(st.st_ino) == v.ino && ns(st.st_mtim) == v.mtime_ns;
+    });
 }
 
 }  // namespace quenza::team

@@ -128,13 +128,16 @@ std::error_code copier_version(const DossierEquipe& equipe, const TeamPlanRecord
 // the versions folder keeps one copy per replaced plan; only when the file
 // at its name is still the one made.
 void retirer_copie(const CopieVersion& c) {
+    auto la_copie = [&](const struct stat& st) {
+        return S_ISREG(st.st_mode) && st.st_dev == c.cree.st_dev && st.st_ino == c.cree.st_ino &&
+               st.st_size == c.cree.st_size && st.st_mtim.tv_sec == c.cree.st_mtim.tv_sec &&
+               st.st_mtim.tv_nsec == c.cree.st_mtim.tv_nsec;
+    };
+    // A first look leaves another file at the name untouched: not even
+    // moved aside and back.
     struct stat st {};
-    if (c.nom.empty() || etat_entree(c.versions, c.nom, st)) return;
-    if (S_ISREG(st.st_mode) && st.st_dev == c.cree.st_dev && st.st_ino == c.cree.st_ino &&
-        st.st_size == c.cree.st_size && st.st_mtim.tv_sec == c.cree.st_mtim.tv_sec &&
-        st.st_mtim.tv_nsec == c.cree.st_mtim.tv_nsec) {
-        (void)supprimer_entree(c.versions, c.nom);
-    }
+    if (c.nom.empty() || etat_entree(c.versions, c.nom, st) || !la_copie(st)) return;
+    (void)retirer_si_le_sien(c.versions, c.nom, ".retire", la_copie);
 }
 
 // The team folder of the shared folder `dossier`, opened once as a real

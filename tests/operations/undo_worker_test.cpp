@@ -1032,3 +1032,78 @@ TEST(UndoWorker, ALinkPutOnTheWayBackIntoTheSourceTreeNeverReceivesTheFile) {
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing went through the link";
     EXPECT_EQ(read_file(sorted), "a photo");
 }
+
+// A folder of the source tree swapped for a link to a folder holding the
+// same bytes (the user's backup) after a file went back: the file seen
+// through the link is not the one put back. Neither an undo cut off across
+// volumes before the sorted file went, nor one that put the file back and
+// was cut off before recording it, takes that file for the restored one:
+// the sorted file stays and the record is kept.
+TEST(UndoAcrossVolumes, AFileSeenThroughALinkAtTheSourcesFolderIsNotTheOnePutBack) {
+    for (const bool sorted_left : {true, false}) {
+        SCOPED_TRACE(sorted_left ? "cut before the sorted file went" : "cut before the record");
+        UndoWorld w;
+        const fs::path src = w.src() / "lot" / "a.jpg";
+        write_with_mtime(src, "a photo", 1'650'000'000'000'000'000LL);
+        fs::create_directories(w.dst());
+        quenza::platform::OsFake os;
+        const std::string root = w.src().string();
+        os.volume = [root](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(root, 0) != 0 ? 2 : 1;
+        };
+        quenza::platform::ScopedOsFake fake(os);
+        SortRun sort(w.src(), w.dst(), false);
+        sort.input_count = 1;
+        const fs::path sorted = sort.target_for(src, 1);
+        sort.transfer(src, sorted, true);
+        sort.finish();
+        // What the undo cut off left: the file back at its place, the
+        // sorted one still there or already gone.
+        fs::copy_file(sorted, src);
+        if (!sorted_left) {
+            fs::remove(sorted);
+        }
+        // Inside the source folder, so the link leads nowhere outside it.
+        const fs::path backup = w.src() / "sauvegarde";
+        write_with_mtime(backup / "a.jpg", "a photo", 1'650'000'000'000'000'000LL);
+        fs::rename(w.src() / "lot", w.dir() / "lot-ailleurs");
+        fs::create_directory_symlink(backup, w.src() / "lot");
+
+        const UndoRunResult r = undo();
+
+        EXPECT_EQ(r.restaures, 0u);
+        EXPECT_EQ(r.conflits + r.erreurs, 1) << r.fin.body;
+        EXPECT_EQ(statuses_on_disk(), std::vector<std::string>{"committed"}) << "the record is kept";
+        if (sorted_left) {
+            EXPECT_EQ(read_file(sorted), "a photo") << "the sorted file stays";
+        }
+        EXPECT_EQ(read_file(backup / "a.jpg"), "a photo");
+    }
+}
+
+// The original of a copy is judged as reached beneath the source folder:
+// its folder swapped for a link to one holding the same bytes (a backup),
+// the original itself gone, the copy is not removed on the strength of
+// the file seen through the link.
+TEST(UndoWorker, ACopysOriginalSeenThroughALinkAtItsFolderIsNotTheFileCopied) {
+    UndoWorld w;
+    const fs::path src = w.src() / "lot" / "a.jpg";
+    write_with_mtime(src, "a photo", 1'650'000'000'000'000'000LL);
+    fs::create_directories(w.dst());
+    SortRun sort(w.src(), w.dst(), true);
+    sort.input_count = 1;
+    const fs::path copy = sort.target_for(src, 1);
+    sort.transfer(src, copy, true);
+    sort.finish();
+    const fs::path backup = w.src() / "sauvegarde";
+    write_with_mtime(backup / "a.jpg", "a photo", 1'650'000'000'000'000'000LL);
+    fs::remove_all(w.src() / "lot");
+    fs::create_directory_symlink(backup, w.src() / "lot");
+
+    const UndoRunResult r = undo();
+
+    EXPECT_EQ(r.restaures, 0u);
+    EXPECT_EQ(r.conflits + r.erreurs, 1) << r.fin.body;
+    EXPECT_EQ(statuses_on_disk(), std::vector<std::string>{"committed"}) << "the record is kept";
+    EXPECT_EQ(read_file(copy), "a photo") << "the copy stays";
+}

@@ -482,6 +482,41 @@ TEST_F(TeamStore, ATeamFolderMovedAwayDuringASaveIsNotReportedAsSaved) {
     }
 }
 
+// The copy of a save that replaced nothing is taken back only while it is
+// the file made: another file put at its name between the look at it and
+// its removal (another station's copy) stays, and nothing is left beside it.
+TEST_F(TeamStore, AFilePutAtTheNameOfACopyTakenBackJustBeforeItsRemovalStays) {
+    const IssueEcriture r1 = ecrire(plan_avec("Un"), std::nullopt, true);
+    ASSERT_TRUE(r1.ok);
+    const fs::path versions = dir_ / "ailleurs" / "versions";
+    const std::string autre = "la copie d'un autre poste";
+    std::string copie;
+    bool deplace = false;
+    const IssueEcriture r2 = [&] {
+        ScopedFauteEquipe faute([&](EtapeEquipe e, const fs::path& chemin) {
+            if (e == EtapeEquipe::Copie && !deplace) {
+                // The team folder moved away once the copy is under way: the
+                // save replaces nothing and takes its copy back.
+                deplace = true;
+                fs::rename(equipe(), dir_ / "ailleurs");
+                fs::create_directories(equipe());
+            } else if (e == EtapeEquipe::Supprimer && chemin.parent_path().filename() == "versions" &&
+                       copie.empty()) {
+                copie = chemin.filename().string();
+                fs::remove(versions / copie);
+                dir_.write("ailleurs/versions/" + copie, autre);
+            }
+            return std::error_code{};
+        });
+        return ecrire(plan_avec("Deux"), _equipe_revision(&*r1.ecrit));
+    }();
+    ASSERT_TRUE(deplace);
+    ASSERT_FALSE(copie.empty()) << "the copy is taken back";
+    EXPECT_FALSE(r2.ok);
+    EXPECT_EQ(read_file(versions / copie), autre);
+    EXPECT_EQ(noms(versions), std::vector<std::string>{copie});
+}
+
 // A station whose lock was broken (its clock, a save slower than 30 s)
 // may reach the write after another station saved: what that station saved
 // stays, whether a plan stood there before or not.
