@@ -1,16 +1,12 @@
 #include "operations/transfer_window.h"
 
-#include <sys/stat.h>
-
 #include "operations/duplicates.h"
-#include "platform/error_log.h"
+#include "operations/transfer_window_detail.h"
 #include "platform/os.h"
 #include "platform/worker_thread.h"
 #include "sorting/paths.h"
-#include "sorting/posix_io.h"
 
 #include <QString>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -28,16 +24,6 @@ namespace {
 std::mutex g_sync_fault_mutex;
 ScopedJournalSyncFault::Refus* g_sync_fault = nullptr;
 
-// A transfer's result, an OS failure of this file only (filesystem_error
-// included) being an error of it.
-ResultatTransfert essayer(const std::function<ResultatTransfert()>& transfert) {
-    try {
-        return transfert();
-    } catch (const std::system_error& e) {
-        return {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
-    }
-}
-
 // A rename whose confirmation comes later, an OS failure of this file only
 // (filesystem_error included) being its failure.
 DeplacementFait renommer_seul(const EtatTri& etat, const TransfertPrepare& prepare) {
@@ -50,27 +36,28 @@ DeplacementFait renommer_seul(const EtatTri& etat, const TransfertPrepare& prepa
     return fait;
 }
 
+}  // namespace
+
+namespace transfer_window_detail {
+
+ResultatTransfert essayer(const std::function<ResultatTransfert()>& transfert) {
+    try {
+        return transfert();
+    } catch (const std::system_error& e) {
+        return {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
+    }
+}
+
 bool sync_refusee() {
     std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
     return g_sync_fault && (*g_sync_fault)();
 }
 
-// While a group is settled, its confirmations are kept back and written
-// together when it is done. A kill before leaves their "pending" lines, which
-// the next start settles from where the files are; a later line, a sync or
-// the end of the group writes them first, so the journal keeps their order.
-struct ConfirmationsDifferees {
-    EtatTri& etat;
-    explicit ConfirmationsDifferees(EtatTri& e) : etat(e) { etat.confirmations_differees = true; }
-    ~ConfirmationsDifferees() {
-        etat.confirmations_differees = false;
-        (void)etat.journal.ecrire_differees();
-    }
-    ConfirmationsDifferees(const ConfirmationsDifferees&) = delete;
-    ConfirmationsDifferees& operator=(const ConfirmationsDifferees&) = delete;
-};
+}  // namespace transfer_window_detail
 
-}  // namespace
+using transfer_window_detail::ConfirmationsDifferees;
+using transfer_window_detail::essayer;
+using transfer_window_detail::sync_refusee;
 
 ScopedJournalSyncFault::ScopedJournalSyncFault(Refus refuser) {
     std::lock_guard<std::mutex> lock(g_sync_fault_mutex);
@@ -802,9 +789,7 @@ bool FenetreTransferts::forcer_groupe(std::deque<Fichier>& groupe, std::optional
     if (!synchro) {
         synchro_ = durable;
     }
-    for (const Fichier& f : groupe) {
-        durable = durable && f.ouverture == etat_.journal.ouverture();
-    }
+    durable = durable && au_journal_ouvert(groupe);
     if (!durable) {
         retirer_groupe(groupe);
         return false;
@@ -840,413 +825,6 @@ void FenetreTransferts::retirer_groupe(std::deque<Fichier>& groupe) {
         f.ecartee_de.reset();
         noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
         conclure_(f, {IssueTransfert::Ignore, {}});
-    }
-}
-void FenetreTransferts::copier(Copie& c) const {
-    if (deplacements_) {
-        c.deplacee.emplace();
-        if (c.refusee) {
-            c.deplacee->statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "journal d'annulation impossible à écrire");
-            return;
-        }
-        c.deplacee->statut = sorting::_ecrire_copie_deplacee(c.source, c.destination, etat_.checkpoint, &c.signature,
-                                                             _racine_tenue(etat_), c.hacher_source, *c.deplacee);
-        return;
-    }
-    c.faite = _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_), false);
-}
-
-void FenetreTransferts::vider_copies() {
-    en_reglement_ = true;
-    // The lines of a group of moves are forced while its last copies are
-    // written.
-    const bool lignes_refusees = deplacements_ && sync_refusee();
-    if (deplacements_ && !lignes_refusees) {
-        etat_.journal.lancer_sync();
-    }
-    std::deque<Copie> faites = recueillir_copies();
-    std::deque<Fichier> groupe = prendre(fichiers_.size());
-    if (deplacements_) {
-        const bool durable = !lignes_refusees && etat_.journal.fin_sync();
-        regler_deplacements_copies(groupe, faites, durable);
-        en_reglement_ = false;
-        return;
-    }
-    const bool ecarts_durables = forcer_copies(groupe, faites);
-    arrivees_.clear();
-    arrivees_avant_.clear();
-    // The group's confirmations go to the journal in one write once its
-    // copies have their names.
-    const ConfirmationsDifferees confirmations(etat_);
-    CopiesEnReglement r(groupe, faites, ecarts_durables);
-    publier_sans_ecart(r);
-    journaliser_ecarts_du_groupe(r);
-    conclure_copies(r);
-    en_reglement_ = false;
-}
-
-std::deque<FenetreTransferts::Copie> FenetreTransferts::recueillir_copies() {
-    std::deque<Copie> faites;
-    if (fils_.empty()) {
-        // No thread: each copy of the group is written here, in order.
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (Copie& c : copies_faites_) {
-            copier(c);
-        }
-        faites.swap(copies_faites_);
-    } else {
-        std::unique_lock<std::mutex> lock(mutex_);
-        fini_.wait(lock, [this] { return faites_ == copies_faites_.size(); });
-        faites.swap(copies_faites_);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        premiere_ += faites.size();
-        suivante_ = std::max(suivante_, premiere_);
-        faites_ = 0;
-    }
-    return faites;
-}
-
-bool FenetreTransferts::forcer_copies(const std::deque<Fichier>& groupe, std::deque<Copie>& faites) {
-    // One flush for the whole group's bytes, before any copy takes its name.
-    std::vector<sorting::CopieTemporaire*> a_forcer;
-    for (Copie& c : faites) {
-        if (c.faite && c.faite->statut) {
-            a_forcer.push_back(&c.faite->temporaire);
-        }
-    }
-    // A newer copy on disk moves aside just before the file that displaces
-    // it: the group's lines are forced once, on the journal's thread while
-    // the copies' bytes are, before the first of them moves.
-    const bool ecarts = std::any_of(groupe.begin(), groupe.end(), [](const Fichier& f) { return f.ecart.has_value(); });
-    const bool ecarts_refuses = ecarts && sync_refusee();
-    if (ecarts && !ecarts_refuses) {
-        etat_.journal.lancer_sync();
-    }
-    if (const std::error_code ec = sorting::_forcer_copies_temporaires(a_forcer)) {
-        log_error("Copies non écrites sur le disque : " + ec.message());
-    }
-    // The folders the copies take their names in are looked at again.
-    _revoir_dossiers(etat_);
-    return ecarts && !ecarts_refuses && etat_.journal.fin_sync();
-}
-
-FenetreTransferts::CopiesEnReglement::CopiesEnReglement(std::deque<Fichier>& g, std::deque<Copie>& f, bool durables)
-    : groupe(g), faites(f), ecarts_durables(durables), publiees(g.size()), echecs(g.size()), du_lot(g.size(), false) {}
-
-bool FenetreTransferts::peut_publier(CopiesEnReglement& r) {
-    // Each copy's own checkpoint, right before it takes its name, as a
-    // move's before its rename: a stop leaves it and every copy after it
-    // that has no name yet as temporaries, dropped.
-    if (!r.stoppee && !sorting::continue_at(etat_.checkpoint)) {
-        r.stoppee = true;
-        arretee_ = true;
-    }
-    return !r.stoppee;
-}
-
-void FenetreTransferts::publier_sans_ecart(CopiesEnReglement& r) {
-    // Every copy that displaces nothing takes its name and is confirmed
-    // first, in the group's order: the newer copies of the group are then
-    // there, and the lines of their moves aside are forced together, once,
-    // before any of them moves. The results are told in the group's order.
-    // Each folder the copies go into is looked at once for the group, each
-    // copy still looked for at its path once it has its name.
-    sorting::PublicationsDuGroupe publications;
-    for (std::size_t i = 0; i < r.groupe.size(); ++i) {
-        if (r.groupe[i].ecartee_de) {
-            continue;
-        }
-        if (!peut_publier(r)) {
-            break;
-        }
-        r.publiees[i] =
-            essayer([&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite, &publications); });
-        if (r.publiees[i]->issue == IssueTransfert::Confirme) {
-            r.arrivees_du_groupe.insert(r.groupe[i].prepare.dest_path.native());
-        }
-    }
-}
-
-void FenetreTransferts::journaliser_ecarts_du_groupe(CopiesEnReglement& r) {
-    const std::uint64_t ouverture_lot = etat_.journal.ouverture();
-    for (std::size_t i = 0; i < r.groupe.size() && !r.stoppee; ++i) {
-        Fichier& f = r.groupe[i];
-        if (!f.ecart_apres_arrivee || !r.arrivees_du_groupe.count(f.ecartee_de->native()) ||
-            !_copie_publiable(*r.faites[i].faite, f.prepare)) {
-            continue;
-        }
-        sorting::FsStatus erreur;
-        std::size_t position = 0;
-        const IssueTransfert ligne = _journaliser_ecart(etat_, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash,
-                                                        *f.ecart_apres_arrivee, false, position, erreur);
-        f.ecart_apres_arrivee.reset();
-        if (ligne != IssueTransfert::Confirme) {
-            f.ecartee_de.reset();
-            r.echecs[i] = ResultatTransfert{ligne, std::move(erreur)};
-            continue;
-        }
-        f.ecart = position;
-        r.du_lot[i] = true;
-        r.lot.push_back(i);
-    }
-    if (!r.lot.empty() &&
-        (sync_refusee() || !etat_.journal.sync() || etat_.journal.ouverture() != ouverture_lot)) {
-        // Their records go, the last ones of the run, newest first; each
-        // newer copy stays, and the copy that was to displace it is dropped.
-        for (auto it = r.lot.rbegin(); it != r.lot.rend(); ++it) {
-            Fichier& f = r.groupe[*it];
-            etat_.historique_deplacement.erase(*f.ecart);
-            f.ecart.reset();
-            f.ecartee_de.reset();
-            r.du_lot[*it] = false;
-            noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-            r.echecs[*it] = ResultatTransfert{IssueTransfert::Ignore, {}};
-        }
-    }
-}
-
-void FenetreTransferts::conclure_copies(CopiesEnReglement& r) {
-    for (std::size_t i = 0; i < r.groupe.size(); ++i) {
-        Fichier& f = r.groupe[i];
-        if (r.publiees[i]) {
-            conclure_(f, *r.publiees[i]);
-            if (r.publiees[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
-                arrivees_.insert(f.prepare.dest_path.native());
-            }
-            continue;
-        }
-        if (r.echecs[i]) {
-            conclure_(f, *r.echecs[i]);
-            continue;
-        }
-        regler_copie(r, i);
-    }
-}
-
-void FenetreTransferts::regler_copie(CopiesEnReglement& r, std::size_t i) {
-    Fichier& f = r.groupe[i];
-    if (!peut_publier(r)) {
-        // Its newer copy was not moved aside: nothing to put back.
-        f.ecart_apres_arrivee.reset();
-        f.ecartee_de.reset();
-        if (r.faites[i].faite) {
-            r.faites[i].faite->temporaire.abandonner();
-        }
-        etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
-        conclure_(f, {IssueTransfert::Ignore, {}});
-        return;
-    }
-    if (f.ecart && !r.du_lot[i] && (!r.ecarts_durables || f.ouverture != etat_.journal.ouverture())) {
-        // Its line may not be on the disk: the newer copy stays where it
-        // is, and this copy is dropped (its record, as a stop's, names a
-        // file never moved).
-        f.ecart.reset();
-        f.ecartee_de.reset();
-        noter_echec(etat_, f.prepare.filepath, "journal d'annulation impossible à écrire");
-        conclure_(f, {IssueTransfert::Ignore, {}});
-        return;
-    }
-    CopieFaite& faite = *r.faites[i].faite;
-    // A copy that will not take its name displaces nothing, nor does one
-    // whose newer copy of the group was taken back: the newer copy stays,
-    // its record (if made) naming a file never moved.
-    const bool reprise = r.du_lot[i] && !arrivee(f.ecartee_de->native());
-    if (f.ecartee_de && (reprise || !_copie_publiable(faite, f.prepare))) {
-        f.ecart.reset();
-        f.ecart_apres_arrivee.reset();
-        f.ecartee_de.reset();
-    }
-    // A newer copy goes aside first (one of the group itself, whose line
-    // was not forced with the others, once it has arrived); the copy then
-    // stays a temporary, dropped, unless it did.
-    if (f.ecartee_de && !ecarter_avant(f)) {
-        return;
-    }
-    conclure_arrivee(f, [&] { return _achever_copie(etat_, f.prepare, faite); });
-}
-
-void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites,
-                                                   bool durable) {
-    const std::size_t n = groupe.size();
-    arrivees_.clear();
-    arrivees_avant_.clear();
-    // A line that went to a journal deleted since is not on the disk.
-    for (const Fichier& f : groupe) {
-        durable = durable && f.ouverture == etat_.journal.ouverture();
-    }
-    if (!durable) {
-        // No file of the group moves: their records leave the run's list,
-        // newest first, as records whose line failed never enter it (the
-        // group is the window's last files).
-        for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
-            if (it->prepare.position < etat_.historique_deplacement.size()) {
-                etat_.historique_deplacement.erase(it->prepare.position);
-            }
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (faites[i].deplacee) {
-                faites[i].deplacee->temporaire.abandonner();
-            }
-            noter_echec(etat_, groupe[i].prepare.filepath, "journal d'annulation impossible à écrire");
-            conclure_(groupe[i], {IssueTransfert::Ignore, {}});
-        }
-        return;
-    }
-    // Their lines and bytes are on the disk: the folders the copies take
-    // their names in are looked at again.
-    _revoir_dossiers(etat_);
-    // The group's confirmations go to the journal in one write once its
-    // sources are removed.
-    const ConfirmationsDifferees confirmations(etat_);
-    std::vector<std::optional<ResultatTransfert>> issues(n);
-    // Each copy's own checkpoint, right before it takes its name: a stop
-    // leaves it and every one after it as temporaries, dropped, and their
-    // sources where they are.
-    bool stoppee = abandon_;
-    // The folders the group's copies were named in, by the folder itself:
-    // a copy that followed a folder moved meanwhile sits in another one than
-    // its path's first copy, and is forced there.
-    struct DossierForce {
-        dev_t dev;
-        ino_t ino;
-        fs::path chemin;
-        int fd;
-        std::error_code force;
-    };
-    std::vector<DossierForce> dossiers;
-    std::vector<std::size_t> dossier_de(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
-        Fichier& f = groupe[i];
-        sorting::CopieDeplacee& c = *faites[i].deplacee;
-        if (!stoppee && !sorting::continue_at(etat_.checkpoint)) {
-            stoppee = true;
-            arretee_ = true;
-        }
-        if (stoppee) {
-            c.temporaire.abandonner();
-            etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
-            issues[i] = ResultatTransfert{IssueTransfert::Ignore, {}};
-            continue;
-        }
-        issues[i] = essayer([&]() -> ResultatTransfert {
-            const sorting::FsStatus st = sorting::_publier_copie_deplacee(c, f.prepare.file_hash.value_or(std::string()));
-            if (!st) {
-                return {IssueTransfert::Erreur, st};
-            }
-            return {IssueTransfert::Confirme, {}};
-        });
-        if (issues[i]->issue != IssueTransfert::Confirme) {
-            c.temporaire.abandonner();
-            continue;
-        }
-        issues[i].reset();
-        const int fd = c.temporaire.dossier_fd();
-        dev_t dev = 0;
-        ino_t ino = 0;
-        if (!sorting::identite_tenue(fd, dev, ino)) {
-            // A folder that cannot be told apart is not known to be forced:
-            // its copy's source stays.
-            dossier_de[i] = dossiers.size();
-            dossiers.push_back({0, 0, f.prepare.dest_path.parent_path(), -1,
-                                std::error_code(errno, std::generic_category())});
-            continue;
-        }
-        const auto d = std::find_if(dossiers.begin(), dossiers.end(), [&](const DossierForce& x) {
-            return x.fd >= 0 && x.dev == dev && x.ino == ino;
-        });
-        dossier_de[i] = static_cast<std::size_t>(d - dossiers.begin());
-        if (d == dossiers.end()) {
-            dossiers.push_back({dev, ino, f.prepare.dest_path.parent_path(), fd, {}});
-        }
-    }
-    // Every new name of the group on the disk, one flush per folder, before
-    // any source goes; a folder that cannot be forced keeps its sources.
-    for (DossierForce& d : dossiers) {
-        if (d.fd >= 0) {
-            d.force = sorting::_synchroniser_dossier_copies(d.chemin, d.fd);
-        }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (issues[i]) {
-            continue;
-        }
-        Fichier& f = groupe[i];
-        sorting::CopieDeplacee& c = *faites[i].deplacee;
-        const DossierForce& d = dossiers[dossier_de[i]];
-        issues[i] = essayer([&]() -> ResultatTransfert {
-            DeplacementFait fait;
-            if (d.force) {
-                fait.statut = sorting::FsStatus::from_os(d.force, d.chemin.string());
-            } else {
-                fait.statut = sorting::_retirer_source_deplacee(c);
-            }
-            // The copy's status as the look beneath the root found it.
-            if (const struct stat* posee = c.temporaire.posee()) {
-                fait.arrivee.connue = true;
-                fait.arrivee.etat = *posee;
-            }
-            return _confirmer_deplacement(etat_, f.prepare, fait);
-        });
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        faites[i].deplacee->temporaire.abandonner();
-        Fichier& f = groupe[i];
-        conclure_(f, *issues[i]);
-        if (issues[i]->issue == IssueTransfert::Confirme && f.prepare.file_hash) {
-            arrivees_.insert(f.prepare.dest_path.native());
-        }
-    }
-}
-
-void FenetreTransferts::travailler() {
-    for (;;) {
-        fs::path source;
-        fs::path destination;
-        sorting::SignatureSource signature;
-        bool hacher_source = false;
-        bool refusee = false;
-        std::size_t numero = 0;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            travail_.wait(lock, [this] { return arret_ || suivante_ < derniere_; });
-            if (arret_) {
-                return;
-            }
-            numero = suivante_++;
-            const Copie& c = copies_faites_[numero - premiere_];
-            source = c.source;
-            destination = c.destination;
-            signature = c.signature;
-            hacher_source = c.hacher_source;
-            refusee = c.refusee;
-        }
-        Copie c{std::move(source), std::move(destination), signature, {}, {}, hacher_source, refusee};
-        try {
-            copier(c);
-        } catch (const std::exception& e) {
-            c.faite.emplace().statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what());
-        } catch (...) {
-            c.faite.emplace().statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "copie impossible");
-        }
-        if (c.faite && c.deplacee) {
-            // Failed midway: the move's copy goes, its source untouched.
-            c.deplacee->temporaire.abandonner();
-            c.deplacee->statut = c.faite->statut;
-            c.faite.reset();
-        } else if (deplacements_ && c.faite) {
-            c.deplacee.emplace().statut = c.faite->statut;
-            c.faite.reset();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            Copie& case_ = copies_faites_[numero - premiere_];
-            case_.faite = std::move(c.faite);
-            case_.deplacee = std::move(c.deplacee);
-            ++faites_;
-        }
-        fini_.notify_all();
     }
 }
 

@@ -4,10 +4,14 @@
 // are not yet settled, settled in groups: one forced write per group, no
 // file moved nor copy named before its line is on the disk, results and
 // lines in the walk's order. What a group is, when lines are forced and the
-// window is flushed, and what runs on which thread: transfer_window.md.
+// window is flushed, and what runs on which thread: transfer_window.md. The
+// copy side (the copy threads, and the settling of a group of copies or of
+// moves made as copies) is in transfer_window_copies.cpp.
 
 #include "operations/journalled_transfer.h"
 #include "platform/text_hash.h"
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -255,8 +260,49 @@ private:
     // A copy of the last pass: its move aside first, when it has one.
     void regler_copie(CopiesEnReglement& r, std::size_t i);
     // The rest of `vider_copies` for moves made as copies; `durable`: the
-    // sync of their lines said yes.
+    // sync of their lines said yes. Once their lines are on the disk, each
+    // copy takes its name, each folder named in is forced once, then each
+    // source goes and its move is confirmed.
     void regler_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites, bool durable);
+    // Every line of `groupe` went to the journal open now.
+    bool au_journal_ouvert(const std::deque<Fichier>& groupe) const;
+    // Their lines may not be on the disk: no file of the group moves.
+    void retirer_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites);
+    // A folder the group's copies were named in, by the folder itself: a
+    // copy that followed a folder moved meanwhile sits in another one than
+    // its path's first copy, and is forced there (`force`: how it went).
+    struct DossierForce {
+        dev_t dev;
+        ino_t ino;
+        fs::path chemin;
+        int fd;
+        std::error_code force;
+    };
+    // A group of moves made as copies being settled: each file's outcome
+    // once known (none yet for a copy named and waiting for its source to
+    // go), the folders named in and each file's among them, and whether a
+    // stop was seen (or the window is being abandoned).
+    struct DeplacementsEnReglement {
+        DeplacementsEnReglement(std::deque<Fichier>& g, std::deque<Copie>& f, bool abandon);
+        std::deque<Fichier>& groupe;
+        std::deque<Copie>& faites;
+        bool stoppee;
+        std::vector<std::optional<ResultatTransfert>> issues;
+        std::vector<DossierForce> dossiers;
+        std::vector<std::size_t> dossier_de;
+    };
+    // Each copy takes its name after its own checkpoint, in order, and its
+    // folder is noted (`noter_dossier`).
+    void publier_deplacements(DeplacementsEnReglement& r);
+    bool publier_deplacement(DeplacementsEnReglement& r, std::size_t i);
+    void noter_dossier(DeplacementsEnReglement& r, std::size_t i);
+    // One flush per folder named in, before any source goes.
+    void forcer_dossiers(DeplacementsEnReglement& r);
+    // Each named copy's source goes, its folder forced, and its move is
+    // confirmed.
+    void retirer_sources(DeplacementsEnReglement& r);
+    // The results, in the group's order.
+    void conclure_deplacements(DeplacementsEnReglement& r);
     IssueTransfert regler(const Fichier& f, const std::function<ResultatTransfert()>& transfert);
     // The move aside `f` needs before it moves; false when `f` has been
     // concluded instead (it stays where it is).
