@@ -190,6 +190,10 @@ private:
     // `digest`.
     std::optional<bool> fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
                                                  std::optional<std::string>& digest);
+    // The judgement of both: the file `vu` found at `p`, hashed as a sorted
+    // file (`trie`) or as one put back.
+    std::optional<bool> vu_est_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vu, bool trie,
+                                           std::optional<std::string>& digest);
     // Both places hold the file entry `i` recorded, the same bytes: the
     // source as a look at it found it (`vue_source`), the sorted file as one
     // beneath the destination root did (`vue`).
@@ -1141,7 +1145,21 @@ std::optional<std::string> Annulation::hash_retour(const fs::path& p, const stru
 
 std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::path& p) {
     struct stat vu {};
-    if (voir_retour(p, vu) != 0 || !S_ISREG(vu.st_mode)) {
+    if (voir_retour(p, vu) != 0) {
+        return false;
+    }
+    std::optional<std::string> digest;
+    return vu_est_de_l_entree(i, p, vu, false, digest);
+}
+
+std::optional<bool> Annulation::fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
+                                                         std::optional<std::string>& digest) {
+    return vu_est_de_l_entree(i, p, vue, true, digest);
+}
+
+std::optional<bool> Annulation::vu_est_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vu, bool trie,
+                                                   std::optional<std::string>& digest) {
+    if (!S_ISREG(vu.st_mode)) {
         return false;
     }
     const sorting::FileStatus st = sorting::file_status_from_stat(vu);
@@ -1152,32 +1170,7 @@ std::optional<bool> Annulation::fichier_de_l_entree(std::size_t i, const fs::pat
     if (!h.empty()) {
         bool autre = false;
         std::error_code ec;
-        std::optional<std::string> digest = hash_retour(p, vu, autre, ec);
-        if (!digest && !ec && !autre) {
-            return std::nullopt;
-        }
-        return digest && *digest == h;
-    }
-    if (auto mtime = l_.entier(i, Cle::Mtime); mtime && *mtime != st.mtime_ns) {
-        return false;
-    }
-    return true;
-}
-
-std::optional<bool> Annulation::fichier_trie_de_l_entree(std::size_t i, const fs::path& p, const struct stat& vue,
-                                                         std::optional<std::string>& digest) {
-    if (!S_ISREG(vue.st_mode)) {
-        return false;
-    }
-    const sorting::FileStatus st = sorting::file_status_from_stat(vue);
-    if (auto size = l_.entier(i, Cle::Size); size && static_cast<std::uint64_t>(*size) != st.size) {
-        return false;
-    }
-    const std::string h = texte(i, Cle::Hash);
-    if (!h.empty()) {
-        bool autre = false;
-        std::error_code ec;
-        digest = hash_trie(p, vue, autre, ec);
+        digest = trie ? hash_trie(p, vu, autre, ec) : hash_retour(p, vu, autre, ec);
         if (!digest && !ec && !autre) {
             return std::nullopt;
         }
