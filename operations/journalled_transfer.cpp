@@ -665,10 +665,12 @@ ResultatTransfert _deplacer_prepare(EtatTri& etat, const TransfertPrepare& p) {
 }
 
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
-                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine, bool forcer) {
+                             const sorting::SignatureSource* attendue, const sorting::RootGuard* racine, bool forcer,
+                             bool racine_du_groupe) {
     CopieFaite f;
     // B. The copy, to a temporary beside its target; nothing is replaced.
-    f.statut = sorting::_ecrire_copie_temporaire(source, destination, checkpoint, attendue, racine, f.temporaire);
+    f.statut = sorting::_ecrire_copie_temporaire(source, destination, checkpoint, attendue, racine, f.temporaire,
+                                                 racine_du_groupe);
     if (!f.statut) {
         return f;
     }

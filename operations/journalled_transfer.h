@@ -344,10 +344,13 @@ struct CopieFaite {
 };
 // The temporary is forced to the disk here when `forcer`; otherwise the
 // caller forces it with others (`_forcer_copies_temporaires`) before
-// `_achever_copie`, which never renames one that is not.
+// `_achever_copie`, which never renames one that is not. With
+// `racine_du_groupe`, the caller looks at the root once for its group of
+// copies (see sorting::_ecrire_copie_temporaire).
 CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination, const sorting::Checkpoint& checkpoint,
                              const sorting::SignatureSource* attendue = nullptr,
-                             const sorting::RootGuard* racine = nullptr, bool forcer = true);
+                             const sorting::RootGuard* racine = nullptr, bool forcer = true,
+                             bool racine_du_groupe = false);
 
 // The rest of a prepared copy once `faite`: its check against the hash, the
 // rename of its temporary (forced to the disk) to its target, its

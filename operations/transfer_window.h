@@ -236,6 +236,9 @@ private:
     // newer copies on disk forced meanwhile: whether those lines are on
     // the disk.
     bool forcer_copies(const std::deque<Fichier>& groupe, std::deque<Copie>& faites);
+    // The root looked at once for the group's copies: when it is lost, each
+    // copy fails, its temporary dropped.
+    void voir_racine(std::deque<Copie>& faites) const;
     // A group of copies taking its names, in three passes: the copies that
     // displace nothing first (`publiees`), then the lines of the moves
     // aside of the group's own newer copies, forced together (`lot`, and

@@ -31,7 +31,9 @@ void FenetreTransferts::copier(Copie& c) const {
                                                              _racine_tenue(etat_), c.hacher_source, *c.deplacee);
         return;
     }
-    c.faite = _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_), false);
+    // The root is looked at once for the group, when it is settled.
+    c.faite =
+        _copier_et_relire(c.source, c.destination, etat_.checkpoint, &c.signature, _racine_tenue(etat_), false, true);
 }
 
 void FenetreTransferts::travailler() {
@@ -101,6 +103,7 @@ void FenetreTransferts::vider_copies() {
         return;
     }
     const bool ecarts_durables = forcer_copies(groupe, faites);
+    voir_racine(faites);
     arrivees_.clear();
     arrivees_avant_.clear();
     // The group's confirmations go to the journal in one write once its
@@ -158,6 +161,27 @@ bool FenetreTransferts::forcer_copies(const std::deque<Fichier>& groupe, std::de
     // The folders the copies take their names in are looked at again.
     _revoir_dossiers(etat_);
     return ecarts && !ecarts_refuses && etat_.journal.fin_sync();
+}
+
+void FenetreTransferts::voir_racine(std::deque<Copie>& faites) const {
+    // The root the group's copies were written beneath, looked at once for
+    // the group before any takes its name (none did for itself): a root cut
+    // off, or no longer at its path, leaves each copy of the group failed,
+    // its temporary gone, as when a copy of its own found it so.
+    const sorting::RootGuard* racine = _racine_tenue(etat_);
+    if (!racine) {
+        return;
+    }
+    const sorting::FsStatus st = racine->check();
+    if (st) {
+        return;
+    }
+    for (Copie& c : faites) {
+        if (c.faite && c.faite->statut) {
+            c.faite->temporaire.abandonner();
+            c.faite->statut = st;
+        }
+    }
 }
 
 FenetreTransferts::CopiesEnReglement::CopiesEnReglement(std::deque<Fichier>& g, std::deque<Copie>& f, bool durables)

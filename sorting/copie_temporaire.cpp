@@ -291,8 +291,8 @@ FsStatus ouvrir_copie(const fs::path& source, const fs::path& destination, const
 
 FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Checkpoint& checkpoint,
                       const RootGuard* racine, bool voir_cible, std::string* source_digest, bool forcer,
-                      CopieEcrite& out) {
-    if (FsStatus st = open_copy_folder(dst.parent_path(), racine, out.dossier); !st) {
+                      CopieEcrite& out, bool racine_du_groupe) {
+    if (FsStatus st = open_copy_folder(dst.parent_path(), racine, out.dossier, racine_du_groupe); !st) {
         return st;
     }
     if (voir_cible) {
@@ -411,7 +411,8 @@ void CopieTemporaire::prendre(transfer_detail::CopieEcrite& ecrite, const fs::pa
 }
 
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
-                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out) {
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out,
+                                  bool racine_du_groupe) {
     out = CopieTemporaire();
     SourceOuverte ouverte;
     fs::path dst;
@@ -422,7 +423,8 @@ FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destin
     // sort has just found it free, and the copy takes it only by a rename
     // that never replaces an entry.
     CopieEcrite ecrite;
-    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, false, nullptr, false, ecrite); !st) {
+    if (FsStatus st = ecrire_copie(ouverte, dst, checkpoint, racine, false, nullptr, false, ecrite, racine_du_groupe);
+        !st) {
         return st;
     }
     CopieTemporaire c;

@@ -351,7 +351,9 @@ std::optional<RootGuard> RootGuard::take(const fs::path& root, FsStatus* why) {
     return RootGuard(fs::path(normaliser_chemin(abs.string())), fd, st.st_dev, st.st_ino);
 }
 
-FsStatus RootGuard::check() const {
+FsStatus RootGuard::check() const { return check_root_path(true); }
+
+FsStatus RootGuard::check_root_path(bool ask_volume) const {
     struct stat held {};
     if (::fstat(fd_, &held) != 0) {
         return unreachable(errno, root_);
@@ -359,7 +361,7 @@ FsStatus RootGuard::check() const {
     // A network client may answer fstat and stat from its cache for a while
     // after the connection is cut; statfs always asks the file system.
     struct statfs volume {};
-    if (::fstatfs(fd_, &volume) != 0) {
+    if (ask_volume && ::fstatfs(fd_, &volume) != 0) {
         return unreachable(errno, root_);
     }
     struct stat now {};
@@ -512,9 +514,9 @@ int RootGuard::folder_fd_now(std::string_view folder, FsStatus& why, bool check_
     return tenir(folder, nullptr, why, check_root, false, nullptr, true);
 }
 
-int RootGuard::open_folder(const fs::path& folder, FsStatus& why, bool check_root) const {
+int RootGuard::open_folder(const fs::path& folder, FsStatus& why, bool check_root, bool look_at_folder) const {
     int libre = -1;
-    const int held = tenir(folder.native(), &folder, why, check_root, true, &libre, false);
+    const int held = tenir(folder.native(), &folder, why, check_root, look_at_folder, &libre, false);
     if (held < 0) {
         return libre;
     }
@@ -658,8 +660,10 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     }
     // Made through the descriptor: the path must still reach it, the root's
     // and the folder's, beneath the root with no link at any level (a
-    // folder on the way renamed away meanwhile took what was made).
-    why = check();
+    // folder on the way renamed away meanwhile took what was made). The
+    // volume itself was asked before the walk: on a share, one request less
+    // for every folder made.
+    why = check_root_path(false);
     if (why && !parts.empty()) {
         dev_t la_dev = 0;
         ino_t la_ino = 0;

@@ -86,8 +86,8 @@ public:
     // made again when removed), in a descriptor of the caller's own, which
     // it closes: also when the guard keeps no more folders. -1 with `why` a
     // failure when it cannot be made. Without `check_root`, the root's path
-    // is not looked at.
-    int open_folder(const fs::path& folder, FsStatus& why, bool check_root = true) const;
+    // is not looked at; without `look_at_folder`, as folder_fd's.
+    int open_folder(const fs::path& folder, FsStatus& why, bool check_root = true, bool look_at_folder = true) const;
     // The folder as `folder_fd_now` reaches it, in a descriptor of the
     // caller's own, which it closes (the guard may let its own go): also
     // when the guard keeps no more folders. -1 when it cannot be reached
@@ -134,6 +134,8 @@ public:
 
 private:
     struct Dossiers;
+    // check(), with or without the question to the volume.
+    FsStatus check_root_path(bool ask_volume) const;
     // Walks from the root's descriptor to `folder`, making what is missing,
     // and keeps the folder's descriptor: the one kept, or -1 (see folder_fd).
     // With `depuis_tenu`, from the deepest folder on the way held already

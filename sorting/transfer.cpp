@@ -179,11 +179,11 @@ FsStatus already_exists(const fs::path& p) {
     return FsStatus::failure(FsErrorKind::AlreadyExists, p.string(), std::make_error_code(std::errc::file_exists));
 }
 
-FsStatus open_copy_folder(const fs::path& folder, const RootGuard* racine, Fd& out) {
+FsStatus open_copy_folder(const fs::path& folder, const RootGuard* racine, Fd& out, bool racine_du_groupe) {
     out.reset();
     if (racine) {
         FsStatus why;
-        out.fd = racine->open_folder(folder, why);
+        out.fd = racine->open_folder(folder, why, !racine_du_groupe, !racine_du_groupe);
         if (out.fd < 0 && why) {
             why = FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), folder.string());
         }

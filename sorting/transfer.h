@@ -210,7 +210,7 @@ public:
 private:
     friend class PublicationsDuGroupe;
     friend FsStatus _ecrire_copie_temporaire(const fs::path&, const fs::path&, const Checkpoint&,
-                                             const SignatureSource*, const RootGuard*, CopieTemporaire&);
+                                             const SignatureSource*, const RootGuard*, CopieTemporaire&, bool);
     friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
     friend FsStatus _publier_copie_temporaire(CopieTemporaire&, bool);
     friend FsStatus _ecrire_copie_deplacee(const fs::path&, const fs::path&, const Checkpoint&,
@@ -241,9 +241,14 @@ private:
 // The first half of `_copier_fichier_interruptible`: the same checks but
 // that of the target's name (a sort has just found it free; the rename
 // refuses any entry there), the same temporary with the source's times and
-// bits, but its bytes not yet forced and no rename.
+// bits, but its bytes not yet forced and no rename. With `racine_du_groupe`,
+// neither the root nor the folder is looked at for this copy: its caller
+// looks at the root once for a group of copies before any takes its name
+// (the temporary is still made beneath the root's descriptor, where its
+// folder's path reaches now).
 FsStatus _ecrire_copie_temporaire(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
-                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out);
+                                  const SignatureSource* attendue, const RootGuard* racine, CopieTemporaire& out,
+                                  bool racine_du_groupe = false);
 // Forces every given temporary's bytes to the disk: a lone one by its own
 // fsync, several by one syncfs per file system, a flush of each file where
 // that fails. The first error of a file that could not be forced; the

@@ -79,8 +79,12 @@ FsStatus prepare_folder(const fs::path& folder, const RootGuard* racine);
 // never by the path again, so that a link put since in the folder's place,
 // or in a folder's above it, never takes the copy elsewhere. Through the
 // held root when one is given (its descriptor, once the root is looked
-// at); else made by the path, then opened without following a link.
-FsStatus open_copy_folder(const fs::path& folder, const RootGuard* racine, Fd& out);
+// at); else made by the path, then opened without following a link. With
+// `racine_du_groupe`, a folder held is handed over with no look at the
+// root nor at whether it was removed: the caller looks at the root once
+// for the group, and makes its temporary by the folder's path beneath the
+// root, where the folder is now.
+FsStatus open_copy_folder(const fs::path& folder, const RootGuard* racine, Fd& out, bool racine_du_groupe = false);
 // A copy's target in its open folder: absent, or already there. A link
 // there is refused when it leads nowhere; one to an entry is that entry.
 FsStatus check_copy_target(int dirfd, const fs::path& destination);
@@ -165,7 +169,7 @@ struct CopieEcrite {
 // temporary there (see write_temporary for `source_digest` and `forcer`).
 FsStatus ecrire_copie(const SourceOuverte& source, const fs::path& dst, const Checkpoint& checkpoint,
                       const RootGuard* racine, bool voir_cible, std::string* source_digest, bool forcer,
-                      CopieEcrite& out);
+                      CopieEcrite& out, bool racine_du_groupe = false);
 
 // A copy of a move read back holds the file moved: its SHA-256 is
 // `reference`, and the source's name `src` still holds the file copied,

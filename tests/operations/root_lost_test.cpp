@@ -253,3 +253,35 @@ TEST(RootLost, TheStartAfterALostCopySortSaysNothingWasMoved) {
         EXPECT_EQ(r.tri_de_copies, !is_move) << "what the sort did is what the start says";
     }
 }
+
+// The copies of a group are written with no look at the root each: the
+// root is looked at once for the group before any copy takes its name. One
+// lost once the group's copies are written (before their flush) has none of
+// them take a name in the folder the root was renamed to, nor leaves a
+// temporary there.
+TEST(RootLost, ARootLostOnceAGroupsCopiesAreWrittenHasNoneOfThemNamedWhereItWent) {
+    PlainTree t(12);
+    const fs::path gone = t.dir / "gone";
+    auto inbox = std::make_shared<ops::UiInbox>();
+    auto run = make_test_run(t.config(false), inbox);
+    std::atomic<bool> swapped{false};
+    quenza::sorting::TransferFaults faults;
+    faults.copies_flush = [&](const std::vector<fs::path>&, bool ended) {
+        if (!ended && !swapped.exchange(true)) {
+            fs::rename(t.dst, gone);
+            fs::create_directory(t.dst);
+        }
+    };
+    std::optional<Ends> ends;
+    {
+        quenza::sorting::ScopedTransferFaults seam(faults);
+        ends = run_headless(ops::_worker_tri, run, inbox);
+    }
+    ASSERT_TRUE(swapped.load());
+    ASSERT_EQ(ends->count, 1);
+    ASSERT_TRUE(ends->injoignable) << "the sort ends on the lost root, not as a success";
+    EXPECT_EQ(*ends->injoignable, ops::RacineInjoignable::Destination);
+    EXPECT_EQ(entries_below(t.dst), 0u) << "nothing is made in the folder left at the root's place";
+    EXPECT_TRUE(tree(gone).empty()) << "no copy named, no temporary left where the root went";
+    EXPECT_EQ(tree(t.src), t.originals);
+}
