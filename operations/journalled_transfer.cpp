@@ -689,7 +689,7 @@ bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& p) {
 }
 
 ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, CopieFaite& faite,
-                                 sorting::PublicationsDuGroupe* groupe) {
+                                 sorting::PublicationsDuGroupe* groupe, const sorting::FsStatus* nommee) {
     if (!faite.statut) {
         return {IssueTransfert::Erreur, faite.statut};
     }
@@ -704,8 +704,9 @@ ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& p, Copie
         return {IssueTransfert::Ignore, {}};
     }
     // Its bytes are on the disk: only now does it take its name.
-    if (sorting::FsStatus st = groupe ? groupe->publier(faite.temporaire)
-                                      : sorting::_publier_copie_temporaire(faite.temporaire);
+    if (sorting::FsStatus st = nommee  ? *nommee
+                               : groupe ? groupe->publier(faite.temporaire)
+                                        : sorting::_publier_copie_temporaire(faite.temporaire);
         !st) {
         return {IssueTransfert::Erreur, st};
     }

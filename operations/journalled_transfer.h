@@ -206,6 +206,9 @@ struct EtatTri {
     // hand in tests): a root that is no longer that folder ends the run.
     std::optional<sorting::RootGuard> racine_destination;
     std::optional<sorting::RootGuard> racine_source;
+    // The destination is a network share: a group's copies take their
+    // names side by side there (each rename and look a round trip).
+    bool destination_distante = false;
 };
 
 // Makes a folder for the run: below a held destination root through it (the
@@ -356,8 +359,11 @@ CopieFaite _copier_et_relire(const fs::path& source, const fs::path& destination
 // rename of its temporary (forced to the disk) to its target, its
 // confirmation and hash-cache record, in the run's thread. With `groupe`,
 // its folder is looked at once for the copies of its group named there.
+// With `nommee`, the copy already took its name (or failed to) beside the
+// others of its group: that status is the rename's.
 ResultatTransfert _achever_copie(EtatTri& etat, const TransfertPrepare& prepare, CopieFaite& faite,
-                                 sorting::PublicationsDuGroupe* groupe = nullptr);
+                                 sorting::PublicationsDuGroupe* groupe = nullptr,
+                                 const sorting::FsStatus* nommee = nullptr);
 // Whether `_achever_copie` gives the copy its name: written, and read back
 // with its source's bytes.
 bool _copie_publiable(const CopieFaite& faite, const TransfertPrepare& prepare);

@@ -345,6 +345,8 @@ private:
         }
         etat_.racine_destination = sorting::RootGuard::take(fs::path(config_.destination));
         etat_.racine_source = sorting::RootGuard::take(fs::path(config_.source));
+        etat_.destination_distante =
+            platform::drive_type(fs::path(config_.destination)) == platform::DriveType::Network;
         if (!etat_.racine_destination || !etat_.racine_source) {
             poster_injoignable(poster_, fins_, std::nullopt,
                                etat_.racine_destination ? RacinePerdue::Source : RacinePerdue::Destination);

@@ -63,6 +63,8 @@ public:
     static constexpr std::size_t GROUPE_DEPLACEMENTS = 64;
     static constexpr std::size_t GROUPE_COPIES = 1024;
     static constexpr std::int64_t GROUPE_OCTETS_COPIES = 256LL << 20;
+    // Threads a group of copies takes its names on, side by side, on a share.
+    static constexpr unsigned FILS_DE_NOMMAGE = 8;
 
     struct Fichier {
         TransfertPrepare prepare;
@@ -258,6 +260,12 @@ private:
     };
     bool peut_publier(CopiesEnReglement& r);
     void publier_sans_ecart(CopiesEnReglement& r);
+    // On a share, the names the group's copies that displace nothing take
+    // side by side, by index in the group up to the first copy a stop
+    // reached (a copy that will not take its name has none); empty
+    // elsewhere, where they are taken one after the other.
+    std::vector<std::optional<sorting::FsStatus>> nommer_ensemble(CopiesEnReglement& r,
+                                                                  sorting::PublicationsDuGroupe& publications);
     void journaliser_ecarts_du_groupe(CopiesEnReglement& r);
     void conclure_copies(CopiesEnReglement& r);
     // A copy of the last pass: its move aside first, when it has one.

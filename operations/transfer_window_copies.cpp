@@ -206,19 +206,56 @@ void FenetreTransferts::publier_sans_ecart(CopiesEnReglement& r) {
     // Each folder the copies go into is looked at once for the group, each
     // copy still looked for at its path once it has its name.
     sorting::PublicationsDuGroupe publications;
+    const std::vector<std::optional<sorting::FsStatus>> nommees = nommer_ensemble(r, publications);
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
         if (r.groupe[i].ecartee_de) {
+            continue;
+        }
+        if (nommees.empty() ? !peut_publier(r) : i >= nommees.size()) {
+            break;
+        }
+        const sorting::FsStatus* nommee = i < nommees.size() && nommees[i] ? &*nommees[i] : nullptr;
+        r.publiees[i] = essayer(
+            [&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite, &publications, nommee); });
+        if (r.publiees[i]->issue == IssueTransfert::Confirme) {
+            r.arrivees_du_groupe.insert(r.groupe[i].prepare.dest_path.native());
+        }
+    }
+}
+
+std::vector<std::optional<sorting::FsStatus>> FenetreTransferts::nommer_ensemble(
+    CopiesEnReglement& r, sorting::PublicationsDuGroupe& publications) {
+    std::vector<std::optional<sorting::FsStatus>> nommees;
+    if (!etat_.destination_distante || !_racine_tenue(etat_)) {
+        return nommees;
+    }
+    // On a share, the copies that displace nothing take their names side by
+    // side; what follows (the confirmations, the results) stays in the
+    // group's order, on this thread. Each copy's checkpoint is passed
+    // before any takes its name: a stop leaves the copies from the first
+    // one it reached on as temporaries, dropped.
+    std::vector<std::size_t> indices;
+    std::vector<sorting::CopieTemporaire*> copies;
+    std::size_t jusqu_a = 0;
+    for (; jusqu_a < r.groupe.size(); ++jusqu_a) {
+        if (r.groupe[jusqu_a].ecartee_de) {
             continue;
         }
         if (!peut_publier(r)) {
             break;
         }
-        r.publiees[i] =
-            essayer([&] { return _achever_copie(etat_, r.groupe[i].prepare, *r.faites[i].faite, &publications); });
-        if (r.publiees[i]->issue == IssueTransfert::Confirme) {
-            r.arrivees_du_groupe.insert(r.groupe[i].prepare.dest_path.native());
+        CopieFaite& faite = *r.faites[jusqu_a].faite;
+        if (_copie_publiable(faite, r.groupe[jusqu_a].prepare)) {
+            indices.push_back(jusqu_a);
+            copies.push_back(&faite.temporaire);
         }
     }
+    nommees.resize(jusqu_a);
+    std::vector<sorting::FsStatus> statuts = publications.publier_ensemble(copies, FILS_DE_NOMMAGE);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        nommees[indices[k]] = std::move(statuts[k]);
+    }
+    return nommees;
 }
 
 void FenetreTransferts::journaliser_ecarts_du_groupe(CopiesEnReglement& r) {

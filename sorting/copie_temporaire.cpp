@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -21,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -592,6 +595,77 @@ PublicationsDuGroupe::~PublicationsDuGroupe() {
     }
 }
 
+FsStatus PublicationsDuGroupe::voir_dossier(const CopieTemporaire& copie, const Dossier** trouve) {
+    const fs::path dossier = copie.destination_.parent_path();
+    // The folder its path reaches beneath the root with no link at any
+    // level, looked at once for the group, in a descriptor of our own: the
+    // guard may let its own go while the group is named.
+    if (auto it = dossiers_.find(dossier.native()); it != dossiers_.end()) {
+        *trouve = &it->second;
+        return FsStatus::success();
+    }
+    if (auto it = refuses_.find(dossier.native()); it != refuses_.end()) {
+        return it->second;
+    }
+    const auto refuser = [&](FsStatus st) {
+        refuses_.emplace(dossier.native(), st);
+        return st;
+    };
+    FsStatus why;
+    const int ici = copie.racine_->own_folder_fd_now(dossier, why, false);
+    if (ici < 0) {
+        return refuser(why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), dossier.string())
+                           : why);
+    }
+    const std::optional<IdentiteDossier> id = identite_dossier(ici);
+    if (!id) {
+        const std::error_code ec = last_error();
+        ::close(ici);
+        return refuser(FsStatus::from_os(ec, dossier.string()));
+    }
+    *trouve = &dossiers_.emplace(dossier.native(), Dossier{ici, *id}).first->second;
+    return FsStatus::success();
+}
+
+std::vector<FsStatus> PublicationsDuGroupe::publier_ensemble(const std::vector<CopieTemporaire*>& copies,
+                                                            unsigned fils) {
+    std::vector<FsStatus> statuts(copies.size());
+    // The folders first, one after the other: the threads then only read
+    // what was found.
+    for (CopieTemporaire* c : copies) {
+        const Dossier* trouve = nullptr;
+        if (c->racine_ && !c->temporaire_.empty() && c->sur_disque_) {
+            (void)voir_dossier(*c, &trouve);
+        }
+    }
+    std::atomic<std::size_t> suivante{0};
+    const auto nommer = [&] {
+        for (std::size_t i = suivante++; i < copies.size(); i = suivante++) {
+            try {
+                statuts[i] = publier(*copies[i]);
+            } catch (const std::exception& e) {
+                copies[i]->abandonner();
+                statuts[i] = FsStatus::failure(FsErrorKind::Other, e.what());
+            }
+        }
+    };
+    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(fils, copies.size()));
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < n; ++t) {
+        try {
+            threads.emplace_back(nommer);
+        } catch (const std::system_error&) {
+            // No thread to be had: those started and this one share the work.
+            break;
+        }
+    }
+    nommer();
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    return statuts;
+}
+
 FsStatus PublicationsDuGroupe::publier(CopieTemporaire& copie) {
     if (!copie.racine_ || copie.temporaire_.empty() || !copie.sur_disque_) {
         return _publier_copie_temporaire(copie);
@@ -604,26 +678,11 @@ FsStatus PublicationsDuGroupe::publier(CopieTemporaire& copie) {
         return fail(FsStatus::from_os(last_error(), copie.temporaire_.string()));
     }
     const fs::path dossier = copie.destination_.parent_path();
-    // The folder its path reaches beneath the root with no link at any
-    // level, looked at once for the group, in a descriptor of our own: the
-    // guard may let its own go while the group is named.
-    auto it = dossiers_.find(dossier.native());
-    if (it == dossiers_.end()) {
-        FsStatus why;
-        const int ici = copie.racine_->own_folder_fd_now(dossier, why, false);
-        if (ici < 0) {
-            return fail(why ? FsStatus::from_os(std::make_error_code(std::errc::bad_file_descriptor), dossier.string())
-                            : why);
-        }
-        const std::optional<IdentiteDossier> id = identite_dossier(ici);
-        if (!id) {
-            const std::error_code ec = last_error();
-            ::close(ici);
-            return fail(FsStatus::from_os(ec, dossier.string()));
-        }
-        it = dossiers_.emplace(dossier.native(), Dossier{ici, *id}).first;
+    const Dossier* trouve = nullptr;
+    if (FsStatus st = voir_dossier(copie, &trouve); !st) {
+        return fail(st);
     }
-    const Dossier& d = it->second;
+    const Dossier& d = *trouve;
     if (!copie.dossier_id_) {
         copie.dossier_id_ = identite_dossier(copie.dossier_);
     }

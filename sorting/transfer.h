@@ -274,13 +274,24 @@ public:
     PublicationsDuGroupe& operator=(const PublicationsDuGroupe&) = delete;
 
     FsStatus publier(CopieTemporaire& copie);
+    // The same for each of `copies`, on up to `fils` threads side by side
+    // once the folders they go into are looked at, one after the other: on
+    // a share each look and rename is a round trip, and the server answers
+    // several at once. Each copy's status, in their order; every thread is
+    // joined before it returns.
+    std::vector<FsStatus> publier_ensemble(const std::vector<CopieTemporaire*>& copies, unsigned fils);
 
 private:
     struct Dossier {
         int fd = -1;
         IdentiteDossier id;
     };
+    // The folder `copie` goes into, looked at for the group: its entry, or
+    // why it could not be reached (kept too, so that a copy taking its name
+    // beside others never looks again).
+    FsStatus voir_dossier(const CopieTemporaire& copie, const Dossier** trouve);
     std::unordered_map<std::string, Dossier> dossiers_;
+    std::unordered_map<std::string, FsStatus> refuses_;
 };
 // The SHA-256 of what was written, read back through the temporary's own
 // descriptor (never its name, which someone who can write the folder could

@@ -494,3 +494,57 @@ TEST(LinkAtOldName, ACopyMovedAsideIsNeverTheFileALinkLeadsTo) {
         EXPECT_EQ(read_file(dir / "ailleurs/rapport.pdf"), "PDF-X");
     }
 }
+
+// The same group on a share, its copies taking their names side by side:
+// whichever were named when the folder was swapped, nothing is named or
+// left through the link, and every copy reported filed is where its record
+// says or went with its folder before the swap.
+TEST(LinkAtOldName, ACopySortGroupNamedSideBySideOnAShareKeepsNothingThroughIt) {
+    for (const Away away : {Away::OutOfTheRoot, Away::WithinTheRoot}) {
+        SCOPED_TRACE(name_of(away));
+        MonthTree t;
+        quenza::platform::OsFake os;
+        const std::string root = t.dst.string();
+        os.drive_type = [root](const fs::path& p) -> std::optional<quenza::platform::DriveType> {
+            return p.string().rfind(root, 0) == 0 ? quenza::platform::DriveType::Network
+                                                  : quenza::platform::DriveType::Fixed;
+        };
+        std::mutex m;
+        std::atomic<int> renames{0};
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path&, const fs::path& to) {
+            if (to.parent_path() == t.month && renames.fetch_add(1) == 1) {
+                std::lock_guard<std::mutex> lock(m);
+                t.swap(away);
+            }
+        };
+        Ends ends;
+        {
+            quenza::platform::ScopedOsFake fake(os);
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = t.sort(false);
+        }
+        ASSERT_TRUE(t.renamed) << "the race never happened";
+        ASSERT_TRUE(ends.resultat);
+        ASSERT_TRUE(ends.resultat->details);
+        const std::map<std::string, std::string> left_there = tree(*t.renamed);
+        for (const auto& d : ends.resultat->details->liste) {
+            if (!d.final_path) continue;
+            const std::string name = fs::path(*d.final_path).filename().string();
+            if (left_there.count(name)) {
+                EXPECT_TRUE(t.in_renamed_at_swap.count(name)) << "named there after the swap: " << name;
+                continue;
+            }
+            const std::optional<std::string> there = beneath(t.dst, fs::path(*d.final_path));
+            EXPECT_TRUE(there) << "reported filed at a path that goes through the link: " << *d.final_path;
+            if (there) EXPECT_EQ(*there, t.originals[fs::path(d.src).filename().string()]) << *d.final_path;
+        }
+        for (const auto& [rel, content] : left_there) {
+            EXPECT_TRUE(t.in_renamed_at_swap.count(rel)) << "a copy named after the swap stayed there: " << rel;
+        }
+        expect_no_temporary(*t.renamed);
+        expect_no_temporary(t.dst);
+        EXPECT_TRUE(fs::is_symlink(t.month));
+        EXPECT_EQ(tree(t.src), t.originals) << "a copy sort touched a source";
+    }
+}
