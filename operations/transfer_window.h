@@ -305,7 +305,17 @@ private:
     // Each copy takes its name after its own checkpoint, in order, and its
     // folder is noted (`noter_dossier`).
     void publier_deplacements(DeplacementsEnReglement& r);
-    bool publier_deplacement(DeplacementsEnReglement& r, std::size_t i);
+    // The same on a share: the names taken side by side (see
+    // nommer_ensemble).
+    void publier_deplacements_ensemble(DeplacementsEnReglement& r);
+    // The copy's checkpoint: false, its temporary dropped and its outcome
+    // noted, once a stop was seen.
+    bool peut_nommer_deplacement(DeplacementsEnReglement& r, std::size_t i);
+    // Its name taken (any thread: it touches only its own copy).
+    ResultatTransfert nommer_copie(DeplacementsEnReglement& r, std::size_t i) const;
+    // Its outcome noted: true when it has its name, else its temporary is
+    // dropped.
+    bool nommer_deplacement(DeplacementsEnReglement& r, std::size_t i, ResultatTransfert nommee);
     void noter_dossier(DeplacementsEnReglement& r, std::size_t i);
     // One flush per folder named in, before any source goes.
     void forcer_dossiers(DeplacementsEnReglement& r);

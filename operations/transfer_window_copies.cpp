@@ -27,8 +27,9 @@ void FenetreTransferts::copier(Copie& c) const {
             c.deplacee->statut = sorting::FsStatus::failure(sorting::FsErrorKind::Other, "journal d'annulation impossible à écrire");
             return;
         }
+        // The root is looked at once for the group, when it is settled.
         c.deplacee->statut = sorting::_ecrire_copie_deplacee(c.source, c.destination, etat_.checkpoint, &c.signature,
-                                                             _racine_tenue(etat_), c.hacher_source, *c.deplacee);
+                                                             _racine_tenue(etat_), c.hacher_source, *c.deplacee, true);
         return;
     }
     // The root is looked at once for the group, when it is settled.
@@ -180,6 +181,10 @@ void FenetreTransferts::voir_racine(std::deque<Copie>& faites) const {
         if (c.faite && c.faite->statut) {
             c.faite->temporaire.abandonner();
             c.faite->statut = st;
+        }
+        if (c.deplacee && c.deplacee->statut) {
+            c.deplacee->temporaire.abandonner();
+            c.deplacee->statut = st;
         }
     }
 }
@@ -364,8 +369,9 @@ void FenetreTransferts::regler_deplacements_copies(std::deque<Fichier>& groupe, 
         retirer_deplacements_copies(groupe, faites);
         return;
     }
-    // Their lines and bytes are on the disk: the folders the copies take
-    // their names in are looked at again.
+    // Their lines and bytes are on the disk: the root and the folders the
+    // copies take their names in are looked at again.
+    voir_racine(faites);
     _revoir_dossiers(etat_);
     // The group's confirmations go to the journal in one write once its
     // sources are removed.
@@ -406,16 +412,44 @@ FenetreTransferts::DeplacementsEnReglement::DeplacementsEnReglement(std::deque<F
     : groupe(g), faites(f), stoppee(abandon), issues(g.size()), dossier_de(g.size(), 0) {}
 
 void FenetreTransferts::publier_deplacements(DeplacementsEnReglement& r) {
+    if (etat_.destination_distante && _racine_tenue(etat_)) {
+        publier_deplacements_ensemble(r);
+        return;
+    }
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
-        if (publier_deplacement(r, i)) {
+        if (peut_nommer_deplacement(r, i) && nommer_deplacement(r, i, essayer([&] { return nommer_copie(r, i); }))) {
             noter_dossier(r, i);
         }
     }
 }
 
-bool FenetreTransferts::publier_deplacement(DeplacementsEnReglement& r, std::size_t i) {
-    Fichier& f = r.groupe[i];
-    sorting::CopieDeplacee& c = *r.faites[i].deplacee;
+void FenetreTransferts::publier_deplacements_ensemble(DeplacementsEnReglement& r) {
+    // On a share the copies take their names side by side, each after its
+    // checkpoint, passed first for all: a stop leaves the copies from the
+    // first one it reached on as temporaries. The outcomes and the folders
+    // are then noted in the group's order, here.
+    std::vector<std::size_t> a_nommer;
+    for (std::size_t i = 0; i < r.groupe.size(); ++i) {
+        if (peut_nommer_deplacement(r, i)) {
+            a_nommer.push_back(i);
+        }
+    }
+    std::vector<ResultatTransfert> nommees(a_nommer.size());
+    sorting::_cote_a_cote(a_nommer.size(), FILS_DE_NOMMAGE, [&](std::size_t k) {
+        try {
+            nommees[k] = nommer_copie(r, a_nommer[k]);
+        } catch (const std::exception& e) {
+            nommees[k] = {IssueTransfert::Erreur, sorting::FsStatus::failure(sorting::FsErrorKind::Other, e.what())};
+        }
+    });
+    for (std::size_t k = 0; k < a_nommer.size(); ++k) {
+        if (nommer_deplacement(r, a_nommer[k], std::move(nommees[k]))) {
+            noter_dossier(r, a_nommer[k]);
+        }
+    }
+}
+
+bool FenetreTransferts::peut_nommer_deplacement(DeplacementsEnReglement& r, std::size_t i) {
     // Each copy's own checkpoint, right before it takes its name: a stop
     // leaves it and every one after it as temporaries, dropped, and their
     // sources where they are.
@@ -424,20 +458,27 @@ bool FenetreTransferts::publier_deplacement(DeplacementsEnReglement& r, std::siz
         arretee_ = true;
     }
     if (r.stoppee) {
-        c.temporaire.abandonner();
-        etat_.echecs.push_back({f.prepare.filepath, "opération arrêtée avant son déplacement"});
+        r.faites[i].deplacee->temporaire.abandonner();
+        etat_.echecs.push_back({r.groupe[i].prepare.filepath, "opération arrêtée avant son déplacement"});
         r.issues[i] = ResultatTransfert{IssueTransfert::Ignore, {}};
         return false;
     }
-    r.issues[i] = essayer([&]() -> ResultatTransfert {
-        const sorting::FsStatus st = sorting::_publier_copie_deplacee(c, f.prepare.file_hash.value_or(std::string()));
-        if (!st) {
-            return {IssueTransfert::Erreur, st};
-        }
-        return {IssueTransfert::Confirme, {}};
-    });
+    return true;
+}
+
+ResultatTransfert FenetreTransferts::nommer_copie(DeplacementsEnReglement& r, std::size_t i) const {
+    const sorting::FsStatus st = sorting::_publier_copie_deplacee(
+        *r.faites[i].deplacee, r.groupe[i].prepare.file_hash.value_or(std::string()));
+    if (!st) {
+        return {IssueTransfert::Erreur, st};
+    }
+    return {IssueTransfert::Confirme, {}};
+}
+
+bool FenetreTransferts::nommer_deplacement(DeplacementsEnReglement& r, std::size_t i, ResultatTransfert nommee) {
+    r.issues[i] = std::move(nommee);
     if (r.issues[i]->issue != IssueTransfert::Confirme) {
-        c.temporaire.abandonner();
+        r.faites[i].deplacee->temporaire.abandonner();
         return false;
     }
     r.issues[i].reset();

@@ -65,7 +65,7 @@ FsStatus remove_moved_source(const SourceOuverte& lue, const fs::path& src, int 
 
 FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                 const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,
-                                CopieDeplacee& out) {
+                                CopieDeplacee& out, bool racine_du_groupe) {
     out.temporaire = CopieTemporaire();
     out.hash_copie.reset();
     out.empreinte_source.clear();
@@ -81,7 +81,7 @@ FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destinat
     // group.
     CopieEcrite ecrite;
     if (FsStatus st = ecrire_copie(out.source, dst, checkpoint, racine, false,
-                                   hacher_source ? &out.empreinte_source : nullptr, true, ecrite);
+                                   hacher_source ? &out.empreinte_source : nullptr, true, ecrite, racine_du_groupe);
         !st) {
         return st;
     }

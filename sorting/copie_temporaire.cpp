@@ -638,32 +638,38 @@ std::vector<FsStatus> PublicationsDuGroupe::publier_ensemble(const std::vector<C
             (void)voir_dossier(*c, &trouve);
         }
     }
+    _cote_a_cote(copies.size(), fils, [&](std::size_t i) {
+        try {
+            statuts[i] = publier(*copies[i]);
+        } catch (const std::exception& e) {
+            copies[i]->abandonner();
+            statuts[i] = FsStatus::failure(FsErrorKind::Other, e.what());
+        }
+    });
+    return statuts;
+}
+
+void _cote_a_cote(std::size_t n, unsigned fils, const std::function<void(std::size_t)>& faire) {
     std::atomic<std::size_t> suivante{0};
-    const auto nommer = [&] {
-        for (std::size_t i = suivante++; i < copies.size(); i = suivante++) {
-            try {
-                statuts[i] = publier(*copies[i]);
-            } catch (const std::exception& e) {
-                copies[i]->abandonner();
-                statuts[i] = FsStatus::failure(FsErrorKind::Other, e.what());
-            }
+    const auto prendre = [&] {
+        for (std::size_t i = suivante++; i < n; i = suivante++) {
+            faire(i);
         }
     };
-    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(fils, copies.size()));
+    const unsigned combien = static_cast<unsigned>(std::min<std::size_t>(fils, n));
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < n; ++t) {
+    for (unsigned t = 1; t < combien; ++t) {
         try {
-            threads.emplace_back(nommer);
+            threads.emplace_back(prendre);
         } catch (const std::system_error&) {
             // No thread to be had: those started and this one share the work.
             break;
         }
     }
-    nommer();
+    prendre();
     for (std::thread& t : threads) {
         t.join();
     }
-    return statuts;
 }
 
 FsStatus PublicationsDuGroupe::publier(CopieTemporaire& copie) {

@@ -214,7 +214,7 @@ private:
     friend std::error_code _forcer_copies_temporaires(const std::vector<CopieTemporaire*>&);
     friend FsStatus _publier_copie_temporaire(CopieTemporaire&, bool);
     friend FsStatus _ecrire_copie_deplacee(const fs::path&, const fs::path&, const Checkpoint&,
-                                           const SignatureSource*, const RootGuard*, bool, CopieDeplacee&);
+                                           const SignatureSource*, const RootGuard*, bool, CopieDeplacee&, bool);
     friend FsStatus _publier_copie_deplacee(CopieDeplacee&, const std::string&);
     friend std::optional<std::string> _relire_copie_temporaire(const CopieTemporaire&, const Checkpoint&,
                                                                std::error_code&);
@@ -266,6 +266,11 @@ FsStatus _publier_copie_temporaire(CopieTemporaire& copie, bool garder_dossier =
 // its path reached then follows to that one). Each copy is still looked
 // for at its path beneath the root once named: a folder swapped since the
 // group's look has it follow to the folder made again there, or go.
+// `faire(i)` for each i below `n`, on up to `fils` threads side by side
+// (this one among them), every thread joined before it returns. An
+// exception out of `faire` is the caller's to keep from leaving it.
+void _cote_a_cote(std::size_t n, unsigned fils, const std::function<void(std::size_t)>& faire);
+
 class PublicationsDuGroupe {
 public:
     PublicationsDuGroupe() = default;
@@ -324,10 +329,11 @@ struct CopieDeplacee {
 // written to a fresh temporary beside the destination, forced to the disk
 // and read back. The destination's name is not looked at here: the caller
 // has just found it free, and it is taken only by a rename that never
-// replaces an entry. On failure nothing is left.
+// replaces an entry. On failure nothing is left. `racine_du_groupe` as
+// for _ecrire_copie_temporaire.
 FsStatus _ecrire_copie_deplacee(const fs::path& source, const fs::path& destination, const Checkpoint& checkpoint,
                                 const SignatureSource* attendue, const RootGuard* racine, bool hacher_source,
-                                CopieDeplacee& out);
+                                CopieDeplacee& out, bool racine_du_groupe = false);
 // Second step: the copy checked against `hash_attendu` (else the source's
 // bytes as read), the source still at its name and unchanged, then the
 // temporary renamed onto its target, never over an entry. On failure the

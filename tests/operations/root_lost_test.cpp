@@ -8,6 +8,7 @@
 #include "operations/recovery.h"
 #include "operations/transfer_window.h"
 #include "operations/undo_worker.h"
+#include "platform/os.h"
 #include "sorting/settings.h"
 #include "sorting/transfer.h"
 #include "worker_fixture.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace fs = std::filesystem;
 namespace ops = quenza::operations;
@@ -254,34 +256,48 @@ TEST(RootLost, TheStartAfterALostCopySortSaysNothingWasMoved) {
     }
 }
 
-// The copies of a group are written with no look at the root each: the
-// root is looked at once for the group before any copy takes its name. One
-// lost once the group's copies are written (before their flush) has none of
-// them take a name in the folder the root was renamed to, nor leaves a
-// temporary there.
+// The copies of a group, a copy sort's or a move's to another volume, are
+// written with no look at the root each: the root is looked at once for the
+// group before any copy takes its name. One lost once the group's copies
+// are written has none of them take a name in the folder the root was
+// renamed to, nor leaves a temporary there, and no source goes.
 TEST(RootLost, ARootLostOnceAGroupsCopiesAreWrittenHasNoneOfThemNamedWhereItWent) {
-    PlainTree t(12);
-    const fs::path gone = t.dir / "gone";
-    auto inbox = std::make_shared<ops::UiInbox>();
-    auto run = make_test_run(t.config(false), inbox);
-    std::atomic<bool> swapped{false};
-    quenza::sorting::TransferFaults faults;
-    faults.copies_flush = [&](const std::vector<fs::path>&, bool ended) {
-        if (!ended && !swapped.exchange(true)) {
-            fs::rename(t.dst, gone);
-            fs::create_directory(t.dst);
+    for (const bool is_move : {false, true}) {
+        SCOPED_TRACE(is_move ? "move to another volume" : "copy");
+        PlainTree t(12);
+        const fs::path gone = t.dir / "gone";
+        quenza::platform::OsFake os;
+        const std::string source_root = t.src.string();
+        os.volume = [source_root](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(source_root, 0) == 0 ? 1 : 2;
+        };
+        quenza::platform::ScopedOsFake fake(os);
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(is_move), inbox);
+        std::mutex m;
+        std::atomic<int> written{0};
+        bool swapped = false;
+        quenza::sorting::TransferFaults faults;
+        // Once the group's copies are all written, before any takes its name.
+        faults.temp_complete = [&](const fs::path&, const fs::path&) {
+            std::lock_guard<std::mutex> lock(m);
+            if (++written == 12 && !swapped) {
+                fs::rename(t.dst, gone);
+                fs::create_directory(t.dst);
+                swapped = true;
+            }
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
         }
-    };
-    std::optional<Ends> ends;
-    {
-        quenza::sorting::ScopedTransferFaults seam(faults);
-        ends = run_headless(ops::_worker_tri, run, inbox);
+        ASSERT_TRUE(swapped);
+        ASSERT_EQ(ends->count, 1);
+        ASSERT_TRUE(ends->injoignable) << "the sort ends on the lost root, not as a success";
+        EXPECT_EQ(*ends->injoignable, ops::RacineInjoignable::Destination);
+        EXPECT_EQ(entries_below(t.dst), 0u) << "nothing is made in the folder left at the root's place";
+        EXPECT_TRUE(tree(gone).empty()) << "no copy named, no temporary left where the root went";
+        EXPECT_EQ(tree(t.src), t.originals) << "every source stays";
     }
-    ASSERT_TRUE(swapped.load());
-    ASSERT_EQ(ends->count, 1);
-    ASSERT_TRUE(ends->injoignable) << "the sort ends on the lost root, not as a success";
-    EXPECT_EQ(*ends->injoignable, ops::RacineInjoignable::Destination);
-    EXPECT_EQ(entries_below(t.dst), 0u) << "nothing is made in the folder left at the root's place";
-    EXPECT_TRUE(tree(gone).empty()) << "no copy named, no temporary left where the root went";
-    EXPECT_EQ(tree(t.src), t.originals);
 }
