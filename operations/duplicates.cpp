@@ -291,7 +291,7 @@ ResultatDeplacement _choisir_ecart(EtatTri& etat, const fs::path& existing_dupli
         return r;
     }
     r.existing_moved_to_duplicate =
-        _obtenir_chemin_unique(duplicate_dir, existing_duplicate_path.filename().string(), reserve);
+        _chemin_libre_du_tri(etat, duplicate_dir, existing_duplicate_path.filename().string(), reserve);
     return r;
 }
 

@@ -68,10 +68,19 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
 
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
                                 const std::function<bool(const fs::path&)>& reserve, int dossier_fd) {
+    return _obtenir_chemin_unique(dossier, nom_fichier, reserve, dossier_fd, nullptr);
+}
+
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve, int dossier_fd,
+                                const std::function<bool(const std::string&)>& a_regarder) {
     // Any entry of the name, a dangling link included; an error of the
     // test counts as free, as for `_chemin_pris`.
     // The name is tried as it is: no path is taken apart for it.
-    const auto present = [dossier_fd](const fs::path& p, const std::string& nom) {
+    const auto present = [dossier_fd, &a_regarder](const fs::path& p, const std::string& nom) {
+        if (a_regarder && !a_regarder(nom)) {
+            return false;
+        }
         if (dossier_fd < 0) {
             return _chemin_pris(p);
         }

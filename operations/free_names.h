@@ -48,5 +48,11 @@ fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_
 // the path.
 fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
                                 const std::function<bool(const fs::path&)>& reserve, int dossier_fd);
+// The same, a name `a_regarder` answers false for known free without a look
+// in the folder (one made by the run, where it was put nothing of that
+// name): on a share each look is a round trip.
+fs::path _obtenir_chemin_unique(const fs::path& dossier, const std::string& nom_fichier,
+                                const std::function<bool(const fs::path&)>& reserve, int dossier_fd,
+                                const std::function<bool(const std::string&)>& a_regarder);
 
 }  // namespace quenza::operations

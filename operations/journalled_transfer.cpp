@@ -1,5 +1,6 @@
 #include "operations/journalled_transfer.h"
 
+#include "operations/free_names.h"
 #include "operations/noteur_fichiers_faits.h"
 
 #include "platform/error_log.h"
@@ -136,6 +137,49 @@ sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossie
     std::error_code ec;
     fs::create_directories(dossier, ec);
     return ec ? sorting::FsStatus::from_os(ec, dossier.string()) : sorting::FsStatus::success();
+}
+
+bool NomsDesDossiersFaits::a_regarder(const fs::path& dossier, const std::string& nom,
+                                      const sorting::RootGuard& racine) const {
+    // A folder the run made there holds that name; so may a file it named
+    // so (or one whose name shares its hash).
+    if (racine.holds(dossier / nom)) {
+        return true;
+    }
+    const auto it = noms_.find(dossier.native());
+    if (it == noms_.end()) {
+        return false;
+    }
+    return std::binary_search(it->second.begin(), it->second.end(), std::hash<std::string>{}(nom));
+}
+
+void NomsDesDossiersFaits::noter(const fs::path& dossier, const std::string& nom) {
+    std::vector<std::uint64_t>& noms = noms_[dossier.native()];
+    const std::uint64_t h = std::hash<std::string>{}(nom);
+    const auto at = std::lower_bound(noms.begin(), noms.end(), h);
+    if (at == noms.end() || *at != h) {
+        noms.insert(at, h);
+    }
+}
+
+fs::path _chemin_libre_du_tri(EtatTri& etat, const fs::path& dossier, const std::string& nom,
+                              const std::function<bool(const fs::path&)>& reserve) {
+    const sorting::RootGuard* racine = etat.racine_destination ? &*etat.racine_destination : nullptr;
+    // Names are tried in the folder held open for the file, where it goes:
+    // no walk of the whole path per name.
+    const int dossier_fd = racine ? racine->held_fd(dossier) : -1;
+    if (!racine || !racine->made(dossier)) {
+        return _obtenir_chemin_unique(dossier, nom, reserve, dossier_fd);
+    }
+    // A folder the run made was empty then: only what the run put there
+    // can hold a name (another program's file in it meanwhile is refused
+    // by the rename that never replaces an entry).
+    NomsDesDossiersFaits& noms = etat.noms_des_dossiers_faits;
+    fs::path libre = _obtenir_chemin_unique(dossier, nom, reserve, dossier_fd, [&](const std::string& n) {
+        return noms.a_regarder(dossier, n, *racine);
+    });
+    noms.noter(dossier, libre.filename().native());
+    return libre;
 }
 
 void _revoir_dossiers(const EtatTri& etat) {

@@ -157,6 +157,20 @@ private:
     }
 };
 
+// The names a run gave files in the folders it made (each empty when made),
+// kept as hashes: a name none of them nor a folder the run holds there has
+// is free there without a look. A hash met again is looked at, so a name is
+// never taken for free that was given.
+class NomsDesDossiersFaits {
+public:
+    // Whether `nom` in `dossier`, a folder the run made, must be looked at.
+    bool a_regarder(const fs::path& dossier, const std::string& nom, const sorting::RootGuard& racine) const;
+    void noter(const fs::path& dossier, const std::string& nom);
+
+private:
+    std::unordered_map<std::string, std::vector<std::uint64_t>> noms_;
+};
+
 // The state one sort shares between its duplicate placement and its
 // transfers. Touched by the sort thread only.
 struct EtatTri {
@@ -209,12 +223,19 @@ struct EtatTri {
     // The destination is a network share: a group's copies take their
     // names side by side there (each rename and look a round trip).
     bool destination_distante = false;
+    NomsDesDossiersFaits noms_des_dossiers_faits;
 };
 
 // Makes a folder for the run: below a held destination root through it (the
 // root itself is never made; a folder it holds already is left to the
 // transfer's own check), else with its missing parents.
 sorting::FsStatus _creer_dossier_tri(const EtatTri& etat, const fs::path& dossier);
+// A free name for `nom` in `dossier`, a folder `_creer_dossier_tri` just
+// made or reached (see _obtenir_chemin_unique, `reserve` included): tried
+// in the folder held open, and in a folder the run made with no look at a
+// name that nothing of the run took there. The name is noted as taken.
+fs::path _chemin_libre_du_tri(EtatTri& etat, const fs::path& dossier, const std::string& nom,
+                              const std::function<bool(const fs::path&)>& reserve);
 
 // The folders of the destination held are looked at again (their paths
 // from the root) before their next use: after a group's lines or bytes are

@@ -873,13 +873,9 @@ private:
         // Chosen before the existing copy moves away: the incoming file never
         // takes a name that was in use a moment ago. A name a file of the
         // window is about to take counts as taken.
-        // Names are tried in the folder held open for the file, where it
-        // goes: no walk of the whole path per name.
-        const int dossier_fd = etat_.racine_destination ? etat_.racine_destination->held_fd(d.dossier_cible) : -1;
         FenetreTransferts& fenetre = *fenetre_;
-        fs::path dest_path = _obtenir_chemin_unique(
-            d.dossier_cible, f.filepath.filename().string(),
-            [&fenetre](const fs::path& p) { return fenetre.reserve(p); }, dossier_fd);
+        fs::path dest_path = _chemin_libre_du_tri(etat_, d.dossier_cible, f.filepath.filename().string(),
+                                                  [&fenetre](const fs::path& p) { return fenetre.reserve(p); });
         if (groupe) {
             joindre_au_groupe(f, *cle, std::move(dest_path));
         } else {

@@ -220,6 +220,9 @@ struct RootGuard::Dossiers {
     // The round of looks: a folder seen in an earlier one is looked at again
     // before it is handed out.
     std::atomic<std::uint64_t> tour{1};
+    // A folder the guard made is no longer held (let go, replaced, or no
+    // room for it): what the folders it made hold is no longer all known.
+    bool perdu = false;
     ~Dossiers() {
         for (const auto& [chemin, tenu] : ouverts) {
             ::close(tenu.fd);
@@ -230,7 +233,9 @@ struct RootGuard::Dossiers {
     }
 
     // Lets a folder go: whoever works through its descriptor still can.
-    void lacher(platform::TableParTexte<Tenu>::iterator it) {
+    // `retire`: it was removed, its name free again.
+    void lacher(platform::TableParTexte<Tenu>::iterator it, bool retire = false) {
+        perdu = perdu || (it->second.fait && !retire);
         retires.push_back(it->second.fd);
         ouverts.erase(it);
     }
@@ -377,6 +382,15 @@ FsStatus RootGuard::check_root_path(bool ask_volume) const {
     return FsStatus::success();
 }
 
+bool RootGuard::made(const fs::path& folder) const {
+    if (!dossiers_) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(dossiers_->mutex);
+    const auto it = dossiers_->ouverts.find(folder.native());
+    return !dossiers_->perdu && it != dossiers_->ouverts.end() && it->second.fait;
+}
+
 bool RootGuard::holds(const fs::path& folder) const {
     if (!dossiers_) {
         return false;
@@ -489,7 +503,7 @@ void RootGuard::remove_made_if_empty(const fs::path& folder) const {
         if (!parti) {
             return;
         }
-        dossiers_->lacher(it);
+        dossiers_->lacher(it, true);
         cle.resize(coupe);
     }
 }
@@ -687,6 +701,7 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             dossiers_->ouverts.emplace(prefixes[e.i], tenu_de(e.fd, e.fait)).second) {
             continue;
         }
+        dossiers_->perdu = dossiers_->perdu || e.fait;
         ::close(e.fd);
     }
     en_route.clear();
@@ -698,11 +713,13 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             it->second.tour = tour;
             return it->second.fd;
         }
+        dossiers_->perdu = dossiers_->perdu || it->second.fait;
         dossiers_->retires.push_back(it->second.fd);
         it->second = tenu_de(dir.release(), dernier_fait);
         return it->second.fd;
     }
     if (dossiers_->ouverts.size() >= Dossiers::max()) {
+        dossiers_->perdu = dossiers_->perdu || dernier_fait;
         if (libre) {
             *libre = dir.release();
         }

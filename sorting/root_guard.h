@@ -126,6 +126,10 @@ public:
     void remove_made_if_empty(const fs::path& folder) const;
     // The guard holds `folder` open already (made or found by it before).
     bool holds(const fs::path& folder) const;
+    // The guard made `folder` (it was not there) and holds it, and holds
+    // every folder it made since it began: what such a folder holds of the
+    // guard's own making is then all held by it.
+    bool made(const fs::path& folder) const;
     // The descriptor the guard keeps for `folder`, with no look at the root
     // nor the folder: for reading what that folder holds now (names free in
     // it). -1 when it keeps none. Valid while the guard lives (a descriptor
