@@ -591,8 +591,10 @@ double fsync_every_file(const fs::path& dir) {
 // tests mount one), the tree on the local disk beside it. Floors of the
 // same run: cp -r to the share, an fsync of every copy it made (what a move
 // waits for before a source goes), and rm -r of a local copy of the tree
-// (what a move adds to a copy). The server logs every reply, so each step's
-// requests are counted; the log costs every step alike.
+// (what a move adds to a copy). Two passes: in the first the server logs
+// every reply, so each step's requests are counted by type; the second,
+// with no log, is timed for the targets (a log line per request costs the
+// step that sends more of them more, which no user's server does).
 int share_main(const Options& o) {
     const fs::path work = o.dst_root / ("quenza-share-" + std::to_string(::getpid()));
     const fs::path source = work / "source";
@@ -610,7 +612,9 @@ int share_main(const Options& o) {
                 o.files, static_cast<unsigned long long>(o.mib), static_cast<unsigned long long>(o.seed),
                 o.dup * 100, source.c_str(), mount_point.c_str());
     bool all_ok = true;
-    {
+    for (const bool logged : {true, false}) {
+        std::printf("\n%s\n", logged ? "pass 1: requests counted (the server logs each one; times for information)"
+                                      : "pass 2: timed (the server logs nothing)");
         // The server's log is no part of the run: kept in memory where the
         // machine has it, off the disk measured.
         std::error_code shm_ec;
@@ -625,8 +629,8 @@ int share_main(const Options& o) {
                 if (!keep.empty()) fs::copy_file(p, keep, fs::copy_options::overwrite_existing, ec);
                 fs::remove(p, ec);
             }
-        } log_gone{request_log, o.keep ? work / "requests.log" : fs::path()};
-        quenza::test::SftpShare share(backing, mount_point, request_log);
+        } log_gone{logged ? request_log : fs::path(), logged && o.keep ? work / "requests.log" : fs::path()};
+        quenza::test::SftpShare share(backing, mount_point, logged ? request_log : fs::path());
         if (!share.available()) {
             std::printf("share scenario skipped: %s\n", share.why_not().c_str());
             clean();
@@ -637,6 +641,9 @@ int share_main(const Options& o) {
         shape.files = o.files;
         shape.total_bytes = o.mib << 20;
         shape.duplicate_share = o.dup;
+        // The same tree each pass (the first one's move took its files).
+        std::error_code gone_before;
+        fs::remove_all(source, gone_before);
         const GeneratedTree tree = generate_tree(source, shape);
         {
             std::FILE* f = std::fopen(list.c_str(), "w");
@@ -658,8 +665,10 @@ int share_main(const Options& o) {
         Spawned cp = spawn({"cp", "-r", source.string(), (mount_point / "cp-copy").string()}, false);
         const double cp_requests = per_file(r0);
         print_line("baseline cp -r to the share", n, bytes, cp.secs, -1, 0, cp.cpu);
-        std::printf("  %.1f requests per file\n", cp_requests);
-        print_request_types(request_types(request_log, log0), files);
+        if (logged) {
+            std::printf("  %.1f requests per file\n", cp_requests);
+            print_request_types(request_types(request_log, log0), files);
+        }
         all_ok &= check(cp.ok, "cp -r to the share");
         // A move may remove a source only once its copy is on the server's
         // disk: its floor forces every copy cp made, one file after the
@@ -667,7 +676,7 @@ int share_main(const Options& o) {
         r0 = share.requests_answered();
         const double fsync_secs = fsync_every_file(mount_point / "cp-copy");
         print_line("baseline fsync of every copy on it", n, bytes, fsync_secs, -1, 0, -1);
-        std::printf("  %.1f requests per file\n", per_file(r0));
+        if (logged) std::printf("  %.1f requests per file\n", per_file(r0));
         all_ok &= check(fsync_secs >= 0, "fsync of every copy on the share");
         // Each result leaves once checked: the disk holds one of them at a time.
         std::error_code gone;
@@ -681,7 +690,7 @@ int share_main(const Options& o) {
             ChildResult r = run_child(step, source, dest, data, list);
             requests = per_file(r0);
             all_ok &= report_child(name, r);
-            if (r.ok) {
+            if (r.ok && logged) {
                 std::printf("  %.1f requests per file\n", requests);
                 print_request_types(request_types(request_log, log0), files);
             }
@@ -715,21 +724,27 @@ int share_main(const Options& o) {
             std::printf("  %zu files left in the source\n", left.size());
         }
 
-        std::printf("\ntargets (share, %zu files, %.0f MiB%s):\n", n, static_cast<double>(bytes) / 1048576.0,
-                    o.note.empty() ? "" : (", " + o.note).c_str());
+        // Moved back to the source side: the next pass starts from the tree.
+        fs::remove_all(backing / "move-sort", gone);
+        std::printf("\n%s (share, %zu files, %.0f MiB%s):\n", logged ? "with the server logging" : "targets", n,
+                    static_cast<double>(bytes) / 1048576.0, o.note.empty() ? "" : (", " + o.note).c_str());
+        const char* kind = logged ? "info" : "target";
         if (move.ok && cp.ok && rm.ok && fsync_secs >= 0) {
             const double floor = cp.secs + fsync_secs + rm.secs;
-            target_line("target", "move sort to a share / (cp -r + fsync + rm -r)", move.line.secs / floor, 1.5,
+            target_line(kind, "move sort to a share / (cp -r + fsync + rm -r)", move.line.secs / floor, 1.5,
                         fmt("%.2f s against %.2f s", move.line.secs, floor) +
                             fmt(" (cp -r %.2f s, fsync of every copy %.2f s, rm -r %.2f s)", cp.secs, fsync_secs,
                                 rm.secs));
         }
         if (copy.ok && cp.ok) {
-            target_line("target", "copy sort to a share / cp -r", copy.line.secs / cp.secs, 1.5,
+            target_line(kind, "copy sort to a share / cp -r", copy.line.secs / cp.secs, 1.5,
                         fmt("%.2f s against %.2f s", copy.line.secs, cp.secs));
         }
-        std::printf("info   requests per file: move sort %.1f, copy sort %.1f, cp -r %.1f\n", move_requests,
-                    copy_requests, cp_requests);
+        if (logged) {
+            std::printf("info   requests per file: move sort %.1f, copy sort %.1f, cp -r %.1f\n", move_requests,
+                        copy_requests, cp_requests);
+            continue;
+        }
         metric("share", n, o.mib, "share_move_s", move.line.secs);
         metric("share", n, o.mib, "share_copy_s", copy.line.secs);
     }
