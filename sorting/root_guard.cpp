@@ -222,7 +222,7 @@ struct RootGuard::Dossiers {
     std::atomic<std::uint64_t> tour{1};
     // A folder the guard made is no longer held (let go, replaced, or no
     // room for it): what the folders it made hold is no longer all known.
-    bool perdu = false;
+    std::atomic<bool> perdu{false};
     ~Dossiers() {
         for (const auto& [chemin, tenu] : ouverts) {
             ::close(tenu.fd);
@@ -235,7 +235,9 @@ struct RootGuard::Dossiers {
     // Lets a folder go: whoever works through its descriptor still can.
     // `retire`: it was removed, its name free again.
     void lacher(platform::TableParTexte<Tenu>::iterator it, bool retire = false) {
-        perdu = perdu || (it->second.fait && !retire);
+        if (it->second.fait && !retire) {
+            perdu = true;
+        }
         retires.push_back(it->second.fd);
         ouverts.erase(it);
     }
@@ -691,6 +693,10 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
         }
     }
     if (!why || !dossiers_) {
+        if (dossiers_ && (dernier_fait || std::any_of(en_route.begin(), en_route.end(),
+                                                      [](const EnRoute& e) { return e.fait; }))) {
+            dossiers_->perdu = true;
+        }
         lacher_en_route();
         return -1;
     }
@@ -701,7 +707,9 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             dossiers_->ouverts.emplace(prefixes[e.i], tenu_de(e.fd, e.fait)).second) {
             continue;
         }
-        dossiers_->perdu = dossiers_->perdu || e.fait;
+        if (e.fait) {
+            dossiers_->perdu = true;
+        }
         ::close(e.fd);
     }
     en_route.clear();
@@ -713,13 +721,17 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
             it->second.tour = tour;
             return it->second.fd;
         }
-        dossiers_->perdu = dossiers_->perdu || it->second.fait;
+        if (it->second.fait) {
+            dossiers_->perdu = true;
+        }
         dossiers_->retires.push_back(it->second.fd);
         it->second = tenu_de(dir.release(), dernier_fait);
         return it->second.fd;
     }
     if (dossiers_->ouverts.size() >= Dossiers::max()) {
-        dossiers_->perdu = dossiers_->perdu || dernier_fait;
+        if (dernier_fait) {
+            dossiers_->perdu = true;
+        }
         if (libre) {
             *libre = dir.release();
         }
