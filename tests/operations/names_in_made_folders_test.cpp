@@ -22,31 +22,10 @@ using namespace quenza::test;
 
 namespace {
 
-// `n` files all named alike, of one day: one folder of the destination.
-struct SameNames {
-    TempDir dir;
-    TempDir data;
-    ScopedEnv env{"LOCALAPPDATA", data.path().string()};
-    fs::path src = dir / "source";
-    fs::path dst = dir / "destination";
-    std::map<std::string, std::string> originals;
-
-    explicit SameNames(int n) {
-        quenza::sorting::init_date_reader();
-        for (int i = 0; i < n; ++i) {
-            const std::string rel = "d" + std::to_string(i) + "/same.txt";
-            const std::string content = "same " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
-            set_mtime(dir.write("source/" + rel, content), on_day(2017, 3, 5));
-            originals[rel] = content;
-        }
-        fs::create_directories(dst);
-    }
-
-    Ends sort(bool is_move) {
-        auto inbox = std::make_shared<ops::UiInbox>();
-        return run_headless(ops::_worker_tri, make_test_run(tree_config(src, dst, is_move, ""), inbox), inbox);
-    }
-};
+Ends sort(const PlainTree& t, bool is_move) {
+    auto inbox = std::make_shared<ops::UiInbox>();
+    return run_headless(ops::_worker_tri, make_test_run(t.config(is_move), inbox), inbox);
+}
 
 }  // namespace
 
@@ -56,8 +35,8 @@ TEST(NamesInMadeFolders, ANameGivenInAFolderTheSortMadeIsNeverGivenAgain) {
     const int n = 2 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 9;
     for (const bool is_move : {false, true}) {
         SCOPED_TRACE(is_move ? "move" : "copy");
-        SameNames t(n);
-        const Ends ends = t.sort(is_move);
+        PlainTree t(n, PlainTree::Names::Alike);
+        const Ends ends = sort(t, is_move);
         ASSERT_TRUE(ends.resultat);
         EXPECT_EQ(ends.resultat->fichiers_valides, n);
         const auto placed = tree(t.dst);
@@ -78,7 +57,7 @@ TEST(NamesInMadeFolders, AFilePutThereByAnotherProgramIsNeverReplaced) {
     const int n = 2 * static_cast<int>(ops::FenetreTransferts::GROUPE_DEPLACEMENTS) + 9;
     for (const bool is_move : {false, true}) {
         SCOPED_TRACE(is_move ? "move" : "copy");
-        SameNames t(n);
+        PlainTree t(n, PlainTree::Names::Alike);
         std::mutex m;
         std::optional<fs::path> planted;
         quenza::sorting::TransferFaults faults;
@@ -93,7 +72,7 @@ TEST(NamesInMadeFolders, AFilePutThereByAnotherProgramIsNeverReplaced) {
         Ends ends;
         {
             quenza::sorting::ScopedTransferFaults seam(faults);
-            ends = t.sort(is_move);
+            ends = sort(t, is_move);
         }
         ASSERT_TRUE(planted);
         EXPECT_EQ(read_file(*planted), "not the sort's") << "the other program's file was replaced";

@@ -270,8 +270,10 @@ inline std::map<std::string, std::string> expected_destination() {
 }
 
 // `files` files of one folder, nothing in common, so every move joins a
-// group.
+// group. With `Names::Alike`, each in a folder of its own, all named alike
+// and of one day: one folder of the destination.
 struct PlainTree {
+    enum class Names { Apart, Alike };
     TempDir dir;
     TempDir data;
     ScopedEnv env{"LOCALAPPDATA", data.path().string()};
@@ -279,13 +281,16 @@ struct PlainTree {
     fs::path dst = dir / "destination";
     std::map<std::string, std::string> originals;
 
-    explicit PlainTree(int files) {
+    explicit PlainTree(int files, Names names = Names::Apart) {
         sorting::init_date_reader();
+        const bool alike = names == Names::Alike;
         for (int i = 0; i < files; ++i) {
-            const std::string rel = "lot/piece" + std::to_string(i) + ".txt";
-            const std::string content = "piece " + std::to_string(i) + std::string(static_cast<std::size_t>(i), '.');
+            const std::string n = std::to_string(i);
+            const std::string rel = alike ? "d" + n + "/same.txt" : "lot/piece" + n + ".txt";
+            const std::string content =
+                (alike ? "same " : "piece ") + n + std::string(static_cast<std::size_t>(i), '.');
             const fs::path p = dir.write("source/" + rel, content);
-            set_mtime(p, on_day(2017, 1 + i % 12, 1 + i % 28));
+            set_mtime(p, alike ? on_day(2017, 3, 5) : on_day(2017, 1 + i % 12, 1 + i % 28));
             originals[rel] = content;
         }
         fs::create_directories(dst);
