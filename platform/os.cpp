@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -250,6 +251,24 @@ void noter_sans_drapeau(dev_t dev) {
     }
 }
 
+// The name's device, inode and type as the kernel holds them: these never
+// change for a file, so a share is not asked for its times once more.
+// Where statx is refused (an older kernel, a sandbox), fstatat answers.
+int identite_du_nom(int dir, const fs::path& nom, struct stat& st) {
+    struct statx sx {};
+    if (::statx(dir, nom.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_INO, &sx) == 0) {
+        st = {};
+        st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        st.st_ino = static_cast<ino_t>(sx.stx_ino);
+        st.st_mode = sx.stx_mode;
+        return 0;
+    }
+    if (errno != ENOSYS && errno != EPERM) {
+        return -1;
+    }
+    return ::fstatat(dir, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+}
+
 }  // namespace
 
 std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_dir, const fs::path& to) {
@@ -257,7 +276,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
     bool vu = false;
     bool refuse = false;
     if (g_sans_drapeau_vu.load(std::memory_order_acquire)) {
-        if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (identite_du_nom(from_dir, from, st) != 0) {
             return std::error_code(errno, std::generic_category());
         }
         vu = true;
@@ -275,7 +294,7 @@ std::error_code rename_no_replace_at(int from_dir, const fs::path& from, int to_
     }
     // The file system has no atomic no-replace rename. A hard link fails
     // when the target exists, so the target is never replaced.
-    if (!vu && ::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!vu && identite_du_nom(from_dir, from, st) != 0) {
         return std::error_code(errno, std::generic_category());
     }
     // Only a rename made without the flag tells the flag, not this rename,

@@ -169,14 +169,12 @@ struct Tenu {
 
 namespace {
 
-// `fd` held from round `tour`, by the folder it is now.
+// `fd` held from round `tour`, by the folder it is now (its identity only:
+// a share is not asked again for the times of a folder just made in).
 Tenu tenu_par(int fd, bool fait, std::uint64_t tour) {
     Tenu t;
     t.fd = fd;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        t.dev = st.st_dev;
-        t.ino = st.st_ino;
+    if (identite_tenue(fd, t.dev, t.ino)) {
         t.tour = tour;
     }
     t.fait = fait;
@@ -578,8 +576,12 @@ int RootGuard::tenir(std::string_view texte, const fs::path* folder, FsStatus& w
             dossiers_->lacher(it);
         }
     }
-    // A folder to walk to: the root is checked first, whatever was asked.
-    if (!check_root && !(why = check())) {
+    // A folder to walk to: the root's path is looked at first, whatever was
+    // asked. The volume is not asked here: a folder made is asked of the
+    // file system itself, which a share cut off refuses, and the copies put
+    // in a folder found have the volume asked once for their group before
+    // any of them takes its name.
+    if (!check_root && !(why = check_root_path(false))) {
         return -1;
     }
     // The walk may start from a folder held already whose path reaches it
@@ -677,8 +679,8 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     // Made through the descriptor: the path must still reach it, the root's
     // and the folder's, beneath the root with no link at any level (a
     // folder on the way renamed away meanwhile took what was made). The
-    // volume itself was asked before the walk: on a share, one request less
-    // for every folder made.
+    // volume is not asked again: on a share, a request less for every
+    // folder made.
     why = check_root_path(false);
     if (why && !parts.empty()) {
         dev_t la_dev = 0;
@@ -716,8 +718,9 @@ int RootGuard::walk(const fs::path& folder, FsStatus& why, bool check_root, bool
     if (auto it = dossiers_->ouverts.find(folder.native()); it != dossiers_->ouverts.end()) {
         // Held already: the folder the path reaches now is the one kept
         // (another folder made in its place since replaces it).
-        struct stat now {};
-        if (::fstat(dir.get(), &now) == 0 && it->second.dev == now.st_dev && it->second.ino == now.st_ino) {
+        dev_t now_dev = 0;
+        ino_t now_ino = 0;
+        if (identite_tenue(dir.get(), now_dev, now_ino) && it->second.dev == now_dev && it->second.ino == now_ino) {
             it->second.tour = tour;
             return it->second.fd;
         }
