@@ -851,12 +851,16 @@ private:
         const sorting::OperationConfig& config = etat_.config;
         const DecisionDoublon& d = f.decision;
         // A file whose newer copy is to move aside joins too (a copy's own
-        // newer copy of the window was settled above).
+        // newer copy of the window was settled above). So does a move
+        // across volumes made as a copy: the newer copy's line is forced
+        // with the group's, and it goes aside as the file's copy takes its
+        // name.
         const bool groupe = groupes_permis_ && f.joint_au_groupe &&
-                            !(config.is_move && !f.same_volume_move && d.remplacer_copie_plus_recente);
-        // A move across volumes that displaces a copy cannot join: its two
-        // lines are forced by the window's sync, the window settled first,
-        // instead of one more.
+                            !(config.is_move && !f.same_volume_move && d.remplacer_copie_plus_recente &&
+                              !fenetre_->par_copie());
+        // Any other move across volumes that displaces a copy cannot join:
+        // its two lines are forced by the window's sync, the window settled
+        // first, instead of one more.
         const bool apres_fenetre = groupes_permis_ && config.is_move && d.remplacer_copie_plus_recente && !groupe;
         if (!groupe && !apres_fenetre && !fenetre_->vide() && !regler_fenetre()) {
             return;

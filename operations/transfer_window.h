@@ -311,6 +311,10 @@ private:
     // The copy's checkpoint: false, its temporary dropped and its outcome
     // noted, once a stop was seen.
     bool peut_nommer_deplacement(DeplacementsEnReglement& r, std::size_t i);
+    // The newer copy the file displaces goes aside just before its copy
+    // takes its name: false, its temporary dropped and its outcome noted,
+    // when it could not (the newer copy stays, the source too).
+    bool ecarter_avant_nom(DeplacementsEnReglement& r, std::size_t i);
     // Its name taken (any thread: it touches only its own copy).
     ResultatTransfert nommer_copie(DeplacementsEnReglement& r, std::size_t i) const;
     // Its outcome noted: true when it has its name, else its temporary is

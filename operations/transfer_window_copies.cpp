@@ -390,12 +390,22 @@ bool FenetreTransferts::au_journal_ouvert(const std::deque<Fichier>& groupe) con
 }
 
 void FenetreTransferts::retirer_deplacements_copies(std::deque<Fichier>& groupe, std::deque<Copie>& faites) {
-    // No file of the group moves: their records leave the run's list,
-    // newest first, as records whose line failed never enter it (the
-    // group is the window's last files).
-    for (auto it = groupe.rbegin(); it != groupe.rend(); ++it) {
-        if (it->prepare.position < etat_.historique_deplacement.size()) {
-            etat_.historique_deplacement.erase(it->prepare.position);
+    // No file of the group moves, nor any newer copy it would have moved
+    // aside: their records leave the run's list, newest first, as records
+    // whose line failed never enter it (the group's are the run's last).
+    std::vector<std::size_t> positions;
+    for (Fichier& f : groupe) {
+        positions.push_back(f.prepare.position);
+        if (f.ecart) {
+            positions.push_back(*f.ecart);
+        }
+        f.ecart.reset();
+        f.ecartee_de.reset();
+    }
+    std::sort(positions.rbegin(), positions.rend());
+    for (const std::size_t position : positions) {
+        if (position < etat_.historique_deplacement.size()) {
+            etat_.historique_deplacement.erase(position);
         }
     }
     for (std::size_t i = 0; i < groupe.size(); ++i) {
@@ -417,7 +427,8 @@ void FenetreTransferts::publier_deplacements(DeplacementsEnReglement& r) {
         return;
     }
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
-        if (peut_nommer_deplacement(r, i) && nommer_deplacement(r, i, essayer([&] { return nommer_copie(r, i); }))) {
+        if (peut_nommer_deplacement(r, i) && ecarter_avant_nom(r, i) &&
+            nommer_deplacement(r, i, essayer([&] { return nommer_copie(r, i); }))) {
             noter_dossier(r, i);
         }
     }
@@ -428,9 +439,11 @@ void FenetreTransferts::publier_deplacements_ensemble(DeplacementsEnReglement& r
     // checkpoint, passed first for all: a stop leaves the copies from the
     // first one it reached on as temporaries. The outcomes and the folders
     // are then noted in the group's order, here.
+    // The newer copies to move aside go first, here, each in its file's
+    // turn.
     std::vector<std::size_t> a_nommer;
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
-        if (peut_nommer_deplacement(r, i)) {
+        if (peut_nommer_deplacement(r, i) && ecarter_avant_nom(r, i)) {
             a_nommer.push_back(i);
         }
     }
@@ -459,11 +472,45 @@ bool FenetreTransferts::peut_nommer_deplacement(DeplacementsEnReglement& r, std:
     }
     if (r.stoppee) {
         r.faites[i].deplacee->temporaire.abandonner();
+        // Its newer copy was not moved aside: nothing to put back.
+        r.groupe[i].ecartee_de.reset();
         etat_.echecs.push_back({r.groupe[i].prepare.filepath, "opération arrêtée avant son déplacement"});
         r.issues[i] = ResultatTransfert{IssueTransfert::Ignore, {}};
         return false;
     }
     return true;
+}
+
+bool FenetreTransferts::ecarter_avant_nom(DeplacementsEnReglement& r, std::size_t i) {
+    Fichier& f = r.groupe[i];
+    if (!f.ecart || !f.ecartee_de) {
+        return true;
+    }
+    sorting::CopieDeplacee& c = *r.faites[i].deplacee;
+    if (!c.statut) {
+        // A copy that will not take its name displaces nothing: the newer
+        // copy stays, its record naming a file never moved.
+        f.ecart.reset();
+        f.ecartee_de.reset();
+        return true;
+    }
+    // Its line was forced with the group's. The newer copy goes aside on
+    // the destination's volume before this file's copy takes its name, as
+    // when the file moved alone; if the copy then takes none, the newer
+    // copy comes back at its conclusion.
+    ResultatTransfert ecart = essayer([&]() -> ResultatTransfert {
+        sorting::FsStatus erreur;
+        const IssueTransfert issue =
+            _ecarter_prepare(etat_, *f.ecart, *f.ecartee_de, f.ecartee_vers, f.prepare.file_hash, erreur);
+        return {issue, std::move(erreur)};
+    });
+    if (ecart.issue == IssueTransfert::Confirme) {
+        return true;
+    }
+    f.ecartee_de.reset();
+    c.temporaire.abandonner();
+    r.issues[i] = std::move(ecart);
+    return false;
 }
 
 ResultatTransfert FenetreTransferts::nommer_copie(DeplacementsEnReglement& r, std::size_t i) const {

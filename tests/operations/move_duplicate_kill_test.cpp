@@ -91,6 +91,9 @@ struct DupTree {
     quenza::sorting::OperationConfig config() const { return tree_config(src, dst, is_move); }
 
     bool is_move = true;
+    // The whole source on another volume than the destination: its moves
+    // are made as copies, in groups.
+    bool source_elsewhere = false;
 };
 
 // The contents below `root`, copy temporaries left out.
@@ -137,10 +140,10 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
         faults.before_rename = [&](const fs::path& from, const fs::path& to) {
             step("rename " + from.string() + " " + name(to));
         };
-        faults.temp_complete = [&](const fs::path&, const fs::path&) { step("temporary"); };
+        faults.temp_complete = [&](const fs::path&, const fs::path& to) { step("temporary " + name(to)); };
         quenza::sorting::ScopedTransferFaults scoped(faults);
         quenza::platform::OsFake os;
-        const std::string other = (t.src / "x").string();
+        const std::string other = (t.source_elsewhere ? t.src : t.src / "x").string();
         os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
             return p.string().rfind(other, 0) == 0 ? 1 : 2;
         };
@@ -223,10 +226,12 @@ void judge_recovered(const DupTree& t, const std::map<std::string, std::string>&
     }
 }
 
-// The rows of a kill test: where the newer copy comes from.
+// The rows of a kill test: where the newer copy comes from, and whether the
+// whole source is on another volume.
 struct Row {
     const char* name;
     Where where;
+    bool source_elsewhere = false;
 };
 
 // The sort of each row's tree killed at each step in turn until one runs to
@@ -243,6 +248,7 @@ void kill_at_each_step(bool is_move, const std::vector<Row>& rows, const std::ve
             SCOPED_TRACE(std::string(row.name) + ", killed at step " + std::to_string(k));
             DupTree t(row.where);
             t.is_move = is_move;
+            t.source_elsewhere = row.source_elsewhere;
             TempDir logs;
             const fs::path log = logs / "steps.log";
             const auto before = tree(t.dir.path());
@@ -295,6 +301,127 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
                               EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
                           }
                       });
+}
+
+// The same where the whole source is on another volume: the moves are made
+// as copies, and the older file joins its group, its newer copy moved aside
+// as its copy takes its name.
+TEST(MoveDuplicateKill, KilledAroundAMoveAsideInAGroupOfCopiesToAnotherVolumeLosesNothingAndTheUndoIsExact) {
+    kill_at_each_step(true,
+                      {Row{"copy pending in the same group", Where::SameGroup, true},
+                       Row{"copy placed by an earlier group", Where::EarlierGroup, true},
+                       Row{"copy there before the sort", Where::BeforeTheSort, true}},
+                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit},
+                      [](const DupTree& t, const std::map<std::string, std::string>& before) {
+                          const auto after_kill = contents_without_temporaries(t.dir.path());
+                          for (const std::string& c : contents(before)) {
+                              EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
+                          }
+                      });
+}
+
+// Moving to another volume, the older file's copy is written with its
+// group's, before its newer copy goes aside; the newer copy goes just
+// before that copy takes its name.
+TEST(MoveDuplicateKill, AnOlderFileMovedToAnotherVolumeIsCopiedWithItsGroupBeforeItsNewerCopyGoesAside) {
+    for (const Where where : {Where::EarlierGroup, Where::BeforeTheSort}) {
+        SCOPED_TRACE(where == Where::EarlierGroup ? "placed by an earlier group" : "there before the sort");
+        DupTree t(where);
+        t.source_elsewhere = true;
+        const std::vector<std::string> steps = steps_of_a_whole_sort(t);
+        const auto first = [&](const std::string& start, const std::string& has) {
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
+            }
+            ADD_FAILURE() << "no step " << start << " ... " << has;
+            return steps.size();
+        };
+        const std::size_t written = first("temporary", "Photos/original.png");
+        const std::size_t later = first("temporary", "Doublons/photo_1.png");
+        const std::size_t aside =
+            first("rename " + (t.dst / "2019/07_Juillet/Photos/photo.png").string(), " Doublons/photo.png");
+        const std::size_t named = first("rename", " Photos/original.png");
+        EXPECT_LT(written, aside) << "the older file's copy waited for its newer copy to go";
+        EXPECT_LT(later, aside) << "the file after it waited for the newer copy to go";
+        EXPECT_LT(aside, named);
+
+        const auto end = tree(t.dir.path());
+        const std::string month = "destination/2019/07_Juillet/Photos/";
+        EXPECT_EQ(end.count(month + "original.png"), 1u);
+        EXPECT_EQ(end.count(month + "photo.png"), 0u);
+        EXPECT_EQ(end.count("destination/Doublons/photo.png"), 1u);
+        EXPECT_EQ(end.count("destination/Doublons/photo_1.png"), 1u);
+        EXPECT_TRUE(tree(t.src).empty());
+    }
+}
+
+// Moving to another volume, the older file goes only once its newer copy has
+// gone aside, and the newer copy stays only as long as the older file did
+// not arrive: when the newer copy was moved away by another program just
+// before, the older file stays in the source; when a file of another
+// program took the older file's name just before its copy did, the newer
+// copy comes back and that file is kept. Nothing is lost, and the undo gives
+// back every file the run moved.
+TEST(MoveDuplicateKill, AnOlderFileToAnotherVolumeThatCannotTakeItsPlaceLeavesItsNewerCopyThere) {
+    enum class Case { NewerCopyTakenAway, NameTakenFirst };
+    for (const Case c : {Case::NewerCopyTakenAway, Case::NameTakenFirst}) {
+        SCOPED_TRACE(c == Case::NewerCopyTakenAway ? "newer copy taken away" : "name taken first");
+        DupTree t(Where::BeforeTheSort);
+        const std::string month = "destination/2019/07_Juillet/Photos/";
+        const fs::path newer = t.dst / "2019/07_Juillet/Photos/photo.png";
+        const fs::path away = t.dir / "away";
+        fs::create_directories(away);
+        const auto before = tree(t.dir.path());
+        auto inbox = std::make_shared<ops::UiInbox>();
+        auto run = make_test_run(t.config(), inbox);
+        run->creation = t.creation;
+        quenza::sorting::TransferFaults faults;
+        faults.before_rename = [&](const fs::path& from, const fs::path& to) {
+            if (c == Case::NewerCopyTakenAway && from == newer) fs::rename(newer, away / "photo.png");
+            if (c == Case::NameTakenFirst && to.filename() == "original.png" && !fs::exists(to)) {
+                std::ofstream(to) << "another program's";
+            }
+        };
+        quenza::platform::OsFake os;
+        const std::string other = t.src.string();
+        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
+            return p.string().rfind(other, 0) == 0 ? 1 : 2;
+        };
+        std::optional<Ends> ends;
+        {
+            quenza::platform::ScopedOsFake fake(os);
+            quenza::sorting::ScopedTransferFaults seam(faults);
+            ends = run_headless(ops::_worker_tri, run, inbox);
+        }
+        ASSERT_EQ(ends->count, 1);
+        ASSERT_TRUE(ends->resultat);
+        EXPECT_GE(ends->resultat->erreurs, 1);
+        const auto after = tree(t.dir.path());
+        auto kept = contents(before);
+        if (c == Case::NameTakenFirst) kept.insert("another program's");
+        EXPECT_EQ(contents_without_temporaries(t.dir.path()), kept) << "nothing lost, nothing doubled";
+        for (const auto& [rel, content] : after) {
+            EXPECT_FALSE(quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) << rel;
+        }
+        EXPECT_EQ(after.count("source/b/original.png"), 1u) << "the older file stays in the source";
+        if (c == Case::NewerCopyTakenAway) {
+            EXPECT_EQ(after.count("away/photo.png"), 1u);
+            EXPECT_EQ(after.count(month + "original.png"), 0u);
+        } else {
+            EXPECT_EQ(after.count(month + "photo.png"), 1u) << "the newer copy is back at its normal place";
+            EXPECT_EQ(after.at(month + "original.png"), "another program's") << "never replaced";
+        }
+
+        (void)undo_last_sort();
+        auto expected = before;
+        if (c == Case::NewerCopyTakenAway) {
+            expected["away/photo.png"] = expected[month + "photo.png"];
+            expected.erase(month + "photo.png");
+        } else {
+            expected[month + "original.png"] = "another program's";
+        }
+        EXPECT_EQ(tree(t.dir.path()), expected) << "the undo gives back every file the run moved";
+    }
 }
 
 // The moves after the older file in its group do not wait for the forcing of
