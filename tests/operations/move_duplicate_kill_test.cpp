@@ -164,6 +164,15 @@ std::vector<std::string> steps_of_a_whole_sort(const DupTree& t) {
     return lines_of(log);
 }
 
+// The first of `steps` that starts with `start` and holds `has`.
+std::size_t first_step(const std::vector<std::string>& steps, const std::string& start, const std::string& has) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
+    }
+    ADD_FAILURE() << "no step " << start << " ... " << has;
+    return steps.size();
+}
+
 // Where each file of the records went, both relative to the tree.
 std::map<std::string, std::string> records_by_source(const DupTree& t) {
     std::map<std::string, std::string> went;
@@ -283,6 +292,15 @@ void kill_at_each_step(bool is_move, const std::vector<Row>& rows, const std::ve
     }
 }
 
+// A move killed: no content is lost at any step (a move across volumes cut
+// off may hold it twice until the next start).
+void nothing_lost_at_the_kill(const DupTree& t, const std::map<std::string, std::string>& before) {
+    const auto after_kill = contents_without_temporaries(t.dir.path());
+    for (const std::string& c : contents(before)) {
+        EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
+    }
+}
+
 }  // namespace
 
 TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndoIsExact) {
@@ -291,16 +309,7 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInsideAGroupLosesNothingAndTheUndo
                        Row{"copy placed by an earlier group", Where::EarlierGroup},
                        Row{"copy in a sealed group, settled before the older file's", Where::SealedGroup},
                        Row{"copy there before the sort", Where::BeforeTheSort}},
-                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit},
-                      [](const DupTree& t, const std::map<std::string, std::string>& before) {
-                          // No content is lost at any step (a move across
-                          // volumes cut off may hold it twice until the next
-                          // start).
-                          const auto after_kill = contents_without_temporaries(t.dir.path());
-                          for (const std::string& c : contents(before)) {
-                              EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
-                          }
-                      });
+                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}, nothing_lost_at_the_kill);
 }
 
 // The same where the whole source is on another volume: the moves are made
@@ -311,13 +320,7 @@ TEST(MoveDuplicateKill, KilledAroundAMoveAsideInAGroupOfCopiesToAnotherVolumeLos
                       {Row{"copy pending in the same group", Where::SameGroup, true},
                        Row{"copy placed by an earlier group", Where::EarlierGroup, true},
                        Row{"copy there before the sort", Where::BeforeTheSort, true}},
-                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit},
-                      [](const DupTree& t, const std::map<std::string, std::string>& before) {
-                          const auto after_kill = contents_without_temporaries(t.dir.path());
-                          for (const std::string& c : contents(before)) {
-                              EXPECT_GE(after_kill.count(c), contents(before).count(c)) << c << " was lost";
-                          }
-                      });
+                      {Phase::BeforeTheSync, Phase::BetweenTheRenames, Phase::AfterTheCommit}, nothing_lost_at_the_kill);
 }
 
 // Moving to another volume, the older file's copy is written with its
@@ -330,11 +333,7 @@ TEST(MoveDuplicateKill, AnOlderFileMovedToAnotherVolumeIsCopiedWithItsGroupBefor
         t.source_elsewhere = true;
         const std::vector<std::string> steps = steps_of_a_whole_sort(t);
         const auto first = [&](const std::string& start, const std::string& has) {
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
-            }
-            ADD_FAILURE() << "no step " << start << " ... " << has;
-            return steps.size();
+            return first_step(steps, start, has);
         };
         const std::size_t written = first("temporary", "Photos/original.png");
         const std::size_t later = first("temporary", "Doublons/photo_1.png");
@@ -431,13 +430,7 @@ TEST(MoveDuplicateKill, AnOlderFileToAnotherVolumeThatCannotTakeItsPlaceLeavesIt
 TEST(MoveDuplicateKill, MovesAfterAMoveAsideGoOnWhileItsLineIsForcedAndAreJournalledAfterIt) {
     DupTree t(Where::SealedGroup);
     const std::vector<std::string> steps = steps_of_a_whole_sort(t);
-    const auto first = [&](const std::string& start, const std::string& has) {
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            if (steps[i].rfind(start, 0) == 0 && steps[i].find(has) != std::string::npos) return i;
-        }
-        ADD_FAILURE() << "no step " << start << " ... " << has;
-        return steps.size();
-    };
+    const auto first = [&](const std::string& start, const std::string& has) { return first_step(steps, start, has); };
     const std::size_t aside_line =
         first("line pending /", "/destination/2019/07_Juillet/Photos/photo.png Doublons/photo.png");
     const std::size_t aside =
