@@ -90,6 +90,13 @@ struct DupTree {
 
     quenza::sorting::OperationConfig config() const { return tree_config(src, dst, is_move); }
 
+    // A run of its sort, the files' creation times its own.
+    std::shared_ptr<TestRun> run(const std::shared_ptr<ops::UiInbox>& inbox) const {
+        auto r = make_test_run(config(), inbox);
+        r->creation = creation;
+        return r;
+    }
+
     bool is_move = true;
     // The whole source on another volume than the destination: its moves
     // are made as copies, in groups.
@@ -103,6 +110,25 @@ std::multiset<std::string> contents_without_temporaries(const fs::path& root) {
         if (!quenza::sorting::est_copie_temporaire(fs::path(rel).filename().string())) out.insert(content);
     }
     return out;
+}
+
+// The files below `other` on a volume of their own, the rest on another.
+quenza::platform::OsFake volumes_apart(const fs::path& other) {
+    quenza::platform::OsFake os;
+    os.volume = [o = other.string()](const fs::path& p) -> std::optional<std::uint64_t> {
+        return p.string().rfind(o, 0) == 0 ? 1 : 2;
+    };
+    return os;
+}
+
+// `run` sorted in this process, the files below `other` on another volume,
+// through `faults`.
+std::optional<Ends> sort_with(const fs::path& other, const quenza::sorting::TransferFaults& faults,
+                              const std::shared_ptr<TestRun>& run,
+                              const std::shared_ptr<ops::UiInbox>& inbox) {
+    quenza::platform::ScopedOsFake fake(volumes_apart(other));
+    quenza::sorting::ScopedTransferFaults seam(faults);
+    return run_headless(ops::_worker_tri, run, inbox);
 }
 
 std::vector<std::string> lines_of(const fs::path& p) {
@@ -142,15 +168,9 @@ bool sort_killed_at(const DupTree& t, int k, const fs::path& log) {
         };
         faults.temp_complete = [&](const fs::path&, const fs::path& to) { step("temporary " + name(to)); };
         quenza::sorting::ScopedTransferFaults scoped(faults);
-        quenza::platform::OsFake os;
-        const std::string other = (t.source_elsewhere ? t.src : t.src / "x").string();
-        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
-            return p.string().rfind(other, 0) == 0 ? 1 : 2;
-        };
-        quenza::platform::ScopedOsFake fake(os);
+        quenza::platform::ScopedOsFake fake(volumes_apart(t.source_elsewhere ? t.src : t.src / "x"));
         auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(), inbox);
-        run->creation = t.creation;
+        auto run = t.run(inbox);
         ops::FinsOperation fins;
         ops::_worker_tri(run, quenza::texts::Language(), fins);
     });
@@ -372,8 +392,7 @@ TEST(MoveDuplicateKill, AnOlderFileToAnotherVolumeThatCannotTakeItsPlaceLeavesIt
         fs::create_directories(away);
         const auto before = tree(t.dir.path());
         auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(), inbox);
-        run->creation = t.creation;
+        auto run = t.run(inbox);
         quenza::sorting::TransferFaults faults;
         faults.before_rename = [&](const fs::path& from, const fs::path& to) {
             if (c == Case::NewerCopyTakenAway && from == newer) fs::rename(newer, away / "photo.png");
@@ -381,17 +400,7 @@ TEST(MoveDuplicateKill, AnOlderFileToAnotherVolumeThatCannotTakeItsPlaceLeavesIt
                 std::ofstream(to) << "another program's";
             }
         };
-        quenza::platform::OsFake os;
-        const std::string other = t.src.string();
-        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
-            return p.string().rfind(other, 0) == 0 ? 1 : 2;
-        };
-        std::optional<Ends> ends;
-        {
-            quenza::platform::ScopedOsFake fake(os);
-            quenza::sorting::ScopedTransferFaults seam(faults);
-            ends = run_headless(ops::_worker_tri, run, inbox);
-        }
+        const std::optional<Ends> ends = sort_with(t.src, faults, run, inbox);
         ASSERT_EQ(ends->count, 1);
         ASSERT_TRUE(ends->resultat);
         EXPECT_GE(ends->resultat->erreurs, 1);
@@ -537,8 +546,7 @@ TEST(MoveDuplicateKill, ACopySentAsideStraightEndsAsOneMoveWithItsOlderFile) {
         fs::create_directories(away);
         const auto before = tree(t.dir.path());
         auto inbox = std::make_shared<ops::UiInbox>();
-        auto run = make_test_run(t.config(), inbox);
-        run->creation = t.creation;
+        auto run = t.run(inbox);
         std::vector<std::string> renamed;
         std::mutex m;
         quenza::sorting::TransferFaults faults;
@@ -550,17 +558,7 @@ TEST(MoveDuplicateKill, ACopySentAsideStraightEndsAsOneMoveWithItsOlderFile) {
             }
             if (c == Case::StopAtTheCopy && from == t.src / "a/photo.png") run->stop_event().set();
         };
-        quenza::platform::OsFake os;
-        const std::string other = (t.src / "x").string();
-        os.volume = [other](const fs::path& p) -> std::optional<std::uint64_t> {
-            return p.string().rfind(other, 0) == 0 ? 1 : 2;
-        };
-        std::optional<Ends> ends;
-        {
-            quenza::platform::ScopedOsFake fake(os);
-            quenza::sorting::ScopedTransferFaults seam(faults);
-            ends = run_headless(ops::_worker_tri, run, inbox);
-        }
+        const std::optional<Ends> ends = sort_with(t.src / "x", faults, run, inbox);
         ASSERT_EQ(ends->count, 1);
         EXPECT_EQ(contents(tree(t.dir.path())), contents(before)) << "nothing lost, nothing doubled";
         const std::string month = "destination/2019/07_Juillet/Photos/";
