@@ -437,10 +437,9 @@ void FenetreTransferts::publier_deplacements(DeplacementsEnReglement& r) {
 void FenetreTransferts::publier_deplacements_ensemble(DeplacementsEnReglement& r) {
     // On a share the copies take their names side by side, each after its
     // checkpoint, passed first for all: a stop leaves the copies from the
-    // first one it reached on as temporaries. The outcomes and the folders
-    // are then noted in the group's order, here.
-    // The newer copies to move aside go first, here, each in its file's
-    // turn.
+    // first one it reached on as temporaries. A newer copy to move aside
+    // goes here, at its file's checkpoint, before any name is taken. The
+    // outcomes and the folders are then noted in the group's order, here.
     std::vector<std::size_t> a_nommer;
     for (std::size_t i = 0; i < r.groupe.size(); ++i) {
         if (peut_nommer_deplacement(r, i) && ecarter_avant_nom(r, i)) {
